@@ -1,0 +1,86 @@
+# Helpers that turn a folder into a target, so that adding a source file never
+# needs an edit here (CONFIGURE_DEPENDS re-globs on every build).
+
+set(NEROVA_ALL_LIBRARIES "" CACHE INTERNAL "")
+
+# nerova_add_library(<name> <folder> DEPS <targets...>)
+# A static library of every .cc/.cpp/.c under <folder>. The include root is
+# src/, so code includes "platform/base/thread.h", "core/model/message.h".
+# TEST_ONLY keeps the library out of the shared library.
+function(nerova_add_library name dir)
+  cmake_parse_arguments(ARG "TEST_ONLY" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cc ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} nerova::asio)
+    if(NOT ARG_TEST_ONLY)
+      set(NEROVA_ALL_LIBRARIES ${NEROVA_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} nerova::asio)
+  endif()
+endfunction()
+
+# The shared library that apps link: every static subsystem, whole.
+function(nerova_add_shared_library name)
+  file(WRITE ${CMAKE_BINARY_DIR}/nerova_shared_stub.cc "// The shared library is made of the subsystem archives.\n")
+  add_library(${name} SHARED ${CMAKE_BINARY_DIR}/nerova_shared_stub.cc)
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME nerova VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${NEROVA_ALL_LIBRARIES}>")
+  target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+endfunction()
+
+# nerova_add_test(<name> <folder> DEPS <targets...>)
+# One GoogleTest binary of every test source under <folder>.
+function(nerova_add_test name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cc ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# nerova_add_bench(<name> <source> DEPS <targets...>)
+function(nerova_add_bench name src)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${src})
+  target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# nerova_add_fuzz(<name> <source> DEPS <targets...>)
+# A libFuzzer target; CTest runs it briefly over its seed folder fuzz/corpus/<name>
+# when it exists.
+function(nerova_add_fuzz name src)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${src})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${NEROVA_WARNING_FLAGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
+  file(MAKE_DIRECTORY ${work})
+  set(seeds "")
+  if(EXISTS ${corpus})
+    set(seeds ${corpus})
+  endif()
+  if(BUILD_TESTING OR NEROVA_BUILD_TESTS)
+    add_test(NAME fuzz.${name}
+             COMMAND ${name} -max_total_time=${NEROVA_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 ${work} ${seeds})
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+  endif()
+endfunction()
+set(NEROVA_FUZZ_SECONDS 20 CACHE STRING "How long CTest runs each fuzz target")

@@ -1,0 +1,27 @@
+// A folder under the system's temporary folder that lives as long as the
+// object; tests put their real files (databases, logs, configuration) there.
+#ifndef NEROVA_TESTING_SUPPORT_TEMP_DIR_H_
+#define NEROVA_TESTING_SUPPORT_TEMP_DIR_H_
+
+#include <string>
+
+namespace nerova::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // |name| joined under the folder.
+  std::string Child(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SUPPORT_TEMP_DIR_H_

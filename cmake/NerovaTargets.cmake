@@ -31,7 +31,16 @@ function(nerova_add_shared_library name)
   file(WRITE ${CMAKE_BINARY_DIR}/nerova_shared_stub.cc "// The shared library is made of the subsystem archives.\n")
   add_library(${name} SHARED ${CMAKE_BINARY_DIR}/nerova_shared_stub.cc)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME nerova VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${NEROVA_ALL_LIBRARIES}>")
+  # The archives go in whole, by file, and then once more as targets so that
+  # their own dependencies follow; CMake's WHOLE_ARCHIVE feature refuses a
+  # library that is also a dependency of another one in the list.
+  set(archives "")
+  foreach(lib ${NEROVA_ALL_LIBRARIES})
+    list(APPEND archives $<TARGET_FILE:${lib}>)
+  endforeach()
+  target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+                        ${NEROVA_ALL_LIBRARIES})
+  add_dependencies(${name} ${NEROVA_ALL_LIBRARIES})
   target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
 endfunction()
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/net/net_errors.h"
+
 namespace {
 
 struct Entry {
@@ -458,39 +460,7 @@ uint32_t NetErrorToIMErrorCode(int net_error) {
   }
 }
 
-std::string NetErrorToString(int net_error) {
-  static const Entry kNames[] = {{-1, "IO_PENDING"},
-                                 {-2, "FAILED"},
-                                 {-3, "ABORTED"},
-                                 {-4, "INVALID_ARGUMENT"},
-                                 {-5, "INVALID_HANDLE"},
-                                 {-6, "FILE_NOT_FOUND"},
-                                 {-7, "TIMED_OUT"},
-                                 {-8, "FILE_TOO_BIG"},
-                                 {-9, "UNEXPECTED"},
-                                 {-10, "ACCESS_DENIED"},
-                                 {-11, "NOT_IMPLEMENTED"},
-                                 {-12, "INSUFFICIENT_RESOURCES"},
-                                 {-13, "OUT_OF_MEMORY"},
-                                 {-15, "SOCKET_NOT_CONNECTED"},
-                                 {-21, "NETWORK_CHANGED"},
-                                 {-100, "CONNECTION_CLOSED"},
-                                 {-101, "CONNECTION_RESET"},
-                                 {-102, "CONNECTION_REFUSED"},
-                                 {-103, "CONNECTION_ABORTED"},
-                                 {-104, "CONNECTION_FAILED"},
-                                 {-105, "NAME_NOT_RESOLVED"},
-                                 {-106, "INTERNET_DISCONNECTED"},
-                                 {-107, "SSL_PROTOCOL_ERROR"},
-                                 {-108, "ADDRESS_INVALID"},
-                                 {-109, "ADDRESS_UNREACHABLE"},
-                                 {-118, "CONNECTION_TIMED_OUT"},
-                                 {-120, "SOCKS_CONNECTION_FAILED"},
-                                 {-130, "PROXY_CONNECTION_FAILED"},
-                                 {-176, "NO_BUFFER_SPACE"}};
-  if (net_error == 0) return "OK";
-  return "ERR_" + Lookup(kNames, net_error, "<unknown>");
-}
+std::string NetErrorToString(int net_error) { return net::ErrorToShortString(net_error); }
 
 int SignalingTagToType(const std::string& tag) {
   if (tag == "C2CSignaling") return 16;

@@ -1,0 +1,95 @@
+#include "core/storage/sqlite/page_cipher.h"
+
+#include <cstring>
+
+#include "core/storage/sqlite/sm4_page_transform.h"
+
+const char* PageCipherTypeText(uint32_t type) {
+  switch (static_cast<PageCipherType>(type)) {
+    case PageCipherType::kXor:
+      return "XOR";
+    case PageCipherType::kXtea:
+      return "TEA";
+    case PageCipherType::kSm4:
+      return "SM4";
+    case PageCipherType::kAes:
+      return "AES";
+    default:
+      return "None";
+  }
+}
+
+std::unique_ptr<PageCipher> PageCipher::Create(uint32_t type, const std::string& key,
+                                               const DatabaseCipherSettings& settings,
+                                               std::string* error) {
+  auto fail = [error](const char* why) {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (type < 1 || type > 4) return fail("unknown encryption type");
+  if (key.empty()) return fail("empty database key");
+  if (type != 1 && key.size() < 16) return fail("database key shorter than 16 bytes");
+  if (type == 3 && !Sm4PageTransformAvailable()) return fail("SM4 is not available");
+  std::unique_ptr<PageCipher> cipher(new PageCipher(type, key));
+  cipher->settings_ = settings;
+  const auto* k = reinterpret_cast<const unsigned char*>(cipher->key_.data());
+  if (type == 4) {
+    if (mbedtls_aes_setkey_enc(&cipher->aes_enc_, k, 128) != 0 ||
+        mbedtls_aes_setkey_dec(&cipher->aes_dec_, k, 128) != 0) {
+      return fail("AES key schedule failed");
+    }
+  } else if (type == 2) {
+    mbedtls_xtea_setup(&cipher->xtea_, k);
+  }
+  return cipher;
+}
+
+PageCipher::PageCipher(uint32_t type, std::string key) : type_(type), key_(std::move(key)) {
+  mbedtls_aes_init(&aes_enc_);
+  mbedtls_aes_init(&aes_dec_);
+  mbedtls_xtea_init(&xtea_);
+}
+
+PageCipher::~PageCipher() {
+  mbedtls_aes_free(&aes_enc_);
+  mbedtls_aes_free(&aes_dec_);
+  mbedtls_xtea_free(&xtea_);
+}
+
+int PageCipher::Transform(int mode, const uint8_t* in, std::size_t size, uint8_t* out) const {
+  if (size % 8 != 0) return 2;
+  switch (static_cast<PageCipherType>(type_)) {
+    case PageCipherType::kXor: {
+      const std::size_t n = key_.size();
+      const auto* k = reinterpret_cast<const uint8_t*>(key_.data());
+      for (std::size_t i = 0, j = 0; i < size; ++i) {
+        out[i] = in[i] ^ k[j];
+        if (++j == n) j = 0;
+      }
+      return 0;
+    }
+    case PageCipherType::kXtea: {
+      unsigned char iv[8];
+      std::memcpy(iv, settings_.xtea_iv.data(), sizeof(iv));
+      // mbedTLS takes a non-const context although CBC does not change it.
+      mbedtls_xtea_crypt_cbc(const_cast<mbedtls_xtea_context*>(&xtea_),
+                             mode == 1 ? MBEDTLS_XTEA_ENCRYPT : MBEDTLS_XTEA_DECRYPT, size, iv,
+                             in, out);
+      return 0;
+    }
+    case PageCipherType::kSm4:
+      Sm4PageTransform(mode, reinterpret_cast<const uint8_t*>(key_.data()), in, size, out);
+      return 0;
+    case PageCipherType::kAes: {
+      unsigned char iv[16];
+      std::memcpy(iv, settings_.aes_iv.data(), sizeof(iv));
+      mbedtls_aes_context* ctx = const_cast<mbedtls_aes_context*>(mode == 1 ? &aes_enc_ : &aes_dec_);
+      mbedtls_aes_crypt_cbc(ctx, mode == 1 ? MBEDTLS_AES_ENCRYPT : MBEDTLS_AES_DECRYPT, size, iv,
+                            in, out);
+      return 0;
+    }
+    default:
+      if (in != out) std::memmove(out, in, size);
+      return 0;
+  }
+}

@@ -1,0 +1,79 @@
+#include "platform/system/linux_network_monitor.h"
+
+#include <chrono>
+#include <utility>
+
+namespace platform {
+namespace {
+
+int64_t SystemSteadyMs() {
+  return static_cast<int64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+}  // namespace
+
+LinuxNetworkMonitor::LinuxNetworkMonitor() : LinuxNetworkMonitor(&ReadSystemNetworkSnapshot, nullptr) {}
+
+LinuxNetworkMonitor::LinuxNetworkMonitor(NetworkSnapshotSource source, std::function<int64_t()> steady_ms)
+    : source_(source ? std::move(source) : NetworkSnapshotSource(&ReadSystemNetworkSnapshot)),
+      steady_ms_(steady_ms ? std::move(steady_ms) : std::function<int64_t()>(&SystemSteadyMs)) {}
+
+LinuxNetworkMonitor::~LinuxNetworkMonitor() { RemoveObserver(); }
+
+void LinuxNetworkMonitor::SetObserver(Observer observer) {
+  RemoveObserver();
+  NetworkState first = Measure();
+  observer_ = std::move(observer);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = std::move(first);
+    watching_ = true;
+  }
+  watcher_.Start([this] { OnSystemChange(); });
+}
+
+void LinuxNetworkMonitor::RemoveObserver() {
+  watcher_.Stop();
+  observer_ = nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
+  watching_ = false;
+  state_ = NetworkState();
+}
+
+bool LinuxNetworkMonitor::HasObserver() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return watching_;
+}
+
+NetworkState LinuxNetworkMonitor::GetState() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return state_;
+}
+
+void LinuxNetworkMonitor::TriggerNetworkChange() { watcher_.TriggerChange(); }
+
+bool LinuxNetworkMonitor::IsWatchingSystem() const { return watcher_.IsListeningToSystem(); }
+
+NetworkState LinuxNetworkMonitor::Measure() const {
+  const int64_t start = steady_ms_();
+  NetworkState state = MeasureNetwork(source_());
+  const int64_t cost = steady_ms_() - start;
+  state.initialize_cost_time = cost > 0 ? cost : 0;
+  return state;
+}
+
+void LinuxNetworkMonitor::OnSystemChange() {
+  NetworkState state = Measure();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = state;
+  }
+  // A copy, because the observer may remove itself (and so reset observer_)
+  // while it runs.
+  Observer observer = observer_;
+  if (observer) observer(state);
+}
+
+}  // namespace platform

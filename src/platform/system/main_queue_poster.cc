@@ -1,0 +1,136 @@
+#include "platform/system/main_queue_poster.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+namespace platform {
+namespace {
+
+// The poster whose task the current thread is running, if any.
+thread_local const MainQueuePoster* g_running_poster = nullptr;
+
+}  // namespace
+
+MainQueuePoster::MainQueuePoster() = default;
+
+MainQueuePoster::~MainQueuePoster() {
+  std::lock_guard<std::mutex> control(control_mutex_);
+  StopThread();
+}
+
+MainQueuePoster* MainQueuePoster::GetInstance() {
+  // Leaked on purpose: tasks may be posted while static objects are torn down.
+  static MainQueuePoster* const instance = new MainQueuePoster();
+  return instance;
+}
+
+void MainQueuePoster::Init() {
+  std::lock_guard<std::mutex> control(control_mutex_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (manual_ || thread_.joinable()) return;
+    stop_ = false;
+    thread_started_ = true;
+  }
+  thread_ = std::thread([this] { ServeLoop(); });
+}
+
+bool MainQueuePoster::IsInited() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return manual_ || thread_started_;
+}
+
+void MainQueuePoster::PostTask(Task task) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void MainQueuePoster::SetManualMode(bool manual) {
+  std::lock_guard<std::mutex> control(control_mutex_);
+  if (manual) {
+    if (!StopThread()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    manual_ = true;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!manual_) return;
+    manual_ = false;
+    stop_ = false;
+    thread_started_ = true;
+  }
+  thread_ = std::thread([this] { ServeLoop(); });
+}
+
+bool MainQueuePoster::RunOne() {
+  Task task;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!manual_ || queue_.empty()) return false;
+    task = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  RunTask(std::move(task));
+  return true;
+}
+
+std::size_t MainQueuePoster::RunUntilIdle() {
+  std::size_t ran = 0;
+  while (RunOne()) ++ran;
+  return ran;
+}
+
+bool MainQueuePoster::RunsTasksOnCurrentThread() const { return g_running_poster == this; }
+
+std::size_t MainQueuePoster::PendingTaskCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
+void MainQueuePoster::ServeLoop() {
+  pthread_setname_np(pthread_self(), "main_queue");
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) break;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    RunTask(std::move(task));
+  }
+}
+
+bool MainQueuePoster::StopThread() {
+  if (!thread_.joinable()) return true;
+  // A thread cannot join itself; a task asking to stop its own thread is
+  // refused rather than deadlocking.
+  if (thread_.get_id() == std::this_thread::get_id()) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  thread_started_ = false;
+  return true;
+}
+
+void MainQueuePoster::RunTask(Task task) {
+  const MainQueuePoster* previous = g_running_poster;
+  g_running_poster = this;
+  if (task) task();
+  // The copy is destroyed after the call, still marked as running here, so a
+  // destructor that posts again sees itself on the queue's thread.
+  task = nullptr;
+  g_running_poster = previous;
+}
+
+}  // namespace platform

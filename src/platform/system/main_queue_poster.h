@@ -1,0 +1,97 @@
+// MainQueuePoster: the app's "main queue" on Linux. Every callback and
+// listener call of the C++ interface reaches the app through it.
+//
+// There is no system main dispatch queue on Linux, so the poster keeps one
+// serial FIFO queue of its own. Which thread runs the tasks:
+//  - Thread mode (the default once Init has run): a dedicated thread named
+//    "main_queue", started by Init, runs the tasks one at a time.
+//  - Manual mode (SetManualMode(true)): no thread serves the queue; the app or
+//    a test drains it with RunOne/RunUntilIdle on a thread of its choosing, so
+//    tasks run exactly where and when the caller decides.
+// Before Init (and outside manual mode) posted tasks wait in the queue.
+//
+// PostTask never runs the task inside the call, also when called from the
+// thread that serves the queue. Tasks posted from one thread run in the order
+// in which that thread posted them. Every method may be called from any
+// thread.
+//
+// Ownership: GetInstance hands out the process-wide poster, created on first
+// use and never destroyed. Tests may also create their own instances; the
+// destructor stops the serving thread and drops the tasks still queued.
+#ifndef NEROVA_PLATFORM_SYSTEM_MAIN_QUEUE_POSTER_H_
+#define NEROVA_PLATFORM_SYSTEM_MAIN_QUEUE_POSTER_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class MainQueuePoster {
+ public:
+  using Task = std::function<void()>;
+
+  MainQueuePoster();
+  virtual ~MainQueuePoster();
+  MainQueuePoster(const MainQueuePoster&) = delete;
+  MainQueuePoster& operator=(const MainQueuePoster&) = delete;
+
+  // The process-wide poster (thread-safe first-use creation, never freed).
+  static MainQueuePoster* GetInstance();
+
+  // Starts the "main_queue" thread unless it runs already or the poster is in
+  // manual mode. Calling it again does nothing.
+  void Init();
+
+  // True once the queue is served: the thread is running, or manual mode is
+  // on (the app then serves the queue itself). The C++ manager calls Init when
+  // this answers false.
+  bool IsInited() const;
+
+  // Queues a copy of |task| and returns at once; the task never runs inside
+  // this call. An empty task is accepted and does nothing when its turn comes.
+  void PostTask(Task task);
+
+  // true: stops the serving thread (after the task it is running, if any) and
+  // leaves the queued tasks for RunOne/RunUntilIdle. false: leaves manual mode
+  // and starts the thread again, which then runs what is queued. Called from a
+  // task on the serving thread (which cannot stop itself) it does nothing.
+  void SetManualMode(bool manual);
+
+  // Manual mode only (they do nothing and answer 0/false otherwise). RunOne
+  // runs the oldest queued task on the calling thread; false when the queue
+  // was empty. RunUntilIdle runs tasks until the queue is empty, including
+  // tasks posted by the tasks it runs, and answers how many ran.
+  bool RunOne();
+  std::size_t RunUntilIdle();
+
+  // True on the thread currently running a task of this queue (the serving
+  // thread, or the thread inside RunOne/RunUntilIdle).
+  bool RunsTasksOnCurrentThread() const;
+
+  // Number of tasks waiting.
+  std::size_t PendingTaskCount() const;
+
+ private:
+  void ServeLoop();
+  // False when called on the serving thread itself (nothing is done then).
+  bool StopThread();
+  // Runs |task| and destroys it while the running-thread mark is set.
+  void RunTask(Task task);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> queue_;         // guarded by mutex_
+  bool manual_ = false;            // guarded by mutex_
+  bool stop_ = false;              // guarded by mutex_
+  bool thread_started_ = false;    // guarded by mutex_
+  std::thread thread_;             // started/joined under control_mutex_
+  std::mutex control_mutex_;       // serialises Init/SetManualMode/destruction
+};
+
+}  // namespace platform
+
+#endif  // NEROVA_PLATFORM_SYSTEM_MAIN_QUEUE_POSTER_H_

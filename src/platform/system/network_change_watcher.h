@@ -1,0 +1,57 @@
+// NetworkChangeWatcher: learns of system network changes from a netlink route
+// socket (links, IPv4 and IPv6 addresses, IPv4 and IPv6 routes) and calls one
+// callback per change on a thread of its own, "network_watch". Every change
+// is passed on: nothing is filtered or merged, except that the messages of one
+// netlink datagram count as one change. TriggerChange adds a change by hand
+// (tests, or an app that knows better); it is delivered on the same thread.
+//
+// When the netlink socket cannot be opened (a sandbox without netlink) the
+// watcher still runs and delivers the hand-made changes.
+//
+// Owned by the network monitor; Start/Stop/destruction on the owner's thread,
+// TriggerChange from any thread. The callback never runs after Stop returns
+// (when Stop is called from the callback itself, no further call follows the
+// one running).
+#ifndef NEROVA_PLATFORM_SYSTEM_NETWORK_CHANGE_WATCHER_H_
+#define NEROVA_PLATFORM_SYSTEM_NETWORK_CHANGE_WATCHER_H_
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace platform {
+
+class NetworkChangeWatcher {
+ public:
+  using ChangeCallback = std::function<void()>;
+
+  NetworkChangeWatcher();
+  ~NetworkChangeWatcher();
+  NetworkChangeWatcher(const NetworkChangeWatcher&) = delete;
+  NetworkChangeWatcher& operator=(const NetworkChangeWatcher&) = delete;
+
+  // Starts watching; a running watcher is stopped first. False (and nothing
+  // runs) when the thread's wake-up descriptor cannot be created.
+  bool Start(ChangeCallback on_change);
+
+  // Stops the thread; changes still pending are dropped.
+  void Stop();
+
+  // Queues one change for the watcher thread; nothing when not running.
+  void TriggerChange();
+
+  bool IsRunning() const { return shared_ != nullptr; }
+  // True when the netlink socket is open, i.e. system changes are seen.
+  bool IsListeningToSystem() const;
+
+ private:
+  struct Shared;
+  static void Run(std::shared_ptr<Shared> shared);
+
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+};
+
+}  // namespace platform
+
+#endif  // NEROVA_PLATFORM_SYSTEM_NETWORK_CHANGE_WATCHER_H_

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -80,15 +81,18 @@ TEST(MainQueuePosterTest, EachPostingThreadKeepsItsOrder) {
 TEST(MainQueuePosterTest, PostFromTheQueueThreadNeverRunsInline) {
   MainQueuePoster poster;
   poster.Init();
-  bool inner_ran = false;
+  std::atomic<bool> inner_ran{false};
   bool inner_ran_before_return = true;
+  std::promise<void> inner_done;
   poster.PostTask([&] {
-    poster.PostTask([&] { inner_ran = true; });
+    poster.PostTask([&] {
+      inner_ran = true;
+      inner_done.set_value();
+    });
     inner_ran_before_return = inner_ran;
   });
-  ASSERT_TRUE(WaitForQueue(poster));
+  ASSERT_EQ(inner_done.get_future().wait_for(kDeadline), std::future_status::ready);
   EXPECT_FALSE(inner_ran_before_return);
-  EXPECT_TRUE(inner_ran);
 }
 
 TEST(MainQueuePosterTest, ManualModeRunsOnTheCallersThreadOnlyWhenAsked) {

@@ -4,21 +4,6 @@
 
 #include "core/storage/sqlite/sm4_page_transform.h"
 
-const char* PageCipherTypeText(uint32_t type) {
-  switch (static_cast<PageCipherType>(type)) {
-    case PageCipherType::kXor:
-      return "XOR";
-    case PageCipherType::kXtea:
-      return "TEA";
-    case PageCipherType::kSm4:
-      return "SM4";
-    case PageCipherType::kAes:
-      return "AES";
-    default:
-      return "None";
-  }
-}
-
 std::unique_ptr<PageCipher> PageCipher::Create(uint32_t type, const std::string& key,
                                                const DatabaseCipherSettings& settings,
                                                std::string* error) {

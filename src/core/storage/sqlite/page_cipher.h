@@ -30,9 +30,6 @@ enum class PageCipherType : uint32_t {
   kAes = 4,
 };
 
-// Text of an encryption type for logs: "XOR", "TEA", "SM4", "AES", "None".
-const char* PageCipherTypeText(uint32_t type);
-
 class PageCipher {
  public:
   static constexpr std::size_t kUnitSize = 1024;

@@ -1,0 +1,409 @@
+#include "core/storage/sqlite/sqlite_store.h"
+
+#include <cstdio>
+
+#include "core/foundation/enum/enum_texts.h"
+#include "core/storage/sqlite/database_key.h"
+#include "core/storage/sqlite/storage_log.h"
+#include "platform/base/file_util.h"
+
+namespace {
+
+// Runs first: the page size and memory mapping must be set before anything
+// is written; "journal_mode" is the first statement that reads the file, so a
+// wrong key or a damaged header shows there.
+constexpr char kOpenPragmas[] =
+    "PRAGMA page_size = 1024;PRAGMA mmap_size = 0;"
+    "PRAGMA synchronous = NORMAL;PRAGMA journal_mode=WAL;";
+
+bool IsIdentifier(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Binds one value to parameter |index|. Texts and bytes are bound without a
+// copy: |value| outlives the statement's run.
+void BindValue(sqlite3_stmt* stmt, int index, const base::Value& value) {
+  using Type = base::Value::Type;
+  switch (value.type()) {
+    case Type::BOOLEAN:
+      sqlite3_bind_int(stmt, index, value.GetBool() ? 1 : 0);
+      break;
+    case Type::INT32:
+      sqlite3_bind_int(stmt, index, value.GetInt());
+      break;
+    case Type::UINT32:
+      // As a 64-bit integer, so values of 2^31 and above keep their value
+      // instead of turning negative.
+      sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value.GetUint32()));
+      break;
+    case Type::INT64:
+    case Type::UINT64:
+      sqlite3_bind_int64(stmt, index, value.GetInt64());
+      break;
+    case Type::FLOAT:
+      sqlite3_bind_double(stmt, index, value.GetFloat());
+      break;
+    case Type::DOUBLE:
+      sqlite3_bind_double(stmt, index, value.GetDouble());
+      break;
+    case Type::STRING: {
+      const std::string& s = value.GetString();
+      sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+      break;
+    }
+    case Type::BINARY: {
+      const auto& b = value.GetBlob();
+      if (b.empty()) {
+        sqlite3_bind_zeroblob(stmt, index, 0);
+      } else {
+        sqlite3_bind_blob64(stmt, index, b.data(), b.size(), SQLITE_STATIC);
+      }
+      break;
+    }
+    default:
+      break;  // NONE, DICTIONARY, LIST: the parameter stays NULL
+  }
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::unique_ptr<CommitTimer> timer) : timer_(std::move(timer)) {}
+
+SqliteStore::~SqliteStore() { Close(); }
+
+bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::string& user_id,
+                       std::shared_ptr<DatabaseCorruptInfo> corrupt, bool is_retry) {
+  if (db_ && path == path_) return true;
+  Close();
+  int result = SQLITE_OK;
+  std::string message;
+  if (OpenOnce(path, app_id, user_id, &result, &message)) {
+    if (corrupt) {
+      if (corrupt->on_open_succeeded) {
+        corrupt->on_open_succeeded();
+      } else {
+        STORAGE_LOG(kStorageLogError, "task runner of logic thread is null");
+      }
+    }
+    path_ = path;
+    return true;
+  }
+  STORAGE_LOG(kStorageLogError,
+              "config sqlite_connection_ failed|error_code:%d|error_message:%s|is_reopen:%d|db_file_path:%s",
+              result, message.c_str(), is_retry ? 1 : 0, path.c_str());
+  if (result != SQLITE_CORRUPT || !corrupt) return false;
+  corrupt->corrupt_count += 1;
+  STORAGE_LOG(kStorageLogError, "corrupt_count:%d|corrupt_limit:%d", static_cast<int>(corrupt->corrupt_count),
+              static_cast<int>(corrupt->corrupt_limit));
+  if (corrupt->corrupt_count >= corrupt->corrupt_limit) MoveDBFileAside(path);
+  if (corrupt->on_corrupt) {
+    corrupt->on_corrupt(result, message, path, corrupt->corrupt_count);
+  } else {
+    STORAGE_LOG(kStorageLogError, "task runner of logic thread is null");
+  }
+  if (!is_retry) return Open(path, app_id, user_id, corrupt, true);
+  return false;
+}
+
+bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::string& user_id, int* result,
+                           std::string* message) {
+  if (!PrepareCipher(app_id, user_id)) {
+    *result = SQLITE_AUTH;
+    *message = "database key unusable";
+    return false;
+  }
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           vfs_ ? vfs_->name() : nullptr);
+  if (rc != SQLITE_OK) {
+    STORAGE_LOG(kStorageLogError, "sqlite3_open failed, db_file_path = %s, error_code = %d", path.c_str(), rc);
+    *result = rc;
+    CloseConnection();
+    return false;
+  }
+  sqlite3_extended_result_codes(db_, 0);
+  char* error = nullptr;
+  rc = sqlite3_exec(db_, kOpenPragmas, nullptr, nullptr, &error);
+  if (rc == SQLITE_OK) {
+    // The pragmas may leave page 1 unread on an empty schema cache; this
+    // makes sure the header and schema really decode.
+    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error);
+  }
+  if (rc == SQLITE_OK) return true;
+  *result = rc;
+  *message = error ? error : "";
+  sqlite3_free(error);
+  // A database that cannot be read must not checkpoint on close: with a
+  // wrong key the log's frames fail their checksums, and a checkpoint would
+  // then delete a log that still holds committed transactions.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  CloseConnection();
+  return false;
+}
+
+bool SqliteStore::PrepareCipher(uint32_t app_id, const std::string& user_id) {
+  vfs_.reset();
+  if (encryption_.type == 0) return true;
+  const DatabaseCipherSettings& settings = DatabaseCipherSettings::Current();
+  // Each user gets the key derived for that user: a key derived for one user
+  // is never reused for the next one, whose files could not be read with
+  // their own key in a later launch.
+  std::string key = encryption_.key;
+  if (key.empty()) {
+    key = DeriveDatabaseKey(app_id, user_id, settings.key_salt);
+    if (key.empty()) {
+      STORAGE_LOG(kStorageLogError, "calculate md5 for sqlite3 key failed|error_message:%s", "digest failed");
+      return false;
+    }
+  }
+  std::string error;
+  auto cipher = PageCipher::Create(encryption_.type, key, settings, &error);
+  if (!cipher) {
+    STORAGE_LOG(kStorageLogError, "sqlite3_key failed|error_code:%d|error_message:%s", SQLITE_ERROR, error.c_str());
+    return false;
+  }
+  vfs_ = PageCipherVfs::Create(std::move(cipher));
+  if (!vfs_) {
+    STORAGE_LOG(kStorageLogError, "sqlite3_key failed|error_code:%d", SQLITE_ERROR);
+    return false;
+  }
+  STORAGE_LOG(kStorageLogInfo, "database with codec|encrypt_type:%s|encrypt_key size:%zu",
+              DatabaseEncryptTypeToString(static_cast<int>(encryption_.type)).c_str(), key.size());
+  return true;
+}
+
+void SqliteStore::Close() {
+  if (!db_) return;
+  if (timer_) timer_->Stop();
+  CommitTransaction();
+  CloseConnection();
+  path_.clear();
+}
+
+void SqliteStore::CloseConnection() {
+  if (db_) {
+    if (sqlite3_close(db_) != SQLITE_OK) {
+      // A statement is still open somewhere: let SQLite close when it is
+      // finalized, and keep the VFS alive for it.
+      sqlite3_close_v2(db_);
+      (void)vfs_.release();
+    }
+    db_ = nullptr;
+  }
+  vfs_.reset();
+  in_transaction_ = false;
+}
+
+bool SqliteStore::Execute(const std::string& sql, bool in_transaction) {
+  if (!db_) {
+    STORAGE_LOG(kStorageLogError, "invalid sqlite_connection_");
+    return false;
+  }
+  if (in_transaction) {
+    BeginTransaction();
+  } else if (in_transaction_) {
+    if (timer_) timer_->Stop();
+    CommitTransaction();
+  }
+  char* error = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    STORAGE_LOG(kStorageLogError, "sql execute failed, error_code = %d, error_message = %s, sql = %s", rc,
+                error ? error : "", sql.c_str());
+    sqlite3_free(error);
+    return false;
+  }
+  return true;
+}
+
+void SqliteStore::BeginTransaction() {
+  if (!db_) return;
+  if (in_transaction_ && sqlite3_get_autocommit(db_)) {
+    // SQLite rolled the transaction back by itself (an I/O or full-disk
+    // error): start a new one rather than run the next writes unbatched.
+    if (timer_) timer_->Stop();
+    in_transaction_ = false;
+  }
+  if (in_transaction_) return;
+  char* error = nullptr;
+  int rc = sqlite3_exec(db_, "begin;", nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    STORAGE_LOG(kStorageLogError, "begin transaction failed, error_code = %d error_message = %s", rc,
+                error ? error : "");
+    sqlite3_free(error);
+  }
+  in_transaction_ = true;
+  if (timer_) timer_->Start(kCommitDelayMs, [this] { CommitTransaction(); });
+}
+
+void SqliteStore::CommitTransaction() {
+  if (!in_transaction_) return;
+  if (db_ && !sqlite3_get_autocommit(db_)) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db_, "commit;", nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+      STORAGE_LOG(kStorageLogError, "commit transaction failed, error_code = %d error_message = %s", rc,
+                  error ? error : "");
+      sqlite3_free(error);
+    }
+  }
+  in_transaction_ = false;
+}
+
+bool SqliteStore::Select(const std::string& sql, base::Value* rows) {
+  if (!db_) {
+    STORAGE_LOG(kStorageLogError, "invalid sqlite_connection_");
+    return false;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK || !stmt) {
+    STORAGE_LOG(kStorageLogError, "sql select failed, error_code = %d, error_message = %s, sql = %s", rc,
+                sqlite3_errmsg(db_), sql.c_str());
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  bool ok = ExtractDataFromSqliteStmt(stmt, rows);
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+bool SqliteStore::AdvanceSelect(const std::string& sql, const base::Value& values, base::Value* rows) {
+  if (!db_) {
+    STORAGE_LOG(kStorageLogError, "invalid sqlite_connection_");
+    return false;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK || !stmt) {
+    STORAGE_LOG(kStorageLogError, "advance select prepare failed, error_code = %d, error_message = %s, sql = %s",
+                rc, sqlite3_errmsg(db_), sql.c_str());
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  bool ok = BindAndRun(stmt, values, rows);
+  if (!ok) STORAGE_LOG(kStorageLogError, "extract SqliteStmt to Value failed");
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+bool SqliteStore::AdvanceExecute(const std::string& sql, const base::Value& values) {
+  BeginTransaction();
+  base::Value rows(base::Value::Type::LIST);
+  return AdvanceSelect(sql, values, &rows);
+}
+
+bool SqliteStore::BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base::Value* rows) {
+  bool batch = false;
+  int index = 1;
+  if (values.is_list()) {
+    for (const base::Value& item : values.GetList()) {
+      if (!item.is_list()) {
+        BindValue(stmt, index++, item);
+        continue;
+      }
+      batch = true;
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+      int row_index = 1;
+      for (const base::Value& v : item.GetList()) BindValue(stmt, row_index++, v);
+      int rc = sqlite3_step(stmt);
+      while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+      if (rc != SQLITE_DONE) {
+        STORAGE_LOG(kStorageLogError, "ERROR: SQL sqlite3_step return: %d", rc);
+        return false;
+      }
+    }
+  }
+  if (batch) return true;
+  return ExtractDataFromSqliteStmt(stmt, rows);
+}
+
+bool SqliteStore::ExtractDataFromSqliteStmt(sqlite3_stmt* stmt, base::Value* rows) {
+  if (!rows->is_list()) *rows = base::Value(base::Value::Type::LIST);
+  const int columns = sqlite3_column_count(stmt);
+  for (;;) {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) {
+      STORAGE_LOG(kStorageLogError, "ERROR: SQL sqlite3_step return: %d", rc);
+      return false;
+    }
+    base::Value row(base::Value::Type::DICTIONARY);
+    for (int i = 0; i < columns; ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      if (!name || !*name) {
+        STORAGE_LOG(kStorageLogError, "column name is null");
+        return false;
+      }
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+          // The 64 bits of the stored value, unsigned.
+          row.SetKey(name, base::Value(static_cast<uint64_t>(sqlite3_column_int64(stmt, i))));
+          break;
+        case SQLITE_FLOAT:
+          row.SetKey(name, base::Value(sqlite3_column_double(stmt, i)));
+          break;
+        case SQLITE_TEXT: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+          // By byte length: a text may hold NUL bytes.
+          int size = sqlite3_column_bytes(stmt, i);
+          row.SetKey(name, base::Value(std::string(text ? text : "", text ? static_cast<size_t>(size) : 0)));
+          break;
+        }
+        case SQLITE_BLOB: {
+          const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, i));
+          int size = sqlite3_column_bytes(stmt, i);
+          base::Value::BlobStorage bytes;
+          if (blob && size > 0) bytes.assign(blob, blob + size);
+          row.SetKey(name, base::Value(std::move(bytes)));
+          break;
+        }
+        case SQLITE_NULL:
+          break;
+        default:
+          STORAGE_LOG(kStorageLogError, "Unkown column type:%d", sqlite3_column_type(stmt, i));
+          return false;
+      }
+    }
+    rows->Append(std::move(row));
+  }
+}
+
+std::map<std::string, std::string> SqliteStore::GetTableColumn(const std::string& table) {
+  std::map<std::string, std::string> columns;
+  base::Value rows(base::Value::Type::LIST);
+  // Table names are constants of the schema; anything else is refused
+  // rather than placed into SQL.
+  if (!IsIdentifier(table) || !Select("PRAGMA  table_info(" + table + ");", &rows)) {
+    STORAGE_LOG(kStorageLogError, "get table column failed, table_name = %s", table.c_str());
+    return columns;
+  }
+  for (const base::Value& row : rows.GetList()) {
+    const std::string* name = row.FindStringKey("name");
+    const std::string* type = row.FindStringKey("type");
+    columns[name ? *name : std::string()] = type ? *type : std::string();
+  }
+  return columns;
+}
+
+bool SqliteStore::MoveDBFileAside(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string from = path + suffix;
+    const std::string to = path + ".corrupt" + suffix;
+    // One copy is kept: the previous copy of each file goes first, so a
+    // stale log never pairs with a newer database.
+    base::DeleteFile(to);
+    if (!base::PathExists(from)) continue;
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+      STORAGE_LOG(kStorageLogError, "move file failed|file_path:%s", from.c_str());
+      return false;
+    }
+  }
+  return true;
+}

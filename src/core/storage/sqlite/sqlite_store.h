@@ -1,0 +1,105 @@
+// SqliteStore: one open SQLite database file of a user. It opens the file in
+// write-ahead-log mode with 1024-byte pages and memory mapping off, through
+// the page-cipher VFS when the database is enciphered; batches writes into
+// one transaction that commits on a short timer; runs constant statements and
+// statements with bound values; and turns result rows into base::Value
+// dictionaries keyed by column name.
+//
+// Lives on the database thread and is used only there (the commit timer runs
+// there too). Owned by the database service, two per user.
+#ifndef NEROVA_CORE_STORAGE_SQLITE_SQLITE_STORE_H_
+#define NEROVA_CORE_STORAGE_SQLITE_SQLITE_STORE_H_
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/foundation/value/value.h"
+#include "core/storage/sqlite/commit_timer.h"
+#include "core/storage/sqlite/database_cipher_settings.h"
+#include "core/storage/sqlite/database_corrupt_info.h"
+#include "core/storage/sqlite/page_cipher_vfs.h"
+
+// How the database files are enciphered: type 0 none, 1 XOR, 2 XTEA-CBC,
+// 3 SM4-ECB, 4 AES-128-CBC; the key bytes, or empty to derive the user's key.
+struct DatabaseEncryption {
+  uint32_t type = 0;
+  std::string key;
+};
+
+class SqliteStore {
+ public:
+  // How long a write transaction stays open before it commits.
+  static constexpr int64_t kCommitDelayMs = 500;
+
+  // |timer| commits the write transaction; without one the transaction
+  // commits only when a statement outside it runs or the store closes.
+  explicit SqliteStore(std::unique_ptr<CommitTimer> timer = nullptr);
+  ~SqliteStore();
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  // Used by the next Open.
+  void SetEncryption(DatabaseEncryption encryption) { encryption_ = std::move(encryption); }
+
+  // Opens (or creates) the file; true when the connection reads it. Opening
+  // the path that is already open does nothing. A wrong key or another
+  // cipher type fails here (SQLite result 26) and counts as nothing else; a
+  // corrupt file (result 11) is counted in |corrupt|, moved aside with its
+  // companions once the count reaches the limit, and retried once.
+  bool Open(const std::string& path, uint32_t app_id, const std::string& user_id,
+            std::shared_ptr<DatabaseCorruptInfo> corrupt, bool is_retry);
+  // Commits an open transaction and closes. Also run by the destructor.
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  const std::string& path() const { return path_; }
+
+  // Runs every statement of a constant SQL text (no values: schema, pragma,
+  // vacuum). With |in_transaction| the text joins the write transaction;
+  // without, an open transaction commits first and the text runs alone.
+  bool Execute(const std::string& sql, bool in_transaction);
+  void BeginTransaction();
+  void CommitTransaction();
+  bool in_transaction() const { return in_transaction_; }
+
+  // Runs the first statement of |sql| and appends its rows to |rows| (made a
+  // LIST). Sees the uncommitted writes of the open transaction.
+  bool Select(const std::string& sql, base::Value* rows);
+  // Binds |values| to the first statement of |sql| and runs it. An item of
+  // |values| that is itself a list is one row of a batch: the statement runs
+  // once per such row (and the call fails at the first row that does not
+  // complete); otherwise the items bind to ?1, ?2, ... and the rows of the
+  // result are appended to |rows|.
+  bool AdvanceSelect(const std::string& sql, const base::Value& values, base::Value* rows);
+  // AdvanceSelect inside the write transaction, rows discarded.
+  bool AdvanceExecute(const std::string& sql, const base::Value& values);
+
+  // Column name -> declared type of |table| (a constant table name), empty
+  // on failure.
+  std::map<std::string, std::string> GetTableColumn(const std::string& table);
+
+  // Renames the file and its "-wal" and "-shm" companions to
+  // <path>.corrupt[-wal|-shm], replacing an earlier copy, so one copy of the
+  // damaged database stays for inspection. Missing files count as moved.
+  static bool MoveDBFileAside(const std::string& path);
+
+ private:
+  bool OpenOnce(const std::string& path, uint32_t app_id, const std::string& user_id, int* result,
+                std::string* message);
+  bool PrepareCipher(uint32_t app_id, const std::string& user_id);
+  bool BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base::Value* rows);
+  bool ExtractDataFromSqliteStmt(sqlite3_stmt* stmt, base::Value* rows);
+  void CloseConnection();
+
+  std::unique_ptr<CommitTimer> timer_;
+  DatabaseEncryption encryption_;
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<PageCipherVfs> vfs_;
+  bool in_transaction_ = false;
+};
+
+#endif  // NEROVA_CORE_STORAGE_SQLITE_SQLITE_STORE_H_

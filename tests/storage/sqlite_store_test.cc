@@ -1,0 +1,301 @@
+#include "core/storage/sqlite/sqlite_store.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/file_util.h"
+#include "storage/store_test_util.h"
+#include "testing/support/temp_dir.h"
+
+namespace {
+
+using base::Value;
+
+std::string Column(const Value& row, const char* key) {
+  const std::string* s = row.FindStringKey(key);
+  return s ? *s : std::string("<absent>");
+}
+
+std::string RunSqliteCli(const std::string& path) {
+  std::string cmd = "sqlite3 -readonly '" + path + "' 'select count(*) from sqlite_master;' 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof(buf), p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// One storage run under every setup: plain, and each cipher type (with the
+// derived key and with a key of the app's).
+TEST(SqliteStoreTest, RoundTripUnderEverySetup) {
+  StoreSetup setup;
+  do {
+    SCOPED_TRACE(setup.Describe());
+    nerova::testing::TempDir dir;
+    const std::string path = dir.Child("im.db");
+    {
+      SqliteStore store;
+      store.SetEncryption(setup.encryption());
+      ASSERT_TRUE(store.Open(path, 1400000000, "alice", nullptr, false));
+      ASSERT_TRUE(store.Execute("create table t(id integer primary key, a, b, c, d, e);", true));
+      Value rows(Value::Type::LIST);
+      for (int i = 0; i < 300; ++i) {
+        Value row(Value::Type::LIST);
+        row.Append(std::string("text\0with nul ", 14) + std::to_string(i));
+        row.Append(uint32_t{0x80000000u} + static_cast<uint32_t>(i));
+        row.Append(Value(Value::BlobStorage{}));
+        row.Append(Value(Value::Type::NONE));
+        row.Append(int32_t{-1});
+        rows.Append(std::move(row));
+      }
+      ASSERT_TRUE(store.AdvanceExecute("insert into t(a, b, c, d, e) values (?, ?, ?, ?, ?);", rows));
+      store.CommitTransaction();
+      ASSERT_TRUE(base::PathExists(path + "-wal"));
+      if (setup.enciphered()) {
+        EXPECT_FALSE(FileContains(path + "-wal", "SQLite format 3"));
+        EXPECT_FALSE(FileContains(path + "-wal", "with nul"));
+        const std::string wal_copy = dir.Child("wal-copy.db");
+        std::filesystem::copy_file(path + "-wal", wal_copy);
+        EXPECT_NE(RunSqliteCli(wal_copy).find("file is not a database"), std::string::npos);
+      } else {
+        EXPECT_TRUE(FileContains(path + "-wal", "with nul"));
+      }
+    }
+    if (setup.enciphered()) {
+      EXPECT_FALSE(FileContains(path, "SQLite format 3"));
+      // Another program must not touch the originals: a plain SQLite that
+      // cannot read the log would checkpoint it away on close.
+      const std::string copy = dir.Child("copy.db");
+      std::filesystem::copy_file(path, copy);
+      EXPECT_NE(RunSqliteCli(copy).find("file is not a database"), std::string::npos);
+    } else {
+      EXPECT_TRUE(FileContains(path, "SQLite format 3"));
+    }
+    SqliteStore store;
+    store.SetEncryption(setup.encryption());
+    ASSERT_TRUE(store.Open(path, 1400000000, "alice", nullptr, false));
+    Value out(Value::Type::LIST);
+    Value key(Value::Type::LIST);
+    key.Append(uint32_t{0x80000000u} + 7);
+    ASSERT_TRUE(store.AdvanceSelect("select * from t where b = ?;", key, &out));
+    ASSERT_EQ(out.GetList().size(), 1u);
+    const Value& row = out.GetList()[0];
+    EXPECT_EQ(Column(row, "a"), std::string("text\0with nul 7", 15));
+    EXPECT_EQ(row.FindUint64Key("b"), uint64_t{0x80000007u});
+    ASSERT_TRUE(row.FindBlobKey("c"));
+    EXPECT_TRUE(row.FindBlobKey("c")->empty());
+    EXPECT_EQ(row.FindKey("d"), nullptr);
+    EXPECT_EQ(row.FindUint64Key("e"), UINT64_MAX);
+  } while (setup.Next());
+}
+
+TEST(SqliteStoreTest, WrongKeyOrTypeFailsCleanlyAndIsNotCorruption) {
+  StoreSetup setup;
+  setup.Next();  // the first enciphered setup
+  do {
+    SCOPED_TRACE(setup.Describe());
+    nerova::testing::TempDir dir;
+    const std::string path = dir.Child("im_pro.db");
+    {
+      SqliteStore store;
+      store.SetEncryption(setup.encryption());
+      ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+      ASSERT_TRUE(store.Execute("create table t(a); insert into t values (1);", false));
+    }
+    auto corrupt = std::make_shared<DatabaseCorruptInfo>();
+    int reports = 0;
+    corrupt->on_corrupt = [&](int, const std::string&, const std::string&, uint64_t) { ++reports; };
+    for (DatabaseEncryption other : {DatabaseEncryption{setup.encryption().type, "another key 0123456"},
+                                     DatabaseEncryption{0, ""},
+                                     DatabaseEncryption{setup.encryption().type == 4 ? 2u : 4u, ""}}) {
+      SqliteStore store;
+      store.SetEncryption(other);
+      EXPECT_FALSE(store.Open(path, 1, "u", corrupt, false));
+      EXPECT_FALSE(store.IsOpen());
+    }
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(corrupt->corrupt_count, 0u);
+    SqliteStore store;
+    store.SetEncryption(setup.encryption());
+    ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+    Value out(Value::Type::LIST);
+    ASSERT_TRUE(store.Select("select a from t;", &out));
+    EXPECT_EQ(out.GetList().size(), 1u);
+  } while (setup.Next());
+}
+
+TEST(SqliteStoreTest, CorruptFileAtTheLimitIsMovedAsideAndRecreated) {
+  nerova::testing::TempDir dir;
+  const std::string path = dir.Child("im.db");
+  // A valid header whose schema page is garbage: SQLite reports corruption.
+  {
+    SqliteStore store;
+    ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+    ASSERT_TRUE(store.Execute("create table t(a); insert into t values (1);", false));
+  }
+  std::string bytes;
+  ASSERT_TRUE(base::ReadFileToString(path, &bytes));
+  for (size_t i = 100; i < 1024; ++i) bytes[i] = static_cast<char>(0xA5);
+  ASSERT_TRUE(base::WriteFile(path, bytes));
+  ASSERT_TRUE(base::WriteFile(path + "-wal", "stale"));
+
+  auto corrupt = std::make_shared<DatabaseCorruptInfo>();
+  corrupt->corrupt_count = 2;
+  corrupt->corrupt_limit = 3;
+  std::vector<std::string> events;
+  corrupt->on_corrupt = [&](int code, const std::string&, const std::string& p, uint64_t count) {
+    events.push_back("corrupt " + std::to_string(code) + " " + std::to_string(count));
+    EXPECT_EQ(p, path);
+  };
+  corrupt->on_open_succeeded = [&] { events.push_back("reset"); };
+  SqliteStore store;
+  ASSERT_TRUE(store.Open(path, 1, "u", corrupt, false));
+  EXPECT_EQ(events, (std::vector<std::string>{"corrupt 11 3", "reset"}));
+  std::string kept;
+  ASSERT_TRUE(base::ReadFileToString(path + ".corrupt", &kept));
+  EXPECT_EQ(kept, bytes);
+  EXPECT_TRUE(base::PathExists(path + ".corrupt-wal"));
+  Value out(Value::Type::LIST);
+  EXPECT_TRUE(store.Select("select count(*) as n from sqlite_master;", &out));
+  EXPECT_EQ(out.GetList()[0].FindUint64Key("n"), 0u);
+}
+
+TEST(SqliteStoreTest, TransactionBatchingAndBatches) {
+  nerova::testing::TempDir dir;
+  auto timer = std::make_unique<ManualCommitTimer>();
+  ManualCommitTimer* t = timer.get();
+  SqliteStore store(std::move(timer));
+  ASSERT_TRUE(store.Open(dir.Child("m.db"), 1, "u", nullptr, false));
+  EXPECT_TRUE(store.Open(dir.Child("m.db"), 1, "u", nullptr, false));  // already open: nothing
+  ASSERT_TRUE(store.Execute("create table t(k primary key, v);", true));
+  EXPECT_TRUE(store.in_transaction());
+  EXPECT_EQ(t->delay_ms, SqliteStore::kCommitDelayMs);
+
+  // A batch of three rows runs the statement three times.
+  Value rows(Value::Type::LIST);
+  for (int i = 0; i < 3; ++i) {
+    Value r(Value::Type::LIST);
+    r.Append(int32_t{i % 2});
+    r.Append(int32_t{i});
+    rows.Append(std::move(r));
+  }
+  ASSERT_TRUE(store.AdvanceExecute("insert or replace into t(k, v) values (?, ?);", rows));
+  Value out(Value::Type::LIST);
+  ASSERT_TRUE(store.Select("select changes() as c, total_changes() as tc, count(*) as n from t;", &out));
+  EXPECT_EQ(out.GetList()[0].FindUint64Key("tc"), 3u);
+  EXPECT_EQ(out.GetList()[0].FindUint64Key("n"), 2u);
+
+  // A failing statement leaves the transaction open and the earlier rows in.
+  EXPECT_FALSE(store.Execute("insert into missing values (1);", true));
+  EXPECT_TRUE(store.in_transaction());
+  // "vacuum" cannot run in a transaction: the open one commits first.
+  EXPECT_TRUE(store.Execute("vacuum;", false));
+  EXPECT_FALSE(store.in_transaction());
+  EXPECT_TRUE(t->stopped);
+
+  ASSERT_TRUE(store.Execute("insert into t values (9, 9);", true));
+  ASSERT_TRUE(t->Fire());
+  EXPECT_FALSE(store.in_transaction());
+  SqliteStore reader;
+  ASSERT_TRUE(reader.Open(dir.Child("m.db"), 1, "u", nullptr, false));
+  Value n(Value::Type::LIST);
+  ASSERT_TRUE(reader.Select("select count(*) as n from t;", &n));
+  EXPECT_EQ(n.GetList()[0].FindUint64Key("n"), 3u);
+}
+
+TEST(SqliteStoreTest, ClosedStoreRefusesStatements) {
+  SqliteStore store;
+  Value rows(Value::Type::LIST);
+  EXPECT_FALSE(store.Execute("select 1;", false));
+  EXPECT_FALSE(store.Select("select 1;", &rows));
+  EXPECT_FALSE(store.AdvanceSelect("select 1;", Value(Value::Type::LIST), &rows));
+  EXPECT_TRUE(store.GetTableColumn("t").empty());
+  store.BeginTransaction();
+  EXPECT_FALSE(store.in_transaction());
+}
+
+TEST(SqliteStoreTest, TableColumnsOnlyForPlainNames) {
+  nerova::testing::TempDir dir;
+  SqliteStore store;
+  ASSERT_TRUE(store.Open(dir.Child("m.db"), 1, "u", nullptr, false));
+  ASSERT_TRUE(store.Execute("create table t(a INTEGER, b BLOB);", false));
+  auto columns = store.GetTableColumn("t");
+  EXPECT_EQ(columns, (std::map<std::string, std::string>{{"a", "INTEGER"}, {"b", "BLOB"}}));
+  EXPECT_TRUE(store.GetTableColumn("t); drop table t; --").empty());
+  EXPECT_EQ(store.GetTableColumn("t").size(), 2u);
+}
+
+// A process killed in the middle of a transaction loses that transaction and
+// nothing that was committed before it, enciphered or plain.
+TEST(SqliteStoreTest, KilledMidTransactionKeepsEveryCommittedRow) {
+  for (uint32_t type : {0u, 4u, 1u}) {
+    SCOPED_TRACE(type);
+    nerova::testing::TempDir dir;
+    const std::string path = dir.Child("msg_0.db");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      SqliteStore store;
+      store.SetEncryption({type, ""});
+      if (!store.Open(path, 7, "bob", nullptr, false)) _exit(1);
+      store.Execute("create table m(id integer primary key, body);", false);
+      for (int batch = 0; batch < 20; ++batch) {
+        Value rows(Value::Type::LIST);
+        for (int i = 0; i < 50; ++i) {
+          Value r(Value::Type::LIST);
+          r.Append(std::string(200, static_cast<char>('a' + batch % 26)));
+          rows.Append(std::move(r));
+        }
+        store.AdvanceExecute("insert into m(body) values (?);", rows);
+        store.CommitTransaction();
+      }
+      Value rows(Value::Type::LIST);
+      for (int i = 0; i < 500; ++i) {
+        Value r(Value::Type::LIST);
+        r.Append(std::string(200, 'z'));
+        rows.Append(std::move(r));
+      }
+      store.AdvanceExecute("insert into m(body) values (?);", rows);  // never committed
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(2);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(base::PathExists(path + "-wal"));
+
+    if (type != 0) {
+      // A wrong key after the crash must not throw the log away.
+      SqliteStore wrong;
+      wrong.SetEncryption({type, "a different key 012345"});
+      EXPECT_FALSE(wrong.Open(path, 7, "bob", nullptr, false));
+    }
+    SqliteStore store;
+    store.SetEncryption({type, ""});
+    ASSERT_TRUE(store.Open(path, 7, "bob", nullptr, false));
+    Value out(Value::Type::LIST);
+    ASSERT_TRUE(store.Select("select count(*) as n, sum(body like 'z%') as z from m;", &out));
+    EXPECT_EQ(out.GetList()[0].FindUint64Key("n"), 1000u);
+    EXPECT_EQ(out.GetList()[0].FindUint64Key("z"), 0u);
+  }
+}
+
+}  // namespace

@@ -1,24 +1,16 @@
 #include "platform/system/linux_network_monitor.h"
 
-#include <chrono>
 #include <utility>
 
+#include "platform/system/clocks.h"
+
 namespace platform {
-namespace {
-
-int64_t SystemSteadyMs() {
-  return static_cast<int64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
-
-}  // namespace
 
 LinuxNetworkMonitor::LinuxNetworkMonitor() : LinuxNetworkMonitor(&ReadSystemNetworkSnapshot, nullptr) {}
 
 LinuxNetworkMonitor::LinuxNetworkMonitor(NetworkSnapshotSource source, std::function<int64_t()> steady_ms)
     : source_(source ? std::move(source) : NetworkSnapshotSource(&ReadSystemNetworkSnapshot)),
-      steady_ms_(steady_ms ? std::move(steady_ms) : std::function<int64_t()>(&SystemSteadyMs)) {}
+      steady_ms_(steady_ms ? std::move(steady_ms) : std::function<int64_t()>(&SteadyClockMs)) {}
 
 LinuxNetworkMonitor::~LinuxNetworkMonitor() { RemoveObserver(); }
 

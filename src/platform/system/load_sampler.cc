@@ -1,8 +1,9 @@
 #include "platform/system/load_sampler.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
+
+#include "platform/system/clocks.h"
 
 namespace platform {
 namespace {
@@ -14,16 +15,8 @@ constexpr int64_t kSampleIntervalMs = 2000;
 
 LoadSampler::Sources LoadSampler::SystemSources() {
   Sources sources;
-  sources.wall_seconds = [] {
-    return static_cast<int64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-  };
-  sources.steady_ms = [] {
-    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count());
-  };
+  sources.wall_seconds = &WallClockSeconds;
+  sources.steady_ms = &SteadyClockMs;
   sources.read_memory_mb = &ReadProcessMemoryMB;
   sources.read_process_cpu = &ReadProcessCpuTimes;
   sources.read_system_ticks = &ReadSystemCpuTicks;

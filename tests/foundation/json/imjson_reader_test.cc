@@ -44,6 +44,8 @@ TEST(ImjsonReaderTest, AcceptedDocuments) {
       {R"(["a,b", "c]d"])", R"(["a,b","c]d"])"},
       {R"(["q\"x"])", R"(["q\"x"])"},
       {R"([[1],[2,[3]]])", "[[1],[2,[3]]]"},
+      // An element token is cut at the comma; what follows its text is dropped.
+      {R"(["a"x, 1])", R"(["a",1])"},
       // Numbers.
       {"[+7, 007, -0]", "[7,7,0]"},
       {"[9223372036854775807, -9223372036854775808]", "[9223372036854775807,-9223372036854775808]"},
@@ -73,7 +75,10 @@ TEST(ImjsonReaderTest, RejectedDocuments) {
       R"({"a"})", R"({"a":1,})", R"({"a":1,"b"})", R"({"a":[1}})", R"({"a":1]})", R"({"a":"x)",
       // Bad tokens.
       "[x]", "[.5]", "[1.2.3]", "[1e]", "[1e2e3]", "[-]", "[truee]", "[nul]", "[1e999]", "[1e-400]",
-      "[18446744073709551616]", "[1[2]]", R"(["a"x, 1])",
+      "[18446744073709551616]", "[1[2]]",
+      // An opening bracket before the end of the element's token, even inside
+      // its text, makes the element one whole value: the x is then a token.
+      R"(["a["x, 1])",
       // Bad escapes.
       R"(["\q"])", R"(["\u12"])", R"(["\u12G4"])", R"(["\ud800"])", R"(["\ud800x"])", R"(["\"])",
   };

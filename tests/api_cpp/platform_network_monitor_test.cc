@@ -3,42 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "testing/support/call_recorder.h"
+
 namespace platform {
 namespace {
 
-// Records what the monitor delivers; the test waits with a deadline.
-class RecordingObserver : public IKEVNetworkCenterObserver {
+// Hands what the monitor delivers to a recorder the test can wait on.
+class RecordingObserver : public IKEVNetworkCenterObserver,
+                          public nerova::testing::CallRecorder<im::NetworkInfo> {
  public:
-  void OnNetworkChanged(const im::NetworkInfo& info) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    infos_.push_back(info);
-    threads_.push_back(std::this_thread::get_id());
-    changed_.notify_all();
-  }
-  bool WaitFor(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return infos_.size() >= count; });
-  }
-  std::vector<im::NetworkInfo> infos() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return infos_;
-  }
-  std::vector<std::thread::id> threads() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return threads_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<im::NetworkInfo> infos_;
-  std::vector<std::thread::id> threads_;
+  void OnNetworkChanged(const im::NetworkInfo& info) override { Record(info); }
 };
 
 class PlatformNetworkMonitorTest : public ::testing::Test {
@@ -79,7 +57,7 @@ TEST_F(PlatformNetworkMonitorTest, ReportsTheNetworkAndEveryChangeAsNetworkInfo)
   EXPECT_EQ(monitor.GetNetworkStatus(), 2u);
   EXPECT_EQ(monitor.GetNetworkID(), "");
   EXPECT_EQ(monitor.GetInitializeCostTime(), 3);
-  EXPECT_TRUE(observer.infos().empty());
+  EXPECT_TRUE(observer.values().empty());
 
   monitor.TriggerNetworkChange();
   monitor.TriggerNetworkChange();
@@ -88,7 +66,7 @@ TEST_F(PlatformNetworkMonitorTest, ReportsTheNetworkAndEveryChangeAsNetworkInfo)
   monitor.TriggerNetworkChange();
   ASSERT_TRUE(observer.WaitFor(3));
 
-  std::vector<im::NetworkInfo> infos = observer.infos();
+  std::vector<im::NetworkInfo> infos = observer.values();
   ASSERT_EQ(infos.size(), 3u);
   // Two identical changes, both delivered, interfaces left empty.
   for (int i = 0; i < 2; ++i) {
@@ -125,7 +103,7 @@ TEST_F(PlatformNetworkMonitorTest, CellularAndTunnelListsAndRemoval) {
   SetList({Address("utun0", AddressFamily::kIPv4, "10.8.0.2")});
   monitor.TriggerNetworkChange();
   ASSERT_TRUE(observer.WaitFor(1));
-  EXPECT_EQ(observer.infos()[0].ip_type, 1);
+  EXPECT_EQ(observer.values()[0].ip_type, 1);
 
   monitor.RemoveNetworkObserver();
   EXPECT_EQ(monitor.GetIPType(), 0u);
@@ -133,7 +111,7 @@ TEST_F(PlatformNetworkMonitorTest, CellularAndTunnelListsAndRemoval) {
   EXPECT_EQ(monitor.GetNetworkStatus(), 0u);
   EXPECT_EQ(monitor.GetInitializeCostTime(), 0);
   monitor.TriggerNetworkChange();
-  EXPECT_EQ(observer.infos().size(), 1u);
+  EXPECT_EQ(observer.values().size(), 1u);
 
   // A null observer measures but hears nothing; a new real one hears again.
   monitor.SetNetworkObserver(nullptr);
@@ -142,7 +120,7 @@ TEST_F(PlatformNetworkMonitorTest, CellularAndTunnelListsAndRemoval) {
   monitor.SetNetworkObserver(&second);
   monitor.TriggerNetworkChange();
   ASSERT_TRUE(second.WaitFor(1));
-  EXPECT_EQ(observer.infos().size(), 1u);
+  EXPECT_EQ(observer.values().size(), 1u);
 }
 
 TEST_F(PlatformNetworkMonitorTest, RealMachineMeasuresWithoutAnObserverCall) {

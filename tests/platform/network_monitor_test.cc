@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/system/network_measurement.h"
 #include "platform/system/network_snapshot.h"
+#include "testing/support/call_recorder.h"
 
 namespace platform {
 namespace {
@@ -101,34 +101,7 @@ TEST(NetworkSnapshotTest, DefaultRoutesFromProcFiles) {
   }
 }
 
-// Collects the observer's calls; the test waits on them with a deadline.
-class Recorder {
- public:
-  void Record(const NetworkState& state) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    states_.push_back(state);
-    threads_.push_back(std::this_thread::get_id());
-    changed_.notify_all();
-  }
-  bool WaitFor(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return states_.size() >= count; });
-  }
-  std::vector<NetworkState> states() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return states_;
-  }
-  std::vector<std::thread::id> threads() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return threads_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<NetworkState> states_;
-  std::vector<std::thread::id> threads_;
-};
+using Recorder = nerova::testing::CallRecorder<NetworkState>;
 
 class LinuxNetworkMonitorTest : public ::testing::Test {
  protected:
@@ -163,7 +136,7 @@ TEST_F(LinuxNetworkMonitorTest, MeasuresOnSetAndDeliversEveryChange) {
   EXPECT_EQ(monitor.GetNetworkStatus(), 2);
   EXPECT_EQ(monitor.GetNetworkID(), "");
   EXPECT_EQ(monitor.GetInitializeCostTime(), 7);
-  EXPECT_TRUE(recorder.states().empty());  // the first measurement is not delivered
+  EXPECT_TRUE(recorder.values().empty());  // the first measurement is not delivered
 
   // Two changes with the same values: both delivered.
   monitor.TriggerNetworkChange();
@@ -174,7 +147,7 @@ TEST_F(LinuxNetworkMonitorTest, MeasuresOnSetAndDeliversEveryChange) {
   monitor.TriggerNetworkChange();
   ASSERT_TRUE(recorder.WaitFor(3));
 
-  std::vector<NetworkState> states = recorder.states();
+  std::vector<NetworkState> states = recorder.values();
   ASSERT_EQ(states.size(), 3u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(states[i].ip_type, 3);
@@ -211,7 +184,7 @@ TEST_F(LinuxNetworkMonitorTest, RemovingTheObserverStopsDeliveryAndClearsTheStat
   EXPECT_EQ(monitor.GetInitializeCostTime(), 0);
   // The watcher thread is gone once RemoveObserver returns: nothing can come.
   monitor.TriggerNetworkChange();
-  EXPECT_EQ(recorder.states().size(), 1u);
+  EXPECT_EQ(recorder.values().size(), 1u);
 }
 
 TEST_F(LinuxNetworkMonitorTest, ObserverMayRemoveItselfWhileCalled) {
@@ -231,7 +204,7 @@ TEST_F(LinuxNetworkMonitorTest, ObserverMayRemoveItselfWhileCalled) {
   monitor.SetObserver([&second](const NetworkState& state) { second.Record(state); });
   monitor.TriggerNetworkChange();
   ASSERT_TRUE(second.WaitFor(1));
-  EXPECT_EQ(recorder.states().size(), 1u);
+  EXPECT_EQ(recorder.values().size(), 1u);
 }
 
 }  // namespace

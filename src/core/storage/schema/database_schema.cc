@@ -1,0 +1,238 @@
+#include "core/storage/schema/database_schema.h"
+
+#include <set>
+
+#include "core/storage/sql/sql_builders.h"
+#include "core/storage/sqlite/storage_log.h"
+
+namespace DatabaseUtil {
+
+const char kSessionTable[] = "session";
+const char kIdCacheTable[] = "idcache";
+const char kUserInfoTable[] = "userinfo";
+const char kGroupInfoTable[] = "groupinfo";
+const char kGroupMemberInfoTable[] = "groupmemberinfo";
+const char kUserConfigTable[] = "userconfig";
+const char kMessageTable[] = "message";
+
+const char kCreateSessionTableSql[] =
+    "CREATE TABLE IF NOT EXISTS session(    id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "     type INTEGER,    sid VARCHAR(255),    msg_unread INTEGER,"
+    "    active_time INTEGER,    content BLOB,    group_latest_seq UNSIGNED BIG INT,"
+    "    group_readed_seq UNSIGNED BIG INT,    group_revoke_time UNSIGNED BIG INT,"
+    "    c2c_readed_time UNSIGNED BIG INT,    c2c_receipt_time UNSIGNED BIG INT,"
+    "    group_name VARCHAR(255),    flag UNSIGNED BIG INT default 0,"
+    "    mark UNSIGNED BIG INT default 0,    custom_info VARCHAR(1024),"
+    "    group_ids VARCHAR(1024),    last_message_key BLOB,    UNIQUE(type, sid));";
+const char kCreateIdCacheTableSql[] =
+    "CREATE TABLE IF NOT EXISTS idcache(    id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "    user_id VARCHAR(255),    tiny_id UNSIGNED BIG INT,    UNIQUE(user_id));";
+const char kCreateUserInfoTableSql[] =
+    "CREATE TABLE IF NOT EXISTS userinfo(  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  user_id VARCHAR(255),  tiny_id UNSIGNED BIG INT,  nick_name VARCHAR(255),"
+    "  face_url VARCHAR(255),  gender INTEGER(255),  birthday INTEGER,"
+    "  language INTEGER,  location VARCHAR(255),  signature VARCHAR(255),"
+    "  level INTEGER,  role INTEGER,  allow_type INTEGER,  relation_type INTEGER,"
+    "  remark VARCHAR(255),  add_time UNSIGNED BIG INT,  add_source VARCHAR(255),"
+    "  add_wording VARCHAR(255),  standard_sequence UNSIGNED BIG INT,"
+    "  custom_sequence UNSIGNED BIG INT,  friend_groups BLOB,  custom_user_info BLOB,"
+    "  custom_friend_info BLOB,  last_update_time UNSIGNED BIG INT,"
+    "  UNIQUE(user_id));";
+const char kCreateGroupInfoTableSql[] =
+    "CREATE TABLE IF NOT EXISTS groupinfo(  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  group_id VARCHAR(255),  group_name VARCHAR(255),  group_type VARCHAR(255),"
+    "  face_url VARCHAR(255),  notification VARCHAR(255),  introduction VARCHAR(255),"
+    "  create_time UNSIGNED BIG INT,  owner_userid VARCHAR(255),"
+    "  owner_tinyid UNSIGNED BIG INT,  member_count UNSIGNED BIG INT,"
+    "  max_member_count UNSIGNED BIG INT,  online_member_count UNSIGNED BIG INT,"
+    "  add_option INTEGER,  is_shutup_all BOOLEAN,  member_visible BOOLEAN,"
+    "  group_searchable BOOLEAN,  groupinfo_sequence UNSIGNED BIG INT,"
+    "  groupinfo_timestamp UNSIGNED BIG INT,  next_message_sequence UNSIGNED BIG INT,"
+    "  last_message_timestamp UNSIGNED BIG INT,"
+    "  message_revoke_timestamp UNSIGNED BIG INT,  custom_info BLOB,"
+    "  self_name_card VARCHAR(255),  self_join_time UNSIGNED BIG INT,"
+    "  self_role INTEGER,  self_message_recv_option INTEGER,"
+    "  self_message_read_sequence UNSIGNED BIG INT,  self_mute_time UNSIGNED BIG INT,"
+    "  last_update_time UNSIGNED BIG INT,  ignored_unread_sequence BLOB,"
+    "  group_custom_string VARCHAR(8192),  flag UNSIGNED BIG INT,"
+    "  approval_option INTEGER,  UNIQUE(group_id));";
+const char kCreateGroupMemberInfoTableSql[] =
+    ""
+    "CREATE TABLE IF NOT EXISTS groupmemberinfo(  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  group_id VARCHAR(255),  user_id VARCHAR(255),  tiny_id UNSIGNED BIG INT,"
+    "  remark VARCHAR(255),  name_card VARCHAR(255),  nick_name VARCHAR(255),"
+    "  face_url VARCHAR(255),  join_time UNSIGNED BIG INT,"
+    "  shutup_time UNSIGNED BIG INT,  role INTEGER,  message_recv_option INTEGER,"
+    "  message_read_sequence UNSIGNED BIG INT,  custom_info BLOB,"
+    "  last_update_time UNSIGNED BIG INT,  UNIQUE(group_id, user_id));";
+const char kCreateUserConfigTableSql[] =
+    "CREATE TABLE IF NOT EXISTS userconfig(    key VARCHAR(255) PRIMARY key,"
+    "    value BLOB);";
+const char kCreateMessageTableSql[] =
+    "CREATE TABLE IF NOT EXISTS message(    id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "    type INTEGER,    sid VARCHAR(255),    time INTEGER,    is_self BOOLEAN,"
+    "    is_read BOOLEAN,    status INTEGER,    seq UNSIGNED BIG INT,"
+    "    rand UNSIGNED BIG INT,    flag UNSIGNED BIG INT,    sender VARCHAR(255),"
+    "    content BLOB,    client_time INTEGER,    element_types INTEGER,"
+    "    element_descriptions VARCHAR(8192),    read_receipt UNSIGNED BIG INT,"
+    "    read_members BLOB,    extension_sequence UNSIGNED BIG INT,"
+    "    extension_content BLOB,    reaction_content BLOB,    UNIQUE(type, sid, seq,"
+    " rand, time, is_self));";
+
+namespace {
+
+struct ColumnUpgrade {
+  const char* table;
+  const char* column;
+  const char* statement;
+};
+
+// Checked in this order; the last groupinfo statement has no semicolon and is
+// always the last of its list.
+constexpr ColumnUpgrade kColumnUpgrades[] = {
+    {"message", "element_types", "ALTER TABLE message ADD element_types INTEGER;"},
+    {"message", "element_descriptions", "ALTER TABLE message ADD element_descriptions VARCHAR(8192);"},
+    {"message", "client_time", "ALTER TABLE message ADD client_time INTEGER;"},
+    {"message", "read_receipt", "ALTER TABLE message ADD read_receipt UNSIGNED BIG INT;"},
+    {"message", "read_members", "ALTER TABLE message ADD read_members BLOB;"},
+    {"message", "extension_sequence", "ALTER TABLE message ADD extension_sequence UNSIGNED BIG INT;"},
+    {"message", "extension_content", "ALTER TABLE message ADD extension_content BLOB;"},
+    {"message", "reaction_content", "ALTER TABLE message ADD reaction_content BLOB;"},
+    {"session", "content", "ALTER TABLE session ADD content BLOB;"},
+    {"session", "group_latest_seq", "ALTER TABLE session ADD group_latest_seq UNSIGNED BIG INT;"},
+    {"session", "group_revoke_time", "ALTER TABLE session ADD group_revoke_time UNSIGNED BIG INT;"},
+    {"session", "group_readed_seq", "ALTER TABLE session ADD group_readed_seq UNSIGNED BIG INT;"},
+    {"session", "c2c_readed_time", "ALTER TABLE session ADD c2c_readed_time UNSIGNED BIG INT;"},
+    {"session", "c2c_receipt_time", "ALTER TABLE session ADD c2c_receipt_time UNSIGNED BIG INT;"},
+    {"session", "group_name", "ALTER TABLE session ADD group_name VARCHAR(255);"},
+    {"session", "flag", "ALTER TABLE session ADD flag UNSIGNED BIG INT default 0;"},
+    {"session", "mark", "ALTER TABLE session ADD mark UNSIGNED BIG INT default 0;"},
+    {"session", "custom_info", "ALTER TABLE session ADD custom_info VARCHAR(1024);"},
+    {"session", "group_ids", "ALTER TABLE session ADD group_ids VARCHAR(1024);"},
+    {"session", "last_message_key", "ALTER TABLE session ADD last_message_key BLOB;"},
+    {"groupinfo", "ignored_unread_sequence", "ALTER TABLE groupinfo ADD ignored_unread_sequence BLOB;"},
+    {"groupinfo", "flag", "ALTER TABLE groupinfo ADD flag UNSIGNED BIG INT default 0;"},
+    {"groupinfo", "group_custom_string", "ALTER TABLE groupinfo ADD group_custom_string VARCHAR(8192);"},
+    {"groupinfo", "self_mute_time", "ALTER TABLE groupinfo ADD self_mute_time UNSIGNED BIG INT;"},
+    {"groupinfo", "approval_option", "ALTER TABLE groupinfo ADD approval_option INTEGER"},
+};
+
+// Runs the statements as one text inside the store's write transaction; an
+// empty list succeeds at once.
+bool ExecuteSqlList(SqliteStore* store, const std::vector<std::string>& statements) {
+  if (statements.empty()) return true;
+  std::string text;
+  for (const std::string& s : statements) text += s;
+  if (!store->Execute(text, true)) {
+    STORAGE_LOG(kStorageLogError, "ExecuteSql failed, sql:%s", text.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool UpgradeTable(SqliteStore* store, const std::vector<std::string>& tables) {
+  std::vector<std::string> statements;
+  for (const std::string& table : tables) {
+    auto add = MissingColumnStatements(table, store->GetTableColumn(table));
+    statements.insert(statements.end(), add.begin(), add.end());
+  }
+  return ExecuteSqlList(store, statements);
+}
+
+}  // namespace
+
+const std::vector<std::string>& OldStoreTables() {
+  static const std::vector<std::string> tables = {"friend",           "friendship", "groupbasecache",
+                                                  "groupdetailcache", "groupmembercache", "idcache",
+                                                  "option",           "session"};
+  return tables;
+}
+
+const std::vector<std::string>& SessionColumns() {
+  static const std::vector<std::string> columns = {
+      "id",          "type",      "sid",         "msg_unread",      "active_time",      "content",
+      "group_latest_seq", "group_readed_seq", "group_revoke_time", "c2c_readed_time", "c2c_receipt_time",
+      "group_name",  "flag",      "mark",        "custom_info",     "group_ids",        "last_message_key"};
+  return columns;
+}
+
+std::vector<std::string> MissingColumnStatements(const std::string& table,
+                                                 const std::map<std::string, std::string>& columns) {
+  std::vector<std::string> statements;
+  for (const ColumnUpgrade& u : kColumnUpgrades) {
+    if (table == u.table && columns.find(u.column) == columns.end()) statements.push_back(u.statement);
+  }
+  return statements;
+}
+
+bool CreateTables(SqliteStore* store) {
+  return ExecuteSqlList(store, {kCreateSessionTableSql, kCreateIdCacheTableSql, kCreateUserInfoTableSql,
+                                kCreateGroupInfoTableSql, kCreateGroupMemberInfoTableSql, kCreateUserConfigTableSql});
+}
+
+bool CreateMessageTable(SqliteStore* store) { return ExecuteSqlList(store, {kCreateMessageTableSql}); }
+
+bool UpgradeMainTables(SqliteStore* store, bool migrated) {
+  // All session statements come before the groupinfo ones, in one run.
+  if (migrated) return UpgradeTable(store, {kSessionTable});
+  return UpgradeTable(store, {kSessionTable, kGroupInfoTable});
+}
+
+bool UpgradeMessageTable(SqliteStore* store) { return UpgradeTable(store, {kMessageTable}); }
+
+bool UpgradeMigratedTable(SqliteStore* store) {
+  if (!UpgradeMessageTable(store)) {
+    STORAGE_LOG(kStorageLogError, "upgrade message table failed!");
+    return false;
+  }
+  if (!UpgradeMainTables(store, true)) {
+    STORAGE_LOG(kStorageLogError, "upgrade im table failed!");
+    return false;
+  }
+  return true;
+}
+
+bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store) {
+  base::Value rows(base::Value::Type::LIST);
+  if (!old_store->Select("select * from session;", &rows)) {
+    STORAGE_LOG(kStorageLogError, "select conversation from old table failed!!!");
+    return false;
+  }
+  const std::vector<std::string>& known = SessionColumns();
+  const std::set<std::string> allowed(known.begin(), known.end());
+  for (base::Value& row : rows.GetList()) {
+    // Column names come from the schema, never from the old file; a NULL
+    // column is absent from its row, so each row is inserted on its own.
+    base::Value fields(base::Value::Type::DICTIONARY);
+    for (auto& [key, value] : row.GetDict()) {
+      if (allowed.count(key)) fields.SetKey(key, std::move(*value));
+    }
+    base::Value params(base::Value::Type::LIST);
+    std::string sql = CreateAdvanceInsertSql(kSessionTable, fields, true, &params);
+    if (sql.empty() || !new_store->AdvanceExecute(sql, params)) {
+      STORAGE_LOG(kStorageLogError, "insert conversation to new table failed!!!");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DropOldTables(SqliteStore* store) {
+  base::Value rows(base::Value::Type::LIST);
+  if (!store->Select("select name from sqlite_master where type = 'table';", &rows)) return false;
+  std::set<std::string> present;
+  for (const base::Value& row : rows.GetList()) {
+    if (const std::string* name = row.FindStringKey("name")) present.insert(*name);
+  }
+  bool ok = true;
+  for (const std::string& table : OldStoreTables()) {
+    if (!present.count(table)) continue;
+    if (!store->Execute("DROP TABLE " + table + ";", true)) {
+      STORAGE_LOG(kStorageLogError, "ExecuteSql failed, sql:DROP TABLE %s;", table.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace DatabaseUtil

@@ -1,0 +1,69 @@
+// The persisted layout of a user's databases: the create statements of every
+// table of the main database (session, idcache, userinfo, groupinfo,
+// groupmemberinfo, userconfig) and of the message database (message), the
+// column upgrades that bring an older table up to date, and the one-time
+// migration of an old single-file store. There is no schema version: tables
+// are created "IF NOT EXISTS" at every open and a table gets the columns it
+// lacks by ALTER TABLE ... ADD; columns are never dropped, renamed or
+// retyped.
+//
+// Runs on the database thread with the store it is given. Every function
+// returns true on success, false after an error line.
+#ifndef NEROVA_CORE_STORAGE_SCHEMA_DATABASE_SCHEMA_H_
+#define NEROVA_CORE_STORAGE_SCHEMA_DATABASE_SCHEMA_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/storage/sqlite/sqlite_store.h"
+
+namespace DatabaseUtil {
+
+// Table names.
+extern const char kSessionTable[];
+extern const char kIdCacheTable[];
+extern const char kUserInfoTable[];
+extern const char kGroupInfoTable[];
+extern const char kGroupMemberInfoTable[];
+extern const char kUserConfigTable[];
+extern const char kMessageTable[];
+
+// The create statements, word for word as the tables are created.
+extern const char kCreateSessionTableSql[];
+extern const char kCreateIdCacheTableSql[];
+extern const char kCreateUserInfoTableSql[];
+extern const char kCreateGroupInfoTableSql[];
+extern const char kCreateGroupMemberInfoTableSql[];
+extern const char kCreateUserConfigTableSql[];
+extern const char kCreateMessageTableSql[];
+
+// The tables of the old single-file stores, dropped after migration.
+const std::vector<std::string>& OldStoreTables();
+
+// The session columns of the current layout, in table order.
+const std::vector<std::string>& SessionColumns();
+
+// The six main-database tables, in the order session, idcache, userinfo,
+// groupinfo, groupmemberinfo, userconfig.
+bool CreateTables(SqliteStore* store);
+bool CreateMessageTable(SqliteStore* store);
+// Adds the missing columns of session and, unless |migrated|, of groupinfo.
+bool UpgradeMainTables(SqliteStore* store, bool migrated);
+bool UpgradeMessageTable(SqliteStore* store);
+// On an old single-file store: the message table, then the session table.
+bool UpgradeMigratedTable(SqliteStore* store);
+// Copies the old store's session rows (ids kept) into the main database.
+bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store);
+// Drops each old table that the store has. A missing table is skipped, and a
+// failing drop does not keep the later tables: all are tried.
+bool DropOldTables(SqliteStore* store);
+
+// The ALTER statements that UpgradeMainTables / UpgradeMessageTable would
+// run for |table| given its present columns, in order.
+std::vector<std::string> MissingColumnStatements(const std::string& table,
+                                                 const std::map<std::string, std::string>& columns);
+
+}  // namespace DatabaseUtil
+
+#endif  // NEROVA_CORE_STORAGE_SCHEMA_DATABASE_SCHEMA_H_

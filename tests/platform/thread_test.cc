@@ -1,0 +1,111 @@
+#include "platform/base/thread.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/bind.h"
+#include "platform/base/platform_thread.h"
+#include "platform/base/thread_task_runner_handle.h"
+#include "platform/base/waitable_event.h"
+
+namespace base {
+namespace {
+
+TEST(ThreadTest, RunsPostedTasksInOrderOnANamedThread) {
+  Thread thread("a_rather_long_thread_name");
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_EQ(thread.task_runner(), nullptr);
+  ASSERT_TRUE(thread.Start());
+  EXPECT_TRUE(thread.IsRunning());
+  EXPECT_FALSE(thread.Start());
+  auto runner = thread.task_runner();
+  EXPECT_FALSE(runner->BelongsToCurrentThread());
+
+  std::vector<int> order;
+  std::string name;
+  PlatformThreadId tid = 0;
+  bool handle_matches = false;
+  WaitableEvent done;
+  for (int i = 0; i < 5; ++i) {
+    runner->PostTask(FROM_HERE, BindOnce([](std::vector<int>* o, int v) { o->push_back(v); },
+                                         &order, i));
+  }
+  runner->PostTask(FROM_HERE, BindOnce(
+                                  [](SingleThreadTaskRunner* r, std::string* n,
+                                     PlatformThreadId* id, bool* matches, WaitableEvent* e) {
+                                    *n = PlatformThread::GetName();
+                                    *id = PlatformThread::CurrentId();
+                                    *matches = ThreadTaskRunnerHandle::Get().get() == r &&
+                                               r->BelongsToCurrentThread();
+                                    e->Signal();
+                                  },
+                                  runner.get(), &name, &tid, &handle_matches, &done));
+  ASSERT_TRUE(done.TimedWait(Seconds(10)));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(name, "a_rather_long_t");  // 15 characters kept
+  EXPECT_EQ(tid, thread.GetThreadId());
+  EXPECT_NE(tid, PlatformThread::CurrentId());
+  EXPECT_TRUE(handle_matches);
+  thread.Stop();
+  EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(ThreadTest, StopRunsEarlierTasksDropsDelayedOnesAndRefusesLaterPosts) {
+  struct Probe {
+    explicit Probe(std::atomic<int>* destroyed) : destroyed_(destroyed) {}
+    Probe(Probe&& o) noexcept : destroyed_(std::exchange(o.destroyed_, nullptr)) {}
+    ~Probe() {
+      if (destroyed_) ++*destroyed_;
+    }
+    std::atomic<int>* destroyed_;
+  };
+  std::atomic<int> ran{0};
+  std::atomic<int> destroyed{0};
+  Thread thread("stopper");
+  ASSERT_TRUE(thread.Start());
+  auto runner = thread.task_runner();
+  WaitableEvent release;
+  // Block the thread so that everything below is still queued at Stop.
+  runner->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Wait, Unretained(&release)));
+  for (int i = 0; i < 3; ++i) {
+    runner->PostTask(FROM_HERE, BindOnce([](std::atomic<int>* r) { ++*r; }, &ran));
+  }
+  runner->PostDelayedTask(FROM_HERE,
+                          BindOnce([](std::atomic<int>* r, Probe) { *r += 100; }, &ran,
+                                   Probe(&destroyed)),
+                          Seconds(3600));
+  release.Signal();
+  thread.Stop();
+  EXPECT_EQ(ran.load(), 3);
+  EXPECT_EQ(destroyed.load(), 1);  // the delayed task was destroyed unrun
+  EXPECT_FALSE(runner->PostTask(FROM_HERE, BindOnce([] {})));
+
+  // A stopped thread can start again with a fresh runner.
+  ASSERT_TRUE(thread.Start());
+  WaitableEvent again;
+  thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&again)));
+  EXPECT_TRUE(again.TimedWait(Seconds(10)));
+}
+
+TEST(ThreadTest, DelayedTasksOnARealThreadRunInDueOrder) {
+  Thread thread("delays");
+  ASSERT_TRUE(thread.Start());
+  std::vector<int> order;
+  WaitableEvent done;
+  auto push = [](std::vector<int>* o, int v) { o->push_back(v); };
+  auto runner = thread.task_runner();
+  runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 3), Milliseconds(30));
+  runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 1), Milliseconds(1));
+  runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 2), Milliseconds(20));
+  runner->PostTask(FROM_HERE, BindOnce(push, &order, 0));
+  runner->PostDelayedTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&done)),
+                          Milliseconds(40));
+  ASSERT_TRUE(done.TimedWait(Seconds(10)));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace base

@@ -94,16 +94,22 @@ TEST(ThreadTest, DelayedTasksOnARealThreadRunInDueOrder) {
   Thread thread("delays");
   ASSERT_TRUE(thread.Start());
   std::vector<int> order;
+  WaitableEvent release;
   WaitableEvent done;
   auto push = [](std::vector<int>* o, int v) { o->push_back(v); };
   auto runner = thread.task_runner();
-  runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 3), Milliseconds(30));
+  // While the thread is blocked the immediate task stays ahead of any
+  // delayed task that ripens; the delays are far apart so that slow posting
+  // cannot reorder their due times.
+  runner->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Wait, Unretained(&release)));
+  runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 3), Milliseconds(300));
   runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 1), Milliseconds(1));
-  runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 2), Milliseconds(20));
+  runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 2), Milliseconds(150));
   runner->PostTask(FROM_HERE, BindOnce(push, &order, 0));
   runner->PostDelayedTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&done)),
-                          Milliseconds(40));
-  ASSERT_TRUE(done.TimedWait(Seconds(10)));
+                          Milliseconds(450));
+  release.Signal();
+  ASSERT_TRUE(done.TimedWait(Seconds(20)));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 

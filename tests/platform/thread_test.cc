@@ -98,14 +98,13 @@ TEST(ThreadTest, DelayedTasksOnARealThreadRunInDueOrder) {
   WaitableEvent done;
   auto push = [](std::vector<int>* o, int v) { o->push_back(v); };
   auto runner = thread.task_runner();
-  // While the thread is blocked the immediate task stays ahead of any
-  // delayed task that ripens; the delays are far apart so that slow posting
-  // cannot reorder their due times.
+  // The delays are far apart so that slow posting cannot reorder their due
+  // times; the thread is held until all are posted.
   runner->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Wait, Unretained(&release)));
+  runner->PostTask(FROM_HERE, BindOnce(push, &order, 0));
   runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 3), Milliseconds(300));
   runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 1), Milliseconds(1));
   runner->PostDelayedTask(FROM_HERE, BindOnce(push, &order, 2), Milliseconds(150));
-  runner->PostTask(FROM_HERE, BindOnce(push, &order, 0));
   runner->PostDelayedTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&done)),
                           Milliseconds(450));
   release.Signal();

@@ -24,7 +24,10 @@ constexpr DefaultRow kDefaults[] = {
     {KeyId::kHttpDnsKey, "http_dns_key", "PDeNkfuK"},
     {KeyId::kServerPublicKey, "server_public_key",
      "04506700b5aff88d44fb77fe8c7f9c31cda1cafa841b4b05ba4759dd815601b9d69f7d473206c50aa5fef4515a4d10109f"},
-    {KeyId::kDatabaseKeySalt, "database_key_salt", "F0C5C04B-FC70-4765-BC07-5CC3B93DE0C4"},
+    {KeyId::kDatabaseKeySalt, "database_key_salt", "6F1C2A9E-3B7D-4C52-9A0E-D81B5F47C3A6"},
+    {KeyId::kDatabasePageXteaIv, "database_page_xtea_iv", std::string_view("\x3a\x91\x5c\xe2\x07\xb4\x6d\xf8", 8)},
+    {KeyId::kDatabasePageAesIv, "database_page_aes_iv",
+     std::string_view("\xc4\x1e\x77\x2b\x98\x0d\xe5\x63\x4f\xa0\x3c\xd9\x16\x8b\x52\xef", 16)},
 };
 
 static_assert(std::size(kDefaults) == static_cast<size_t>(KeyId::kCount), "one default per setting");

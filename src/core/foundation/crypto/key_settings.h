@@ -34,6 +34,10 @@ enum class KeyId : int {
   // The salt of the database key derived when the app configures none: a
   // 36-character GUID-form text.
   kDatabaseKeySalt,
+  // Fixed IVs of the database page ciphers: 8 bytes for XTEA-CBC (type 2),
+  // 16 bytes for AES-128-CBC (type 4), restarted for every page.
+  kDatabasePageXteaIv,
+  kDatabasePageAesIv,
   kCount,
 };
 

@@ -1,0 +1,102 @@
+// PbFieldReader: one received protocol-buffer message, read field by field
+// without generated classes. ParseFromArray records every field of the top
+// level (numbers as 64 bits, length-delimited values as byte strings);
+// embedded messages are parsed only when asked for, and then cached.
+//
+// Getters take the field number first and give the first value of a field,
+// or false / 0 / the empty text when it is absent. No zigzag or packed
+// decoding: a packed field is one byte string.
+//
+// Built, used and dropped on one thread within one codec call; not shared
+// between threads. Owned through unique_ptr (IPbCodec::Decode) or shared_ptr
+// (sub-messages).
+#ifndef NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_
+#define NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PbFieldReader {
+ public:
+  // Inputs larger than this do not parse (the coded streams' default
+  // total-bytes limit).
+  static constexpr std::size_t kMaxMessageSize = 64u << 20;
+
+  PbFieldReader();
+  PbFieldReader(const PbFieldReader&) = delete;
+  PbFieldReader& operator=(const PbFieldReader&) = delete;
+  virtual ~PbFieldReader();
+
+  // Reads the fields of one message, replacing what the reader held. False
+  // for a null pointer, a size of 0 or above kMaxMessageSize, a start-group
+  // or unknown wire type, and any value that runs past the input (a
+  // truncated varint, a length past the end); the fields read before the
+  // fault stay. A zero tag or an end-group tag ends the message early with
+  // success.
+  bool ParseFromArray(const void* data, std::size_t size);
+
+  bool HasField(uint32_t field) const;
+
+  bool GetBool(uint32_t field) const;
+  int32_t GetInt32(uint32_t field) const;    // low 32 bits of the first number
+  uint32_t GetUint32(uint32_t field) const;  // low 32 bits of the first number
+  int64_t GetInt64(uint32_t field) const;
+  uint64_t GetUint64(uint32_t field) const;
+  double GetDouble(uint32_t field) const;    // the first number's 64 bits
+  // The first byte string, or a shared empty string.
+  const std::string& GetString(uint32_t field) const;
+
+  // Repeated numbers (in order of appearance) and byte strings; 0 or the
+  // shared empty string for an index out of range.
+  uint32_t GetRepeatedUint32Size(uint32_t field) const;
+  uint32_t GetRepeatedUint64Size(uint32_t field) const;
+  uint32_t GetRepeatedUint32(uint32_t field, uint32_t index) const;
+  uint64_t GetRepeatedUint64(uint32_t field, uint32_t index) const;
+  uint32_t GetRepeatedStringSize(uint32_t field) const;
+  const std::string& GetRepeatedString(uint32_t field, uint32_t index) const;
+
+  // The first byte string parsed as a message; null when the field is
+  // absent or the bytes do not parse (an empty value never parses). A
+  // successful parse is cached; a failed one is tried again next time.
+  std::shared_ptr<PbFieldReader> GetMessage(uint32_t field);
+  // Parses every byte string of the field once and returns how many parse.
+  int GetRepeatedMessageSize(uint32_t field);
+  // The index-th sub-message among those that parse; null out of range.
+  std::shared_ptr<PbFieldReader> GetRepeatedMessage(uint32_t field, uint32_t index);
+
+ private:
+  // One value: key = field << 1 | (1 for a byte string); value = the number
+  // or the index into strings_. Kept sorted by key, values of one key in
+  // order of appearance, so a field's numbers and strings are each one run.
+  struct Record {
+    uint64_t key;
+    uint64_t value;
+  };
+  struct Run {
+    const Record* begin;
+    const Record* end;
+    std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+  };
+  struct MessageCache {
+    uint32_t field;
+    std::shared_ptr<PbFieldReader> single;
+    bool repeated_filled = false;
+    std::vector<std::shared_ptr<PbFieldReader>> repeated;
+  };
+
+  bool ParseFields(const uint8_t* data, std::size_t size);
+  Run Numbers(uint32_t field) const;
+  Run Strings(uint32_t field) const;
+  Run Find(uint64_t key) const;
+  MessageCache& CacheFor(uint32_t field);
+
+  std::vector<Record> records_;
+  std::vector<std::string> strings_;
+  std::vector<MessageCache> messages_;
+  uint64_t presence_ = 0;  // bit n: field n (< 64) was read
+};
+
+#endif  // NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_

@@ -1,0 +1,84 @@
+// PbFieldWriter: one protocol-buffer message under construction, written
+// field by field without generated classes. Values are appended per field
+// number; adding to a field again makes it repeated. SerializeToArray writes
+// the fields in ascending field number (each field's values in the order they
+// were added, never packed) and leaves out embedded messages that encode to
+// nothing.
+//
+// Built, used and dropped on one thread within one codec call. Children
+// returned by AddMessage are owned by their parent (and shared with the
+// caller that fills them).
+#ifndef NEROVA_CORE_FOUNDATION_PB_PB_FIELD_WRITER_H_
+#define NEROVA_CORE_FOUNDATION_PB_PB_FIELD_WRITER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace google::protobuf::io {
+class CodedOutputStream;
+}
+
+class PbFieldWriter {
+ public:
+  PbFieldWriter();
+  PbFieldWriter(const PbFieldWriter&) = delete;
+  PbFieldWriter& operator=(const PbFieldWriter&) = delete;
+  virtual ~PbFieldWriter();
+
+  // Each appends one value (written even when 0 or empty) and makes its kind
+  // the field's kind. Only the values of the field's last kind are written:
+  // numbers for the number kinds (each encoded as the last kind says),
+  // byte strings for bytes, children for messages.
+  void AddBool(uint32_t field, bool value);
+  void AddInt32(uint32_t field, int32_t value);  // sign-extended: 10 bytes when negative
+  void AddUint32(uint32_t field, uint32_t value);
+  void AddInt64(uint32_t field, int64_t value);
+  void AddUint64(uint32_t field, uint64_t value);
+  void AddDouble(uint32_t field, double value);  // fixed 64 bits
+  void AddBytes(uint32_t field, const void* data, uint32_t length);
+  void AddString(uint32_t field, const std::string& value);
+  // Appends an empty embedded message and returns it for filling; its
+  // content is encoded when this writer is serialised.
+  std::shared_ptr<PbFieldWriter> AddMessage(uint32_t field);
+
+  // True when a value of any kind was added under |field|.
+  bool HasField(uint32_t field) const;
+
+  // The exact number of bytes SerializeToArray writes.
+  uint32_t ByteSize() const;
+
+  // Writes the message into |buffer| (at least ByteSize() bytes). False when
+  // the writer holds no field, or when its fields encode to nothing.
+  bool SerializeToArray(uint8_t* buffer) const;
+
+ private:
+  enum class Kind : uint8_t { kBool, kInt32, kUint32, kInt64, kUint64, kDouble, kBytes, kMessage };
+
+  // One added value: a number (as 64 bits), or the index of a byte string
+  // or child.
+  struct Entry {
+    uint32_t field;
+    Kind kind;
+    uint64_t value;
+  };
+
+  static bool SameList(Kind a, Kind b);
+  void Add(uint32_t field, Kind kind, uint64_t value);
+  // Calls |visit| (field, kind of the field, entry) for every entry that is
+  // written, in output order.
+  template <typename Visit>
+  void ForEachWritten(Visit&& visit) const;
+  // Sizes, caching each child's size for the write that follows.
+  uint64_t ComputeSize() const;
+  void Write(google::protobuf::io::CodedOutputStream* out) const;
+
+  std::vector<Entry> entries_;  // in order of addition
+  bool sorted_ = true;          // entries_ already in ascending field order
+  std::vector<std::string> strings_;
+  std::vector<std::shared_ptr<PbFieldWriter>> children_;
+  mutable uint64_t cached_size_ = 0;
+};
+
+#endif  // NEROVA_CORE_FOUNDATION_PB_PB_FIELD_WRITER_H_

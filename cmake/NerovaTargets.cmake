@@ -63,6 +63,8 @@ endfunction()
 # nerova_add_bench(<name> <source> DEPS <targets...>)
 function(nerova_add_bench name src)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  # Sources are named from the repository root (bench/bench_x.cc).
+  get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   add_executable(${name} ${src})
   target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -74,6 +76,8 @@ endfunction()
 # when it exists.
 function(nerova_add_fuzz name src)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  # Sources are named from the repository root (bench/bench_x.cc).
+  get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   add_executable(${name} ${src})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${NEROVA_WARNING_FLAGS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

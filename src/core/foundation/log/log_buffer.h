@@ -1,0 +1,61 @@
+// LogBuffer: builds one log block at a time in a fixed memory area that the
+// caller owns — the appender's memory-mapped cache file, so that an unflushed
+// block survives a crash and is taken up again by the next construction over
+// the same area. Lines are raw-deflated one by one (level 9, window bits
+// -15, memory level 9, sync flush) and stored as chunks of a 2-byte size and
+// at most 4096 payload bytes; the header length always counts only complete
+// chunks. No lock: the appender serialises every call under its buffer lock.
+#ifndef NEROVA_CORE_FOUNDATION_LOG_LOG_BUFFER_H_
+#define NEROVA_CORE_FOUNDATION_LOG_LOG_BUFFER_H_
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/foundation/log/fixed_buffer.h"
+#include "core/foundation/log/growable_buffer.h"
+
+class LogBuffer {
+ public:
+  static constexpr std::size_t kMaxChunkPayload = 4096;
+
+  // Attaches |area| (|capacity| bytes). A block already in the area (magic 3
+  // or 5, and small enough to fit with its tail) becomes the open block, so
+  // the next Flush writes it out; anything else is ignored.
+  LogBuffer(void* area, std::size_t capacity, bool compress);
+  ~LogBuffer();
+  LogBuffer(const LogBuffer&) = delete;
+  LogBuffer& operator=(const LogBuffer&) = delete;
+
+  // Stores one line. False when the line is not stored: empty input, a
+  // compressor failure, or no room left in the area (the line is lost; the
+  // block stays decodable).
+  bool Write(const void* line, std::size_t n);
+  // Closes the current block (end hour, tail byte), appends it to |out| and
+  // clears the area. Appends nothing when no block is open.
+  void Flush(GrowableBuffer* out);
+  // Bytes of the open block in the area (0 when none is open).
+  std::size_t Length() const { return area_.length(); }
+  bool compress() const { return compress_; }
+
+  // Builds one plain block of |text| in |out| (at most |*capacity| bytes;
+  // the text is cut to fit) and sets |*capacity| to the block size. False for
+  // empty input or a capacity of 13 bytes or less. |out| should be
+  // zero-filled: the reserved bytes are left as they are.
+  static bool WriteSyncBlock(const void* text, std::size_t n, void* out, std::size_t* capacity);
+
+ private:
+  bool OpenBlock();
+  bool WriteCompressed(const uint8_t* line, std::size_t n);
+
+  FixedBuffer area_;
+  bool compress_;
+  z_stream stream_;
+  bool stream_open_ = false;
+  // Set when deflate failed mid-line: the stream no longer matches the
+  // stored chunks, so the block takes no more lines until it is flushed.
+  bool stream_broken_ = false;
+};
+
+#endif  // NEROVA_CORE_FOUNDATION_LOG_LOG_BUFFER_H_

@@ -1,0 +1,107 @@
+#include "core/foundation/log/log_layout.h"
+
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+void AppendPadded(std::string* out, std::string_view text, std::size_t width) {
+  out->append(text);
+  if (text.size() < width) out->append(width - text.size(), ' ');
+}
+
+// "pid-tid", computed once per thread: neither changes while a thread lives
+// (a forked child runs on a new thread object, so it computes its own).
+std::string_view ProcessThreadIds() {
+  thread_local char ids[48];
+  thread_local pid_t cached_pid = 0;
+  pid_t pid = getpid();
+  if (cached_pid != pid) {
+    auto tid = static_cast<int32_t>(syscall(SYS_gettid));
+    snprintf(ids, sizeof(ids), "%d-%d", static_cast<int>(pid), tid);
+    cached_pid = pid;
+  }
+  return ids;
+}
+
+// The local time "%Y-%m-%d %H:%M:%S" of |seconds|, cached per thread for the
+// current second so that the common case skips localtime_r.
+std::string_view LocalSecondText(time_t seconds) {
+  thread_local time_t cached_seconds = -1;
+  thread_local char text[32];
+  if (seconds != cached_seconds) {
+    struct tm tm_value;
+    if (localtime_r(&seconds, &tm_value) == nullptr) std::memset(&tm_value, 0, sizeof(tm_value));
+    strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &tm_value);
+    cached_seconds = seconds;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string_view LogLevelLetter(int level) {
+  static constexpr std::string_view kLetters[] = {"T", "V", "D", "I", "W", "E", "A"};
+  if (level < 1 || level > 7) return "";
+  return kLetters[level - 1];
+}
+
+std::string LogLocation(std::string_view file, int line) {
+  std::size_t pos = file.rfind('\\');
+  if (pos != std::string_view::npos) file.remove_prefix(pos + 1);
+  pos = file.rfind('/');
+  if (pos != std::string_view::npos) file.remove_prefix(pos + 1);
+  std::string location(file);
+  if (line != 0) {
+    location += ':';
+    location += std::to_string(line);
+  }
+  return location;
+}
+
+std::string LogLayout(int level, std::string_view file, std::string_view function, int line,
+                      std::string_view message, bool with_header) {
+  std::string out;
+  if (!with_header) {
+    out.reserve(message.size() + 1);
+    out.append(message);
+    out.push_back('\n');
+    return out;
+  }
+  const std::string location = LogLocation(file, line);
+  out.reserve(128 + location.size() + function.size() + message.size());
+
+  struct timeval tv;
+  time_t seconds;
+  int millis = 0;
+  if (gettimeofday(&tv, nullptr) == 0) {
+    seconds = tv.tv_sec;
+    millis = static_cast<int>(tv.tv_usec / 1000);
+  } else {
+    seconds = time(nullptr);
+  }
+  char ms[8];
+  snprintf(ms, sizeof(ms), ".%03d", millis);
+
+  out.append("KEV: ");
+  out.append(LocalSecondText(seconds));
+  out.append(ms);
+  out.push_back(' ');
+  out.append(LogLevelLetter(level));
+  out.push_back(' ');
+  AppendPadded(&out, ProcessThreadIds(), 16);
+  // The position field ("|-", location, function) is at least 82 characters,
+  // so its own minimum width of 60 never adds blanks.
+  out.append("|-");
+  AppendPadded(&out, location, 40);
+  AppendPadded(&out, function, 40);
+  out.push_back('|');
+  out.append(message);
+  out.push_back('\n');
+  return out;
+}

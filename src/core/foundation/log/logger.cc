@@ -1,0 +1,202 @@
+#include "core/foundation/log/logger.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/log_layout.h"
+#include "core/foundation/util/common_util.h"
+
+namespace {
+
+// Set while this thread runs the observer: a line the observer logs itself
+// still reaches the console and the file, but not the observer again.
+thread_local bool t_in_observer = false;
+
+const char kRule[] =
+    "KEV: ==========================================================================\n";
+
+}  // namespace
+
+Logger* Logger::GetInstance() {
+  static Logger* const instance = [] {
+    auto* logger = new Logger();
+    std::atexit([] { Logger::GetInstance()->CloseAppender(); });
+    return logger;
+  }();
+  return instance;
+}
+
+Logger::Logger() = default;
+
+Logger::~Logger() { CloseAppender(); }
+
+void Logger::Log(int level, std::string_view file, std::string_view function, int line,
+                 std::string_view message) {
+  GetInstance()->LogLine(level, file, function, line, message);
+}
+
+int Logger::FileLevel() const {
+  FileLevelSource source = file_level_source_.load(std::memory_order_relaxed);
+  return source ? source() : kDefaultFileLevel;
+}
+
+bool Logger::ShouldLog(int level) const {
+  const int log_level = log_level_.load(std::memory_order_relaxed);
+  if (log_level != 0 && level >= log_level) return true;
+  return level >= FileLevel();
+}
+
+void Logger::LogLine(int level, std::string_view file, std::string_view function, int line,
+                     std::string_view message) {
+  if (!ShouldLog(level)) return;
+  const std::string text = LogLayout(level, file, function, line, message, true);
+  Write(level, text, text);
+}
+
+void Logger::Write(int level, const std::string& console_text, const std::string& line) {
+  const int log_level = log_level_.load(std::memory_order_relaxed);
+  const bool app_gate = log_level != 0 && log_level <= level;
+  if (app_gate && console_enabled_.load(std::memory_order_relaxed)) {
+    fwrite(console_text.data(), 1, console_text.size(), stdout);
+  }
+  if (app_gate && !t_in_observer) {
+    if (im::IMLogObserver* observer = observer_.load()) {
+      t_in_observer = true;
+      observer->OnLog(level, line);
+      t_in_observer = false;
+    }
+  }
+  if (level < FileLevel() && (log_level == 0 || level < log_level)) return;
+
+  std::shared_lock<std::shared_mutex> state(state_mutex_);
+  if (appender_open_) {
+    appender_.Write(line.data(), line.size());
+    return;
+  }
+  std::lock_guard<std::mutex> lock(early_mutex_);
+  early_lines_.push_back(line);
+  while (early_lines_.size() > kMaxEarlyLines) early_lines_.pop_front();
+}
+
+void Logger::SetBannerInfoSource(BannerInfoSource source) {
+  std::lock_guard<std::mutex> lock(dir_mutex_);
+  banner_info_source_ = std::move(source);
+}
+
+std::string Logger::log_dir() const {
+  std::lock_guard<std::mutex> lock(dir_mutex_);
+  return log_dir_;
+}
+
+void Logger::SetLogDir(const std::string& folder) {
+  std::lock_guard<std::mutex> config(config_mutex_);
+  {
+    std::shared_lock<std::shared_mutex> state(state_mutex_);
+    if (appender_open_ && folder == log_dir()) return;
+  }
+  {
+    std::unique_lock<std::shared_mutex> state(state_mutex_);
+    appender_open_ = false;
+  }
+  appender_.Flush();
+  appender_.Close();
+  {
+    std::lock_guard<std::mutex> lock(dir_mutex_);
+    log_dir_ = folder;
+  }
+  CommonUtil::CreateDirectory(folder);
+  RemoveOldLogFiles();
+  // File I/O happens here, before the switch below: meanwhile lines wait in
+  // the early list instead of waiting for the disk.
+  appender_.Open(0, folder.c_str(), "nerova", true);
+  {
+    std::unique_lock<std::shared_mutex> state(state_mutex_);
+    std::lock_guard<std::mutex> lock(early_mutex_);
+    for (const std::string& line : early_lines_) appender_.Write(line.data(), line.size());
+    early_lines_.clear();
+    appender_open_ = true;
+  }
+  const std::string banner = BuildHeaderBanner();
+  Write(kLogInfo, banner, banner);
+}
+
+void Logger::CloseAppender() {
+  std::lock_guard<std::mutex> config(config_mutex_);
+  {
+    std::unique_lock<std::shared_mutex> state(state_mutex_);
+    if (!appender_open_) return;
+    appender_open_ = false;
+  }
+  appender_.Flush();
+  appender_.Close();
+}
+
+void Logger::FlushAppender() { appender_.Flush(); }
+
+std::string Logger::BuildHeaderBanner() {
+  LogBannerInfo info;
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(dir_mutex_);
+    if (banner_info_source_) info = banner_info_source_();
+    folder = log_dir_;
+  }
+  std::string banner = kRule;
+  auto add = [&banner](const char* label, const std::string& value) {
+    banner += "KEV: ======  ";
+    banner += label;
+    banner += value;
+    banner += '\n';
+  };
+  add("SDK APP ID:  ", std::to_string(info.sdk_app_id));
+  add("SDK Version: ", GetSDKVersionString());
+  add("Platform:    ", "Linux");
+  add("Device Type: ", info.device_type);
+  add("Device ID:   ", info.device_id);
+  add("System Ver:  ", info.system_version);
+  add("Process ID:  ", std::to_string(getpid()));
+  add("Init Path:   ", info.init_path);
+  add("Log Path:    ", folder);
+  add("Customer Service: ", "https://support.nerova.example/contact");
+  add("Release Notes:    ", "https://docs.nerova.example/release-notes");
+  add("API Reference:    ", "https://docs.nerova.example/api");
+  add("FAQ:              ", "https://docs.nerova.example/faq");
+  add("Report Issues:    ", "https://support.nerova.example/issues");
+  banner += kRule;
+  return banner;
+}
+
+void Logger::ListLogFiles(std::set<std::string>* files) const {
+  const std::string folder = log_dir();
+  struct stat st;
+  if (folder.empty() || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (struct dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.find("nerova_") == std::string::npos || name.find(".vrail") == std::string::npos) {
+      continue;
+    }
+    const std::string path = folder + "/" + name;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files->insert(path);
+  }
+  closedir(dir);
+}
+
+void Logger::RemoveOldLogFiles() {
+  std::set<std::string> files;
+  ListLogFiles(&files);
+  // Names end in the date, so name order is oldest first. Leave room for the
+  // file the appender is about to open.
+  std::size_t count = files.size();
+  for (const std::string& path : files) {
+    if (count <= kMaxKeptLogFiles) break;
+    CommonUtil::DeleteFile(path);
+    --count;
+  }
+}

@@ -1,0 +1,133 @@
+// Logger: the one log sink of the whole system. Every component logs through
+// Logger::Log with a level, its source file, function and line, and a message
+// built with FormatString. The line (LogLayout) goes to up to three outputs:
+// standard output, the app's log observer, and the file appender
+// (LogAppender), which writes the compressed daily files. Until the log
+// folder is known, file-bound lines wait in a list of the newest 100.
+//
+// Gates: the file level comes from a level source (the system configuration
+// serves it; 3 until one is set) and is read on every call; the app's log
+// level (0 = none) gates the console and the observer and is a second gate
+// for the file.
+//
+// Threads: Log runs on every thread and never blocks on file I/O; the
+// observer is called on the logging thread, outside every lock of the
+// logger. The setters are meant for the engine's logic thread but are safe
+// anywhere. The process-wide instance (GetInstance) is never destroyed and
+// closes its appender at exit; tests may create their own instances.
+#ifndef NEROVA_CORE_FOUNDATION_LOG_LOGGER_H_
+#define NEROVA_CORE_FOUNDATION_LOG_LOGGER_H_
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/log/format_string.h"
+#include "core/foundation/log/im_log_observer.h"
+#include "core/foundation/log/log_appender.h"
+#include "core/foundation/log/log_level.h"
+
+// The facts of the header banner that belong to the configuration.
+struct LogBannerInfo {
+  uint32_t sdk_app_id = 0;
+  std::string device_type;
+  std::string device_id;
+  std::string system_version;
+  std::string init_path;
+};
+
+class Logger {
+ public:
+  static constexpr std::size_t kMaxEarlyLines = 100;
+  static constexpr std::size_t kMaxKeptLogFiles = 7;
+  static constexpr int kDefaultFileLevel = kLogDebug;
+
+  using FileLevelSource = int (*)();
+  using BannerInfoSource = std::function<LogBannerInfo()>;
+
+  static Logger* GetInstance();
+
+  Logger();
+  ~Logger();
+  Logger(const Logger&) = delete;
+  Logger& operator=(const Logger&) = delete;
+
+  // The log call of every component, through the process-wide instance.
+  static void Log(int level, std::string_view file, std::string_view function, int line,
+                  std::string_view message);
+  // The same on this instance.
+  void LogLine(int level, std::string_view file, std::string_view function, int line,
+               std::string_view message);
+  // True when a line of |level| would reach any output; lets a caller skip
+  // building a message nobody reads.
+  bool ShouldLog(int level) const;
+
+  void SetLogLevel(int level) { log_level_.store(level); }
+  int log_level() const { return log_level_.load(); }
+  void SetConsoleLogEnabled(bool enabled) { console_enabled_.store(enabled); }
+  // Not owned; null clears it.
+  void SetLogObserver(im::IMLogObserver* observer) { observer_.store(observer); }
+  // Where the file level comes from (null: the default 3).
+  void SetFileLevelSource(FileLevelSource source) { file_level_source_.store(source); }
+  void SetBannerInfoSource(BannerInfoSource source);
+
+  // Opens the file output in |folder|: keeps at most 7 old log files, opens
+  // the appender, writes the waiting lines and then the banner. Nothing
+  // happens when the same folder is already open.
+  void SetLogDir(const std::string& folder);
+  // Flushes and closes the file output; later lines wait in the list again.
+  void CloseAppender();
+  // Writes the appender's current block to the file now (on this thread).
+  void FlushAppender();
+
+  std::string log_dir() const;
+  // The log files of the folder ("nerova_" and ".vrail" in the name), oldest
+  // first.
+  void ListLogFiles(std::set<std::string>* files) const;
+
+  LogAppender* appender_for_testing() { return &appender_; }
+
+ private:
+  void Write(int level, const std::string& console_text, const std::string& line);
+  std::string BuildHeaderBanner();
+  void RemoveOldLogFiles();
+  int FileLevel() const;
+
+  std::atomic<int> log_level_{0};
+  std::atomic<bool> console_enabled_{true};
+  std::atomic<im::IMLogObserver*> observer_{nullptr};
+  std::atomic<FileLevelSource> file_level_source_{nullptr};
+
+  // Serialises SetLogDir and CloseAppender.
+  std::mutex config_mutex_;
+
+  mutable std::mutex dir_mutex_;
+  std::string log_dir_;
+  BannerInfoSource banner_info_source_;
+
+  // Taken shared by every file-bound line, exclusively while the appender
+  // opens or closes, so that no line is stranded in the early list.
+  std::shared_mutex state_mutex_;
+  bool appender_open_ = false;
+
+  std::mutex early_mutex_;
+  std::deque<std::string> early_lines_;
+
+  LogAppender appender_;
+};
+
+// Builds and logs a message only when some output takes its level.
+#define NEROVA_LOG(level, ...)                                                     \
+  do {                                                                             \
+    if (Logger::GetInstance()->ShouldLog(level)) {                                 \
+      Logger::Log((level), __FILE__, __func__, __LINE__, FormatString(__VA_ARGS__)); \
+    }                                                                              \
+  } while (0)
+
+#endif  // NEROVA_CORE_FOUNDATION_LOG_LOGGER_H_

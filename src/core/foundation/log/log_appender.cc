@@ -210,11 +210,6 @@ void LogAppender::WakeWriter() {
 
 void LogAppender::SetMode(int mode) {
   mode_ = mode;
-  {
-    std::lock_guard<std::mutex> lock(wake_mutex_);
-    wake_requested_ = true;
-    wake_cv_.notify_one();
-  }
   if (mode_ == 0) {
     std::lock_guard<std::mutex> lock(thread_mutex_);
     if (!writer_) writer_ = std::make_unique<std::thread>(&LogAppender::AsyncWriterLoop, this);
@@ -223,6 +218,15 @@ void LogAppender::SetMode(int mode) {
 
 void LogAppender::AsyncWriterLoop() {
   for (;;) {
+    // Wait first: the writer has nothing to do until a third of the buffer
+    // is used, 5 minutes pass, or Close asks for the last block.
+    {
+      std::unique_lock<std::mutex> lock(wake_mutex_);
+      wake_cv_.wait_for(lock, std::chrono::milliseconds(kWriterWaitMs),
+                        [this] { return wake_requested_; });
+      wake_requested_ = false;
+      wake_posted_.store(false);
+    }
     {
       // The file lock is taken first and held across flush and write, so
       // that blocks reach the file in the order they were closed.
@@ -240,11 +244,6 @@ void LogAppender::AsyncWriterLoop() {
       }
     }
     if (closed_.load()) break;
-    std::unique_lock<std::mutex> lock(wake_mutex_);
-    wake_cv_.wait_for(lock, std::chrono::milliseconds(kWriterWaitMs),
-                      [this] { return wake_requested_; });
-    wake_requested_ = false;
-    wake_posted_.store(false);
   }
 }
 

@@ -138,6 +138,11 @@ void Logger::CloseAppender() {
 
 void Logger::FlushAppender() { appender_.Flush(); }
 
+std::size_t Logger::early_line_count_for_testing() {
+  std::lock_guard<std::mutex> lock(early_mutex_);
+  return early_lines_.size();
+}
+
 std::string Logger::BuildHeaderBanner() {
   LogBannerInfo info;
   std::string folder;

@@ -92,6 +92,7 @@ class Logger {
   void ListLogFiles(std::set<std::string>* files) const;
 
   LogAppender* appender_for_testing() { return &appender_; }
+  std::size_t early_line_count_for_testing();
 
  private:
   void Write(int level, const std::string& console_text, const std::string& line);

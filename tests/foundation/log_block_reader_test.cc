@@ -115,7 +115,9 @@ TEST(LogBlockReaderTest, TruncatedTailKeepsItsCompleteChunks) {
 
 TEST(LogBlockReaderTest, EmptyAndTinyInputs) {
   for (const std::string& data : {std::string(), std::string(1, '\x05'), std::string(13, '\x05'),
-                                  std::string(100, '\0')}) {
+                                  std::string(100, '\0'),
+                                  // A plausible header with nothing after it.
+                                  std::string("\x03\x00\x00\x0e\x0e\x1a\0\0\0\0\0\0\0", 13)}) {
     const Decoded d = DecodeBlocks(data);
     for (const std::string& text : d.texts) EXPECT_TRUE(text.empty());
   }

@@ -31,7 +31,7 @@ bool LogBlockReader::IsValidBlockAt(std::size_t pos, std::size_t* size) const {
   const uint8_t* p = Bytes(data_) + pos;
   const std::size_t body = LogBlockHeader::ReadU32(p + 5);
   const std::size_t left = data_.size() - pos;
-  if (body > left - kHeader - 1) return false;
+  if (left < kHeader + 1 || body > left - kHeader - 1) return false;
   if (p[kHeader + body] != 0) return false;
   if (p[0] == LogBlockHeader::kMagicCompressed) {
     // The chunks must tile the body exactly.

@@ -1,9 +1,11 @@
 #include "core/foundation/log/log_layout.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,16 +17,26 @@ void AppendPadded(std::string* out, std::string_view text, std::size_t width) {
   if (text.size() < width) out->append(width - text.size(), ' ');
 }
 
-// "pid-tid", computed once per thread: neither changes while a thread lives
-// (a forked child runs on a new thread object, so it computes its own).
+// Bumped in a forked child, so that cached ids are computed again there.
+std::atomic<unsigned> g_fork_generation{1};
+
+void OnForkChild() { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
+
+// "pid-tid", computed once per thread (and again after a fork): neither
+// changes while a thread lives, and asking the kernel costs a system call.
 std::string_view ProcessThreadIds() {
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr, &OnForkChild);
+    return true;
+  }();
+  (void)registered;
   thread_local char ids[48];
-  thread_local pid_t cached_pid = 0;
-  pid_t pid = getpid();
-  if (cached_pid != pid) {
+  thread_local unsigned cached_generation = 0;
+  const unsigned generation = g_fork_generation.load(std::memory_order_relaxed);
+  if (cached_generation != generation) {
     auto tid = static_cast<int32_t>(syscall(SYS_gettid));
-    snprintf(ids, sizeof(ids), "%d-%d", static_cast<int>(pid), tid);
-    cached_pid = pid;
+    snprintf(ids, sizeof(ids), "%d-%d", static_cast<int>(getpid()), tid);
+    cached_generation = generation;
   }
   return ids;
 }

@@ -1,0 +1,107 @@
+// A UDP socket: send and receive datagrams, either to and from one connected
+// peer (Write/Read) or to and from any address (SendTo/RecvFrom). Built on a
+// non-blocking descriptor registered with the io_context of the thread that
+// created the object; the asynchronous calls keep the contract of socket.h (a
+// result at once, or ERR_IO_PENDING and the callback later on this thread,
+// never from within the call; callbacks are dropped by Close and by the
+// destructor). One receive (Read or RecvFrom) and one send (Write or SendTo)
+// may be pending at a time.
+//
+// Lives on the thread that created it (which must run a task runner) and is
+// destroyed there, before that thread's loop ends. Owned by its user.
+#ifndef NEROVA_PLATFORM_NET_UDP_SOCKET_H_
+#define NEROVA_PLATFORM_NET_UDP_SOCKET_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <asio/ip/udp.hpp>
+
+#include "platform/base/scoped_refptr.h"
+#include "platform/base/weak_ptr.h"
+#include "platform/net/completion_once_callback.h"
+#include "platform/net/io_buffer.h"
+#include "platform/net/ip_endpoint.h"
+
+namespace net {
+
+class UDPSocket {
+ public:
+  // REQUIRES: called on a thread with a task runner.
+  UDPSocket();
+  UDPSocket(const UDPSocket&) = delete;
+  UDPSocket& operator=(const UDPSocket&) = delete;
+  ~UDPSocket();
+
+  // Creates the descriptor for IPv4 or IPv6. ERR_UNEXPECTED when already
+  // open, ERR_ADDRESS_INVALID for ADDRESS_FAMILY_UNSPECIFIED.
+  int Open(AddressFamily family);
+  bool is_open() const { return socket_.is_open(); }
+  bool is_connected() const { return connected_; }
+
+  // Sends and receives only through the named interface (SO_BINDTODEVICE).
+  // REQUIRES: open. ERR_INVALID_ARGUMENT for a name the system cannot take,
+  // ERR_ADDRESS_INVALID when there is no such interface, ERR_ACCESS_DENIED
+  // when the system refuses it to this process.
+  int BindToDevice(const std::string& interface_name);
+  // Lets several sockets bind the same address (SO_REUSEADDR). REQUIRES: open.
+  int AllowAddressReuse();
+  // Binds the local end (port 0: any). Opens the socket for the address's
+  // family when it is not open yet.
+  int Bind(const IPEndPoint& address);
+  // Fixes the peer: Read and Write then use it, and datagrams from other
+  // addresses are not received. Opens the socket when needed. Synchronous.
+  int Connect(const IPEndPoint& address);
+  // Closes the descriptor and drops pending callbacks. The socket can be
+  // opened again.
+  void Close();
+
+  // OK and the address, or ERR_SOCKET_NOT_CONNECTED.
+  int GetPeerAddress(IPEndPoint* address) const;
+  int GetLocalAddress(IPEndPoint* address) const;
+
+  // Receives one datagram from the connected peer. A datagram larger than
+  // |buf_len| is dropped and reported as ERR_MSG_TOO_BIG.
+  int Read(IOBuffer* buf, int buf_len, CompletionOnceCallback callback);
+  // As Read, from any sender; |*address| is set to the sender when the result
+  // is a byte count. |address| must stay valid until the callback runs.
+  int RecvFrom(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback);
+  // Sends one datagram to the connected peer; the result is the whole length.
+  int Write(IOBuffer* buf, int buf_len, CompletionOnceCallback callback);
+  // Sends one datagram to |address| (an unconnected socket only).
+  int SendTo(IOBuffer* buf, int buf_len, const IPEndPoint& address, CompletionOnceCallback callback);
+
+  // The kernel buffer sizes. REQUIRES: open (else ERR_SOCKET_NOT_CONNECTED).
+  int SetReceiveBufferSize(int32_t size);
+  int SetSendBufferSize(int32_t size);
+
+ private:
+  int NativeHandle() const;
+  int DoReceive();
+  int DoSend();
+  void WaitForReceive();
+  void WaitForSend();
+  void OnReceiveReady(const std::error_code& error);
+  void OnSendReady(const std::error_code& error);
+
+  asio::ip::udp::socket socket_;
+  bool connected_ = false;
+
+  base::scoped_refptr<IOBuffer> receive_buf_;
+  int receive_buf_len_ = 0;
+  IPEndPoint* receive_address_ = nullptr;
+  CompletionOnceCallback receive_callback_;
+
+  base::scoped_refptr<IOBuffer> send_buf_;
+  int send_buf_len_ = 0;
+  std::optional<IPEndPoint> send_address_;
+  CompletionOnceCallback send_callback_;
+
+  base::WeakPtrFactory<UDPSocket> weak_factory_{this};
+};
+
+}  // namespace net
+
+#endif  // NEROVA_PLATFORM_NET_UDP_SOCKET_H_

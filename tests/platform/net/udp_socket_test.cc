@@ -1,0 +1,145 @@
+#include "platform/net/udp_socket.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/net/io_buffer_with_size.h"
+#include "platform/net/net_errors.h"
+#include "platform/net/string_io_buffer.h"
+#include "testing/support/task_environment.h"
+#include "testing/support/test_completion_callback.h"
+
+namespace net {
+namespace {
+
+class UDPSocketTest : public ::testing::Test {
+ protected:
+  // A socket bound to 127.0.0.1 on a free port; its address in |*address|.
+  void BindLoopback(UDPSocket& socket, IPEndPoint* address) {
+    ASSERT_EQ(socket.Bind(IPEndPoint(IPAddress::IPv4Localhost(), 0)), OK);
+    ASSERT_EQ(socket.GetLocalAddress(address), OK);
+    ASSERT_NE(address->port(), 0);
+  }
+
+  base::test::TaskEnvironment env_;
+};
+
+TEST_F(UDPSocketTest, ExchangesDatagramsBothWays) {
+  UDPSocket server;
+  IPEndPoint server_address;
+  BindLoopback(server, &server_address);
+  UDPSocket client;
+  ASSERT_EQ(client.Connect(server_address), OK);
+  EXPECT_TRUE(client.is_connected());
+  IPEndPoint client_address, peer;
+  ASSERT_EQ(client.GetLocalAddress(&client_address), OK);
+  ASSERT_EQ(client.GetPeerAddress(&peer), OK);
+  EXPECT_EQ(peer, server_address);
+  EXPECT_EQ(server.GetPeerAddress(&peer), ERR_SOCKET_NOT_CONNECTED);
+
+  // The server waits first, so its receive goes pending.
+  auto in = base::MakeRefCounted<IOBufferWithSize>(64);
+  IPEndPoint from;
+  TestCompletionCallback received;
+  int rv = server.RecvFrom(in.get(), 64, &from, received.callback());
+  ASSERT_EQ(rv, ERR_IO_PENDING);
+  EXPECT_FALSE(received.have_result());
+
+  auto ping = base::MakeRefCounted<StringIOBuffer>("ping");
+  TestCompletionCallback sent;
+  EXPECT_EQ(sent.GetResult(env_, client.Write(ping.get(), 4, sent.callback())), 4);
+  ASSERT_EQ(received.GetResult(env_, rv), 4);
+  EXPECT_EQ(std::string(in->data(), 4), "ping");
+  EXPECT_EQ(from, client_address);
+
+  auto pong = base::MakeRefCounted<StringIOBuffer>("pong!");
+  EXPECT_EQ(sent.GetResult(env_, server.SendTo(pong.get(), 5, from, sent.callback())), 5);
+  TestCompletionCallback read;
+  ASSERT_EQ(read.GetResult(env_, client.Read(in.get(), 64, read.callback())), 5);
+  EXPECT_EQ(std::string(in->data(), 5), "pong!");
+
+  EXPECT_EQ(client.SetReceiveBufferSize(65536), OK);
+  EXPECT_EQ(client.SetSendBufferSize(65536), OK);
+}
+
+TEST_F(UDPSocketTest, OversizeDatagramAndWrongCalls) {
+  UDPSocket server;
+  IPEndPoint server_address;
+  BindLoopback(server, &server_address);
+  UDPSocket client;
+  ASSERT_EQ(client.Connect(server_address), OK);
+  auto data = base::MakeRefCounted<StringIOBuffer>("0123456789");
+  TestCompletionCallback done;
+  ASSERT_EQ(done.GetResult(env_, client.Write(data.get(), 10, done.callback())), 10);
+
+  // A receive buffer too small for the datagram: the datagram is reported,
+  // not silently cut.
+  auto small = base::MakeRefCounted<IOBufferWithSize>(4);
+  IPEndPoint from;
+  EXPECT_EQ(done.GetResult(env_, server.RecvFrom(small.get(), 4, &from, done.callback())), ERR_MSG_TOO_BIG);
+
+  EXPECT_EQ(server.Read(small.get(), 4, done.callback()), ERR_SOCKET_NOT_CONNECTED);
+  EXPECT_EQ(server.Write(small.get(), 4, done.callback()), ERR_SOCKET_NOT_CONNECTED);
+  EXPECT_EQ(client.SendTo(small.get(), 4, server_address, done.callback()), ERR_SOCKET_IS_CONNECTED);
+  EXPECT_EQ(client.Connect(server_address), ERR_SOCKET_IS_CONNECTED);
+  EXPECT_EQ(client.Read(small.get(), 5, done.callback()), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(server.SendTo(small.get(), 4, IPEndPoint(), done.callback()), ERR_ADDRESS_INVALID);
+  EXPECT_EQ(client.Open(ADDRESS_FAMILY_IPV4), ERR_UNEXPECTED);
+
+  UDPSocket unopened;
+  EXPECT_EQ(unopened.RecvFrom(small.get(), 4, &from, done.callback()), ERR_SOCKET_NOT_CONNECTED);
+  EXPECT_EQ(unopened.SetReceiveBufferSize(1024), ERR_SOCKET_NOT_CONNECTED);
+  EXPECT_EQ(unopened.Open(ADDRESS_FAMILY_UNSPECIFIED), ERR_ADDRESS_INVALID);
+  EXPECT_EQ(unopened.Connect(IPEndPoint(IPAddress::IPv4AllZeros(), 9)), ERR_ADDRESS_INVALID);
+}
+
+TEST_F(UDPSocketTest, ClosedPeerPortIsRefused) {
+  IPEndPoint gone;
+  {
+    UDPSocket temporary;
+    BindLoopback(temporary, &gone);
+  }
+  UDPSocket client;
+  ASSERT_EQ(client.Connect(gone), OK);
+  auto data = base::MakeRefCounted<StringIOBuffer>("x");
+  auto in = base::MakeRefCounted<IOBufferWithSize>(8);
+  TestCompletionCallback done;
+  ASSERT_EQ(done.GetResult(env_, client.Write(data.get(), 1, done.callback())), 1);
+  // The port-unreachable answer of the loopback reaches the connected socket.
+  EXPECT_EQ(done.GetResult(env_, client.Read(in.get(), 8, done.callback())), ERR_CONNECTION_REFUSED);
+}
+
+TEST_F(UDPSocketTest, CloseDropsThePendingReceive) {
+  UDPSocket server;
+  IPEndPoint server_address;
+  BindLoopback(server, &server_address);
+  auto in = base::MakeRefCounted<IOBufferWithSize>(8);
+  IPEndPoint from;
+  TestCompletionCallback done;
+  ASSERT_EQ(server.RecvFrom(in.get(), 8, &from, done.callback()), ERR_IO_PENDING);
+  server.Close();
+  EXPECT_FALSE(server.is_open());
+  env_.RunUntilIdle();
+  EXPECT_EQ(done.runs(), 0);
+  // The socket can be opened again.
+  EXPECT_EQ(server.Open(ADDRESS_FAMILY_IPV4), OK);
+}
+
+TEST_F(UDPSocketTest, BindsToDevice) {
+  UDPSocket socket;
+  EXPECT_EQ(socket.BindToDevice("lo"), ERR_SOCKET_NOT_CONNECTED);
+  ASSERT_EQ(socket.Open(ADDRESS_FAMILY_IPV4), OK);
+  EXPECT_EQ(socket.BindToDevice(""), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(socket.BindToDevice("a/b"), ERR_INVALID_ARGUMENT);
+  int rv = socket.BindToDevice("lo");
+  if (rv == ERR_ACCESS_DENIED) GTEST_SKIP() << "binding to a device is not permitted here";
+  EXPECT_EQ(rv, OK);
+  EXPECT_EQ(socket.AllowAddressReuse(), OK);
+  UDPSocket other;
+  ASSERT_EQ(other.Open(ADDRESS_FAMILY_IPV4), OK);
+  EXPECT_EQ(other.BindToDevice("nerova-none0"), ERR_ADDRESS_INVALID);
+}
+
+}  // namespace
+}  // namespace net

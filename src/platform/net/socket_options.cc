@@ -62,6 +62,15 @@ int BindToAddress(int fd, const IPEndPoint& address) {
   return OK;
 }
 
+int ConnectToAddress(int fd, const IPEndPoint& address) {
+  sockaddr_storage storage;
+  socklen_t length = sizeof(storage);
+  if (!address.ToSockAddr(reinterpret_cast<sockaddr*>(&storage), &length)) return EAFNOSUPPORT;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0) return 0;
+  // A signal does not stop a non-blocking connect; it goes on as if pending.
+  return errno == EINTR ? EINPROGRESS : errno;
+}
+
 int GetLocalAddress(int fd, IPEndPoint* address) {
   sockaddr_storage storage;
   socklen_t length = sizeof(storage);

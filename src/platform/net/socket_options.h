@@ -22,6 +22,11 @@ int BindToDevice(int fd, const std::string& interface_name);
 // An interface name the system can take: 1 to IFNAMSIZ-1 bytes, no NUL or '/'.
 bool IsValidInterfaceName(const std::string& interface_name);
 int BindToAddress(int fd, const IPEndPoint& address);
+// Starts connect() on a non-blocking descriptor. Returns 0 or the errno value
+// (EINPROGRESS while a TCP connect goes on), for the caller to map: the
+// errors of a connect read differently for TCP (MapConnectError) and UDP.
+// EAFNOSUPPORT for an empty end point.
+int ConnectToAddress(int fd, const IPEndPoint& address);
 int GetLocalAddress(int fd, IPEndPoint* address);
 int GetPeerAddress(int fd, IPEndPoint* address);
 

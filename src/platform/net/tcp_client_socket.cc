@@ -69,15 +69,7 @@ int TCPClientSocket::StartAttempt(const IPEndPoint& endpoint) {
   if (!endpoint.address().IsValid() || endpoint.address().IsZero()) return ERR_ADDRESS_INVALID;
   int rv = OpenSocket(endpoint);
   if (rv != OK) return rv;
-  sockaddr_storage storage;
-  socklen_t length = sizeof(storage);
-  if (!endpoint.ToSockAddr(reinterpret_cast<sockaddr*>(&storage), &length)) return ERR_ADDRESS_INVALID;
-  int result;
-  do {
-    result = ::connect(NativeHandle(), reinterpret_cast<sockaddr*>(&storage), length);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return OK;
-  return MapConnectError(errno);
+  return MapConnectError(internal::ConnectToAddress(NativeHandle(), endpoint));
 }
 
 int TCPClientSocket::OpenSocket(const IPEndPoint& endpoint) {
@@ -142,11 +134,8 @@ void TCPClientSocket::Disconnect() {
   CloseSocket();
   state_ = State::kIdle;
   connect_callback_.Reset();
-  read_callback_.Reset();
-  write_callback_.Reset();
-  read_buf_ = nullptr;
-  write_buf_ = nullptr;
-  read_buf_len_ = write_buf_len_ = 0;
+  read_.Cancel();
+  write_.Cancel();
 }
 
 int TCPClientSocket::Peek() const {
@@ -182,91 +171,41 @@ int TCPClientSocket::GetLocalAddress(IPEndPoint* address) const {
 
 int TCPClientSocket::Read(IOBuffer* buf, int buf_len, CompletionOnceCallback callback) {
   if (buf == nullptr || buf_len <= 0 || buf_len > buf->size()) return ERR_INVALID_ARGUMENT;
-  if (read_callback_) return ERR_UNEXPECTED;
+  if (read_.is_pending()) return ERR_UNEXPECTED;
   if (state_ != State::kConnected) return ERR_SOCKET_NOT_CONNECTED;
-  read_buf_ = buf;
-  read_buf_len_ = buf_len;
-  int rv = DoRead();
-  if (rv != ERR_IO_PENDING) {
-    read_buf_ = nullptr;
-    return rv;
-  }
-  read_callback_ = std::move(callback);
-  WaitForRead();
-  return ERR_IO_PENDING;
+  return read_.Start(
+      socket_, asio::socket_base::wait_read,
+      [this, keep = base::scoped_refptr<IOBuffer>(buf), buf_len] { return DoRead(keep.get(), buf_len); },
+      std::move(callback));
 }
 
-int TCPClientSocket::DoRead() {
+int TCPClientSocket::DoRead(IOBuffer* buf, int buf_len) {
   ssize_t n;
   do {
-    n = ::recv(NativeHandle(), read_buf_->data(), static_cast<std::size_t>(read_buf_len_), 0);
+    n = ::recv(NativeHandle(), buf->data(), static_cast<std::size_t>(buf_len), 0);
   } while (n < 0 && errno == EINTR);
   if (n >= 0) return static_cast<int>(n);
   return MapSystemError(errno);
-}
-
-void TCPClientSocket::WaitForRead() {
-  socket_.async_wait(asio::socket_base::wait_read,
-                     [weak = weak_factory_.GetWeakPtr()](const std::error_code& error) {
-                       if (TCPClientSocket* self = weak.get()) self->OnReadReady(error);
-                     });
-}
-
-void TCPClientSocket::OnReadReady(const std::error_code& error) {
-  if (error == asio::error::operation_aborted || !read_callback_) return;
-  int rv = error ? MapSystemError(error) : DoRead();
-  if (rv == ERR_IO_PENDING) {
-    WaitForRead();
-    return;
-  }
-  read_buf_ = nullptr;
-  read_buf_len_ = 0;
-  std::move(read_callback_).Run(rv);
 }
 
 int TCPClientSocket::Write(IOBuffer* buf, int buf_len, CompletionOnceCallback callback) {
   if (buf == nullptr || buf_len <= 0 || buf_len > buf->size()) return ERR_INVALID_ARGUMENT;
-  if (write_callback_) return ERR_UNEXPECTED;
+  if (write_.is_pending()) return ERR_UNEXPECTED;
   if (state_ != State::kConnected) return ERR_SOCKET_NOT_CONNECTED;
-  write_buf_ = buf;
-  write_buf_len_ = buf_len;
-  int rv = DoWrite();
-  if (rv != ERR_IO_PENDING) {
-    write_buf_ = nullptr;
-    return rv;
-  }
-  write_callback_ = std::move(callback);
-  WaitForWrite();
-  return ERR_IO_PENDING;
+  return write_.Start(
+      socket_, asio::socket_base::wait_write,
+      [this, keep = base::scoped_refptr<IOBuffer>(buf), buf_len] { return DoWrite(keep.get(), buf_len); },
+      std::move(callback));
 }
 
-int TCPClientSocket::DoWrite() {
+int TCPClientSocket::DoWrite(IOBuffer* buf, int buf_len) {
   ssize_t n;
   do {
     // MSG_NOSIGNAL: a closed peer gives EPIPE instead of killing the process.
-    n = ::send(NativeHandle(), write_buf_->data(), static_cast<std::size_t>(write_buf_len_), MSG_NOSIGNAL);
+    n = ::send(NativeHandle(), buf->data(), static_cast<std::size_t>(buf_len), MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   if (n >= 0) return static_cast<int>(n);
   return MapSystemError(errno);
-}
-
-void TCPClientSocket::WaitForWrite() {
-  socket_.async_wait(asio::socket_base::wait_write,
-                     [weak = weak_factory_.GetWeakPtr()](const std::error_code& error) {
-                       if (TCPClientSocket* self = weak.get()) self->OnWriteReady(error);
-                     });
-}
-
-void TCPClientSocket::OnWriteReady(const std::error_code& error) {
-  if (error == asio::error::operation_aborted || !write_callback_) return;
-  int rv = error ? MapSystemError(error) : DoWrite();
-  if (rv == ERR_IO_PENDING) {
-    WaitForWrite();
-    return;
-  }
-  write_buf_ = nullptr;
-  write_buf_len_ = 0;
-  std::move(write_callback_).Run(rv);
 }
 
 int TCPClientSocket::SetReceiveBufferSize(int32_t size) {

@@ -21,9 +21,9 @@
 
 #include <asio/ip/tcp.hpp>
 
-#include "platform/base/scoped_refptr.h"
 #include "platform/base/weak_ptr.h"
 #include "platform/net/address_list.h"
+#include "platform/net/pending_socket_operation.h"
 #include "platform/net/stream_socket.h"
 
 namespace net {
@@ -88,12 +88,8 @@ class TCPClientSocket : public StreamSocket {
   void CloseSocket();
   void WaitForConnect();
   void OnConnectReady(const std::error_code& error);
-  int DoRead();
-  int DoWrite();
-  void WaitForRead();
-  void WaitForWrite();
-  void OnReadReady(const std::error_code& error);
-  void OnWriteReady(const std::error_code& error);
+  int DoRead(IOBuffer* buf, int buf_len);
+  int DoWrite(IOBuffer* buf, int buf_len);
   int NativeHandle() const;
   // Peeks one byte: >0 data waiting, 0 peer closed, <0 a net error
   // (ERR_IO_PENDING: open and nothing waiting).
@@ -112,15 +108,11 @@ class TCPClientSocket : public StreamSocket {
   std::optional<int> keep_alive_delay_;  // seconds; 0 or less turns it off
 
   CompletionOnceCallback connect_callback_;
-  base::scoped_refptr<IOBuffer> read_buf_;
-  int read_buf_len_ = 0;
-  CompletionOnceCallback read_callback_;
-  base::scoped_refptr<IOBuffer> write_buf_;
-  int write_buf_len_ = 0;
-  CompletionOnceCallback write_callback_;
+  internal::PendingSocketOperation read_;
+  internal::PendingSocketOperation write_;
 
-  // Readiness handlers hold weak pointers; Disconnect invalidates them so
-  // that a handler left queued by the closed descriptor does nothing.
+  // The connect wait holds a weak pointer; Disconnect invalidates it so that
+  // a handler left queued by the closed descriptor does nothing.
   base::WeakPtrFactory<TCPClientSocket> weak_factory_{this};
 };
 

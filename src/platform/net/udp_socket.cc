@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <utility>
 
-#include <asio/error.hpp>
-
 #include "platform/base/thread_task_runner_handle.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/socket_options.h"
@@ -56,29 +54,18 @@ int UDPSocket::Connect(const IPEndPoint& address) {
     int rv = Open(address.GetFamily());
     if (rv != OK) return rv;
   }
-  sockaddr_storage storage;
-  socklen_t length = sizeof(storage);
-  if (!address.ToSockAddr(reinterpret_cast<sockaddr*>(&storage), &length)) return ERR_ADDRESS_INVALID;
-  int result;
-  do {
-    result = ::connect(NativeHandle(), reinterpret_cast<sockaddr*>(&storage), length);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return MapSystemError(errno);
+  int rv = MapSystemError(internal::ConnectToAddress(NativeHandle(), address));
+  if (rv != OK) return rv;
   connected_ = true;
   return OK;
 }
 
 void UDPSocket::Close() {
-  weak_factory_.InvalidateWeakPtrs();
+  receive_.Cancel();
+  send_.Cancel();
   std::error_code ignored;
   socket_.close(ignored);
   connected_ = false;
-  receive_callback_.Reset();
-  send_callback_.Reset();
-  receive_buf_ = nullptr;
-  send_buf_ = nullptr;
-  receive_address_ = nullptr;
-  send_address_.reset();
 }
 
 int UDPSocket::GetPeerAddress(IPEndPoint* address) const {
@@ -93,30 +80,28 @@ int UDPSocket::GetLocalAddress(IPEndPoint* address) const {
 
 int UDPSocket::Read(IOBuffer* buf, int buf_len, CompletionOnceCallback callback) {
   if (!connected_) return ERR_SOCKET_NOT_CONNECTED;
-  return RecvFrom(buf, buf_len, nullptr, std::move(callback));
+  return Receive(buf, buf_len, nullptr, std::move(callback));
 }
 
 int UDPSocket::RecvFrom(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback) {
-  if (buf == nullptr || buf_len <= 0 || buf_len > buf->size()) return ERR_INVALID_ARGUMENT;
-  if (receive_callback_) return ERR_UNEXPECTED;
-  if (!socket_.is_open()) return ERR_SOCKET_NOT_CONNECTED;
-  receive_buf_ = buf;
-  receive_buf_len_ = buf_len;
-  receive_address_ = address;
-  int rv = DoReceive();
-  if (rv != ERR_IO_PENDING) {
-    receive_buf_ = nullptr;
-    receive_address_ = nullptr;
-    return rv;
-  }
-  receive_callback_ = std::move(callback);
-  WaitForReceive();
-  return ERR_IO_PENDING;
+  return Receive(buf, buf_len, address, std::move(callback));
 }
 
-int UDPSocket::DoReceive() {
+int UDPSocket::Receive(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback) {
+  if (buf == nullptr || buf_len <= 0 || buf_len > buf->size()) return ERR_INVALID_ARGUMENT;
+  if (receive_.is_pending()) return ERR_UNEXPECTED;
+  if (!socket_.is_open()) return ERR_SOCKET_NOT_CONNECTED;
+  return receive_.Start(
+      socket_, asio::socket_base::wait_read,
+      [this, keep = base::scoped_refptr<IOBuffer>(buf), buf_len, address] {
+        return DoReceive(keep.get(), buf_len, address);
+      },
+      std::move(callback));
+}
+
+int UDPSocket::DoReceive(IOBuffer* buf, int buf_len, IPEndPoint* address) {
   sockaddr_storage storage;
-  iovec iov{receive_buf_->data(), static_cast<std::size_t>(receive_buf_len_)};
+  iovec iov{buf->data(), static_cast<std::size_t>(buf_len)};
   msghdr msg{};
   msg.msg_name = &storage;
   msg.msg_namelen = sizeof(storage);
@@ -128,100 +113,50 @@ int UDPSocket::DoReceive() {
   } while (n < 0 && errno == EINTR);
   if (n < 0) return MapSystemError(errno);
   if (msg.msg_flags & MSG_TRUNC) return ERR_MSG_TOO_BIG;
-  if (receive_address_ != nullptr &&
-      !receive_address_->FromSockAddr(reinterpret_cast<sockaddr*>(&storage), msg.msg_namelen)) {
+  if (address != nullptr && !address->FromSockAddr(reinterpret_cast<sockaddr*>(&storage), msg.msg_namelen)) {
     return ERR_ADDRESS_INVALID;
   }
   return static_cast<int>(n);
 }
 
-void UDPSocket::WaitForReceive() {
-  socket_.async_wait(asio::socket_base::wait_read, [weak = weak_factory_.GetWeakPtr()](const std::error_code& error) {
-    if (UDPSocket* self = weak.get()) self->OnReceiveReady(error);
-  });
-}
-
-void UDPSocket::OnReceiveReady(const std::error_code& error) {
-  if (error == asio::error::operation_aborted || !receive_callback_) return;
-  int rv = error ? MapSystemError(error) : DoReceive();
-  if (rv == ERR_IO_PENDING) {
-    WaitForReceive();
-    return;
-  }
-  receive_buf_ = nullptr;
-  receive_address_ = nullptr;
-  std::move(receive_callback_).Run(rv);
-}
-
 int UDPSocket::Write(IOBuffer* buf, int buf_len, CompletionOnceCallback callback) {
   if (!connected_) return ERR_SOCKET_NOT_CONNECTED;
-  if (buf == nullptr || buf_len <= 0 || buf_len > buf->size()) return ERR_INVALID_ARGUMENT;
-  if (send_callback_) return ERR_UNEXPECTED;
-  send_buf_ = buf;
-  send_buf_len_ = buf_len;
-  send_address_.reset();
-  int rv = DoSend();
-  if (rv != ERR_IO_PENDING) {
-    send_buf_ = nullptr;
-    return rv;
-  }
-  send_callback_ = std::move(callback);
-  WaitForSend();
-  return ERR_IO_PENDING;
+  return Send(buf, buf_len, std::nullopt, std::move(callback));
 }
 
 int UDPSocket::SendTo(IOBuffer* buf, int buf_len, const IPEndPoint& address, CompletionOnceCallback callback) {
-  if (buf == nullptr || buf_len <= 0 || buf_len > buf->size()) return ERR_INVALID_ARGUMENT;
   if (!address.address().IsValid()) return ERR_ADDRESS_INVALID;
   if (connected_) return ERR_SOCKET_IS_CONNECTED;
-  if (send_callback_) return ERR_UNEXPECTED;
-  if (!socket_.is_open()) return ERR_SOCKET_NOT_CONNECTED;
-  send_buf_ = buf;
-  send_buf_len_ = buf_len;
-  send_address_ = address;
-  int rv = DoSend();
-  if (rv != ERR_IO_PENDING) {
-    send_buf_ = nullptr;
-    send_address_.reset();
-    return rv;
-  }
-  send_callback_ = std::move(callback);
-  WaitForSend();
-  return ERR_IO_PENDING;
+  return Send(buf, buf_len, address, std::move(callback));
 }
 
-int UDPSocket::DoSend() {
+int UDPSocket::Send(IOBuffer* buf, int buf_len, const std::optional<IPEndPoint>& address,
+                    CompletionOnceCallback callback) {
+  if (buf == nullptr || buf_len <= 0 || buf_len > buf->size()) return ERR_INVALID_ARGUMENT;
+  if (send_.is_pending()) return ERR_UNEXPECTED;
+  if (!socket_.is_open()) return ERR_SOCKET_NOT_CONNECTED;
+  return send_.Start(
+      socket_, asio::socket_base::wait_write,
+      [this, keep = base::scoped_refptr<IOBuffer>(buf), buf_len, address] {
+        return DoSend(keep.get(), buf_len, address);
+      },
+      std::move(callback));
+}
+
+int UDPSocket::DoSend(IOBuffer* buf, int buf_len, const std::optional<IPEndPoint>& address) {
   sockaddr_storage storage;
   socklen_t length = 0;
-  if (send_address_) {
+  if (address) {
     length = sizeof(storage);
-    if (!send_address_->ToSockAddr(reinterpret_cast<sockaddr*>(&storage), &length)) return ERR_ADDRESS_INVALID;
+    if (!address->ToSockAddr(reinterpret_cast<sockaddr*>(&storage), &length)) return ERR_ADDRESS_INVALID;
   }
   ssize_t n;
   do {
-    n = ::sendto(NativeHandle(), send_buf_->data(), static_cast<std::size_t>(send_buf_len_), MSG_NOSIGNAL,
-                 send_address_ ? reinterpret_cast<sockaddr*>(&storage) : nullptr, length);
+    n = ::sendto(NativeHandle(), buf->data(), static_cast<std::size_t>(buf_len), MSG_NOSIGNAL,
+                 address ? reinterpret_cast<sockaddr*>(&storage) : nullptr, length);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return MapSystemError(errno);
   return static_cast<int>(n);
-}
-
-void UDPSocket::WaitForSend() {
-  socket_.async_wait(asio::socket_base::wait_write, [weak = weak_factory_.GetWeakPtr()](const std::error_code& error) {
-    if (UDPSocket* self = weak.get()) self->OnSendReady(error);
-  });
-}
-
-void UDPSocket::OnSendReady(const std::error_code& error) {
-  if (error == asio::error::operation_aborted || !send_callback_) return;
-  int rv = error ? MapSystemError(error) : DoSend();
-  if (rv == ERR_IO_PENDING) {
-    WaitForSend();
-    return;
-  }
-  send_buf_ = nullptr;
-  send_address_.reset();
-  std::move(send_callback_).Run(rv);
 }
 
 int UDPSocket::SetReceiveBufferSize(int32_t size) {

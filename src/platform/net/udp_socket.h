@@ -15,15 +15,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include <asio/ip/udp.hpp>
 
-#include "platform/base/scoped_refptr.h"
-#include "platform/base/weak_ptr.h"
 #include "platform/net/completion_once_callback.h"
 #include "platform/net/io_buffer.h"
 #include "platform/net/ip_endpoint.h"
+#include "platform/net/pending_socket_operation.h"
 
 namespace net {
 
@@ -79,27 +77,15 @@ class UDPSocket {
 
  private:
   int NativeHandle() const;
-  int DoReceive();
-  int DoSend();
-  void WaitForReceive();
-  void WaitForSend();
-  void OnReceiveReady(const std::error_code& error);
-  void OnSendReady(const std::error_code& error);
+  int Receive(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback);
+  int Send(IOBuffer* buf, int buf_len, const std::optional<IPEndPoint>& address, CompletionOnceCallback callback);
+  int DoReceive(IOBuffer* buf, int buf_len, IPEndPoint* address);
+  int DoSend(IOBuffer* buf, int buf_len, const std::optional<IPEndPoint>& address);
 
   asio::ip::udp::socket socket_;
   bool connected_ = false;
-
-  base::scoped_refptr<IOBuffer> receive_buf_;
-  int receive_buf_len_ = 0;
-  IPEndPoint* receive_address_ = nullptr;
-  CompletionOnceCallback receive_callback_;
-
-  base::scoped_refptr<IOBuffer> send_buf_;
-  int send_buf_len_ = 0;
-  std::optional<IPEndPoint> send_address_;
-  CompletionOnceCallback send_callback_;
-
-  base::WeakPtrFactory<UDPSocket> weak_factory_{this};
+  internal::PendingSocketOperation receive_;
+  internal::PendingSocketOperation send_;
 };
 
 }  // namespace net

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/log/logger.h"
 #include "platform/base/file_util.h"
 #include "testing/support/temp_dir.h"
 
@@ -209,6 +210,78 @@ TEST(CommonUtilTest, IPv4Helpers) {
   for (const char* bad : {"", "host.example", "1.2.3", "1.2.3.256", "::g"}) {
     EXPECT_EQ(CommonUtil::IPv4FromString(bad), 0u) << bad;
   }
+}
+
+// Collects what the process-wide logger hands its observer during a test.
+class LogCapture : public im::IMLogObserver {
+ public:
+  LogCapture() {
+    Logger* logger = Logger::GetInstance();
+    logger->SetConsoleLogEnabled(false);
+    logger->SetLogLevel(kLogTest);
+    logger->SetLogObserver(this);
+  }
+  ~LogCapture() override {
+    Logger* logger = Logger::GetInstance();
+    logger->SetLogObserver(nullptr);
+    logger->SetLogLevel(0);
+    logger->SetConsoleLogEnabled(true);
+  }
+  void OnLog(int level, const std::string& line) override { text += line; }
+  std::string text;
+};
+
+TEST(CommonUtilTest, BuffersFromAndToFiles) {
+  nerova::testing::TempDir dir;
+  const std::string path = dir.Child("blob.bin");
+  const std::string payload("ab\0cd", 5);
+  {
+    LogCapture log;
+    EXPECT_FALSE(CommonUtil::SaveBufferToFile("", im::basic::NQCopyOnWriteBuffer(payload.data(), 5)));
+    EXPECT_FALSE(CommonUtil::SaveBufferToFile(path, im::basic::NQCopyOnWriteBuffer()));
+    EXPECT_NE(log.text.find("|filename is empty\n"), std::string::npos);
+    EXPECT_NE(log.text.find("|buffer is empty\n"), std::string::npos);
+  }
+  ASSERT_TRUE(CommonUtil::SaveBufferToFile(path, im::basic::NQCopyOnWriteBuffer(payload.data(), 5)));
+  const im::basic::NQCopyOnWriteBuffer back = CommonUtil::LoadBufferFromFile(path, 1024);
+  ASSERT_EQ(back.size(), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.cdata()), 5), payload);
+
+  LogCapture log;
+  EXPECT_TRUE(CommonUtil::LoadBufferFromFile(path, 4).empty());  // larger than allowed
+  ASSERT_TRUE(base::WriteFile(dir.Child("empty"), ""));
+  EXPECT_TRUE(CommonUtil::LoadBufferFromFile(dir.Child("empty"), 1024).empty());
+  EXPECT_TRUE(CommonUtil::LoadBufferFromFile(dir.Child("missing"), 1024).empty());
+  EXPECT_NE(log.text.find("common_util.cpp"), std::string::npos);
+  EXPECT_NE(log.text.find("LoadBufferFromFile"), std::string::npos);
+  EXPECT_NE(log.text.find("|invalid file size: 5\n"), std::string::npos);
+  EXPECT_NE(log.text.find("|invalid file size: 0\n"), std::string::npos);
+}
+
+TEST(CommonUtilTest, AddressesFromLiteralsAndNames) {
+  EXPECT_EQ(CommonUtil::ParseIPAddress("10.0.0.1").ToString(), "10.0.0.1");
+  EXPECT_TRUE(CommonUtil::ParseIPAddress("::1").IsIPv6());
+  EXPECT_TRUE(CommonUtil::ParseIPAddress("example").empty());
+  const net::IPEndPoint endpoint = CommonUtil::MakeIPEndPoint("127.0.0.1", 8080);
+  EXPECT_EQ(endpoint.address().ToString(), "127.0.0.1");
+  EXPECT_EQ(endpoint.port(), 8080);
+  EXPECT_TRUE(CommonUtil::MakeIPEndPoint("1.2.3", 1).address().empty());
+
+  const net::AddressList literal = CommonUtil::MakeAddressList("127.0.0.1", 443);
+  ASSERT_EQ(literal.size(), 1u);
+  EXPECT_EQ(literal.front().address().ToString(), "127.0.0.1");
+  EXPECT_EQ(literal.front().port(), 443);
+  const net::AddressList v6 = CommonUtil::MakeAddressList("::1", 80);
+  ASSERT_EQ(v6.size(), 1u);
+  EXPECT_TRUE(v6.front().address().IsIPv6());
+
+  // A host the resolver rejects at once gives the fallback 0.0.0.0:80.
+  LogCapture log;
+  const net::AddressList failed = CommonUtil::MakeAddressList("", 5000);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed.front().address().ToString(), "0.0.0.0");
+  EXPECT_EQ(failed.front().port(), 80);
+  EXPECT_NE(log.text.find("|getaddrinfo failed: "), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/foundation/util/common_util.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,9 +10,16 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/foundation/log/format_string.h"
+#include "core/foundation/log/logger.h"
 #include "platform/base/file_util.h"
 
 namespace CommonUtil {
+namespace {
+
+constexpr char kSource[] = "common_util.cpp";
+
+}  // namespace
 
 void SplitString(const std::string& text, std::vector<std::string>* out,
                  const std::string& delimiter) {
@@ -353,6 +362,43 @@ bool DeleteFile(const std::string& path) {
 
 bool IsHttpSuccess(int status) { return status >= 200 && status <= 299; }
 
+im::basic::NQCopyOnWriteBuffer LoadBufferFromFile(const std::string& path, int64_t largest) {
+  const int64_t size = GetFileSize(path);
+  if (size < 1 || size > largest || size > INT32_MAX) {
+    Logger::Log(kLogWarn, kSource, "LoadBufferFromFile", __LINE__,
+                FormatString("invalid file size: %d", static_cast<int>(size > INT32_MAX ? -1 : size)));
+    return {};
+  }
+  std::string contents;
+  if (!base::ReadFileToString(path, &contents, static_cast<std::size_t>(largest)) ||
+      static_cast<int64_t>(contents.size()) < size) {
+    Logger::Log(kLogError, kSource, "LoadBufferFromFile", __LINE__,
+                FormatString("read file failed, read size: %d, file size %d",
+                             static_cast<int>(contents.size()), static_cast<int>(size)));
+    return {};
+  }
+  return im::basic::NQCopyOnWriteBuffer(contents.data(), contents.size());
+}
+
+bool SaveBufferToFile(const std::string& path, const im::basic::NQCopyOnWriteBuffer& buffer) {
+  if (path.empty()) {
+    Logger::Log(kLogWarn, kSource, "SaveBufferToFile", __LINE__, "filename is empty");
+    return false;
+  }
+  if (buffer.empty()) {
+    Logger::Log(kLogWarn, kSource, "SaveBufferToFile", __LINE__, "buffer is empty");
+    return false;
+  }
+  const std::string_view data(reinterpret_cast<const char*>(buffer.cdata()), buffer.size());
+  if (!base::WriteFile(path, data)) {
+    Logger::Log(kLogError, kSource, "SaveBufferToFile", __LINE__,
+                FormatString("write file failed, write size: %d, buffer size: %d",
+                             static_cast<int>(GetFileSize(path)), static_cast<int>(buffer.size())));
+    return false;
+  }
+  return true;
+}
+
 std::string IPv4ToString(uint32_t value) {
   uint8_t b[4];
   std::memcpy(b, &value, 4);
@@ -369,6 +415,39 @@ uint32_t IPv4FromString(const std::string& literal) {
     std::memcpy(&value, addr, 4);
   }
   return value;
+}
+
+net::IPAddress ParseIPAddress(const std::string& literal) {
+  net::IPAddress address;
+  if (!address.AssignFromIPLiteral(literal)) return net::IPAddress();
+  return address;
+}
+
+net::IPEndPoint MakeIPEndPoint(const std::string& literal, uint16_t port) {
+  net::IPAddress address = ParseIPAddress(literal);
+  if (address.empty()) return net::IPEndPoint();
+  return net::IPEndPoint(address, port);
+}
+
+net::AddressList MakeAddressList(const std::string& host, int port) {
+  const net::AddressList fallback =
+      net::AddressList::CreateFromIPAddress(net::IPAddress::IPv4AllZeros(), 80);
+  struct addrinfo hints;
+  std::memset(&hints, 0, sizeof(hints));
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  struct addrinfo* result = nullptr;
+  const std::string service = std::to_string(port);
+  const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &result);
+  if (rc != 0) {
+    Logger::Log(kLogWarn, kSource, "MakeAddressList", __LINE__,
+                FormatString("getaddrinfo failed: %s", gai_strerror(rc)));
+    return fallback;
+  }
+  net::AddressList list = net::AddressList::CreateFromAddrinfo(result);
+  freeaddrinfo(result);
+  return list.empty() ? fallback : list;
 }
 
 }  // namespace CommonUtil

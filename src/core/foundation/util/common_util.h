@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "platform/net/address_list.h"
+#include "platform/net/ip_address.h"
+#include "platform/net/ip_endpoint.h"
+
 namespace CommonUtil {
 
 // Strings.
@@ -85,6 +90,12 @@ int64_t GetFileSize(const std::string& path);
 // Deletes a file or an empty folder (not recursive).
 bool DeleteFile(const std::string& path);
 bool IsHttpSuccess(int status);
+// The whole file, or an empty buffer (logged) when it is empty, larger than
+// |largest| bytes, or cannot be read.
+im::basic::NQCopyOnWriteBuffer LoadBufferFromFile(const std::string& path, int64_t largest);
+// Writes |buffer| as the whole file. False (logged) for an empty path or
+// buffer, or a failed write.
+bool SaveBufferToFile(const std::string& path, const im::basic::NQCopyOnWriteBuffer& buffer);
 
 // IPv4.
 
@@ -94,6 +105,17 @@ std::string IPv4ToString(uint32_t value);
 // The first four address bytes of an IP literal as a value in memory order;
 // 0 when the text is not a literal.
 uint32_t IPv4FromString(const std::string& literal);
+
+// Addresses.
+
+// The address of an IP literal; an empty address when it is not one.
+net::IPAddress ParseIPAddress(const std::string& literal);
+// The end point of an IP literal and |port|; empty when it is not a literal.
+net::IPEndPoint MakeIPEndPoint(const std::string& literal, uint16_t port);
+// Resolves |host| (a name or a literal) for TCP on |port|. Blocks on the
+// resolver. A failure, or an empty answer, gives the one end point
+// 0.0.0.0:80 (logged).
+net::AddressList MakeAddressList(const std::string& host, int port);
 
 }  // namespace CommonUtil
 

@@ -75,6 +75,10 @@ scoped_refptr<T> MakeRefCounted(Args&&... args) {
 
 }  // namespace base
 
+// Chromium code names it without a namespace; both spellings work.
+template <typename T>
+using scoped_refptr = base::scoped_refptr<T>;
+
 template <typename T>
 struct std::hash<base::scoped_refptr<T>> {
   size_t operator()(const base::scoped_refptr<T>& p) const { return std::hash<T*>()(p.get()); }

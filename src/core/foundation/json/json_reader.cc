@@ -93,7 +93,8 @@ class Parser {
     } else if (s_[b] == '{' && s_[e - 1] == '}') {
       result = ReadObjectBody(b + 1, e - 1);
     }
-    return too_deep_ ? Value() : result;
+    if (too_deep_) return Value();
+    return result;  // moved, not copied
   }
 
  private:

@@ -83,6 +83,14 @@ TEST(PbFieldWriterTest, EmptyWritersEncodeToNothing) {
   EXPECT_TRUE(only_empty_child.HasField(2));
   EXPECT_FALSE(only_empty_child.HasField(3));
 
+  // A value too large to encode makes the whole message unencodable rather
+  // than silently cut (the bytes are never read).
+  PbFieldWriter oversized;
+  oversized.AddUint32(1, 5);
+  oversized.AddMessage(2)->AddBytes(1, "x", 0x80000000u);
+  EXPECT_EQ(oversized.ByteSize(), 0u);
+  EXPECT_EQ(IPbCodec::Encode(&oversized), nullptr);
+
   PbFieldWriter two;
   two.AddUint32(1, 5);
   two.AddMessage(2);

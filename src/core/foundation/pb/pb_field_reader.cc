@@ -47,6 +47,8 @@ bool PbFieldReader::ParseFromArray(const void* data, std::size_t size) {
 }
 
 bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size) {
+  // Every field takes at least two bytes.
+  records_.reserve(std::min<std::size_t>(size / 2 + 1, 64));
   CodedInputStream in(data, static_cast<int>(size));
   for (;;) {
     std::size_t position = static_cast<std::size_t>(in.CurrentPosition());
@@ -77,6 +79,7 @@ bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size) {
         if (!in.ReadVarint32(&length)) return false;
         std::size_t at = static_cast<std::size_t>(in.CurrentPosition());
         if (length > size - at) return false;
+        if (strings_.empty()) strings_.reserve(std::min<std::size_t>(size / 2, 16));
         strings_.emplace_back(reinterpret_cast<const char*>(data + at), length);
         if (!in.Skip(static_cast<int>(length))) return false;
         key |= 1;

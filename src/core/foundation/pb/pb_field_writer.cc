@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/wire_format_lite.h>
 
 namespace {
@@ -22,9 +21,13 @@ uint32_t Tag(uint32_t field, WireFormatLite::WireType type) { return (field << 3
 PbFieldWriter::PbFieldWriter() = default;
 PbFieldWriter::~PbFieldWriter() = default;
 
-void PbFieldWriter::Add(uint32_t field, Kind kind, uint64_t value) {
-  if (!entries_.empty() && field < entries_.back().field) sorted_ = false;
-  entries_.push_back({field, kind, value});
+void PbFieldWriter::Add(uint32_t field, Kind kind, uint64_t value, uint32_t length) {
+  if (entries_.empty()) {
+    entries_.reserve(4);
+  } else if (field < entries_.back().field) {
+    sorted_ = false;
+  }
+  entries_.push_back({field, kind, length, value});
 }
 
 void PbFieldWriter::AddBool(uint32_t field, bool value) { Add(field, Kind::kBool, value ? 1 : 0); }
@@ -46,13 +49,18 @@ void PbFieldWriter::AddDouble(uint32_t field, double value) {
 }
 
 void PbFieldWriter::AddBytes(uint32_t field, const void* data, uint32_t length) {
-  strings_.emplace_back(static_cast<const char*>(data), data ? length : 0);
-  Add(field, Kind::kBytes, strings_.size() - 1);
+  if (data == nullptr) length = 0;
+  if (length > INT_MAX) {
+    oversized_ = true;  // could never be encoded; refuse rather than cut it
+    return;
+  }
+  uint64_t offset = bytes_.size();
+  bytes_.append(static_cast<const char*>(data), length);
+  Add(field, Kind::kBytes, offset, length);
 }
 
 void PbFieldWriter::AddString(uint32_t field, const std::string& value) {
-  strings_.push_back(value);
-  Add(field, Kind::kBytes, strings_.size() - 1);
+  AddBytes(field, value.data(), static_cast<uint32_t>(std::min<std::size_t>(value.size(), UINT32_MAX)));
 }
 
 std::shared_ptr<PbFieldWriter> PbFieldWriter::AddMessage(uint32_t field) {
@@ -102,6 +110,7 @@ void PbFieldWriter::ForEachWritten(Visit&& visit) const {
 }
 
 uint64_t PbFieldWriter::ComputeSize() const {
+  if (oversized_) return cached_size_ = uint64_t{INT_MAX} + 1;
   uint64_t size = 0;
   ForEachWritten([&](Kind kind, const Entry& e) {
     switch (kind) {
@@ -125,7 +134,7 @@ uint64_t PbFieldWriter::ComputeSize() const {
         size += CodedOutputStream::VarintSize32(Tag(e.field, WireFormatLite::WIRETYPE_FIXED64)) + 8;
         break;
       case Kind::kBytes: {
-        uint64_t length = strings_[e.value].size();
+        uint64_t length = e.length;
         size += CodedOutputStream::VarintSize32(Tag(e.field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED)) +
                 CodedOutputStream::VarintSize64(length) + length;
         break;
@@ -145,49 +154,50 @@ uint64_t PbFieldWriter::ComputeSize() const {
   return size;
 }
 
-void PbFieldWriter::Write(CodedOutputStream* out) const {
+// Writes with the coded stream's array routines; ComputeSize has sized the
+// buffer (and cached every child's size) just before.
+uint8_t* PbFieldWriter::WriteTo(uint8_t* out) const {
   ForEachWritten([&](Kind kind, const Entry& e) {
     switch (kind) {
       case Kind::kBool:
-        out->WriteTag(Tag(e.field, WireFormatLite::WIRETYPE_VARINT));
-        out->WriteVarint32(e.value != 0 ? 1 : 0);
+        out = CodedOutputStream::WriteTagToArray(Tag(e.field, WireFormatLite::WIRETYPE_VARINT), out);
+        *out++ = e.value != 0 ? 1 : 0;
         break;
       case Kind::kInt32:
-        out->WriteTag(Tag(e.field, WireFormatLite::WIRETYPE_VARINT));
-        out->WriteVarint32SignExtended(static_cast<int32_t>(static_cast<uint32_t>(e.value)));
+        out = CodedOutputStream::WriteTagToArray(Tag(e.field, WireFormatLite::WIRETYPE_VARINT), out);
+        out = CodedOutputStream::WriteVarint32SignExtendedToArray(
+            static_cast<int32_t>(static_cast<uint32_t>(e.value)), out);
         break;
       case Kind::kUint32:
-        out->WriteTag(Tag(e.field, WireFormatLite::WIRETYPE_VARINT));
-        out->WriteVarint32(static_cast<uint32_t>(e.value));
+        out = CodedOutputStream::WriteTagToArray(Tag(e.field, WireFormatLite::WIRETYPE_VARINT), out);
+        out = CodedOutputStream::WriteVarint32ToArray(static_cast<uint32_t>(e.value), out);
         break;
       case Kind::kInt64:
       case Kind::kUint64:
-        out->WriteTag(Tag(e.field, WireFormatLite::WIRETYPE_VARINT));
-        out->WriteVarint64(e.value);
+        out = CodedOutputStream::WriteTagToArray(Tag(e.field, WireFormatLite::WIRETYPE_VARINT), out);
+        out = CodedOutputStream::WriteVarint64ToArray(e.value, out);
         break;
       case Kind::kDouble:
-        out->WriteTag(Tag(e.field, WireFormatLite::WIRETYPE_FIXED64));
-        out->WriteLittleEndian64(e.value);
+        out = CodedOutputStream::WriteTagToArray(Tag(e.field, WireFormatLite::WIRETYPE_FIXED64), out);
+        out = CodedOutputStream::WriteLittleEndian64ToArray(e.value, out);
         break;
-      case Kind::kBytes: {
-        const std::string& bytes = strings_[e.value];
-        out->WriteTag(Tag(e.field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED));
-        out->WriteVarint64(bytes.size());
-        out->WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+      case Kind::kBytes:
+        out = CodedOutputStream::WriteTagToArray(Tag(e.field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED), out);
+        out = CodedOutputStream::WriteVarint32ToArray(e.length, out);
+        out = CodedOutputStream::WriteRawToArray(bytes_.data() + e.value, static_cast<int>(e.length), out);
         break;
-      }
       case Kind::kMessage: {
         const PbFieldWriter& child = *children_[e.value];
-        // Sizes were cached by the ComputeSize pass that precedes a write.
         if (child.cached_size_ != 0) {
-          out->WriteTag(Tag(e.field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED));
-          out->WriteVarint64(child.cached_size_);
-          child.Write(out);
+          out = CodedOutputStream::WriteTagToArray(Tag(e.field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED), out);
+          out = CodedOutputStream::WriteVarint64ToArray(child.cached_size_, out);
+          out = child.WriteTo(out);
         }
         break;
       }
     }
   });
+  return out;
 }
 
 uint32_t PbFieldWriter::ByteSize() const {
@@ -201,9 +211,5 @@ bool PbFieldWriter::SerializeToArray(uint8_t* buffer) const {
   if (entries_.empty() || buffer == nullptr) return false;
   uint32_t size = ByteSize();
   if (size == 0) return false;
-  google::protobuf::io::ArrayOutputStream array(buffer, static_cast<int>(size));
-  CodedOutputStream out(&array);
-  Write(&out);
-  out.Trim();
-  return !out.HadError() && out.ByteCount() == static_cast<int64_t>(size);
+  return WriteTo(buffer) == buffer + size;
 }

@@ -16,10 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace google::protobuf::io {
-class CodedOutputStream;
-}
-
 class PbFieldWriter {
  public:
   PbFieldWriter();
@@ -46,7 +42,8 @@ class PbFieldWriter {
   // True when a value of any kind was added under |field|.
   bool HasField(uint32_t field) const;
 
-  // The exact number of bytes SerializeToArray writes.
+  // The exact number of bytes SerializeToArray writes. Messages of 2 GiB or
+  // more are not supported: their size reads as 0.
   uint32_t ByteSize() const;
 
   // Writes the message into |buffer| (at least ByteSize() bytes). False when
@@ -56,27 +53,29 @@ class PbFieldWriter {
  private:
   enum class Kind : uint8_t { kBool, kInt32, kUint32, kInt64, kUint64, kDouble, kBytes, kMessage };
 
-  // One added value: a number (as 64 bits), or the index of a byte string
-  // or child.
+  // One added value: a number (as 64 bits), the offset of a byte string in
+  // bytes_ (with its length), or the index of a child.
   struct Entry {
     uint32_t field;
     Kind kind;
+    uint32_t length;
     uint64_t value;
   };
 
   static bool SameList(Kind a, Kind b);
-  void Add(uint32_t field, Kind kind, uint64_t value);
+  void Add(uint32_t field, Kind kind, uint64_t value, uint32_t length = 0);
   // Calls |visit| (field, kind of the field, entry) for every entry that is
   // written, in output order.
   template <typename Visit>
   void ForEachWritten(Visit&& visit) const;
   // Sizes, caching each child's size for the write that follows.
   uint64_t ComputeSize() const;
-  void Write(google::protobuf::io::CodedOutputStream* out) const;
+  uint8_t* WriteTo(uint8_t* out) const;
 
   std::vector<Entry> entries_;  // in order of addition
   bool sorted_ = true;          // entries_ already in ascending field order
-  std::vector<std::string> strings_;
+  std::string bytes_;  // every byte string, back to back
+  bool oversized_ = false;  // a value too large to encode was added
   std::vector<std::shared_ptr<PbFieldWriter>> children_;
   mutable uint64_t cached_size_ = 0;
 };

@@ -297,19 +297,39 @@ TEST_F(TCPClientSocketTest, UnusableAddressesAndCallsOutOfState) {
 }
 
 TEST_F(TCPClientSocketTest, DisconnectDropsPendingCallbacks) {
-  LoopbackPeer peer;
-  // A pending connect.
-  {
-    TCPClientSocket socket(AddressList(peer.endpoint()));
-    TestCompletionCallback done;
-    int rv = socket.Connect(done.callback());
-    if (rv == ERR_IO_PENDING) {
-      socket.Disconnect();
-      env_.RunUntilIdle();
-      EXPECT_EQ(done.runs(), 0);
-      EXPECT_FALSE(socket.IsConnected());
-    }
-  }
+  // A listener that never accepts, with the smallest backlog: once one
+  // connection fills its queue, the kernel drops further SYNs, so a connect
+  // stays pending for as long as the test needs.
+  asio::ip::tcp::acceptor stalled(env_.runner()->io_context());
+  asio::ip::tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+  stalled.open(loopback.protocol());
+  stalled.bind(loopback);
+  stalled.listen(0);
+  AddressList stalled_list(IPEndPoint::FromTcpEndpoint(stalled.local_endpoint()));
+  TCPClientSocket filler(stalled_list);
+  TestCompletionCallback filler_done;
+  ASSERT_EQ(filler_done.GetResult(env_, filler.Connect(filler_done.callback())), OK);
+
+  TestCompletionCallback connect_done;
+  TCPClientSocket connecting(stalled_list);
+  ASSERT_EQ(connecting.Connect(connect_done.callback()), ERR_IO_PENDING);
+  EXPECT_EQ(connecting.Connect(connect_done.callback()), ERR_UNEXPECTED);
+  IPEndPoint address;
+  EXPECT_EQ(connecting.GetLocalAddress(&address), OK);  // open while connecting
+  EXPECT_EQ(connecting.GetPeerAddress(&address), ERR_SOCKET_NOT_CONNECTED);
+  EXPECT_FALSE(connecting.IsConnected());
+  connecting.Disconnect();
+  auto pending_destroyed = std::make_unique<TCPClientSocket>(stalled_list);
+  TestCompletionCallback destroyed_connect_done;
+  ASSERT_EQ(pending_destroyed->Connect(destroyed_connect_done.callback()), ERR_IO_PENDING);
+  pending_destroyed.reset();
+  // Freeing the queue lets the kernel finish a retried handshake; nothing
+  // may reach the dropped callbacks.
+  stalled.close();
+  env_.RunUntilIdle();
+  EXPECT_EQ(connect_done.runs(), 0);
+  EXPECT_EQ(destroyed_connect_done.runs(), 0);
+
   // A pending read, then data arriving after the disconnect; the socket can
   // connect again afterwards.
   LoopbackPeer second;

@@ -18,7 +18,9 @@
 #define NEROVA_PLATFORM_BASE_BIND_H_
 
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -204,6 +206,14 @@ class BindState<kOnce, F, TypeList<Unbound...>, Bound...> final
   R Run(Unbound&&... args) override {
     return Call(std::index_sequence_for<Bound...>(), std::forward<Unbound>(args)...);
   }
+  BindStateBase<R, Unbound...>* MoveTo(void* storage) noexcept override {
+    if constexpr (std::is_nothrow_move_constructible_v<BindState>) {
+      return new (storage) BindState(std::move(*this));
+    } else {
+      std::abort();  // never: such states are not stored inline
+    }
+  }
+
   bool IsCancelled() const override {
     if constexpr (kWeakReceiver) {
       return !std::get<0>(bound_).MaybeValid();
@@ -273,7 +283,7 @@ auto BindOnce(F&& functor, Args&&... args) {
   using Functor = std::decay_t<F>;
   using State = internal::BindStateFor<true, Functor, std::decay_t<Args>...>;
   using Callback = typename internal::CallbackTypesFor<Functor, std::decay_t<Args>...>::Once;
-  return Callback(std::make_unique<State>(std::forward<F>(functor), std::forward<Args>(args)...));
+  return Callback::template Create<State>(std::forward<F>(functor), std::forward<Args>(args)...);
 }
 
 template <typename F, typename... Args>

@@ -10,7 +10,10 @@
 #define NEROVA_PLATFORM_BASE_CALLBACK_H_
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace base {
@@ -28,7 +31,19 @@ class BindStateBase {
   // True when running would do nothing because the receiver is gone. Safe to
   // ask on any thread.
   virtual bool IsCancelled() const { return false; }
+  // Move-constructs this state into |storage| and returns it there. Called
+  // only for states small enough to live inside a OnceCallback.
+  virtual BindStateBase* MoveTo(void* storage) noexcept = 0;
 };
+
+// States up to this size live inside the OnceCallback object: posting a
+// small task then costs no allocation.
+inline constexpr size_t kInlineCallbackStorage = 48;
+
+template <typename StateT>
+inline constexpr bool kFitsInline =
+    sizeof(StateT) <= kInlineCallbackStorage && alignof(StateT) <= alignof(std::max_align_t) &&
+    std::is_nothrow_move_constructible_v<StateT>;
 
 }  // namespace internal
 
@@ -45,30 +60,76 @@ class OnceCallback<R(Args...)> {
 
   constexpr OnceCallback() = default;
   constexpr OnceCallback(std::nullptr_t) {}  // NOLINT: implicit like nullptr
-  explicit OnceCallback(std::unique_ptr<State> state) : state_(std::move(state)) {}
+  explicit OnceCallback(std::unique_ptr<State> state) : state_(state.release()) {}
   // A repeating callback can always stand where a once callback is wanted.
   OnceCallback(RepeatingCallback<R(Args...)> other);  // NOLINT: implicit by design
 
-  OnceCallback(OnceCallback&&) noexcept = default;
-  OnceCallback& operator=(OnceCallback&&) noexcept = default;
+  // Builds a StateT from |args|, inside the callback when it fits.
+  template <typename StateT, typename... A>
+  static OnceCallback Create(A&&... args) {
+    OnceCallback cb;
+    if constexpr (internal::kFitsInline<StateT>) {
+      cb.state_ = new (cb.storage_) StateT(std::forward<A>(args)...);
+      cb.inline_ = true;
+    } else {
+      cb.state_ = new StateT(std::forward<A>(args)...);
+    }
+    return cb;
+  }
+
+  OnceCallback(OnceCallback&& other) noexcept { TakeFrom(other); }
+  OnceCallback& operator=(OnceCallback&& other) noexcept {
+    if (this != &other) {
+      Destroy();
+      TakeFrom(other);
+    }
+    return *this;
+  }
   OnceCallback(const OnceCallback&) = delete;
   OnceCallback& operator=(const OnceCallback&) = delete;
+  ~OnceCallback() { Destroy(); }
 
   bool is_null() const { return state_ == nullptr; }
   explicit operator bool() const { return state_ != nullptr; }
-  void Reset() { state_.reset(); }
+  void Reset() { Destroy(); }
   bool IsCancelled() const { return state_ && state_->IsCancelled(); }
   bool MaybeValid() const { return state_ && !state_->IsCancelled(); }
 
-  // Runs the callback and leaves it null. Must not be null.
+  // Runs the callback and leaves it null. Must not be null. The state moves
+  // to this frame first, so the task may destroy the object that held it.
   R Run(Args... args) && {
-    std::unique_ptr<State> state = std::move(state_);
-    return state->Run(std::forward<Args>(args)...);
+    OnceCallback running(std::move(*this));
+    return running.state_->Run(std::forward<Args>(args)...);
   }
   R Run(Args... args) const& = delete;  // write std::move(cb).Run(...)
 
  private:
-  std::unique_ptr<State> state_;
+  void TakeFrom(OnceCallback& other) noexcept {
+    if (other.state_ == nullptr) return;
+    if (other.inline_) {
+      state_ = other.state_->MoveTo(storage_);
+      inline_ = true;
+      other.state_->~State();
+    } else {
+      state_ = other.state_;
+    }
+    other.state_ = nullptr;
+    other.inline_ = false;
+  }
+  void Destroy() {
+    if (state_ == nullptr) return;
+    if (inline_) {
+      state_->~State();
+    } else {
+      delete state_;
+    }
+    state_ = nullptr;
+    inline_ = false;
+  }
+
+  State* state_ = nullptr;
+  bool inline_ = false;
+  alignas(std::max_align_t) unsigned char storage_[internal::kInlineCallbackStorage];
 };
 
 template <typename R, typename... Args>
@@ -112,6 +173,9 @@ class RepeatingAdapterState final : public BindStateBase<R, Args...> {
       : state_(std::move(state)) {}
   R Run(Args&&... args) override { return state_->Run(std::forward<Args>(args)...); }
   bool IsCancelled() const override { return state_->IsCancelled(); }
+  BindStateBase<R, Args...>* MoveTo(void* storage) noexcept override {
+    return new (storage) RepeatingAdapterState(std::move(*this));
+  }
 
  private:
   std::shared_ptr<BindStateBase<R, Args...>> state_;
@@ -122,7 +186,7 @@ class RepeatingAdapterState final : public BindStateBase<R, Args...> {
 template <typename R, typename... Args>
 OnceCallback<R(Args...)>::OnceCallback(RepeatingCallback<R(Args...)> other) {
   if (other.state_) {
-    state_ = std::make_unique<internal::RepeatingAdapterState<R, Args...>>(std::move(other.state_));
+    *this = Create<internal::RepeatingAdapterState<R, Args...>>(std::move(other.state_));
   }
 }
 

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   for (const auto& [type, name] : types) {
     if (type == 3 && !Sm4PageTransformAvailable()) continue;
     vfs.push_back(PageCipherVfs::Create(
-        PageCipher::Create(type, "0123456789abcdef", DatabaseCipherSettings(), nullptr)));
+        PageCipher::Create(type, "0123456789abcdef", DatabaseCipherSettings::FromKeySettings(), nullptr)));
     const char* vfs_name = vfs.back()->name();
     setups.push_back({name, [vfs_name](const std::string& path) { return OpenWith(path, vfs_name); }});
   }

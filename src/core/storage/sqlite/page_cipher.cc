@@ -15,6 +15,8 @@ std::unique_ptr<PageCipher> PageCipher::Create(uint32_t type, const std::string&
   if (key.empty()) return fail("empty database key");
   if (type != 1 && key.size() < 16) return fail("database key shorter than 16 bytes");
   if (type == 3 && !Sm4PageTransformAvailable()) return fail("SM4 is not available");
+  if (type == 2 && settings.xtea_iv.size() != 8) return fail("XTEA IV is not 8 bytes");
+  if (type == 4 && settings.aes_iv.size() != 16) return fail("AES IV is not 16 bytes");
   std::unique_ptr<PageCipher> cipher(new PageCipher(type, key));
   cipher->settings_ = settings;
   const auto* k = reinterpret_cast<const unsigned char*>(cipher->key_.data());
@@ -55,7 +57,7 @@ int PageCipher::Transform(int mode, const uint8_t* in, std::size_t size, uint8_t
     }
     case PageCipherType::kXtea: {
       unsigned char iv[8];
-      std::memcpy(iv, settings_.xtea_iv.data(), sizeof(iv));
+      std::memcpy(iv, settings_.xtea_iv.data(), sizeof(iv));  // 8 bytes, checked at creation
       // mbedTLS takes a non-const context although CBC does not change it.
       mbedtls_xtea_crypt_cbc(const_cast<mbedtls_xtea_context*>(&xtea_),
                              mode == 1 ? MBEDTLS_XTEA_ENCRYPT : MBEDTLS_XTEA_DECRYPT, size, iv,

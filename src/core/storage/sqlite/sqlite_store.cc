@@ -149,7 +149,7 @@ bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::
 bool SqliteStore::PrepareCipher(uint32_t app_id, const std::string& user_id) {
   vfs_.reset();
   if (encryption_.type == 0) return true;
-  const DatabaseCipherSettings& settings = DatabaseCipherSettings::Current();
+  const DatabaseCipherSettings settings = DatabaseCipherSettings::FromKeySettings();
   // Each user gets the key derived for that user: a key derived for one user
   // is never reused for the next one, whose files could not be read with
   // their own key in a later launch.

@@ -192,25 +192,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.aggregate_name != "median") continue;
       std::string name = run.run_name.function_name;
       size_t slash = name.find('/');
-      times_[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
+      times_[name.substr(0, slash)][name.substr(slash + 1)] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
   }
   void PrintRatios() const {
-    std::printf("\noverhead over %s (median time ratio):\n", baseline_.c_str());
+    // CPU time is the cipher's cost; wall time also holds waits for the
+    // disk and, on a busy machine, for the processor.
+    std::printf("\noverhead over %s (ratio of medians; cpu, then wall):\n", baseline_.c_str());
     for (const auto& [op, by_setup] : times_) {
       auto base = by_setup.find(baseline_);
-      if (base == by_setup.end() || base->second <= 0) continue;
+      if (base == by_setup.end() || base->second.first <= 0 || base->second.second <= 0) continue;
       for (const auto& [setup, t] : by_setup) {
         if (setup == baseline_) continue;
-        std::printf("  %-14s %-22s %6.3fx  (%+.1f%%)\n", op.c_str(), setup.c_str(), t / base->second,
-                    (t / base->second - 1) * 100);
+        const double cpu = t.second / base->second.second;
+        const double wall = t.first / base->second.first;
+        std::printf("  %-14s %-16s cpu %6.3fx (%+6.1f%%)   wall %6.3fx (%+6.1f%%)\n", op.c_str(), setup.c_str(), cpu,
+                    (cpu - 1) * 100, wall, (wall - 1) * 100);
       }
     }
   }
 
  private:
   std::string baseline_;
-  std::map<std::string, std::map<std::string, double>> times_;
+  std::map<std::string, std::map<std::string, std::pair<double, double>>> times_;
 };
 
 // Prepares the read benchmarks' files, runs everything, prints the ratios.

@@ -124,7 +124,7 @@ bool ExecuteSqlList(SqliteStore* store, const std::vector<std::string>& statemen
   std::string text;
   for (const std::string& s : statements) text += s;
   if (!store->Execute(text, true)) {
-    STORAGE_LOG(kStorageLogError, "ExecuteSql failed, sql:%s", text.c_str());
+    STORAGE_LOG(kLogError, "ExecuteSql failed, sql:%s", text.c_str());
     return false;
   }
   return true;
@@ -182,11 +182,11 @@ bool UpgradeMessageTable(SqliteStore* store) { return UpgradeTable(store, {kMess
 
 bool UpgradeMigratedTable(SqliteStore* store) {
   if (!UpgradeMessageTable(store)) {
-    STORAGE_LOG(kStorageLogError, "upgrade message table failed!");
+    STORAGE_LOG(kLogError, "upgrade message table failed!");
     return false;
   }
   if (!UpgradeMainTables(store, true)) {
-    STORAGE_LOG(kStorageLogError, "upgrade im table failed!");
+    STORAGE_LOG(kLogError, "upgrade im table failed!");
     return false;
   }
   return true;
@@ -195,7 +195,7 @@ bool UpgradeMigratedTable(SqliteStore* store) {
 bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store) {
   base::Value rows(base::Value::Type::LIST);
   if (!old_store->Select("select * from session;", &rows)) {
-    STORAGE_LOG(kStorageLogError, "select conversation from old table failed!!!");
+    STORAGE_LOG(kLogError, "select conversation from old table failed!!!");
     return false;
   }
   const std::vector<std::string>& known = SessionColumns();
@@ -210,7 +210,7 @@ bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store) {
     base::Value params(base::Value::Type::LIST);
     std::string sql = CreateAdvanceInsertSql(kSessionTable, fields, true, &params);
     if (sql.empty() || !new_store->AdvanceExecute(sql, params)) {
-      STORAGE_LOG(kStorageLogError, "insert conversation to new table failed!!!");
+      STORAGE_LOG(kLogError, "insert conversation to new table failed!!!");
       return false;
     }
   }
@@ -228,7 +228,7 @@ bool DropOldTables(SqliteStore* store) {
   for (const std::string& table : OldStoreTables()) {
     if (!present.count(table)) continue;
     if (!store->Execute("DROP TABLE " + table + ";", true)) {
-      STORAGE_LOG(kStorageLogError, "ExecuteSql failed, sql:DROP TABLE %s;", table.c_str());
+      STORAGE_LOG(kLogError, "ExecuteSql failed, sql:DROP TABLE %s;", table.c_str());
       ok = false;
     }
   }

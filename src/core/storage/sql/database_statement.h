@@ -21,6 +21,13 @@ struct DatabaseStatement {
 
   DatabaseStatement(DatabaseStatement&&) = default;
   DatabaseStatement& operator=(DatabaseStatement&&) = default;
+  // Copies clone the values, so a list of statements can be written inline.
+  DatabaseStatement(const DatabaseStatement& other) : sql(other.sql), values(other.values.Clone()) {}
+  DatabaseStatement& operator=(const DatabaseStatement& other) {
+    sql = other.sql;
+    values = other.values.Clone();
+    return *this;
+  }
   DatabaseStatement Clone() const { return DatabaseStatement(sql, values.Clone()); }
 
   // An empty text is a builder's failure.

@@ -40,7 +40,7 @@ bool SplitConditionKey(const std::string& key, std::string* column, std::string*
     }
   }
   if (!IsSqlIdentifier(*column)) {
-    STORAGE_LOG(kStorageLogError, "invalid column name|key:%s", key.c_str());
+    STORAGE_LOG(kLogError, "invalid column name|key:%s", key.c_str());
     return false;
   }
   return true;
@@ -52,7 +52,7 @@ bool IsScalar(const Value& v) {
 
 bool CheckTable(const std::string& table) {
   if (IsSqlIdentifier(table)) return true;
-  STORAGE_LOG(kStorageLogError, "invalid table name|table:%s", table.c_str());
+  STORAGE_LOG(kLogError, "invalid table name|table:%s", table.c_str());
   return false;
 }
 
@@ -67,8 +67,8 @@ bool BuildGroups(Value& condition, bool literal, Value* params, std::vector<std:
       bool is_like = false;
       if (!SplitConditionKey(key, &column, &op, &is_like)) return false;
       if (literal && !IsScalar(*value)) {
-        STORAGE_LOG(kStorageLogError, "Unknown value type: %d", static_cast<int>(value->type()));
-        STORAGE_LOG(kStorageLogError, "%s", bad_value_error);
+        STORAGE_LOG(kLogError, "Unknown value type: %d", static_cast<int>(value->type()));
+        STORAGE_LOG(kLogError, "%s", bad_value_error);
         return false;
       }
       if (!group.empty()) group += " and ";
@@ -83,7 +83,7 @@ bool BuildGroups(Value& condition, bool literal, Value* params, std::vector<std:
   if (condition.is_list()) {
     for (Value& item : condition.GetList()) {
       if (!item.is_dict()) {
-        STORAGE_LOG(kStorageLogError, "condition: value is not dict value");
+        STORAGE_LOG(kLogError, "condition: value is not dict value");
         return false;
       }
       if (!build_one(item, "condition:  GetSqlFormatString failed!")) return false;
@@ -107,7 +107,7 @@ bool ColumnList(const Value& columns, std::string* out) {
   if (!columns.is_list()) return true;
   for (const Value& c : columns.GetList()) {
     if (!c.is_string() || !IsSqlIdentifier(c.GetString())) {
-      STORAGE_LOG(kStorageLogError, "invalid column name in select list");
+      STORAGE_LOG(kLogError, "invalid column name in select list");
       return false;
     }
     if (!out->empty()) *out += " , ";
@@ -120,12 +120,12 @@ bool ColumnList(const Value& columns, std::string* out) {
 bool RowOf(Value& row, bool literal, std::vector<std::string>* columns, Value* values, const char* bad_value_error) {
   for (auto& [key, value] : row.GetDict()) {
     if (!IsSqlIdentifier(key)) {
-      STORAGE_LOG(kStorageLogError, "invalid column name|key:%s", key.c_str());
+      STORAGE_LOG(kLogError, "invalid column name|key:%s", key.c_str());
       return false;
     }
     if (literal && !IsScalar(*value)) {
-      STORAGE_LOG(kStorageLogError, "Unknown value type: %d", static_cast<int>(value->type()));
-      STORAGE_LOG(kStorageLogError, "%s", bad_value_error);
+      STORAGE_LOG(kLogError, "Unknown value type: %d", static_cast<int>(value->type()));
+      STORAGE_LOG(kLogError, "%s", bad_value_error);
       return false;
     }
     columns->push_back(key);
@@ -146,7 +146,7 @@ bool InsertRows(Value& data, bool literal, std::vector<std::string>* columns, Va
     if (columns->empty() && rows->GetList().empty()) {
       *columns = std::move(cols);
     } else if (cols != *columns) {
-      STORAGE_LOG(kStorageLogError, "insert field is not equal");
+      STORAGE_LOG(kLogError, "insert field is not equal");
       return false;
     }
     rows->Append(std::move(row));
@@ -156,14 +156,14 @@ bool InsertRows(Value& data, bool literal, std::vector<std::string>* columns, Va
   if (data.is_list()) {
     for (Value& item : data.GetList()) {
       if (!item.is_dict()) {
-        STORAGE_LOG(kStorageLogError, "%s", not_dict);
+        STORAGE_LOG(kLogError, "%s", not_dict);
         return false;
       }
       if (!add(item)) return false;
     }
     return true;
   }
-  STORAGE_LOG(kStorageLogError, "value is not list or dict value");
+  STORAGE_LOG(kLogError, "value is not list or dict value");
   return false;
 }
 
@@ -185,14 +185,14 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
 // The assignments "column = ?" of an update; values appended to |params|.
 bool Assignments(Value& fields, bool literal, Value* params, std::string* out) {
   if (!fields.is_dict()) {
-    STORAGE_LOG(kStorageLogError, "update sql: value is not dict value");
+    STORAGE_LOG(kLogError, "update sql: value is not dict value");
     return false;
   }
   std::vector<std::string> columns;
   Value values(Value::Type::LIST);
   if (!RowOf(fields, literal, &columns, &values, "update sql: GetSqlFormatString failed!")) return false;
   if (columns.empty()) {
-    STORAGE_LOG(kStorageLogError, "update fields is empty");
+    STORAGE_LOG(kLogError, "update fields is empty");
     return false;
   }
   out->clear();
@@ -245,7 +245,7 @@ bool IsSqlIdentifier(const std::string& name) {
 
 std::string GetSqlFormatString(const Value* value) {
   if (!value) {
-    STORAGE_LOG(kStorageLogError, "value is nullptr");
+    STORAGE_LOG(kLogError, "value is nullptr");
     return std::string();
   }
   char buf[64];
@@ -275,7 +275,7 @@ std::string GetSqlFormatString(const Value* value) {
       return "X'" + CommonUtil::HexEncode(b.data(), b.size()) + "'";
     }
     default:
-      STORAGE_LOG(kStorageLogError, "Unknown value type: %d", static_cast<int>(value->type()));
+      STORAGE_LOG(kLogError, "Unknown value type: %d", static_cast<int>(value->type()));
       return std::string();
   }
 }
@@ -302,7 +302,7 @@ DatabaseStatement CreateInsertSql(const std::string& table, const Value& data, b
   Value copy = data.Clone();
   if (!InsertRows(copy, true, &columns, &rows)) return DatabaseStatement();
   if (columns.empty()) {
-    STORAGE_LOG(kStorageLogError, "insert fields is empty");
+    STORAGE_LOG(kLogError, "insert fields is empty");
     return DatabaseStatement();
   }
   std::string sql = std::string(replace ? "insert or replace into " : "insert into ") + table + " (" +
@@ -327,7 +327,7 @@ DatabaseStatement CreateUpdateSqlWithSetClause(const std::string& table, const s
                                                const Value& condition, const std::string& extra) {
   if (!CheckTable(table)) return DatabaseStatement();
   if (set_clause.empty()) {
-    STORAGE_LOG(kStorageLogError, "update sql: value is not dict value");
+    STORAGE_LOG(kLogError, "update sql: value is not dict value");
     return DatabaseStatement();
   }
   Value params(Value::Type::LIST);
@@ -368,7 +368,7 @@ std::string CreateAdvanceInsertSql(const std::string& table, Value& data, bool r
   for (Value& row : rows.GetList()) params->Append(std::move(row));
   if (!ok) return std::string();
   if (columns.empty()) {
-    STORAGE_LOG(kStorageLogError, "insert fields is empty");
+    STORAGE_LOG(kLogError, "insert fields is empty");
     return std::string();
   }
   return std::string(replace ? "insert or replace into " : "insert or ignore into ") + table + " (" +

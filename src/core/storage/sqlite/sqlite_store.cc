@@ -88,24 +88,24 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
       if (corrupt->on_open_succeeded) {
         corrupt->on_open_succeeded();
       } else {
-        STORAGE_LOG(kStorageLogError, "task runner of logic thread is null");
+        STORAGE_LOG(kLogError, "task runner of logic thread is null");
       }
     }
     path_ = path;
     return true;
   }
-  STORAGE_LOG(kStorageLogError,
+  STORAGE_LOG(kLogError,
               "config sqlite_connection_ failed|error_code:%d|error_message:%s|is_reopen:%d|db_file_path:%s",
               result, message.c_str(), is_retry ? 1 : 0, path.c_str());
   if (result != SQLITE_CORRUPT || !corrupt) return false;
   corrupt->corrupt_count += 1;
-  STORAGE_LOG(kStorageLogError, "corrupt_count:%d|corrupt_limit:%d", static_cast<int>(corrupt->corrupt_count),
+  STORAGE_LOG(kLogError, "corrupt_count:%d|corrupt_limit:%d", static_cast<int>(corrupt->corrupt_count),
               static_cast<int>(corrupt->corrupt_limit));
   if (corrupt->corrupt_count >= corrupt->corrupt_limit) MoveDBFileAside(path);
   if (corrupt->on_corrupt) {
     corrupt->on_corrupt(result, message, path, corrupt->corrupt_count);
   } else {
-    STORAGE_LOG(kStorageLogError, "task runner of logic thread is null");
+    STORAGE_LOG(kLogError, "task runner of logic thread is null");
   }
   if (!is_retry) return Open(path, app_id, user_id, corrupt, true);
   return false;
@@ -121,7 +121,7 @@ bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                            vfs_ ? vfs_->name() : nullptr);
   if (rc != SQLITE_OK) {
-    STORAGE_LOG(kStorageLogError, "sqlite3_open failed, db_file_path = %s, error_code = %d", path.c_str(), rc);
+    STORAGE_LOG(kLogError, "sqlite3_open failed, db_file_path = %s, error_code = %d", path.c_str(), rc);
     *result = rc;
     CloseConnection();
     return false;
@@ -157,22 +157,22 @@ bool SqliteStore::PrepareCipher(uint32_t app_id, const std::string& user_id) {
   if (key.empty()) {
     key = DeriveDatabaseKey(app_id, user_id, settings.key_salt);
     if (key.empty()) {
-      STORAGE_LOG(kStorageLogError, "calculate md5 for sqlite3 key failed|error_message:%s", "digest failed");
+      STORAGE_LOG(kLogError, "calculate md5 for sqlite3 key failed|error_message:%s", "digest failed");
       return false;
     }
   }
   std::string error;
   auto cipher = PageCipher::Create(encryption_.type, key, settings, &error);
   if (!cipher) {
-    STORAGE_LOG(kStorageLogError, "sqlite3_key failed|error_code:%d|error_message:%s", SQLITE_ERROR, error.c_str());
+    STORAGE_LOG(kLogError, "sqlite3_key failed|error_code:%d|error_message:%s", SQLITE_ERROR, error.c_str());
     return false;
   }
   vfs_ = PageCipherVfs::Create(std::move(cipher));
   if (!vfs_) {
-    STORAGE_LOG(kStorageLogError, "sqlite3_key failed|error_code:%d", SQLITE_ERROR);
+    STORAGE_LOG(kLogError, "sqlite3_key failed|error_code:%d", SQLITE_ERROR);
     return false;
   }
-  STORAGE_LOG(kStorageLogInfo, "database with codec|encrypt_type:%s|encrypt_key size:%zu",
+  STORAGE_LOG(kLogInfo, "database with codec|encrypt_type:%s|encrypt_key size:%zu",
               DatabaseEncryptTypeToString(static_cast<int>(encryption_.type)).c_str(), key.size());
   return true;
 }
@@ -201,7 +201,7 @@ void SqliteStore::CloseConnection() {
 
 bool SqliteStore::Execute(const std::string& sql, bool in_transaction) {
   if (!db_) {
-    STORAGE_LOG(kStorageLogError, "invalid sqlite_connection_");
+    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
     return false;
   }
   if (in_transaction) {
@@ -213,7 +213,7 @@ bool SqliteStore::Execute(const std::string& sql, bool in_transaction) {
   char* error = nullptr;
   int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
-    STORAGE_LOG(kStorageLogError, "sql execute failed, error_code = %d, error_message = %s, sql = %s", rc,
+    STORAGE_LOG(kLogError, "sql execute failed, error_code = %d, error_message = %s, sql = %s", rc,
                 error ? error : "", sql.c_str());
     sqlite3_free(error);
     return false;
@@ -233,7 +233,7 @@ void SqliteStore::BeginTransaction() {
   char* error = nullptr;
   int rc = sqlite3_exec(db_, "begin;", nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
-    STORAGE_LOG(kStorageLogError, "begin transaction failed, error_code = %d error_message = %s", rc,
+    STORAGE_LOG(kLogError, "begin transaction failed, error_code = %d error_message = %s", rc,
                 error ? error : "");
     sqlite3_free(error);
   }
@@ -247,7 +247,7 @@ void SqliteStore::CommitTransaction() {
     char* error = nullptr;
     int rc = sqlite3_exec(db_, "commit;", nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-      STORAGE_LOG(kStorageLogError, "commit transaction failed, error_code = %d error_message = %s", rc,
+      STORAGE_LOG(kLogError, "commit transaction failed, error_code = %d error_message = %s", rc,
                   error ? error : "");
       sqlite3_free(error);
     }
@@ -257,13 +257,13 @@ void SqliteStore::CommitTransaction() {
 
 bool SqliteStore::Select(const std::string& sql, base::Value* rows) {
   if (!db_) {
-    STORAGE_LOG(kStorageLogError, "invalid sqlite_connection_");
+    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
     return false;
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK || !stmt) {
-    STORAGE_LOG(kStorageLogError, "sql select failed, error_code = %d, error_message = %s, sql = %s", rc,
+    STORAGE_LOG(kLogError, "sql select failed, error_code = %d, error_message = %s, sql = %s", rc,
                 sqlite3_errmsg(db_), sql.c_str());
     sqlite3_finalize(stmt);
     return false;
@@ -275,19 +275,19 @@ bool SqliteStore::Select(const std::string& sql, base::Value* rows) {
 
 bool SqliteStore::AdvanceSelect(const std::string& sql, const base::Value& values, base::Value* rows) {
   if (!db_) {
-    STORAGE_LOG(kStorageLogError, "invalid sqlite_connection_");
+    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
     return false;
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK || !stmt) {
-    STORAGE_LOG(kStorageLogError, "advance select prepare failed, error_code = %d, error_message = %s, sql = %s",
+    STORAGE_LOG(kLogError, "advance select prepare failed, error_code = %d, error_message = %s, sql = %s",
                 rc, sqlite3_errmsg(db_), sql.c_str());
     sqlite3_finalize(stmt);
     return false;
   }
   bool ok = BindAndRun(stmt, values, rows);
-  if (!ok) STORAGE_LOG(kStorageLogError, "extract SqliteStmt to Value failed");
+  if (!ok) STORAGE_LOG(kLogError, "extract SqliteStmt to Value failed");
   sqlite3_finalize(stmt);
   return ok;
 }
@@ -315,7 +315,7 @@ bool SqliteStore::BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base
       int rc = sqlite3_step(stmt);
       while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
       if (rc != SQLITE_DONE) {
-        STORAGE_LOG(kStorageLogError, "ERROR: SQL sqlite3_step return: %d", rc);
+        STORAGE_LOG(kLogError, "ERROR: SQL sqlite3_step return: %d", rc);
         return false;
       }
     }
@@ -331,14 +331,14 @@ bool SqliteStore::ExtractDataFromSqliteStmt(sqlite3_stmt* stmt, base::Value* row
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return true;
     if (rc != SQLITE_ROW) {
-      STORAGE_LOG(kStorageLogError, "ERROR: SQL sqlite3_step return: %d", rc);
+      STORAGE_LOG(kLogError, "ERROR: SQL sqlite3_step return: %d", rc);
       return false;
     }
     base::Value row(base::Value::Type::DICTIONARY);
     for (int i = 0; i < columns; ++i) {
       const char* name = sqlite3_column_name(stmt, i);
       if (!name || !*name) {
-        STORAGE_LOG(kStorageLogError, "column name is null");
+        STORAGE_LOG(kLogError, "column name is null");
         return false;
       }
       switch (sqlite3_column_type(stmt, i)) {
@@ -367,7 +367,7 @@ bool SqliteStore::ExtractDataFromSqliteStmt(sqlite3_stmt* stmt, base::Value* row
         case SQLITE_NULL:
           break;
         default:
-          STORAGE_LOG(kStorageLogError, "Unkown column type:%d", sqlite3_column_type(stmt, i));
+          STORAGE_LOG(kLogError, "Unkown column type:%d", sqlite3_column_type(stmt, i));
           return false;
       }
     }
@@ -381,7 +381,7 @@ std::map<std::string, std::string> SqliteStore::GetTableColumn(const std::string
   // Table names are constants of the schema; anything else is refused
   // rather than placed into SQL.
   if (!IsIdentifier(table) || !Select("PRAGMA  table_info(" + table + ");", &rows)) {
-    STORAGE_LOG(kStorageLogError, "get table column failed, table_name = %s", table.c_str());
+    STORAGE_LOG(kLogError, "get table column failed, table_name = %s", table.c_str());
     return columns;
   }
   for (const base::Value& row : rows.GetList()) {
@@ -401,7 +401,7 @@ bool SqliteStore::MoveDBFileAside(const std::string& path) {
     base::DeleteFile(to);
     if (!base::PathExists(from)) continue;
     if (std::rename(from.c_str(), to.c_str()) != 0) {
-      STORAGE_LOG(kStorageLogError, "move file failed|file_path:%s", from.c_str());
+      STORAGE_LOG(kLogError, "move file failed|file_path:%s", from.c_str());
       return false;
     }
   }

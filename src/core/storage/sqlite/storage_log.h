@@ -1,20 +1,12 @@
-// The storage's route into the library log: one line per call, in the
-// "short phrase|key:value" form. Safe on any thread.
+// The storage's log call: one line through the library log, in the
+// "short phrase|key:value" form, built printf-style.
 #ifndef NEROVA_CORE_STORAGE_SQLITE_STORAGE_LOG_H_
 #define NEROVA_CORE_STORAGE_SQLITE_STORAGE_LOG_H_
 
-#include <string>
+#include "core/foundation/log/format_string.h"
+#include "core/foundation/log/log_level.h"
+#include "core/foundation/log/logger.h"
 
-enum StorageLogLevel : int {
-  kStorageLogDebug = 3,
-  kStorageLogInfo = 4,
-  kStorageLogWarn = 5,
-  kStorageLogError = 6,
-};
-
-void StorageLog(int level, const char* file, const char* func, int line, const std::string& text);
-std::string StorageFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-#define STORAGE_LOG(level, ...) StorageLog(level, __FILE__, __func__, __LINE__, StorageFormat(__VA_ARGS__))
+#define STORAGE_LOG(level, ...) Logger::Log(level, __FILE__, __func__, __LINE__, FormatString(__VA_ARGS__))
 
 #endif  // NEROVA_CORE_STORAGE_SQLITE_STORAGE_LOG_H_

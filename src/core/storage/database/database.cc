@@ -1,0 +1,516 @@
+#include "core/storage/database/database.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "core/foundation/util/common_util.h"
+#include "core/storage/schema/database_schema.h"
+#include "core/storage/sqlite/storage_log.h"
+#include "platform/base/bind.h"
+#include "platform/base/file_util.h"
+#include "platform/base/io_task_runner.h"
+#include "platform/base/location.h"
+#include "platform/base/thread_task_runner_handle.h"
+#include "platform/base/time_delta.h"
+
+namespace {
+
+constexpr char kNotInited[] = "database is not inited";
+constexpr char kNoLogicRunner[] = "task runner of logic thread is null";
+constexpr char kSlimmingSql[] =
+    "delete from message where id < (select min(id) + max(id) from message) / 2;vacuum;";
+
+// A statement's bound values as one run or one row per batch: a caller may
+// pass a single value where a list is expected.
+base::Value AsList(base::Value values) {
+  if (values.is_list()) return values;
+  base::Value list(base::Value::Type::LIST);
+  if (!values.is_none()) list.Append(std::move(values));
+  return list;
+}
+
+int64_t WallClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+double Mib(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// The commit timer of a store: a one-shot timer of the database thread.
+class ThreadCommitTimer : public CommitTimer {
+ public:
+  void Start(int64_t delay_ms, std::function<void()> task) override {
+    timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(delay_ms),
+                 base::BindOnce([](std::function<void()> t) { t(); }, std::move(task)));
+  }
+  void Stop() override { timer_.Stop(); }
+
+ private:
+  base::OneShotTimer timer_;
+};
+
+// A user ID is used raw in the paths of the old stores.
+bool IsSafeUserId(const std::string& user_id) {
+  if (user_id.empty() || user_id == "." || user_id.find("..") != std::string::npos) return false;
+  for (char c : user_id) {
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  }
+  return true;
+}
+
+uint64_t FileSize(const std::string& path) {
+  auto size = base::GetFileSize(path);
+  return size && *size > 0 ? static_cast<uint64_t>(*size) : 0;
+}
+
+}  // namespace
+
+Database* Database::GetInstance() {
+  static Database* instance = new Database();
+  return instance;
+}
+
+Database::Database(std::shared_ptr<DatabaseEnvironment> environment)
+    : thread_("db_thread"),
+      environment_(environment ? std::move(environment) : std::make_shared<DefaultDatabaseEnvironment>()) {
+  thread_.Start();
+}
+
+Database::~Database() {
+  // The stores live on the database thread: close them there, then stop it.
+  PostToDb(base::BindOnce(&Database::CloseTask, base::Unretained(this), DatabaseCallback()));
+  thread_.Stop();
+}
+
+void Database::SetEnvironment(std::shared_ptr<DatabaseEnvironment> environment) {
+  if (environment) environment_ = std::move(environment);
+}
+
+std::string Database::UserDirectory(const std::string& data_path, uint32_t app_id, const std::string& user_id) {
+  return data_path + "/" + std::to_string(app_id) + "_" + CommonUtil::HexEncode(user_id.data(), user_id.size()) +
+         "/";
+}
+
+bool Database::TakeLogicRunner() {
+  if (!logic_runner_ && base::ThreadTaskRunnerHandle::IsSet()) logic_runner_ = base::ThreadTaskRunnerHandle::Get();
+  return logic_runner_ != nullptr;
+}
+
+void Database::PostToDb(base::OnceClosure task) { thread_.task_runner()->PostTask(FROM_HERE, std::move(task)); }
+
+void Database::Init(const std::string& data_path, uint32_t app_id, const std::string& user_id,
+                    DatabaseCallback done) {
+  if (!TakeLogicRunner()) {
+    STORAGE_LOG(kLogError, "%s", kNoLogicRunner);
+    if (done) std::move(done).Run(kFailure, kNoLogicRunner);
+    return;
+  }
+  if (!IsSafeUserId(user_id)) {
+    STORAGE_LOG(kLogError, "invalid user id|size:%zu", user_id.size());
+    if (done) std::move(done).Run(kInvalidParameter, "invalid user id");
+    return;
+  }
+  const uint64_t main_count = environment_->GetCorruptCount(user_id, true);
+  const uint64_t msg_count = environment_->GetCorruptCount(user_id, false);
+  const uint64_t limit = environment_->GetCorruptLimit();
+  PostToDb(base::BindOnce(&Database::OpenTask, base::Unretained(this), data_path, app_id, user_id, main_count,
+                          msg_count, limit, std::move(done)));
+  ResetWatchdog();
+  max_task_execution_us_ = static_cast<int64_t>(std::min<uint64_t>(environment_->GetMaxTaskExecutionMs(), INT64_MAX / 1000) * 1000);
+  report_interval_us_ =
+      static_cast<int64_t>(std::min<uint64_t>(environment_->GetReportBlockIntervalSeconds(), INT64_MAX / 1000000) * 1000000);
+}
+
+void Database::Uninit(DatabaseCallback done) {
+  ResetWatchdog();
+  if (!TakeLogicRunner()) {
+    STORAGE_LOG(kLogError, "%s", kNoLogicRunner);
+    if (done) std::move(done).Run(kFailure, kNoLogicRunner);
+    return;
+  }
+  if (!inited_.load()) {
+    if (done) std::move(done).Run(kSuccess, kNotInited);
+    return;
+  }
+  PostToDb(base::BindOnce(&Database::CloseTask, base::Unretained(this), std::move(done)));
+}
+
+void Database::Execute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::ExecuteTask, base::Unretained(this), std::move(statements), message_db,
+                          base::TimeTicks::Now(), std::move(done)));
+}
+
+void Database::Select(DatabaseStatement query, DatabaseSelectCallback done, bool message_db) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::SelectTask, base::Unretained(this), std::move(query), message_db,
+                          base::TimeTicks::Now(), std::move(done)));
+}
+
+void Database::AdvanceExecute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::AdvanceExecuteTask, base::Unretained(this), std::move(statements), message_db,
+                          base::TimeTicks::Now(), std::move(done)));
+}
+
+void Database::AdvanceExecuteOne(const std::string& sql, base::Value values, DatabaseCallback done,
+                                 bool message_db) {
+  std::vector<DatabaseStatement> statements;
+  statements.emplace_back(sql, AsList(std::move(values)));
+  AdvanceExecute(std::move(statements), std::move(done), message_db);
+}
+
+void Database::AdvanceSelect(const std::string& sql, base::Value values, DatabaseSelectCallback done,
+                             bool message_db) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::AdvanceSelectTask, base::Unretained(this), sql, AsList(std::move(values)),
+                          message_db, base::TimeTicks::Now(), std::move(done)));
+}
+
+void Database::ReleaseDatabaseSpace(bool message_db) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::ReleaseSpaceTask, base::Unretained(this), message_db, base::TimeTicks::Now()));
+}
+
+// ---- database thread ----
+
+std::unique_ptr<SqliteStore> Database::NewStore() {
+  auto store = std::make_unique<SqliteStore>(std::make_unique<ThreadCommitTimer>());
+  store->SetEncryption(environment_->GetEncryption());
+  return store;
+}
+
+std::shared_ptr<DatabaseCorruptInfo> Database::CorruptInfo(bool main, uint64_t count, uint64_t limit) {
+  auto info = std::make_shared<DatabaseCorruptInfo>();
+  info->is_main_database = main;
+  info->corrupt_count = count;
+  info->corrupt_limit = limit;
+  if (!logic_runner_) return info;  // the store logs that the runner is missing
+  std::shared_ptr<DatabaseEnvironment> env = environment_;
+  base::scoped_refptr<base::SingleThreadTaskRunner> runner = logic_runner_;
+  const std::string user_id = user_id_;
+  info->on_corrupt = [env, runner, user_id, main, limit](int code, const std::string& message,
+                                                         const std::string& path, uint64_t new_count) {
+    runner->PostTask(FROM_HERE, base::BindOnce(
+                                    [](std::shared_ptr<DatabaseEnvironment> env, std::string user_id, bool main,
+                                       uint64_t limit, int code, std::string message, std::string path,
+                                       uint64_t count) {
+                                      env->ReportEvent(21, code, message,
+                                                       FormatString("corrupt_count:%d|corrupt_limit:%d|db_file_path:%s",
+                                                                     static_cast<int>(count),
+                                                                     static_cast<int>(limit), path.c_str()),
+                                                       0);
+                                      env->SetCorruptCount(user_id, main, count);
+                                    },
+                                    env, user_id, main, limit, code, message, path, new_count));
+  };
+  info->on_open_succeeded = [env, runner, user_id, main] {
+    runner->PostTask(FROM_HERE, base::BindOnce(
+                                    [](std::shared_ptr<DatabaseEnvironment> env, std::string user_id, bool main) {
+                                      env->SetCorruptCount(user_id, main, 0);
+                                    },
+                                    env, user_id, main));
+  };
+  return info;
+}
+
+void Database::OpenTask(const std::string& data_path, uint32_t app_id, const std::string& user_id,
+                        uint64_t main_count, uint64_t msg_count, uint64_t limit, DatabaseCallback done) {
+  if (inited_.load()) {
+    if (data_path == data_path_ && user_id == user_id_ && app_id == app_id_) {
+      Answer(std::move(done), kSuccess, "succ");
+      return;
+    }
+    CloseTask(DatabaseCallback());
+  }
+  data_path_ = data_path;
+  user_id_ = user_id;
+  app_id_ = app_id;
+  base::CreateDirectory(data_path);
+  const std::string user_dir = UserDirectory(data_path, app_id, user_id);
+  STORAGE_LOG(kLogInfo, "database_path:%s|sdkappid:%u|userid:%s =>base16_format:%s", data_path.c_str(),
+              app_id, user_id.c_str(), CommonUtil::HexEncode(user_id.data(), user_id.size()).c_str());
+  std::string detail;
+  bool ok = base::CreateDirectory(user_dir);
+  if (!ok) STORAGE_LOG(kLogError, "CreateDirectory %s Failed!", user_dir.c_str());
+  if (ok && !(ok = MigrateOldStores(data_path, user_dir))) STORAGE_LOG(kLogError, "Upgrade Failed!");
+  if (ok) ok = OpenStores(user_dir, main_count, msg_count, limit, &detail);
+  if (ok) {
+    StartSlimming();
+    inited_.store(true);
+  } else {
+    // Nothing stays open while the service is not initialised.
+    main_store_.reset();
+    msg_store_.reset();
+    main_db_size_ = 0;
+    msg_db_size_ = 0;
+  }
+  STORAGE_LOG(kLogInfo, "init database %s|%s", ok ? "success" : "failed", detail.c_str());
+  Answer(std::move(done), ok ? kSuccess : kFailure, ok ? "success" : "failed");
+}
+
+bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
+                          std::string* detail) {
+  const bool enciphered = environment_->GetEncryption().type != 0;
+  const std::string main_path = user_dir + (enciphered ? "im_pro.db" : "im.db");
+  const std::string msg_path = user_dir + (enciphered ? "msg_0_pro.db" : "msg_0.db");
+  auto open = [&](std::unique_ptr<SqliteStore>* store, const std::string& path, bool main, uint64_t count,
+                  std::atomic<uint64_t>* size) -> bool {
+    if (*store) return true;  // opened by the migration
+    *size = FileSize(path);
+    *detail += FormatString("%s:%s(%0.3fMB)|", CommonUtil::GetFileName(path).c_str(),
+                             std::to_string(size->load()).c_str(), Mib(size->load()));
+    *store = NewStore();
+    if (!(*store)->Open(path, app_id_, user_id_, CorruptInfo(main, count, limit), false)) {
+      STORAGE_LOG(kLogError, "open db %s failed!", path.c_str());
+      store->reset();
+      return false;
+    }
+    return true;
+  };
+  if (!open(&main_store_, main_path, true, main_count, &main_db_size_)) return false;
+  if (!DatabaseUtil::CreateTables(main_store_.get())) {
+    STORAGE_LOG(kLogError, "create im db table failed!");
+    return false;
+  }
+  if (!DatabaseUtil::UpgradeMainTables(main_store_.get(), false)) {
+    STORAGE_LOG(kLogError, "upgrade im db table failed!");
+    return false;
+  }
+  if (!open(&msg_store_, msg_path, false, msg_count, &msg_db_size_)) return false;
+  if (!DatabaseUtil::CreateMessageTable(msg_store_.get())) {
+    STORAGE_LOG(kLogError, "craete msg db table failed!");
+    return false;
+  }
+  if (!DatabaseUtil::UpgradeMessageTable(msg_store_.get())) {
+    STORAGE_LOG(kLogError, "upgrade msg db table failed!");
+    return false;
+  }
+  return true;
+}
+
+bool Database::MigrateOldStores(const std::string& data_path, const std::string& user_dir) {
+  if (environment_->GetEncryption().type != 0 || base::PathExists(user_dir + "im.db")) return true;
+  const std::string msg_path = user_dir + "msg_0.db";
+  for (const char* version : {"_v4.msgstore", "_v5.msgstore"}) {
+    const std::string old_path = data_path + "/" + user_id_ + version;
+    for (const char* suffix : {"", "-shm", "-wal"}) {
+      const std::string from = old_path + suffix;
+      if (base::PathExists(from)) std::rename(from.c_str(), (msg_path + suffix).c_str());
+    }
+  }
+  if (!base::PathExists(msg_path)) return true;
+  STORAGE_LOG(kLogInfo, "need to upgrade database");
+  main_store_ = NewStore();
+  if (!main_store_->Open(user_dir + "im.db", app_id_, user_id_, nullptr, false)) {
+    STORAGE_LOG(kLogError, "open db %s failed!", (user_dir + "im.db").c_str());
+    main_store_.reset();
+    return false;
+  }
+  if (!DatabaseUtil::CreateTables(main_store_.get())) {
+    STORAGE_LOG(kLogError, "create im db table failed!");
+    return false;
+  }
+  msg_store_ = NewStore();
+  if (!msg_store_->Open(msg_path, app_id_, user_id_, nullptr, false)) {
+    STORAGE_LOG(kLogError, "open db %s failed!", msg_path.c_str());
+    msg_store_.reset();
+    return false;
+  }
+  if (!DatabaseUtil::UpgradeMigratedTable(msg_store_.get())) {
+    STORAGE_LOG(kLogError, "upgrade msg table failed!");
+    return false;
+  }
+  if (!DatabaseUtil::MigrateConversationData(msg_store_.get(), main_store_.get())) {
+    STORAGE_LOG(kLogInfo, "migrate conversation data failed!");
+  }
+  if (!DatabaseUtil::DropOldTables(msg_store_.get())) {
+    STORAGE_LOG(kLogInfo, "delete old table from msg db failed!");
+  }
+  STORAGE_LOG(kLogInfo, "upgrade database successful");
+  return true;
+}
+
+void Database::CloseTask(DatabaseCallback done) {
+  slimming_timer_.reset();
+  main_store_.reset();
+  msg_store_.reset();
+  main_db_size_ = 0;
+  msg_db_size_ = 0;
+  inited_.store(false);
+  if (done) Answer(std::move(done), kSuccess, "succ");
+}
+
+SqliteStore* Database::StoreFor(bool message_db) { return message_db ? msg_store_.get() : main_store_.get(); }
+
+void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
+                           DatabaseCallback done) {
+  if (!inited_.load()) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+    return Answer(std::move(done), kFailure, kNotInited);
+  }
+  SqliteStore* store = StoreFor(message_db);
+  bool all_ok = true;
+  std::string description;
+  // Every statement runs, bound, in the write transaction; one failing does
+  // not stop the others, but the answer says so.
+  for (const DatabaseStatement& s : statements) {
+    if (!description.empty()) description += "|";
+    description += s.sql;
+    if (s.sql.empty()) continue;
+    bool ok = s.values.is_list() && !s.values.GetList().empty() ? store->AdvanceExecute(s.sql, s.values)
+                                                                 : store->Execute(s.sql, true);
+    all_ok = all_ok && ok;
+  }
+  Answer(std::move(done), all_ok ? kSuccess : kFailure, all_ok ? "succ" : "exec sql failed!");
+  AfterTask(description, called);
+}
+
+void Database::SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called,
+                          DatabaseSelectCallback done) {
+  base::Value rows(base::Value::Type::LIST);
+  if (!inited_.load()) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+    return AnswerRows(std::move(done), kFailure, kNotInited, std::move(rows));
+  }
+  bool ok = StoreFor(message_db)->AdvanceSelect(query.sql, query.values, &rows);
+  if (!ok && !message_db) STORAGE_LOG(kLogError, "exec sql failed!");
+  AnswerRows(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failue!", std::move(rows));
+  AfterTask(query.sql, called);
+}
+
+void Database::AdvanceExecuteTask(std::vector<DatabaseStatement> statements, bool message_db,
+                                  base::TimeTicks called, DatabaseCallback done) {
+  if (!inited_.load()) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+    return Answer(std::move(done), kFailure, kNotInited);
+  }
+  SqliteStore* store = StoreFor(message_db);
+  bool ok = true;
+  for (const DatabaseStatement& s : statements) {
+    if (!(ok = store->AdvanceExecute(s.sql, s.values))) break;
+  }
+  Answer(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failed!");
+  std::string description = FormatString("sql_param_list size:%zu", statements.size());
+  if (!statements.empty()) description += "|sql:" + statements[0].sql + "...";
+  AfterTask(description, called);
+}
+
+void Database::AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
+                                 DatabaseSelectCallback done) {
+  base::Value rows(base::Value::Type::LIST);
+  if (!inited_.load()) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+    return AnswerRows(std::move(done), kFailure, kNotInited, std::move(rows));
+  }
+  bool ok = StoreFor(message_db)->AdvanceSelect(sql, values, &rows);
+  if (!ok && !message_db) STORAGE_LOG(kLogError, "exec sql failed!");
+  AnswerRows(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failed!", std::move(rows));
+  AfterTask(sql, called);
+}
+
+void Database::ReleaseSpaceTask(bool message_db, base::TimeTicks called) {
+  if (!inited_.load()) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+    return;
+  }
+  if (!StoreFor(message_db)->Execute("vacuum", false)) {
+    STORAGE_LOG(kLogError, "database execute vacuum failed");
+  }
+  AfterTask("vacuum", called);
+}
+
+void Database::StartSlimming() {
+  const DatabaseSlimmingConfig config = environment_->GetSlimmingConfig();
+  const uint64_t size_mb = msg_db_size_.load() >> 20;
+  if (!config.enabled || size_mb < config.threshold_mb) return;
+  STORAGE_LOG(kLogInfo, "slimming message database|current_message_db_size:%lluMB|threshhold:%lluMB|delay:%llds",
+              static_cast<unsigned long long>(size_mb), static_cast<unsigned long long>(config.threshold_mb),
+              static_cast<long long>(config.delay_seconds));
+  slimming_timer_ = std::make_unique<base::OneShotTimer>();
+  slimming_timer_->Start(FROM_HERE, base::TimeDelta::FromSeconds(config.delay_seconds),
+                         base::BindOnce(&Database::SlimTask, base::Unretained(this)));
+}
+
+void Database::SlimTask() {
+  if (!inited_.load() || !msg_store_) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+    return;
+  }
+  auto start = base::TimeTicks::Now();
+  msg_store_->Execute(kSlimmingSql, false);
+  STORAGE_LOG(kLogInfo, "slimming message database completed|cost_time:%lldms",
+              static_cast<long long>((base::TimeTicks::Now() - start).InMilliseconds()));
+}
+
+void Database::Answer(DatabaseCallback done, int code, const std::string& message) {
+  if (!done) return;
+  if (!logic_runner_) {
+    STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
+    return;
+  }
+  logic_runner_->PostTask(FROM_HERE, base::BindOnce(std::move(done), code, message));
+}
+
+void Database::AnswerRows(DatabaseSelectCallback done, int code, const std::string& message, base::Value rows) {
+  if (!done) return;
+  if (!logic_runner_) {
+    STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
+    return;
+  }
+  logic_runner_->PostTask(FROM_HERE, base::BindOnce(std::move(done), code, message, std::move(rows)));
+}
+
+void Database::AfterTask(const std::string& description, base::TimeTicks called) {
+  if (!logic_runner_) {
+    STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
+    return;
+  }
+  size_t pending = 0;
+  if (auto* io = thread_.task_runner()->AsIoTaskRunner()) pending = io->GetPendingTaskCount();
+  logic_runner_->PostTask(FROM_HERE, base::BindOnce(&Database::OnTaskDone, base::Unretained(this), WallClockMs(),
+                                                    description, base::TimeTicks::Now() - called, pending));
+}
+
+// ---- logic thread: the slow-task watchdog ----
+
+void Database::ResetWatchdog() {
+  max_task_execution_us_ = 200000;
+  report_interval_us_ = 120000000;
+  max_cost_us_ = 0;
+  block_text_.clear();
+  block_logged_ = false;
+  block_reported_ = false;
+}
+
+void Database::OnTaskDone(int64_t server_time_ms, std::string description, base::TimeDelta elapsed,
+                          size_t pending) {
+  const int64_t cost = elapsed.InMicroseconds();
+  const base::TimeTicks now = base::TimeTicks::Now();
+  const bool log_due = !block_logged_ || (now - last_block_log_).InMicroseconds() > 1000000;
+  if (cost > max_task_execution_us_ && (log_due || cost > max_cost_us_)) {
+    std::string text = FormatString(
+        "Task block|occur_time:%llums|im_db:%0.3fMB|message_db:%0.3fMB|memory usage:%0.1fMB|app cpu usgae:%0.1f%%|"
+        "system cpu usgae:%0.1f%%|pending_task_count:%zu|sql(cost %lldms):<%s>",
+        static_cast<unsigned long long>(server_time_ms), Mib(main_db_size_.load()), Mib(msg_db_size_.load()),
+        static_cast<double>(environment_->GetAppMemoryUsageMb()), static_cast<double>(environment_->GetAppCpuUsage()),
+        static_cast<double>(environment_->GetSystemCpuUsage()), pending, static_cast<long long>(cost / 1000),
+        description.c_str());
+    if (log_due) {
+      STORAGE_LOG(kLogWarn, "%s", text.c_str());
+      last_block_log_ = now;
+      block_logged_ = true;
+    }
+    if (cost > max_cost_us_) {
+      max_cost_us_ = cost;
+      block_text_ = std::move(text);
+    }
+  }
+  if (!block_text_.empty() && (!block_reported_ || (now - last_block_report_).InMicroseconds() > report_interval_us_)) {
+    environment_->ReportEvent(17, 2, block_text_, "", static_cast<uint64_t>(max_cost_us_ / 1000));
+    max_cost_us_ = 0;
+    block_text_.clear();
+    last_block_report_ = now;
+    block_reported_ = true;
+  }
+}

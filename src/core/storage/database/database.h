@@ -1,0 +1,143 @@
+// Database: the process-wide service that owns a user's two SQLite databases
+// (the main database: conversations, ID cache, profiles, groups, members,
+// per-user settings; the message database: messages) and the thread
+// "db_thread" that runs every statement on them. Modules call the request
+// operations on the logic thread; the work runs on "db_thread" in posting
+// order and each answer is posted back to the logic thread (the thread that
+// made the first call), in the same order.
+//
+// Files of a user, under <data path>/<app ID>_<user ID in lower-case hex>/:
+// "im.db" and "msg_0.db", or "im_pro.db" and "msg_0_pro.db" when the pages
+// are enciphered, each with its "-wal" and "-shm" companions.
+//
+// Answers carry 0 "succ" or 7010 with a message (rows for the queries); a
+// request before Init succeeded, or after Uninit, gets 7010 "database is not
+// inited". An empty callback gets no answer.
+//
+// GetInstance() lives until the process ends; tests may make their own.
+#ifndef NEROVA_CORE_STORAGE_DATABASE_DATABASE_H_
+#define NEROVA_CORE_STORAGE_DATABASE_DATABASE_H_
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundation/value/value.h"
+#include "core/storage/database/database_environment.h"
+#include "core/storage/sql/database_statement.h"
+#include "core/storage/sqlite/sqlite_store.h"
+#include "platform/base/callback.h"
+#include "platform/base/one_shot_timer.h"
+#include "platform/base/single_thread_task_runner.h"
+#include "platform/base/thread.h"
+#include "platform/base/time_ticks.h"
+
+using DatabaseCallback = base::OnceCallback<void(int code, const std::string& message)>;
+using DatabaseSelectCallback = base::OnceCallback<void(int code, const std::string& message, base::Value rows)>;
+
+class Database {
+ public:
+  static constexpr int kSuccess = 0;
+  static constexpr int kFailure = 7010;
+  static constexpr int kInvalidParameter = 6017;
+
+  static Database* GetInstance();
+
+  // Starts "db_thread". |environment| null: the in-memory default.
+  explicit Database(std::shared_ptr<DatabaseEnvironment> environment = nullptr);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Replaces the environment; call before Init.
+  void SetEnvironment(std::shared_ptr<DatabaseEnvironment> environment);
+
+  // Opens the user's databases (creating, upgrading and migrating them).
+  // Init again for the same user, path and app ID answers at once; for
+  // another user it closes the open ones first. A user ID that would leave
+  // its folder in a path (separator, "..", NUL) is refused with 6017.
+  void Init(const std::string& data_path, uint32_t app_id, const std::string& user_id, DatabaseCallback done);
+  // Closes both databases; answers (0, "database is not inited") when none
+  // are open.
+  void Uninit(DatabaseCallback done);
+
+  // Runs every statement in order in the write transaction; a failing one
+  // does not stop the next, and the answer is 7010 "exec sql failed!" when
+  // any failed.
+  void Execute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db);
+  void Select(DatabaseStatement query, DatabaseSelectCallback done, bool message_db);
+  // Stops at the first statement that fails.
+  void AdvanceExecute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db);
+  void AdvanceExecuteOne(const std::string& sql, base::Value values, DatabaseCallback done, bool message_db);
+  void AdvanceSelect(const std::string& sql, base::Value values, DatabaseSelectCallback done, bool message_db);
+  // "vacuum" outside any transaction; no answer.
+  void ReleaseDatabaseSpace(bool message_db);
+
+  bool IsInited() const { return inited_.load(); }
+  // The user's folder: <data path>/<app ID>_<hex user ID>/.
+  static std::string UserDirectory(const std::string& data_path, uint32_t app_id, const std::string& user_id);
+  // For tests: runs |task| on "db_thread" after everything posted before.
+  base::scoped_refptr<base::SingleThreadTaskRunner> db_task_runner() const { return thread_.task_runner(); }
+
+ private:
+  struct OpenRequest;
+  struct TaskInfo;
+
+  // Logic thread.
+  bool TakeLogicRunner();
+  void PostToDb(base::OnceClosure task);
+  void OnTaskDone(int64_t server_time_ms, std::string description, base::TimeDelta elapsed, size_t pending);
+  void ResetWatchdog();
+
+  // Database thread.
+  void OpenTask(const std::string& data_path, uint32_t app_id, const std::string& user_id, uint64_t main_count,
+                uint64_t msg_count, uint64_t limit, DatabaseCallback done);
+  bool OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
+                  std::string* detail);
+  bool MigrateOldStores(const std::string& data_path, const std::string& user_dir);
+  std::unique_ptr<SqliteStore> NewStore();
+  std::shared_ptr<DatabaseCorruptInfo> CorruptInfo(bool main, uint64_t count, uint64_t limit);
+  void CloseTask(DatabaseCallback done);
+  void ExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
+                   DatabaseCallback done);
+  void SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called, DatabaseSelectCallback done);
+  void AdvanceExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
+                          DatabaseCallback done);
+  void AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
+                         DatabaseSelectCallback done);
+  void ReleaseSpaceTask(bool message_db, base::TimeTicks called);
+  void StartSlimming();
+  void SlimTask();
+  SqliteStore* StoreFor(bool message_db);
+  void Answer(DatabaseCallback done, int code, const std::string& message);
+  void AnswerRows(DatabaseSelectCallback done, int code, const std::string& message, base::Value rows);
+  void AfterTask(const std::string& description, base::TimeTicks called);
+
+  base::Thread thread_;
+  base::scoped_refptr<base::SingleThreadTaskRunner> logic_runner_;
+  std::shared_ptr<DatabaseEnvironment> environment_;
+  std::atomic<bool> inited_{false};
+
+  // Database thread only.
+  std::string data_path_;
+  std::string user_id_;
+  uint32_t app_id_ = 0;
+  std::unique_ptr<SqliteStore> main_store_;
+  std::unique_ptr<SqliteStore> msg_store_;
+  std::atomic<uint64_t> main_db_size_{0};
+  std::atomic<uint64_t> msg_db_size_{0};
+  std::unique_ptr<base::OneShotTimer> slimming_timer_;
+
+  // Logic thread only: the slow-task watchdog.
+  int64_t max_task_execution_us_ = 200000;
+  int64_t report_interval_us_ = 120000000;
+  int64_t max_cost_us_ = 0;
+  std::string block_text_;
+  base::TimeTicks last_block_log_;
+  base::TimeTicks last_block_report_;
+  bool block_logged_ = false;
+  bool block_reported_ = false;
+};
+
+#endif  // NEROVA_CORE_STORAGE_DATABASE_DATABASE_H_

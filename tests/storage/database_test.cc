@@ -1,0 +1,245 @@
+#include "core/storage/database/database.h"
+
+#include <gtest/gtest.h>
+
+#include "core/storage/schema/database_schema.h"
+#include "core/storage/sql/sql_builders.h"
+#include "platform/base/bind.h"
+#include "platform/base/file_util.h"
+#include "testing/support/task_environment.h"
+#include "testing/support/temp_dir.h"
+
+namespace {
+
+using base::Value;
+
+class FakeEnvironment : public DefaultDatabaseEnvironment {
+ public:
+  DatabaseSlimmingConfig GetSlimmingConfig() override { return slimming; }
+  void ReportEvent(int type, int code, const std::string& message, const std::string& extra,
+                   uint64_t value) override {
+    reports.push_back(std::to_string(type) + ":" + std::to_string(code));
+  }
+  DatabaseSlimmingConfig slimming;
+  std::vector<std::string> reports;
+};
+
+struct Answer {
+  bool done = false;
+  int code = -1;
+  std::string message;
+  Value rows;
+};
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  DatabaseTest() : env_(std::make_shared<FakeEnvironment>()), db_(std::make_unique<Database>(env_)) {}
+
+  DatabaseCallback Done(Answer* a) {
+    return base::BindOnce(
+        [](Answer* a, int code, const std::string& message) {
+          a->done = true;
+          a->code = code;
+          a->message = message;
+        },
+        a);
+  }
+  DatabaseSelectCallback Rows(Answer* a) {
+    return base::BindOnce(
+        [](Answer* a, int code, const std::string& message, Value rows) {
+          a->done = true;
+          a->code = code;
+          a->message = message;
+          a->rows = std::move(rows);
+        },
+        a);
+  }
+  Answer Wait(Answer* a) {
+    EXPECT_TRUE(task_env_.RunUntil([a] { return a->done; }));
+    return std::move(*a);
+  }
+  Answer InitUser(const std::string& user) {
+    Answer a;
+    db_->Init(dir_.path(), 1400000000, user, Done(&a));
+    return Wait(&a);
+  }
+
+  base::test::TaskEnvironment task_env_;
+  nerova::testing::TempDir dir_;
+  std::shared_ptr<FakeEnvironment> env_;
+  std::unique_ptr<Database> db_;
+};
+
+TEST_F(DatabaseTest, InitCreatesTheUsersFilesAndAnswersOnTheLogicThread) {
+  Answer before;
+  db_->Uninit(Done(&before));
+  EXPECT_EQ(before.code, 0);
+  EXPECT_EQ(before.message, "database is not inited");
+
+  Answer q;
+  db_->AdvanceSelect("select 1;", Value(Value::Type::LIST), Rows(&q), false);
+  EXPECT_EQ(Wait(&q).message, "database is not inited");
+
+  Answer a = InitUser("alice");
+  ASSERT_EQ(a.code, 0);
+  EXPECT_EQ(a.message, "success");
+  const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "alice");
+  EXPECT_EQ(user_dir, dir_.path() + "/1400000000_616c696365/");
+  EXPECT_TRUE(base::PathExists(user_dir + "im.db"));
+  EXPECT_TRUE(base::PathExists(user_dir + "msg_0.db"));
+  EXPECT_EQ(InitUser("alice").message, "succ");  // already open
+
+  // Another user: the first one's files close, the new ones open.
+  ASSERT_EQ(InitUser("bob").code, 0);
+  EXPECT_TRUE(base::PathExists(Database::UserDirectory(dir_.path(), 1400000000, "bob") + "im.db"));
+
+  EXPECT_EQ(InitUser("../escape").code, Database::kInvalidParameter);
+  Answer u;
+  db_->Uninit(Done(&u));
+  EXPECT_EQ(Wait(&u).message, "succ");
+  EXPECT_FALSE(db_->IsInited());
+}
+
+TEST_F(DatabaseTest, RequestsRunInOrderAndExecuteReportsFailures) {
+  ASSERT_EQ(InitUser("alice").code, 0);
+  Value row(Value::Type::DICTIONARY);
+  row.SetIntKey("type", 1);
+  row.SetStringKey("sid", "peer's id");
+  row.SetIntKey("msg_unread", 3);
+  Value params(Value::Type::LIST);
+  std::string insert = DatabaseUtil::CreateAdvanceInsertSql("session", row, true, &params);
+  Answer ins;
+  db_->AdvanceExecuteOne(insert, std::move(params), Done(&ins), false);
+
+  // A batch whose second statement fails still runs the third, and says so.
+  Answer ex;
+  std::vector<DatabaseStatement> batch;
+  batch.push_back(DatabaseUtil::CreateUpdateSql("session", [] {
+    Value f(Value::Type::DICTIONARY);
+    f.SetIntKey("msg_unread", 5);
+    return f;
+  }(), Value(), ""));
+  batch.push_back(DatabaseStatement("insert into missing_table values (1);"));
+  batch.push_back(DatabaseStatement("update session set mark = 7;"));
+  db_->Execute(std::move(batch), Done(&ex), false);
+
+  Answer sel;
+  Value cond(Value::Type::DICTIONARY);
+  cond.SetStringKey("sid", "peer's id");
+  db_->Select(DatabaseUtil::CreateSelectSql("session", cond, Value(), ""), Rows(&sel), false);
+
+  Answer r1 = Wait(&ins);
+  EXPECT_EQ(r1.code, 0);
+  Answer r2 = Wait(&ex);
+  EXPECT_EQ(r2.code, Database::kFailure);
+  EXPECT_EQ(r2.message, "exec sql failed!");
+  Answer r3 = Wait(&sel);
+  ASSERT_EQ(r3.code, 0);
+  ASSERT_EQ(r3.rows.GetList().size(), 1u);
+  EXPECT_EQ(r3.rows.GetList()[0].FindUint64Key("msg_unread"), 5u);
+  EXPECT_EQ(r3.rows.GetList()[0].FindUint64Key("mark"), 7u);
+
+  Answer bad;
+  db_->AdvanceSelect("select * from nowhere;", Value(Value::Type::LIST), Rows(&bad), true);
+  EXPECT_EQ(Wait(&bad).code, Database::kFailure);
+}
+
+TEST_F(DatabaseTest, EncipheredUsersGetTheProFilesAndReopen) {
+  env_->SetEncryption({4, ""});
+  ASSERT_EQ(InitUser("carol").code, 0);
+  const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "carol");
+  Answer ins;
+  Value values(Value::Type::LIST);
+  values.Append("k");
+  values.Append(Value(Value::BlobStorage{1, 2, 3}));
+  db_->AdvanceExecuteOne("insert into userconfig(key, value) values (?, ?);", std::move(values), Done(&ins), false);
+  EXPECT_EQ(Wait(&ins).code, 0);
+  Answer u;
+  db_->Uninit(Done(&u));
+  Wait(&u);
+  EXPECT_TRUE(base::PathExists(user_dir + "im_pro.db"));
+  EXPECT_TRUE(base::PathExists(user_dir + "msg_0_pro.db"));
+  std::string bytes;
+  ASSERT_TRUE(base::ReadFileToString(user_dir + "im_pro.db", &bytes));
+  EXPECT_EQ(bytes.find("SQLite format 3"), std::string::npos);
+
+  ASSERT_EQ(InitUser("carol").code, 0);
+  Answer sel;
+  db_->AdvanceSelect("select value from userconfig where key = ?;", Value("k"), Rows(&sel), false);
+  Answer r = Wait(&sel);
+  ASSERT_EQ(r.rows.GetList().size(), 1u);
+  EXPECT_EQ(*r.rows.GetList()[0].FindBlobKey("value"), (Value::BlobStorage{1, 2, 3}));
+}
+
+TEST_F(DatabaseTest, OldSingleFileStoreIsMigrated) {
+  {
+    SqliteStore old;
+    ASSERT_TRUE(old.Open(dir_.path() + "/dave_v5.msgstore", 1, "dave", nullptr, false));
+    ASSERT_TRUE(old.Execute(
+        "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
+        "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
+        "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);"
+        "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255));"
+        "create table friend(a); insert into session(id, type, sid) values (4, 1, 'x');",
+        false));
+  }
+  ASSERT_EQ(InitUser("dave").code, 0);
+  EXPECT_FALSE(base::PathExists(dir_.path() + "/dave_v5.msgstore"));
+  Answer sel;
+  db_->Select(DatabaseStatement("select id, sid from session;"), Rows(&sel), false);
+  Answer r = Wait(&sel);
+  ASSERT_EQ(r.rows.GetList().size(), 1u);
+  EXPECT_EQ(r.rows.GetList()[0].FindUint64Key("id"), 4u);
+  Answer tables;
+  db_->Select(DatabaseStatement("select name from sqlite_master where type = 'table' and name = 'friend';"),
+              Rows(&tables), true);
+  EXPECT_TRUE(Wait(&tables).rows.GetList().empty());
+}
+
+TEST_F(DatabaseTest, CorruptCountsComeBackToTheEnvironment) {
+  const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "erin");
+  ASSERT_TRUE(base::CreateDirectory(user_dir));
+  {
+    SqliteStore s;
+    ASSERT_TRUE(s.Open(user_dir + "im.db", 1, "erin", nullptr, false));
+    ASSERT_TRUE(s.Execute("create table t(a); insert into t values (1);", false));
+  }
+  std::string bytes;
+  ASSERT_TRUE(base::ReadFileToString(user_dir + "im.db", &bytes));
+  for (size_t i = 100; i < 1024; ++i) bytes[i] = static_cast<char>(0x5A);
+  ASSERT_TRUE(base::WriteFile(user_dir + "im.db", bytes));
+  env_->SetCorruptCount("erin", true, 2);
+
+  ASSERT_EQ(InitUser("erin").code, 0);  // moved aside at the limit, recreated
+  ASSERT_TRUE(task_env_.RunUntil([&] { return env_->reports.size() == 1; }));
+  task_env_.RunUntilIdle();
+  EXPECT_EQ(env_->reports[0], "21:11");
+  EXPECT_EQ(env_->GetCorruptCount("erin", true), 0u);
+  EXPECT_TRUE(base::PathExists(user_dir + "im.db.corrupt"));
+}
+
+TEST_F(DatabaseTest, LargeMessageDatabaseIsSlimmedAfterInit) {
+  ASSERT_EQ(InitUser("fay").code, 0);
+  Answer ins;
+  db_->Execute({"insert into message(type, sid, seq) values (1, 'p', 1);",
+                "insert into message(type, sid, seq) select type, sid, seq + 1 from message;",
+                "insert into message(type, sid, seq) select type, sid, seq + 2 from message;",
+                "insert into message(type, sid, seq) select type, sid, seq + 4 from message;"},
+               Done(&ins), true);
+  EXPECT_EQ(Wait(&ins).code, 0);
+  Answer u;
+  db_->Uninit(Done(&u));
+  Wait(&u);
+  // Every size reaches the threshold of 0 MiB; no delay.
+  env_->slimming = {true, 0, 0};
+  ASSERT_EQ(InitUser("fay").code, 0);
+  Answer count;
+  db_->Select(DatabaseStatement("select count(*) as n, min(id) as lo from message;"), Rows(&count), true);
+  Answer r = Wait(&count);
+  ASSERT_EQ(r.rows.GetList().size(), 1u);
+  // Ids 1..8: those below (1 + 8) / 2 = 4 go.
+  EXPECT_EQ(r.rows.GetList()[0].FindUint64Key("n"), 5u);
+  EXPECT_EQ(r.rows.GetList()[0].FindUint64Key("lo"), 4u);
+}
+
+}  // namespace

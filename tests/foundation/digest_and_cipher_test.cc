@@ -2,6 +2,7 @@
 // references (RFC 1321, NIST SP 800-38A, the classic DES worked example), and
 // the key agreement checked against OpenSSL as the peer.
 #define OPENSSL_SUPPRESS_DEPRECATED
+#include <mbedtls/aes.h>
 #include <openssl/ec.h>
 #include <openssl/ecdh.h>
 #include <openssl/md5.h>
@@ -9,11 +10,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/foundation/crypto/aes_cbc.h"
+#include "core/foundation/crypto/aes_ni_cbc.h"
 #include "core/foundation/crypto/des_ecb.h"
 #include "core/foundation/crypto/ecdh_session_key.h"
 #include "core/foundation/crypto/key_settings.h"
@@ -120,13 +124,13 @@ TEST(AesCbcTest, NistVectorsWithPadding) {
   EXPECT_EQ(ToHex(Str(out).substr(0, 64)), kAesCipher);
   EXPECT_EQ(ToHex(iv), ToHex(Str(out).substr(64)));  // the IV ends as the last cipher block
 
-  iv = FromHex(kAesIv);
+  iv.replace(0, 16, FromHex(kAesIv));  // same storage: the IV pointers stay valid
   NQCopyOnWriteBuffer back;
   ASSERT_TRUE(AesCbcDecrypt(out.cdata(), out.size(), &back, key, reinterpret_cast<uint8_t*>(iv.data())));
   EXPECT_EQ(Str(back), plain);
 
   for (size_t n : {1u, 15u, 16u, 17u}) {
-    iv = FromHex(kAesIv);
+    iv.replace(0, 16, FromHex(kAesIv));  // same storage: the IV pointers stay valid
     ASSERT_TRUE(AesCbcEncrypt(plain.data(), n, &out, key, reinterpret_cast<uint8_t*>(iv.data())));
     EXPECT_EQ(out.size(), (n / 16 + 1) * 16) << n;
   }
@@ -150,13 +154,43 @@ TEST(AesCbcTest, RejectsBadArgumentsAndPadding) {
     std::string plain(32 - std::strlen(ending) / 2, 'p');
     plain += FromHex(ending);
     NQCopyOnWriteBuffer enc;
-    iv = FromHex(kAesIv);
+    iv.replace(0, 16, FromHex(kAesIv));  // same storage: the IV pointers stay valid
     ASSERT_TRUE(AesCbcEncrypt(plain.data(), plain.size(), &enc, key, ivp));
-    iv = FromHex(kAesIv);
+    iv.replace(0, 16, FromHex(kAesIv));  // same storage: the IV pointers stay valid
     NQCopyOnWriteBuffer dec;
     // Drop the padding block so the forged ending is what decryption sees.
     EXPECT_FALSE(AesCbcDecrypt(enc.cdata(), 32, &dec, key, ivp)) << ending;
     EXPECT_TRUE(dec.empty());
+  }
+}
+
+// The processor path must agree with mbedTLS (used where the instructions
+// are missing) for every block count around the eight-block stride, in place
+// and out of place.
+TEST(AesCbcTest, ProcessorPathMatchesMbedTls) {
+  if (!AesNiCbcAvailable()) GTEST_SKIP() << "no AES instructions";
+  std::mt19937 rng(5);
+  for (size_t blocks : {1u, 7u, 8u, 9u, 16u, 17u, 100u}) {
+    std::vector<uint8_t> key(16), iv(16), plain(blocks * 16);
+    for (auto* v : {&key, &iv, &plain}) {
+      for (auto& b : *v) b = uint8_t(rng());
+    }
+    mbedtls_aes_context aes;
+    mbedtls_aes_init(&aes);
+    mbedtls_aes_setkey_enc(&aes, key.data(), 128);
+    std::vector<uint8_t> want(plain.size()), want_iv = iv;
+    mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_ENCRYPT, plain.size(), want_iv.data(), plain.data(), want.data());
+    mbedtls_aes_free(&aes);
+
+    std::vector<uint8_t> got(plain.size()), got_iv = iv;
+    AesNiCbcEncrypt(key.data(), got_iv.data(), plain.data(), got.data(), blocks);
+    EXPECT_EQ(got, want) << blocks;
+    EXPECT_EQ(got_iv, want_iv) << blocks;
+
+    std::vector<uint8_t> back = got, back_iv = iv;
+    AesNiCbcDecrypt(key.data(), back_iv.data(), back.data(), back.data(), blocks);  // in place
+    EXPECT_EQ(back, plain) << blocks;
+    EXPECT_EQ(back_iv, want_iv) << blocks;
   }
 }
 

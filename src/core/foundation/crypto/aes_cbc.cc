@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/foundation/crypto/aes_ni_cbc.h"
+
 namespace {
 
 constexpr size_t kBlock = 16;
@@ -36,6 +38,10 @@ bool AesCbcEncrypt(const void* data, size_t length, im::basic::NQCopyOnWriteBuff
   std::memcpy(bytes, data, length);
   std::memset(bytes + length, static_cast<int>(pad), pad);
 
+  if (AesNiCbcAvailable()) {
+    AesNiCbcEncrypt(KeyBytes(key), iv, bytes, bytes, total / kBlock);
+    return true;
+  }
   AesContext ctx;
   if (mbedtls_aes_setkey_enc(ctx.get(), KeyBytes(key), 128) != 0 ||
       mbedtls_aes_crypt_cbc(ctx.get(), MBEDTLS_AES_ENCRYPT, total, iv, bytes, bytes) != 0) {
@@ -53,12 +59,16 @@ bool AesCbcDecrypt(const void* data, size_t length, im::basic::NQCopyOnWriteBuff
   }
   out->SetSize(length);
   uint8_t* bytes = out->data();
-  AesContext ctx;
-  if (mbedtls_aes_setkey_dec(ctx.get(), KeyBytes(key), 128) != 0 ||
-      mbedtls_aes_crypt_cbc(ctx.get(), MBEDTLS_AES_DECRYPT, length, iv, static_cast<const unsigned char*>(data),
-                            bytes) != 0) {
-    out->Clear();
-    return false;
+  if (AesNiCbcAvailable()) {
+    AesNiCbcDecrypt(KeyBytes(key), iv, static_cast<const uint8_t*>(data), bytes, length / kBlock);
+  } else {
+    AesContext ctx;
+    if (mbedtls_aes_setkey_dec(ctx.get(), KeyBytes(key), 128) != 0 ||
+        mbedtls_aes_crypt_cbc(ctx.get(), MBEDTLS_AES_DECRYPT, length, iv, static_cast<const unsigned char*>(data),
+                              bytes) != 0) {
+      out->Clear();
+      return false;
+    }
   }
   // PKCS#7: 1 to 16 bytes, all equal to their count. Anything else means a
   // wrong key or damaged data, never a message to hand on.

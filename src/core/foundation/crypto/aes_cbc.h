@@ -1,6 +1,7 @@
 // AES-128-CBC with PKCS#7 padding over copy-on-write buffers, for packet
-// bodies of encrypt type 6 and the local sensitive-word store. Backed by
-// mbedTLS (AES-NI when the processor has it). Stateless; any thread.
+// bodies of encrypt type 6 and the local sensitive-word store. Runs on the
+// processor's AES instructions when it has them (aes_ni_cbc.h), on mbedTLS
+// otherwise. Stateless; any thread.
 #ifndef NEROVA_CORE_FOUNDATION_CRYPTO_AES_CBC_H_
 #define NEROVA_CORE_FOUNDATION_CRYPTO_AES_CBC_H_
 

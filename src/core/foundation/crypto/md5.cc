@@ -5,55 +5,49 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/foundation/util/common_util.h"
+
 namespace {
-
-class Md5Context {
- public:
-  Md5Context() { mbedtls_md5_init(&ctx_); }
-  ~Md5Context() { mbedtls_md5_free(&ctx_); }
-  Md5Context(const Md5Context&) = delete;
-  Md5Context& operator=(const Md5Context&) = delete;
-  mbedtls_md5_context* get() { return &ctx_; }
-
- private:
-  mbedtls_md5_context ctx_;
-};
 
 void SetError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
 }
 
-std::string ToLowerHex(const unsigned char* bytes, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(size * 2, '\0');
-  for (size_t i = 0; i < size; ++i) {
-    hex[2 * i] = kDigits[bytes[i] >> 4];
-    hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-  }
-  return hex;
-}
+// One MD5 computation; each step reports an engine failure through *error
+// with the texts that callers log.
+class Md5Hasher {
+ public:
+  Md5Hasher() { mbedtls_md5_init(&ctx_); }
+  ~Md5Hasher() { mbedtls_md5_free(&ctx_); }
+  Md5Hasher(const Md5Hasher&) = delete;
+  Md5Hasher& operator=(const Md5Hasher&) = delete;
 
-// Hashes |size| bytes in one context; false with *error on an engine failure.
+  bool Start(std::string* error) {
+    const int rc = mbedtls_md5_starts_ret(&ctx_);
+    if (rc != 0) SetError(error, "md5 context starts failed error code:" + std::to_string(rc));
+    return rc == 0;
+  }
+  bool Update(const void* data, size_t size, std::string* error) {
+    if (size == 0) return true;
+    const int rc = mbedtls_md5_update_ret(&ctx_, static_cast<const unsigned char*>(data), size);
+    if (rc != 0) SetError(error, "md5 update failed! code:" + std::to_string(rc));
+    return rc == 0;
+  }
+  bool Finish(unsigned char* out, std::string* error) {
+    const int rc = mbedtls_md5_finish_ret(&ctx_, out);
+    if (rc != 0) SetError(error, "md5 finish failed! code:" + std::to_string(rc));
+    return rc == 0;
+  }
+
+ private:
+  mbedtls_md5_context ctx_;
+};
+
+// Hashes |size| bytes; false with *error on an engine failure.
 bool HashBytes(const void* data, size_t size, std::string* digest, std::string* error) {
-  Md5Context ctx;
-  int rc = mbedtls_md5_starts_ret(ctx.get());
-  if (rc != 0) {
-    SetError(error, "md5 context starts failed error code:" + std::to_string(rc));
-    return false;
-  }
-  if (size > 0) {
-    rc = mbedtls_md5_update_ret(ctx.get(), static_cast<const unsigned char*>(data), size);
-    if (rc != 0) {
-      SetError(error, "md5 update failed! code:" + std::to_string(rc));
-      return false;
-    }
-  }
+  Md5Hasher hasher;
   unsigned char out[16];
-  rc = mbedtls_md5_finish_ret(ctx.get(), out);
-  if (rc != 0) {
-    SetError(error, "md5 finish failed! code:" + std::to_string(rc));
-    return false;
-  }
+  if (!hasher.Start(error) || !hasher.Update(data, size, error) || !hasher.Finish(out, error)) return false;
   digest->assign(reinterpret_cast<const char*>(out), sizeof(out));
   return true;
 }
@@ -79,20 +73,12 @@ bool Md5File(const std::string& path, std::string* digest, std::string* error) {
     SetError(error, "file open failed");
     return false;
   }
-  Md5Context ctx;
-  int rc = mbedtls_md5_starts_ret(ctx.get());
-  if (rc != 0) {
-    SetError(error, "md5 context starts failed error code:" + std::to_string(rc));
-    return false;
-  }
+  Md5Hasher hasher;
+  if (!hasher.Start(error)) return false;
   unsigned char chunk[4096];
   size_t got;
   while ((got = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) {
-    rc = mbedtls_md5_update_ret(ctx.get(), chunk, got);
-    if (rc != 0) {
-      SetError(error, "md5 update failed! code:" + std::to_string(rc));
-      return false;
-    }
+    if (!hasher.Update(chunk, got, error)) return false;
   }
   // A read error ends the loop like the end of the file; without this check
   // the digest of a partly read file would be reported as the file's.
@@ -101,12 +87,8 @@ bool Md5File(const std::string& path, std::string* digest, std::string* error) {
     return false;
   }
   unsigned char out[16];
-  rc = mbedtls_md5_finish_ret(ctx.get(), out);
-  if (rc != 0) {
-    SetError(error, "md5 finish failed! code:" + std::to_string(rc));
-    return false;
-  }
-  *digest = ToLowerHex(out, sizeof(out));
+  if (!hasher.Finish(out, error)) return false;
+  *digest = CommonUtil::HexEncode(out, sizeof(out));
   return true;
 }
 

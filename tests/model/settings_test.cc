@@ -13,7 +13,7 @@
 #include "core/model/settings/network_info.h"
 #include "core/model/settings/proxy_info.h"
 #include "core/model/settings/sdk_config.h"
-#include "core/model/settings/user_preference.h"
+#include "core/model/user/user_preference.h"
 
 namespace im {
 namespace {

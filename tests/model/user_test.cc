@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/model/friend/add_friend_param.h"
-#include "core/model/friend/friend_application.h"
-#include "core/model/friend/friend_check_result.h"
+#include "core/model/friend_request/add_friend_param.h"
+#include "core/model/friend_request/friend_application.h"
+#include "core/model/friend_request/friend_check_result.h"
 #include "core/model/friend/friend_info.h"
 #include "core/model/user/user_info.h"
 #include "core/model/user/user_info_item.h"

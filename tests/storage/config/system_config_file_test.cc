@@ -1,0 +1,331 @@
+// The configuration file: byte layout, round trip, one write per burst of
+// changes, mode 0600, and what survives failed or interrupted writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/storage/config/system_config.h"
+#include "core/storage/config/system_config_codec.h"
+#include "platform/base/file_util.h"
+#include "testing/support/task_environment.h"
+#include "testing/support/temp_dir.h"
+
+namespace {
+
+constexpr uint32_t kAppId = 1400000002u;
+
+std::string Bytes(const im::basic::NQCopyOnWriteBuffer& buffer) {
+  return std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+}
+
+class SystemConfigFileTest : public ::testing::Test {
+ protected:
+  std::string Path() const { return dir_.path() + "/nerova_config_" + std::to_string(kAppId); }
+
+  std::string ReadFile() const {
+    std::string contents;
+    base::ReadFileToString(Path(), &contents);
+    return contents;
+  }
+
+  // A record with every persisted kind of value set.
+  void Fill(SystemConfig* config) {
+    config->SetServerTimeSource([] { return uint64_t{5000}; });
+    auto ticket = SystemConfig::MakeEmptyTicket();
+    ticket->sdk_app_id = kAppId;
+    ticket->user_id = "alice";
+    ticket->tiny_id = 0x123456789ull;
+    ticket->user_sig = "user-signature";
+    ticket->encrypt_type = 5;
+    ticket->a2 = "A2-SECRET";
+    ticket->d2 = "D2-SECRET";
+    ticket->d2_key = std::string("\x00\x01key-bytes\xff", 12);
+    config->SetLoginUserTicket(ticket);
+    config->SetPushIPList("1_home-1_1",
+                          {im::ServerAddress("192.0.2.1", 8000, false, false),
+                           im::ServerAddress("192.0.2.2", 443, true, false)},
+                          true, 600);
+    config->SetAnycastIPList("1_home-1_1", {im::ServerAddress("192.0.2.3", 9950)}, 300);
+    config->SetFirstIPPrior(true);
+    config->SetServerConfig(0x100000002ull, R"({"file_log_level":"5"})", 3600);
+    config->SetServerConfigLastRequestTime(4000);
+    config->SetSDKLogAutoUpload(true);
+    config->SetLogLastUploadTime(77);
+    config->SetNetQualityReportTime(30, 90);
+    config->SetQualityDetectionTimeout(12);
+    config->SetQuicChannelEnabled(true);
+    config->SetDualSocketControlBits(0x5);
+    config->SetCloudSearchEnabled(true);
+    config->SetIMDBFileCorruptCount("alice", 2);
+    config->SetMsgDBFileCorruptCount("bob", 4);
+    im::DeviceInfo device;
+    device.device_id = "device-1";
+    config->SetDeviceInfo(device);
+  }
+
+  base::test::TaskEnvironment env_;
+  nerova::testing::TempDir dir_;
+};
+
+TEST(SystemConfigCodecTest, BytesFollowTheFieldTable) {
+  base::Value dict(base::Value::Type::DICTIONARY);
+  dict.SetUint32Key("uint32_qul_appid", 300);
+  dict.SetBoolKey("bool_sdk_log_auto_upload", true);
+  base::Value server(base::Value::Type::DICTIONARY);
+  server.SetUint64Key("uint64_version", 1);
+  dict.SetKey("server_config", std::move(server));
+  base::Value tickets(base::Value::Type::LIST);
+  base::Value ticket(base::Value::Type::DICTIONARY);
+  ticket.SetStringKey("string_user_id", "u");
+  ticket.SetStringKey("string_a2", "k");
+  tickets.Append(std::move(ticket));
+  dict.SetKey("rpt_ticket_info", std::move(tickets));
+  // A wrongly typed entry is left out.
+  dict.SetIntKey("uint32_quality_detection_timeout", 9);
+
+  auto buffer = SystemConfigCodec::Encode(dict);
+  ASSERT_NE(buffer, nullptr);
+  // Field 2 (message: field 2 "u", field 4 "k"), field 4 true, field 11
+  // (message: field 1 = 1), field 12 = 300, in ascending field order.
+  EXPECT_EQ(Bytes(*buffer), std::string("\x12\x06\x12\x01u\x22\x01k"
+                                        "\x20\x01"
+                                        "\x5a\x02\x08\x01"
+                                        "\x60\xac\x02",
+                                        17));
+
+  base::Value decoded = SystemConfigCodec::Decode(*buffer);
+  ASSERT_TRUE(decoded.is_dict());
+  EXPECT_EQ(decoded.FindUint32Key("uint32_qul_appid"), 300u);
+  EXPECT_EQ(*decoded.FindListKey("rpt_ticket_info")->GetList()[0].FindStringKey("string_a2"), "k");
+  EXPECT_EQ(decoded.FindKey("uint32_quality_detection_timeout"), nullptr);
+  EXPECT_TRUE(SystemConfigCodec::Decode(im::basic::NQCopyOnWriteBuffer()).is_none());
+}
+
+TEST_F(SystemConfigFileTest, RoundTrip) {
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  Fill(&config);
+  uint32_t qul = config.GetQulAppID();
+  ASSERT_TRUE(config.InternalSave());
+
+  SystemConfig loaded;
+  loaded.SetServerTimeSource([] { return uint64_t{5000}; });
+  ASSERT_TRUE(loaded.Init(kAppId, dir_.path(), false));
+  auto tickets = loaded.GetStoredTickets();
+  ASSERT_EQ(tickets.size(), 1u);
+  EXPECT_EQ(tickets[0]->sdk_app_id, kAppId);
+  EXPECT_EQ(tickets[0]->user_id, "alice");
+  EXPECT_EQ(tickets[0]->tiny_id, 0x123456789ull);
+  EXPECT_EQ(tickets[0]->a2, "A2-SECRET");
+  EXPECT_EQ(tickets[0]->d2, "D2-SECRET");
+  EXPECT_EQ(tickets[0]->d2_key, std::string("\x00\x01key-bytes\xff", 12));
+  // Not persisted: the signature and the encrypt type.
+  EXPECT_EQ(tickets[0]->user_sig, "");
+  EXPECT_EQ(tickets[0]->encrypt_type, 2u);
+
+  auto push = loaded.GetPushIPList("1_home-1_1");
+  ASSERT_EQ(push.size(), 2u);
+  EXPECT_EQ(push[0].ip, "192.0.2.1");
+  EXPECT_EQ(push[0].port, 8000);
+  EXPECT_FALSE(push[0].channel_type);
+  EXPECT_TRUE(push[1].channel_type);
+  EXPECT_TRUE(loaded.IsForceUsePushIPList());
+  EXPECT_EQ(loaded.GetDefaultServerInfo().push_iplist_timeout, 5600u);
+  EXPECT_EQ(loaded.GetAnycastIPList("1_home-1_1").size(), 1u);
+  EXPECT_EQ(loaded.GetDefaultServerInfo().anycast_cache_timeout, 5300u);
+  EXPECT_TRUE(loaded.IsFirstIPPrior());
+
+  EXPECT_EQ(loaded.GetServerConfigVersion(), 0x100000002ull);
+  EXPECT_EQ(loaded.GetServerConfigExpiredInterval(), 3600u);
+  EXPECT_EQ(loaded.GetServerConfigLastRequestTime(), 4000u);
+  EXPECT_EQ(loaded.GetLogLevel(), 5u);
+  EXPECT_TRUE(loaded.IsSDKLogAutoUpload());
+  EXPECT_EQ(loaded.GetLogLastUploadTime(), 77u);
+  EXPECT_EQ(loaded.GetNetQualityFirstReportDelay(), 30u);
+  EXPECT_EQ(loaded.GetNetQualityReportInterval(), 90u);
+  EXPECT_EQ(loaded.GetQualityDetectionTimeout(), 12u);
+  EXPECT_TRUE(loaded.IsQuicChannelEnabled());
+  EXPECT_EQ(loaded.GetDualSocketControlBits(), 0x5u);
+  EXPECT_TRUE(loaded.IsCloudSearchEnabled());
+  EXPECT_EQ(loaded.GetIMDBFileCorruptCount("alice"), 2u);
+  EXPECT_EQ(loaded.GetMsgDBFileCorruptCount("bob"), 4u);
+  EXPECT_EQ(loaded.GetDeviceID(), "device-1");
+  EXPECT_EQ(loaded.GetQulAppID(), qul);
+}
+
+TEST_F(SystemConfigFileTest, FileIsReadableByTheUserOnly) {
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  Fill(&config);
+  ASSERT_TRUE(config.InternalSave());
+  struct stat st;
+  ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SystemConfigFileTest, TenChangesWithinThreeSecondsGiveOneWrite) {
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  std::vector<std::string> writes;
+  config.SetFileWriter([&](const std::string& path, std::string_view data) {
+    writes.emplace_back(data);
+    return base::WriteFileAtomically(path, data, 0600);
+  });
+  for (uint32_t i = 1; i <= 10; ++i) {
+    config.SetLogLastUploadTime(i);
+    env_.FastForwardBy(base::Milliseconds(100));
+  }
+  EXPECT_TRUE(writes.empty());
+  // 3 s after the tenth change, not after the first.
+  env_.FastForwardBy(base::Milliseconds(2899));
+  EXPECT_TRUE(writes.empty());
+  env_.FastForwardBy(base::Milliseconds(1));
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_FALSE(config.IsSavePending());
+  env_.FastForwardUntilNoTasksRemain();
+  EXPECT_EQ(writes.size(), 1u);
+
+  SystemConfig loaded;
+  loaded.Init(kAppId, dir_.path(), false);
+  EXPECT_EQ(loaded.GetLogLastUploadTime(), 10u);
+}
+
+TEST_F(SystemConfigFileTest, ResetFlushesAPendingSaveBeforeClearing) {
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  config.SetCloudSearchEnabled(true);
+  ASSERT_TRUE(config.IsSavePending());
+  EXPECT_FALSE(base::PathExists(Path()));
+  config.Reset();
+  EXPECT_FALSE(config.IsSavePending());
+  EXPECT_FALSE(config.IsCloudSearchEnabled());
+  EXPECT_EQ(config.GetSDKAppID(), 0u);
+  EXPECT_TRUE(config.GetDBEncryptKey().empty());
+
+  SystemConfig loaded;
+  loaded.Init(kAppId, dir_.path(), false);
+  EXPECT_TRUE(loaded.IsCloudSearchEnabled());
+  // The flushed timer does not write again later.
+  env_.FastForwardUntilNoTasksRemain();
+}
+
+TEST_F(SystemConfigFileTest, UnreadableFilesLeaveTheDefaults) {
+  struct Case {
+    const char* name;
+    std::string contents;
+  } cases[] = {
+      {"empty", ""},
+      {"garbage", std::string("\x0b\xff\xff", 3)},
+      {"too large", std::string(SystemConfig::kMaxConfigFileSize + 1, '\x08')},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(base::WriteFile(Path(), c.contents));
+    SystemConfig config;
+    EXPECT_FALSE(config.Init(kAppId, dir_.path(), false)) << c.name;
+    EXPECT_EQ(config.GetNetQualityReportInterval(), 120u) << c.name;
+    EXPECT_TRUE(config.GetStoredTickets().empty()) << c.name;
+  }
+  base::DeleteFile(Path());
+  SystemConfig config;
+  EXPECT_FALSE(config.Init(kAppId, dir_.path(), false));
+}
+
+TEST_F(SystemConfigFileTest, PartialEntriesLoadAsTheRulesSay) {
+  base::Value dict(base::Value::Type::DICTIONARY);
+  base::Value addresses(base::Value::Type::LIST);
+  base::Value address(base::Value::Type::DICTIONARY);
+  address.SetStringKey("string_ip", "192.0.2.1");
+  address.SetUint32Key("uint32_port", 80);
+  address.SetStringKey("string_net_type", "key");
+  addresses.Append(std::move(address));
+  dict.SetKey("rpt_tcp_sso_addr", std::move(addresses));
+  base::Value accounts(base::Value::Type::LIST);
+  for (bool complete : {true, false}) {
+    base::Value account(base::Value::Type::DICTIONARY);
+    account.SetStringKey("string_user_id", complete ? "kept" : "dropped");
+    account.SetUint64Key("uint64_im_db_file_corrupt_count", 1);
+    account.SetUint64Key("uint64_msg_db_file_corrupt_count", 1);
+    if (complete) account.SetUint64Key("uint64_account_register_timestamp", 0);
+    accounts.Append(std::move(account));
+  }
+  dict.SetKey("rpt_account_info", std::move(accounts));
+  dict.SetStringKey("string_device_id", "");
+  auto buffer = SystemConfigCodec::Encode(dict);
+  ASSERT_NE(buffer, nullptr);
+  ASSERT_TRUE(base::WriteFile(Path(), Bytes(*buffer)));
+
+  SystemConfig config;
+  ASSERT_TRUE(config.Init(kAppId, dir_.path(), false));
+  auto list = config.GetPushIPList("key");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_FALSE(list[0].channel_type);
+  EXPECT_EQ(config.GetIMDBFileCorruptCount("kept"), 1u);
+  EXPECT_EQ(config.GetIMDBFileCorruptCount("dropped"), 0u);
+  // An empty stored device ID does not replace the app's.
+  im::DeviceInfo device;
+  device.device_id = "app-id";
+  config.SetDeviceInfo(device);
+  EXPECT_EQ(config.GetDeviceID(), "app-id");
+}
+
+// Runs |body| in a child process and returns its wait status.
+template <typename Body>
+int RunInChild(Body body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST_F(SystemConfigFileTest, AFailedOrInterruptedWriteKeepsTheOldFile) {
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  config.SetLogLastUploadTime(1);
+  ASSERT_TRUE(config.InternalSave());
+  std::string old_contents = ReadFile();
+  ASSERT_FALSE(old_contents.empty());
+
+  // A bigger record, so that its write crosses a small file-size limit.
+  std::vector<im::ServerAddress> many(200, im::ServerAddress("192.0.2.200", 8080));
+  config.SetPushIPList("big", many, false, 60);
+  config.SetLogLastUploadTime(2);
+  env_.RunUntilIdle();
+
+  for (bool crash : {false, true}) {
+    int status = RunInChild([&] {
+      if (!crash) ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG
+      struct rlimit limit = {64, 64};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      bool saved = config.InternalSave();
+      ::_exit(saved ? 0 : 3);
+    });
+    if (crash) {
+      // Killed in the middle of the write.
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 3);
+    }
+    EXPECT_EQ(ReadFile(), old_contents) << crash;
+    SystemConfig loaded;
+    ASSERT_TRUE(loaded.Init(kAppId, dir_.path(), false));
+    EXPECT_EQ(loaded.GetLogLastUploadTime(), 1u);
+  }
+  ASSERT_TRUE(config.InternalSave());
+  SystemConfig loaded;
+  ASSERT_TRUE(loaded.Init(kAppId, dir_.path(), false));
+  EXPECT_EQ(loaded.GetLogLastUploadTime(), 2u);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/log/logger.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/config/system_config_codec.h"
 #include "platform/base/file_util.h"
@@ -272,6 +273,49 @@ TEST_F(SystemConfigFileTest, PartialEntriesLoadAsTheRulesSay) {
   device.device_id = "app-id";
   config.SetDeviceInfo(device);
   EXPECT_EQ(config.GetDeviceID(), "app-id");
+}
+
+class LineCollector : public im::IMLogObserver {
+ public:
+  void OnLog(int, const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(SystemConfigFileTest, SecretsNeverReachTheLog) {
+  LineCollector collector;
+  Logger* logger = Logger::GetInstance();
+  int old_level = logger->log_level();
+  logger->SetLogLevel(kLogTest);
+  logger->SetConsoleLogEnabled(false);
+  logger->SetLogObserver(&collector);
+
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  Fill(&config);
+  config.SetDBEncryptKey("DB-KEY-SECRET");
+  ASSERT_TRUE(config.InternalSave());
+  SystemConfig loaded;
+  ASSERT_TRUE(loaded.Init(kAppId, dir_.path(), false));
+  loaded.GetLoginUserTicket();
+  loaded.SetFileWriter([](const std::string&, std::string_view) { return false; });
+  EXPECT_FALSE(loaded.InternalSave());
+  config.Reset();
+
+  logger->SetLogObserver(nullptr);
+  logger->SetLogLevel(old_level);
+  logger->SetConsoleLogEnabled(true);
+
+  ASSERT_FALSE(collector.lines.empty());
+  bool saw_lengths = false;
+  for (const std::string& line : collector.lines) {
+    for (const char* secret : {"A2-SECRET", "D2-SECRET", "key-bytes", "DB-KEY-SECRET", "user-signature"}) {
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+    if (line.find("a2_size:9|d2_size:9|d2_key_size:12") != std::string::npos) saw_lengths = true;
+  }
+  EXPECT_TRUE(saw_lengths);
+  // The file does hold them: it is the ticket store, readable by the user only.
+  EXPECT_NE(ReadFile().find("A2-SECRET"), std::string::npos);
 }
 
 // Runs |body| in a child process and returns its wait status.

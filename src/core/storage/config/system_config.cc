@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
-#include "core/storage/config/config_log.h"
+#include "core/foundation/log/logger.h"
 #include "core/storage/config/system_config_codec.h"
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
@@ -57,8 +57,11 @@ bool SystemConfig::Init(uint32_t sdk_app_id, const std::string& sdk_init_path,
   sdk_init_path_ = sdk_init_path;
   test_environment_ = test_environment;
   AdjustDefaultServerInfo();
+  if (this == GetInstance()) {
+    Logger::GetInstance()->SetFileLevelSource(&SystemConfig::CurrentFileLogLevel);
+  }
   if (!sdk_init_path_.empty() && !base::CreateDirectory(sdk_init_path_)) {
-    CONFIG_LOG(kConfigLogError, "create init path failed|path:%s", sdk_init_path_.c_str());
+    NEROVA_LOG(kLogError, "create init path failed|path:%s", sdk_init_path_.c_str());
   }
   return Load();
 }
@@ -76,16 +79,17 @@ bool SystemConfig::Load() {
   std::string path = GetConfigFilePath();
   std::string contents;
   if (!base::ReadFileToString(path, &contents, kMaxConfigFileSize) || contents.empty()) {
-    CONFIG_LOG(kConfigLogError, "read file failed, file name: %s", path.c_str());
+    NEROVA_LOG(kLogError, "read file failed, file name: %s", path.c_str());
     return false;
   }
   base::Value dict = SystemConfigCodec::Decode(
       im::basic::NQCopyOnWriteBuffer(contents.data(), contents.size()));
   if (!dict.is_dict()) {
-    CONFIG_LOG(kConfigLogError, "decode failed");
+    NEROVA_LOG(kLogError, "decode failed");
     return false;
   }
   ApplyFileDictionary(dict);
+  NEROVA_LOG(kLogInfo, "load config|file_size:%zu|ticket_count:%zu", contents.size(), tickets_.size());
   return true;
 }
 
@@ -109,20 +113,21 @@ bool SystemConfig::InternalSave() {
   std::string path = GetConfigFilePath();
   if (sdk_init_path_.empty()) {
     // Before Init there is no folder to write to; never fall back to "/".
-    CONFIG_LOG(kConfigLogError, "write file failed, file name: %s", path.c_str());
+    NEROVA_LOG(kLogError, "write file failed, file name: %s", path.c_str());
     return false;
   }
   base::Value dict = BuildFileDictionary();
   std::unique_ptr<im::basic::NQCopyOnWriteBuffer> buffer = SystemConfigCodec::Encode(dict);
   if (buffer == nullptr || buffer->size() == 0) {
-    CONFIG_LOG(kConfigLogError, "encode failed");
+    NEROVA_LOG(kLogError, "encode failed");
     return false;
   }
   std::string_view data(reinterpret_cast<const char*>(buffer->data()), buffer->size());
   if (!file_writer_(path, data)) {
-    CONFIG_LOG(kConfigLogError, "write file failed, file name: %s", path.c_str());
+    NEROVA_LOG(kLogError, "write file failed, file name: %s", path.c_str());
     return false;
   }
+  NEROVA_LOG(kLogInfo, "save config|file_size:%zu|ticket_count:%zu", data.size(), tickets_.size());
   return true;
 }
 
@@ -172,7 +177,7 @@ uint32_t SystemConfig::GetQulAppID() {
   uint32_t r2 = generator();
   auto t = static_cast<uint32_t>(platform::WallClockSeconds() * 1000);
   qul_app_id_ = (static_cast<uint32_t>(device_info_.platform) << 25) | ((r1 ^ r2 ^ t) & 0x1FFFFFFu);
-  CONFIG_LOG(kConfigLogInfo, "create qul appid|qul_appid:%u", qul_app_id_);
+  NEROVA_LOG(kLogInfo, "create qul appid|qul_appid:%u", qul_app_id_);
   Save();
   return qul_app_id_;
 }
@@ -191,6 +196,11 @@ void SystemConfig::SetLoginUserTicket(const TicketPtr& ticket) {
   while (tickets_.size() > kMaxStoredTickets) tickets_.erase(tickets_.begin());
   if (current_ticket_ != nullptr) previous_ticket_ = CopyTicket(current_ticket_);
   current_ticket_ = ticket;
+  // The tickets are secrets: only their lengths are logged.
+  NEROVA_LOG(kLogInfo,
+             "set login user ticket|user_id:%s|tiny_id:%llu|a2_size:%zu|d2_size:%zu|d2_key_size:%zu",
+             ticket->user_id.c_str(), static_cast<unsigned long long>(ticket->tiny_id),
+             ticket->a2.size(), ticket->d2.size(), ticket->d2_key.size());
   {
     std::lock_guard<std::mutex> lock(self_user_info_mutex_);
     if (self_user_info_.user_id != ticket->user_id) {
@@ -205,13 +215,13 @@ void SystemConfig::SetLoginUserTicket(const TicketPtr& ticket) {
 SystemConfig::TicketPtr SystemConfig::GetLoginUserTicket() {
   if (current_ticket_ == nullptr && !tickets_.empty()) {
     current_ticket_ = tickets_.back();
-    CONFIG_LOG(kConfigLogWarn, "current login user ticket is empty, use lastest ticket");
+    NEROVA_LOG(kLogWarn, "current login user ticket is empty, use lastest ticket");
   }
   return current_ticket_;
 }
 
 SystemConfig::TicketPtr SystemConfig::GetTicket(const std::string& user_id) const {
-  if (sdk_app_id_ == 0) CONFIG_LOG(kConfigLogWarn, "sdk app id not set");
+  if (sdk_app_id_ == 0) NEROVA_LOG(kLogWarn, "sdk app id not set");
   for (const TicketPtr& ticket : tickets_) {
     if (ticket->sdk_app_id == sdk_app_id_ && ticket->user_id == user_id) return ticket;
   }
@@ -276,7 +286,7 @@ uint32_t SystemConfig::GetMaxRetryCount() const {
 
 void SystemConfig::SetMaxRetryCount(uint32_t count) {
   if (count <= kDefaultMaxRetryCount) {
-    CONFIG_LOG(kConfigLogWarn, "max_retry_count must be larger than %u", kDefaultMaxRetryCount);
+    NEROVA_LOG(kLogWarn, "max_retry_count must be larger than %u", kDefaultMaxRetryCount);
     return;
   }
   max_retry_count_ = count;
@@ -289,7 +299,7 @@ int64_t SystemConfig::GetPacketRequestTimeout() const {
 
 void SystemConfig::SetPacketRequestTimeout(int64_t seconds) {
   if (seconds <= kDefaultPacketRequestTimeout) {
-    CONFIG_LOG(kConfigLogWarn, "packet_request_timeout must be larger than %u",
+    NEROVA_LOG(kLogWarn, "packet_request_timeout must be larger than %u",
                static_cast<unsigned>(kDefaultPacketRequestTimeout));
     return;
   }
@@ -370,7 +380,11 @@ void SystemConfig::SetNetQualityReportTime(uint32_t first_delay, uint32_t interv
 }
 
 int SystemConfig::CurrentFileLogLevel() {
-  return static_cast<int>(GetInstance()->GetLogLevel());
+  return GetInstance()->file_log_level_.load(std::memory_order_relaxed);
+}
+
+void SystemConfig::PublishFileLogLevel() {
+  file_log_level_.store(static_cast<int>(server_config_.file_log_level()), std::memory_order_relaxed);
 }
 
 // ---- Expiry seconds ----
@@ -386,7 +400,10 @@ void SystemConfig::SetGroupExpiredSeconds(uint32_t group_info, uint32_t group_me
 
 void SystemConfig::SetServerConfig(uint64_t version, std::string json_text,
                                    uint32_t expired_interval) {
-  if (server_config_.Set(version, std::move(json_text), expired_interval)) Save();
+  if (server_config_.Set(version, std::move(json_text), expired_interval)) {
+    PublishFileLogLevel();
+    Save();
+  }
 }
 
 void SystemConfig::SetServerConfigExpiredInterval(uint32_t seconds) {

@@ -24,6 +24,7 @@
 #ifndef NEROVA_CORE_STORAGE_CONFIG_SYSTEM_CONFIG_H_
 #define NEROVA_CORE_STORAGE_CONFIG_SYSTEM_CONFIG_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -304,7 +305,8 @@ class SystemConfig {
   // clock; tests install a fake one.
   void SetServerTimeSource(ServerTimeSource source);
   void SetFileWriter(FileWriter writer);
-  // The file log level for the logger's level source.
+  // The file log level of the process-wide record, for the logger's level
+  // source; safe on any thread. Init of the process-wide record installs it.
   static int CurrentFileLogLevel();
 
  private:
@@ -312,6 +314,9 @@ class SystemConfig {
   base::Value BuildFileDictionary() const;
   void ApplyFileDictionary(const base::Value& dict);
   void InternalSaveFromTimer();
+  // Publishes the file log level of the server configuration to the
+  // logger's threads.
+  void PublishFileLogLevel();
   uint64_t NowServerSeconds() const;
   const im::ServerInfoSetting& ActiveServerInfo() const;
   std::vector<im::ServerAddress> FilterByFamily(const std::vector<im::ServerAddress>& list) const;
@@ -373,6 +378,8 @@ class SystemConfig {
   uint32_t friend_info_expired_seconds_ = 3600;
 
   ServerConfigValues server_config_;
+  // Mirror of the file log level, read by the logger on any thread.
+  std::atomic<int> file_log_level_{ServerConfigValues::kDefaultFileLogLevel};
 
   // Caches.
   std::map<std::string, std::string> qorm_save_regions_;

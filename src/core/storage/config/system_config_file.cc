@@ -1,6 +1,6 @@
 // The persisted part of SystemConfig as the configuration file's dictionary
 // (the keys of SystemConfigCodec), and back.
-#include "core/storage/config/config_log.h"
+#include "core/foundation/log/logger.h"
 #include "core/storage/config/system_config.h"
 
 namespace {
@@ -137,7 +137,7 @@ void SystemConfig::ApplyFileDictionary(const base::Value& dict) {
                 &default_server_.push_iplist_timeout);
   if (std::optional<uint32_t> qul = dict.FindUint32Key("uint32_qul_appid")) {
     qul_app_id_ = *qul;
-    CONFIG_LOG(kConfigLogInfo, "load qul appid from local|qul_appid:%u", qul_app_id_);
+    NEROVA_LOG(kLogInfo, "load qul appid from local|qul_appid:%u", qul_app_id_);
   }
 
   ReadAddresses(dict.FindListKey("rpt_tcp_sso_addr"), &default_server_.push_iplist_map);
@@ -158,6 +158,7 @@ void SystemConfig::ApplyFileDictionary(const base::Value& dict) {
     }
   }
   server_config_.RebuildDerived();
+  PublishFileLogLevel();
 
   CopyIfPresent(dict.FindUint32Key("uint32_quality_detection_timeout"),
                 &quality_detection_timeout_);

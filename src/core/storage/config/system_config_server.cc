@@ -6,9 +6,9 @@
 
 #include "core/foundation/crypto/des_ecb.h"
 #include "core/foundation/crypto/key_settings.h"
+#include "core/foundation/log/logger.h"
 #include "core/foundation/util/common_util.h"
 #include "core/storage/config/builtin_server_endpoints.h"
-#include "core/storage/config/config_log.h"
 #include "core/storage/config/system_config.h"
 
 namespace {
@@ -32,7 +32,7 @@ void SystemConfig::AdjustDefaultServerInfo() {
   BuiltinServerEndpoints::FillAddressLists(server_type, test_environment_, &default_server_);
   if (server_type != 0) {
     default_server_.is_anycast_enabled = true;
-    CONFIG_LOG(kConfigLogInfo, "%s", BuiltinServerEndpoints::RegionLogText(server_type).c_str());
+    NEROVA_LOG(kLogInfo, "%s", BuiltinServerEndpoints::RegionLogText(server_type).c_str());
   }
 }
 
@@ -66,14 +66,14 @@ std::string SystemConfig::GetURLForHttpDNS() const {
   if (url.empty()) url = default_server_.httpdns_request_url;
   std::string enciphered;
   if (!DesEcbEncrypt(domain, &enciphered, GetHttpDNSKey())) {
-    CONFIG_LOG(kConfigLogError, "http dns key invalid|key_size:%zu", GetHttpDNSKey().size());
+    NEROVA_LOG(kLogError, "http dns key invalid|key_size:%zu", GetHttpDNSKey().size());
   }
   return url + "&dn=" + CommonUtil::HexEncode(enciphered.data(), enciphered.size());
 }
 
 uint16_t SystemConfig::GetPortForHttpDNS() const {
   if (HasCustomServerInfo()) {
-    CONFIG_LOG(kConfigLogError, "Unexpect here, custom server has not supported httpdns.");
+    NEROVA_LOG(kLogError, "Unexpect here, custom server has not supported httpdns.");
   }
   return BuiltinServerEndpoints::RegionPort(default_server_.server_type);
 }
@@ -88,7 +88,7 @@ std::string SystemConfig::GetURLForAnycast() {
   std::string configured = server_config_.GetString("network_anycast_address");
   if (!configured.empty()) return configured + parameters;
   if (HasCustomServerInfo()) {
-    CONFIG_LOG(kConfigLogError, "Unexpect here, custom server has not supported anycast iplist.");
+    NEROVA_LOG(kLogError, "Unexpect here, custom server has not supported anycast iplist.");
   }
   return default_server_.anycast_request_url + parameters;
 }
@@ -160,7 +160,7 @@ std::vector<im::ServerAddress> SystemConfig::GetHardcodeIPList() const {
     }
   }
   if (HasCustomServerInfo()) {
-    CONFIG_LOG(kConfigLogError, "Unexpect here, custom server has not supported hardcode iplist.");
+    NEROVA_LOG(kLogError, "Unexpect here, custom server has not supported hardcode iplist.");
   }
   return FilterByFamily(default_server_.hardcode_iplist);
 }

@@ -1,0 +1,77 @@
+// UserConfig: what belongs to the logged-in user rather than to the process:
+// the app's im::UserPreference (switches that change module behaviour and the
+// group custom-info filters) and a small key/value store in the table
+// "userconfig" of the user's main database, where modules keep
+// synchronisation cursors and small values between runs.
+//
+// Threads: the preference is set during the engine's initialisation and by
+// its SetUserPreference, and read by the modules, all on the logic thread; it
+// has no lock. The key/value operations are called on the logic thread, run
+// on the database thread and answer on the logic thread; replies that arrive
+// after the object is gone are dropped.
+//
+// GetInstance returns the process-wide object, created on first use and
+// never destroyed. Tests may construct their own.
+#ifndef NEROVA_CORE_STORAGE_CONFIG_USER_CONFIG_H_
+#define NEROVA_CORE_STORAGE_CONFIG_USER_CONFIG_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/foundation/value/value.h"
+#include "core/model/settings/user_preference.h"
+#include "platform/base/callback.h"
+#include "platform/base/weak_ptr.h"
+
+class UserConfig {
+ public:
+  // (code, message, value): 0 and the value; 7011 "not found"; or the
+  // database's code and message.
+  using ReadNumberCallback = base::OnceCallback<void(int32_t, const std::string&, uint64_t)>;
+  using ReadStringCallback =
+      base::OnceCallback<void(int32_t, const std::string&, const std::string&)>;
+
+  // Longest text SetStringValue stores and ReadStringValue returns.
+  static constexpr size_t kMaxStringValueSize = 1024000;
+  static constexpr int32_t kNotFoundCode = 7011;
+
+  static UserConfig* GetInstance();
+
+  UserConfig();
+  UserConfig(const UserConfig&) = delete;
+  UserConfig& operator=(const UserConfig&) = delete;
+  virtual ~UserConfig();
+
+  // Nothing to do: kept for the engine's initialisation order.
+  void Init() {}
+
+  // ---- Preference ----
+  void SetUserPreference(const im::UserPreference& preference) { preference_ = preference; }
+  void ResetUserPreference() { preference_ = im::UserPreference(); }
+  bool IsStorageDisabled() const { return preference_.disable_storage; }
+  bool IsReadReportEnabled() const { return preference_.enable_read_report; }
+  bool IsReadReceiptEnabled() const { return preference_.enable_read_receipt; }
+  bool IsSignalingEnabled() const { return preference_.enable_signaling; }
+  std::vector<std::string> GetGroupCustomInfoKeyList() const {
+    return preference_.group_custom_info_key_list;
+  }
+  std::vector<std::string> GetGroupMemberCustomInfoKeyList() const {
+    return preference_.group_member_custom_info_key_list;
+  }
+
+  // The answer a read gives for the rows of a successful query (public so
+  // that the decoding rules can be checked on their own).
+  static void DecodeNumberRows(const base::Value& rows, int32_t* code, std::string* message,
+                               uint64_t* value);
+  static void DecodeStringRows(const base::Value& rows, int32_t* code, std::string* message,
+                               std::string* value);
+
+ private:
+  im::UserPreference preference_;
+
+  base::WeakPtrFactory<UserConfig> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_STORAGE_CONFIG_USER_CONFIG_H_

@@ -5,6 +5,7 @@
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/foundation/log/logger.h"
+#include "core/foundation/time/time_util.h"
 #include "core/storage/config/system_config_codec.h"
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
@@ -44,7 +45,7 @@ SystemConfig* SystemConfig::GetInstance() {
 }
 
 SystemConfig::SystemConfig()
-    : server_time_source_([] { return static_cast<uint64_t>(platform::WallClockSeconds()); }),
+    : server_time_source_(&GetServerTimeSeconds),
       file_writer_(&WriteConfigFileAtomically) {}
 
 SystemConfig::~SystemConfig() = default;

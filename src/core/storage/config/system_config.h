@@ -301,8 +301,7 @@ class SystemConfig {
   // ---- Seams ----
 
   // Where "now" in server-time seconds comes from (expiry of the pushed and
-  // anycast lists). The wall clock until the engine installs the server
-  // clock; tests install a fake one.
+  // anycast lists): GetServerTimeSeconds unless a test installs a fake.
   void SetServerTimeSource(ServerTimeSource source);
   void SetFileWriter(FileWriter writer);
   // The file log level of the process-wide record, for the logger's level

@@ -22,6 +22,7 @@
 
 #include "core/foundation/value/value.h"
 #include "core/model/settings/user_preference.h"
+#include "core/storage/config/user_config_database.h"
 #include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 
@@ -36,6 +37,7 @@ class UserConfig {
   // Longest text SetStringValue stores and ReadStringValue returns.
   static constexpr size_t kMaxStringValueSize = 1024000;
   static constexpr int32_t kNotFoundCode = 7011;
+  static constexpr int32_t kDatabaseErrorCode = 7010;
 
   static UserConfig* GetInstance();
 
@@ -61,6 +63,25 @@ class UserConfig {
     return preference_.group_member_custom_info_key_list;
   }
 
+  // ---- Key/value store ----
+
+  // The database that serves the store (not owned; null detaches). Without
+  // one, reads answer 7010 "database is not inited" and writes are logged
+  // and dropped.
+  void SetDatabase(UserConfigDatabase* database);
+
+  // Reads the value stored under |key|. A number is kept as 1 to 8 bytes in
+  // the machine's byte order; a text as 1 to kMaxStringValueSize bytes. A
+  // missing, empty or oversized value answers kNotFoundCode "not found". An
+  // empty key or a null callback does nothing (the callback is not called).
+  void ReadNumberValue(const std::string& key, ReadNumberCallback callback);
+  void ReadStringValue(const std::string& key, ReadStringCallback callback);
+  // Stores |value| under |key| (insert or replace); failures are logged
+  // only. An empty key does nothing; a text longer than kMaxStringValueSize
+  // is refused with an error log.
+  void SetNumberValue(const std::string& key, uint64_t value);
+  void SetStringValue(const std::string& key, const std::string& value);
+
   // The answer a read gives for the rows of a successful query (public so
   // that the decoding rules can be checked on their own).
   static void DecodeNumberRows(const base::Value& rows, int32_t* code, std::string* message,
@@ -69,7 +90,15 @@ class UserConfig {
                                std::string* value);
 
  private:
+  void HandleReadNumberValueResponse(const std::string& key, ReadNumberCallback callback,
+                                     int32_t code, const std::string& message, base::Value rows);
+  void HandleReadStringValueResponse(const std::string& key, ReadStringCallback callback,
+                                     int32_t code, const std::string& message, base::Value rows);
+  void ReadValue(const std::string& key, UserConfigDatabase::SelectCallback reply);
+  void WriteValue(const std::string& key, base::Value::BlobStorage blob);
+
   im::UserPreference preference_;
+  UserConfigDatabase* database_ = nullptr;
 
   base::WeakPtrFactory<UserConfig> weak_factory_{this};
 };

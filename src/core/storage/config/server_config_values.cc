@@ -10,11 +10,6 @@ namespace {
 constexpr char kCommandFrequencyLimitKey[] = "command_frequency_limit";
 constexpr char kFileLogLevelKey[] = "file_log_level";
 
-bool IsIntegerKind(const imjson::Value& value) {
-  auto type = value.GetType();
-  return type == imjson::IntValue || type == imjson::Int64Value || type == imjson::UInt64Value;
-}
-
 // Decimal digits only, at most what fits in 64 bits; false otherwise.
 bool ParseDecimal(const std::string& text, uint64_t* out) {
   if (text.empty()) {
@@ -35,6 +30,11 @@ bool ParseDecimal(const std::string& text, uint64_t* out) {
 }  // namespace
 
 ServerConfigValues::ServerConfigValues() = default;
+
+bool ServerConfigValues::IsInteger(const imjson::Value& value) {
+  auto type = value.GetType();
+  return type == imjson::IntValue || type == imjson::Int64Value || type == imjson::UInt64Value;
+}
 ServerConfigValues::~ServerConfigValues() = default;
 
 bool ServerConfigValues::Set(uint64_t version, std::string json_text, uint32_t expired_interval) {
@@ -64,8 +64,8 @@ void ServerConfigValues::RebuildDerived() {
       const imjson::Value& command = entry["command"];
       const imjson::Value& interval = entry["interval"];
       const imjson::Value& count = entry["count"];
-      if (command.GetType() != imjson::StringValue || !IsIntegerKind(interval) ||
-          !IsIntegerKind(count)) {
+      if (command.GetType() != imjson::StringValue || !IsInteger(interval) ||
+          !IsInteger(count)) {
         continue;
       }
       limits_[command.string_ref()] =

@@ -63,6 +63,9 @@ class ServerConfigValues {
   uint64_t GetUInt64(const std::string& key) const;
   // The member's text; empty when absent or not a text.
   std::string GetString(const std::string& key) const;
+  // True for the JSON integer kinds (int, int64, uint64).
+  static bool IsInteger(const imjson::Value& value);
+
   // A switch that is on unless configured off: true when the key is absent
   // or its text is not all digits; otherwise the number is not 0.
   bool GetSwitch(const std::string& key) const;

@@ -17,18 +17,13 @@ namespace {
 
 constexpr char kConfigFilePrefix[] = "/nerova_config_";
 
-bool IsIntegerKind(const imjson::Value& value) {
-  auto type = value.GetType();
-  return type == imjson::IntValue || type == imjson::Int64Value || type == imjson::UInt64Value;
-}
-
 // The integer member |name| of the configuration object |key| when it is
 // above |floor|; 0 otherwise.
 uint64_t RetryConfigMember(const ServerConfigValues& config, const char* name, uint64_t floor) {
   imjson::Value retry = config.GetValue("network_request_retry_config");
   if (retry.GetType() != imjson::ObjectValue || !retry.HasKey(name)) return 0;
   const imjson::Value& member = retry.object_ref()[name];
-  if (!IsIntegerKind(member)) return 0;
+  if (!ServerConfigValues::IsInteger(member)) return 0;
   uint64_t value = static_cast<uint32_t>(member.ToUInt64());
   return value > floor ? value : 0;
 }

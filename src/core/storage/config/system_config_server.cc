@@ -16,11 +16,6 @@ namespace {
 // Wi-Fi networks whose name the platform could not read.
 constexpr char kUnknownSsid[] = "<unknown ssid>";
 
-bool IsIntegerKind(const imjson::Value& value) {
-  auto type = value.GetType();
-  return type == imjson::IntValue || type == imjson::Int64Value || type == imjson::UInt64Value;
-}
-
 }  // namespace
 
 void SystemConfig::AdjustDefaultServerInfo() {
@@ -120,7 +115,9 @@ std::vector<im::ServerAddress> SystemConfig::GetConnectionDomainAddressList(
   if (domain.GetType() == imjson::ObjectValue) {
     const imjson::Object& object = domain.object_ref();
     uint64_t port = 0;
-    if (object.HasKey("port") && IsIntegerKind(object["port"])) port = object["port"].ToUInt64();
+    if (object.HasKey("port") && ServerConfigValues::IsInteger(object["port"])) {
+      port = object["port"].ToUInt64();
+    }
     bool ipv6 = IsIPv6Preferred();
     const char* family = ipv6 ? "ipv6" : "ipv4";
     if (object.HasKey(family) && object[family].GetType() == imjson::StringValue) {
@@ -151,7 +148,7 @@ std::vector<im::ServerAddress> SystemConfig::GetHardcodeIPList() const {
         }
         const imjson::Value& ip = item.object_ref()["ip"];
         const imjson::Value& port = item.object_ref()["port"];
-        if (ip.GetType() != imjson::StringValue || !IsIntegerKind(port)) continue;
+        if (ip.GetType() != imjson::StringValue || !ServerConfigValues::IsInteger(port)) continue;
         auto port16 = static_cast<uint16_t>(port.ToUInt64());
         if (port16 == 0 || ip.string_ref().empty()) continue;
         list.emplace_back(ip.string_ref(), port16, /*channel_type=*/false, ipv6);

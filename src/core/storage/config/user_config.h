@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/foundation/value/value.h"
-#include "core/model/settings/user_preference.h"
+#include "core/model/user/user_preference.h"
 #include "core/storage/config/user_config_database.h"
 #include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"

@@ -1,7 +1,7 @@
 #include "core/model/history/message_list_get_option.h"
 
 #include "core/foundation/enum/enum_texts.h"
-#include "core/model/internal/server_clock.h"
+#include "core/foundation/time/time_util.h"
 #include "core/model/internal/text_format.h"
 
 namespace im {
@@ -64,7 +64,7 @@ void MessageListGetOption::GetTimeRangeSpecified(uint64_t server_now, uint64_t* 
 }
 
 void MessageListGetOption::GetTimeRangeSpecified(uint64_t* begin, uint64_t* end) const {
-  GetTimeRangeSpecified(internal::CurrentServerTimeSeconds(), begin, end);
+  GetTimeRangeSpecified(GetServerTimeSeconds(), begin, end);
 }
 
 bool MessageListGetOption::IsFromPositionSpecifiedSequenceOnly() const {
@@ -82,7 +82,7 @@ bool MessageListGetOption::IsFromPositionInTimeRange(uint64_t server_now) const 
 }
 
 bool MessageListGetOption::IsFromPositionInTimeRange() const {
-  return IsFromPositionInTimeRange(internal::CurrentServerTimeSeconds());
+  return IsFromPositionInTimeRange(GetServerTimeSeconds());
 }
 
 uint32_t MessageListGetOption::GetMessageListFetchType() const {

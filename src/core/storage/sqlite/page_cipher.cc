@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/foundation/crypto/aes_ni_cbc.h"
 #include "core/storage/sqlite/sm4_page_transform.h"
 
 std::unique_ptr<PageCipher> PageCipher::Create(uint32_t type, const std::string& key,
@@ -68,8 +69,20 @@ int PageCipher::Transform(int mode, const uint8_t* in, std::size_t size, uint8_t
       Sm4PageTransform(mode, reinterpret_cast<const uint8_t*>(key_.data()), in, size, out);
       return 0;
     case PageCipherType::kAes: {
+      if (size % 16 != 0) return 2;
       unsigned char iv[16];
       std::memcpy(iv, settings_.aes_iv.data(), sizeof(iv));
+      // CBC decryption of a page runs several blocks at once on the AES
+      // instructions; mbedTLS handles one block per step.
+      if (AesNiCbcAvailable()) {
+        const auto* k = reinterpret_cast<const uint8_t*>(key_.data());
+        if (mode == 1) {
+          AesNiCbcEncrypt(k, iv, in, out, size / 16);
+        } else {
+          AesNiCbcDecrypt(k, iv, in, out, size / 16);
+        }
+        return 0;
+      }
       mbedtls_aes_context* ctx = const_cast<mbedtls_aes_context*>(mode == 1 ? &aes_enc_ : &aes_dec_);
       mbedtls_aes_crypt_cbc(ctx, mode == 1 ? MBEDTLS_AES_ENCRYPT : MBEDTLS_AES_DECRYPT, size, iv,
                             in, out);

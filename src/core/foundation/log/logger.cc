@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/log_file_zipper.h"
 #include "core/foundation/log/log_layout.h"
 #include "core/foundation/util/common_util.h"
 
@@ -204,4 +205,18 @@ void Logger::RemoveOldLogFiles() {
     CommonUtil::DeleteFile(path);
     --count;
   }
+}
+
+bool Logger::ZipLogFiles(const std::set<std::string>& files, uint64_t tiny_id, int64_t now,
+                         int64_t last_upload, std::string* zip_path) {
+  *zip_path = LogFileZipper::MakeZipPath(log_dir(), tiny_id, last_upload, now);
+  return LogFileZipper::Zip(files, *zip_path);
+}
+
+void Logger::OnUploadLogFileDone(const std::string& zip_path, const std::set<std::string>& files,
+                                 int code) {
+  if (code == 0) {
+    for (const std::string& path : files) CommonUtil::DeleteFile(path);
+  }
+  CommonUtil::DeleteFile(zip_path);
 }

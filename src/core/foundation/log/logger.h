@@ -91,6 +91,14 @@ class Logger {
   // first.
   void ListLogFiles(std::set<std::string>* files) const;
 
+  // Packs |files| into <log folder>/nerova_<tiny id>_<last>_<now>.zip for
+  // upload and sets |*zip_path|. False when the archive fails.
+  bool ZipLogFiles(const std::set<std::string>& files, uint64_t tiny_id, int64_t now,
+                   int64_t last_upload, std::string* zip_path);
+  // After an upload: on success (code 0) deletes the uploaded files; always
+  // deletes the zip.
+  void OnUploadLogFileDone(const std::string& zip_path, const std::set<std::string>& files, int code);
+
   LogAppender* appender_for_testing() { return &appender_; }
   std::size_t early_line_count_for_testing();
 

@@ -1,0 +1,50 @@
+#include "core/foundation/log/log_file_zipper.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/foundation/util/common_util.h"
+
+std::string LogFileZipper::MakeZipPath(const std::string& folder, uint64_t tiny_id,
+                                       int64_t last_upload, int64_t now) {
+  return folder + "/nerova_" + std::to_string(tiny_id) + "_" +
+         CommonUtil::FormatTime(last_upload, false) + "_" + CommonUtil::FormatTime(now, false) + ".zip";
+}
+
+bool LogFileZipper::Zip(const std::set<std::string>& files, const std::string& zip_path) {
+  zipFile zip = zipOpen64(zip_path.c_str(), APPEND_STATUS_CREATE);
+  if (zip == nullptr) return false;
+  std::vector<char> chunk;
+  for (const std::string& path : files) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    zip_fileinfo info;
+    std::memset(&info, 0, sizeof(info));
+    if (zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 1) != ZIP_OK) {
+      close(fd);
+      break;
+    }
+    const int64_t size = CommonUtil::GetFileSize(path);
+    chunk.resize(static_cast<std::size_t>(std::clamp<int64_t>(size, 1, kChunkSize)));
+    int64_t offset = 0;
+    while (offset < size) {
+      const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(size - offset, kChunkSize));
+      const ssize_t got = pread(fd, chunk.data(), want, offset);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // keep what was copied
+      if (zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(got)) != ZIP_OK) break;
+      offset += got;
+    }
+    zipCloseFileInZip(zip);
+    close(fd);
+  }
+  return zipClose(zip, nullptr) == ZIP_OK;
+}

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/storage/sqlite/commit_timer.h"
-#include "core/storage/sqlite/sm4_page_transform.h"
 #include "core/storage/sqlite/sqlite_store.h"
 #include "platform/base/file_util.h"
 
@@ -19,7 +18,6 @@ class StoreSetup {
   StoreSetup() {
     setups_.push_back({0, ""});
     for (uint32_t type : {1u, 2u, 3u, 4u}) {
-      if (type == 3 && !Sm4PageTransformAvailable()) continue;
       setups_.push_back({type, ""});  // the derived key
     }
     setups_.push_back({1, "app-given xor key"});

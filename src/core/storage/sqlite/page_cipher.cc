@@ -15,7 +15,6 @@ std::unique_ptr<PageCipher> PageCipher::Create(uint32_t type, const std::string&
   if (type < 1 || type > 4) return fail("unknown encryption type");
   if (key.empty()) return fail("empty database key");
   if (type != 1 && key.size() < 16) return fail("database key shorter than 16 bytes");
-  if (type == 3 && !Sm4PageTransformAvailable()) return fail("SM4 is not available");
   if (type == 2 && settings.xtea_iv.size() != 8) return fail("XTEA IV is not 8 bytes");
   if (type == 4 && settings.aes_iv.size() != 16) return fail("AES IV is not 16 bytes");
   std::unique_ptr<PageCipher> cipher(new PageCipher(type, key));

@@ -2,8 +2,6 @@
 
 #include "core/foundation/crypto/sm4.h"
 
-bool Sm4PageTransformAvailable() { return true; }
-
 void Sm4PageTransform(int mode, const uint8_t* key16, const uint8_t* in, std::size_t size, uint8_t* out) {
   size_t out_len = size;
   if (mode == 1) {

@@ -6,9 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// False while the build has no SM4 block cipher; type 3 is then refused.
-bool Sm4PageTransformAvailable();
-
 // |size| is a multiple of 16; |in| and |out| may be the same buffer.
 void Sm4PageTransform(int mode, const uint8_t* key16, const uint8_t* in, std::size_t size,
                       uint8_t* out);

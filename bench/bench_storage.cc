@@ -6,7 +6,6 @@
 
 #include "bench/storage_bench_workload.h"
 #include "core/storage/sqlite/page_cipher_vfs.h"
-#include "core/storage/sqlite/sm4_page_transform.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ int main(int argc, char** argv) {
   setups.push_back({"plain", [](const std::string& path) { return OpenWith(path, nullptr); }});
   const std::pair<uint32_t, const char*> types[] = {{1, "xor(1)"}, {2, "xtea_cbc(2)"}, {3, "sm4_ecb(3)"}, {4, "aes128_cbc(4)"}};
   for (const auto& [type, name] : types) {
-    if (type == 3 && !Sm4PageTransformAvailable()) continue;
     vfs.push_back(PageCipherVfs::Create(
         PageCipher::Create(type, "0123456789abcdef", DatabaseCipherSettings::FromKeySettings(), nullptr)));
     const char* vfs_name = vfs.back()->name();

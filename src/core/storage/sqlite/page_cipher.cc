@@ -5,6 +5,11 @@
 #include "core/foundation/crypto/aes_ni_cbc.h"
 #include "core/storage/sqlite/sm4_page_transform.h"
 
+namespace {
+// Pages are 1024 bytes; larger transforms take the byte-wise path.
+constexpr std::size_t kXorPadSize = 4096;
+}  // namespace
+
 std::unique_ptr<PageCipher> PageCipher::Create(uint32_t type, const std::string& key,
                                                const DatabaseCipherSettings& settings,
                                                std::string* error) {
@@ -25,6 +30,10 @@ std::unique_ptr<PageCipher> PageCipher::Create(uint32_t type, const std::string&
         mbedtls_aes_setkey_dec(&cipher->aes_dec_, k, 128) != 0) {
       return fail("AES key schedule failed");
     }
+  } else if (type == 1) {
+    cipher->xor_pad_.reserve(kXorPadSize);
+    while (cipher->xor_pad_.size() < kXorPadSize) cipher->xor_pad_ += cipher->key_;
+    cipher->xor_pad_.resize(kXorPadSize);
   } else if (type == 2) {
     mbedtls_xtea_setup(&cipher->xtea_, k);
   }
@@ -47,6 +56,11 @@ int PageCipher::Transform(int mode, const uint8_t* in, std::size_t size, uint8_t
   if (size % 8 != 0) return 2;
   switch (static_cast<PageCipherType>(type_)) {
     case PageCipherType::kXor: {
+      if (size <= xor_pad_.size()) {
+        const auto* pad = reinterpret_cast<const uint8_t*>(xor_pad_.data());
+        for (std::size_t i = 0; i < size; ++i) out[i] = in[i] ^ pad[i];
+        return 0;
+      }
       const std::size_t n = key_.size();
       const auto* k = reinterpret_cast<const uint8_t*>(key_.data());
       for (std::size_t i = 0, j = 0; i < size; ++i) {

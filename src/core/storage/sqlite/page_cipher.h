@@ -57,6 +57,8 @@ class PageCipher {
   const uint32_t type_;
   const std::string key_;
   DatabaseCipherSettings settings_;
+  // The XOR key repeated over one page, so a page is one wide XOR.
+  std::string xor_pad_;
   mbedtls_aes_context aes_enc_;
   mbedtls_aes_context aes_dec_;
   mbedtls_xtea_context xtea_;

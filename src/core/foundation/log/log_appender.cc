@@ -231,17 +231,7 @@ void LogAppender::AsyncWriterLoop() {
       // The file lock is taken first and held across flush and write, so
       // that blocks reach the file in the order they were closed.
       std::lock_guard<std::mutex> file_lock(file_mutex_);
-      WritePendingNotes();
-      GrowableBuffer out;
-      {
-        std::lock_guard<std::mutex> lock(buffer_mutex_);
-        if (!buffer_) break;
-        buffer_->Flush(&out);
-      }
-      if (!out.empty() && OpenLogFile(log_folder_)) {
-        WriteFileBytes(out.data(), out.length());
-        CloseLogFile();
-      }
+      if (!WriteBufferToFileLocked()) break;
     }
     if (closed_.load()) break;
   }
@@ -249,17 +239,22 @@ void LogAppender::AsyncWriterLoop() {
 
 void LogAppender::Flush() {
   std::lock_guard<std::mutex> file_lock(file_mutex_);
+  WriteBufferToFileLocked();
+}
+
+bool LogAppender::WriteBufferToFileLocked() {
   WritePendingNotes();
   GrowableBuffer out;
   {
     std::lock_guard<std::mutex> lock(buffer_mutex_);
-    if (!buffer_) return;
+    if (!buffer_) return false;
     buffer_->Flush(&out);
   }
   if (!out.empty() && OpenLogFile(log_folder_)) {
     WriteFileBytes(out.data(), out.length());
     CloseLogFile();
   }
+  return true;
 }
 
 void LogAppender::WritePendingNotes() {

@@ -94,6 +94,9 @@ class LogAppender {
   std::string GetMarkInfo();
   void DeleteTimeoutFiles(const std::string& folder);
   void WritePendingNotes();
+  // Writes the pending notes and the closed blocks to the file. REQUIRES:
+  // file_mutex_ held. False when there is no buffer (the appender is closed).
+  bool WriteBufferToFileLocked();
   std::string LocalTimeText(int64_t seconds) const;
 
   std::atomic<bool> closed_{true};

@@ -1,0 +1,45 @@
+// Channel: one transport connection to one server end point, as the long
+// connection (through the channel switcher and the packet processor) and the
+// short connection see it. TcpChannel is the TCP kind; a QUIC kind offers the
+// same operations. Channels are made by ChannelFactory, shared by reference
+// count, and used on the logic thread only.
+#ifndef NEROVA_CORE_NETWORK_CHANNEL_CHANNEL_H_
+#define NEROVA_CORE_NETWORK_CHANNEL_CHANNEL_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/base/callback.h"
+#include "platform/net/ip_address.h"
+#include "platform/net/ip_endpoint.h"
+
+class ChannelDelegate;
+
+class Channel {
+ public:
+  // Run once per Connect with (channel id, is QUIC, code, message); code 0
+  // is success.
+  using ConnectCallback =
+      base::OnceCallback<void(uint32_t channel_id, bool is_quic, int32_t code, const std::string& message)>;
+
+  virtual ~Channel() = default;
+
+  virtual void SetDelegate(ChannelDelegate* delegate) = 0;
+  virtual void Connect(const net::IPEndPoint& end_point, ConnectCallback callback) = 0;
+  virtual bool IsConnected() const = 0;
+  virtual void Close() = 0;
+  // Asks the delegate for bytes (ChannelDelegate::OnCanWrite) and writes
+  // them until it has none or the socket would block.
+  virtual void TryWrite() = 0;
+  virtual uint32_t GetChannelID() const = 0;
+  virtual net::IPAddress GetServerAddress() const = 0;
+  virtual uint16_t GetPort() const = 0;
+  // A long-connection channel reports success right after its transport
+  // connects, without the "OS.Hello" ping.
+  virtual void SetSkipPing(bool skip_ping) = 0;
+};
+
+using ChannelPtr = std::shared_ptr<Channel>;
+
+#endif  // NEROVA_CORE_NETWORK_CHANNEL_CHANNEL_H_

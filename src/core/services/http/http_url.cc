@@ -1,0 +1,70 @@
+#include "core/services/http/http_url.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/foundation/log/format_string.h"
+#include "core/foundation/util/common_util.h"
+
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// One part of a parsed URL, "" when absent.
+std::string GetPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return std::string();
+  std::string result(text);
+  curl_free(text);
+  return result;
+}
+
+}  // namespace
+
+HttpUrl::HttpUrl(const std::string& url) : text_length_(url.size()) {
+  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  if (!handle || url.empty()) return;
+  // No guessing of a missing scheme: a bare host name is not a URL here.
+  if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return;
+  std::string scheme = GetPart(handle.get(), CURLUPART_SCHEME);
+  std::string host = GetPart(handle.get(), CURLUPART_HOST);
+  if ((scheme != "http" && scheme != "https") || host.empty()) return;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  char* port_text = nullptr;
+  if (curl_url_get(handle.get(), CURLUPART_PORT, &port_text, CURLU_DEFAULT_PORT) != CURLUE_OK ||
+      port_text == nullptr) {
+    return;
+  }
+  long port = std::strtol(port_text, nullptr, 10);
+  curl_free(port_text);
+  if (port <= 0 || port > 65535) return;
+
+  scheme_ = scheme;
+  host_ = host;
+  port_ = static_cast<uint16_t>(port);
+  path_ = GetPart(handle.get(), CURLUPART_PATH);
+  if (path_.empty()) path_ = "/";
+  query_length_ = GetPart(handle.get(), CURLUPART_QUERY).size();
+  valid_ = true;
+}
+
+bool HttpUrl::IsHostIPLiteral() const { return valid_ && CommonUtil::ParseIPAddress(host_).IsValid(); }
+
+std::string HttpUrl::GetHostPort() const {
+  if (!valid_) return std::string();
+  bool ipv6 = host_.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
+}
+
+std::string HttpUrl::ToLogText() const {
+  if (!valid_) return FormatString("<invalid url:%zu bytes>", text_length_);
+  std::string text = scheme_ + "://" + GetHostPort() + path_;
+  if (query_length_ != 0) text += FormatString("?<query:%zu bytes>", query_length_);
+  return text;
+}
+
+std::string HttpUrl::ToLogText(const std::string& url) { return HttpUrl(url).ToLogText(); }

@@ -1,0 +1,49 @@
+// HttpUrl: a parsed absolute http or https URL (libcurl's URL parser). Used
+// by the HTTP client to check and take apart a request URL, by the proxy
+// configuration as the PAC cache key, and by every caller that logs a URL:
+// ToLogText leaves the query out, since the service URLs carry account
+// numbers, enciphered names and signatures there. A value type; any thread.
+#ifndef NEROVA_CORE_SERVICES_HTTP_HTTP_URL_H_
+#define NEROVA_CORE_SERVICES_HTTP_HTTP_URL_H_
+
+#include <cstdint>
+#include <string>
+
+class HttpUrl {
+ public:
+  // Parses |url|. A text that is not an absolute http/https URL with a host
+  // gives an invalid HttpUrl (every getter then gives "" or 0).
+  explicit HttpUrl(const std::string& url);
+
+  bool IsValid() const { return valid_; }
+  // "http" or "https".
+  const std::string& GetScheme() const { return scheme_; }
+  // The host part without brackets, "" when there is none.
+  const std::string& GetHost() const { return host_; }
+  // The explicit port, else the scheme's (80 or 443).
+  uint16_t GetPort() const { return port_; }
+  // Host, ":" and port; an IPv6 host keeps its brackets ("[::1]:80").
+  std::string GetHostPort() const;
+  // The path, "/" when the URL gives none.
+  const std::string& GetPath() const { return path_; }
+  bool HasQuery() const { return query_length_ != 0; }
+  // True when the host is an IPv4 or IPv6 literal.
+  bool IsHostIPLiteral() const;
+
+  // Scheme, host, port and path, and in place of the query only its length
+  // ("?<query:%zu bytes>"), or "<invalid url:%zu bytes>". Safe to log.
+  std::string ToLogText() const;
+  // As ToLogText for a text that may not even parse.
+  static std::string ToLogText(const std::string& url);
+
+ private:
+  bool valid_ = false;
+  std::string scheme_;
+  std::string host_;
+  uint16_t port_ = 0;
+  std::string path_;
+  std::size_t query_length_ = 0;
+  std::size_t text_length_ = 0;
+};
+
+#endif  // NEROVA_CORE_SERVICES_HTTP_HTTP_URL_H_

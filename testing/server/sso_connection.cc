@@ -1,0 +1,131 @@
+#include "testing/server/sso_connection.h"
+
+#include <utility>
+
+namespace nerova::testing {
+namespace {
+
+uint32_t ReadU32(const char* p) {
+  const auto* b = reinterpret_cast<const uint8_t*>(p);
+  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+}
+
+}  // namespace
+
+SsoConnection::SsoConnection(asio::ip::tcp::socket socket, uint64_t id, SsoConnectionHost* host)
+    : socket_(std::move(socket)), id_(id), host_(host) {
+  asio::error_code error;
+  asio::ip::tcp::endpoint peer = socket_.remote_endpoint(error);
+  if (!error && peer.address().is_v4()) peer_ipv4_ = peer.address().to_v4().to_uint();
+  socket_.set_option(asio::ip::tcp::no_delay(true), error);
+}
+
+SsoConnection::~SsoConnection() = default;
+
+void SsoConnection::Start() { ReadMore(); }
+
+void SsoConnection::ReadMore() {
+  if (!open_) return;
+  socket_.async_read_some(asio::buffer(read_buffer_),
+                          [self = shared_from_this()](const asio::error_code& error, size_t n) {
+                            self->OnRead(error, n);
+                          });
+}
+
+void SsoConnection::OnRead(const asio::error_code& error, size_t n) {
+  if (!open_) return;
+  if (error) {
+    Close(false);
+    return;
+  }
+  input_.append(read_buffer_.data(), n);
+  SplitFrames();
+  ReadMore();
+}
+
+void SsoConnection::SplitFrames() {
+  auto self = shared_from_this();
+  while (open_ && input_.size() - consumed_ >= 4) {
+    const uint32_t length = ReadU32(input_.data() + consumed_);
+    if (length < 8 || length > kMaxFrameSize) {
+      // Not a frame this service can ever read: the stream is lost.
+      Close(false);
+      return;
+    }
+    if (input_.size() - consumed_ < length) break;
+    std::string_view frame(input_.data() + consumed_, length);
+    consumed_ += length;
+    host_->OnFrame(self, frame);
+  }
+  if (consumed_ == input_.size()) {
+    input_.clear();
+    consumed_ = 0;
+  } else if (consumed_ > 0 && consumed_ >= input_.size() / 2) {
+    input_.erase(0, consumed_);
+    consumed_ = 0;
+  }
+}
+
+void SsoConnection::Write(std::string bytes) {
+  if (!open_ || bytes.empty()) return;
+  queued_bytes_ += bytes.size();
+  if (queued_bytes_ > kMaxQueuedOutput) {
+    Close(false);
+    return;
+  }
+  output_.push_back(std::move(bytes));
+  if (!writing_) WriteNext();
+}
+
+void SsoConnection::CloseWhenWritten() {
+  close_when_written_ = true;
+  if (!writing_) Close(false);
+}
+
+void SsoConnection::WriteNext() {
+  if (!open_ || output_.empty()) {
+    writing_ = false;
+    if (close_when_written_) Close(false);
+    return;
+  }
+  writing_ = true;
+  // Small answers queued together go out in one write.
+  if (output_.size() > 1 && output_.front().size() < 16 * 1024) {
+    std::string merged;
+    while (!output_.empty() && merged.size() < 256 * 1024 && output_.front().size() < 16 * 1024) {
+      merged.append(output_.front());
+      output_.pop_front();
+    }
+    output_.push_front(std::move(merged));
+  }
+  asio::async_write(socket_, asio::buffer(output_.front()),
+                    [self = shared_from_this()](const asio::error_code& error, size_t n) {
+                      self->OnWrite(error, n);
+                    });
+}
+
+void SsoConnection::OnWrite(const asio::error_code& error, size_t n) {
+  if (!open_) return;
+  if (error) {
+    Close(false);
+    return;
+  }
+  queued_bytes_ -= n;
+  output_.pop_front();
+  WriteNext();
+}
+
+void SsoConnection::Close(bool reset) {
+  if (!open_) return;
+  open_ = false;
+  asio::error_code ignored;
+  if (reset) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+  socket_.close(ignored);
+  output_.clear();
+  queued_bytes_ = 0;
+  input_.clear();
+  consumed_ = 0;
+  host_->OnConnectionClosed(shared_from_this());
+}
+
+}  // namespace nerova::testing

@@ -1,0 +1,91 @@
+// SsoConnection: one accepted TCP connection of the test service. It reads
+// with partial reads, splits the stream into frames by their u32 length,
+// hands each frame to its host, and writes queued bytes one buffer at a time.
+//
+// Lives on the service's thread (every call there); owned by shared
+// pointers held by its pending I/O handlers and by the host's table. What it
+// buffers is bounded: a frame longer than kMaxFrameSize or more than
+// kMaxQueuedOutput bytes waiting to be written closes the connection.
+#ifndef NEROVA_TESTING_SERVER_SSO_CONNECTION_H_
+#define NEROVA_TESTING_SERVER_SSO_CONNECTION_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <asio.hpp>
+
+namespace nerova::testing {
+
+class SsoConnection;
+
+// What the connection reports to its owner (the service), on the service's
+// thread.
+class SsoConnectionHost {
+ public:
+  virtual ~SsoConnectionHost() = default;
+  // One whole frame, its length field included.
+  virtual void OnFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame) = 0;
+  // The connection ended (peer closed, error, Close): called once.
+  virtual void OnConnectionClosed(const std::shared_ptr<SsoConnection>& connection) = 0;
+};
+
+class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
+ public:
+  // Longest request frame read (the client sends at most 1 MiB).
+  static constexpr size_t kMaxFrameSize = 4u << 20;
+  // Most bytes queued for writing before the connection is dropped.
+  static constexpr size_t kMaxQueuedOutput = 64u << 20;
+
+  SsoConnection(asio::ip::tcp::socket socket, uint64_t id, SsoConnectionHost* host);
+  SsoConnection(const SsoConnection&) = delete;
+  SsoConnection& operator=(const SsoConnection&) = delete;
+  ~SsoConnection();
+
+  // Starts reading.
+  void Start();
+
+  // Queues bytes to write.
+  void Write(std::string bytes);
+  // Closes the socket; with |reset| the peer sees a reset (RST), not a FIN.
+  void Close(bool reset);
+  // Closes (FIN) once everything queued so far is written.
+  void CloseWhenWritten();
+
+  uint64_t id() const { return id_; }
+  bool open() const { return open_; }
+  // The peer's IPv4 address in host order, 0 for another family.
+  uint32_t peer_ipv4() const { return peer_ipv4_; }
+  asio::any_io_executor executor() { return socket_.get_executor(); }
+
+ private:
+  void ReadMore();
+  void OnRead(const asio::error_code& error, size_t n);
+  void SplitFrames();
+  void WriteNext();
+  void OnWrite(const asio::error_code& error, size_t n);
+
+  asio::ip::tcp::socket socket_;
+  const uint64_t id_;
+  SsoConnectionHost* const host_;
+  uint32_t peer_ipv4_ = 0;
+  bool open_ = true;
+
+  std::array<char, 64 * 1024> read_buffer_;
+  // Received bytes not yet split; |consumed_| of them already handed on.
+  std::string input_;
+  size_t consumed_ = 0;
+
+  std::deque<std::string> output_;
+  size_t queued_bytes_ = 0;
+  bool writing_ = false;
+  bool close_when_written_ = false;
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_SSO_CONNECTION_H_

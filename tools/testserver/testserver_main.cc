@@ -1,0 +1,42 @@
+// nerova-testserver: runs the local test service on 127.0.0.1 until SIGINT
+// or SIGTERM, after printing its ports and the user it serves (the user's
+// secrets are not printed; a demo gets its ticket in-process).
+//
+//   nerova-testserver
+//   sso_port=40123
+//   http_port=40124
+//   anycast_url=http://127.0.0.1:40124/anycast
+//   http_dns_url=http://127.0.0.1:40124/d?id=1
+//   tiny_id=123456
+#include <csignal>
+#include <cstdio>
+
+#include "testing/server/test_service.h"
+#include "testing/server/test_user.h"
+
+int main() {
+  // Block the stop signals before the service's threads start, so they
+  // inherit the mask and only sigwait below receives them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  nerova::testing::TestService service;
+  if (!service.Start()) {
+    std::fprintf(stderr, "nerova-testserver: cannot bind 127.0.0.1\n");
+    return 1;
+  }
+  std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\ntiny_id=%llu\n",
+              static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
+              service.anycast_url().c_str(), service.http_dns_url().c_str(),
+              static_cast<unsigned long long>(service.user().tiny_id));
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&signals, &received);
+  std::printf("stopping on signal %d\n", received);
+  service.Stop();
+  return 0;
+}

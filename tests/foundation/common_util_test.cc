@@ -42,6 +42,10 @@ TEST(CommonUtilTest, StringHelpers) {
   std::string like = "50%_off";
   CommonUtil::EscapeSqlLike(&like);
   EXPECT_EQ(like, "50\\%\\_off");
+  // The escape character is escaped too, before the markers.
+  std::string with_escape = "a\\%b\\";
+  CommonUtil::EscapeSqlLike(&with_escape);
+  EXPECT_EQ(with_escape, "a\\\\\\%b\\\\");
 
   EXPECT_EQ(CommonUtil::TrimString("  \ta b\t  "), "\ta b\t");
   EXPECT_EQ(CommonUtil::TrimString("   "), "");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/foundation/util/common_util.h"
 #include "core/storage/sqlite/sqlite_store.h"
 #include "testing/support/temp_dir.h"
 
@@ -136,6 +137,22 @@ TEST(SqlBuildersTest, StatementsRunWithTheirValues) {
   ASSERT_TRUE(store.AdvanceSelect(sql, params, &rows));
   ASSERT_EQ(rows.GetList().size(), 1u);
   EXPECT_EQ(rows.GetList()[0].FindUint64Key("b"), 2u);
+
+  // An escaped prefix matches itself only, backslash included.
+  DatabaseStatement more = DatabaseUtil::CreateInsertSql(
+      "t", List({Dict({{"a", S("dir\\x_1")}, {"b", I(3)}}), Dict({{"a", S("dir\\xy1")}, {"b", I(4)}}),
+                 Dict({{"a", S("dirx_1")}, {"b", I(5)}})}),
+      false);
+  ASSERT_TRUE(store.AdvanceExecute(more.sql, more.values));
+  std::string prefix = "dir\\x_";
+  CommonUtil::EscapeSqlLike(&prefix);
+  Value like_params(Value::Type::LIST);
+  Value like_cond = Dict({{"alike", Value(prefix + "%")}});
+  std::string like_sql = DatabaseUtil::CreateAdvanceSelectSql("t", like_cond, Value(), "", &like_params);
+  Value like_rows(Value::Type::LIST);
+  ASSERT_TRUE(store.AdvanceSelect(like_sql, like_params, &like_rows));
+  ASSERT_EQ(like_rows.GetList().size(), 1u);
+  EXPECT_EQ(like_rows.GetList()[0].FindUint64Key("b"), 3u);
 
   DatabaseStatement select = DatabaseUtil::CreateSelectSql("t", Dict({{"a", S(hostile)}}), Value(), "");
   Value found(Value::Type::LIST);

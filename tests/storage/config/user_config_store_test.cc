@@ -164,8 +164,9 @@ TEST_F(UserConfigStoreTest, DatabaseErrorsReachTheReader) {
   EXPECT_EQ(answer->code, 7010);
   EXPECT_EQ(answer->message, "exec sql failed!");
 
-  // Without a database the reader hears "not inited" at once.
+  // Detached from any database, the reader hears "not inited", later.
   UserConfig detached;
+  detached.SetDatabase(nullptr);
   std::optional<int32_t> code;
   detached.ReadNumberValue("k", base::BindOnce([](std::optional<int32_t>* out, int32_t c, const std::string&,
                                                   uint64_t) { *out = c; },

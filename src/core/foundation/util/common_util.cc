@@ -58,6 +58,8 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 
 void EscapeSqlLike(std::string* text) {
   if (text->empty()) return;
+  // The escape character itself first, so the ones added below stay single.
+  ReplaceAll(text, "\\", "\\\\");
   ReplaceAll(text, "%", "\\%");
   ReplaceAll(text, "_", "\\_");
 }

@@ -30,8 +30,9 @@ std::string JoinString(const std::vector<std::string>& parts, const std::string&
 // Replaces every |from| in |text| left to right; the inserted replacement is
 // not searched again. An empty |from| changes nothing.
 void ReplaceAll(std::string* text, const std::string& from, const std::string& to);
-// Prefixes every "%" and then every "_" with a backslash, for a LIKE pattern
-// used with escape '\'.
+// Prefixes every backslash, then every "%" and every "_" with a backslash, so
+// that the text matches itself literally in a LIKE pattern used with
+// escape '\'.
 void EscapeSqlLike(std::string* text);
 // A copy without leading and trailing spaces (only ' ' counts).
 std::string TrimString(const std::string& text);

@@ -23,6 +23,7 @@
 #include "core/foundation/value/value.h"
 #include "core/model/user/user_preference.h"
 #include "core/storage/config/user_config_database.h"
+#include "core/storage/config/user_config_main_database.h"
 #include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 
@@ -65,8 +66,9 @@ class UserConfig {
 
   // ---- Key/value store ----
 
-  // The database that serves the store (not owned; null detaches). Without
-  // one, reads answer 7010 "database is not inited" and writes are logged
+  // The database that serves the store (not owned). By default the user's
+  // main database of the process-wide database service. Null detaches:
+  // reads then answer 7010 "database is not inited" and writes are logged
   // and dropped.
   void SetDatabase(UserConfigDatabase* database);
 
@@ -98,7 +100,8 @@ class UserConfig {
   void WriteValue(const std::string& key, base::Value::BlobStorage blob);
 
   im::UserPreference preference_;
-  UserConfigDatabase* database_ = nullptr;
+  UserConfigMainDatabase main_database_;
+  UserConfigDatabase* database_ = &main_database_;
 
   base::WeakPtrFactory<UserConfig> weak_factory_{this};
 };

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/foundation/util/common_util.h"
+#include "core/storage/database/system_config_database_environment.h"
+#include "core/storage/notify/notify_center.h"
 #include "core/storage/schema/database_schema.h"
 #include "core/storage/sqlite/storage_log.h"
 #include "platform/base/bind.h"
@@ -17,6 +19,8 @@ namespace {
 
 constexpr char kNotInited[] = "database is not inited";
 constexpr char kNoLogicRunner[] = "task runner of logic thread is null";
+// Event bus id of "server configuration updated".
+constexpr int32_t kServerConfigUpdatedEvent = 10023;
 constexpr char kSlimmingSql[] =
     "delete from message where id < (select min(id) + max(id) from message) / 2;vacuum;";
 
@@ -65,6 +69,19 @@ uint64_t FileSize(const std::string& path) {
 
 }  // namespace
 
+// What the open task needs, read on the logic thread (which owns the
+// configuration) when Init is called.
+struct Database::OpenRequest {
+  std::string data_path;
+  uint32_t app_id = 0;
+  std::string user_id;
+  uint64_t main_count = 0;
+  uint64_t msg_count = 0;
+  uint64_t limit = 0;
+  DatabaseEncryption encryption;
+  DatabaseSlimmingConfig slimming;
+};
+
 Database* Database::GetInstance() {
   static Database* instance = new Database();
   return instance;
@@ -72,11 +89,12 @@ Database* Database::GetInstance() {
 
 Database::Database(std::shared_ptr<DatabaseEnvironment> environment)
     : thread_("db_thread"),
-      environment_(environment ? std::move(environment) : std::make_shared<DefaultDatabaseEnvironment>()) {
+      environment_(environment ? std::move(environment) : std::make_shared<SystemConfigDatabaseEnvironment>()) {
   thread_.Start();
 }
 
 Database::~Database() {
+  NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
   // The stores live on the database thread: close them there, then stop it.
   PostToDb(base::BindOnce(&Database::CloseTask, base::Unretained(this), DatabaseCallback()));
   thread_.Stop();
@@ -110,18 +128,36 @@ void Database::Init(const std::string& data_path, uint32_t app_id, const std::st
     if (done) std::move(done).Run(kInvalidParameter, "invalid user id");
     return;
   }
-  const uint64_t main_count = environment_->GetCorruptCount(user_id, true);
-  const uint64_t msg_count = environment_->GetCorruptCount(user_id, false);
-  const uint64_t limit = environment_->GetCorruptLimit();
-  PostToDb(base::BindOnce(&Database::OpenTask, base::Unretained(this), data_path, app_id, user_id, main_count,
-                          msg_count, limit, std::move(done)));
+  OpenRequest request;
+  request.data_path = data_path;
+  request.app_id = app_id;
+  request.user_id = user_id;
+  request.main_count = environment_->GetCorruptCount(user_id, true);
+  request.msg_count = environment_->GetCorruptCount(user_id, false);
+  request.limit = environment_->GetCorruptLimit();
+  request.encryption = environment_->GetEncryption();
+  request.slimming = environment_->GetSlimmingConfig();
+  PostToDb(base::BindOnce(&Database::OpenTask, base::Unretained(this), std::move(request), std::move(done)));
   ResetWatchdog();
-  max_task_execution_us_ = static_cast<int64_t>(std::min<uint64_t>(environment_->GetMaxTaskExecutionMs(), INT64_MAX / 1000) * 1000);
-  report_interval_us_ =
-      static_cast<int64_t>(std::min<uint64_t>(environment_->GetReportBlockIntervalSeconds(), INT64_MAX / 1000000) * 1000000);
+  // Registered once however often Init runs; the thresholds follow every
+  // change of the server configuration.
+  NotifyCenter* bus = NotifyCenter::GetInstance();
+  bus->Unregister(kServerConfigUpdatedEvent, this);
+  bus->Register(kServerConfigUpdatedEvent, this,
+                base::BindRepeating(&Database::ReadWatchdogThresholds, base::Unretained(this)));
+  ReadWatchdogThresholds();
+}
+
+void Database::ReadWatchdogThresholds() {
+  // Kept in microseconds, saturated to the 64-bit range.
+  max_task_execution_us_ =
+      static_cast<int64_t>(std::min<uint64_t>(environment_->GetMaxTaskExecutionMs(), INT64_MAX / 1000) * 1000);
+  report_interval_us_ = static_cast<int64_t>(
+      std::min<uint64_t>(environment_->GetReportBlockIntervalSeconds(), INT64_MAX / 1000000) * 1000000);
 }
 
 void Database::Uninit(DatabaseCallback done) {
+  NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
   ResetWatchdog();
   if (!TakeLogicRunner()) {
     STORAGE_LOG(kLogError, "%s", kNoLogicRunner);
@@ -176,7 +212,7 @@ void Database::ReleaseDatabaseSpace(bool message_db) {
 
 std::unique_ptr<SqliteStore> Database::NewStore() {
   auto store = std::make_unique<SqliteStore>(std::make_unique<ThreadCommitTimer>());
-  store->SetEncryption(environment_->GetEncryption());
+  store->SetEncryption(encryption_);
   return store;
 }
 
@@ -214,8 +250,10 @@ std::shared_ptr<DatabaseCorruptInfo> Database::CorruptInfo(bool main, uint64_t c
   return info;
 }
 
-void Database::OpenTask(const std::string& data_path, uint32_t app_id, const std::string& user_id,
-                        uint64_t main_count, uint64_t msg_count, uint64_t limit, DatabaseCallback done) {
+void Database::OpenTask(OpenRequest request, DatabaseCallback done) {
+  const std::string& data_path = request.data_path;
+  const std::string& user_id = request.user_id;
+  const uint32_t app_id = request.app_id;
   if (inited_.load()) {
     if (data_path == data_path_ && user_id == user_id_ && app_id == app_id_) {
       Answer(std::move(done), kSuccess, "succ");
@@ -226,6 +264,7 @@ void Database::OpenTask(const std::string& data_path, uint32_t app_id, const std
   data_path_ = data_path;
   user_id_ = user_id;
   app_id_ = app_id;
+  encryption_ = std::move(request.encryption);
   base::CreateDirectory(data_path);
   const std::string user_dir = UserDirectory(data_path, app_id, user_id);
   STORAGE_LOG(kLogInfo, "database_path:%s|sdkappid:%u|userid:%s =>base16_format:%s", data_path.c_str(),
@@ -234,9 +273,9 @@ void Database::OpenTask(const std::string& data_path, uint32_t app_id, const std
   bool ok = base::CreateDirectory(user_dir);
   if (!ok) STORAGE_LOG(kLogError, "CreateDirectory %s Failed!", user_dir.c_str());
   if (ok && !(ok = MigrateOldStores(data_path, user_dir))) STORAGE_LOG(kLogError, "Upgrade Failed!");
-  if (ok) ok = OpenStores(user_dir, main_count, msg_count, limit, &detail);
+  if (ok) ok = OpenStores(user_dir, request.main_count, request.msg_count, request.limit, &detail);
   if (ok) {
-    StartSlimming();
+    StartSlimming(request.slimming);
     inited_.store(true);
   } else {
     // Nothing stays open while the service is not initialised.
@@ -251,7 +290,7 @@ void Database::OpenTask(const std::string& data_path, uint32_t app_id, const std
 
 bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
                           std::string* detail) {
-  const bool enciphered = environment_->GetEncryption().type != 0;
+  const bool enciphered = encryption_.type != 0;
   const std::string main_path = user_dir + (enciphered ? "im_pro.db" : "im.db");
   const std::string msg_path = user_dir + (enciphered ? "msg_0_pro.db" : "msg_0.db");
   auto open = [&](std::unique_ptr<SqliteStore>* store, const std::string& path, bool main, uint64_t count,
@@ -290,7 +329,7 @@ bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint
 }
 
 bool Database::MigrateOldStores(const std::string& data_path, const std::string& user_dir) {
-  if (environment_->GetEncryption().type != 0 || base::PathExists(user_dir + "im.db")) return true;
+  if (encryption_.type != 0 || base::PathExists(user_dir + "im.db")) return true;
   const std::string msg_path = user_dir + "msg_0.db";
   for (const char* version : {"_v4.msgstore", "_v5.msgstore"}) {
     const std::string old_path = data_path + "/" + user_id_ + version;
@@ -420,8 +459,7 @@ void Database::ReleaseSpaceTask(bool message_db, base::TimeTicks called) {
   AfterTask("vacuum", called);
 }
 
-void Database::StartSlimming() {
-  const DatabaseSlimmingConfig config = environment_->GetSlimmingConfig();
+void Database::StartSlimming(const DatabaseSlimmingConfig& config) {
   const uint64_t size_mb = msg_db_size_.load() >> 20;
   if (!config.enabled || size_mb < config.threshold_mb) return;
   STORAGE_LOG(kLogInfo, "slimming message database|current_message_db_size:%lluMB|threshhold:%lluMB|delay:%llds",

@@ -44,7 +44,8 @@ class Database {
 
   static Database* GetInstance();
 
-  // Starts "db_thread". |environment| null: the in-memory default.
+  // Starts "db_thread". |environment| null: the system configuration and the
+  // data report of the process (SystemConfigDatabaseEnvironment).
   explicit Database(std::shared_ptr<DatabaseEnvironment> environment = nullptr);
   ~Database();
   Database(const Database&) = delete;
@@ -89,10 +90,11 @@ class Database {
   void PostToDb(base::OnceClosure task);
   void OnTaskDone(int64_t server_time_ms, std::string description, base::TimeDelta elapsed, size_t pending);
   void ResetWatchdog();
+  // From the environment, at Init and on every server configuration update.
+  void ReadWatchdogThresholds();
 
   // Database thread.
-  void OpenTask(const std::string& data_path, uint32_t app_id, const std::string& user_id, uint64_t main_count,
-                uint64_t msg_count, uint64_t limit, DatabaseCallback done);
+  void OpenTask(OpenRequest request, DatabaseCallback done);
   bool OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
                   std::string* detail);
   bool MigrateOldStores(const std::string& data_path, const std::string& user_dir);
@@ -107,7 +109,7 @@ class Database {
   void AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
                          DatabaseSelectCallback done);
   void ReleaseSpaceTask(bool message_db, base::TimeTicks called);
-  void StartSlimming();
+  void StartSlimming(const DatabaseSlimmingConfig& config);
   void SlimTask();
   SqliteStore* StoreFor(bool message_db);
   void Answer(DatabaseCallback done, int code, const std::string& message);
@@ -123,6 +125,7 @@ class Database {
   std::string data_path_;
   std::string user_id_;
   uint32_t app_id_ = 0;
+  DatabaseEncryption encryption_;
   std::unique_ptr<SqliteStore> main_store_;
   std::unique_ptr<SqliteStore> msg_store_;
   std::atomic<uint64_t> main_db_size_{0};

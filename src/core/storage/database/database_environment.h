@@ -1,10 +1,11 @@
 // What the database service needs from the rest of the system, as one
 // interface: the page-cipher setting, the per-user corruption counts that
 // persist across launches, the service's thresholds from the server
-// configuration, the data report, and the process's load figures. The engine
-// supplies the implementation over its configuration and report modules; the
-// default one keeps everything in memory with the built-in defaults.
-// Called on the logic thread, except GetEncryption (database thread).
+// configuration, the data report, and the process's load figures. The
+// product's implementation is SystemConfigDatabaseEnvironment; the one below
+// keeps everything in memory with the built-in defaults (for tests and tools).
+// Called on the logic thread only: the service reads what its database
+// thread needs when Init is called and hands it over.
 #ifndef NEROVA_CORE_STORAGE_DATABASE_DATABASE_ENVIRONMENT_H_
 #define NEROVA_CORE_STORAGE_DATABASE_DATABASE_ENVIRONMENT_H_
 

@@ -34,7 +34,9 @@ im::ProxyInfo ProxyConfig::GetProxyInfo(const std::string& target, bool configur
   if (configured_only || configured.proxy_type != kProxyTypePac) return configured;
   // No PAC resolver on this platform: every target goes direct, with the
   // configured credentials kept as the PAC answer would keep them.
-  NEROVA_LOG(kLogWarn, "current platform does not support pac proxy|target:%s", target.c_str());
+  // The target is not logged: a URL may carry signed query parameters.
+  (void)target;
+  NEROVA_LOG(kLogWarn, "current platform does not support pac proxy");
   im::ProxyInfo direct;
   direct.proxy_username = configured.proxy_username;
   direct.proxy_password = configured.proxy_password;

@@ -85,6 +85,7 @@ void ShortConnection::Send(std::unique_ptr<SsoPacket> packet, int64_t timeout_ms
   packet->AddHeadFlags(kShortConnectionHeadFlag);
   im::basic::NQCopyOnWriteBuffer packed;
   if (!packet->Pack(&packed)) {
+    write_started_ = false;
     callback_ = std::move(callback);
     Finish(9501, "sso packet encode failed", im::basic::NQCopyOnWriteBuffer());
     return;

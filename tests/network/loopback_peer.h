@@ -21,7 +21,19 @@
 #include <memory>
 #include <string>
 
+#include "testing/support/task_environment.h"
+
 namespace nerova::testing {
+
+// Wire helpers: a big-endian u32 as four bytes, and back.
+inline std::string BigEndian32(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+inline uint32_t ReadBigEndian32(const std::string& bytes, size_t at) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
 
 // One accepted connection.
 class LoopbackPeer {
@@ -164,6 +176,23 @@ class LoopbackListener {
   int fd_ = -1;
   uint16_t port_ = 0;
 };
+
+// Runs |env| until |listener| has a connection waiting, and takes it (null
+// after the environment's deadline).
+inline std::unique_ptr<LoopbackPeer> AcceptConnection(base::test::TaskEnvironment& env,
+                                                      LoopbackListener& listener) {
+  std::unique_ptr<LoopbackPeer> peer;
+  env.RunUntil([&] { return (peer = listener.TryAccept()) != nullptr; });
+  return peer;
+}
+
+// Runs |env| until |peer| holds at least |count| bytes.
+inline bool ReceiveAtLeast(base::test::TaskEnvironment& env, LoopbackPeer& peer, size_t count) {
+  return env.RunUntil([&] {
+    peer.Pull();
+    return peer.received().size() >= count;
+  });
+}
 
 // A port on 127.0.0.1 where nothing listens (bound, then closed).
 inline uint16_t UnusedLoopbackPort() {

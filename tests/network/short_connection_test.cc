@@ -17,18 +17,10 @@
 
 namespace {
 
+using nerova::testing::BigEndian32;
 using nerova::testing::LoopbackListener;
 using nerova::testing::LoopbackPeer;
-
-std::string BigEndian32(uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
-
-uint32_t ReadBigEndian32(const std::string& bytes, size_t at) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
+using nerova::testing::ReadBigEndian32;
 
 // A text field of the full packet: u32 length counting its own 4 bytes.
 std::string Text(const std::string& text) { return BigEndian32(static_cast<uint32_t>(text.size() + 4)) + text; }
@@ -43,8 +35,8 @@ std::string SsoResponse(int32_t error_code, const std::string& error_message, co
                       Text("im_open_stat.report") + Text("");
   inner = BigEndian32(static_cast<uint32_t>(inner.size() + 4)) + inner;
   std::string block = inner + BigEndian32(static_cast<uint32_t>(body.size() + 4)) + body;
-  std::string outer = BigEndian32(6000) + std::string(1, '\0') + std::string(1, '\x14') + Text("") +
-                      std::string(16, '\0');
+  std::string outer =
+      BigEndian32(6000) + std::string(1, '\0') + std::string(1, '\x14') + Text("") + std::string(16, '\0');
   return BigEndian32(static_cast<uint32_t>(4 + outer.size() + block.size())) + outer + block;
 }
 
@@ -96,16 +88,13 @@ class ShortConnectionTest : public testing::Test {
   }
 
   std::unique_ptr<LoopbackPeer> Accept() {
-    std::unique_ptr<LoopbackPeer> peer;
-    EXPECT_TRUE(env_.RunUntil([&] { return (peer = listener_.TryAccept()) != nullptr; }));
+    std::unique_ptr<LoopbackPeer> peer = nerova::testing::AcceptConnection(env_, listener_);
+    EXPECT_NE(peer, nullptr);
     return peer;
   }
 
   bool ReceiveAtLeast(LoopbackPeer& peer, size_t count) {
-    return env_.RunUntil([&] {
-      peer.Pull();
-      return peer.received().size() >= count;
-    });
+    return nerova::testing::ReceiveAtLeast(env_, peer, count);
   }
 
   // Runs the client until the peer has the whole SSO request (by its length

@@ -24,13 +24,9 @@
 
 namespace {
 
+using nerova::testing::BigEndian32;
 using nerova::testing::LoopbackListener;
 using nerova::testing::LoopbackPeer;
-
-std::string BigEndian32(uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
 
 // A light packet as the server sends it: u32 total length, u32 version,
 // u32 sequence, u8-length command and extra text (each length counting its
@@ -94,8 +90,8 @@ class TcpChannelTest : public testing::Test {
   }
 
   std::unique_ptr<LoopbackPeer> Accept() {
-    std::unique_ptr<LoopbackPeer> peer;
-    EXPECT_TRUE(env_.RunUntil([&] { return (peer = listener_.TryAccept()) != nullptr; }));
+    std::unique_ptr<LoopbackPeer> peer = nerova::testing::AcceptConnection(env_, listener_);
+    EXPECT_NE(peer, nullptr);
     return peer;
   }
 
@@ -103,12 +99,8 @@ class TcpChannelTest : public testing::Test {
     return env_.RunUntil([&] { return result_.has_value(); });
   }
 
-  // Runs the client until |peer| holds |count| bytes.
   bool ReceiveAtLeast(LoopbackPeer& peer, size_t count) {
-    return env_.RunUntil([&] {
-      peer.Pull();
-      return peer.received().size() >= count;
-    });
+    return nerova::testing::ReceiveAtLeast(env_, peer, count);
   }
 
   // Connects a long-connection channel and answers its ping.

@@ -173,9 +173,8 @@ void TcpChannel::SendPing() {
 
 void TcpChannel::WritePing() {
   while (connecting_ && write_buffer_ != nullptr) {
-    const int result =
-        socket_->Write(write_buffer_.get(), write_buffer_->BytesRemaining(),
-                       base::BindOnce(&TcpChannel::OnPingWritten, weak_factory_.GetWeakPtr()));
+    const int result = socket_->Write(write_buffer_.get(), write_buffer_->BytesRemaining(),
+                                      base::BindOnce(&TcpChannel::OnPingWritten, weak_factory_.GetWeakPtr()));
     if (result == net::ERR_IO_PENDING) {
       write_in_flight_ = true;
       return;
@@ -312,9 +311,8 @@ void TcpChannel::DoWriteLoop() {
         return;
       }
     }
-    const int result =
-        socket_->Write(write_buffer_.get(), write_buffer_->BytesRemaining(),
-                       base::BindOnce(&TcpChannel::OnWriteComplete, weak_factory_.GetWeakPtr()));
+    const int result = socket_->Write(write_buffer_.get(), write_buffer_->BytesRemaining(),
+                                      base::BindOnce(&TcpChannel::OnWriteComplete, weak_factory_.GetWeakPtr()));
     if (result == net::ERR_IO_PENDING) {
       write_in_flight_ = true;
       return;

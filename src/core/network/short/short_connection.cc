@@ -80,8 +80,8 @@ void ShortConnection::Send(std::unique_ptr<SsoPacket> packet, int64_t timeout_ms
   }
   if (!CheckNotSending(callback)) return;
 
-  log_text_ = FormatString("command:%s|timeout:%lldms", packet->GetCommand().c_str(),
-                           static_cast<long long>(timeout_ms));
+  log_text_ =
+      FormatString("command:%s|timeout:%lldms", packet->GetCommand().c_str(), static_cast<long long>(timeout_ms));
   packet->AddHeadFlags(kShortConnectionHeadFlag);
   im::basic::NQCopyOnWriteBuffer packed;
   if (!packet->Pack(&packed)) {
@@ -93,12 +93,13 @@ void ShortConnection::Send(std::unique_ptr<SsoPacket> packet, int64_t timeout_ms
   BeginRequest(reinterpret_cast<const char*>(packed.cdata()), packed.size(), /*expects_sso_reply=*/true,
                timeout_ms, std::move(callback));
 
-  const std::vector<im::ServerAddress> domains = SystemConfig::GetInstance()->GetConnectionDomainAddressList(false);
+  const std::vector<im::ServerAddress> domains =
+      SystemConfig::GetInstance()->GetConnectionDomainAddressList(false);
   log_text_ += FormatString("|domain_list:<%s>", AddressListText(domains).c_str());
-  local_dns_.GetIPList(domains,
-                       base::BindOnce(&ShortConnection::OnIPList, weak_factory_.GetWeakPtr(), request_id_,
-                                      GetSteadyClockMs()),
-                       /*resolve_all=*/false);
+  local_dns_.GetIPList(
+      domains,
+      base::BindOnce(&ShortConnection::OnIPList, weak_factory_.GetWeakPtr(), request_id_, GetSteadyClockMs()),
+      /*resolve_all=*/false);
 }
 
 void ShortConnection::Send(const im::ServerAddress& address, const im::basic::NQCopyOnWriteBuffer& bytes,
@@ -111,8 +112,8 @@ void ShortConnection::Send(const im::ServerAddress& address, const im::basic::NQ
 
   log_text_ = FormatString("connect address:%s|data size:%zu|timeout:%lldms", address.ToString().c_str(),
                            bytes.size(), static_cast<long long>(timeout_ms));
-  BeginRequest(reinterpret_cast<const char*>(bytes.cdata()), bytes.size(), /*expects_sso_reply=*/false,
-               timeout_ms, std::move(callback));
+  BeginRequest(reinterpret_cast<const char*>(bytes.cdata()), bytes.size(), /*expects_sso_reply=*/false, timeout_ms,
+               std::move(callback));
   Connect(CommonUtil::MakeIPEndPoint(address.ip, address.port));
 }
 
@@ -152,8 +153,8 @@ void ShortConnection::Connect(const net::IPEndPoint& end_point) {
   send_start_ms_ = 0;
   channel_ = ChannelFactory::GetInstance()->CreateChannel(/*use_quic=*/false, /*is_long_connection=*/false);
   channel_->SetDelegate(this);
-  channel_->Connect(end_point, base::BindOnce(&ShortConnection::OnConnectComplete, weak_factory_.GetWeakPtr(),
-                                              request_id_));
+  channel_->Connect(end_point,
+                    base::BindOnce(&ShortConnection::OnConnectComplete, weak_factory_.GetWeakPtr(), request_id_));
 }
 
 void ShortConnection::OnConnectComplete(uint64_t request_id, uint32_t /*channel_id*/, bool /*is_quic*/,

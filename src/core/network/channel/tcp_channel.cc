@@ -12,6 +12,7 @@
 #include "core/network/channel/channel_delegate.h"
 #include "core/network/proxy/proxy_config.h"
 #include "core/network/sso/sso_packet.h"
+#include "core/network/sso/sso_wire_reader.h"
 #include "core/services/report/data_report.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
@@ -31,11 +32,6 @@ constexpr int32_t kProxyTypeSocks5 = 2;
 constexpr int kPeerClosedError = net::ERR_SOCKS_CONNECTION_FAILED;
 constexpr char kZeroReadText[] =
     "receive 0-length datagram because of disconnected by operator system or router or server";
-
-uint32_t ReadBigEndian32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
 
 // A socket result of 0 from a write means nothing moved; it is a failure, not
 // the success that code 0 would report.
@@ -231,7 +227,7 @@ bool TcpChannel::HandlePingReadResult(int result) {
   }
   ping_reply_.AppendData(read_buffer_->data(), static_cast<size_t>(result));
   if (ping_reply_.size() < 4) return true;
-  const uint32_t length = ReadBigEndian32(ping_reply_.cdata());
+  const uint32_t length = SsoWireReader::PeekU32(ping_reply_.cdata());
   if (length > kMaxPingReplySize || ping_reply_.size() > length) {
     ReportConnectResult(9502, "invalid ping response packet size");
     return false;

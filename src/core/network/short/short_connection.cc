@@ -12,6 +12,7 @@
 #include "core/foundation/util/common_util.h"
 #include "core/network/channel/channel_factory.h"
 #include "core/network/sso/sso_packet.h"
+#include "core/network/sso/sso_wire_reader.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
@@ -26,12 +27,6 @@ constexpr uint32_t kShortConnectionHeadFlag = 4;
 uint32_t NextConnectionID() {
   static std::atomic<uint32_t> counter{0};
   return ++counter;
-}
-
-uint32_t ReadBigEndian32(const char* p) {
-  const auto* b = reinterpret_cast<const uint8_t*>(p);
-  return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
-         (static_cast<uint32_t>(b[2]) << 8) | static_cast<uint32_t>(b[3]);
 }
 
 std::string AddressListText(const std::vector<im::ServerAddress>& list) {
@@ -216,7 +211,7 @@ void ShortConnection::OnRead(const char* bytes, size_t length) {
 void ShortConnection::HandleSsoReply() {
   const auto received = receive_buffer_->span_before_offset();
   if (received.size() < 4) return;
-  const uint32_t length = ReadBigEndian32(received.data());
+  const uint32_t length = SsoWireReader::PeekU32(reinterpret_cast<const uint8_t*>(received.data()));
   if (length > kMaxReplySize) {
     Finish(9522, "sso packet size out of limit(1MB)", im::basic::NQCopyOnWriteBuffer());
     return;

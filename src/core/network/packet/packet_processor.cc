@@ -1,0 +1,531 @@
+#include "core/network/packet/packet_processor.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/util/common_util.h"
+#include "core/network/packet/packet_io_buffer.h"
+#include "core/network/packet/packet_processor_delegate.h"
+#include "core/network/sso/sso_wire_reader.h"
+#include "core/services/report/data_report.h"
+#include "core/storage/config/system_config.h"
+#include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/thread_task_runner_handle.h"
+
+namespace {
+
+constexpr int32_t kErrInvalidParameter = 6017;
+constexpr int32_t kErrInterrupted = 7009;
+constexpr int32_t kErrPacketCodec = 9501;
+constexpr int32_t kErrTooManyPending = 9507;
+constexpr int32_t kErrPacketTooLarge = 9522;
+constexpr int32_t kNetworkConnected = 2;
+constexpr uint32_t kLogSequenceOnlyBelow = 2;
+
+constexpr char kSizeOutOfLimit[] = "sso packet size out of limit(1MB)";
+constexpr char kHelloCommand[] = "OS.Hello";
+
+// Status commands of which only the newest request survives a reconnect.
+bool IsNewestOnlyCommand(const std::string& command) {
+  return command == "im_open_status.stat_reg" || command == "im_open_status.stat_hello" ||
+         command == "im_open_status.stat_foreground" || command == "im_open_status.stat_background" ||
+         command == "im_open_status.set_custom_status";
+}
+
+// Time-out of one attempt and the number of attempts, by command.
+void ChooseTimeout(const std::string& command, base::TimeDelta* timeout, uint32_t* max_retry_count) {
+  SystemConfig* config = SystemConfig::GetInstance();
+  if (command == "velrun64.trans_emp" || command == "velrun64.trans_emp_reg_online") {
+    *timeout = base::TimeDelta::FromSeconds(10);
+    *max_retry_count = config->GetMaxRetryCount();
+  } else if (command == "group_open_svc.group_msg_send" || command == "million_group_open_svc.group_msg_send" ||
+             command == "im_open_msg.msg_send" || command == "im_open_status.stat_reg") {
+    const int64_t seconds = config->GetPacketRequestTimeout();
+    constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max() / 1'000'000;
+    *timeout = seconds >= kMaxSeconds ? base::TimeDelta::Max() : base::TimeDelta::FromSeconds(seconds);
+    *max_retry_count = config->GetMaxRetryCount();
+  } else if (command == kHelloCommand) {
+    *timeout = base::TimeDelta::FromSeconds(3);
+    *max_retry_count = 1;
+  } else {
+    *timeout = base::TimeDelta::FromSeconds(15);
+    *max_retry_count = 1;
+  }
+}
+
+bool DetailedLogs() { return SystemConfig::GetInstance()->GetLogLevel() < kLogSequenceOnlyBelow; }
+
+}  // namespace
+
+PacketProcessor::PacketProcessor()
+    : task_runner_(base::ThreadTaskRunnerHandle::IsSet() ? base::ThreadTaskRunnerHandle::Get() : nullptr) {}
+
+PacketProcessor::~PacketProcessor() {
+  // Every callback is answered, also when the owner goes without Clear.
+  if (channel_ || !pending_.empty()) Clear();
+}
+
+base::TimeTicks PacketProcessor::Now() const {
+  return task_runner_ ? task_runner_->NowTicks() : base::TimeTicks::Now();
+}
+
+net::IPAddress PacketProcessor::ChannelAddress() const {
+  return channel_ ? channel_->GetServerAddress() : net::IPAddress();
+}
+
+void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallback callback) {
+  const uint32_t sequence = packet->GetSequence();
+  const std::string command = packet->GetCommand();
+  auto fail = [&](int32_t code, const char* message) {
+    if (callback) std::move(callback).Run(code, message, im::basic::NQCopyOnWriteBuffer());
+  };
+  // Bodies may hold secrets (signatures, message text): only their size is
+  // logged.
+  if (DetailedLogs()) {
+    NEROVA_LOG(kLogTest, "send packet|sequence:%u|command:%s|pb buffer size:%zu", sequence, command.c_str(),
+               packet->GetBody().size());
+  }
+  if (pending_.count(sequence) != 0) {
+    NEROVA_LOG(kLogError, "send packet|error code:%d|error message:send duplicate packets", kErrInvalidParameter);
+    return fail(kErrInvalidParameter, "send duplicate packets");
+  }
+  if (pending_.size() > kMaxPendingWithoutChannel) {
+    if (channel_ && channel_->IsConnected()) {
+      NEROVA_LOG(kLogWarn, "send packet|request out of limit count(1000), API calls are too frequent");
+    } else {
+      NEROVA_LOG(kLogError,
+                 "send packet|error code:%d|error msg:request out of limit count(1000), please check network",
+                 kErrTooManyPending);
+      return fail(kErrTooManyPending, "request out of limit count(1000), please check network");
+    }
+  }
+  if (!packet->IsLightPacket()) {
+    packet->AddHeadFlags(8);
+    packet->SetSessionCookie(SystemConfig::GetInstance()->GetSessionCookie());
+  }
+  im::basic::NQCopyOnWriteBuffer packed;
+  if (!packet->Pack(&packed)) {
+    const std::string line = FormatString("send packet|error code:%d|error msg:sso encode failed", kErrPacketCodec);
+    Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
+    DataReport::GetInstance()->ReportLogEvent(kLogError, line);
+    return fail(kErrPacketCodec, "sso packet encode failed");
+  }
+  const base::TimeTicks now = Now();
+  auto request = std::make_unique<PendingRequest>(next_request_id_++, sequence, command, now);
+  ChooseTimeout(command, &request->timeout, &request->max_retry_count);
+  if (packed.size() > kMaxSendPacketSize) {
+    const std::string line = FormatString(
+        "Send packet failed|error code:%d|error msg:sso packet size(%0.1fMB) out of limit(1MB)|command:%s",
+        kErrPacketTooLarge, static_cast<double>(packed.size()) / 1024 / 1024, command.c_str());
+    Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
+    DataReport::GetInstance()->ReportLogEvent(kLogError, line);
+    return fail(kErrPacketTooLarge, kSizeOutOfLimit);
+  }
+  request->packed = std::move(packed);
+  request->callback = std::move(callback);
+  request->last_sent_time = now;
+  PendingRequest* raw = request.get();
+  pending_.emplace(sequence, std::move(request));
+  SetDeadline(raw, now + raw->timeout);
+  if (IsNewestOnlyCommand(command)) newest_sequence_[command] = sequence;
+  QueueForWrite(raw);
+  if (channel_) channel_->TryWrite();
+  if (delegate_) delegate_->OnPacketEnqueue(command);
+}
+
+void PacketProcessor::SendHello(SsoResponseCallback callback) {
+  auto packet = std::make_unique<SsoPacket>(true);
+  packet->SetCommand(kHelloCommand);
+  Send(std::move(packet), std::move(callback));
+}
+
+void PacketProcessor::SetChannel(ChannelPtr channel) {
+  if (channel_) {
+    channel_->SetDelegate(nullptr);
+    channel_->Close();
+    channel_.reset();
+  }
+  receive_buffer_.clear();
+  stream_broken_ = false;
+  ++stream_epoch_;
+  ResetWriteState();
+  channel_ = std::move(channel);
+
+  // A new stream starts every request from its first byte, in sequence
+  // order.
+  write_queue_.clear();
+  std::vector<Completion> displaced;
+  const bool connected = channel_ && channel_->IsConnected();
+  const base::TimeTicks now = Now();
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    PendingRequest* request = it->second.get();
+    request->queued = false;
+    request->sent_bytes = 0;
+    if (connected) {
+      auto newest = newest_sequence_.find(request->command);
+      if (newest != newest_sequence_.end() && newest->second != request->sequence) {
+        NEROVA_LOG(kLogWarn,
+                   "interupt by another newer request with the same command|command:%s|current_sequence:%u|"
+                   "newest_sequence:%u",
+                   request->command.c_str(), request->sequence, newest->second);
+        displaced.push_back({Take(it++), kErrInterrupted, "interupt by another newer request with the same command"});
+        continue;
+      }
+      request->last_sent_time = now;
+    }
+    QueueForWrite(request);
+    ++it;
+  }
+  if (channel_) channel_->SetDelegate(this);
+  for (Completion& completion : displaced) Complete(std::move(completion));
+  if (channel_) channel_->TryWrite();
+}
+
+void PacketProcessor::CloseChannel() {
+  if (!channel_ || !channel_->IsConnected()) return;
+  channel_->SetDelegate(nullptr);
+  channel_->Close();
+  ++stream_epoch_;
+  ResetWriteState();
+}
+
+void PacketProcessor::NotifyTicketChange() {
+  std::vector<Completion> interrupted;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    std::string command = it->second->command;
+    CommonUtil::ToLower(&command);
+    if (command == "os.hello" || command == "velrun64.trans_emp" || command == "velrun64.trans_emp_reg_online" ||
+        command == "velrun64.trans_emp_test") {
+      ++it;
+      continue;
+    }
+    NEROVA_LOG(kLogWarn, "send packet interupt because of relogin, login ticket has changed|sequence:%u|command:%s",
+               it->second->sequence, it->second->command.c_str());
+    interrupted.push_back(
+        {Take(it++), kErrInterrupted, "send packet interrupt because of relogin, login ticket has changed"});
+  }
+  for (Completion& completion : interrupted) Complete(std::move(completion));
+}
+
+void PacketProcessor::Clear() {
+  if (channel_) {
+    channel_->SetDelegate(nullptr);
+    channel_->Close();
+    channel_.reset();
+  }
+  ResetWriteState();
+  write_queue_.clear();
+  receive_buffer_.clear();
+  stream_broken_ = false;
+  ++stream_epoch_;
+  timer_.Stop();
+  timer_deadline_ = base::TimeTicks();
+  deadlines_.clear();
+  std::map<uint32_t, RequestPtr> pending;
+  pending.swap(pending_);
+  newest_sequence_.clear();
+  for (auto& [sequence, request] : pending) {
+    NEROVA_LOG(kLogWarn, "send packet interupt because of uninit|sequence:%u|command:%s", sequence,
+               request->command.c_str());
+    Complete({std::move(request), kErrInterrupted, "send packet interupt because of uninit"});
+  }
+}
+
+scoped_refptr<net::IOBuffer> PacketProcessor::OnCanWrite(int* size) {
+  // A channel asks again only once the last buffer is written (or dropped
+  // with its stream).
+  write_in_flight_ = false;
+  while (!write_queue_.empty()) {
+    auto it = pending_.find(write_queue_.front());
+    PendingRequest* request = it == pending_.end() ? nullptr : it->second.get();
+    if (request == nullptr || !request->queued || request->fully_sent()) {
+      if (request != nullptr && request->queued) request->queued = false;
+      write_queue_.pop_front();
+      continue;
+    }
+    // The request stays at the front until its last byte is written.
+    const auto offset = static_cast<size_t>(request->sent_bytes);
+    auto buffer = base::MakeRefCounted<PacketIOBuffer>(request->packed, offset);
+    write_in_flight_ = true;
+    writing_sequence_ = request->sequence;
+    writing_request_id_ = request->id;
+    writing_remaining_ = request->packed_size() - offset;
+    *size = buffer->size();
+    return buffer;
+  }
+  *size = 0;
+  return nullptr;
+}
+
+void PacketProcessor::OnWriteComplete(int bytes) {
+  if (!write_in_flight_ || bytes <= 0) return;
+  const size_t written = std::min(static_cast<size_t>(bytes), writing_remaining_);
+  writing_remaining_ -= written;
+  if (writing_remaining_ == 0) write_in_flight_ = false;
+  auto it = pending_.find(writing_sequence_);
+  // The request may be gone (answered, timed out, interrupted) while the
+  // channel finishes its bytes; the stream stays whole either way.
+  if (it == pending_.end() || it->second->id != writing_request_id_) return;
+  PendingRequest* request = it->second.get();
+  request->sent_bytes += written;
+  if (!request->fully_sent()) return;
+  const base::TimeTicks now = Now();
+  request->last_sent_time = now;
+  if (!write_queue_.empty() && write_queue_.front() == request->sequence) write_queue_.pop_front();
+  request->queued = false;
+  const size_t packed_size = request->packed_size();
+  const int64_t cost_ms = (now - request->created_time).InMilliseconds();
+  // Nobody waits for the answer of a request without callback.
+  if (!request->callback) Take(it);
+  if (delegate_) delegate_->OnPacketSent(packed_size, cost_ms);
+}
+
+void PacketProcessor::OnRead(const char* bytes, size_t length) {
+  if (stream_broken_) return;
+  auto weak = weak_factory_.GetWeakPtr();
+  const uint64_t epoch = stream_epoch_;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+  while (length > 0) {
+    if (receive_buffer_.empty()) {
+      // Whole packets are handled straight from the channel's bytes; only
+      // the start of an incomplete one is kept.
+      const size_t used = SplitPackets(data, length);
+      if (used == kStopReading) return;
+      if (used < length) receive_buffer_.assign(data + used, data + length);
+      return;
+    }
+    // Complete the kept packet first: its length field, then its bytes.
+    size_t needed = 4 - std::min<size_t>(receive_buffer_.size(), 4);
+    if (needed == 0) needed = SsoWireReader::PeekU32(receive_buffer_.data()) - receive_buffer_.size();
+    const size_t take = std::min(needed, length);
+    receive_buffer_.insert(receive_buffer_.end(), data, data + take);
+    data += take;
+    length -= take;
+    if (receive_buffer_.size() < 4) return;
+    const uint32_t packet_length = SsoWireReader::PeekU32(receive_buffer_.data());
+    if (packet_length > kMaxReceiveSize || packet_length < 4) return BreakStream();
+    if (receive_buffer_.size() < packet_length) continue;
+    std::vector<uint8_t> packet;
+    packet.swap(receive_buffer_);
+    if (!HandlePacket(packet.data(), packet.size())) return;
+    if (!weak || stream_epoch_ != epoch) return;
+  }
+}
+
+size_t PacketProcessor::SplitPackets(const uint8_t* data, size_t size) {
+  size_t position = 0;
+  while (size - position >= 4) {
+    const uint32_t packet_length = SsoWireReader::PeekU32(data + position);
+    // A length that cannot cover its own field would never advance.
+    if (packet_length > kMaxReceiveSize || packet_length < 4) {
+      BreakStream();
+      return kStopReading;
+    }
+    if (packet_length > size - position) break;
+    if (!HandlePacket(data + position, packet_length)) return kStopReading;
+    position += packet_length;
+  }
+  return position;
+}
+
+void PacketProcessor::BreakStream() {
+  NEROVA_LOG(kLogError, "receiver packet|error code:%d|error msg:sso packet size out of limit(1MB)",
+             kErrPacketTooLarge);
+  // The framing is lost: nothing more of this stream can be read.
+  stream_broken_ = true;
+  receive_buffer_.clear();
+  OnChannelError(kErrPacketTooLarge, kSizeOutOfLimit);
+}
+
+bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size) {
+  auto weak = weak_factory_.GetWeakPtr();
+  const uint64_t epoch = stream_epoch_;
+  auto still_reading = [&] { return weak && stream_epoch_ == epoch; };
+
+  SsoPacket packet(size < kMinFullPacketSize);
+  if (!packet.UnpackBytes(data, size)) {
+    NEROVA_LOG(kLogError, "receiver packet|decode packet failed");
+    // An answer that deciphered but whose body did not inflate fails its
+    // request now rather than at its time-out.
+    if (packet.last_unpack_error() == SsoPacket::UnpackError::kInflateFailed) {
+      auto it = pending_.find(packet.GetSequence());
+      if (it != pending_.end()) {
+        Complete({Take(it), kErrPacketCodec, "sso packet decode failed"});
+        return still_reading();
+      }
+    }
+    return true;
+  }
+  const std::string session_cookie = packet.GetSessionCookie();
+  if (!session_cookie.empty()) SystemConfig::GetInstance()->SetSessionCookie(session_cookie);
+  const int32_t code = packet.GetErrorCode();
+  const uint32_t sequence = packet.GetSequence();
+  if (DetailedLogs()) {
+    NEROVA_LOG(kLogTest,
+               "receive packet|packet_size:%zu|sequence:%u|command:%s|error code:%d|error message:%s|"
+               "pb buffer size:%zu",
+               size, sequence, packet.GetCommand().c_str(), code, packet.GetErrorMessage().c_str(),
+               packet.GetBody().size());
+  }
+
+  auto it = pending_.find(sequence);
+  if (it != pending_.end()) {
+    RequestPtr request = Take(it);
+    if (delegate_) delegate_->OnPacketResponse(size, (Now() - request->last_sent_time).InMilliseconds());
+    if (request->callback) std::move(request->callback).Run(code, packet.GetErrorMessage(), packet.GetBody());
+    if (!still_reading()) return false;
+  } else if (code == 0) {
+    // Only a packet of this account's session can be a push: one sent in
+    // the clear or under the fixed key could come from anyone on the path.
+    if (!packet.IsFromCurrentSession()) {
+      NEROVA_LOG(kLogWarn, "receiver packet|drop push outside the session|sequence:%u|command:%s|encrypt type:%s",
+                 sequence, packet.GetCommand().c_str(), PacketEncryptTypeToString(packet.GetEncryptType()).c_str());
+      return true;
+    }
+    if (delegate_) delegate_->OnRecvPush(size, packet.GetCommand(), sequence, packet.GetBody());
+    return still_reading();
+  } else {
+    NEROVA_LOG(kLogWarn, "receiver packet|sequence:%u|command:%s|error code:%d|error message:%s", sequence,
+               packet.GetCommand().c_str(), code, packet.GetErrorMessage().c_str());
+  }
+  if (code == -10004 || code == -10003 || code == -10001) {
+    if (delegate_) delegate_->NotifyUserSigExpired();
+  } else if (code == -10114) {
+    if (delegate_) delegate_->OnServerOverload(ChannelAddress());
+  }
+  return still_reading();
+}
+
+void PacketProcessor::OnChannelError(int32_t code, const std::string& message) {
+  if (delegate_) delegate_->OnPacketSendError(ChannelAddress(), code, message);
+}
+
+void PacketProcessor::QueueForWrite(PendingRequest* request) {
+  if (request->queued) return;
+  request->queued = true;
+  write_queue_.push_back(request->sequence);
+}
+
+void PacketProcessor::SetDeadline(PendingRequest* request, base::TimeTicks deadline) {
+  if (!request->deadline.is_null()) deadlines_.erase({request->deadline, request->sequence});
+  request->deadline = deadline;
+  deadlines_.emplace(deadline, request->sequence);
+  if (!in_timer_ && (!timer_.IsRunning() || deadline < timer_deadline_)) ArmTimer();
+}
+
+PacketProcessor::RequestPtr PacketProcessor::Take(std::map<uint32_t, RequestPtr>::iterator it) {
+  RequestPtr request = std::move(it->second);
+  pending_.erase(it);
+  if (!request->deadline.is_null()) deadlines_.erase({request->deadline, request->sequence});
+  request->queued = false;
+  return request;
+}
+
+void PacketProcessor::Complete(Completion completion) {
+  if (completion.request->callback) {
+    std::move(completion.request->callback)
+        .Run(completion.code, completion.message, im::basic::NQCopyOnWriteBuffer());
+  }
+}
+
+void PacketProcessor::ArmTimer() {
+  if (deadlines_.empty()) return;
+  const base::TimeTicks earliest = deadlines_.begin()->first;
+  if (timer_.IsRunning() && timer_deadline_ <= earliest) return;
+  timer_deadline_ = earliest;
+  timer_.Start(FROM_HERE, earliest - Now(), base::BindOnce(&PacketProcessor::OnTimer, weak_factory_.GetWeakPtr()));
+}
+
+void PacketProcessor::OnTimer() {
+  timer_deadline_ = base::TimeTicks();
+  auto weak = weak_factory_.GetWeakPtr();
+  in_timer_ = true;
+  while (!deadlines_.empty() && deadlines_.begin()->first <= Now()) {
+    const uint32_t sequence = deadlines_.begin()->second;
+    OnSendTimeout(sequence);
+    if (!weak) return;
+  }
+  in_timer_ = false;
+  ArmTimer();
+}
+
+void PacketProcessor::OnSendTimeout(uint32_t sequence) {
+  auto it = pending_.find(sequence);
+  if (it == pending_.end()) {
+    // Not reached (Take removes the index entry); keeps the loop finite.
+    deadlines_.erase(deadlines_.begin());
+    return;
+  }
+  PendingRequest* request = it->second.get();
+  ++request->retry_count;
+  SystemConfig* config = SystemConfig::GetInstance();
+  const bool connected = channel_ && channel_->IsConnected();
+  NEROVA_LOG(kLogWarn,
+             "send packet timeout|system network status:%s|is channel connected:%s|seq:%u|command:%s|total "
+             "size:%zu|has sent:%zu|retry count:%u|max retry count:%u",
+             NetworkStatusToString(config->GetNetworkStatus()).c_str(), connected ? "true" : "false", sequence,
+             request->command.c_str(), request->packed_size(), static_cast<size_t>(request->sent_bytes),
+             request->retry_count, request->max_retry_count);
+  const std::string command = request->command;
+  const bool fully_written = request->fully_sent();
+  const bool retry = request->retry_count < request->max_retry_count;
+
+  // The request's fate is settled before any call out, so a delegate that
+  // calls back in finds the table consistent.
+  std::optional<Completion> failed;
+  if (retry) {
+    // Another attempt. A request whose bytes are partly on the stream goes
+    // on from where it stopped (restarting it would break the framing); one
+    // fully written goes out again whole, behind the requests waiting.
+    const base::TimeTicks now = Now();
+    request->last_sent_time = now;
+    SetDeadline(request, now + request->timeout);
+    if (fully_written) request->sent_bytes = 0;
+    QueueForWrite(request);
+  } else {
+    const bool network_connected = config->GetNetworkStatus() == kNetworkConnected;
+    int32_t code = 0;
+    const char* message = nullptr;
+    if (request->sent_bytes == 0) {
+      code = network_connected ? 9519 : 9523;
+      message =
+          "The request packets timed out while waiting to be sent. Please run the Nerova in different network "
+          "environments to check whether this issue is caused by the current network environment.";
+    } else if (!fully_written) {
+      code = network_connected ? 9521 : 9525;
+      message =
+          "The remaining data of the request packet timed out while waiting to be sent. Please run the Nerova in "
+          "different network environments to check whether this issue is caused by the current network "
+          "environment.";
+    } else {
+      code = network_connected ? 9520 : 9524;
+      message =
+          "The request packets timed out while waiting for ack. Please run the Nerova in different network "
+          "environments to check whether this issue is caused by the current network environment.";
+    }
+    failed = Completion{Take(it), code, message};
+  }
+
+  auto weak = weak_factory_.GetWeakPtr();
+  if (connected && fully_written && delegate_ &&
+      (command == "velrun64.trans_emp_reg_online" || (command == "im_open_status.stat_reg" && !retry))) {
+    delegate_->OnSsoIsland(ChannelAddress());
+  }
+  if (weak && delegate_) delegate_->OnPacketTimeout(command == kHelloCommand);
+  if (failed) {
+    Complete(std::move(*failed));
+  } else if (weak && channel_) {
+    channel_->TryWrite();
+  }
+}
+
+void PacketProcessor::ResetWriteState() {
+  write_in_flight_ = false;
+  writing_sequence_ = 0;
+  writing_request_id_ = 0;
+  writing_remaining_ = 0;
+}

@@ -1,0 +1,163 @@
+// PacketProcessor: the request engine of the long connection. It gives every
+// outgoing SSO packet its place in a table of pending requests keyed by
+// sequence, packs it, feeds the bytes to the current channel, times each
+// request out and sends it again up to a per-command limit, cuts the
+// received byte stream into packets, matches responses to requests by
+// sequence, and hands on server pushes of the account's session.
+//
+// Writing: requests wait in a FIFO write queue; the channel asks for bytes
+// (OnCanWrite) and reports what reached the socket (OnWriteComplete). A
+// request whose bytes are partly on the stream always continues from where
+// it stopped, so the framing of the stream is never broken; a new channel
+// starts every request again from its first byte.
+//
+// Time-outs: one timer for the processor, armed at the earliest deadline of
+// an index of (deadline, sequence); answers remove their index entry and
+// leave the timer alone, so the cost per request does not grow with the
+// number in flight.
+//
+// Owned by LongConnection, which is also its delegate; the processor is the
+// ChannelDelegate of its channel. Logic thread only: timers, channel calls,
+// delegate calls and callbacks all run there. Every callback runs exactly
+// once: with the answer, an error, or 7009 when the processor is cleared.
+#ifndef NEROVA_CORE_NETWORK_PACKET_PACKET_PROCESSOR_H_
+#define NEROVA_CORE_NETWORK_PACKET_PACKET_PROCESSOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/network/channel/channel.h"
+#include "core/network/channel/channel_delegate.h"
+#include "core/network/packet/pending_request.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/network/sso/sso_response_callback.h"
+#include "platform/base/one_shot_timer.h"
+#include "platform/base/single_thread_task_runner.h"
+#include "platform/base/time_ticks.h"
+#include "platform/base/weak_ptr.h"
+
+class PacketProcessorDelegate;
+
+class PacketProcessor : public ChannelDelegate {
+ public:
+  // More pending requests than this fail with 9507 while no channel is
+  // connected.
+  static constexpr size_t kMaxPendingWithoutChannel = 1000;
+  // Packed requests above this fail with 9522.
+  static constexpr size_t kMaxSendPacketSize = 1024 * 1024;
+  // Received packets (and unread bytes) above this break the stream (9522).
+  static constexpr size_t kMaxReceiveSize = 3 * 1024 * 1024;
+  // Received packets shorter than this are light packets.
+  static constexpr size_t kMinFullPacketSize = 33;
+
+  PacketProcessor();
+  PacketProcessor(const PacketProcessor&) = delete;
+  PacketProcessor& operator=(const PacketProcessor&) = delete;
+  ~PacketProcessor() override;
+
+  // Not owned; null clears it.
+  void SetDelegate(PacketProcessorDelegate* delegate) { delegate_ = delegate; }
+
+  // Queues a request. Failures (duplicate sequence 6017, too many pending
+  // without a channel 9507, pack failure 9501, too large 9522) run
+  // |callback| at once.
+  void Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallback callback);
+  // The connection ping: a light "OS.Hello" packet.
+  void SendHello(SsoResponseCallback callback);
+  // A connection completed (or null): the old channel is closed and
+  // dropped; on a connected channel the pending requests are written again
+  // in sequence order, except those displaced by a newer request of the
+  // same status command (7009).
+  void SetChannel(ChannelPtr channel);
+  // Closes a connected channel without dropping it; requests stay pending.
+  void CloseChannel();
+  // The login ticket changed: every request but the ping and the ticket
+  // exchange fails with 7009.
+  void NotifyTicketChange();
+  // The long connection closes: the channel is closed and dropped and every
+  // pending request fails with 7009.
+  void Clear();
+
+  // ChannelDelegate.
+  scoped_refptr<net::IOBuffer> OnCanWrite(int* size) override;
+  void OnWriteComplete(int bytes) override;
+  void OnRead(const char* bytes, size_t length) override;
+  void OnChannelError(int32_t code, const std::string& message) override;
+
+  size_t pending_count_for_testing() const { return pending_.size(); }
+  size_t write_queue_size_for_testing() const { return write_queue_.size(); }
+
+ private:
+  using RequestPtr = std::unique_ptr<PendingRequest>;
+  // A request taken out of the table, with the answer its callback gets.
+  struct Completion {
+    RequestPtr request;
+    int32_t code;
+    std::string message;
+  };
+
+  base::TimeTicks Now() const;
+  net::IPAddress ChannelAddress() const;
+  void QueueForWrite(PendingRequest* request);
+  void SetDeadline(PendingRequest* request, base::TimeTicks deadline);
+  // Removes the request from the table and the deadline index.
+  RequestPtr Take(std::map<uint32_t, RequestPtr>::iterator it);
+  // Runs the callback of a request taken out of the table with an error.
+  static void Complete(Completion completion);
+  void ArmTimer();
+  void OnTimer();
+  // One time-out of |sequence|, the earliest entry of the deadline index.
+  void OnSendTimeout(uint32_t sequence);
+  // Handles one received packet; false when the stream must stop being read
+  // (the processor went away or the channel changed).
+  bool HandlePacket(const uint8_t* data, size_t size);
+  // Handles the complete packets at the start of |data|; returns the bytes
+  // consumed, or kStopReading when reading must stop.
+  static constexpr size_t kStopReading = static_cast<size_t>(-1);
+  size_t SplitPackets(const uint8_t* data, size_t size);
+  void BreakStream();
+  void ResetWriteState();
+
+  PacketProcessorDelegate* delegate_ = nullptr;
+  ChannelPtr channel_;
+  scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
+
+  std::map<uint32_t, RequestPtr> pending_;
+  uint64_t next_request_id_ = 1;
+  // Sequences waiting to be written, oldest first; entries of requests that
+  // are gone or already written are skipped.
+  std::deque<uint32_t> write_queue_;
+  // The buffer last handed to the channel: whose it is and how many of its
+  // bytes the channel has not yet reported written.
+  bool write_in_flight_ = false;
+  uint32_t writing_sequence_ = 0;
+  uint64_t writing_request_id_ = 0;
+  size_t writing_remaining_ = 0;
+
+  std::set<std::pair<base::TimeTicks, uint32_t>> deadlines_;
+  base::OneShotTimer timer_;
+  base::TimeTicks timer_deadline_;
+  // OnTimer is walking the index: no re-arming until it is done.
+  bool in_timer_ = false;
+
+  // Bytes of an incomplete packet, kept between reads.
+  std::vector<uint8_t> receive_buffer_;
+  // Set after a framing error: nothing more is read from this stream.
+  bool stream_broken_ = false;
+  // Changes whenever the stream being read ends (new channel, close, clear),
+  // so a read interrupted by a callback stops.
+  uint64_t stream_epoch_ = 0;
+
+  std::map<std::string, uint32_t> newest_sequence_;
+
+  base::WeakPtrFactory<PacketProcessor> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_NETWORK_PACKET_PACKET_PROCESSOR_H_

@@ -1,0 +1,610 @@
+#include "core/network/packet/packet_processor.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/settings/network_info.h"
+#include "core/network/channel/channel.h"
+#include "core/network/packet/packet_processor_delegate.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/storage/config/system_config.h"
+#include "platform/base/bind.h"
+#include "testing/support/task_environment.h"
+#include "tests/network/sso_test_bytes.h"
+
+namespace {
+
+using im::basic::NQCopyOnWriteBuffer;
+using sso_test::Bytes;
+using sso_test::ToBytes;
+
+constexpr char kD2Key[] = "0123456789abcdef";
+constexpr uint64_t kTinyId = 20001;
+
+// A channel that writes into memory. |budget| bytes can be written before
+// the "socket" would block (unlimited by default); like a real channel it
+// keeps a buffer until every byte of it is written.
+class FakeChannel : public Channel {
+ public:
+  void SetDelegate(ChannelDelegate* delegate) override { delegate_ = delegate; }
+  void Connect(const net::IPEndPoint&, ConnectCallback) override {}
+  bool IsConnected() const override { return connected; }
+  void Close() override {
+    connected = false;
+    ++close_count;
+  }
+  void TryWrite() override {
+    ++try_write_count;
+    while (delegate_ != nullptr && budget > 0) {
+      if (!buffer_) {
+        int size = 0;
+        buffer_ = delegate_->OnCanWrite(&size);
+        offset_ = 0;
+        if (!buffer_) return;
+        ++buffers_taken;
+      }
+      const size_t n = std::min(budget, static_cast<size_t>(buffer_->size()) - offset_);
+      written.insert(written.end(), buffer_->bytes() + offset_, buffer_->bytes() + offset_ + n);
+      offset_ += n;
+      budget -= n;
+      if (offset_ == static_cast<size_t>(buffer_->size())) buffer_ = nullptr;
+      delegate_->OnWriteComplete(static_cast<int>(n));
+    }
+  }
+  uint32_t GetChannelID() const override { return 7; }
+  net::IPAddress GetServerAddress() const override { return net::IPAddress(127, 0, 0, 1); }
+  uint16_t GetPort() const override { return 8000; }
+  void SetSkipPing(bool) override {}
+
+  ChannelDelegate* delegate() const { return delegate_; }
+  void Deliver(const Bytes& bytes) { delegate_->OnRead(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+
+  bool connected = true;
+  int close_count = 0;
+  int try_write_count = 0;
+  int buffers_taken = 0;
+  size_t budget = static_cast<size_t>(-1);
+  Bytes written;
+
+ private:
+  ChannelDelegate* delegate_ = nullptr;
+  scoped_refptr<net::IOBuffer> buffer_;
+  size_t offset_ = 0;
+};
+
+class RecordingDelegate : public PacketProcessorDelegate {
+ public:
+  struct Push {
+    std::string command;
+    uint32_t sequence;
+    Bytes body;
+  };
+  void OnPacketSendError(const net::IPAddress&, int32_t code, const std::string&) override {
+    send_errors.push_back(code);
+  }
+  void OnPacketEnqueue(const std::string& command) override { enqueued.push_back(command); }
+  void OnPacketSent(size_t size, int64_t) override { sent_sizes.push_back(size); }
+  void OnPacketResponse(size_t, int64_t) override { ++responses; }
+  void OnPacketTimeout(bool is_hello) override { timeouts.push_back(is_hello); }
+  void NotifyUserSigExpired() override { ++sig_expired; }
+  void OnSsoIsland(const net::IPAddress&) override { ++islands; }
+  void OnServerOverload(const net::IPAddress&) override { ++overloads; }
+  void OnRecvPush(size_t, const std::string& command, uint32_t sequence, const NQCopyOnWriteBuffer& body) override {
+    pushes.push_back({command, sequence, ToBytes(body)});
+  }
+
+  std::vector<int32_t> send_errors;
+  std::vector<std::string> enqueued;
+  std::vector<size_t> sent_sizes;
+  int responses = 0;
+  std::vector<bool> timeouts;
+  int sig_expired = 0;
+  int islands = 0;
+  int overloads = 0;
+  std::vector<Push> pushes;
+};
+
+struct Answer {
+  bool called = false;
+  int calls = 0;
+  int32_t code = -1;
+  std::string message;
+  Bytes body;
+};
+
+SsoResponseCallback Record(Answer* answer) {
+  return base::BindOnce(
+      [](Answer* a, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
+        a->called = true;
+        ++a->calls;
+        a->code = code;
+        a->message = message;
+        a->body = ToBytes(body);
+      },
+      answer);
+}
+
+class PacketProcessorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_->SetFileWriter([](const std::string&, std::string_view) { return true; });
+    SetNetworkStatus(2);
+    SystemConfig::TicketPtr ticket = SystemConfig::MakeEmptyTicket();
+    ticket->user_id = "processor";
+    ticket->tiny_id = kTinyId;
+    ticket->a2 = "A2";
+    ticket->d2 = "D2";
+    ticket->d2_key = kD2Key;
+    ticket->encrypt_type = 1;
+    config_->SetLoginUserTicket(ticket);
+    processor_ = std::make_unique<PacketProcessor>();
+    processor_->SetDelegate(&delegate_);
+  }
+  void TearDown() override { processor_.reset(); }
+
+  void SetNetworkStatus(int32_t status) {
+    im::NetworkInfo network;
+    network.network_status = status;
+    config_->SetNetworkInfo(network);
+  }
+
+  std::shared_ptr<FakeChannel> Connect() {
+    auto channel = std::make_shared<FakeChannel>();
+    processor_->SetChannel(channel);
+    return channel;
+  }
+
+  // Sends a full request of |command|; returns its sequence.
+  uint32_t SendRequest(const std::string& command, Answer* answer, Bytes body = {1, 2, 3}) {
+    auto packet = std::make_unique<SsoPacket>();
+    packet->SetCommand(command);
+    packet->SetBody(sso_test::ToBuffer(body));
+    const uint32_t sequence = packet->GetSequence();
+    processor_->Send(std::move(packet), answer ? Record(answer) : SsoResponseCallback());
+    return sequence;
+  }
+
+  // A response of this account's session (type 1).
+  static Bytes SessionResponse(uint32_t sequence, const std::string& command, Bytes body, int32_t code = 0,
+                               uint8_t type = 1) {
+    sso_test::Response r;
+    r.encrypt_type = type;
+    r.tiny_id_text = std::to_string(kTinyId);
+    r.sequence = sequence;
+    r.error_code = code;
+    r.command = command;
+    r.body = std::move(body);
+    r.d2_key = kD2Key;
+    return sso_test::BuildResponse(r);
+  }
+
+  // Answers outlive the processor, whose destruction answers what is
+  // still pending.
+  Answer& NewAnswer() { return answers_.emplace_back(); }
+
+  base::test::TaskEnvironment env_;
+  SystemConfig* config_ = SystemConfig::GetInstance();
+  RecordingDelegate delegate_;
+  std::deque<Answer> answers_;
+  std::unique_ptr<PacketProcessor> processor_;
+};
+
+TEST_F(PacketProcessorTest, RequestIsWrittenAndMatchedBySequence) {
+  auto channel = Connect();
+  Answer& answer = NewAnswer();
+  const uint32_t sequence = SendRequest("im_open_msg.msg_send", &answer);
+  ASSERT_FALSE(channel->written.empty());
+  // One whole packet on the stream, its length field first.
+  EXPECT_EQ(sso_test::ToBytes(sso_test::ToBuffer(channel->written)).size(),
+            static_cast<size_t>(channel->written[2] << 8 | channel->written[3]));
+  EXPECT_EQ(delegate_.enqueued, std::vector<std::string>{"im_open_msg.msg_send"});
+  ASSERT_EQ(delegate_.sent_sizes.size(), 1u);
+
+  sso_test::Response r;
+  r.encrypt_type = 1;
+  r.tiny_id_text = std::to_string(kTinyId);
+  r.sequence = sequence;
+  r.session_cookie = "cookie-1";
+  r.body = {9, 9};
+  r.d2_key = kD2Key;
+  channel->Deliver(sso_test::BuildResponse(r));
+  EXPECT_TRUE(answer.called);
+  EXPECT_EQ(answer.code, 0);
+  EXPECT_EQ(answer.body, (Bytes{9, 9}));
+  EXPECT_EQ(delegate_.responses, 1);
+  EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+  EXPECT_EQ(config_->GetSessionCookie(), "cookie-1");
+  // The next request carries the stored cookie.
+  Answer& second = NewAnswer();
+  channel->written.clear();
+  SendRequest("im_open_msg.msg_send", &second);
+  const std::string stream(channel->written.begin(), channel->written.end());
+  EXPECT_EQ(stream.find("cookie-1"), std::string::npos);  // enciphered (type 1)
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand("heartbeat.alive");
+  channel->written.clear();
+  processor_->Send(std::move(packet), SsoResponseCallback());
+  const std::string clear(channel->written.begin(), channel->written.end());
+  EXPECT_NE(clear.find("cookie-1"), std::string::npos);
+}
+
+TEST_F(PacketProcessorTest, FramingAcrossReads) {
+  auto channel = Connect();
+  Answer& a = NewAnswer();
+  Answer& b = NewAnswer();
+  const uint32_t sa = SendRequest("cmd.a", &a);
+  const uint32_t sb = SendRequest("cmd.b", &b);
+  // Two packets in one read.
+  Bytes both = SessionResponse(sa, "cmd.a", {1});
+  sso_test::PutBytes(&both, SessionResponse(sb, "cmd.b", {2}));
+  channel->Deliver(both);
+  EXPECT_EQ(a.body, Bytes{1});
+  EXPECT_EQ(b.body, Bytes{2});
+
+  // One packet over two reads, cut at every position (also inside the
+  // length field), followed by the start of the next.
+  for (size_t cut = 1; cut < 40; ++cut) {
+    Answer& c = NewAnswer();
+    Answer& d = NewAnswer();
+    const uint32_t sc = SendRequest("cmd.c", &c);
+    const uint32_t sd = SendRequest("cmd.d", &d);
+    Bytes stream = SessionResponse(sc, "cmd.c", {3});
+    sso_test::PutBytes(&stream, SessionResponse(sd, "cmd.d", {4}));
+    channel->Deliver(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
+    EXPECT_FALSE(c.called) << cut;
+    channel->Deliver(Bytes(stream.begin() + static_cast<long>(cut), stream.end() - 5));
+    EXPECT_TRUE(c.called) << cut;
+    EXPECT_FALSE(d.called) << cut;
+    channel->Deliver(Bytes(stream.end() - 5, stream.end()));
+    EXPECT_EQ(d.body, Bytes{4}) << cut;
+  }
+  EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+}
+
+TEST_F(PacketProcessorTest, LightAndFullBoundary) {
+  auto channel = Connect();
+  Answer& hello = NewAnswer();
+  auto packet = std::make_unique<SsoPacket>(true);
+  packet->SetCommand("OS.Hello");
+  const uint32_t sequence = packet->GetSequence();
+  processor_->Send(std::move(packet), Record(&hello));
+  // A 32-byte light reply: the command "OS.Hello" and a 6-byte extra text.
+  Bytes reply = {0x00, 0x00, 0x00, 0x20, 0x01, 0x34, 0x61, 0xCD};
+  sso_test::PutU32(&reply, sequence);
+  reply.push_back(9);
+  sso_test::PutText(&reply, "OS.Hello");
+  reply.push_back(7);
+  sso_test::PutText(&reply, "abcdef");
+  sso_test::PutU32(&reply, 0x7F000001);
+  ASSERT_EQ(reply.size(), 32u);
+  channel->Deliver(reply);
+  EXPECT_TRUE(hello.called);
+  EXPECT_EQ(hello.code, 0);
+
+  // The same 33 bytes long is read as a full packet, which it is not.
+  Answer& hello2 = NewAnswer();
+  auto packet2 = std::make_unique<SsoPacket>(true);
+  packet2->SetCommand("OS.Hello");
+  const uint32_t sequence2 = packet2->GetSequence();
+  processor_->Send(std::move(packet2), Record(&hello2));
+  Bytes longer = {0x00, 0x00, 0x00, 0x21, 0x01, 0x34, 0x61, 0xCD};
+  sso_test::PutU32(&longer, sequence2);
+  longer.push_back(9);
+  sso_test::PutText(&longer, "OS.Hello");
+  longer.push_back(8);
+  sso_test::PutText(&longer, "abcdefg");
+  sso_test::PutU32(&longer, 0x7F000001);
+  ASSERT_EQ(longer.size(), 33u);
+  channel->Deliver(longer);
+  EXPECT_FALSE(hello2.called);
+}
+
+TEST_F(PacketProcessorTest, PushesOnlyFromTheCurrentSession) {
+  auto channel = Connect();
+  // Unknown sequence, code 0, deciphered with the D2 key: a push.
+  channel->Deliver(SessionResponse(555, "ConfigPushSvc.PushReq", {7}));
+  ASSERT_EQ(delegate_.pushes.size(), 1u);
+  EXPECT_EQ(delegate_.pushes[0].command, "ConfigPushSvc.PushReq");
+  EXPECT_EQ(delegate_.pushes[0].sequence, 555u);
+  EXPECT_EQ(delegate_.pushes[0].body, Bytes{7});
+  for (uint8_t type : {4, 5, 6}) channel->Deliver(SessionResponse(600 + type, "OverLoadPush.notify2", {type}));
+  EXPECT_EQ(delegate_.pushes.size(), 4u);
+
+  // In the clear, under the fixed key, or under another account: dropped.
+  channel->Deliver(SessionResponse(556, "OverLoadPush.notify2", {1}, 0, 0));
+  channel->Deliver(SessionResponse(557, "SSO.HelloPush", {1}, 0, 2));
+  sso_test::Response other;
+  other.encrypt_type = 1;
+  other.tiny_id_text = "99999";
+  other.sequence = 558;
+  other.d2_key = "another key 1234";
+  channel->Deliver(sso_test::BuildResponse(other));
+  EXPECT_EQ(delegate_.pushes.size(), 4u);
+}
+
+TEST_F(PacketProcessorTest, ServerCodesOfUnmatchedPackets) {
+  auto channel = Connect();
+  channel->Deliver(SessionResponse(777, "x", {}, -10001));
+  EXPECT_EQ(delegate_.sig_expired, 1);
+  EXPECT_TRUE(delegate_.pushes.empty());
+  Answer& answer = NewAnswer();
+  const uint32_t sequence = SendRequest("im_open_msg.msg_send", &answer);
+  channel->Deliver(SessionResponse(sequence, "im_open_msg.msg_send", {}, -10114));
+  EXPECT_EQ(answer.code, -10114);
+  EXPECT_EQ(delegate_.overloads, 1);
+}
+
+TEST_F(PacketProcessorTest, DuplicateSequenceIsRefusedWithoutTouchingThePendingOne) {
+  auto channel = Connect();
+  Answer& first = NewAnswer();
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand("cmd.first");
+  const uint32_t sequence = packet->GetSequence();
+  processor_->Send(std::move(packet), Record(&first));
+  const size_t written = channel->written.size();
+
+  Answer& duplicate = NewAnswer();
+  auto again = std::make_unique<SsoPacket>();
+  again->SetCommand("cmd.second");
+  again->SetSequence(sequence);
+  processor_->Send(std::move(again), Record(&duplicate));
+  EXPECT_EQ(duplicate.code, 6017);
+  EXPECT_EQ(duplicate.message, "send duplicate packets");
+  EXPECT_EQ(channel->written.size(), written);
+  EXPECT_FALSE(first.called);
+  channel->Deliver(SessionResponse(sequence, "cmd.first", {5}));
+  EXPECT_EQ(first.body, Bytes{5});
+}
+
+TEST_F(PacketProcessorTest, PendingLimitWithoutConnectedChannel) {
+  std::vector<Answer> answers(1002);
+  for (size_t i = 0; i < 1001; ++i) SendRequest("cmd.queued", &answers[i]);
+  // 1000 pending accepted the 1001st; with 1001 pending the next fails.
+  EXPECT_FALSE(answers[1000].called);
+  SendRequest("cmd.queued", &answers[1001]);
+  EXPECT_EQ(answers[1001].code, 9507);
+  EXPECT_EQ(processor_->pending_count_for_testing(), 1001u);
+
+  // With a connected channel it is accepted with a warning.
+  auto channel = Connect();
+  Answer& accepted = NewAnswer();
+  SendRequest("cmd.queued", &accepted);
+  EXPECT_FALSE(accepted.called);
+  EXPECT_EQ(processor_->pending_count_for_testing(), 1002u);
+  processor_.reset();
+  EXPECT_EQ(answers[0].code, 7009);
+}
+
+TEST_F(PacketProcessorTest, SendSizeLimit) {
+  auto probe = std::make_unique<SsoPacket>();
+  probe->SetCommand("heartbeat.alive");
+  probe->AddHeadFlags(8);
+  probe->SetSessionCookie(config_->GetSessionCookie());
+  NQCopyOnWriteBuffer packed;
+  ASSERT_TRUE(probe->Pack(&packed));
+  const size_t overhead = packed.size();
+
+  for (size_t extra : {0, 1}) {
+    Answer& answer = NewAnswer();
+    auto packet = std::make_unique<SsoPacket>();
+    packet->SetCommand("heartbeat.alive");
+    packet->SetBody(NQCopyOnWriteBuffer(1048576 - overhead + extra, 0));
+    processor_->Send(std::move(packet), Record(&answer));
+    EXPECT_EQ(answer.called, extra == 1);
+    if (extra == 1) {
+      EXPECT_EQ(answer.code, 9522);
+      EXPECT_EQ(answer.message, "sso packet size out of limit(1MB)");
+    }
+  }
+  EXPECT_EQ(processor_->pending_count_for_testing(), 1u);
+}
+
+TEST_F(PacketProcessorTest, SingleAttemptTimeOutsByHowFarTheRequestGot) {
+  struct Case {
+    size_t budget;  // bytes the channel accepts; 0 = no channel
+    int32_t status;
+    int32_t code;
+  };
+  const Case cases[] = {{0, 2, 9519}, {0, 1, 9523}, {10, 2, 9521}, {10, 0, 9525}, {SIZE_MAX, 2, 9520},
+                        {SIZE_MAX, 1, 9524}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    SetNetworkStatus(c.status);
+    std::shared_ptr<FakeChannel> channel;
+    if (c.budget != 0) {
+      channel = Connect();
+      channel->budget = c.budget;
+    }
+    Answer& answer = NewAnswer();
+    SendRequest("cmd.other", &answer);
+    env_.FastForwardBy(base::TimeDelta::FromMilliseconds(14999));
+    EXPECT_FALSE(answer.called);
+    env_.FastForwardBy(base::TimeDelta::FromMilliseconds(1));
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_EQ(answer.code, c.code);
+    EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+    processor_->SetChannel(nullptr);
+  }
+  EXPECT_EQ(delegate_.timeouts.size(), 6u);
+}
+
+TEST_F(PacketProcessorTest, RetryOfAPartlyWrittenRequestContinuesWhereItStopped) {
+  auto channel = Connect();
+  channel->budget = 20;
+  Answer& answer = NewAnswer();
+  const uint32_t sequence = SendRequest("im_open_msg.msg_send", &answer);
+  ASSERT_EQ(channel->written.size(), 20u);
+  // 5 s time-out, 3 attempts: the first time-out restarts nothing.
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(5));
+  EXPECT_FALSE(answer.called);
+  EXPECT_EQ(delegate_.timeouts.size(), 1u);
+  channel->budget = SIZE_MAX;
+  channel->TryWrite();
+  // The stream holds the packet exactly once, whole.
+  const size_t length = sso_test::ToBytes(sso_test::ToBuffer(channel->written)).size();
+  EXPECT_EQ(length, static_cast<size_t>(channel->written[0] << 24 | channel->written[1] << 16 |
+                                        channel->written[2] << 8 | channel->written[3]));
+  // The second time-out sends the now fully written request again, whole.
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(5));
+  EXPECT_EQ(channel->written.size(), 2 * length);
+  EXPECT_TRUE(std::equal(channel->written.begin(), channel->written.begin() + static_cast<long>(length),
+                         channel->written.begin() + static_cast<long>(length)));
+  channel->Deliver(SessionResponse(sequence, "im_open_msg.msg_send", {1}));
+  EXPECT_EQ(answer.code, 0);
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(30));
+  EXPECT_EQ(answer.calls, 1);
+}
+
+TEST_F(PacketProcessorTest, RetriesUpToTheMaxAndReportsIslands) {
+  auto channel = Connect();
+  Answer& answer = NewAnswer();
+  SendRequest("velrun64.trans_emp_reg_online", &answer);
+  const size_t length = channel->written.size();
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(20));
+  EXPECT_EQ(channel->written.size(), 3 * length);
+  EXPECT_EQ(delegate_.islands, 2);
+  EXPECT_FALSE(answer.called);
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(10));
+  EXPECT_EQ(answer.code, 9520);
+  EXPECT_EQ(delegate_.islands, 3);
+  EXPECT_EQ(channel->written.size(), 3 * length);
+}
+
+TEST_F(PacketProcessorTest, NewestStatusRequestDisplacesOlderOnReconnect) {
+  Answer& older = NewAnswer();
+  Answer& newer = NewAnswer();
+  Answer& other = NewAnswer();
+  SendRequest("im_open_status.stat_hello", &older);
+  const uint32_t newest = SendRequest("im_open_status.stat_hello", &newer);
+  SendRequest("cmd.other", &other);
+  auto channel = Connect();
+  EXPECT_EQ(older.code, 7009);
+  EXPECT_EQ(older.message, "interupt by another newer request with the same command");
+  EXPECT_FALSE(newer.called);
+  EXPECT_EQ(delegate_.sent_sizes.size(), 2u);
+  channel->Deliver(SessionResponse(newest, "im_open_status.stat_hello", {}));
+  EXPECT_EQ(newer.code, 0);
+}
+
+TEST_F(PacketProcessorTest, ReconnectWritesPendingRequestsAgainFromTheStart) {
+  auto first = Connect();
+  first->budget = 10;
+  Answer& answer = NewAnswer();
+  const uint32_t sequence = SendRequest("cmd.other", &answer);
+  auto second = Connect();
+  EXPECT_EQ(first->close_count, 1);
+  EXPECT_EQ(first->delegate(), nullptr);
+  const size_t length = second->written.size();
+  ASSERT_GT(length, 10u);
+  EXPECT_EQ(length, static_cast<size_t>(second->written[2] << 8 | second->written[3]));
+  second->Deliver(SessionResponse(sequence, "cmd.other", {1}));
+  EXPECT_EQ(answer.code, 0);
+}
+
+TEST_F(PacketProcessorTest, RequestWithoutCallbackIsDroppedOnceWritten) {
+  auto channel = Connect();
+  channel->budget = 10;
+  SendRequest("cmd.fire_and_forget", nullptr);
+  EXPECT_EQ(processor_->pending_count_for_testing(), 1u);
+  channel->budget = SIZE_MAX;
+  channel->TryWrite();
+  EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+}
+
+TEST_F(PacketProcessorTest, TicketChangeAndClearInterrupt) {
+  auto channel = Connect();
+  Answer& send = NewAnswer();
+  Answer& hello = NewAnswer();
+  Answer& exchange = NewAnswer();
+  SendRequest("im_open_msg.msg_send", &send);
+  SendRequest("VELRUN64.trans_emp", &exchange);
+  processor_->SendHello(Record(&hello));
+  processor_->NotifyTicketChange();
+  EXPECT_EQ(send.code, 7009);
+  EXPECT_EQ(send.message, "send packet interrupt because of relogin, login ticket has changed");
+  EXPECT_FALSE(hello.called);
+  EXPECT_FALSE(exchange.called);
+
+  processor_->Clear();
+  EXPECT_EQ(hello.code, 7009);
+  EXPECT_EQ(exchange.message, "send packet interupt because of uninit");
+  EXPECT_EQ(channel->close_count, 1);
+  EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(60));
+  EXPECT_EQ(send.calls + hello.calls + exchange.calls, 3);
+}
+
+TEST_F(PacketProcessorTest, OversizeOrImpossibleLengthBreaksTheStream) {
+  for (uint32_t length : {3u * 1024 * 1024 + 1, 2u}) {
+    auto channel = Connect();
+    delegate_.send_errors.clear();
+    Bytes bytes;
+    sso_test::PutU32(&bytes, length);
+    bytes.resize(64, 0);
+    channel->Deliver(bytes);
+    EXPECT_EQ(delegate_.send_errors, std::vector<int32_t>{9522}) << length;
+    // Nothing more of that stream is read.
+    channel->Deliver(SessionResponse(1, "x", {}, -10001));
+    EXPECT_EQ(delegate_.sig_expired, 0);
+  }
+}
+
+TEST_F(PacketProcessorTest, AnswerThatDoesNotInflateFailsItsRequest) {
+  auto channel = Connect();
+  Answer& answer = NewAnswer();
+  const uint32_t sequence = SendRequest("cmd.other", &answer);
+  sso_test::Response r;
+  r.encrypt_type = 1;
+  r.tiny_id_text = std::to_string(kTinyId);
+  r.sequence = sequence;
+  r.response_flags = 1;
+  r.body = {1, 2, 3, 4};
+  r.d2_key = kD2Key;
+  channel->Deliver(sso_test::BuildResponse(r));
+  EXPECT_EQ(answer.code, 9501);
+  EXPECT_TRUE(answer.body.empty());
+}
+
+TEST_F(PacketProcessorTest, CallbackThatClearsStopsTheRead) {
+  auto channel = Connect();
+  Answer& second = NewAnswer();
+  // The first answer's callback clears the processor.
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand("cmd.b");
+  const uint32_t s2 = packet->GetSequence();
+  processor_->Send(std::move(packet), base::BindOnce(
+                                          [](PacketProcessor* p, int32_t, const std::string&, NQCopyOnWriteBuffer) {
+                                            p->Clear();
+                                          },
+                                          processor_.get()));
+  const uint32_t s3 = SendRequest("cmd.c", &second);
+  Bytes stream = SessionResponse(s2, "cmd.b", {});
+  sso_test::PutBytes(&stream, SessionResponse(s3, "cmd.c", {}));
+  channel->Deliver(stream);
+  // cmd.c was interrupted by the Clear, not answered by the rest of the read.
+  EXPECT_EQ(second.code, 7009);
+  EXPECT_EQ(second.calls, 1);
+}
+
+TEST_F(PacketProcessorTest, ManyRequestsInFlightAreMatchedOutOfOrder) {
+  auto channel = Connect();
+  constexpr int kCount = 10000;
+  std::vector<Answer> answers(kCount);
+  std::vector<uint32_t> sequences;
+  for (int i = 0; i < kCount; ++i) sequences.push_back(SendRequest("cmd.many", &answers[i], {static_cast<uint8_t>(i)}));
+  EXPECT_EQ(channel->buffers_taken, kCount);
+  Bytes stream;
+  for (int i = kCount - 1; i >= 0; --i) {
+    sso_test::PutBytes(&stream, SessionResponse(sequences[i], "cmd.many", {static_cast<uint8_t>(i)}, 0, 0));
+  }
+  channel->Deliver(stream);
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(answers[i].body, Bytes{static_cast<uint8_t>(i)}) << i;
+  EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+}
+
+}  // namespace

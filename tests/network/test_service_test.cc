@@ -24,6 +24,10 @@
 #include "core/network/address/http_dns_codec.h"
 #include "core/network/address/ip_list_codec.h"
 #include "core/network/address/overload_push_codec.h"
+#include "core/model/settings/device_info.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/storage/config/system_config.h"
+#include "testing/support/task_environment.h"
 #include "testing/server/server_sso_codec.h"
 #include "testing/server/test_http_service.h"
 
@@ -575,6 +579,132 @@ TEST_F(TestServiceTest, HttpAnycastAndDnsAnswers) {
   EXPECT_EQ(http.Get("/d?id=1&dn=00")->status, 404);
   EXPECT_EQ(service_.http().anycast_requests(), 2u);
   EXPECT_EQ(service_.http().http_dns_requests(), 2u);
+}
+
+}  // namespace
+}  // namespace nerova::testing
+
+// The client's own packets against the service: what SsoPacket packs must
+// decode in the service, and the service's answers must unpack in SsoPacket.
+namespace nerova::testing {
+namespace {
+
+class TestServiceSsoPacketTest : public TestServiceTest {
+ protected:
+  void SetUp() override {
+    TestServiceTest::SetUp();
+    config_->SetFileWriter([](const std::string&, std::string_view) { return true; });
+    im::DeviceInfo device;
+    device.device_id = "device-7";
+    config_->SetDeviceInfo(device);
+  }
+  void TearDown() override { config_->SetLoginUserTicket(nullptr); }
+
+  // Packs a client request, sends it and unpacks the answer in SsoPacket.
+  void ClientRoundTrip(RawClient* client, const std::string& command, const std::string& body,
+                       SsoPacket* answer, uint8_t* sent_type) {
+    SsoPacket request;
+    request.SetCommand(command);
+    request.SetBody(im::basic::NQCopyOnWriteBuffer(body.data(), body.size()));
+    request.AddHeadFlags(8);
+    *sent_type = request.GetEncryptType();
+    im::basic::NQCopyOnWriteBuffer bytes;
+    ASSERT_TRUE(request.Pack(&bytes));
+    client->Send(std::string(reinterpret_cast<const char*>(bytes.cdata()), bytes.size()));
+    std::string frame;
+    ASSERT_TRUE(client->ReadFrame(&frame));
+    ASSERT_TRUE(answer->UnpackBytes(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
+    EXPECT_EQ(answer->GetSequence(), request.GetSequence());
+  }
+
+  base::test::TaskEnvironment env_;
+  SystemConfig* config_ = SystemConfig::GetInstance();
+};
+
+TEST_F(TestServiceSsoPacketTest, ClientPacketsOfEveryEncryptTypeRoundTrip) {
+  // Encrypt types 0 and 2 come from the command; the others from the ticket.
+  struct Case {
+    uint32_t ticket_type;
+    const char* command;
+    uint8_t expected_type;
+  };
+  const Case cases[] = {{1, "heartbeat.alive", 0}, {1, "test.echo", 1}, {1, "velrun64.trans_emp", 2},
+                        {4, "test.echo", 4},       {5, "test.echo", 5}, {6, "test.echo", 6}};
+  service_.RegisterHandler("heartbeat.alive", [](const SsoRequest& r) { return SsoAnswer{0, "", r.body}; });
+  service_.RegisterHandler("velrun64.trans_emp", [](const SsoRequest& r) { return SsoAnswer{0, "", r.body}; });
+  RawClient client(service_.sso_port());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + std::string(" type ") + std::to_string(c.expected_type));
+    TestUser u = user();
+    u.encrypt_type = c.ticket_type;
+    service_.SetUser(u);
+    config_->SetLoginUserTicket(service_.MakeLoginTicket());
+    SsoPacket answer;
+    uint8_t sent_type = 0;
+    const std::string body = "body of " + std::string(c.command);
+    ClientRoundTrip(&client, c.command, body, &answer, &sent_type);
+    EXPECT_EQ(sent_type, c.expected_type);
+    EXPECT_EQ(answer.GetErrorCode(), 0);
+    EXPECT_EQ(answer.GetCommand(), c.command);
+    im::basic::NQCopyOnWriteBuffer got = answer.GetBody();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.cdata()), got.size()), body);
+  }
+  EXPECT_EQ(service_.decode_failures(), 0u);
+  // The service saw the client's heads as the client filled them.
+  std::vector<SsoRequest> seen = service_.ReceivedRequests();
+  ASSERT_EQ(seen.size(), std::size(cases));
+  EXPECT_EQ(seen[1].d2, user().d2);
+  EXPECT_EQ(seen[1].a2, user().a2);
+  EXPECT_EQ(seen[1].tiny_id_text, std::to_string(user().tiny_id));
+  EXPECT_EQ(seen[1].device_id, "device-7");
+  EXPECT_EQ(seen[1].head_flags, 0x3FFF3u | 8);
+}
+
+TEST_F(TestServiceSsoPacketTest, ErrorAnswersCompressedBodiesAndPingUnpackInTheClient) {
+  config_->SetLoginUserTicket(service_.MakeLoginTicket());
+  RawClient client(service_.sso_port());
+  SsoPacket unknown;
+  uint8_t type = 0;
+  ClientRoundTrip(&client, "no.such_command", "", &unknown, &type);
+  EXPECT_EQ(unknown.GetErrorCode(), TestService::kUnknownCommandCode);
+  EXPECT_EQ(unknown.GetErrorMessage(), "unknown command:no.such_command");
+
+  // A body that compresses well but less than 200 times.
+  std::string body;
+  for (int i = 0; i < 4000; ++i) body += std::to_string(i * 7919 % 10007) + ",";
+  service_.SetCompressAnswers(true);
+  SsoPacket compressed;
+  ClientRoundTrip(&client, "test.echo", body, &compressed, &type);
+  im::basic::NQCopyOnWriteBuffer got = compressed.GetBody();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.cdata()), got.size()), body);
+  service_.SetCompressAnswers(false);
+
+  SsoPacket ping(true);
+  ping.SetCommand("OS.Hello");
+  im::basic::NQCopyOnWriteBuffer bytes;
+  ASSERT_TRUE(ping.Pack(&bytes));
+  client.Send(std::string(reinterpret_cast<const char*>(bytes.cdata()), bytes.size()));
+  std::string frame;
+  ASSERT_TRUE(client.ReadFrame(&frame));
+  SsoPacket reply(true);
+  ASSERT_TRUE(reply.UnpackBytes(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
+  EXPECT_EQ(reply.GetCommand(), "OS.Hello");
+  EXPECT_EQ(reply.GetSequence(), ping.GetSequence());
+  EXPECT_EQ(reply.GetClientIP(), "127.0.0.1");
+}
+
+TEST_F(TestServiceSsoPacketTest, PushesUnpackInTheClient) {
+  config_->SetLoginUserTicket(service_.MakeLoginTicket());
+  RawClient client(service_.sso_port());
+  ASSERT_TRUE(WaitFor([&] { return service_.open_connections() >= 1; }));
+  const uint32_t sequence = service_.PushHello("hello");
+  std::string frame;
+  ASSERT_TRUE(client.ReadFrame(&frame));
+  SsoPacket push;
+  ASSERT_TRUE(push.UnpackBytes(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
+  EXPECT_EQ(push.GetCommand(), "SSO.HelloPush");
+  EXPECT_EQ(push.GetSequence(), sequence);
+  EXPECT_TRUE(push.IsFromCurrentSession());
 }
 
 }  // namespace

@@ -182,9 +182,10 @@ bool ServerSsoCodec::DecodeRequestOuter(std::string_view frame, SsoRequest* out,
 }
 
 bool ServerSsoCodec::DecodeRequestInner(std::string_view enciphered, const std::string& key, SsoRequest* out) {
+  // Type 0 is read in place.
   std::string plain;
-  if (!Decipher(out->encrypt_type, key, enciphered, out->tag, &plain)) return false;
-  WireReader r(plain);
+  if (out->encrypt_type != 0 && !Decipher(out->encrypt_type, key, enciphered, out->tag, &plain)) return false;
+  WireReader r(out->encrypt_type == 0 ? enciphered : std::string_view(plain));
   const uint32_t inner_length = r.U32();
   out->sequence = r.U32();
   out->qul_app_id = r.U32();
@@ -246,9 +247,25 @@ bool ServerSsoCodec::EncodeRequest(const SsoRequest& request, const std::string&
 
 bool ServerSsoCodec::EncodeResponse(const SsoResponseHead& head, const std::string& key, std::string_view body,
                                     std::string* out) {
+  // Outer head first, its tag patched in once type 5 has produced it.
+  out->clear();
+  out->reserve(body.size() + 96 + head.tiny_id_text.size() + head.message.size() + head.command.size() +
+               head.session_cookie.size());
+  WireWriter w(out);
+  w.U32(0);
+  w.U32(head.leading);
+  w.U8(head.encrypt_type);
+  w.U8(head.fixed_20);
+  w.Str32(head.tiny_id_text);
+  const size_t tag_offset = out->size();
+  w.Raw(std::string_view(reinterpret_cast<const char*>(head.tag.data()), head.tag.size()));
+
+  // Type 0 writes the inner head and the body in place; the others build
+  // the plain block apart and encipher it.
   std::string plain;
-  plain.reserve(body.size() + 64 + head.message.size() + head.command.size() + head.session_cookie.size());
-  WireWriter in(&plain);
+  std::string* block = head.encrypt_type == 0 ? out : &plain;
+  const size_t inner_start = block->size();
+  WireWriter in(block);
   in.U32(0);
   in.U32(head.sequence);
   in.U32(static_cast<uint32_t>(head.code));
@@ -256,28 +273,17 @@ bool ServerSsoCodec::EncodeResponse(const SsoResponseHead& head, const std::stri
   in.Str32(head.command);
   in.Str32(head.session_cookie);
   if (head.has_response_flags) in.U32(head.response_flags);
-  in.PatchU32(0, static_cast<uint32_t>(plain.size()));
+  in.PatchU32(inner_start, static_cast<uint32_t>(block->size() - inner_start));
   in.U32(static_cast<uint32_t>(body.size() + 4));
   in.Raw(body);
 
-  std::array<uint8_t, 16> tag = head.tag;
-  std::string enciphered;
-  if (head.encrypt_type == 0) {
-    enciphered.swap(plain);
-  } else if (!Encipher(head.encrypt_type, key, plain, &enciphered, &tag)) {
-    return false;
+  if (head.encrypt_type != 0) {
+    std::array<uint8_t, 16> tag = head.tag;
+    std::string enciphered;
+    if (!Encipher(head.encrypt_type, key, plain, &enciphered, &tag)) return false;
+    std::memcpy(out->data() + tag_offset, tag.data(), tag.size());
+    w.Raw(enciphered);
   }
-
-  out->clear();
-  out->reserve(enciphered.size() + 32 + head.tiny_id_text.size());
-  WireWriter w(out);
-  w.U32(0);
-  w.U32(head.leading);
-  w.U8(head.encrypt_type);
-  w.U8(head.fixed_20);
-  w.Str32(head.tiny_id_text);
-  w.Raw(std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()));
-  w.Raw(enciphered);
   w.PatchU32(0, static_cast<uint32_t>(out->size()));
   return true;
 }

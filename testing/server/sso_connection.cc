@@ -1,5 +1,7 @@
 #include "testing/server/sso_connection.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace nerova::testing {
@@ -24,9 +26,31 @@ SsoConnection::~SsoConnection() = default;
 
 void SsoConnection::Start() { ReadMore(); }
 
+void SsoConnection::ReserveForRead() {
+  size_t wanted = kReadChunk;
+  if (end_ - begin_ >= 4) {
+    const uint32_t length = ReadU32(input_.get() + begin_);
+    if (length > end_ - begin_) wanted = std::max<size_t>(wanted, length - (end_ - begin_));
+  }
+  if (capacity_ - end_ >= wanted) return;
+  const size_t held = end_ - begin_;
+  if (begin_ > 0 && capacity_ - held >= wanted) {
+    std::memmove(input_.get(), input_.get() + begin_, held);
+  } else {
+    const size_t capacity = std::max(held + wanted, capacity_ * 2);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (held > 0) std::memcpy(grown.get(), input_.get() + begin_, held);
+    input_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  begin_ = 0;
+  end_ = held;
+}
+
 void SsoConnection::ReadMore() {
   if (!open_) return;
-  socket_.async_read_some(asio::buffer(read_buffer_),
+  ReserveForRead();
+  socket_.async_read_some(asio::buffer(input_.get() + end_, capacity_ - end_),
                           [self = shared_from_this()](const asio::error_code& error, size_t n) {
                             self->OnRead(error, n);
                           });
@@ -38,32 +62,26 @@ void SsoConnection::OnRead(const asio::error_code& error, size_t n) {
     Close(false);
     return;
   }
-  input_.append(read_buffer_.data(), n);
+  end_ += n;
   SplitFrames();
   ReadMore();
 }
 
 void SsoConnection::SplitFrames() {
   auto self = shared_from_this();
-  while (open_ && input_.size() - consumed_ >= 4) {
-    const uint32_t length = ReadU32(input_.data() + consumed_);
+  while (open_ && end_ - begin_ >= 4) {
+    const uint32_t length = ReadU32(input_.get() + begin_);
     if (length < 8 || length > kMaxFrameSize) {
       // Not a frame this service can ever read: the stream is lost.
       Close(false);
       return;
     }
-    if (input_.size() - consumed_ < length) break;
-    std::string_view frame(input_.data() + consumed_, length);
-    consumed_ += length;
+    if (end_ - begin_ < length) break;
+    std::string_view frame(input_.get() + begin_, length);
+    begin_ += length;
     host_->OnFrame(self, frame);
   }
-  if (consumed_ == input_.size()) {
-    input_.clear();
-    consumed_ = 0;
-  } else if (consumed_ > 0 && consumed_ >= input_.size() / 2) {
-    input_.erase(0, consumed_);
-    consumed_ = 0;
-  }
+  if (begin_ == end_) begin_ = end_ = 0;
 }
 
 void SsoConnection::Write(std::string bytes) {
@@ -123,8 +141,7 @@ void SsoConnection::Close(bool reset) {
   socket_.close(ignored);
   output_.clear();
   queued_bytes_ = 0;
-  input_.clear();
-  consumed_ = 0;
+  begin_ = end_ = 0;
   host_->OnConnectionClosed(shared_from_this());
 }
 

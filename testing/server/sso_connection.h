@@ -9,7 +9,6 @@
 #ifndef NEROVA_TESTING_SERVER_SSO_CONNECTION_H_
 #define NEROVA_TESTING_SERVER_SSO_CONNECTION_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -75,10 +74,17 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
   uint32_t peer_ipv4_ = 0;
   bool open_ = true;
 
-  std::array<char, 64 * 1024> read_buffer_;
-  // Received bytes not yet split; |consumed_| of them already handed on.
-  std::string input_;
-  size_t consumed_ = 0;
+  // Makes room for the next read: at least kReadChunk bytes, or the rest of
+  // a long frame whose length is known, behind the unread bytes.
+  void ReserveForRead();
+
+  static constexpr size_t kReadChunk = 64 * 1024;
+  // Received bytes are read straight into this buffer: [begin_, end_) are
+  // not yet handed on; capacity_ bytes are allocated (never zero-filled).
+  std::unique_ptr<char[]> input_;
+  size_t capacity_ = 0;
+  size_t begin_ = 0;
+  size_t end_ = 0;
 
   std::deque<std::string> output_;
   size_t queued_bytes_ = 0;

@@ -209,8 +209,11 @@ void TestService::ResetConnections() {
 // Requests --------------------------------------------------------------------
 
 void TestService::OnFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame) {
+  // Read the switch before counting, so a test that saw the count knows
+  // which way this frame went.
+  const bool stalled = stall_;
   ++requests_seen_;
-  if (stall_) return;
+  if (stalled) return;
   if (ServerSsoCodec::IsLightFrame(frame)) {
     OnLightFrame(connection, frame);
   } else {

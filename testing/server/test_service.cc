@@ -49,7 +49,7 @@ struct TestService::AnswerContext {
 };
 
 TestService::TestService()
-    : acceptor_(io_), http_(std::make_unique<TestHttpService>()), user_(MakeDefaultUser()) {
+    : acceptor_(io_), http_(std::make_unique<TestHttpService>()), user_(std::make_shared<const TestUser>(MakeDefaultUser())) {
   handlers_[kConfigFetchCommand] = [this](const SsoRequest& request) { return HandleConfigFetch(request); };
   // A client echoes a HelloPush with a request of the same command and no
   // callback: answering it would come back as a push again.
@@ -102,13 +102,17 @@ std::string TestService::http_dns_url() const {
 }
 
 TestUser TestService::user() const {
+  return *shared_user();
+}
+
+std::shared_ptr<const TestUser> TestService::shared_user() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return user_;
 }
 
 void TestService::SetUser(TestUser user) {
   std::lock_guard<std::mutex> lock(mutex_);
-  user_ = std::move(user);
+  user_ = std::make_shared<const TestUser>(std::move(user));
 }
 
 base::scoped_refptr<LoginUserTicket> TestService::MakeLoginTicket() const {
@@ -255,7 +259,8 @@ void TestService::OnFullFrame(const std::shared_ptr<SsoConnection>& connection, 
     ++decode_failures_;
     return;
   }
-  const TestUser u = user();
+  const std::shared_ptr<const TestUser> shared = shared_user();
+  const TestUser& u = *shared;
   const bool known_user = !request.d2.empty() && request.d2 == u.d2;
   const std::string tiny_id_text = known_user ? std::to_string(u.tiny_id) : "0";
   std::string key;
@@ -385,7 +390,8 @@ std::optional<SsoAnswer> TestService::HandleConfigFetch(const SsoRequest& reques
 uint32_t TestService::Push(const std::string& command, std::string body) {
   const uint32_t sequence = NextPushSequence();
   asio::post(io_, [this, command, body = std::move(body), sequence] {
-    const TestUser u = user();
+    const std::shared_ptr<const TestUser> shared = shared_user();
+    const TestUser& u = *shared;
     SsoResponseHead head;
     head.encrypt_type = static_cast<uint8_t>(u.encrypt_type);
     head.tiny_id_text = std::to_string(u.tiny_id);
@@ -419,7 +425,7 @@ uint32_t TestService::PushServerConfig() {
   std::string body;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    body = ServerBodies::ServerConfig(0, "", user_.sdk_app_id, config_version_, config_json_,
+    body = ServerBodies::ServerConfig(0, "", user_->sdk_app_id, config_version_, config_json_,
                                       config_expired_seconds_);
   }
   return Push(kConfigPushCommand, std::move(body));

@@ -178,6 +178,7 @@ class TestService : private SsoConnectionHost {
   // Runs |write| now or after the answer delay, on the service's thread.
   void AfterDelay(std::function<void()> write);
   void Record(const SsoRequest& request);
+  std::shared_ptr<const TestUser> shared_user() const;
   std::optional<SsoAnswer> HandleConfigFetch(const SsoRequest& request);
   uint32_t NextPushSequence() { return push_sequence_.fetch_add(1) + 1; }
 
@@ -194,7 +195,8 @@ class TestService : private SsoConnectionHost {
   uint64_t next_connection_id_ = 0;
 
   mutable std::mutex mutex_;
-  TestUser user_;                                   // guarded by mutex_
+  // Replaced whole by SetUser, so a request holds its user without a copy.
+  std::shared_ptr<const TestUser> user_;            // guarded by mutex_
   std::string session_cookie_;                      // guarded by mutex_
   std::map<std::string, SsoHandler> handlers_;      // guarded by mutex_
   std::map<std::string, size_t> command_counts_;    // guarded by mutex_

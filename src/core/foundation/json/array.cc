@@ -46,6 +46,7 @@ const Value& Array::operator[](std::size_t index) const {
   return index < elements_.size() ? elements_[index] : SharedNull();
 }
 
+void Array::reserve(std::size_t count) { elements_.reserve(count); }
 std::size_t Array::size() const { return elements_.size(); }
 bool Array::empty() const { return elements_.empty(); }
 Array::iterator Array::begin() { return elements_.begin(); }

@@ -36,6 +36,8 @@ class Array {
   Value& operator[](std::size_t index);
   const Value& operator[](std::size_t index) const;
 
+  // Makes room for |count| elements without changing the content.
+  void reserve(std::size_t count);
   std::size_t size() const;
   bool empty() const;
   iterator begin();

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -199,7 +200,14 @@ class Parser {
 
   // [b, e) starts with "[" and ends with "]".
   Value ReadArray(std::size_t b, std::size_t e) {
-    Array array;
+    // Elements gather on the shared pending stack first, so the array is
+    // allocated once at its final size instead of growing step by step.
+    const std::size_t base = pending_.size();
+    struct Unwind {
+      std::deque<Value>& pending;
+      std::size_t base;
+      ~Unwind() { pending.resize(base); }
+    } unwind{pending_, base};
     std::size_t p = b + 1;
     std::size_t end = e - 1;
     while (p < end) {
@@ -236,9 +244,15 @@ class Parser {
         if (!ReadValue(p, i, &value, &unused_next, &unused_end)) return Value();
         p = i < end ? i + 1 : end;  // the stop character is dropped
       }
-      if (value.GetType() != NullValue) array.push_back(std::move(value));
+      if (value.GetType() != NullValue) pending_.push_back(std::move(value));
     }
-    return Value(std::move(array));
+    Value result(ArrayValue);
+    Array& array = result.array_ref();
+    array.reserve(pending_.size() - base);
+    for (auto it = pending_.begin() + static_cast<std::ptrdiff_t>(base); it != pending_.end(); ++it) {
+      array.push_back(std::move(*it));
+    }
+    return result;
   }
 
   // Reads one value from the start of [b, e) after trimming it. On success
@@ -438,7 +452,9 @@ class Parser {
 
   const char* const s_;
   const std::size_t n_;
-  std::vector<Opener> openers_;
+  // Openers in a deque: a document's index never needs one large block.
+  std::deque<Opener> openers_;
+  std::deque<Value> pending_;  // elements of the arrays being read
   bool indexed_ = false;
   std::size_t cursor_ = 0;
   int depth_ = 1;

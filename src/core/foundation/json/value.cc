@@ -32,105 +32,282 @@ unsigned long long TruncateToUnsigned(double d) {
 
 }  // namespace
 
+struct Value::Extra {
+  Object object;
+  Array array;
+};
+
+namespace {
+
+const std::string& EmptyString() {
+  static const std::string* const kEmpty = new std::string();
+  return *kEmpty;
+}
+
+const Object& EmptyObject() {
+  static const Object* const kEmpty = new Object();
+  return *kEmpty;
+}
+
+const Array& EmptyArray() {
+  static const Array* const kEmpty = new Array();
+  return *kEmpty;
+}
+
+}  // namespace
+
 Value::Value() = default;
 
-Value::Value(ValueType type) : type_(type) {}
-
-Value::Value(int value) : type_(IntValue) {
-  SetNumbers(value, static_cast<float>(value), static_cast<double>(value), value,
-             static_cast<unsigned long long>(static_cast<long long>(value)));
+Value::Value(ValueType type) : type_(type) {
+  switch (type) {
+    case StringValue:
+      payload_.text = new std::string();
+      break;
+    case ObjectValue:
+      payload_.object = new Object();
+      break;
+    case ArrayValue:
+      payload_.array = new Array();
+      break;
+    default:
+      break;
+  }
 }
 
-Value::Value(long long value) : type_(Int64Value) {
-  SetNumbers(static_cast<int>(static_cast<unsigned int>(value)), static_cast<float>(value),
-             static_cast<double>(value), value, static_cast<unsigned long long>(value));
-}
-
-Value::Value(unsigned long long value) : type_(UInt64Value) {
-  SetNumbers(static_cast<int>(static_cast<unsigned int>(value)), static_cast<float>(value),
-             static_cast<double>(value), static_cast<long long>(value), value);
-}
-
+Value::Value(int value) : type_(IntValue) { payload_.i = value; }
+Value::Value(long long value) : type_(Int64Value) { payload_.i64 = value; }
+Value::Value(unsigned long long value) : type_(UInt64Value) { payload_.u64 = value; }
 Value::Value(long value) : Value(static_cast<long long>(value)) {}
 Value::Value(unsigned long value) : Value(static_cast<unsigned long long>(value)) {}
 Value::Value(unsigned int value) : Value(static_cast<unsigned long long>(value)) {}
+Value::Value(float value) : type_(FloatValue) { payload_.f = value; }
+Value::Value(double value) : type_(DoubleValue) { payload_.d = value; }
+Value::Value(const std::string& value) : type_(StringValue) { payload_.text = new std::string(value); }
+Value::Value(std::string&& value) : type_(StringValue) { payload_.text = new std::string(std::move(value)); }
+Value::Value(const char* value) : type_(StringValue) { payload_.text = new std::string(value ? value : ""); }
+Value::Value(const Object& value) : type_(ObjectValue) { payload_.object = new Object(value); }
+Value::Value(Object&& value) : type_(ObjectValue) { payload_.object = new Object(std::move(value)); }
+Value::Value(const Array& value) : type_(ArrayValue) { payload_.array = new Array(value); }
+Value::Value(Array&& value) : type_(ArrayValue) { payload_.array = new Array(std::move(value)); }
+Value::Value(bool value) : type_(BoolValue) { payload_.flag = value; }
 
-Value::Value(float value) : type_(FloatValue) {
-  double d = value;
-  SetNumbers(TruncateSaturated<int>(d), value, d, TruncateSaturated<long long>(d),
-             TruncateToUnsigned(d));
+Value::Value(const Value& other) : type_(other.type_), payload_(other.payload_) {
+  switch (type_) {
+    case StringValue:
+      payload_.text = new std::string(*other.payload_.text);
+      break;
+    case ObjectValue:
+      payload_.object = new Object(*other.payload_.object);
+      break;
+    case ArrayValue:
+      payload_.array = new Array(*other.payload_.array);
+      break;
+    default:
+      break;
+  }
+  if (other.extra_ != nullptr) extra_ = new Extra(*other.extra_);
 }
 
-Value::Value(double value) : type_(DoubleValue) {
-  SetNumbers(TruncateSaturated<int>(value), static_cast<float>(value), value,
-             TruncateSaturated<long long>(value), TruncateToUnsigned(value));
+Value::Value(Value&& other) noexcept : type_(other.type_), payload_(other.payload_), extra_(other.extra_) {
+  other.type_ = NullValue;
+  other.payload_.u64 = 0;
+  other.extra_ = nullptr;
 }
 
-Value::Value(const std::string& value) : type_(StringValue), string_(value) {}
-Value::Value(std::string&& value) : type_(StringValue), string_(std::move(value)) {}
-Value::Value(const char* value) : type_(StringValue), string_(value ? value : "") {}
-Value::Value(const Object& value) : type_(ObjectValue), object_(value) {}
-Value::Value(Object&& value) : type_(ObjectValue), object_(std::move(value)) {}
-Value::Value(const Array& value) : type_(ArrayValue), array_(value) {}
-Value::Value(Array&& value) : type_(ArrayValue), array_(std::move(value)) {}
-Value::Value(bool value) : type_(BoolValue), bool_(value) {}
-
-Value::Value(const Value& other) = default;
-Value::Value(Value&& other) noexcept = default;
-Value& Value::operator=(const Value& other) = default;
-Value& Value::operator=(Value&& other) noexcept = default;
-Value::~Value() = default;
-
-void Value::SetNumbers(int i, float f, double d, long long i64, unsigned long long u64) {
-  int_ = i;
-  float_ = f;
-  double_ = d;
-  int64_ = i64;
-  uint64_ = u64;
+// Both assignments build the new content before the old is released, so
+// assigning a value its own member (v = v["k"]) is safe.
+Value& Value::operator=(const Value& other) {
+  Value copy(other);
+  Swap(copy);
+  return *this;
 }
+
+Value& Value::operator=(Value&& other) noexcept {
+  Value taken(std::move(other));
+  Swap(taken);
+  return *this;
+}
+
+Value::~Value() { Release(); }
+
+void Value::Swap(Value& other) noexcept {
+  std::swap(type_, other.type_);
+  std::swap(payload_, other.payload_);
+  std::swap(extra_, other.extra_);
+}
+
+void Value::Release() noexcept {
+  switch (type_) {
+    case StringValue:
+      delete payload_.text;
+      break;
+    case ObjectValue:
+      delete payload_.object;
+      break;
+    case ArrayValue:
+      delete payload_.array;
+      break;
+    default:
+      break;
+  }
+  delete extra_;
+  type_ = NullValue;
+  payload_.u64 = 0;
+  extra_ = nullptr;
+}
+
+Value::Extra& Value::MutableExtra() {
+  if (extra_ == nullptr) extra_ = new Extra();
+  return *extra_;
+}
+
+int Value::ToInt() const {
+  switch (type_) {
+    case IntValue:
+      return payload_.i;
+    case Int64Value:  // the low 32 bits
+      return static_cast<int>(static_cast<unsigned int>(payload_.i64));
+    case UInt64Value:
+      return static_cast<int>(static_cast<unsigned int>(payload_.u64));
+    case FloatValue:
+      return TruncateSaturated<int>(payload_.f);
+    case DoubleValue:
+      return TruncateSaturated<int>(payload_.d);
+    default:
+      return 0;
+  }
+}
+
+float Value::ToFloat() const {
+  switch (type_) {
+    case IntValue:
+      return static_cast<float>(payload_.i);
+    case Int64Value:
+      return static_cast<float>(payload_.i64);
+    case UInt64Value:
+      return static_cast<float>(payload_.u64);
+    case FloatValue:
+      return payload_.f;
+    case DoubleValue:
+      return static_cast<float>(payload_.d);
+    default:
+      return 0.0f;
+  }
+}
+
+double Value::ToDouble() const {
+  switch (type_) {
+    case IntValue:
+      return payload_.i;
+    case Int64Value:
+      return static_cast<double>(payload_.i64);
+    case UInt64Value:
+      return static_cast<double>(payload_.u64);
+    case FloatValue:
+      return payload_.f;
+    case DoubleValue:
+      return payload_.d;
+    default:
+      return 0.0;
+  }
+}
+
+long long Value::ToInt64() const {
+  switch (type_) {
+    case IntValue:
+      return payload_.i;
+    case Int64Value:
+      return payload_.i64;
+    case UInt64Value:
+      return static_cast<long long>(payload_.u64);  // the same 64 bits
+    case FloatValue:
+      return TruncateSaturated<long long>(payload_.f);
+    case DoubleValue:
+      return TruncateSaturated<long long>(payload_.d);
+    default:
+      return 0;
+  }
+}
+
+unsigned long long Value::ToUInt64() const {
+  switch (type_) {
+    case IntValue:
+      return static_cast<unsigned long long>(static_cast<long long>(payload_.i));
+    case Int64Value:
+      return static_cast<unsigned long long>(payload_.i64);  // the same 64 bits
+    case UInt64Value:
+      return payload_.u64;
+    case FloatValue:
+      return TruncateToUnsigned(payload_.f);
+    case DoubleValue:
+      return TruncateToUnsigned(payload_.d);
+    default:
+      return 0;
+  }
+}
+
+const std::string& Value::string_ref() const {
+  return type_ == StringValue ? *payload_.text : EmptyString();
+}
+
+const Object& Value::object_ref() const {
+  if (type_ == ObjectValue) return *payload_.object;
+  return extra_ != nullptr ? extra_->object : EmptyObject();
+}
+
+const Array& Value::array_ref() const {
+  if (type_ == ArrayValue) return *payload_.array;
+  return extra_ != nullptr ? extra_->array : EmptyArray();
+}
+
+Object& Value::object_ref() { return type_ == ObjectValue ? *payload_.object : MutableExtra().object; }
+
+Array& Value::array_ref() { return type_ == ArrayValue ? *payload_.array : MutableExtra().array; }
 
 std::size_t Value::size() const {
   switch (type_) {
     case ObjectValue:
-      return object_.size();
+      return payload_.object->size();
     case ArrayValue:
-      return array_.size();
+      return payload_.array->size();
     default:
       return 1;
   }
 }
 
 bool Value::HasKey(const std::string& key) const {
-  return type_ == ObjectValue && object_.HasKey(key);
+  return type_ == ObjectValue && payload_.object->HasKey(key);
 }
 
 int Value::HasKeys(const std::vector<std::string>& keys) const {
   if (type_ != ObjectValue) return keys.empty() ? -1 : 0;
-  return object_.HasKeys(keys);
+  return payload_.object->HasKeys(keys);
 }
 
 int Value::HasKeys(const char* keys[], int count) const {
   if (type_ != ObjectValue) return count > 0 ? 0 : -1;
-  return object_.HasKeys(keys, count);
+  return payload_.object->HasKeys(keys, count);
 }
 
-Value& Value::operator[](std::size_t index) { return array_[index]; }
-const Value& Value::operator[](std::size_t index) const { return array_[index]; }
+Value& Value::operator[](std::size_t index) { return array_ref()[index]; }
+const Value& Value::operator[](std::size_t index) const { return array_ref()[index]; }
 
 Value& Value::operator[](int index) {
-  return array_[index < 0 ? array_.size() : static_cast<std::size_t>(index)];
+  Array& array = array_ref();
+  return array[index < 0 ? array.size() : static_cast<std::size_t>(index)];
 }
 
 const Value& Value::operator[](int index) const {
-  return array_[index < 0 ? array_.size() : static_cast<std::size_t>(index)];
+  const Array& array = array_ref();
+  return array[index < 0 ? array.size() : static_cast<std::size_t>(index)];
 }
 
-Value& Value::operator[](const std::string& key) { return object_[key]; }
-Value& Value::operator[](const char* key) { return object_[key]; }
-const Value& Value::operator[](const std::string& key) const { return object_[key]; }
-const Value& Value::operator[](const char* key) const { return object_[key]; }
+Value& Value::operator[](const std::string& key) { return object_ref()[key]; }
+Value& Value::operator[](const char* key) { return object_ref()[key]; }
+const Value& Value::operator[](const std::string& key) const { return object_ref()[key]; }
+const Value& Value::operator[](const char* key) const { return object_ref()[key]; }
 
-void Value::Clear() { *this = Value(); }
+void Value::Clear() { Release(); }
 
 bool operator==(const Value& a, const Value& b) {
   if (a.type_ == b.type_) {
@@ -138,31 +315,35 @@ bool operator==(const Value& a, const Value& b) {
       case NullValue:
         return true;
       case StringValue:
-        return a.string_ == b.string_;
+        return *a.payload_.text == *b.payload_.text;
       case IntValue:
-        return a.int_ == b.int_;
+        return a.payload_.i == b.payload_.i;
       case FloatValue:
-        return a.float_ == b.float_;
+        return a.payload_.f == b.payload_.f;
       case DoubleValue:
-        return a.double_ == b.double_;
+        return a.payload_.d == b.payload_.d;
       case BoolValue:
-        return a.bool_ == b.bool_;
+        return a.payload_.flag == b.payload_.flag;
       case Int64Value:
-        return a.int64_ == b.int64_;
+        return a.payload_.i64 == b.payload_.i64;
       case UInt64Value:
-        return a.uint64_ == b.uint64_;
+        return a.payload_.u64 == b.payload_.u64;
       case ObjectValue: {
-        if (a.object_.size() != b.object_.size()) return false;
-        auto i = a.object_.begin();
-        for (auto j = b.object_.begin(); j != b.object_.end(); ++i, ++j) {
+        const Object& x = *a.payload_.object;
+        const Object& y = *b.payload_.object;
+        if (x.size() != y.size()) return false;
+        auto i = x.begin();
+        for (auto j = y.begin(); j != y.end(); ++i, ++j) {
           if (i->first != j->first || !(i->second == j->second)) return false;
         }
         return true;
       }
       case ArrayValue: {
-        if (a.array_.size() != b.array_.size()) return false;
-        for (std::size_t k = 0; k < a.array_.size(); ++k) {
-          if (!(a.array_[k] == b.array_[k])) return false;
+        const Array& x = *a.payload_.array;
+        const Array& y = *b.payload_.array;
+        if (x.size() != y.size()) return false;
+        for (std::size_t k = 0; k < x.size(); ++k) {
+          if (!(x[k] == y[k])) return false;
         }
         return true;
       }
@@ -173,8 +354,8 @@ bool operator==(const Value& a, const Value& b) {
   // model compare; int64 and uint64 stay apart from them.
   auto is_number = [](ValueType t) { return t == IntValue || t == FloatValue || t == DoubleValue; };
   if (!is_number(a.type_) || !is_number(b.type_)) return false;
-  if (a.type_ == DoubleValue || b.type_ == DoubleValue) return a.double_ == b.double_;
-  return a.float_ == b.float_;  // int with float, in float precision
+  if (a.type_ == DoubleValue || b.type_ == DoubleValue) return a.ToDouble() == b.ToDouble();
+  return a.ToFloat() == b.ToFloat();  // int with float, in float precision
 }
 
 }  // namespace imjson

@@ -1,8 +1,14 @@
-// imjson::Value: one JSON value of the system's exported JSON library. It
-// keeps every representation side by side: a number fills all five numeric
-// representations when it is made, so the conversions only read a field and
-// never parse or format. A text value has zero numbers, a number has an empty
-// text, only a BoolValue made from true converts to true.
+// imjson::Value: one JSON value of the system's exported JSON library. A
+// number converts to all five numeric representations (int, float, double,
+// int64, uint64) the same way whatever is asked; a text value has zero
+// numbers, a number has an empty text, only a BoolValue made from true
+// converts to true.
+//
+// The value is small: the kind, one slot holding the number, the flag, or a
+// pointer to the text, object or array, and a pointer to the object and array
+// a value of another kind may also hold (see operator[]), made only when
+// used. So arrays of values and object members stay compact and moving a
+// value never allocates.
 //
 // A plain value type (deep copies), not thread-safe; owned by its holder.
 #ifndef NEROVA_CORE_FOUNDATION_JSON_VALUE_H_
@@ -52,26 +58,26 @@ class Value {
 
   ValueType GetType() const { return type_; }
 
-  // The stored representations, whatever the kind.
-  int ToInt() const { return int_; }
-  float ToFloat() const { return float_; }
-  double ToDouble() const { return double_; }
-  long long ToInt64() const { return int64_; }
-  unsigned long long ToUInt64() const { return uint64_; }
-  bool ToBool() const { return bool_; }
-  std::string ToString() const { return string_; }
-  Object ToObject() const { return object_; }
-  Array ToArray() const { return array_; }
+  // The representations, whatever the kind.
+  int ToInt() const;
+  float ToFloat() const;
+  double ToDouble() const;
+  long long ToInt64() const;
+  unsigned long long ToUInt64() const;
+  bool ToBool() const { return type_ == BoolValue && payload_.flag; }
+  std::string ToString() const { return string_ref(); }
+  Object ToObject() const { return object_ref(); }
+  Array ToArray() const { return array_ref(); }
 
-  operator int() const { return int_; }
-  operator float() const { return float_; }
-  operator double() const { return double_; }
-  operator long long() const { return int64_; }
-  operator unsigned long long() const { return uint64_; }
-  operator bool() const { return bool_; }
-  operator std::string() const { return string_; }
-  operator Object() const { return object_; }
-  operator Array() const { return array_; }
+  operator int() const { return ToInt(); }
+  operator float() const { return ToFloat(); }
+  operator double() const { return ToDouble(); }
+  operator long long() const { return ToInt64(); }
+  operator unsigned long long() const { return ToUInt64(); }
+  operator bool() const { return ToBool(); }
+  operator std::string() const { return ToString(); }
+  operator Object() const { return ToObject(); }
+  operator Array() const { return ToArray(); }
 
   // Members of an object, elements of an array, 1 for every other kind.
   std::size_t size() const;
@@ -107,26 +113,41 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
   friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
 
-  // Direct access for the writer and reader, without copies.
-  const std::string& string_ref() const { return string_; }
-  const Object& object_ref() const { return object_; }
-  const Array& array_ref() const { return array_; }
-  Object& object_ref() { return object_; }
-  Array& array_ref() { return array_; }
+  // Direct access without copies. The text of a value of another kind is
+  // empty; the const forms give a shared empty object or array when the
+  // value holds none, the others make one.
+  const std::string& string_ref() const;
+  const Object& object_ref() const;
+  const Array& array_ref() const;
+  Object& object_ref();
+  Array& array_ref();
 
  private:
-  void SetNumbers(int i, float f, double d, long long i64, unsigned long long u64);
+  // The object and array held beside a value of another kind.
+  struct Extra;
+
+  // Which member is live follows from the kind: |flag| for BoolValue, the
+  // number of the kind for the five number kinds, |text|, |object| or
+  // |array| (never null) for those kinds, nothing for null.
+  union Payload {
+    bool flag;
+    int i;
+    float f;
+    double d;
+    long long i64;
+    unsigned long long u64;
+    std::string* text;
+    Object* object;
+    Array* array;
+  };
+
+  void Swap(Value& other) noexcept;
+  void Release() noexcept;
+  Extra& MutableExtra();
 
   ValueType type_ = NullValue;
-  bool bool_ = false;
-  int int_ = 0;
-  float float_ = 0.0f;
-  double double_ = 0.0;
-  long long int64_ = 0;
-  unsigned long long uint64_ = 0;
-  std::string string_;
-  Object object_;
-  Array array_;
+  Payload payload_{.u64 = 0};
+  Extra* extra_ = nullptr;
 };
 
 }  // namespace imjson

@@ -11,16 +11,11 @@
 #include <ctime>
 
 #include "core/foundation/log/log_block_header.h"
+#include "core/foundation/time/time_util.h"
 
 namespace {
 
 int64_t DefaultWallSeconds() { return static_cast<int64_t>(time(nullptr)); }
-
-uint64_t DefaultSteadyMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 // Creates |path| and every missing parent with mode 0700; an existing folder
 // counts as success.
@@ -61,7 +56,7 @@ struct ErrnoKeeper {
 
 }  // namespace
 
-LogAppender::LogAppender() : clock_{DefaultWallSeconds, DefaultSteadyMs} {}
+LogAppender::LogAppender() : clock_{DefaultWallSeconds, GetSteadyClockMs} {}
 
 LogAppender::~LogAppender() { Close(); }
 

@@ -142,6 +142,34 @@ TEST(ImjsonValueTest, ArrayAccessAndFind) {
   EXPECT_EQ(nested[0][0].ToString(), "s");
 }
 
+TEST(ImjsonValueTest, AssigningAMemberToItsOwnContainer) {
+  Value object(ObjectValue);
+  object["inner"]["k"] = "v";
+  object = object["inner"];  // copy of a member of the target
+  EXPECT_EQ(object["k"].ToString(), "v");
+  Value array(ArrayValue);
+  array.array_ref().push_back(Value("only"));
+  array = std::move(array[0]);  // move of an element of the target
+  EXPECT_EQ(array.GetType(), StringValue);
+  EXPECT_EQ(array.ToString(), "only");
+
+  // The side containers of another kind survive copies and moves.
+  Value list(ArrayValue);
+  list["side"] = 1;
+  list.array_ref().push_back(Value(2));
+  Value copy = list;
+  Value moved = std::move(list);
+  for (const Value* v : {&copy, &moved}) {
+    EXPECT_EQ(v->GetType(), ArrayValue);
+    EXPECT_EQ(v->size(), 1u);
+    EXPECT_EQ(v->ToObject().size(), 1u);
+    EXPECT_FALSE(v->HasKey("side"));
+  }
+  const Value& text = Value("t");
+  EXPECT_TRUE(text.object_ref().empty());  // a shared empty object, nothing made
+  EXPECT_TRUE(text.array_ref().empty());
+}
+
 TEST(ImjsonValueTest, CrossKindEquality) {
   EXPECT_TRUE(Value(3) == Value(3.0f));
   EXPECT_TRUE(Value(3.0f) == Value(3.0));

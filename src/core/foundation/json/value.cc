@@ -32,6 +32,8 @@ unsigned long long TruncateToUnsigned(double d) {
 
 }  // namespace
 
+static_assert(sizeof(Value) <= 24, "values are stored by the thousand in arrays and objects");
+
 struct Value::Extra {
   Object object;
   Array array;

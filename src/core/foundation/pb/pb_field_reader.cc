@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
+
+#include "core/foundation/pb/pb_block_list.h"
 
 namespace {
 
@@ -26,80 +29,213 @@ bool StartsWithCompleteVarint(const uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The store of a reader that parsed its own input and of every sub-message
+// reader under it. Texts and readers live in containers that never move them.
+struct PbFieldReader::Shared : std::enable_shared_from_this<Shared> {
+  std::string input;                    // the byte strings of the input, back to back
+  std::deque<std::string> texts;        // byte strings made into texts
+  PbBlockList<Record> records;          // each reader's records, one run per reader
+  PbBlockList<PbFieldReader> readers;
+};
+
+namespace {
+
+// A byte string this long is copied into a text of its own at once (the one
+// copy it would need as a text anyway) rather than into the shared input.
+constexpr uint32_t kOwnTextSize = 4096;
+
+}  // namespace
+
 PbFieldReader::PbFieldReader() = default;
+PbFieldReader::PbFieldReader(PassKey, Shared* shared) : shared_(shared) {}
 PbFieldReader::~PbFieldReader() = default;
 
-bool PbFieldReader::ParseFromArray(const void* data, std::size_t size) {
-  records_.clear();
-  strings_.clear();
+void PbFieldReader::Reset() {
+  owned_.reset();
+  shared_ = nullptr;
+  begin_ = end_ = next_ = 0;
   messages_.clear();
   presence_ = 0;
+}
+
+bool PbFieldReader::ParseFromArray(const void* data, std::size_t size) {
+  // Readers already handed out keep the store they were read from.
+  Reset();
   if (data == nullptr || size == 0 || size > kMaxMessageSize) return false;
+  owned_ = std::make_shared<Shared>();
+  shared_ = owned_.get();
   bool ok = ParseFields(static_cast<const uint8_t*>(data), size);
-  // Encoders write fields in ascending order, so this is usually sorted
-  // already; otherwise a stable sort keeps each field's order of appearance.
-  if (!std::is_sorted(records_.begin(), records_.end(),
-                      [](const Record& a, const Record& b) { return a.key < b.key; })) {
-    std::stable_sort(records_.begin(), records_.end(),
-                     [](const Record& a, const Record& b) { return a.key < b.key; });
-  }
+  OwnByteStrings();
+  SortRecords();
   return ok;
 }
 
+void PbFieldReader::OwnByteStrings() {
+  auto& records = shared_->records;
+  std::size_t inline_bytes = 0;
+  for (std::size_t i = begin_; i < end_; ++i) {
+    if ((records[i].key & 1) && records[i].length < kOwnTextSize) inline_bytes += records[i].length;
+  }
+  // Reserved once, so the pointers taken below stay valid.
+  std::string& input = shared_->input;
+  input.reserve(inline_bytes);
+  for (std::size_t i = begin_; i < end_; ++i) {
+    Record& r = records[i];
+    if (!(r.key & 1)) continue;
+    if (r.length >= kOwnTextSize) {
+      shared_->texts.emplace_back(r.data, r.length);
+      r.data = shared_->texts.back().data();
+      r.text = static_cast<uint32_t>(shared_->texts.size());
+    } else {
+      const char* copy = input.data() + input.size();
+      input.append(r.data, r.length);
+      r.data = copy;
+    }
+  }
+}
+
+void PbFieldReader::SortRecords() {
+  // Encoders write fields in ascending order, so this is usually sorted
+  // already; otherwise a stable sort keeps each field's order of appearance.
+  auto& records = shared_->records;
+  std::size_t i = begin_ + 1;
+  while (i < end_ && records[i - 1].key <= records[i].key) ++i;
+  if (i >= end_) return;
+  std::vector<Record> run;
+  run.reserve(end_ - begin_);
+  for (std::size_t k = begin_; k < end_; ++k) run.push_back(records[k]);
+  std::stable_sort(run.begin(), run.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
+  for (std::size_t k = begin_; k < end_; ++k) records[k] = run[k - begin_];
+}
+
 bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size) {
-  // Every field takes at least two bytes.
-  records_.reserve(std::min<std::size_t>(size / 2 + 1, 64));
+  auto& records = shared_->records;
+  begin_ = end_ = next_ = records.size();
   CodedInputStream in(data, static_cast<int>(size));
+  bool ok = true;
   for (;;) {
     std::size_t position = static_cast<std::size_t>(in.CurrentPosition());
     uint32_t tag = in.ReadTag();
     if (tag == 0) {
       // The end of the input, or a literal zero tag (which ends the message
       // as a terminating zero byte does); a cut-off tag varint is an error.
-      return position == size || StartsWithCompleteVarint(data + position, size - position);
+      ok = position == size || StartsWithCompleteVarint(data + position, size - position);
+      break;
     }
     uint32_t field = WireFormatLite::GetTagFieldNumber(tag);
-    uint64_t key = static_cast<uint64_t>(field) << 1;
-    uint64_t value = 0;
+    Record record{static_cast<uint64_t>(field) << 1, 0, nullptr, 0, 0};
+    bool stop = false;
     switch (WireFormatLite::GetTagWireType(tag)) {
       case WireFormatLite::WIRETYPE_VARINT:
-        if (!in.ReadVarint64(&value)) return false;
+        ok = in.ReadVarint64(&record.value);
         break;
       case WireFormatLite::WIRETYPE_FIXED64:
-        if (!in.ReadLittleEndian64(&value)) return false;
+        ok = in.ReadLittleEndian64(&record.value);
         break;
       case WireFormatLite::WIRETYPE_FIXED32: {
         uint32_t v32;
-        if (!in.ReadLittleEndian32(&v32)) return false;
-        value = v32;  // zero-extended
+        ok = in.ReadLittleEndian32(&v32);
+        record.value = v32;  // zero-extended
         break;
       }
       case WireFormatLite::WIRETYPE_LENGTH_DELIMITED: {
         uint32_t length;
-        if (!in.ReadVarint32(&length)) return false;
+        if (!(ok = in.ReadVarint32(&length))) break;
         std::size_t at = static_cast<std::size_t>(in.CurrentPosition());
-        if (length > size - at) return false;
-        if (strings_.empty()) strings_.reserve(std::min<std::size_t>(size / 2, 16));
-        strings_.emplace_back(reinterpret_cast<const char*>(data + at), length);
-        if (!in.Skip(static_cast<int>(length))) return false;
-        key |= 1;
-        value = strings_.size() - 1;
+        if (!(ok = length <= size - at)) break;
+        record.key |= 1;
+        record.data = reinterpret_cast<const char*>(data + at);
+        record.length = length;
+        ok = in.Skip(static_cast<int>(length));
         break;
       }
       case WireFormatLite::WIRETYPE_END_GROUP:
-        return true;
+        stop = true;
+        break;
       default:  // start group, 6, 7
-        return false;
+        ok = false;
     }
-    records_.push_back({key, value});
+    if (!ok || stop) break;
+    records.emplace_back(record);
     if (field < 64) presence_ |= uint64_t{1} << field;
   }
+  end_ = records.size();
+  return ok;
+}
+
+inline const PbFieldReader::Record& PbFieldReader::At(std::size_t record) const {
+  return shared_->records[record];
+}
+
+PbFieldReader* PbFieldReader::ParseSubMessage(std::size_t record) {
+  const Record r = At(record);  // a copy: parsing grows the records
+  if (r.length == 0 || r.length > kMaxMessageSize) return nullptr;
+  Shared& shared = *shared_;
+  PbFieldReader& reader = shared.readers.emplace_back(PassKey(), &shared);
+  // The bytes already live in the store, so the sub-reader reads them in
+  // place; its own byte strings point into the same bytes.
+  if (!reader.ParseFields(reinterpret_cast<const uint8_t*>(r.data), r.length)) {
+    shared.records.Truncate(reader.begin_);
+    shared.readers.Truncate(shared.readers.size() - 1);
+    return nullptr;
+  }
+  reader.SortRecords();
+  return &reader;
+}
+
+std::shared_ptr<PbFieldReader> PbFieldReader::Share(PbFieldReader* reader) const {
+  if (reader == nullptr) return nullptr;
+  // Shares ownership of the store, which owns the reader.
+  return std::shared_ptr<PbFieldReader>(shared_->shared_from_this(), reader);
+}
+
+
+const std::string& PbFieldReader::Text(std::size_t record) const {
+  Record& r = shared_->records[record];
+  if (r.text == 0) {
+    shared_->texts.emplace_back(r.data, r.length);
+    r.text = static_cast<uint32_t>(shared_->texts.size());
+  }
+  return shared_->texts[r.text - 1];
 }
 
 PbFieldReader::Run PbFieldReader::Find(uint64_t key) const {
-  auto range = std::equal_range(records_.data(), records_.data() + records_.size(), Record{key, 0},
-                                [](const Record& a, const Record& b) { return a.key < b.key; });
-  return {range.first, range.second};
+  if (begin_ == end_) return {begin_, begin_};
+  const auto& records = shared_->records;
+  std::size_t first;
+  if (next_ < end_ && records[next_].key == key && (next_ == begin_ || records[next_ - 1].key < key)) {
+    // Fields are mostly read in ascending order: the one after the last
+    // run found is the likely next one.
+    first = next_;
+  } else {
+    std::size_t lo = begin_, hi = end_;
+    while (lo < hi) {
+      std::size_t mid = lo + (hi - lo) / 2;
+      if (records[mid].key < key) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo == end_ || records[lo].key != key) return {lo, lo};
+    first = lo;
+  }
+  // Most fields have one value; a long repeated run ends by binary search.
+  std::size_t last = first + 1;
+  while (last < end_ && last < first + 4 && records[last].key == key) ++last;
+  if (last < end_ && records[last].key == key) {
+    std::size_t hi = end_;
+    while (last < hi) {
+      std::size_t mid = last + (hi - last) / 2;
+      if (records[mid].key == key) {
+        last = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+  }
+  next_ = last;
+  return {first, last};
 }
 
 PbFieldReader::Run PbFieldReader::Numbers(uint32_t field) const { return Find(uint64_t{field} << 1); }
@@ -118,7 +254,7 @@ int64_t PbFieldReader::GetInt64(uint32_t field) const { return static_cast<int64
 
 uint64_t PbFieldReader::GetUint64(uint32_t field) const {
   Run run = Numbers(field);
-  return run.size() ? run.begin->value : 0;
+  return run.size() ? At(run.begin).value : 0;
 }
 
 double PbFieldReader::GetDouble(uint32_t field) const { return std::bit_cast<double>(GetUint64(field)); }
@@ -137,7 +273,7 @@ uint32_t PbFieldReader::GetRepeatedUint32(uint32_t field, uint32_t index) const 
 
 uint64_t PbFieldReader::GetRepeatedUint64(uint32_t field, uint32_t index) const {
   Run run = Numbers(field);
-  return index < run.size() ? run.begin[index].value : 0;
+  return index < run.size() ? At(run.begin + index).value : 0;
 }
 
 uint32_t PbFieldReader::GetRepeatedStringSize(uint32_t field) const {
@@ -146,7 +282,7 @@ uint32_t PbFieldReader::GetRepeatedStringSize(uint32_t field) const {
 
 const std::string& PbFieldReader::GetRepeatedString(uint32_t field, uint32_t index) const {
   Run run = Strings(field);
-  return index < run.size() ? strings_[run.begin[index].value] : EmptyString();
+  return index < run.size() ? Text(run.begin + index) : EmptyString();
 }
 
 PbFieldReader::MessageCache& PbFieldReader::CacheFor(uint32_t field) {
@@ -161,12 +297,8 @@ std::shared_ptr<PbFieldReader> PbFieldReader::GetMessage(uint32_t field) {
   Run run = Strings(field);
   if (run.size() == 0) return nullptr;
   MessageCache& cache = CacheFor(field);
-  if (!cache.single) {
-    const std::string& bytes = strings_[run.begin->value];
-    auto reader = std::make_shared<PbFieldReader>();
-    if (reader->ParseFromArray(bytes.data(), bytes.size())) cache.single = std::move(reader);
-  }
-  return cache.single;
+  if (cache.single == nullptr) cache.single = ParseSubMessage(run.begin);
+  return Share(cache.single);
 }
 
 int PbFieldReader::GetRepeatedMessageSize(uint32_t field) {
@@ -175,10 +307,9 @@ int PbFieldReader::GetRepeatedMessageSize(uint32_t field) {
   MessageCache& cache = CacheFor(field);
   if (!cache.repeated_filled) {
     cache.repeated_filled = true;
-    for (const Record* r = run.begin; r != run.end; ++r) {
-      const std::string& bytes = strings_[r->value];
-      auto reader = std::make_shared<PbFieldReader>();
-      if (reader->ParseFromArray(bytes.data(), bytes.size())) cache.repeated.push_back(std::move(reader));
+    cache.repeated.reserve(run.size());
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      if (PbFieldReader* reader = ParseSubMessage(i)) cache.repeated.push_back(reader);
     }
   }
   return static_cast<int>(cache.repeated.size());
@@ -186,5 +317,5 @@ int PbFieldReader::GetRepeatedMessageSize(uint32_t field) {
 
 std::shared_ptr<PbFieldReader> PbFieldReader::GetRepeatedMessage(uint32_t field, uint32_t index) {
   if (index >= static_cast<uint32_t>(GetRepeatedMessageSize(field))) return nullptr;
-  return CacheFor(field).repeated[index];
+  return Share(CacheFor(field).repeated[index]);
 }

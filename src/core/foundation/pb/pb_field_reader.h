@@ -7,9 +7,14 @@
 // or false / 0 / the empty text when it is absent. No zigzag or packed
 // decoding: a packed field is one byte string.
 //
+// ParseFromArray copies the input once; byte strings and embedded messages
+// are then read in place (a byte string becomes a std::string the first time
+// a getter returns it), and sub-message readers live in a store shared with
+// the reader that parsed the input, so reading sub-messages allocates little.
+//
 // Built, used and dropped on one thread within one codec call; not shared
 // between threads. Owned through unique_ptr (IPbCodec::Decode) or shared_ptr
-// (sub-messages).
+// (sub-messages, which keep the store they read from alive).
 #ifndef NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_
 #define NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_
 
@@ -68,33 +73,62 @@ class PbFieldReader {
   std::shared_ptr<PbFieldReader> GetRepeatedMessage(uint32_t field, uint32_t index);
 
  private:
-  // One value: key = field << 1 | (1 for a byte string); value = the number
-  // or the index into strings_. Kept sorted by key, values of one key in
+  struct Shared;
+  // Lets only the store construct sub-message readers.
+  struct PassKey {
+    explicit PassKey() = default;
+  };
+
+ public:
+  PbFieldReader(PassKey, Shared* shared);
+
+ private:
+  // One value: key = field << 1 | (1 for a byte string); value = the number;
+  // a byte string's bytes in the store and, once made, the index + 1 of its
+  // text. A reader's records are kept sorted by key, values of one key in
   // order of appearance, so a field's numbers and strings are each one run.
   struct Record {
     uint64_t key;
     uint64_t value;
+    const char* data;
+    uint32_t length;
+    uint32_t text;
   };
+  // Indexes into the store's records.
   struct Run {
-    const Record* begin;
-    const Record* end;
-    std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+    std::size_t begin;
+    std::size_t end;
+    std::size_t size() const { return end - begin; }
   };
   struct MessageCache {
     uint32_t field;
-    std::shared_ptr<PbFieldReader> single;
-    bool repeated_filled = false;
-    std::vector<std::shared_ptr<PbFieldReader>> repeated;
+    PbFieldReader* single;
+    bool repeated_filled;
+    std::vector<PbFieldReader*> repeated;
   };
 
+  void Reset();
+  // Appends the fields of [data, data + size) to the store's records.
   bool ParseFields(const uint8_t* data, std::size_t size);
+  void SortRecords();
+  // Copies the byte strings into the store, so nothing points at the
+  // caller's input any more.
+  void OwnByteStrings();
+  // A sub-message reader parsed from |record|'s bytes, or null.
+  PbFieldReader* ParseSubMessage(std::size_t record);
+  std::shared_ptr<PbFieldReader> Share(PbFieldReader* reader) const;
+  const std::string& Text(std::size_t record) const;
+  const Record& At(std::size_t record) const;
   Run Numbers(uint32_t field) const;
   Run Strings(uint32_t field) const;
   Run Find(uint64_t key) const;
   MessageCache& CacheFor(uint32_t field);
 
-  std::vector<Record> records_;
-  std::vector<std::string> strings_;
+  std::shared_ptr<Shared> owned_;  // set on a reader that parsed its own input
+  Shared* shared_ = nullptr;       // where the records live; null before a parse
+  std::size_t begin_ = 0;          // this reader's records in the store
+  std::size_t end_ = 0;
+  mutable std::size_t next_ = 0;   // the record after the last run found
   std::vector<MessageCache> messages_;
   uint64_t presence_ = 0;  // bit n: field n (< 64) was read
 };

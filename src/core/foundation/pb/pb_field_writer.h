@@ -5,9 +5,14 @@
 // were added, never packed) and leaves out embedded messages that encode to
 // nothing.
 //
+// A writer and all the embedded messages under it keep their values in one
+// shared store (a list of entries, one byte buffer, the child writers), so
+// adding a sub-message or a value allocates nothing beyond the store's
+// occasional growth.
+//
 // Built, used and dropped on one thread within one codec call. Children
-// returned by AddMessage are owned by their parent (and shared with the
-// caller that fills them).
+// returned by AddMessage are owned by their parent's store (and shared with
+// the caller that fills them: a child handed out keeps the store alive).
 #ifndef NEROVA_CORE_FOUNDATION_PB_PB_FIELD_WRITER_H_
 #define NEROVA_CORE_FOUNDATION_PB_PB_FIELD_WRITER_H_
 
@@ -52,31 +57,55 @@ class PbFieldWriter {
 
  private:
   enum class Kind : uint8_t { kBool, kInt32, kUint32, kInt64, kUint64, kDouble, kBytes, kMessage };
+  struct Tree;
+  // Lets only the store construct child writers.
+  struct PassKey {
+    explicit PassKey() = default;
+  };
+
+ public:
+  PbFieldWriter(PassKey, Tree* tree);
+
+ private:
+  static constexpr uint32_t kNoEntry = UINT32_MAX;
 
   // One added value: a number (as 64 bits), the offset of a byte string in
-  // bytes_ (with its length), or the index of a child.
+  // the store's bytes (with its length), or the index of a child. A
+  // writer's entries are chained through |next| in order of addition.
   struct Entry {
     uint32_t field;
     Kind kind;
     uint32_t length;
+    uint32_t next;
     uint64_t value;
   };
 
   static bool SameList(Kind a, Kind b);
+  Tree& GetTree();
   void Add(uint32_t field, Kind kind, uint64_t value, uint32_t length = 0);
-  // Calls |visit| (field, kind of the field, entry) for every entry that is
+  // Calls |visit| (kind of the field, entry) for every entry that is
   // written, in output order.
   template <typename Visit>
   void ForEachWritten(Visit&& visit) const;
+  // True when every value is written with its own kind in order of
+  // addition: fields added in ascending order, each with one kind.
+  bool Simple() const { return sorted_ && !mixed_; }
+  static uint64_t ScalarSize(Kind kind, const Entry& e);
+  uint64_t MessageSize(const Entry& e) const;
   // Sizes, caching each child's size for the write that follows.
   uint64_t ComputeSize() const;
+  uint8_t* WriteEntry(Kind kind, const Entry& e, uint8_t* out) const;
   uint8_t* WriteTo(uint8_t* out) const;
 
-  std::vector<Entry> entries_;  // in order of addition
-  bool sorted_ = true;          // entries_ already in ascending field order
-  std::string bytes_;  // every byte string, back to back
-  bool oversized_ = false;  // a value too large to encode was added
-  std::vector<std::shared_ptr<PbFieldWriter>> children_;
+  std::shared_ptr<Tree> owned_tree_;  // set on the writer that made the store
+  Tree* tree_ = nullptr;              // null until the first value
+  uint32_t first_ = kNoEntry;
+  uint32_t last_ = kNoEntry;
+  bool sorted_ = true;         // entries already in ascending field order
+  bool mixed_ = false;         // a field got values of more than one kind
+  bool has_messages_ = false;  // a child was added
+  bool oversized_ = false;     // a value too large to encode was added
+  uint64_t scalar_size_ = 0;   // encoded size of the values that are not children
   mutable uint64_t cached_size_ = 0;
 };
 

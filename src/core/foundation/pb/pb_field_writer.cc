@@ -32,30 +32,25 @@ PbFieldWriter::PbFieldWriter() = default;
 PbFieldWriter::PbFieldWriter(PassKey, Tree* tree) : tree_(tree) {}
 PbFieldWriter::~PbFieldWriter() = default;
 
-PbFieldWriter::Tree& PbFieldWriter::GetTree() {
-  if (tree_ == nullptr) [[unlikely]] {
-    owned_tree_ = std::make_shared<Tree>();
-    tree_ = owned_tree_.get();
-  }
-  return *tree_;
+void PbFieldWriter::MakeTree() {
+  owned_tree_ = std::make_shared<Tree>();
+  tree_ = owned_tree_.get();
 }
 
 void PbFieldWriter::Add(uint32_t field, Kind kind, uint64_t value, uint32_t length) {
-  auto& entries = GetTree().entries;
-  const uint32_t index = static_cast<uint32_t>(entries.size());
-  if (last_ == kNoEntry) {
-    first_ = index;
+  if (tree_ == nullptr) [[unlikely]] MakeTree();
+  Entry& entry = tree_->entries.emplace_back(Entry{field, kind, length, nullptr, value});
+  if (last_ == nullptr) {
+    first_ = &entry;
   } else {
-    Entry& last = entries[last_];
-    if (field < last.field) {
+    if (field < last_->field) {
       sorted_ = false;
-    } else if (field == last.field && kind != last.kind) {
+    } else if (field == last_->field && kind != last_->kind) {
       mixed_ = true;  // the field's last kind decides how its values are written
     }
-    last.next = index;
+    last_->next = &entry;
   }
-  const Entry& entry = entries.emplace_back(Entry{field, kind, length, kNoEntry, value});
-  last_ = index;
+  last_ = &entry;
   if (kind == Kind::kMessage) {
     has_messages_ = true;
   } else {
@@ -87,7 +82,8 @@ void PbFieldWriter::AddBytes(uint32_t field, const void* data, uint32_t length) 
     oversized_ = true;  // could never be encoded; refuse rather than cut it
     return;
   }
-  std::string& bytes = GetTree().bytes;
+  if (tree_ == nullptr) MakeTree();
+  std::string& bytes = tree_->bytes;
   uint64_t offset = bytes.size();
   bytes.append(static_cast<const char*>(data), length);
   Add(field, Kind::kBytes, offset, length);
@@ -98,16 +94,17 @@ void PbFieldWriter::AddString(uint32_t field, const std::string& value) {
 }
 
 std::shared_ptr<PbFieldWriter> PbFieldWriter::AddMessage(uint32_t field) {
-  Tree& tree = GetTree();
+  if (tree_ == nullptr) MakeTree();
+  Tree& tree = *tree_;
   PbFieldWriter& child = tree.children.emplace_back(PassKey(), &tree);
-  Add(field, Kind::kMessage, tree.children.size() - 1);
+  Add(field, Kind::kMessage, reinterpret_cast<uintptr_t>(&child));
   // Shares ownership of the store, which owns the child.
   return std::shared_ptr<PbFieldWriter>(tree.shared_from_this(), &child);
 }
 
 bool PbFieldWriter::HasField(uint32_t field) const {
-  for (uint32_t i = first_; i != kNoEntry; i = tree_->entries[i].next) {
-    if (tree_->entries[i].field == field) return true;
+  for (const Entry* e = first_; e != nullptr; e = e->next) {
+    if (e->field == field) return true;
   }
   return false;
 }
@@ -121,21 +118,15 @@ bool PbFieldWriter::SameList(Kind a, Kind b) {
 
 template <typename Visit>
 void PbFieldWriter::ForEachWritten(Visit&& visit) const {
-  if (first_ == kNoEntry) return;
-  const auto& entries = tree_->entries;
   if (sorted_) {
-    uint32_t i = first_;
-    while (i != kNoEntry) {
+    const Entry* i = first_;
+    while (i != nullptr) {
       // The field's kind is the kind of its last added value.
-      const uint32_t field = entries[i].field;
-      Kind kind = entries[i].kind;
-      uint32_t j = i;
-      while (j != kNoEntry && entries[j].field == field) {
-        kind = entries[j].kind;
-        j = entries[j].next;
-      }
-      for (uint32_t k = i; k != j; k = entries[k].next) {
-        if (SameList(entries[k].kind, kind)) visit(kind, entries[k]);
+      Kind kind = i->kind;
+      const Entry* j = i;
+      for (; j != nullptr && j->field == i->field; j = j->next) kind = j->kind;
+      for (const Entry* k = i; k != j; k = k->next) {
+        if (SameList(k->kind, kind)) visit(kind, *k);
       }
       i = j;
     }
@@ -143,17 +134,16 @@ void PbFieldWriter::ForEachWritten(Visit&& visit) const {
   }
   // Fields were added out of order: visit them through a stable ordering,
   // which keeps each field's values in the order of addition.
-  std::vector<uint32_t> order;
-  for (uint32_t i = first_; i != kNoEntry; i = entries[i].next) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&entries](uint32_t a, uint32_t b) { return entries[a].field < entries[b].field; });
+  std::vector<const Entry*> order;
+  for (const Entry* e = first_; e != nullptr; e = e->next) order.push_back(e);
+  std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->field < b->field; });
   std::size_t i = 0;
   while (i < order.size()) {
     std::size_t j = i;
-    while (j < order.size() && entries[order[j]].field == entries[order[i]].field) ++j;
-    Kind kind = entries[order[j - 1]].kind;
+    while (j < order.size() && order[j]->field == order[i]->field) ++j;
+    Kind kind = order[j - 1]->kind;
     for (std::size_t k = i; k < j; ++k) {
-      if (SameList(entries[order[k]].kind, kind)) visit(kind, entries[order[k]]);
+      if (SameList(order[k]->kind, kind)) visit(kind, *order[k]);
     }
     i = j;
   }
@@ -181,8 +171,12 @@ uint64_t PbFieldWriter::ScalarSize(Kind kind, const Entry& e) {
   return 0;
 }
 
+const PbFieldWriter& PbFieldWriter::ChildOf(const Entry& e) {
+  return *reinterpret_cast<const PbFieldWriter*>(static_cast<uintptr_t>(e.value));
+}
+
 uint64_t PbFieldWriter::MessageSize(const Entry& e) const {
-  uint64_t child = tree_->children[e.value].ComputeSize();
+  uint64_t child = ChildOf(e).ComputeSize();
   // An empty child is left out entirely, tag included.
   if (child == 0) return 0;
   return CodedOutputStream::VarintSize32(Tag(e.field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED)) +
@@ -197,9 +191,8 @@ uint64_t PbFieldWriter::ComputeSize() const {
     // they were added, only the children remain.
     size = scalar_size_;
     if (has_messages_) {
-      const auto& entries = tree_->entries;
-      for (uint32_t i = first_; i != kNoEntry; i = entries[i].next) {
-        if (entries[i].kind == Kind::kMessage) size += MessageSize(entries[i]);
+      for (const Entry* e = first_; e != nullptr; e = e->next) {
+        if (e->kind == Kind::kMessage) size += MessageSize(*e);
       }
     }
   } else {
@@ -243,7 +236,7 @@ uint8_t* PbFieldWriter::WriteEntry(Kind kind, const Entry& e, uint8_t* out) cons
       out = CodedOutputStream::WriteRawToArray(tree_->bytes.data() + e.value, static_cast<int>(e.length), out);
       break;
     case Kind::kMessage: {
-      const PbFieldWriter& child = tree_->children[e.value];
+      const PbFieldWriter& child = ChildOf(e);
       if (child.cached_size_ != 0) {
         out = CodedOutputStream::WriteTagToArray(Tag(e.field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED), out);
         out = CodedOutputStream::WriteVarint64ToArray(child.cached_size_, out);
@@ -257,8 +250,7 @@ uint8_t* PbFieldWriter::WriteEntry(Kind kind, const Entry& e, uint8_t* out) cons
 
 uint8_t* PbFieldWriter::WriteTo(uint8_t* out) const {
   if (Simple()) {
-    const auto& entries = tree_->entries;
-    for (uint32_t i = first_; i != kNoEntry; i = entries[i].next) out = WriteEntry(entries[i].kind, entries[i], out);
+    for (const Entry* e = first_; e != nullptr; e = e->next) out = WriteEntry(e->kind, *e, out);
   } else {
     ForEachWritten([&](Kind kind, const Entry& e) { out = WriteEntry(kind, e, out); });
   }
@@ -273,7 +265,7 @@ uint32_t PbFieldWriter::ByteSize() const {
 }
 
 bool PbFieldWriter::SerializeToArray(uint8_t* buffer) const {
-  if (first_ == kNoEntry || buffer == nullptr) return false;
+  if (first_ == nullptr || buffer == nullptr) return false;
   uint32_t size = ByteSize();
   if (size == 0) return false;
   return WriteTo(buffer) == buffer + size;

@@ -67,21 +67,20 @@ class PbFieldWriter {
   PbFieldWriter(PassKey, Tree* tree);
 
  private:
-  static constexpr uint32_t kNoEntry = UINT32_MAX;
-
   // One added value: a number (as 64 bits), the offset of a byte string in
-  // the store's bytes (with its length), or the index of a child. A
-  // writer's entries are chained through |next| in order of addition.
+  // the store's bytes (with its length), or the address of a child. A
+  // writer's entries are chained through |next| in order of addition (the
+  // store never moves them).
   struct Entry {
     uint32_t field;
     Kind kind;
     uint32_t length;
-    uint32_t next;
+    Entry* next;
     uint64_t value;
   };
 
   static bool SameList(Kind a, Kind b);
-  Tree& GetTree();
+  void MakeTree();
   void Add(uint32_t field, Kind kind, uint64_t value, uint32_t length = 0);
   // Calls |visit| (kind of the field, entry) for every entry that is
   // written, in output order.
@@ -91,6 +90,7 @@ class PbFieldWriter {
   // addition: fields added in ascending order, each with one kind.
   bool Simple() const { return sorted_ && !mixed_; }
   static uint64_t ScalarSize(Kind kind, const Entry& e);
+  static const PbFieldWriter& ChildOf(const Entry& e);
   uint64_t MessageSize(const Entry& e) const;
   // Sizes, caching each child's size for the write that follows.
   uint64_t ComputeSize() const;
@@ -99,8 +99,8 @@ class PbFieldWriter {
 
   std::shared_ptr<Tree> owned_tree_;  // set on the writer that made the store
   Tree* tree_ = nullptr;              // null until the first value
-  uint32_t first_ = kNoEntry;
-  uint32_t last_ = kNoEntry;
+  Entry* first_ = nullptr;
+  Entry* last_ = nullptr;
   bool sorted_ = true;         // entries already in ascending field order
   bool mixed_ = false;         // a field got values of more than one kind
   bool has_messages_ = false;  // a child was added

@@ -55,6 +55,9 @@ TEST(PbFieldWriterTest, GoldenBytes) {
       {"nested child", [](PbFieldWriter* w) { w->AddMessage(9)->AddMessage(1)->AddUint32(1, 2); },
        Bytes({0x4A, 0x04, 0x0A, 0x02, 0x08, 0x02})},
       {"two-byte tag", [](PbFieldWriter* w) { w->AddUint32(16, 1); }, Bytes({0x80, 0x01, 0x01})},
+      {"number kinds share one list, written as the last kind",
+       [](PbFieldWriter* w) { w->AddInt32(1, -1); w->AddUint32(1, 5); },
+       Bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x08, 0x05})},
       {"only the last kind's list is written",
        [](PbFieldWriter* w) { w->AddString(1, "x"); w->AddUint32(1, 7); },
        Bytes({0x08, 0x07})},
@@ -318,6 +321,46 @@ TEST(PbFieldReaderTest, DeepNestingIsReadWithoutRecursion) {
     reader = child;
   }
   EXPECT_EQ(reader->GetUint32(2), 42u);
+}
+
+// Sub-messages handed out stay readable (and writable) after the reader or
+// writer they came from is gone or has parsed something else.
+TEST(PbFieldReaderTest, SubMessagesOutliveTheirParent) {
+  const std::string large(5000, 'L');
+  std::shared_ptr<PbFieldWriter> kept_writer;
+  std::string bytes;
+  {
+    PbFieldWriter writer;
+    auto first = writer.AddMessage(1);
+    first->AddString(2, large);
+    first->AddUint32(3, 9);
+    writer.AddMessage(1)->AddString(2, "short");
+    kept_writer = writer.AddMessage(4);
+    bytes = Serialize(writer);
+  }
+  kept_writer->AddUint32(1, 5);
+  EXPECT_EQ(Serialize(*kept_writer), Bytes({0x08, 0x05}));
+
+  std::shared_ptr<PbFieldReader> first, second, nested_text;
+  {
+    PbFieldReader reader;
+    ASSERT_TRUE(reader.ParseFromArray(bytes.data(), bytes.size()));
+    ASSERT_EQ(reader.GetRepeatedMessageSize(1), 2);
+    first = reader.GetRepeatedMessage(1, 0);
+    second = reader.GetRepeatedMessage(1, 1);
+    std::string other = Bytes({0x08, 0x01});
+    ASSERT_TRUE(reader.ParseFromArray(other.data(), other.size()));
+    EXPECT_EQ(reader.GetRepeatedMessageSize(1), 0);
+  }
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->GetString(2), large);
+  EXPECT_EQ(first->GetUint32(3), 9u);
+  EXPECT_EQ(second->GetString(2), "short");
+  // A text parsed as a message fails cleanly and can be asked again.
+  EXPECT_EQ(second->GetMessage(2), nullptr);
+  EXPECT_EQ(second->GetMessage(2), nullptr);
+  EXPECT_EQ(second->GetRepeatedMessageSize(2), 0);
 }
 
 TEST(IPbCodecTest, EncodeDecodeRoundTrip) {

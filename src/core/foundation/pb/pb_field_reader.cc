@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <deque>
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
@@ -33,7 +32,7 @@ bool StartsWithCompleteVarint(const uint8_t* data, std::size_t size) {
 // reader under it. Texts and readers live in containers that never move them.
 struct PbFieldReader::Shared : std::enable_shared_from_this<Shared> {
   std::string input;                    // the byte strings of the input, back to back
-  std::deque<std::string> texts;        // byte strings made into texts
+  PbBlockList<std::string> texts;       // byte strings made into texts
   PbBlockList<Record> records;          // each reader's records, one run per reader
   PbBlockList<PbFieldReader> readers;
 };
@@ -74,7 +73,8 @@ void PbFieldReader::OwnByteStrings() {
   auto& records = shared_->records;
   std::size_t inline_bytes = 0;
   for (std::size_t i = begin_; i < end_; ++i) {
-    if ((records[i].key & 1) && records[i].length < kOwnTextSize) inline_bytes += records[i].length;
+    const Record& r = records[i];
+    if (r.length < kOwnTextSize) inline_bytes += r.length;  // numbers have length 0
   }
   // Reserved once, so the pointers taken below stay valid.
   std::string& input = shared_->input;
@@ -83,8 +83,7 @@ void PbFieldReader::OwnByteStrings() {
     Record& r = records[i];
     if (!(r.key & 1)) continue;
     if (r.length >= kOwnTextSize) {
-      shared_->texts.emplace_back(r.data, r.length);
-      r.data = shared_->texts.back().data();
+      r.data = shared_->texts.emplace_back(r.data, r.length).data();
       r.text = static_cast<uint32_t>(shared_->texts.size());
     } else {
       const char* copy = input.data() + input.size();

@@ -63,22 +63,19 @@ bool PbFieldReader::ParseFromArray(const void* data, std::size_t size) {
   if (data == nullptr || size == 0 || size > kMaxMessageSize) return false;
   owned_ = std::make_shared<Shared>();
   shared_ = owned_.get();
-  bool ok = ParseFields(static_cast<const uint8_t*>(data), size);
-  OwnByteStrings();
-  SortRecords();
+  std::size_t small_bytes = 0;
+  bool sorted = true;
+  bool ok = ParseFields(static_cast<const uint8_t*>(data), size, &small_bytes, &sorted);
+  OwnByteStrings(small_bytes);
+  if (!sorted) SortRecords();
   return ok;
 }
 
-void PbFieldReader::OwnByteStrings() {
+void PbFieldReader::OwnByteStrings(std::size_t small_bytes) {
   auto& records = shared_->records;
-  std::size_t inline_bytes = 0;
-  for (std::size_t i = begin_; i < end_; ++i) {
-    const Record& r = records[i];
-    if (r.length < kOwnTextSize) inline_bytes += r.length;  // numbers have length 0
-  }
   // Reserved once, so the pointers taken below stay valid.
   std::string& input = shared_->input;
-  input.reserve(inline_bytes);
+  input.reserve(small_bytes);
   for (std::size_t i = begin_; i < end_; ++i) {
     Record& r = records[i];
     if (!(r.key & 1)) continue;
@@ -94,12 +91,8 @@ void PbFieldReader::OwnByteStrings() {
 }
 
 void PbFieldReader::SortRecords() {
-  // Encoders write fields in ascending order, so this is usually sorted
-  // already; otherwise a stable sort keeps each field's order of appearance.
+  // A stable sort keeps each field's order of appearance.
   auto& records = shared_->records;
-  std::size_t i = begin_ + 1;
-  while (i < end_ && records[i - 1].key <= records[i].key) ++i;
-  if (i >= end_) return;
   std::vector<Record> run;
   run.reserve(end_ - begin_);
   for (std::size_t k = begin_; k < end_; ++k) run.push_back(records[k]);
@@ -107,11 +100,12 @@ void PbFieldReader::SortRecords() {
   for (std::size_t k = begin_; k < end_; ++k) records[k] = run[k - begin_];
 }
 
-bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size) {
+bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size, std::size_t* small_bytes, bool* sorted) {
   auto& records = shared_->records;
   begin_ = end_ = next_ = records.size();
   CodedInputStream in(data, static_cast<int>(size));
   bool ok = true;
+  uint64_t last_key = 0;
   for (;;) {
     std::size_t position = static_cast<std::size_t>(in.CurrentPosition());
     uint32_t tag = in.ReadTag();
@@ -155,7 +149,12 @@ bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size) {
         ok = false;
     }
     if (!ok || stop) break;
+    // Encoders write fields in ascending order, so a sort is rarely needed.
+    if (record.key < last_key) *sorted = false;
+    last_key = record.key;
+    if (record.length < kOwnTextSize) *small_bytes += record.length;  // numbers have length 0
     records.emplace_back(record);
+    ++end_;
     if (field < 64) presence_ |= uint64_t{1} << field;
   }
   end_ = records.size();
@@ -173,12 +172,14 @@ PbFieldReader* PbFieldReader::ParseSubMessage(std::size_t record) {
   PbFieldReader& reader = shared.readers.emplace_back(PassKey(), &shared);
   // The bytes already live in the store, so the sub-reader reads them in
   // place; its own byte strings point into the same bytes.
-  if (!reader.ParseFields(reinterpret_cast<const uint8_t*>(r.data), r.length)) {
+  std::size_t unused_bytes = 0;
+  bool sorted = true;
+  if (!reader.ParseFields(reinterpret_cast<const uint8_t*>(r.data), r.length, &unused_bytes, &sorted)) {
     shared.records.Truncate(reader.begin_);
     shared.readers.Truncate(shared.readers.size() - 1);
     return nullptr;
   }
-  reader.SortRecords();
+  if (!sorted) reader.SortRecords();
   return &reader;
 }
 

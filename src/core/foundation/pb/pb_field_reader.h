@@ -108,12 +108,15 @@ class PbFieldReader {
   };
 
   void Reset();
-  // Appends the fields of [data, data + size) to the store's records.
-  bool ParseFields(const uint8_t* data, std::size_t size);
+  // Appends the fields of [data, data + size) to the store's records;
+  // adds the bytes of the byte strings short enough to share the store's
+  // input to |*small_bytes| and clears |*sorted| when a field comes after a
+  // higher one.
+  bool ParseFields(const uint8_t* data, std::size_t size, std::size_t* small_bytes, bool* sorted);
   void SortRecords();
-  // Copies the byte strings into the store, so nothing points at the
-  // caller's input any more.
-  void OwnByteStrings();
+  // Copies the byte strings (|small_bytes| of them into the shared input)
+  // into the store, so nothing points at the caller's input any more.
+  void OwnByteStrings(std::size_t small_bytes);
   // A sub-message reader parsed from |record|'s bytes, or null.
   PbFieldReader* ParseSubMessage(std::size_t record);
   std::shared_ptr<PbFieldReader> Share(PbFieldReader* reader) const;

@@ -24,6 +24,8 @@
 #include "core/network/channel/channel_factory.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/time_delta.h"
+#include "testing/server/address_list_answer.h"
+#include "testing/server/test_http_service.h"
 #include "testing/support/data_report_recorder.h"
 #include "testing/support/task_environment.h"
 
@@ -86,24 +88,18 @@ class RecordingDelegate : public ChannelSwitcherDelegate {
   std::vector<Result> results;
 };
 
-// The HTTP side of the address services on 127.0.0.1: HTTP DNS at "/d",
-// anycast at "/anycast", the connectivity test at "/".
-class AddressServer {
+// A slow HTTP DNS service at "/d" (answers only once released) and the
+// connectivity-test target at "/", on 127.0.0.1. The regular HTTP DNS and
+// anycast answers come from the test service's HTTP side.
+class SlowServer {
  public:
-  AddressServer() {
+  SlowServer() {
     server_.set_keep_alive_max_count(1);
-    server_.Get("/d", [this](const httplib::Request& req, httplib::Response& res) {
+    server_.Get("/d", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mutex_);
       ++http_dns_requests_;
-      last_dn_ = req.get_param_value("dn");
       cv_.wait_for(lock, std::chrono::seconds(10), [this] { return !stall_; });
       res.set_content(http_dns_body_, "text/plain");
-    });
-    server_.Post("/anycast", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++anycast_requests_;
-      last_anycast_body_ = req.body;
-      res.set_content(anycast_body_, "application/octet-stream");
     });
     server_.Get("/", [this](const httplib::Request&, httplib::Response& res) {
       ++connectivity_requests_;
@@ -113,20 +109,16 @@ class AddressServer {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();
   }
-  ~AddressServer() {
+  ~SlowServer() {
     SetStall(false);
     server_.stop();
     thread_.join();
   }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  // The HTTP DNS answer for |ips| ("a;b"), enciphered under the key in force.
+  // The HTTP DNS answer for |ips| ("a;b"), enciphered under |key|.
   void SetHttpDnsIPs(const std::string& ips, const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     http_dns_body_ = HttpDnsCodec::EncodeDomain(ips, key);
-  }
-  void SetAnycastBody(std::string body) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    anycast_body_ = std::move(body);
   }
   void SetStall(bool stall) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -136,18 +128,6 @@ class AddressServer {
   int http_dns_requests() {
     std::lock_guard<std::mutex> lock(mutex_);
     return http_dns_requests_;
-  }
-  int anycast_requests() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return anycast_requests_;
-  }
-  std::string last_dn() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return last_dn_;
-  }
-  std::string last_anycast_body() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return last_anycast_body_;
   }
   std::atomic<int> connectivity_requests_{0};
 
@@ -159,11 +139,7 @@ class AddressServer {
   std::condition_variable cv_;
   bool stall_ = false;
   int http_dns_requests_ = 0;
-  int anycast_requests_ = 0;
   std::string http_dns_body_;
-  std::string anycast_body_;
-  std::string last_dn_;
-  std::string last_anycast_body_;
 };
 
 std::string Escape(const std::string& text) {
@@ -175,48 +151,15 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-// An anycast answer frame with TCP entries only (field 2) and the cache
-// lifetime (field 5), written byte by byte from the layout.
-std::string AnycastAnswer(const std::vector<std::pair<std::string, uint16_t>>& tcp, uint32_t cache_seconds) {
-  auto varint = [](std::string* out, uint64_t value) {
-    while (value >= 0x80) {
-      out->push_back(static_cast<char>((value & 0x7f) | 0x80));
-      value >>= 7;
-    }
-    out->push_back(static_cast<char>(value));
-  };
-  std::string body;
-  for (const auto& [ip, port] : tcp) {
-    std::string entry;
-    entry.push_back(0x0a);
-    varint(&entry, ip.size());
-    entry += ip;
-    entry.push_back(0x10);
-    varint(&entry, port);
-    body.push_back(0x12);
-    varint(&body, entry.size());
-    body += entry;
-  }
-  body.push_back(0x28);
-  varint(&body, cache_seconds);
-  uint32_t length = static_cast<uint32_t>(body.size() + 14);
-  std::string frame;
-  frame.push_back(0x02);
-  for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((length >> shift) & 0xff));
-  frame.append(8, '\0');
-  frame += body;
-  frame.push_back(0x03);
-  return frame;
-}
-
 class ChannelSwitcherTest : public testing::Test {
  public:
   ChannelSwitcherTest() {
     config_.SetFileWriter([](const std::string&, std::string_view) { return true; });
+    EXPECT_TRUE(http_.Start());
     // Every address the switcher may look at is on this machine.
     server_values_ = {
-        {"network_http_dns_address", server_.Base() + "/d?id=1"},
-        {"network_anycast_address", server_.Base() + "/anycast"},
+        {"network_http_dns_address", HttpDnsUrl()},
+        {"network_anycast_address", "http://127.0.0.1:" + std::to_string(http_.port()) + "/anycast"},
         {"network_long_connection_domain", R"({"ipv4":"127.0.0.9","port":7001})"},
         {"network_hardcode_ip_list", R"({"ipv4":[{"ip":"127.0.0.8","port":7002}]})"},
     };
@@ -270,9 +213,11 @@ class ChannelSwitcherTest : public testing::Test {
     for (const auto& channel : Connecting()) channel->Complete(-1);
   }
   std::string Key() const { return config_.GetHttpDNSKey(); }
+  std::string HttpDnsUrl() const { return "http://127.0.0.1:" + std::to_string(http_.port()) + "/d?id=1"; }
 
   base::test::TaskEnvironment env_;
-  AddressServer server_;
+  nerova::testing::TestHttpService http_;
+  SlowServer server_;
   SystemConfig config_;
   nerova::testing::DataReportRecorder recorder_;
   RecordingDelegate delegate_;
@@ -348,7 +293,7 @@ TEST_F(ChannelSwitcherTest, InitialChoiceFollowsTheRules) {
 TEST_F(ChannelSwitcherTest, RetriesCycleThroughTheSourcesOverRealHttpDns) {
   SetServerValue("network_enable_concurrent_request_iplist", "0");
   SetServerValue("network_max_reconnect_count", "5");
-  server_.SetHttpDnsIPs("127.0.0.7", Key());
+  http_.SetHttpDnsAnswer({"127.0.0.7"});
   auto switcher = MakeSwitcher();
   std::vector<uint32_t> sources;
   std::vector<std::vector<std::string>> targets;
@@ -364,7 +309,7 @@ TEST_F(ChannelSwitcherTest, RetriesCycleThroughTheSourcesOverRealHttpDns) {
   EXPECT_EQ(sources, (std::vector<uint32_t>{0, 2, 4, 0, 2}));
   // The HTTP DNS query carried the enciphered domain; the answer's IP went
   // out with both default ports (the region gives none).
-  EXPECT_FALSE(server_.last_dn().empty());
+  EXPECT_FALSE(http_.last_dns_domain().empty());
   EXPECT_EQ(targets[0], (std::vector<std::string>{"127.0.0.7:8080", "127.0.0.7:80"}));
   EXPECT_EQ(targets[1], (std::vector<std::string>{"127.0.0.9:7001"}));
   EXPECT_EQ(targets[2], (std::vector<std::string>{"127.0.0.8:7002"}));
@@ -409,7 +354,7 @@ TEST_F(ChannelSwitcherTest, ReconnectCountIsBounded) {
 
 TEST_F(ChannelSwitcherTest, EmptyHttpDnsFallsBackToLocalDnsThenTheBuiltInList) {
   SetServerValue("network_enable_concurrent_request_iplist", "0");
-  server_.SetHttpDnsIPs("", Key());
+  http_.SetHttpDnsAnswer({});
   // An empty name resolves to nothing, without asking any server.
   SetServerValue("network_long_connection_domain", R"({"ipv4":"","port":7001})");
   config_.SetPushIPList("other network", {}, false, 600);
@@ -427,8 +372,7 @@ TEST_F(ChannelSwitcherTest, EmptyHttpDnsFallsBackToLocalDnsThenTheBuiltInList) {
 TEST_F(ChannelSwitcherTest, FirstIPGoesFirstAndTheRestFollowOnce) {
   SetServerValue("network_enable_concurrent_request_iplist", "0");
   config_.SetFirstIPPrior(true);
-  server_.SetHttpDnsIPs("127.0.0.2;127.0.0.3", Key());
-  SetServerValue("network_http_dns_address", server_.Base() + "/d?id=1");
+  http_.SetHttpDnsAnswer({"127.0.0.2", "127.0.0.3"});
   auto switcher = MakeSwitcher();
   // The pushed list shares an address with the answer.
   config_.SetPushIPList(config_.GetNetworkIdentifier(),
@@ -541,31 +485,76 @@ TEST_F(ChannelSwitcherTest, AnycastAnswerOverHttpIsCachedAndSwitchesQuicOff) {
   SetServerValue("network_enable_concurrent_request_iplist", "0");
   config_.SetAnycastEnabled(true);
   config_.SetQuicChannelEnabled(true);
-  server_.SetAnycastBody(AnycastAnswer({{"127.0.0.2", 7100}, {"127.0.0.3", 7101}}, 3600));
+  nerova::testing::AddressListAnswer answer;
+  answer.tcp = {ServerAddress("127.0.0.2", 7100), ServerAddress("127.0.0.3", 7101)};
+  answer.cache_seconds = 3600;
+  http_.SetAnycastAnswer(answer);
   auto switcher = MakeSwitcher();
   switcher->ChooseBestChannel(0, true);
   ASSERT_EQ(switcher->GetChosenSource(), ChannelSwitcher::kSourceAnycast);
   ASSERT_TRUE(RunUntilConnectingOrResult());
   EXPECT_EQ(ConnectingTargets(), (std::vector<std::string>{"127.0.0.2:7100", "127.0.0.3:7101"}));
+  // TCP entries only: QUIC is off for the following cycles.
   EXPECT_FALSE(config_.IsQuicChannelEnabled());
-  // The request frame: 0x02, length, 8 zero bytes, body, 0x03.
-  std::string request = server_.last_anycast_body();
-  ASSERT_GE(request.size(), 14u);
-  EXPECT_EQ(request.front(), 0x02);
-  EXPECT_EQ(request.back(), 0x03);
+  nerova::testing::AddressListRequest request = http_.last_anycast_request();
+  EXPECT_EQ(request.version, 20u);
+  EXPECT_EQ(request.number, "0");
+  EXPECT_TRUE(request.want_quic);
   // The next cycle uses the cached answer without asking again.
   switcher->Cancel();
   switcher->ChooseBestChannel(0, true);
   env_.RunUntilIdle();
   EXPECT_EQ(ConnectingTargets().size(), 2u);
+  EXPECT_EQ(http_.anycast_requests(), 1u);
+}
+
+TEST_F(ChannelSwitcherTest, EmptyAnycastAnswerChangesNothingAndFallsBack) {
+  SetServerValue("network_enable_concurrent_request_iplist", "0");
+  config_.SetAnycastEnabled(true);
+  config_.SetQuicChannelEnabled(true);
+  config_.SetDualSocketControlBits(5);
+  auto switcher = MakeSwitcher();
+  switcher->ChooseBestChannel(0, true);
+  ASSERT_TRUE(RunUntilConnectingOrResult());
+  // Local DNS took over.
+  EXPECT_EQ(ConnectingTargets(), (std::vector<std::string>{"127.0.0.9:7001"}));
+  EXPECT_TRUE(config_.IsQuicChannelEnabled());
+  EXPECT_EQ(config_.GetDualSocketControlBits(), 5u);
+}
+
+TEST_F(ChannelSwitcherTest, ConcurrentRequestTakesTheFirstNonEmptyAnswer) {
+  // HTTP DNS is slow; local DNS answers first and wins.
+  server_.SetHttpDnsIPs("127.0.0.7", Key());
+  server_.SetStall(true);
+  SetServerValue("network_http_dns_address", server_.Base() + "/d?id=1");
+  auto switcher = MakeSwitcher();
+  switcher->ChooseBestChannel(0, true);
+  ASSERT_EQ(switcher->GetChosenSource(), ChannelSwitcher::kSourceConcurrent);
+  ASSERT_TRUE(RunUntilConnectingOrResult());
+  EXPECT_EQ(ConnectingTargets(), (std::vector<std::string>{"127.0.0.9:7001"}));
+  // The later HTTP DNS answer is ignored.
+  server_.SetStall(false);
+  ASSERT_TRUE(env_.RunUntil([&] { return !switcher->IsHttpRequestRunning(); }));
   env_.RunUntilIdle();
-  EXPECT_EQ(server_.anycast_requests(), 1);
+  EXPECT_EQ(channels_.size(), 1u);
+}
+
+TEST_F(ChannelSwitcherTest, ConcurrentRequestWithTwoEmptyAnswersUsesTheBuiltInList) {
+  http_.SetHttpDnsAnswer({});
+  SetServerValue("network_long_connection_domain", R"({"ipv4":"","port":7001})");
+  auto switcher = MakeSwitcher();
+  switcher->ChooseBestChannel(0, true);
+  ASSERT_TRUE(env_.RunUntil([&] { return !Connecting().empty() && !switcher->IsHttpRequestRunning(); }));
+  env_.RunUntilIdle();
+  EXPECT_EQ(ConnectingTargets(), (std::vector<std::string>{"127.0.0.8:7002"}));
+  EXPECT_EQ(RuntimeInfoStore::GetInstance()->GetString(1001), "hard code");
 }
 
 TEST_F(ChannelSwitcherTest, CancelDropsLateAnswers) {
   SetServerValue("network_enable_concurrent_request_iplist", "0");
   server_.SetHttpDnsIPs("127.0.0.7", Key());
   server_.SetStall(true);
+  SetServerValue("network_http_dns_address", server_.Base() + "/d?id=1");
   auto switcher = MakeSwitcher();
   switcher->ChooseBestChannel(0, true);
   ASSERT_TRUE(env_.RunUntil([&] { return server_.http_dns_requests() == 1; }));
@@ -573,7 +562,8 @@ TEST_F(ChannelSwitcherTest, CancelDropsLateAnswers) {
   EXPECT_FALSE(switcher->IsConnecting());
   server_.SetStall(false);
   // The answer arrives and is dropped: no channel, no result.
-  env_.RunUntil([] { return false; }, base::Milliseconds(300));
+  ASSERT_TRUE(env_.RunUntil([&] { return !switcher->IsHttpRequestRunning(); }));
+  env_.RunUntilIdle();
   EXPECT_TRUE(channels_.empty());
   EXPECT_TRUE(delegate_.results.empty());
 }
@@ -586,8 +576,10 @@ TEST_F(ChannelSwitcherTest, LateLocalDnsAnswerOfAnEndedCycleIsIgnoredByTheNextCy
   switcher->ChooseBestChannel(0, true);
   switcher->Cancel();
   switcher->ChooseBestChannel(0, true);
+  // The lookups run in order on one thread: when the second answer is in,
+  // the first one has been handled too.
   ASSERT_TRUE(RunUntilConnectingOrResult());
-  env_.RunUntil([] { return false; }, base::Milliseconds(100));
+  env_.RunUntilIdle();
   // Both answers came back; only the live cycle's made a channel.
   EXPECT_EQ(channels_.size(), 1u);
 }
@@ -676,7 +668,7 @@ TEST_F(ChannelSwitcherTest, RacesRealTcpChannels) {
   switcher.SetDelegate(&delegate_);
   switcher.ChooseBestChannel(0, true);
   ASSERT_TRUE(env_.RunUntil([&] { return !delegate_.results.empty(); }));
-  env_.RunUntil([] { return false; }, base::Milliseconds(50));
+  env_.RunUntilIdle();
   ASSERT_EQ(delegate_.results.size(), 1u);
   EXPECT_EQ(delegate_.results[0].code, 0);
   EXPECT_EQ(delegate_.results[0].channel->GetPort(), accepting.port());

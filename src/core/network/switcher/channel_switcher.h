@@ -98,6 +98,8 @@ class ChannelSwitcher {
   bool IsConnecting() const { return connecting_; }
   std::size_t GetPendingTaskCount() const { return connect_tasks_.size(); }
   uint32_t GetRetryCount() const { return retry_count_; }
+  // True while an HTTP request (address list or connectivity test) runs.
+  bool IsHttpRequestRunning() const { return http_client_.IsRunning(); }
   // The IP source chosen for the current (or last) cycle.
   uint32_t GetChosenSource() const { return chosen_source_; }
 

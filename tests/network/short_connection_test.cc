@@ -12,6 +12,7 @@
 #include "core/network/sso/sso_packet.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
+#include "testing/server/test_service.h"
 #include "testing/support/task_environment.h"
 #include "tests/network/loopback_peer.h"
 
@@ -55,15 +56,15 @@ class ShortConnectionTest : public testing::Test {
     SetSteadyClockForTesting(nullptr);
   }
 
-  // Points the short-connection domain at the listener (the service's
+  // Points the short-connection domain at 127.0.0.1:|port| (the service's
   // configuration holds each value as JSON text).
-  void UseListenerAsShortServer() {
+  static void UseShortServer(uint16_t port) {
     SystemConfig::GetInstance()->SetServerConfig(
         1,
-        R"({"network_short_connection_domain":"{\"ipv4\":\"127.0.0.1\",\"port\":)" +
-            std::to_string(listener_.port()) + "}\"}",
+        R"({"network_short_connection_domain":"{\"ipv4\":\"127.0.0.1\",\"port\":)" + std::to_string(port) + "}\"}",
         0);
   }
+  void UseListenerAsShortServer() { UseShortServer(listener_.port()); }
 
   SsoResponseCallback Record(std::optional<Result>* out) {
     return base::BindOnce(
@@ -203,6 +204,48 @@ TEST_F(ShortConnectionTest, SsoAnswerOutcomes) {
     EXPECT_EQ(result->message, c.message);
     EXPECT_EQ(result->body, "");
   }
+}
+
+// A data-report batch through the test service, enciphered as the real
+// command is, and the service's refusals as results.
+TEST_F(ShortConnectionTest, ReportsThroughTestService) {
+  using nerova::testing::SsoAnswer;
+  using nerova::testing::SsoRequest;
+  using nerova::testing::TestService;
+  TestService service;
+  ASSERT_TRUE(service.Start());
+  SystemConfig::GetInstance()->SetLoginUserTicket(service.MakeLoginTicket());
+  UseShortServer(service.sso_port());
+  const std::string command = "imopenstat.im_native_sdk_report_v2";
+  service.RegisterHandler(command, [](const SsoRequest& request) -> std::optional<SsoAnswer> {
+    if (request.body == "refuse me") return SsoAnswer{70001, "refused", "ignored"};
+    return SsoAnswer{0, "", "ack:" + request.body};
+  });
+  struct Case {
+    std::string command;
+    std::string body;
+    int32_t code;
+    std::string message;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {command, "batch", 0, "OK", "ack:batch"},
+      {command, "refuse me", 70001, "refused", ""},
+      {"no.such_command", "x", TestService::kUnknownCommandCode, "", ""},
+  };
+  ShortConnection connection;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.body);
+    std::optional<Result> result;
+    connection.Send(Packet(c.command, c.body), 5000, Record(&result));
+    ASSERT_TRUE(WaitFor(result));
+    EXPECT_EQ(result->code, c.code);
+    if (c.code != TestService::kUnknownCommandCode) EXPECT_EQ(result->message, c.message);
+    EXPECT_EQ(result->body, c.answer);
+  }
+  ASSERT_FALSE(service.ReceivedRequests().empty());
+  EXPECT_EQ(service.ReceivedRequests().front().head_flags & 4u, 4u);
+  SystemConfig::GetInstance()->SetLoginUserTicket(nullptr);
 }
 
 TEST_F(ShortConnectionTest, SilentServerTimesOutAndChannelCloses) {

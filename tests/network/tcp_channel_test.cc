@@ -18,6 +18,7 @@
 #include "platform/base/bind.h"
 #include "platform/net/ip_address.h"
 #include "platform/net/string_io_buffer.h"
+#include "testing/server/test_service.h"
 #include "testing/support/data_report_recorder.h"
 #include "testing/support/task_environment.h"
 #include "tests/network/loopback_peer.h"
@@ -275,6 +276,27 @@ TEST_F(TcpChannelTest, SilentServerTimesOutAfterTenSeconds) {
   ASSERT_TRUE(peer->Send(LightPacket("OS.Hello")));
   env_.RunUntilIdle();
   EXPECT_EQ(result_runs_, 1);
+  EXPECT_EQ(result_->code, 9510);
+}
+
+// The ping as the test service's own codec reads and answers it.
+TEST_F(TcpChannelTest, PingAgainstTestService) {
+  nerova::testing::TestService service;
+  ASSERT_TRUE(service.Start());
+  TcpChannel channel(21, /*is_long_connection=*/true);
+  Connect(channel, service.sso_port());
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(result_->code, 0);
+  EXPECT_EQ(result_->message, "");
+  EXPECT_EQ(service.pings_seen(), 1u);
+
+  service.SetDropPingReply(true);
+  result_.reset();
+  TcpChannel silent(22, /*is_long_connection=*/true);
+  Connect(silent, service.sso_port());
+  ASSERT_TRUE(env_.RunUntil([&] { return service.pings_seen() == 2; }));
+  env_.FastForwardBy(base::Seconds(10));
+  ASSERT_TRUE(result_.has_value());
   EXPECT_EQ(result_->code, 9510);
 }
 

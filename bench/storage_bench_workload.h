@@ -28,6 +28,8 @@ constexpr int kRowsPerTransaction = 500;
 constexpr int kConversations = 100;
 constexpr int kLookups = 20000;
 constexpr int kPageSize = 100;
+// Reads differ by a few percent between setups: more runs for their medians.
+constexpr int kReadRepetitions = 7;
 
 // One database setup: how to open a connection (VFS, key) on a path.
 struct Setup {
@@ -170,14 +172,14 @@ inline void RegisterAll(const std::vector<Setup>& setups, const std::string& fol
       sqlite3* db = setup.open(path);
       for (auto _ : state) benchmark::DoNotOptimize(ReadByKey(db));
       sqlite3_close(db);
-    })->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+    })->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kReadRepetitions)->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark(("read_by_page/" + setup.name).c_str(), [setup, path](benchmark::State& state) {
       sqlite3* db = setup.open(path);
       for (auto _ : state) {
         if (ReadByPage(db) != kRows) state.SkipWithError("rows missing");
       }
       sqlite3_close(db);
-    })->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+    })->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kReadRepetitions)->ReportAggregatesOnly(true);
   }
 }
 
@@ -219,7 +221,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // Prepares the read benchmarks' files, runs everything, prints the ratios.
 inline int Main(int argc, char** argv, const std::vector<Setup>& setups) {
-  benchmark::Initialize(&argc, argv);
+  // The repetitions of all setups run in a shuffled order, so that a slow
+  // spell of a shared machine (or the disk writing back an insert run) does
+  // not land on one setup's runs only. A flag on the command line wins.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  bool given = false;
+  for (char* a : args) given = given || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+  if (!given) args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   const std::string folder = TempFolder();
   for (const Setup& setup : setups) {
     sqlite3* db = setup.open(folder + "/" + setup.name + ".db");

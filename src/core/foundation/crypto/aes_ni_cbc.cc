@@ -1,9 +1,10 @@
 #include "core/foundation/crypto/aes_ni_cbc.h"
 
+#include <string.h>
+
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
-#include <string.h>
 
 #define NEROVA_AES_TARGET __attribute__((target("aes,sse2")))
 
@@ -33,7 +34,27 @@ NEROVA_AES_TARGET void ExpandKey(const uint8_t* key, __m128i* rk) {
   rk[10] = ExpandStep<0x36>(rk[9]);
 }
 
+NEROVA_AES_TARGET void LoadKeys(const uint8_t* bytes, __m128i* rk) {
+  for (int r = 0; r < 11; ++r) rk[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * r));
+}
+
 void Wipe(__m128i* rk, int n) { explicit_bzero(rk, sizeof(__m128i) * n); }
+
+// Both schedules as bytes (GCC does not carry the target attribute onto
+// constructors, so the expansion is a function of its own).
+NEROVA_AES_TARGET void ExpandSchedule(const uint8_t* key, uint8_t* encrypt_keys, uint8_t* decrypt_keys) {
+  __m128i enc[11];
+  ExpandKey(key, enc);
+  for (int r = 0; r < 11; ++r) _mm_store_si128(reinterpret_cast<__m128i*>(encrypt_keys + 16 * r), enc[r]);
+  // The equivalent inverse cipher: reversed keys, inner ones through
+  // InvMixColumns.
+  _mm_store_si128(reinterpret_cast<__m128i*>(decrypt_keys), enc[10]);
+  for (int r = 1; r < 10; ++r) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(decrypt_keys + 16 * r), _mm_aesimc_si128(enc[10 - r]));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(decrypt_keys + 160), enc[0]);
+  Wipe(enc, 11);
+}
 
 }  // namespace
 
@@ -42,10 +63,12 @@ bool AesNiCbcAvailable() {
   return available;
 }
 
-NEROVA_AES_TARGET void AesNiCbcEncrypt(const uint8_t* key, uint8_t* iv, const uint8_t* in, uint8_t* out,
-                                       size_t blocks) {
+AesNiKeySchedule::AesNiKeySchedule(const uint8_t* key) { ExpandSchedule(key, encrypt_keys_, decrypt_keys_); }
+
+NEROVA_AES_TARGET void AesNiKeySchedule::CbcEncrypt(uint8_t* iv, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) const {
   __m128i rk[11];
-  ExpandKey(key, rk);
+  LoadKeys(encrypt_keys_, rk);
   __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iv));
   for (size_t b = 0; b < blocks; ++b) {
     state = _mm_xor_si128(state, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * b)));
@@ -58,16 +81,10 @@ NEROVA_AES_TARGET void AesNiCbcEncrypt(const uint8_t* key, uint8_t* iv, const ui
   Wipe(rk, 11);
 }
 
-NEROVA_AES_TARGET void AesNiCbcDecrypt(const uint8_t* key, uint8_t* iv, const uint8_t* in, uint8_t* out,
-                                       size_t blocks) {
-  __m128i enc[11], dk[11];
-  ExpandKey(key, enc);
-  // The equivalent inverse cipher: reversed keys, inner ones through InvMixColumns.
-  dk[0] = enc[10];
-  for (int r = 1; r < 10; ++r) dk[r] = _mm_aesimc_si128(enc[10 - r]);
-  dk[10] = enc[0];
-  Wipe(enc, 11);
-
+NEROVA_AES_TARGET void AesNiKeySchedule::CbcDecrypt(uint8_t* iv, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) const {
+  __m128i dk[11];
+  LoadKeys(decrypt_keys_, dk);
   __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iv));
   size_t b = 0;
   // Eight independent blocks at a time keep the AES unit busy; the
@@ -103,7 +120,21 @@ NEROVA_AES_TARGET void AesNiCbcDecrypt(const uint8_t* key, uint8_t* iv, const ui
 #else  // not x86
 
 bool AesNiCbcAvailable() { return false; }
-void AesNiCbcEncrypt(const uint8_t*, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
-void AesNiCbcDecrypt(const uint8_t*, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
+AesNiKeySchedule::AesNiKeySchedule(const uint8_t*) {}
+void AesNiKeySchedule::CbcEncrypt(uint8_t*, const uint8_t*, uint8_t*, size_t) const {}
+void AesNiKeySchedule::CbcDecrypt(uint8_t*, const uint8_t*, uint8_t*, size_t) const {}
 
 #endif
+
+AesNiKeySchedule::~AesNiKeySchedule() {
+  explicit_bzero(encrypt_keys_, sizeof(encrypt_keys_));
+  explicit_bzero(decrypt_keys_, sizeof(decrypt_keys_));
+}
+
+void AesNiCbcEncrypt(const uint8_t* key, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks) {
+  AesNiKeySchedule(key).CbcEncrypt(iv, in, out, blocks);
+}
+
+void AesNiCbcDecrypt(const uint8_t* key, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks) {
+  AesNiKeySchedule(key).CbcDecrypt(iv, in, out, blocks);
+}

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/foundation/crypto/aes_ni_cbc.h"
 #include "core/storage/sqlite/sm4_page_transform.h"
 
 namespace {
@@ -30,6 +29,7 @@ std::unique_ptr<PageCipher> PageCipher::Create(uint32_t type, const std::string&
         mbedtls_aes_setkey_dec(&cipher->aes_dec_, k, 128) != 0) {
       return fail("AES key schedule failed");
     }
+    if (AesNiCbcAvailable()) cipher->aes_ni_ = std::make_unique<AesNiKeySchedule>(k);
   } else if (type == 1) {
     cipher->xor_pad_.reserve(kXorPadSize);
     while (cipher->xor_pad_.size() < kXorPadSize) cipher->xor_pad_ += cipher->key_;
@@ -87,12 +87,11 @@ int PageCipher::Transform(int mode, const uint8_t* in, std::size_t size, uint8_t
       std::memcpy(iv, settings_.aes_iv.data(), sizeof(iv));
       // CBC decryption of a page runs several blocks at once on the AES
       // instructions; mbedTLS handles one block per step.
-      if (AesNiCbcAvailable()) {
-        const auto* k = reinterpret_cast<const uint8_t*>(key_.data());
+      if (aes_ni_) {
         if (mode == 1) {
-          AesNiCbcEncrypt(k, iv, in, out, size / 16);
+          aes_ni_->CbcEncrypt(iv, in, out, size / 16);
         } else {
-          AesNiCbcDecrypt(k, iv, in, out, size / 16);
+          aes_ni_->CbcDecrypt(iv, in, out, size / 16);
         }
         return 0;
       }

@@ -20,6 +20,7 @@
 #include <mbedtls/aes.h>
 #include <mbedtls/xtea.h>
 
+#include "core/foundation/crypto/aes_ni_cbc.h"
 #include "core/storage/sqlite/database_cipher_settings.h"
 
 enum class PageCipherType : uint32_t {
@@ -61,6 +62,9 @@ class PageCipher {
   std::string xor_pad_;
   mbedtls_aes_context aes_enc_;
   mbedtls_aes_context aes_dec_;
+  // Type 4 on a processor with the AES instructions: the round keys,
+  // expanded once rather than for every page.
+  std::unique_ptr<AesNiKeySchedule> aes_ni_;
   mbedtls_xtea_context xtea_;
 };
 

@@ -133,6 +133,18 @@ int ReadAligned(FileState* f, uint8_t* out, int64_t size, int64_t start) {
   if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
   int64_t valid = size;
   if (rc == SQLITE_IOERR_SHORT_READ) valid = std::clamp<int64_t>(RealFileSize(f) - start, 0, size);
+  if (f->kind == FileKind::kDatabase) {
+    // Units follow each other from |start|: no span walk on the path of
+    // every page read.
+    for (int64_t i = 0; i < size; i += kUnit) {
+      if (i + kUnit <= valid) {
+        f->cipher->Transform(0, out + i, kUnit, out + i);
+      } else {
+        std::memset(out + i, 0, kUnit);
+      }
+    }
+    return rc;
+  }
   for (int64_t pos = start; pos < start + size;) {
     Span s = SpanAt(f, pos);
     if (s.enciphered) {
@@ -181,6 +193,10 @@ int CipherRead(sqlite3_file* file, void* buf, int amount, sqlite3_int64 offset) 
       break;
   }
   if (amount <= 0) return f->real->pMethods->xRead(f->real, buf, amount, offset);
+  // SQLite reads whole database pages at their place: straight in, no copy.
+  if (f->kind == FileKind::kDatabase && offset % kUnit == 0 && amount % kUnit == 0) {
+    return ReadAligned(f, out, amount, offset);
+  }
   int64_t start, end;
   AlignedRange(f, offset, amount, &start, &end);
   if (start == offset && end == offset + amount) return ReadAligned(f, out, amount, offset);

@@ -2,13 +2,19 @@
 // benchmark of our page ciphers and the one of SQLCipher (a separate binary:
 // the two libraries export the same symbols). Each setup registers three
 // benchmarks: 100,000 message rows inserted in transactions of 500, read
-// back by message key, and read back by pages of 100 per conversation. The
-// reporter prints each setup's time over the plain setup's.
+// back by message key, and read back by pages of 100 per conversation; every
+// setup but the first (the baseline) also runs both reads paired with the
+// baseline's. The reporter prints each setup's cost over the baseline's, as a
+// ratio of medians and as the median of the paired ratios.
 #ifndef NEROVA_BENCH_STORAGE_BENCH_WORKLOAD_H_
 #define NEROVA_BENCH_STORAGE_BENCH_WORKLOAD_H_
 
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +36,8 @@ constexpr int kLookups = 20000;
 constexpr int kPageSize = 100;
 // Reads differ by a few percent between setups: more runs for their medians.
 constexpr int kReadRepetitions = 7;
+// Pairs of reads (baseline, setup) behind each paired ratio.
+constexpr int kPairs = 7;
 
 // One database setup: how to open a connection (VFS, key) on a path.
 struct Setup {
@@ -149,9 +157,65 @@ inline int64_t ReadByPage(sqlite3* db) {
   return rows;
 }
 
-// Registers the three benchmarks of every setup; the first setup is the
-// baseline of the ratios.
+// CPU seconds of this thread and wall seconds of one call.
+struct Cost {
+  double cpu;
+  double wall;
+};
+
+inline double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+inline Cost Measure(const std::function<int64_t(sqlite3*)>& read, sqlite3* db) {
+  const double cpu = ThreadCpuSeconds();
+  const auto wall = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(read(db));
+  return {ThreadCpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One read workload through the baseline and through |setup| by turns, kPairs
+// times; the counters are the medians of the per-pair ratios. A slow spell of
+// a shared machine hits both reads of a pair alike, so these ratios hold
+// steadier than ratios of separately measured medians.
+inline void RegisterPaired(const std::string& op, const std::function<int64_t(sqlite3*)>& read, const Setup& base,
+                           const std::string& base_path, const Setup& setup, const std::string& path) {
+  benchmark::RegisterBenchmark(("paired_" + op + "/" + setup.name).c_str(), [=](benchmark::State& state) {
+    sqlite3* a = base.open(base_path);
+    sqlite3* b = setup.open(path);
+    for (auto _ : state) {
+      std::vector<double> cpu, wall;
+      for (int i = 0; i < kPairs; ++i) {
+        Cost x{}, y{};
+        if (i % 2 == 0) {
+          x = Measure(read, a);
+          y = Measure(read, b);
+        } else {
+          y = Measure(read, b);
+          x = Measure(read, a);
+        }
+        cpu.push_back(y.cpu / x.cpu);
+        wall.push_back(y.wall / x.wall);
+      }
+      state.counters["cpu_ratio"] = Median(cpu);
+      state.counters["wall_ratio"] = Median(wall);
+    }
+    sqlite3_close(b);
+    sqlite3_close(a);
+  })->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+// Registers the benchmarks of every setup; the first setup is the baseline
+// of the ratios.
 inline void RegisterAll(const std::vector<Setup>& setups, const std::string& folder) {
+  const std::string base_path = folder + "/" + setups.front().name + ".db";
   for (const Setup& setup : setups) {
     const std::string path = folder + "/" + setup.name + ".db";
     const std::string scratch = folder + "/insert-" + setup.name + ".db";
@@ -180,6 +244,9 @@ inline void RegisterAll(const std::vector<Setup>& setups, const std::string& fol
       }
       sqlite3_close(db);
     })->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kReadRepetitions)->ReportAggregatesOnly(true);
+    if (&setup == &setups.front()) continue;
+    RegisterPaired("read_by_key", ReadByKey, setups.front(), base_path, setup, path);
+    RegisterPaired("read_by_page", ReadByPage, setups.front(), base_path, setup, path);
   }
 }
 
@@ -191,8 +258,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.aggregate_name != "median") continue;
       std::string name = run.run_name.function_name;
+      if (name.rfind("paired_", 0) == 0) {
+        auto cpu = run.counters.find("cpu_ratio");
+        auto wall = run.counters.find("wall_ratio");
+        if (cpu != run.counters.end() && wall != run.counters.end()) paired_[name] = {cpu->second, wall->second};
+        continue;
+      }
+      if (run.aggregate_name != "median") continue;
       size_t slash = name.find('/');
       times_[name.substr(0, slash)][name.substr(slash + 1)] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
@@ -212,11 +285,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     (cpu - 1) * 100, wall, (wall - 1) * 100);
       }
     }
+    if (paired_.empty()) return;
+    std::printf("\noverhead over %s, paired (median of %d per-pair ratios; cpu, then wall):\n", baseline_.c_str(),
+                kPairs);
+    for (const auto& [name, r] : paired_) {
+      const size_t slash = name.find('/');
+      std::printf("  %-14s %-16s cpu %6.3fx (%+6.1f%%)   wall %6.3fx (%+6.1f%%)\n",
+                  name.substr(7, slash - 7).c_str(), name.substr(slash + 1).c_str(), r.first, (r.first - 1) * 100,
+                  r.second, (r.second - 1) * 100);
+    }
   }
 
  private:
   std::string baseline_;
   std::map<std::string, std::map<std::string, std::pair<double, double>>> times_;
+  std::map<std::string, std::pair<double, double>> paired_;
 };
 
 // Prepares the read benchmarks' files, runs everything, prints the ratios.

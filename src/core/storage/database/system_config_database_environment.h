@@ -31,7 +31,7 @@ class SystemConfigDatabaseEnvironment : public DatabaseEnvironment {
   static constexpr uint64_t kDefaultCorruptLimit = 3;
   static constexpr uint64_t kDefaultMaxTaskExecutionMs = 200;
   static constexpr uint64_t kDefaultReportBlockIntervalSeconds = 120;
-  // Data-report event types and level.
+  // Level of the data-report events filed here.
   static constexpr uint32_t kReportLevel = 4;
 
   // |config| null: the process-wide configuration (SystemConfig::GetInstance),

@@ -1,5 +1,6 @@
-// Transport over loopback: request/answer round trips of SSO packets against
-// the local test service (an echo handler, encrypt type 0), beside a plain
+// Transport over loopback: request/answer round trips through our client
+// stack (PacketProcessor + TcpChannel, SSO packets of encrypt type 0)
+// against the local test service (an echo handler), beside a plain
 // TCP echo (plain Asio client and server, length-prefixed frames, the same
 // sizes on the same machine) measured in the same run.
 //
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,12 +33,22 @@
 #include <asio.hpp>
 
 #include "bench/support/ratio_reporter.h"
-#include "testing/server/server_sso_codec.h"
+#include "core/model/settings/network_info.h"
+#include "core/network/channel/channel_factory.h"
+#include "core/network/packet/packet_processor.h"
+#include "core/network/packet/packet_processor_delegate.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/storage/config/system_config.h"
+#include "platform/base/bind.h"
+#include "platform/net/ip_endpoint.h"
+#include "testing/support/task_environment.h"
 #include "testing/server/test_service.h"
 
 namespace {
 
-constexpr int64_t kSizes[] = {100, 10 * 1024, 1024 * 1024};
+// 1 MB is 1,000,000 bytes: a body of 1 MiB would not fit the client's 1 MiB
+// packet limit once its heads are added.
+constexpr int64_t kSizes[] = {100, 10 * 1024, 1000 * 1000};
 constexpr int64_t kInFlight[] = {10, 1000, 10000};
 constexpr int64_t kInFlightBodySize = 100;
 
@@ -136,9 +148,6 @@ void InFlightPeer(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------
-// Ours: SSO packets (the service's codec as a blocking client) through the
-// test service's framing, decoding, handler table and encoding.
-
 nerova::testing::TestService& Service() {
   static nerova::testing::TestService* service = [] {
     auto* s = new nerova::testing::TestService();
@@ -152,61 +161,98 @@ nerova::testing::TestService& Service() {
   return *service;
 }
 
-class RawSsoClient {
+// Our client stack on the benchmark thread: a long-connection TcpChannel
+// (connected with its "OS.Hello" ping) feeding a PacketProcessor, run by a
+// task environment whose loop also drives the sockets.
+class ClientStack : public PacketProcessorDelegate {
  public:
-  RawSsoClient() : socket_(io_) {
-    socket_.connect({asio::ip::make_address_v4("127.0.0.1"), Service().sso_port()});
-    socket_.set_option(asio::ip::tcp::no_delay(true));
-  }
-  void Exchange(const std::string& body, int64_t count) {
+  ClientStack() {
+    SystemConfig* config = SystemConfig::GetInstance();
+    config->SetFileWriter([](const std::string&, std::string_view) { return true; });
+    im::NetworkInfo network;
+    network.network_status = 2;
+    config->SetNetworkInfo(network);
+    // Encrypt type 0, like the plain echo: the transport's own cost.
     nerova::testing::TestUser user = Service().user();
-    std::string batch, one;
+    user.encrypt_type = 0;
+    Service().SetUser(user);
+    config->SetLoginUserTicket(Service().MakeLoginTicket());
+
+    channel_ = ChannelFactory::GetInstance()->CreateChannel(false, true);
+    bool connected = false;
+    channel_->Connect(net::IPEndPoint(net::IPAddress::IPv4Localhost(), Service().sso_port()),
+                      base::BindOnce(
+                          [](bool* out, uint32_t, bool, int32_t code, const std::string&) { *out = code == 0; },
+                          &connected));
+    env_.RunUntil([&] { return connected; });
+    processor_.SetDelegate(this);
+    processor_.SetChannel(channel_);
+  }
+  ~ClientStack() override {
+    processor_.Clear();
+    env_.RunUntilIdle();
+  }
+
+  // Sends |count| requests of |body| and waits for every answer.
+  void Exchange(const im::basic::NQCopyOnWriteBuffer& body, int64_t count) {
+    int64_t answered = 0;
+    int64_t failed = 0;
     for (int64_t i = 0; i < count; ++i) {
-      nerova::testing::SsoRequest r;
-      r.leading = 6000;
-      r.encrypt_type = 0;
-      r.d2 = user.d2;
-      r.fixed_20 = 20;
-      r.tiny_id_text = std::to_string(user.tiny_id);
-      r.sequence = ++sequence_;
-      r.command = "bench.echo";
-      r.trailer = "||A";
-      r.body = body;
-      nerova::testing::ServerSsoCodec::EncodeRequest(r, "", &one);
-      batch += one;
+      auto packet = std::make_unique<SsoPacket>();
+      packet->SetCommand("bench.echo");
+      packet->SetBody(body);
+      processor_.Send(std::move(packet), base::BindOnce(
+                                             [](int64_t* n, int64_t* failures, int32_t code, const std::string&,
+                                                im::basic::NQCopyOnWriteBuffer) {
+                                               ++*n;
+                                               if (code != 0) ++*failures;
+                                             },
+                                             &answered, &failed));
     }
-    asio::write(socket_, asio::buffer(batch));
-    for (int64_t i = 0; i < count; ++i) {
-      uint8_t head[4];
-      asio::read(socket_, asio::buffer(head));
-      uint32_t length = (uint32_t{head[0]} << 24) | (uint32_t{head[1]} << 16) | (uint32_t{head[2]} << 8) | head[3];
-      frame_.resize(length);
-      std::memcpy(frame_.data(), head, 4);
-      asio::read(socket_, asio::buffer(frame_.data() + 4, length - 4));
-      nerova::testing::SsoResponseHead h;
-      std::string answer;
-      nerova::testing::ServerSsoCodec::DecodeResponse(frame_, "", &h, &answer);
+    // The loop the logic thread runs in the product (io_context handlers and
+    // the posted tasks they wake), without the test harness' polling.
+    asio::io_context& io = env_.runner()->io_context();
+    if (io.stopped()) io.restart();
+    auto work = asio::make_work_guard(io);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answered < count && io.run_one_until(deadline) > 0) {
+    }
+    if (answered != count || failed != 0) {
+      std::fprintf(stderr, "bench_transport: %lld of %lld answered, %lld failed\n", static_cast<long long>(answered),
+                   static_cast<long long>(count), static_cast<long long>(failed));
     }
   }
 
+  // PacketProcessorDelegate: nothing to do.
+  void OnPacketSendError(const net::IPAddress&, int32_t, const std::string&) override {}
+  void OnPacketEnqueue(const std::string&) override {}
+  void OnPacketSent(size_t, int64_t) override {}
+  void OnPacketResponse(size_t, int64_t) override {}
+  void OnPacketTimeout(bool) override {}
+  void NotifyUserSigExpired() override {}
+  void OnSsoIsland(const net::IPAddress&) override {}
+  void OnServerOverload(const net::IPAddress&) override {}
+  void OnRecvPush(size_t, const std::string&, uint32_t, const im::basic::NQCopyOnWriteBuffer&) override {}
+
  private:
-  asio::io_context io_;
-  asio::ip::tcp::socket socket_;
-  std::string frame_;
-  uint32_t sequence_ = 0;
+  base::test::TaskEnvironment env_;
+  ChannelPtr channel_;
+  PacketProcessor processor_;
 };
 
 void RoundTripOurs(benchmark::State& state) {
-  RawSsoClient client;
-  const std::string body(state.range(0), 'b');
+  ClientStack client;
+  const std::string bytes(state.range(0), 'b');
+  const im::basic::NQCopyOnWriteBuffer body(bytes.data(), bytes.size());
   for (auto _ : state) client.Exchange(body, 1);
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
   state.SetItemsProcessed(state.iterations());
 }
 
 void InFlightOurs(benchmark::State& state) {
-  RawSsoClient client;
-  const std::string body(kInFlightBodySize, 'b');
+  ClientStack client;
+  const std::string bytes(kInFlightBodySize, 'b');
+  const im::basic::NQCopyOnWriteBuffer body(bytes.data(), bytes.size());
   for (auto _ : state) client.Exchange(body, state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

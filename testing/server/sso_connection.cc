@@ -79,9 +79,13 @@ void SsoConnection::SplitFrames() {
     if (end_ - begin_ < length) break;
     std::string_view frame(input_.get() + begin_, length);
     begin_ += length;
+    // Answers made while this read is split go out together afterwards.
+    in_split_ = true;
     host_->OnFrame(self, frame);
+    in_split_ = false;
   }
   if (begin_ == end_) begin_ = end_ = 0;
+  if (!writing_) WriteNext();
 }
 
 void SsoConnection::Write(std::string bytes) {
@@ -92,7 +96,7 @@ void SsoConnection::Write(std::string bytes) {
     return;
   }
   output_.push_back(std::move(bytes));
-  if (!writing_) WriteNext();
+  if (!writing_ && !in_split_) WriteNext();
 }
 
 void SsoConnection::CloseWhenWritten() {
@@ -107,19 +111,17 @@ void SsoConnection::WriteNext() {
     return;
   }
   writing_ = true;
-  // Small answers queued together go out in one write.
-  if (output_.size() > 1 && output_.front().size() < 16 * 1024) {
-    std::string merged;
-    while (!output_.empty() && merged.size() < 256 * 1024 && output_.front().size() < 16 * 1024) {
-      merged.append(output_.front());
-      output_.pop_front();
-    }
-    output_.push_front(std::move(merged));
+  // Everything queued goes out in one gathered write (bounded per write).
+  gather_.clear();
+  size_t bytes = 0;
+  for (const std::string& chunk : output_) {
+    if (gather_.size() == kMaxGather || (bytes > 0 && bytes + chunk.size() > kMaxGatherBytes)) break;
+    gather_.emplace_back(chunk.data(), chunk.size());
+    bytes += chunk.size();
   }
-  asio::async_write(socket_, asio::buffer(output_.front()),
-                    [self = shared_from_this()](const asio::error_code& error, size_t n) {
-                      self->OnWrite(error, n);
-                    });
+  asio::async_write(socket_, gather_, [self = shared_from_this()](const asio::error_code& error, size_t n) {
+    self->OnWrite(error, n);
+  });
 }
 
 void SsoConnection::OnWrite(const asio::error_code& error, size_t n) {
@@ -129,7 +131,8 @@ void SsoConnection::OnWrite(const asio::error_code& error, size_t n) {
     return;
   }
   queued_bytes_ -= n;
-  output_.pop_front();
+  for (size_t i = 0; i < gather_.size(); ++i) output_.pop_front();
+  gather_.clear();
   WriteNext();
 }
 

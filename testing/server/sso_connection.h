@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -86,10 +87,16 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
   size_t begin_ = 0;
   size_t end_ = 0;
 
+  static constexpr size_t kMaxGather = 64;
+  static constexpr size_t kMaxGatherBytes = 1u << 20;
   std::deque<std::string> output_;
+  // The buffers of the write in flight: the first gather_.size() of output_.
+  std::vector<asio::const_buffer> gather_;
   size_t queued_bytes_ = 0;
   bool writing_ = false;
   bool close_when_written_ = false;
+  // Set while a frame is handed on: writes wait for the end of the read.
+  bool in_split_ = false;
 };
 
 }  // namespace nerova::testing

@@ -13,9 +13,11 @@
 // small bodies, >= 0.8 throughput for 1 MB) and the cost per request from
 // 10 to 10,000 in flight (goal: flat).
 //
-// BENCH_MALLOPT=1 keeps large buffers on the heap (mmap threshold 64 MiB):
-// on virtual machines each fresh 1 MB allocation otherwise costs hundreds of
-// page faults, which swamps the transport's own work at 1 MB.
+// BENCH_MALLOPT=1 keeps large buffers on the heap (mmap threshold 64 MiB).
+// By default glibc maps every fresh 1 MB buffer anew, and on a virtual
+// machine its hundreds of page faults outweigh the copying: the 1 MB figures
+// then mostly count how many fresh large buffers each side makes per round
+// trip (the plain echo makes one or two).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -293,6 +295,9 @@ class TransportReporter : public nerova::bench::RatioReporter {
         std::printf("  %-28s %6.2f  (ours %.0f round trips/s, %.1f MB/s each way)\n", name.c_str(), peer / ours,
                     1e9 / ours, size * 1e9 / ours / 1e6);
       }
+    }
+    if (!std::getenv("BENCH_MALLOPT")) {
+      std::printf("  (default malloc; BENCH_MALLOPT=1 keeps large buffers on the heap)\n");
     }
     std::printf("\ncost per request with n in flight (goal: flat from 10 to 10,000):\n");
     for (int64_t n : kInFlight) {

@@ -2,7 +2,8 @@
 // answers a request later (a deferred answer). Copies share one state: the
 // first Answer of any copy is sent, later ones are refused. Answer may be
 // called from any thread; the answer is written on the service's thread.
-// A responder outliving its connection answers nothing.
+// A responder outliving its connection answers nothing; the service itself
+// must outlive every Answer call (answer before TestService::Stop).
 #ifndef NEROVA_TESTING_SERVER_SSO_RESPONDER_H_
 #define NEROVA_TESTING_SERVER_SSO_RESPONDER_H_
 

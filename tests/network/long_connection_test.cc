@@ -213,6 +213,29 @@ TEST_F(LongConnectionTest, PushesReachListenersAndHelloPushIsEchoed) {
   EXPECT_TRUE(echoed);
 }
 
+TEST_F(LongConnectionTest, PushedAddressListIsStored) {
+  OpenAndConnect();
+  SystemConfig* config = SystemConfig::GetInstance();
+  nerova::testing::AddressListAnswer list;
+  list.tcp = {im::ServerAddress("10.0.0.1", 8080)};
+  list.quic = {im::ServerAddress("10.0.0.2", 443, true, false)};
+  list.cache_seconds = 600;
+  list.dual_socket_control_bits = 5;
+  service_.PushIPList(list);
+  Settle();
+  std::vector<im::ServerAddress> stored = config->GetPushIPList(config->GetNetworkIdentifier());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].ip, "10.0.0.2");
+  EXPECT_TRUE(stored[0].channel_type);
+  EXPECT_EQ(stored[1].ip, "10.0.0.1");
+  EXPECT_TRUE(config->IsQuicChannelEnabled());
+  EXPECT_EQ(config->GetDualSocketControlBits(), 5u);
+  EXPECT_FALSE(listener_.HasPush("ConfigPushSvc.PushReq"));
+  config->SetQuicChannelEnabled(false);
+  config->SetDualSocketControlBits(0);
+  config->SetPushIPList(config->GetNetworkIdentifier(), {}, false, 0);
+}
+
 TEST_F(LongConnectionTest, HelloPushAnswersAreBounded) {
   OpenAndConnect();
   // The same sequence twice (an echo of an echo) is answered once.

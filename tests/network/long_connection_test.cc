@@ -122,6 +122,7 @@ class LongConnectionTest : public ::testing::Test {
     SystemConfig* config = SystemConfig::GetInstance();
     config->SetCustomServerInfo(im::ServerInfoSetting());
     config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
+    config->SetNetworkInfo(im::NetworkInfo());
     service_.Stop();
   }
 

@@ -417,6 +417,21 @@ TEST_F(LongConnectionTest, ReconnectDuringAPendingCycleStartsNoSecond) {
   EXPECT_EQ(listener_.Count("success"), 1);
 }
 
+TEST_F(LongConnectionTest, ProxyAndNetworkChangesReconnect) {
+  // A proxy change while connecting waits for the result, then reconnects
+  // once, at once.
+  connection_->Open();
+  connection_->NotifyProxyInfoChange();
+  ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected() && service_.connections_accepted() == 2; }));
+  EXPECT_EQ(listener_.Count("connecting"), 2);
+  // A network change reconnects after the cool-down.
+  connection_->NotifyNetworkChange(2);
+  EXPECT_TRUE(connection_->monitor()->IsReconnectScheduled());
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(1));
+  ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected() && service_.connections_accepted() == 3; }));
+  EXPECT_EQ(listener_.Count("connecting"), 3);
+}
+
 TEST_F(LongConnectionTest, ListenersMayLeaveWhileBeingNotified) {
   auto second = std::make_unique<RecordingListener>();
   RecordingListener third;

@@ -1,11 +1,7 @@
 #include "core/network/switcher/channel_switcher.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -17,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/foundation/crypto/des_ecb.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/util/common_util.h"
 #include "core/network/address/http_dns_codec.h"
@@ -26,8 +21,10 @@
 #include "platform/base/time_delta.h"
 #include "testing/server/address_list_answer.h"
 #include "testing/server/test_http_service.h"
+#include "testing/server/test_service.h"
 #include "testing/support/data_report_recorder.h"
 #include "testing/support/task_environment.h"
+#include "tests/network/loopback_peer.h"
 
 namespace {
 
@@ -630,32 +627,12 @@ TEST_F(ChannelSwitcherTest, LongListsAreCutBeforeRacing) {
 
 // Real TCP channels over loopback: one address refuses, one accepts; the
 // accepting one is delivered once and nothing is left pending.
-class ListeningSocket {
- public:
-  explicit ListeningSocket(bool listen_for_connections) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    if (listen_for_connections) listen(fd_, 8);
-    socklen_t length = sizeof(address);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~ListeningSocket() { close(fd_); }
-  uint16_t port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
-
 TEST_F(ChannelSwitcherTest, RacesRealTcpChannels) {
-  ListeningSocket refusing(false);
-  ListeningSocket accepting(true);
+  uint16_t refusing_port = nerova::testing::UnusedLoopbackPort();
+  nerova::testing::LoopbackListener accepting;
+  ASSERT_TRUE(accepting.ok());
   config_.SetPushIPList(config_.GetNetworkIdentifier(),
-                        {ServerAddress("127.0.0.1", refusing.port()), ServerAddress("127.0.0.1", accepting.port())},
+                        {ServerAddress("127.0.0.1", refusing_port), ServerAddress("127.0.0.1", accepting.port())},
                         false, 600);
   std::vector<ChannelPtr> made;
   ChannelSwitcher switcher(&config_, [&made](bool use_quic, bool is_long_connection) {
@@ -677,6 +654,38 @@ TEST_F(ChannelSwitcherTest, RacesRealTcpChannels) {
   EXPECT_FALSE(made[0]->IsConnected());
   EXPECT_EQ(switcher.GetPendingTaskCount(), 0u);
   EXPECT_FALSE(switcher.IsConnecting());
+  delegate_.results[0].channel->Close();
+}
+
+// The channels the product makes (ChannelFactory, with the "OS.Hello"
+// ping) against the test service, which answers the ping; the refused
+// address loses, and the winner's address is recorded for the reports.
+TEST_F(ChannelSwitcherTest, RacesFactoryChannelsThatPingTheTestService) {
+  nerova::testing::TestService service;
+  ASSERT_TRUE(service.Start());
+  uint16_t refusing_port = nerova::testing::UnusedLoopbackPort();
+  config_.SetPushIPList(config_.GetNetworkIdentifier(),
+                        {ServerAddress("127.0.0.1", refusing_port), ServerAddress("127.0.0.1", service.sso_port())},
+                        false, 600);
+  ChannelSwitcher switcher(&config_);
+  switcher.SetDelegate(&delegate_);
+  switcher.ChooseBestChannel(9, true);
+  ASSERT_TRUE(env_.RunUntil([&] { return !delegate_.results.empty(); }));
+  env_.RunUntilIdle();
+  ASSERT_EQ(delegate_.results.size(), 1u);
+  EXPECT_EQ(delegate_.results[0].code, 0);
+  EXPECT_EQ(delegate_.results[0].channel->GetPort(), service.sso_port());
+  EXPECT_GE(service.pings_seen(), 1u);
+  std::shared_ptr<RuntimeInfoStore> info = RuntimeInfoStore::GetInstance();
+  EXPECT_EQ(info->GetString(1001), "server push");
+  EXPECT_EQ(info->GetString(1003), "127.0.0.1");
+  EXPECT_EQ(info->GetNumber(1004), service.sso_port());
+  EXPECT_EQ(info->GetNumber(1018), 0u);
+  auto events = recorder_.im_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event_type, 3u);
+  EXPECT_EQ(events[0].code, 0);
+  EXPECT_EQ(events[0].extra_text, "enter foreground");
   delegate_.results[0].channel->Close();
 }
 

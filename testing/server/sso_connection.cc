@@ -139,13 +139,16 @@ void SsoConnection::OnWrite(const asio::error_code& error, size_t n) {
 void SsoConnection::Close(bool reset) {
   if (!open_) return;
   open_ = false;
+  // The host counts the connection closed before the peer can see it
+  // closed, so a test that saw the close also sees the count.
+  auto self = shared_from_this();
+  host_->OnConnectionClosed(self);
   asio::error_code ignored;
   if (reset) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
   socket_.close(ignored);
   output_.clear();
   queued_bytes_ = 0;
   begin_ = end_ = 0;
-  host_->OnConnectionClosed(shared_from_this());
 }
 
 }  // namespace nerova::testing

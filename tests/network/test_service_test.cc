@@ -450,6 +450,24 @@ TEST_F(TestServiceTest, ResetsAndCounters) {
   EXPECT_EQ(service_.open_connections(), 0u);
 }
 
+TEST_F(TestServiceTest, FrameBeyondTheLimitClosesTheConnectionUnbuffered) {
+  RawClient client(service_.sso_port());
+  // Only the length field of a frame above the limit: the service must not
+  // wait to buffer it.
+  client.Send(Be32(static_cast<uint32_t>(SsoConnection::kMaxFrameSize + 1)));
+  EXPECT_EQ(client.ReadUntilClosed(), asio::error::eof);
+  EXPECT_TRUE(WaitFor([&] { return service_.open_connections() == 0; }));
+}
+
+TEST_F(TestServiceTest, SessionCookieIsWrittenIntoAnswers) {
+  service_.SetSessionCookie("cookie-42");
+  RawClient client(service_.sso_port());
+  SsoResponseHead head;
+  std::string body;
+  ASSERT_TRUE(RoundTrip(&client, ClientRequest(user(), 1, 1, "test.echo", "x"), &head, &body));
+  EXPECT_EQ(head.session_cookie, "cookie-42");
+}
+
 TEST_F(TestServiceTest, PushesAreEncipheredForTheUser) {
   RawClient client(service_.sso_port());
   ASSERT_TRUE(WaitFor([&] { return service_.open_connections() >= 1; }));

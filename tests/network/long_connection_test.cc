@@ -16,6 +16,8 @@
 #include "core/model/server/server_address.h"
 #include "core/model/server/server_info_setting.h"
 #include "core/network/config/server_config.h"
+#include "core/network/quality/quality_detection.h"
+#include "core/network/quality/quality_detection_delegate.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
@@ -430,6 +432,38 @@ TEST_F(LongConnectionTest, ProxyAndNetworkChangesReconnect) {
   env_.FastForwardBy(base::TimeDelta::FromSeconds(1));
   ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected() && service_.connections_accepted() == 3; }));
   EXPECT_EQ(listener_.Count("connecting"), 3);
+}
+
+// Stands in for the probing dispatcher: answers each pushed task at once
+// with a report of the task's own bytes.
+class EchoQualityDetection : public QualityDetection {
+ public:
+  explicit EchoQualityDetection(std::vector<std::string>* log) : log_(log) {}
+  void SetDelegate(QualityDetectionDelegate* delegate) override { delegate_ = delegate; }
+  void Start(const NQCopyOnWriteBuffer& body) override {
+    log_->push_back("start:" + Text(body));
+    if (delegate_ != nullptr) delegate_->OnQualityDetectionReport(std::make_unique<NQCopyOnWriteBuffer>(body));
+  }
+  void Stop() override { log_->push_back("stop"); }
+  void NotifySystemNetworkChange(int32_t status) override { log_->push_back("network:" + std::to_string(status)); }
+  void NotifyProxyInfoChange() override { log_->push_back("proxy"); }
+
+ private:
+  std::vector<std::string>* log_;
+  QualityDetectionDelegate* delegate_ = nullptr;
+};
+
+TEST_F(LongConnectionTest, QualityDetectionSeam) {
+  std::vector<std::string> log;
+  connection_->SetQualityDetection(std::make_unique<EchoQualityDetection>(&log));
+  OpenAndConnect();
+  service_.Push("IMQualityTest.request", "task");
+  ASSERT_TRUE(WaitFor([&] { return service_.requests_for("IMQualityTest.report") == 1; }));
+  EXPECT_FALSE(listener_.HasPush("IMQualityTest.request"));
+  connection_->NotifyNetworkChange(2);
+  connection_->NotifyProxyInfoChange();
+  connection_->Close();
+  EXPECT_EQ(log, (std::vector<std::string>{"start:task", "network:2", "proxy", "stop"}));
 }
 
 TEST_F(LongConnectionTest, ListenersMayLeaveWhileBeingNotified) {

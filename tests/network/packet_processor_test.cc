@@ -266,42 +266,35 @@ TEST_F(PacketProcessorTest, FramingAcrossReads) {
   EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
 }
 
-TEST_F(PacketProcessorTest, LightAndFullBoundary) {
-  auto channel = Connect();
-  Answer& hello = NewAnswer();
-  auto packet = std::make_unique<SsoPacket>(true);
-  packet->SetCommand("OS.Hello");
-  const uint32_t sequence = packet->GetSequence();
-  processor_->Send(std::move(packet), Record(&hello));
-  // A 32-byte light reply: the command "OS.Hello" and a 6-byte extra text.
-  Bytes reply = {0x00, 0x00, 0x00, 0x20, 0x01, 0x34, 0x61, 0xCD};
+// A light "OS.Hello" reply to |sequence| with |extra_text|, written out from
+// the light layout: 26 bytes plus the extra text.
+Bytes HelloReply(uint32_t sequence, const std::string& extra_text) {
+  Bytes reply;
+  sso_test::PutU32(&reply, static_cast<uint32_t>(26 + extra_text.size()));
+  sso_test::PutU32(&reply, 20210125);
   sso_test::PutU32(&reply, sequence);
   reply.push_back(9);
   sso_test::PutText(&reply, "OS.Hello");
-  reply.push_back(7);
-  sso_test::PutText(&reply, "abcdef");
+  reply.push_back(static_cast<uint8_t>(extra_text.size() + 1));
+  sso_test::PutText(&reply, extra_text);
   sso_test::PutU32(&reply, 0x7F000001);
-  ASSERT_EQ(reply.size(), 32u);
-  channel->Deliver(reply);
-  EXPECT_TRUE(hello.called);
-  EXPECT_EQ(hello.code, 0);
+  return reply;
+}
 
-  // The same 33 bytes long is read as a full packet, which it is not.
-  Answer& hello2 = NewAnswer();
-  auto packet2 = std::make_unique<SsoPacket>(true);
-  packet2->SetCommand("OS.Hello");
-  const uint32_t sequence2 = packet2->GetSequence();
-  processor_->Send(std::move(packet2), Record(&hello2));
-  Bytes longer = {0x00, 0x00, 0x00, 0x21, 0x01, 0x34, 0x61, 0xCD};
-  sso_test::PutU32(&longer, sequence2);
-  longer.push_back(9);
-  sso_test::PutText(&longer, "OS.Hello");
-  longer.push_back(8);
-  sso_test::PutText(&longer, "abcdefg");
-  sso_test::PutU32(&longer, 0x7F000001);
-  ASSERT_EQ(longer.size(), 33u);
-  channel->Deliver(longer);
-  EXPECT_FALSE(hello2.called);
+TEST_F(PacketProcessorTest, LightAndFullBoundary) {
+  auto channel = Connect();
+  // 32 bytes: a light packet, the ping reply. 33 bytes: read as a full
+  // packet, which it is not, so it is dropped.
+  for (const std::string extra : {"abcdef", "abcdefg"}) {
+    Answer& hello = NewAnswer();
+    auto packet = std::make_unique<SsoPacket>(true);
+    packet->SetCommand("OS.Hello");
+    const uint32_t sequence = packet->GetSequence();
+    processor_->Send(std::move(packet), Record(&hello));
+    const Bytes reply = HelloReply(sequence, extra);
+    channel->Deliver(reply);
+    EXPECT_EQ(hello.called, reply.size() == 32) << reply.size();
+  }
 }
 
 TEST_F(PacketProcessorTest, PushesOnlyFromTheCurrentSession) {

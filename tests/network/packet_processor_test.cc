@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +89,10 @@ class RecordingDelegate : public PacketProcessorDelegate {
     send_errors.push_back(code);
   }
   void OnPacketEnqueue(const std::string& command) override { enqueued.push_back(command); }
-  void OnPacketSent(size_t size, int64_t) override { sent_sizes.push_back(size); }
+  void OnPacketSent(size_t size, int64_t) override {
+    sent_sizes.push_back(size);
+    if (on_sent) on_sent();
+  }
   void OnPacketResponse(size_t, int64_t) override { ++responses; }
   void OnPacketTimeout(bool is_hello) override { timeouts.push_back(is_hello); }
   void NotifyUserSigExpired() override { ++sig_expired; }
@@ -107,6 +111,7 @@ class RecordingDelegate : public PacketProcessorDelegate {
   int islands = 0;
   int overloads = 0;
   std::vector<Push> pushes;
+  std::function<void()> on_sent;
 };
 
 struct Answer {
@@ -598,6 +603,54 @@ TEST_F(PacketProcessorTest, ManyRequestsInFlightAreMatchedOutOfOrder) {
   channel->Deliver(stream);
   for (int i = 0; i < kCount; ++i) ASSERT_EQ(answers[i].body, Bytes{static_cast<uint8_t>(i)}) << i;
   EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+}
+
+// The packets of a stream, cut by their length fields; empty when the
+// stream does not end on a packet boundary.
+std::vector<Bytes> CutPackets(const Bytes& stream) {
+  std::vector<Bytes> packets;
+  size_t position = 0;
+  while (stream.size() - position >= 4) {
+    const size_t length = static_cast<size_t>(stream[position]) << 24 | stream[position + 1] << 16 |
+                          stream[position + 2] << 8 | stream[position + 3];
+    if (length < 4 || position + length > stream.size()) return {};
+    packets.emplace_back(stream.begin() + static_cast<long>(position),
+                         stream.begin() + static_cast<long>(position + length));
+    position += length;
+  }
+  return position == stream.size() ? packets : std::vector<Bytes>{};
+}
+
+TEST_F(PacketProcessorTest, WaitingRequestsAreBatchedAndSurviveTinyWrites) {
+  constexpr int kCount = 50;
+  std::vector<uint32_t> sequences;
+  for (int i = 0; i < kCount; ++i) sequences.push_back(SendRequest("cmd.batch", &NewAnswer(), Bytes(i, 0x5A)));
+  auto channel = std::make_shared<FakeChannel>();
+  channel->budget = 0;
+  processor_->SetChannel(channel);
+  // 7 bytes per write: cuts fall inside and across requests.
+  for (int round = 0; round < 10000 && delegate_.sent_sizes.size() < kCount; ++round) {
+    channel->budget = 7;
+    channel->TryWrite();
+  }
+  ASSERT_EQ(delegate_.sent_sizes.size(), static_cast<size_t>(kCount));
+  EXPECT_LT(channel->buffers_taken, kCount);
+  const std::vector<Bytes> packets = CutPackets(channel->written);
+  ASSERT_EQ(packets.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(packets[i].size(), delegate_.sent_sizes[i]) << i;
+  for (int i = 0; i < kCount; ++i) channel->Deliver(SessionResponse(sequences[i], "cmd.batch", {}));
+  EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+}
+
+TEST_F(PacketProcessorTest, SendingFromOnPacketSentKeepsTheStreamWhole) {
+  for (int i = 0; i < 3; ++i) SendRequest("cmd.first", &NewAnswer());
+  int extra = 0;
+  delegate_.on_sent = [&] {
+    if (extra++ < 3) SendRequest("cmd.more", &NewAnswer());
+  };
+  auto channel = Connect();
+  EXPECT_EQ(delegate_.sent_sizes.size(), 6u);
+  EXPECT_EQ(CutPackets(channel->written).size(), 6u);
 }
 
 }  // namespace

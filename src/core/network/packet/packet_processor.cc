@@ -1,6 +1,7 @@
 #include "core/network/packet/packet_processor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -93,9 +94,15 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
     NEROVA_LOG(kLogError, "send packet|error code:%d|error message:send duplicate packets", kErrInvalidParameter);
     return fail(kErrInvalidParameter, "send duplicate packets");
   }
-  if (pending_.size() > kMaxPendingWithoutChannel) {
+  if (pending_.size() <= kMaxPendingWithoutChannel) {
+    over_limit_warned_ = false;
+  } else {
     if (channel_ && channel_->IsConnected()) {
-      NEROVA_LOG(kLogWarn, "send packet|request out of limit count(1000), API calls are too frequent");
+      // Once per burst above the limit, not once per request of it.
+      if (!over_limit_warned_) {
+        NEROVA_LOG(kLogWarn, "send packet|request out of limit count(1000), API calls are too frequent");
+        over_limit_warned_ = true;
+      }
     } else {
       NEROVA_LOG(kLogError,
                  "send packet|error code:%d|error msg:request out of limit count(1000), please check network",
@@ -236,52 +243,92 @@ void PacketProcessor::Clear() {
 }
 
 scoped_refptr<net::IOBuffer> PacketProcessor::OnCanWrite(int* size) {
-  // A channel asks again only once the last buffer is written (or dropped
-  // with its stream).
-  write_in_flight_ = false;
-  while (!write_queue_.empty()) {
+  // A channel asks again only once the last buffer is written. Should it
+  // drop a buffer with its stream, the requests it carried wait again at the
+  // front and go on from where they stopped.
+  for (size_t i = in_flight_.size(); i > in_flight_next_; --i) {
+    auto it = pending_.find(in_flight_[i - 1].sequence);
+    if (it == pending_.end() || it->second->id != in_flight_[i - 1].request_id || it->second->queued) continue;
+    it->second->queued = true;
+    write_queue_.push_front(it->second->sequence);
+  }
+  ResetWriteState();
+  return NextWriteBuffer(size);
+}
+
+scoped_refptr<net::IOBuffer> PacketProcessor::NextWriteBuffer(int* size) {
+  *size = 0;
+  size_t total = 0;
+  while (!write_queue_.empty() && total < kMaxWriteBatch) {
     auto it = pending_.find(write_queue_.front());
     PendingRequest* request = it == pending_.end() ? nullptr : it->second.get();
     if (request == nullptr || !request->queued || request->fully_sent()) {
-      if (request != nullptr && request->queued) request->queued = false;
+      if (request != nullptr && request->queued && request->sequence == write_queue_.front()) request->queued = false;
       write_queue_.pop_front();
       continue;
     }
-    // The request stays at the front until its last byte is written.
-    const auto offset = static_cast<size_t>(request->sent_bytes);
-    auto buffer = base::MakeRefCounted<PacketIOBuffer>(request->packed, offset);
-    write_in_flight_ = true;
-    writing_sequence_ = request->sequence;
-    writing_request_id_ = request->id;
-    writing_remaining_ = request->packed_size() - offset;
-    *size = buffer->size();
-    return buffer;
+    const size_t remaining = request->packed_size() - static_cast<size_t>(request->sent_bytes);
+    // A large request goes alone, without copy.
+    if (total != 0 && total + remaining > kMaxWriteBatch) break;
+    write_queue_.pop_front();
+    request->queued = false;
+    in_flight_.push_back({request->sequence, request->id, remaining});
+    total += remaining;
   }
-  *size = 0;
-  return nullptr;
+  if (in_flight_.empty()) return nullptr;
+  *size = static_cast<int>(total);
+  if (in_flight_.size() == 1) {
+    const PendingRequest* request = pending_.find(in_flight_[0].sequence)->second.get();
+    return base::MakeRefCounted<PacketIOBuffer>(request->packed, static_cast<size_t>(request->sent_bytes));
+  }
+  auto buffer = base::MakeRefCounted<net::IOBuffer>(static_cast<int>(total));
+  char* out = buffer->data();
+  for (const WriteSegment& segment : in_flight_) {
+    const PendingRequest* request = pending_.find(segment.sequence)->second.get();
+    std::memcpy(out, request->packed.cdata() + request->sent_bytes, segment.remaining);
+    out += segment.remaining;
+  }
+  return buffer;
 }
 
 void PacketProcessor::OnWriteComplete(int bytes) {
-  if (!write_in_flight_ || bytes <= 0) return;
-  const size_t written = std::min(static_cast<size_t>(bytes), writing_remaining_);
-  writing_remaining_ -= written;
-  if (writing_remaining_ == 0) write_in_flight_ = false;
-  auto it = pending_.find(writing_sequence_);
-  // The request may be gone (answered, timed out, interrupted) while the
-  // channel finishes its bytes; the stream stays whole either way.
-  if (it == pending_.end() || it->second->id != writing_request_id_) return;
-  PendingRequest* request = it->second.get();
-  request->sent_bytes += written;
-  if (!request->fully_sent()) return;
-  const base::TimeTicks now = Now();
-  request->last_sent_time = now;
-  if (!write_queue_.empty() && write_queue_.front() == request->sequence) write_queue_.pop_front();
-  request->queued = false;
-  const size_t packed_size = request->packed_size();
-  const int64_t cost_ms = (now - request->created_time).InMilliseconds();
-  // Nobody waits for the answer of a request without callback.
-  if (!request->callback) Take(it);
-  if (delegate_) delegate_->OnPacketSent(packed_size, cost_ms);
+  if (bytes <= 0) return;
+  // Every byte is accounted for before any delegate call: a delegate that
+  // sends (and so asks the channel for more) must find the state settled.
+  struct Sent {
+    size_t packed_size;
+    int64_t cost_ms;
+  };
+  std::vector<Sent> sent;
+  auto left = static_cast<size_t>(bytes);
+  while (left > 0 && in_flight_next_ < in_flight_.size()) {
+    WriteSegment& segment = in_flight_[in_flight_next_];
+    const size_t written = std::min(left, segment.remaining);
+    segment.remaining -= written;
+    left -= written;
+    const uint32_t sequence = segment.sequence;
+    const uint64_t request_id = segment.request_id;
+    if (segment.remaining == 0) ++in_flight_next_;
+    auto it = pending_.find(sequence);
+    // The request may be gone (answered, timed out, interrupted) while the
+    // channel finishes its bytes; the stream stays whole either way.
+    if (it == pending_.end() || it->second->id != request_id) continue;
+    PendingRequest* request = it->second.get();
+    request->sent_bytes += written;
+    if (!request->fully_sent()) continue;
+    const base::TimeTicks now = Now();
+    request->last_sent_time = now;
+    sent.push_back({request->packed_size(), (now - request->created_time).InMilliseconds()});
+    // Nobody waits for the answer of a request without callback.
+    if (!request->callback) Take(it);
+  }
+  if (in_flight_next_ == in_flight_.size()) ResetWriteState();
+  if (delegate_ == nullptr) return;
+  auto weak = weak_factory_.GetWeakPtr();
+  for (const Sent& one : sent) {
+    delegate_->OnPacketSent(one.packed_size, one.cost_ms);
+    if (!weak || delegate_ == nullptr) return;
+  }
 }
 
 void PacketProcessor::OnRead(const char* bytes, size_t length) {
@@ -524,8 +571,6 @@ void PacketProcessor::OnSendTimeout(uint32_t sequence) {
 }
 
 void PacketProcessor::ResetWriteState() {
-  write_in_flight_ = false;
-  writing_sequence_ = 0;
-  writing_request_id_ = 0;
-  writing_remaining_ = 0;
+  in_flight_.clear();
+  in_flight_next_ = 0;
 }

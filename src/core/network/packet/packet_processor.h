@@ -56,6 +56,9 @@ class PacketProcessor : public ChannelDelegate {
   static constexpr size_t kMaxReceiveSize = 3 * 1024 * 1024;
   // Received packets shorter than this are light packets.
   static constexpr size_t kMinFullPacketSize = 33;
+  // Small requests waiting together are handed to the channel in one buffer
+  // of up to this many bytes (one socket write instead of one each).
+  static constexpr size_t kMaxWriteBatch = 64 * 1024;
 
   PacketProcessor();
   PacketProcessor(const PacketProcessor&) = delete;
@@ -123,7 +126,11 @@ class PacketProcessor : public ChannelDelegate {
   static constexpr size_t kStopReading = static_cast<size_t>(-1);
   size_t SplitPackets(const uint8_t* data, size_t size);
   void BreakStream();
+  // Forgets the buffer in flight (its stream is gone).
   void ResetWriteState();
+  // The next buffer: one request's bytes without copy, or several small
+  // requests copied into one buffer.
+  scoped_refptr<net::IOBuffer> NextWriteBuffer(int* size);
 
   PacketProcessorDelegate* delegate_ = nullptr;
   ChannelPtr channel_;
@@ -134,12 +141,15 @@ class PacketProcessor : public ChannelDelegate {
   // Sequences waiting to be written, oldest first; entries of requests that
   // are gone or already written are skipped.
   std::deque<uint32_t> write_queue_;
-  // The buffer last handed to the channel: whose it is and how many of its
-  // bytes the channel has not yet reported written.
-  bool write_in_flight_ = false;
-  uint32_t writing_sequence_ = 0;
-  uint64_t writing_request_id_ = 0;
-  size_t writing_remaining_ = 0;
+  // The buffer last handed to the channel, as the requests it carries in
+  // order, each with the bytes the channel has not yet reported written.
+  struct WriteSegment {
+    uint32_t sequence;
+    uint64_t request_id;
+    size_t remaining;
+  };
+  std::vector<WriteSegment> in_flight_;
+  size_t in_flight_next_ = 0;
 
   std::set<std::pair<base::TimeTicks, uint32_t>> deadlines_;
   base::OneShotTimer timer_;
@@ -156,6 +166,8 @@ class PacketProcessor : public ChannelDelegate {
   uint64_t stream_epoch_ = 0;
 
   std::map<std::string, uint32_t> newest_sequence_;
+  // The warning of too many pending requests was logged for this burst.
+  bool over_limit_warned_ = false;
 
   base::WeakPtrFactory<PacketProcessor> weak_factory_{this};
 };

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/foundation/log/im_log_observer.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/util/common_util.h"
 #include "core/model/server/server_address.h"
 #include "core/model/server/server_info_setting.h"
 #include "core/network/config/server_config.h"
@@ -464,6 +468,50 @@ TEST_F(LongConnectionTest, QualityDetectionSeam) {
   connection_->NotifyProxyInfoChange();
   connection_->Close();
   EXPECT_EQ(log, (std::vector<std::string>{"start:task", "network:2", "proxy", "stop"}));
+}
+
+// Keeps the log lines written while it lives (info level and up).
+class LogCapture : public im::IMLogObserver {
+ public:
+  LogCapture() : saved_level_(Logger::GetInstance()->log_level()) {
+    Logger::GetInstance()->SetConsoleLogEnabled(false);
+    Logger::GetInstance()->SetLogLevel(4);
+    Logger::GetInstance()->SetLogObserver(this);
+  }
+  ~LogCapture() override {
+    Logger::GetInstance()->SetLogObserver(nullptr);
+    Logger::GetInstance()->SetLogLevel(saved_level_);
+    Logger::GetInstance()->SetConsoleLogEnabled(true);
+  }
+  void OnLog(int, const std::string& line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  int Count(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
+    return n;
+  }
+
+ private:
+  const int saved_level_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(LongConnectionTest, OnlySocketErrorCode9517FreezesTheAddress) {
+  OpenAndConnect();
+  LogCapture log;
+  const net::IPAddress loopback = CommonUtil::ParseIPAddress("127.0.0.1");
+  connection_->OnPacketSendError(loopback, 9508, "reset");
+  EXPECT_EQ(log.Count("ip:127.0.0.1|ip_frozen_duration"), 0);
+  connection_->OnPacketSendError(net::IPAddress(), 9517, "no address");
+  EXPECT_EQ(log.Count("ip_frozen_duration"), 0);
+  connection_->OnPacketSendError(loopback, 9517, "socket error");
+  EXPECT_EQ(log.Count("ip:127.0.0.1|ip_frozen_duration"), 1);
+  // Each error asks for a reconnect; the first one scheduled it.
+  EXPECT_TRUE(connection_->monitor()->IsReconnectScheduled());
 }
 
 TEST_F(LongConnectionTest, ListenersMayLeaveWhileBeingNotified) {

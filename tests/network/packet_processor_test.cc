@@ -171,6 +171,8 @@ class PacketProcessorTest : public ::testing::Test {
     packet->SetBody(sso_test::ToBuffer(body));
     const uint32_t sequence = packet->GetSequence();
     processor_->Send(std::move(packet), answer ? Record(answer) : SsoResponseCallback());
+    // The write of a burst of sends runs as a posted task.
+    env_.RunUntilIdle();
     return sequence;
   }
 
@@ -234,6 +236,7 @@ TEST_F(PacketProcessorTest, RequestIsWrittenAndMatchedBySequence) {
   packet->SetCommand("heartbeat.alive");
   channel->written.clear();
   processor_->Send(std::move(packet), SsoResponseCallback());
+  env_.RunUntilIdle();
   const std::string clear(channel->written.begin(), channel->written.end());
   EXPECT_NE(clear.find("cookie-1"), std::string::npos);
 }
@@ -587,6 +590,34 @@ TEST_F(PacketProcessorTest, CallbackThatClearsStopsTheRead) {
   // cmd.c was interrupted by the Clear, not answered by the rest of the read.
   EXPECT_EQ(second.code, 7009);
   EXPECT_EQ(second.calls, 1);
+}
+
+TEST_F(PacketProcessorTest, ABurstOfSendsGoesOutInOneWrite) {
+  auto channel = Connect();
+  const size_t before = channel->buffers_taken;
+  constexpr int kCount = 100;
+  std::vector<Answer> answers(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    auto packet = std::make_unique<SsoPacket>();
+    packet->SetCommand("cmd.burst");
+    packet->SetBody(sso_test::ToBuffer({static_cast<uint8_t>(i)}));
+    processor_->Send(std::move(packet), Record(&answers[i]));
+  }
+  // Nothing is written while the burst runs; then all of it at once.
+  EXPECT_EQ(channel->buffers_taken, before);
+  env_.RunUntilIdle();
+  EXPECT_EQ(channel->buffers_taken, before + 1);
+  Bytes rest = channel->written;
+  int packets = 0;
+  while (rest.size() >= 4) {
+    const size_t length = static_cast<size_t>(rest[0] << 24 | rest[1] << 16 | rest[2] << 8 | rest[3]);
+    ASSERT_LE(length, rest.size());
+    rest.erase(rest.begin(), rest.begin() + static_cast<long>(length));
+    ++packets;
+  }
+  EXPECT_TRUE(rest.empty());
+  EXPECT_EQ(packets, kCount);
+  processor_->Clear();  // the answers end before the processor does
 }
 
 TEST_F(PacketProcessorTest, ManyRequestsInFlightAreMatchedOutOfOrder) {

@@ -140,8 +140,26 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
   SetDeadline(raw, now + raw->timeout);
   if (IsNewestOnlyCommand(command)) newest_sequence_[command] = sequence;
   QueueForWrite(raw);
-  if (channel_) channel_->TryWrite();
+  ScheduleWrite();
   if (delegate_) delegate_->OnPacketEnqueue(command);
+}
+
+void PacketProcessor::ScheduleWrite() {
+  if (!channel_) return;
+  if (!task_runner_) {
+    channel_->TryWrite();
+    return;
+  }
+  // Requests sent in one burst of tasks go out together: one write at the
+  // end of the burst instead of one system call per request.
+  if (write_scheduled_) return;
+  write_scheduled_ = true;
+  task_runner_->PostTask(FROM_HERE, base::BindOnce(&PacketProcessor::RunScheduledWrite, weak_factory_.GetWeakPtr()));
+}
+
+void PacketProcessor::RunScheduledWrite() {
+  write_scheduled_ = false;
+  if (channel_) channel_->TryWrite();
 }
 
 void PacketProcessor::SendHello(SsoResponseCallback callback) {
@@ -355,11 +373,23 @@ void PacketProcessor::OnRead(const char* bytes, size_t length) {
     if (receive_buffer_.size() < 4) return;
     const uint32_t packet_length = SsoWireReader::PeekU32(receive_buffer_.data());
     if (packet_length > kMaxReceiveSize || packet_length < 4) return BreakStream();
-    if (receive_buffer_.size() < packet_length) continue;
+    if (receive_buffer_.size() < packet_length) {
+      // Grow once to the packet's size rather than step by step: a large
+      // answer would otherwise be copied into fresh memory several times.
+      receive_buffer_.reserve(packet_length);
+      continue;
+    }
+    // The packet leaves the member while it is handled, since a callback
+    // may set a new channel, which empties the receive buffer.
     std::vector<uint8_t> packet;
     packet.swap(receive_buffer_);
     if (!HandlePacket(packet.data(), packet.size())) return;
     if (!weak || stream_epoch_ != epoch) return;
+    // Keep the memory for the next large packet (at most the receive cap).
+    if (receive_buffer_.empty() && receive_buffer_.capacity() < packet.capacity()) {
+      packet.clear();
+      receive_buffer_.swap(packet);
+    }
   }
 }
 

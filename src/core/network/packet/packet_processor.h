@@ -126,6 +126,9 @@ class PacketProcessor : public ChannelDelegate {
   static constexpr size_t kStopReading = static_cast<size_t>(-1);
   size_t SplitPackets(const uint8_t* data, size_t size);
   void BreakStream();
+  // Sends the queued requests once the current burst of tasks is done.
+  void ScheduleWrite();
+  void RunScheduledWrite();
   // Forgets the buffer in flight (its stream is gone).
   void ResetWriteState();
   // The next buffer: one request's bytes without copy, or several small
@@ -157,6 +160,8 @@ class PacketProcessor : public ChannelDelegate {
   // OnTimer is walking the index: no re-arming until it is done.
   bool in_timer_ = false;
 
+  // A write of the queued requests is posted and not yet run.
+  bool write_scheduled_ = false;
   // Bytes of an incomplete packet, kept between reads.
   std::vector<uint8_t> receive_buffer_;
   // Set after a framing error: nothing more is read from this stream.

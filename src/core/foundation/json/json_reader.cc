@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/util/utf8_text.h"
+
 namespace imjson {
 namespace {
 
@@ -42,30 +44,7 @@ locale_t CLocale() {
   return locale;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // Reads one document. Positions are offsets into the whole text; every
 // step works on a [begin, end) range of it, so nothing is copied but the
@@ -296,7 +275,7 @@ class Parser {
     if (e - p < 4) return false;
     uint32_t v = 0;
     for (std::size_t i = p; i < p + 4; ++i) {
-      int d = HexDigit(s_[i]);
+      int d = utf8_text::HexDigitValue(s_[i]);
       if (d < 0) return false;
       v = (v << 4) | static_cast<uint32_t>(d);
     }
@@ -335,7 +314,7 @@ class Parser {
             p += 6;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low & 0x3FF);
           }
-          AppendUtf8(cp, out);
+          utf8_text::AppendCodePoint(cp, out);
           break;
         }
         default:

@@ -12,6 +12,7 @@
 
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/logger.h"
+#include "core/foundation/util/utf8_text.h"
 #include "platform/base/file_util.h"
 
 namespace CommonUtil {
@@ -98,13 +99,6 @@ std::string HexEncode(const void* bytes, std::size_t count) {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 const char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -117,23 +111,6 @@ int Base64Value(char c) {
   return -1;
 }
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
@@ -179,8 +156,8 @@ std::size_t HexDecode(const std::string& hex, uint8_t* out, std::size_t capacity
   if (out == nullptr) return 0;
   std::size_t count = std::min(hex.size() / 2, capacity);
   for (std::size_t i = 0; i < count; ++i) {
-    int hi = HexValue(hex[2 * i]);
-    int lo = HexValue(hex[2 * i + 1]);
+    int hi = utf8_text::HexDigitValue(hex[2 * i]);
+    int lo = utf8_text::HexDigitValue(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) return i;
     out[i] = static_cast<uint8_t>((hi << 4) | lo);
   }
@@ -283,7 +260,7 @@ std::string WideToUtf8(const std::wstring& wide) {
       }
     }
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-    AppendUtf8(cp, &out);
+    utf8_text::AppendCodePoint(cp, &out);
   }
   return out;
 }

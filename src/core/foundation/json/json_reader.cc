@@ -44,8 +44,6 @@ locale_t CLocale() {
   return locale;
 }
 
-
-
 // Reads one document. Positions are offsets into the whole text; every
 // step works on a [begin, end) range of it, so nothing is copied but the
 // texts and keys that end up in values.

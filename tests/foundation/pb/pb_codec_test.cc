@@ -363,6 +363,32 @@ TEST(PbFieldReaderTest, SubMessagesOutliveTheirParent) {
   EXPECT_EQ(second->GetRepeatedMessageSize(2), 0);
 }
 
+TEST(PbFieldReaderTest, MessagesParsedOneAfterAnotherKeepNothingOfTheLast) {
+  PbFieldWriter big;
+  big.AddString(1, std::string(300, 'a'));
+  big.AddMessage(2)->AddUint32(1, 7);
+  big.AddUint64(3, 1u << 20);
+  const std::string first = Serialize(big);
+  PbFieldWriter small;
+  small.AddString(1, "b");
+  const std::string second = Serialize(small);
+  for (int round = 0; round < 3; ++round) {
+    {
+      PbFieldReader reader;
+      ASSERT_TRUE(reader.ParseFromArray(first.data(), first.size()));
+      EXPECT_EQ(reader.GetString(1), std::string(300, 'a'));
+      ASSERT_NE(reader.GetMessage(2), nullptr);
+      EXPECT_EQ(reader.GetMessage(2)->GetUint32(1), 7u);
+      EXPECT_EQ(reader.GetUint64(3), 1u << 20);
+    }
+    PbFieldReader reader;
+    ASSERT_TRUE(reader.ParseFromArray(second.data(), second.size()));
+    EXPECT_EQ(reader.GetString(1), "b");
+    EXPECT_EQ(reader.GetMessage(2), nullptr);
+    EXPECT_FALSE(reader.HasField(3));
+  }
+}
+
 TEST(IPbCodecTest, EncodeDecodeRoundTrip) {
   PbFieldWriter writer;
   writer.AddUint64(5, 1ull << 63);

@@ -43,7 +43,27 @@ namespace {
 // copy it would need as a text anyway) rather than into the shared input.
 constexpr uint32_t kOwnTextSize = 4096;
 
+// A store whose input grew beyond this is not kept for the next parse.
+constexpr std::size_t kMaxCachedInput = 64 * 1024;
+
 }  // namespace
+
+// A store for a new top-level parse. Each thread keeps the store of its last
+// parse and takes it again once nothing else holds it (no reader or handed
+// out sub-message), so decoding one message after another does not allocate
+// and free a store each time.
+std::shared_ptr<PbFieldReader::Shared> PbFieldReader::AcquireShared() {
+  thread_local std::shared_ptr<Shared> cached;
+  if (cached && cached.use_count() == 1 && cached->input.capacity() <= kMaxCachedInput) {
+    cached->readers.Truncate(0);
+    cached->records.Truncate(0);
+    cached->texts.Truncate(0);
+    cached->input.clear();
+    return cached;
+  }
+  cached = std::make_shared<Shared>();
+  return cached;
+}
 
 PbFieldReader::PbFieldReader() = default;
 PbFieldReader::PbFieldReader(PassKey, Shared* shared) : shared_(shared) {}
@@ -61,12 +81,21 @@ bool PbFieldReader::ParseFromArray(const void* data, std::size_t size) {
   // Readers already handed out keep the store they were read from.
   Reset();
   if (data == nullptr || size == 0 || size > kMaxMessageSize) return false;
-  owned_ = std::make_shared<Shared>();
+  owned_ = AcquireShared();
   shared_ = owned_.get();
   std::size_t small_bytes = 0;
   bool sorted = true;
-  bool ok = ParseFields(static_cast<const uint8_t*>(data), size, &small_bytes, &sorted);
-  OwnByteStrings(small_bytes);
+  bool ok;
+  if (size <= kMaxCachedInput) {
+    // A small message is copied whole in one step and read in place.
+    shared_->input.assign(static_cast<const char*>(data), size);
+    ok = ParseFields(reinterpret_cast<const uint8_t*>(shared_->input.data()), size, &small_bytes, &sorted);
+  } else {
+    // A large one keeps only its byte strings, and gives the long ones a
+    // text of their own at once, so no byte is copied twice.
+    ok = ParseFields(static_cast<const uint8_t*>(data), size, &small_bytes, &sorted);
+    OwnByteStrings(small_bytes);
+  }
   if (!sorted) SortRecords();
   return ok;
 }

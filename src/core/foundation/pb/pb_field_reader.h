@@ -120,6 +120,7 @@ class PbFieldReader {
   // A sub-message reader parsed from |record|'s bytes, or null.
   PbFieldReader* ParseSubMessage(std::size_t record);
   std::shared_ptr<PbFieldReader> Share(PbFieldReader* reader) const;
+  static std::shared_ptr<Shared> AcquireShared();
   const std::string& Text(std::size_t record) const;
   const Record& At(std::size_t record) const;
   Run Numbers(uint32_t field) const;

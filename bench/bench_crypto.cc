@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio_reporter.h"
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/foundation/crypto/aes_cbc.h"
 #include "core/foundation/crypto/md5.h"
@@ -200,54 +200,23 @@ void BM_OpenSsl_Md5(benchmark::State& state) {
   SetBytes(state, in.size());
 }
 
-#define CRYPTO_BENCH(fn) BENCHMARK(fn)->Arg(1024)->Arg(1 << 20)
-CRYPTO_BENCH(BM_Ours_Tea_Encrypt);
-CRYPTO_BENCH(BM_Ours_Tea_Decrypt);
-CRYPTO_BENCH(BM_Ours_Sm4Ecb_Encrypt);
-CRYPTO_BENCH(BM_OpenSsl_Sm4Ecb_Encrypt);
-CRYPTO_BENCH(BM_Ours_Sm4Gcm_Encrypt);
-CRYPTO_BENCH(BM_OpenSsl_Sm4Gcm_Encrypt);
-CRYPTO_BENCH(BM_Ours_Sm4Gcm_Decrypt);
-CRYPTO_BENCH(BM_Ours_Aes128Cbc_Encrypt);
-CRYPTO_BENCH(BM_OpenSsl_Aes128Cbc_Encrypt);
-CRYPTO_BENCH(BM_Ours_Aes128Cbc_Decrypt);
-CRYPTO_BENCH(BM_OpenSsl_Aes128Cbc_Decrypt);
-CRYPTO_BENCH(BM_Ours_Md5);
-CRYPTO_BENCH(BM_OpenSsl_Md5);
-
-// Prints the usual table and keeps each run's time per iteration, so the
-// ratios can be printed once everything has run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-
-  void PrintRatios() const {
-    std::printf("\nratio = ours / OpenSSL (time per operation; below 1 is faster)\n");
-    for (const auto& [name, ours] : times_) {
-      const std::string prefix = "BM_Ours_";
-      if (name.rfind(prefix, 0) != 0) continue;
-      const auto peer = times_.find("BM_OpenSsl_" + name.substr(prefix.size()));
-      if (peer == times_.end() || peer->second <= 0) continue;
-      std::printf("  %-32s %6.2f\n", name.substr(prefix.size()).c_str(), ours / peer->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+// Each benchmark is named "<operation>/ours" or "<operation>/peer" (OpenSSL),
+// so the shared reporter pairs them and prints our time over OpenSSL's.
+#define CRYPTO_BENCH(fn, name) BENCHMARK(fn)->Name(name)->Arg(1024)->Arg(1 << 20)
+CRYPTO_BENCH(BM_Ours_Tea_Encrypt, "tea_encrypt/ours");
+CRYPTO_BENCH(BM_Ours_Tea_Decrypt, "tea_decrypt/ours");
+CRYPTO_BENCH(BM_Ours_Sm4Ecb_Encrypt, "sm4_ecb_encrypt/ours");
+CRYPTO_BENCH(BM_OpenSsl_Sm4Ecb_Encrypt, "sm4_ecb_encrypt/peer");
+CRYPTO_BENCH(BM_Ours_Sm4Gcm_Encrypt, "sm4_gcm_encrypt/ours");
+CRYPTO_BENCH(BM_OpenSsl_Sm4Gcm_Encrypt, "sm4_gcm_encrypt/peer");
+CRYPTO_BENCH(BM_Ours_Sm4Gcm_Decrypt, "sm4_gcm_decrypt/ours");
+CRYPTO_BENCH(BM_Ours_Aes128Cbc_Encrypt, "aes128_cbc_encrypt/ours");
+CRYPTO_BENCH(BM_OpenSsl_Aes128Cbc_Encrypt, "aes128_cbc_encrypt/peer");
+CRYPTO_BENCH(BM_Ours_Aes128Cbc_Decrypt, "aes128_cbc_decrypt/ours");
+CRYPTO_BENCH(BM_OpenSsl_Aes128Cbc_Decrypt, "aes128_cbc_decrypt/peer");
+CRYPTO_BENCH(BM_Ours_Md5, "md5/ours");
+CRYPTO_BENCH(BM_OpenSsl_Md5, "md5/peer");
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return nerova::bench::RunWithRatios(argc, argv); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
@@ -31,9 +32,27 @@ bool StartsWithCompleteVarint(const uint8_t* data, std::size_t size) {
 // The store of a reader that parsed its own input and of every sub-message
 // reader under it. Texts and readers live in containers that never move them.
 struct PbFieldReader::Shared : std::enable_shared_from_this<Shared> {
-  std::string input;                    // the byte strings of the input, back to back
-  PbBlockList<std::string> texts;       // byte strings made into texts
-  PbBlockList<Record> records;          // each reader's records, one run per reader
+  // Each reader's records, one run per reader, in one array so a reader
+  // reaches its records by index. Parsing a sub-message may move the array:
+  // readers hold indexes into it, never pointers, across a parse.
+  struct Records {
+    std::unique_ptr<Record[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+
+    // Makes room for at least one more record.
+    void Grow() {
+      std::size_t grown = capacity < 64 ? 64 : capacity * 2;
+      std::unique_ptr<Record[]> moved(new Record[grown]);
+      if (size != 0) std::memcpy(static_cast<void*>(moved.get()), data.get(), size * sizeof(Record));
+      data = std::move(moved);
+      capacity = grown;
+    }
+  };
+
+  std::string input;               // the byte strings of the input, back to back
+  PbBlockList<std::string> texts;  // byte strings made into texts
+  Records records;
   PbBlockList<PbFieldReader> readers;
 };
 
@@ -45,6 +64,11 @@ constexpr uint32_t kOwnTextSize = 4096;
 
 // A store whose input grew beyond this is not kept for the next parse.
 constexpr std::size_t kMaxCachedInput = 64 * 1024;
+// Nor one whose records grew beyond this (192 KB).
+constexpr std::size_t kMaxCachedRecords = 8 * 1024;
+
+// Tags of one or two bytes (fields below 2048) are read inline.
+constexpr uint32_t kTwoByteTags = (1u << 14) - 1;
 
 }  // namespace
 
@@ -54,9 +78,10 @@ constexpr std::size_t kMaxCachedInput = 64 * 1024;
 // and free a store each time.
 std::shared_ptr<PbFieldReader::Shared> PbFieldReader::AcquireShared() {
   thread_local std::shared_ptr<Shared> cached;
-  if (cached && cached.use_count() == 1 && cached->input.capacity() <= kMaxCachedInput) {
+  if (cached && cached.use_count() == 1 && cached->input.capacity() <= kMaxCachedInput &&
+      cached->records.capacity <= kMaxCachedRecords) {
     cached->readers.Truncate(0);
-    cached->records.Truncate(0);
+    cached->records.size = 0;
     cached->texts.Truncate(0);
     cached->input.clear();
     return cached;
@@ -101,7 +126,7 @@ bool PbFieldReader::ParseFromArray(const void* data, std::size_t size) {
 }
 
 void PbFieldReader::OwnByteStrings(std::size_t small_bytes) {
-  auto& records = shared_->records;
+  Record* records = shared_->records.data.get();
   // Reserved once, so the pointers taken below stay valid.
   std::string& input = shared_->input;
   input.reserve(small_bytes);
@@ -121,77 +146,107 @@ void PbFieldReader::OwnByteStrings(std::size_t small_bytes) {
 
 void PbFieldReader::SortRecords() {
   // A stable sort keeps each field's order of appearance.
-  auto& records = shared_->records;
-  std::vector<Record> run;
-  run.reserve(end_ - begin_);
-  for (std::size_t k = begin_; k < end_; ++k) run.push_back(records[k]);
-  std::stable_sort(run.begin(), run.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
-  for (std::size_t k = begin_; k < end_; ++k) records[k] = run[k - begin_];
+  Record* records = shared_->records.data.get();
+  std::stable_sort(records + begin_, records + end_, [](const Record& a, const Record& b) { return a.key < b.key; });
+  // The first records of the fields moved: index them again.
+  uint32_t last_field = ~0u;
+  for (std::size_t i = begin_; i < end_; ++i) {
+    uint32_t field = records[i].key >> 1;
+    if (field == last_field) continue;
+    last_field = field;
+    if (field < kDenseFields) first_[field] = i - begin_ < kFar ? static_cast<uint16_t>(i - begin_) : kFar;
+  }
 }
 
 bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size, std::size_t* small_bytes, bool* sorted) {
-  auto& records = shared_->records;
-  begin_ = end_ = next_ = records.size();
-  CodedInputStream in(data, static_cast<int>(size));
+  Shared::Records& records = shared_->records;
+  const std::size_t begin = records.size;
+  begin_ = end_ = next_ = begin;
+  // The loop keeps its state in locals (the stream's own calls could
+  // otherwise make the compiler reload members after each one) and writes
+  // each record in place.
+  Record* out = records.data.get();
+  std::size_t n = begin;
+  std::size_t small = 0;
+  uint64_t presence = presence_;
+  uint32_t last_key = 0;
+  bool in_order = true;
   bool ok = true;
-  uint64_t last_key = 0;
+  CodedInputStream in(data, static_cast<int>(size));
   for (;;) {
-    std::size_t position = static_cast<std::size_t>(in.CurrentPosition());
-    uint32_t tag = in.ReadTag();
+    const void* at;
+    int left;
+    in.GetDirectBufferPointerInline(&at, &left);
+    uint32_t tag = in.ReadTagWithCutoffNoLastTag(kTwoByteTags).first;
     if (tag == 0) {
       // The end of the input, or a literal zero tag (which ends the message
       // as a terminating zero byte does); a cut-off tag varint is an error.
-      ok = position == size || StartsWithCompleteVarint(data + position, size - position);
+      ok = left == 0 || StartsWithCompleteVarint(static_cast<const uint8_t*>(at), static_cast<std::size_t>(left));
       break;
     }
-    uint32_t field = WireFormatLite::GetTagFieldNumber(tag);
-    Record record{static_cast<uint64_t>(field) << 1, 0, nullptr, 0, 0};
-    bool stop = false;
+    if (n == records.capacity) {
+      records.size = n;
+      records.Grow();
+      out = records.data.get();
+    }
+    Record& r = out[n];
+    const uint32_t field = WireFormatLite::GetTagFieldNumber(tag);
+    uint32_t key = field << 1;
+    r.length = 0;
+    r.text = 0;
     switch (WireFormatLite::GetTagWireType(tag)) {
       case WireFormatLite::WIRETYPE_VARINT:
-        ok = in.ReadVarint64(&record.value);
+        ok = in.ReadVarint64(&r.value);
         break;
       case WireFormatLite::WIRETYPE_FIXED64:
-        ok = in.ReadLittleEndian64(&record.value);
+        ok = in.ReadLittleEndian64(&r.value);
         break;
       case WireFormatLite::WIRETYPE_FIXED32: {
         uint32_t v32;
         ok = in.ReadLittleEndian32(&v32);
-        record.value = v32;  // zero-extended
+        r.value = v32;  // zero-extended
         break;
       }
       case WireFormatLite::WIRETYPE_LENGTH_DELIMITED: {
         uint32_t length;
         if (!(ok = in.ReadVarint32(&length))) break;
-        std::size_t at = static_cast<std::size_t>(in.CurrentPosition());
-        if (!(ok = length <= size - at)) break;
-        record.key |= 1;
-        record.data = reinterpret_cast<const char*>(data + at);
-        record.length = length;
-        ok = in.Skip(static_cast<int>(length));
+        in.GetDirectBufferPointerInline(&at, &left);
+        if (!(ok = length <= static_cast<uint32_t>(left))) break;
+        key |= 1;
+        r.data = static_cast<const char*>(at);
+        r.length = length;
+        if (length < kOwnTextSize) small += length;
+        in.Skip(static_cast<int>(length));  // within the one flat buffer
         break;
       }
       case WireFormatLite::WIRETYPE_END_GROUP:
-        stop = true;
         break;
       default:  // start group, 6, 7
         ok = false;
     }
-    if (!ok || stop) break;
+    if (!ok || WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_END_GROUP) break;
+    r.key = key;
     // Encoders write fields in ascending order, so a sort is rarely needed.
-    if (record.key < last_key) *sorted = false;
-    last_key = record.key;
-    if (record.length < kOwnTextSize) *small_bytes += record.length;  // numbers have length 0
-    records.emplace_back(record);
-    ++end_;
-    if (field < 64) presence_ |= uint64_t{1} << field;
+    in_order &= key >= last_key;
+    last_key = key;
+    if (field < kDenseFields) {
+      const uint64_t bit = uint64_t{1} << field;
+      if (!(presence & bit)) {
+        presence |= bit;
+        first_[field] = n - begin < kFar ? static_cast<uint16_t>(n - begin) : kFar;
+      }
+    }
+    ++n;
   }
-  end_ = records.size();
+  records.size = end_ = n;
+  presence_ = presence;
+  *small_bytes += small;
+  if (!in_order) *sorted = false;
   return ok;
 }
 
 inline const PbFieldReader::Record& PbFieldReader::At(std::size_t record) const {
-  return shared_->records[record];
+  return shared_->records.data[record];
 }
 
 PbFieldReader* PbFieldReader::ParseSubMessage(std::size_t record) {
@@ -204,7 +259,7 @@ PbFieldReader* PbFieldReader::ParseSubMessage(std::size_t record) {
   std::size_t unused_bytes = 0;
   bool sorted = true;
   if (!reader.ParseFields(reinterpret_cast<const uint8_t*>(r.data), r.length, &unused_bytes, &sorted)) {
-    shared.records.Truncate(reader.begin_);
+    shared.records.size = reader.begin_;
     shared.readers.Truncate(shared.readers.size() - 1);
     return nullptr;
   }
@@ -220,7 +275,7 @@ std::shared_ptr<PbFieldReader> PbFieldReader::Share(PbFieldReader* reader) const
 
 
 const std::string& PbFieldReader::Text(std::size_t record) const {
-  Record& r = shared_->records[record];
+  Record& r = shared_->records.data[record];
   if (r.text == 0) {
     shared_->texts.emplace_back(r.data, r.length);
     r.text = static_cast<uint32_t>(shared_->texts.size());
@@ -228,27 +283,47 @@ const std::string& PbFieldReader::Text(std::size_t record) const {
   return shared_->texts[r.text - 1];
 }
 
-PbFieldReader::Run PbFieldReader::Find(uint64_t key) const {
-  if (begin_ == end_) return {begin_, begin_};
-  const auto& records = shared_->records;
-  std::size_t first;
-  if (next_ < end_ && records[next_].key == key && (next_ == begin_ || records[next_ - 1].key < key)) {
-    // Fields are mostly read in ascending order: the one after the last
-    // run found is the likely next one.
-    first = next_;
-  } else {
-    std::size_t lo = begin_, hi = end_;
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      if (records[mid].key < key) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
+std::size_t PbFieldReader::Search(uint64_t key) const {
+  const Record* records = shared_->records.data.get();
+  // Fields are mostly read in ascending order: the one after the last run
+  // found is the likely next one.
+  if (next_ < end_ && records[next_].key == key && (next_ == begin_ || records[next_ - 1].key < key)) return next_;
+  std::size_t lo = begin_, hi = end_;
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (records[mid].key < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
     }
-    if (lo == end_ || records[lo].key != key) return {lo, lo};
-    first = lo;
   }
+  return lo;
+}
+
+const PbFieldReader::Record* PbFieldReader::First(uint64_t key) const {
+  const uint64_t field = key >> 1;
+  if (field < kDenseFields) {
+    if (!((presence_ >> field) & 1)) return nullptr;
+    if (first_[field] != kFar) {
+      const Record& r = At(begin_ + first_[field]);
+      if (r.key == key) return &r;
+      // Numbers sort first: a field that starts with a byte string has no
+      // numbers; one that starts with numbers may still have byte strings.
+      if (!(key & 1)) return nullptr;
+    }
+  }
+  if (begin_ == end_) return nullptr;
+  std::size_t first = Search(key);
+  if (first == end_ || At(first).key != key) return nullptr;
+  next_ = first + 1;
+  return &At(first);
+}
+
+PbFieldReader::Run PbFieldReader::Find(uint64_t key) const {
+  const Record* first_record = First(key);
+  if (first_record == nullptr) return {begin_, begin_};
+  const Record* records = shared_->records.data.get();
+  const std::size_t first = static_cast<std::size_t>(first_record - records);
   // Most fields have one value; a long repeated run ends by binary search.
   std::size_t last = first + 1;
   while (last < end_ && last < first + 4 && records[last].key == key) ++last;
@@ -267,13 +342,9 @@ PbFieldReader::Run PbFieldReader::Find(uint64_t key) const {
   return {first, last};
 }
 
-PbFieldReader::Run PbFieldReader::Numbers(uint32_t field) const { return Find(uint64_t{field} << 1); }
-
-PbFieldReader::Run PbFieldReader::Strings(uint32_t field) const { return Find((uint64_t{field} << 1) | 1); }
-
 bool PbFieldReader::HasField(uint32_t field) const {
-  if (field < 64) return (presence_ >> field) & 1;
-  return Numbers(field).size() != 0 || Strings(field).size() != 0;
+  if (field < kDenseFields) return (presence_ >> field) & 1;
+  return First(uint64_t{field} << 1) != nullptr || First((uint64_t{field} << 1) | 1) != nullptr;
 }
 
 bool PbFieldReader::GetBool(uint32_t field) const { return GetUint64(field) != 0; }
@@ -282,16 +353,19 @@ uint32_t PbFieldReader::GetUint32(uint32_t field) const { return static_cast<uin
 int64_t PbFieldReader::GetInt64(uint32_t field) const { return static_cast<int64_t>(GetUint64(field)); }
 
 uint64_t PbFieldReader::GetUint64(uint32_t field) const {
-  Run run = Numbers(field);
-  return run.size() ? At(run.begin).value : 0;
+  const Record* r = First(uint64_t{field} << 1);
+  return r != nullptr ? r->value : 0;
 }
 
 double PbFieldReader::GetDouble(uint32_t field) const { return std::bit_cast<double>(GetUint64(field)); }
 
-const std::string& PbFieldReader::GetString(uint32_t field) const { return GetRepeatedString(field, 0); }
+const std::string& PbFieldReader::GetString(uint32_t field) const {
+  const Record* r = First((uint64_t{field} << 1) | 1);
+  return r != nullptr ? Text(static_cast<std::size_t>(r - shared_->records.data.get())) : EmptyString();
+}
 
 uint32_t PbFieldReader::GetRepeatedUint32Size(uint32_t field) const {
-  return static_cast<uint32_t>(Numbers(field).size());
+  return static_cast<uint32_t>(Find(uint64_t{field} << 1).size());
 }
 
 uint32_t PbFieldReader::GetRepeatedUint64Size(uint32_t field) const { return GetRepeatedUint32Size(field); }
@@ -301,16 +375,16 @@ uint32_t PbFieldReader::GetRepeatedUint32(uint32_t field, uint32_t index) const 
 }
 
 uint64_t PbFieldReader::GetRepeatedUint64(uint32_t field, uint32_t index) const {
-  Run run = Numbers(field);
+  Run run = Find(uint64_t{field} << 1);
   return index < run.size() ? At(run.begin + index).value : 0;
 }
 
 uint32_t PbFieldReader::GetRepeatedStringSize(uint32_t field) const {
-  return static_cast<uint32_t>(Strings(field).size());
+  return static_cast<uint32_t>(Find((uint64_t{field} << 1) | 1).size());
 }
 
 const std::string& PbFieldReader::GetRepeatedString(uint32_t field, uint32_t index) const {
-  Run run = Strings(field);
+  Run run = Find((uint64_t{field} << 1) | 1);
   return index < run.size() ? Text(run.begin + index) : EmptyString();
 }
 
@@ -323,7 +397,7 @@ PbFieldReader::MessageCache& PbFieldReader::CacheFor(uint32_t field) {
 }
 
 std::shared_ptr<PbFieldReader> PbFieldReader::GetMessage(uint32_t field) {
-  Run run = Strings(field);
+  Run run = Find((uint64_t{field} << 1) | 1);
   if (run.size() == 0) return nullptr;
   MessageCache& cache = CacheFor(field);
   if (cache.single == nullptr) cache.single = ParseSubMessage(run.begin);
@@ -331,7 +405,7 @@ std::shared_ptr<PbFieldReader> PbFieldReader::GetMessage(uint32_t field) {
 }
 
 int PbFieldReader::GetRepeatedMessageSize(uint32_t field) {
-  Run run = Strings(field);
+  Run run = Find((uint64_t{field} << 1) | 1);
   if (run.size() == 0) return 0;
   MessageCache& cache = CacheFor(field);
   if (!cache.repeated_filled) {

@@ -83,15 +83,18 @@ class PbFieldReader {
   PbFieldReader(PassKey, Shared* shared);
 
  private:
-  // One value: key = field << 1 | (1 for a byte string); value = the number;
-  // a byte string's bytes in the store and, once made, the index + 1 of its
-  // text. A reader's records are kept sorted by key, values of one key in
-  // order of appearance, so a field's numbers and strings are each one run.
+  // One value: key = field << 1 | (1 for a byte string); a number's value,
+  // or a byte string's bytes in the store, its length and, once made, the
+  // index + 1 of its text. A reader's records are kept sorted by key, values
+  // of one key in order of appearance, so a field's numbers and strings are
+  // each one run.
   struct Record {
-    uint64_t key;
-    uint64_t value;
-    const char* data;
+    uint32_t key;  // wire field numbers are below 2^29
     uint32_t length;
+    union {
+      uint64_t value;
+      const char* data;
+    };
     uint32_t text;
   };
   // Indexes into the store's records.
@@ -106,6 +109,11 @@ class PbFieldReader {
     bool repeated_filled;
     std::vector<PbFieldReader*> repeated;
   };
+
+  // Fields below this have a presence bit and a slot in first_.
+  static constexpr uint32_t kDenseFields = 64;
+  // A first_ slot for a field whose first record lies too far for 16 bits.
+  static constexpr uint16_t kFar = 0xFFFF;
 
   void Reset();
   // Appends the fields of [data, data + size) to the store's records;
@@ -123,9 +131,11 @@ class PbFieldReader {
   static std::shared_ptr<Shared> AcquireShared();
   const std::string& Text(std::size_t record) const;
   const Record& At(std::size_t record) const;
-  Run Numbers(uint32_t field) const;
-  Run Strings(uint32_t field) const;
+  // The first record of |key|, or null; Find gives the whole run.
+  const Record* First(uint64_t key) const;
   Run Find(uint64_t key) const;
+  // Where the run of |key| starts, by binary search (or the hint next_).
+  std::size_t Search(uint64_t key) const;
   MessageCache& CacheFor(uint32_t field);
 
   std::shared_ptr<Shared> owned_;  // set on a reader that parsed its own input
@@ -134,7 +144,11 @@ class PbFieldReader {
   std::size_t end_ = 0;
   mutable std::size_t next_ = 0;   // the record after the last run found
   std::vector<MessageCache> messages_;
-  uint64_t presence_ = 0;  // bit n: field n (< 64) was read
+  uint64_t presence_ = 0;  // bit n: field n (< kDenseFields) was read
+  // first_[n]: where field n's first record lies, counted from begin_, or
+  // kFar. Only the slots of fields with their presence bit set are written
+  // and read, so a reader never clears the others.
+  uint16_t first_[kDenseFields];
 };
 
 #endif  // NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_

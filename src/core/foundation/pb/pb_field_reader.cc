@@ -27,6 +27,23 @@ bool StartsWithCompleteVarint(const uint8_t* data, std::size_t size) {
   return false;
 }
 
+// A byte string this long is copied into a text of its own at once (the one
+// copy it would need as a text anyway) rather than into the shared input.
+constexpr uint32_t kOwnTextSize = 4096;
+
+// A store whose input grew beyond this is not kept for the next parse.
+constexpr std::size_t kMaxCachedInput = 64 * 1024;
+// Nor one whose records grew beyond this (192 KB).
+constexpr std::size_t kMaxCachedRecords = 8 * 1024;
+
+// Tags of one or two bytes (fields below 2048) are read inline.
+constexpr uint32_t kTwoByteTags = (1u << 14) - 1;
+
+// The texts kept for reuse: at most this many strings, and this many bytes
+// of their memory, none larger than a text of its own (kOwnTextSize).
+constexpr std::size_t kKeptTexts = 1024;
+constexpr std::size_t kKeptTextBytes = 64 * 1024;
+
 }  // namespace
 
 // The store of a reader that parsed its own input and of every sub-message
@@ -50,27 +67,59 @@ struct PbFieldReader::Shared : std::enable_shared_from_this<Shared> {
     }
   };
 
-  std::string input;               // the byte strings of the input, back to back
-  PbBlockList<std::string> texts;  // byte strings made into texts
+  // Byte strings made into texts. The first |used| are this parse's;
+  // the strings after them are kept from earlier parses so that a new text
+  // reuses their memory instead of allocating its own.
+  struct Texts {
+    PbBlockList<std::string> strings;
+    std::size_t used = 0;
+    std::size_t heap_bytes = 0;  // memory the strings hold beyond their own room
+    const std::size_t inline_capacity = std::string().capacity();
+
+    std::size_t HeapBytes(const std::string& text) const {
+      return text.capacity() > inline_capacity ? text.capacity() : 0;
+    }
+    // A text of [data, data + length); its index + 1 in the list.
+    uint32_t Add(const char* data, std::size_t length) {
+      if (used < strings.size()) {
+        std::string& text = strings[used];
+        heap_bytes -= HeapBytes(text);
+        text.assign(data, length);
+        heap_bytes += HeapBytes(text);
+      } else {
+        heap_bytes += HeapBytes(strings.emplace_back(data, length));
+      }
+      return static_cast<uint32_t>(++used);
+    }
+    // Ends the use of every text; keeps a bounded number, and bounded memory,
+    // for the next parse.
+    void Clear();
+    void Free(std::string* text) {
+      heap_bytes -= HeapBytes(*text);
+      std::string().swap(*text);
+    }
+  };
+
+  std::string input;  // the byte strings of the input, back to back
+  Texts texts;
   Records records;
   PbBlockList<PbFieldReader> readers;
 };
 
-namespace {
-
-// A byte string this long is copied into a text of its own at once (the one
-// copy it would need as a text anyway) rather than into the shared input.
-constexpr uint32_t kOwnTextSize = 4096;
-
-// A store whose input grew beyond this is not kept for the next parse.
-constexpr std::size_t kMaxCachedInput = 64 * 1024;
-// Nor one whose records grew beyond this (192 KB).
-constexpr std::size_t kMaxCachedRecords = 8 * 1024;
-
-// Tags of one or two bytes (fields below 2048) are read inline.
-constexpr uint32_t kTwoByteTags = (1u << 14) - 1;
-
-}  // namespace
+void PbFieldReader::Shared::Texts::Clear() {
+  // Only the texts of this parse can have grown since the last Clear.
+  for (std::size_t i = 0; i < used; ++i) {
+    if (strings[i].capacity() >= kOwnTextSize) Free(&strings[i]);
+  }
+  used = 0;
+  if (heap_bytes > kKeptTextBytes) {
+    for (std::size_t i = 0; i < strings.size(); ++i) Free(&strings[i]);
+  }
+  if (strings.size() > kKeptTexts) {
+    for (std::size_t i = kKeptTexts; i < strings.size(); ++i) Free(&strings[i]);
+    strings.Truncate(kKeptTexts);
+  }
+}
 
 // A store for a new top-level parse. Each thread keeps the store of its last
 // parse and takes it again once nothing else holds it (no reader or handed
@@ -82,7 +131,7 @@ std::shared_ptr<PbFieldReader::Shared> PbFieldReader::AcquireShared() {
       cached->records.capacity <= kMaxCachedRecords) {
     cached->readers.Truncate(0);
     cached->records.size = 0;
-    cached->texts.Truncate(0);
+    cached->texts.Clear();
     cached->input.clear();
     return cached;
   }
@@ -134,8 +183,8 @@ void PbFieldReader::OwnByteStrings(std::size_t small_bytes) {
     Record& r = records[i];
     if (!(r.key & 1)) continue;
     if (r.length >= kOwnTextSize) {
-      r.data = shared_->texts.emplace_back(r.data, r.length).data();
-      r.text = static_cast<uint32_t>(shared_->texts.size());
+      r.text = shared_->texts.Add(r.data, r.length);
+      r.data = shared_->texts.strings[r.text - 1].data();
     } else {
       const char* copy = input.data() + input.size();
       input.append(r.data, r.length);
@@ -277,10 +326,9 @@ std::shared_ptr<PbFieldReader> PbFieldReader::Share(PbFieldReader* reader) const
 const std::string& PbFieldReader::Text(std::size_t record) const {
   Record& r = shared_->records.data[record];
   if (r.text == 0) {
-    shared_->texts.emplace_back(r.data, r.length);
-    r.text = static_cast<uint32_t>(shared_->texts.size());
+    r.text = shared_->texts.Add(r.data, r.length);
   }
-  return shared_->texts[r.text - 1];
+  return shared_->texts.strings[r.text - 1];
 }
 
 std::size_t PbFieldReader::Search(uint64_t key) const {

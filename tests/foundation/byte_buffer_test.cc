@@ -168,5 +168,67 @@ TEST(NQCopyOnWriteBufferTest, MoveAssignAndSelfAssign) {
   EXPECT_FALSE(d == NQCopyOnWriteBuffer("abd", 3));
 }
 
+TEST(NQCopyOnWriteBufferTest, SlicesShareUntilModified) {
+  NQCopyOnWriteBuffer whole("head:body", 9);
+  const NQCopyOnWriteBuffer body = whole.Slice(5, 100);  // size clamped
+  EXPECT_EQ(Bytes(body), "body");
+  EXPECT_EQ(body.cdata(), whole.cdata() + 5);
+  EXPECT_EQ(body.capacity(), 4u);
+  EXPECT_EQ(Bytes(body.Slice(1, 2)), "od");
+  EXPECT_EQ(body.Slice(1, 2).cdata(), whole.cdata() + 6);
+  EXPECT_EQ(whole.Slice(0, 9).cdata(), whole.cdata());
+  EXPECT_TRUE(whole.Slice(9, 1).empty());
+  EXPECT_EQ(whole.Slice(9, 1).cdata(), nullptr);
+  EXPECT_TRUE(NQCopyOnWriteBuffer().Slice(0, 1).empty());
+
+  // A slice outlives the handle it came from.
+  NQCopyOnWriteBuffer tail;
+  {
+    NQCopyOnWriteBuffer temporary("0123456789", 10);
+    tail = temporary.Slice(7, 3);
+  }
+  EXPECT_EQ(Bytes(tail), "789");
+
+  // Changing a slice copies its own bytes first; changing the whole leaves
+  // the slice alone. Appending a slice's own bytes to it reads them before
+  // they are released.
+  struct Case {
+    const char* name;
+    void (*modify)(NQCopyOnWriteBuffer&);
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"SetData", [](NQCopyOnWriteBuffer& b) { b.SetData(b.cdata() + 1, 2); }, "od"},
+      {"AppendData", [](NQCopyOnWriteBuffer& b) { b.AppendData(b.cdata(), 2); }, "bodybo"},
+      {"SetSize", [](NQCopyOnWriteBuffer& b) { b.SetSize(6); }, std::string("body\0\0", 6)},
+      {"EnsureCapacity", [](NQCopyOnWriteBuffer& b) { b.EnsureCapacity(2); }, "body"},
+      {"Clear", [](NQCopyOnWriteBuffer& b) { b.Clear(); }, ""},
+  };
+  for (const Case& c : cases) {
+    NQCopyOnWriteBuffer source("head:body", 9);
+    NQCopyOnWriteBuffer slice = source.Slice(5, 4);
+    c.modify(slice);
+    EXPECT_EQ(Bytes(slice), c.expect) << c.name;
+    EXPECT_EQ(Bytes(source), "head:body") << c.name;
+    if (!slice.empty()) EXPECT_NE(slice.cdata(), source.cdata() + 5) << c.name;
+
+    NQCopyOnWriteBuffer other = source.Slice(5, 4);
+    source.SetData("x", 1);
+    EXPECT_EQ(Bytes(other), "body") << c.name;
+  }
+
+  // A copied or moved slice stays a slice; a moved-from one is empty.
+  NQCopyOnWriteBuffer slice = whole.Slice(0, 4);
+  NQCopyOnWriteBuffer moved(std::move(slice));
+  EXPECT_TRUE(slice.empty());  // NOLINT(bugprone-use-after-move): moved-from state is specified
+  EXPECT_EQ(Bytes(moved), "head");
+  NQCopyOnWriteBuffer copy;
+  copy = moved;
+  EXPECT_EQ(Bytes(copy), "head");
+  copy = whole;
+  EXPECT_EQ(Bytes(copy), "head:body");
+  EXPECT_TRUE(moved == NQCopyOnWriteBuffer("head", 4));
+}
+
 }  // namespace
 }  // namespace im::basic

@@ -6,27 +6,47 @@
 
 namespace im::basic {
 
-NQCopyOnWriteBuffer::NQCopyOnWriteBuffer(const NQCopyOnWriteBuffer& other) : storage_(other.storage_) {
+NQCopyOnWriteBuffer::NQCopyOnWriteBuffer(const NQCopyOnWriteBuffer& other)
+    : storage_(other.storage_), offset_(other.offset_), slice_size_(other.slice_size_) {
   if (storage_) storage_->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 NQCopyOnWriteBuffer& NQCopyOnWriteBuffer::operator=(const NQCopyOnWriteBuffer& other) {
-  if (storage_ == other.storage_) return *this;
-  if (other.storage_) other.storage_->refs.fetch_add(1, std::memory_order_relaxed);
-  Release();
-  storage_ = other.storage_;
+  if (storage_ != other.storage_) {
+    if (other.storage_) other.storage_->refs.fetch_add(1, std::memory_order_relaxed);
+    Release();
+    storage_ = other.storage_;
+  }
+  offset_ = other.offset_;
+  slice_size_ = other.slice_size_;
   return *this;
 }
 
 NQCopyOnWriteBuffer::NQCopyOnWriteBuffer(NQCopyOnWriteBuffer&& other) noexcept
-    : storage_(std::exchange(other.storage_, nullptr)) {}
+    : storage_(std::exchange(other.storage_, nullptr)),
+      offset_(std::exchange(other.offset_, 0)),
+      slice_size_(std::exchange(other.slice_size_, kWhole)) {}
 
 NQCopyOnWriteBuffer& NQCopyOnWriteBuffer::operator=(NQCopyOnWriteBuffer&& other) noexcept {
   if (this != &other) {
     Release();
     storage_ = std::exchange(other.storage_, nullptr);
+    offset_ = std::exchange(other.offset_, 0);
+    slice_size_ = std::exchange(other.slice_size_, kWhole);
   }
   return *this;
+}
+
+NQCopyOnWriteBuffer NQCopyOnWriteBuffer::Slice(size_t offset, size_t size) const {
+  const size_t total = this->size();
+  if (offset >= total) return NQCopyOnWriteBuffer();
+  size = std::min(size, total - offset);
+  if (size == 0) return NQCopyOnWriteBuffer();
+  NQCopyOnWriteBuffer slice(*this);
+  if (offset == 0 && size == total) return slice;
+  slice.offset_ = offset_ + offset;
+  slice.slice_size_ = size;
+  return slice;
 }
 
 NQCopyOnWriteBuffer::NQCopyOnWriteBuffer(size_t size)
@@ -48,11 +68,14 @@ NQCopyOnWriteBuffer::~NQCopyOnWriteBuffer() { Release(); }
 void NQCopyOnWriteBuffer::Release() {
   if (storage_ && storage_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete storage_;
   storage_ = nullptr;
+  offset_ = 0;
+  slice_size_ = kWhole;
 }
 
 void NQCopyOnWriteBuffer::SetData(const void* data, size_t size) {
   if (data == nullptr) size = 0;
-  if (!storage_) {
+  if (!storage_ || IsSlice()) {
+    // |data| may lie in the slice: the copy is made before it is released.
     *this = NQCopyOnWriteBuffer(data, size);
   } else if (!HasOneRef()) {
     *this = NQCopyOnWriteBuffer(data, size, storage_->buffer.capacity());
@@ -65,6 +88,13 @@ void NQCopyOnWriteBuffer::AppendData(const void* data, size_t size) {
   if (data == nullptr || size == 0) return;
   if (!storage_) {
     *this = NQCopyOnWriteBuffer(data, size);
+    return;
+  }
+  if (IsSlice()) {
+    // |data| may lie in the slice: both are copied before it is released.
+    NQCopyOnWriteBuffer whole(cdata(), this->size(), this->size() + size);
+    whole.storage_->buffer.AppendData(data, size);
+    *this = std::move(whole);
     return;
   }
   // A sole owner grows inside ByteBuffer::AppendData, with headroom, so that
@@ -81,7 +111,7 @@ void NQCopyOnWriteBuffer::SetSize(size_t size) {
     if (size > 0) storage_ = new Storage(size);
     return;
   }
-  UnshareAndEnsureCapacity(storage_->buffer.capacity());
+  UnshareAndEnsureCapacity(capacity());
   storage_->buffer.SetSize(size);
 }
 
@@ -90,13 +120,15 @@ void NQCopyOnWriteBuffer::EnsureCapacity(size_t capacity) {
     if (capacity > 0) storage_ = new Storage(size_t{0}, capacity);
     return;
   }
-  if (storage_->buffer.capacity() >= capacity) return;
+  if (!IsSlice() && storage_->buffer.capacity() >= capacity) return;
   UnshareAndEnsureCapacity(capacity);
 }
 
 void NQCopyOnWriteBuffer::Clear() {
   if (!storage_) return;
-  if (HasOneRef()) {
+  if (IsSlice()) {
+    *this = NQCopyOnWriteBuffer();
+  } else if (HasOneRef()) {
     storage_->buffer.Clear();
   } else {
     // The other holders keep the content; this one only needs an empty
@@ -108,6 +140,10 @@ void NQCopyOnWriteBuffer::Clear() {
 void NQCopyOnWriteBuffer::UnshareAndEnsureCapacity(size_t capacity) {
   if (!storage_) {
     if (capacity > 0) storage_ = new Storage(size_t{0}, capacity);
+    return;
+  }
+  if (IsSlice()) {
+    *this = NQCopyOnWriteBuffer(cdata(), size(), std::max(size(), capacity));
     return;
   }
   if (HasOneRef()) {

@@ -4,6 +4,11 @@
 // EnsureCapacity (when it grows) or Clear; that holder then gets a private
 // storage first. A handle without storage behaves as an empty buffer.
 //
+// Slice() makes a handle on part of the bytes that shares the storage, so a
+// packet's body can be handed on without copying it out of the packet. A
+// slice is read like any buffer; changing it first copies its bytes into a
+// storage of its own.
+//
 // Threads: copies may live and be read on different threads. One handle
 // object is not used by two threads at once, and nobody writes through data()
 // while the storage is shared: data() does NOT make the storage private. Write
@@ -45,13 +50,25 @@ class NQCopyOnWriteBuffer {
 
   ~NQCopyOnWriteBuffer();
 
+  // |size| bytes from |offset| (both clamped to the content), sharing this
+  // buffer's storage: nothing is copied. The storage lives as long as any
+  // handle on it, so a small slice keeps a large storage alive.
+  NQCopyOnWriteBuffer Slice(size_t offset, size_t size) const;
+
   // The bytes, null without storage. Neither call makes the storage private.
-  const uint8_t* cdata() const { return storage_ ? storage_->buffer.data() : nullptr; }
-  uint8_t* data() { return storage_ ? storage_->buffer.data() : nullptr; }
+  const uint8_t* cdata() const { return storage_ ? storage_->buffer.data() + offset_ : nullptr; }
+  uint8_t* data() { return storage_ ? storage_->buffer.data() + offset_ : nullptr; }
   const uint8_t* data() const { return cdata(); }
 
-  size_t size() const { return storage_ ? storage_->buffer.size() : 0; }
-  size_t capacity() const { return storage_ ? storage_->buffer.capacity() : 0; }
+  size_t size() const {
+    if (!storage_) return 0;
+    return IsSlice() ? slice_size_ : storage_->buffer.size();
+  }
+  // A slice's capacity is its size: it cannot grow in place.
+  size_t capacity() const {
+    if (!storage_) return 0;
+    return IsSlice() ? slice_size_ : storage_->buffer.capacity();
+  }
   bool empty() const { return size() == 0; }
 
   // Replaces the content by a copy of |size| bytes of |data|.
@@ -76,14 +93,21 @@ class NQCopyOnWriteBuffer {
     ByteBuffer buffer;
   };
 
-  explicit NQCopyOnWriteBuffer(Storage* storage) : storage_(storage) {}
+  static constexpr size_t kWhole = static_cast<size_t>(-1);
+
+  bool IsSlice() const { return slice_size_ != kWhole; }
   bool HasOneRef() const { return storage_->refs.load(std::memory_order_acquire) == 1; }
   void Release();
-  // Makes the storage this handle's alone with a capacity of at least
-  // |capacity|. Without storage and |capacity| > 0, creates an empty one.
+  // Makes the storage this handle's alone, holding all of it, with a
+  // capacity of at least |capacity|. Without storage and |capacity| > 0,
+  // creates an empty one.
   void UnshareAndEnsureCapacity(size_t capacity);
 
   Storage* storage_ = nullptr;
+  // A slice holds |slice_size_| bytes from |offset_|; a handle on the whole
+  // storage has offset 0 and size kWhole.
+  size_t offset_ = 0;
+  size_t slice_size_ = kWhole;
 };
 
 }  // namespace im::basic

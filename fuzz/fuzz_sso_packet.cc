@@ -17,7 +17,12 @@ void Check(const uint8_t* data, size_t size) {
   SsoPacket light(true);
   light.UnpackBytes(data, size);
   SsoPacket full;
-  if (full.UnpackBytes(data, size) && full.GetBody().size() > std::max(SsoPacket::kMaxInflatedSize, size)) {
+  const bool unpacked = full.UnpackBytes(data, size);
+  if (unpacked && full.GetBody().size() > std::max(SsoPacket::kMaxInflatedSize, size)) std::abort();
+  // From a buffer of its own the body may be a slice of it: the same body.
+  const im::basic::NQCopyOnWriteBuffer owned(data, size);
+  SsoPacket in_place;
+  if (in_place.UnpackBuffer(owned) != unpacked || (unpacked && !(in_place.GetBody() == full.GetBody()))) {
     std::abort();
   }
 }

@@ -141,6 +141,30 @@ TEST_F(PacketProcessorLoopbackTest, ManyRequestsInFlightAreMatchedBySequence) {
   EXPECT_EQ(service_->requests_for("test.echo"), static_cast<size_t>(kCount));
 }
 
+TEST_F(PacketProcessorLoopbackTest, LargeAnswersAmongSmallOnesArriveWhole) {
+  // Large answers are read in place and, unenciphered, handed on inside the
+  // received packet; the small ones around them share reads with them.
+  for (uint32_t type : {0u, 1u}) {
+    SCOPED_TRACE(type);
+    StartWithType(type);
+    std::vector<std::string> bodies;
+    uint32_t seed = type + 3;
+    for (size_t size : {size_t{900000}, size_t{5}, size_t{70000}, size_t{20000}, size_t{1}, size_t{900000}}) {
+      std::string body(size, '\0');
+      for (char& c : body) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+      bodies.push_back(std::move(body));
+    }
+    std::vector<Reply> replies(bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i) Echo(bodies[i], &replies[i]);
+    ASSERT_TRUE(env_.RunUntil([&] { return processor_->pending_count_for_testing() == 0; }));
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      EXPECT_EQ(replies[i].code, 0) << i;
+      EXPECT_TRUE(replies[i].body == bodies[i]) << i;
+    }
+    TearDown();
+  }
+}
+
 TEST_F(PacketProcessorLoopbackTest, PushesOfTheSessionReachTheDelegate) {
   StartWithType(4);
   const uint32_t sequence = service_->Push(TestService::kIPListPushCommand, "list");

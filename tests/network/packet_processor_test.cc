@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -287,6 +288,56 @@ Bytes HelloReply(uint32_t sequence, const std::string& extra_text) {
   sso_test::PutText(&reply, extra_text);
   sso_test::PutU32(&reply, 0x7F000001);
   return reply;
+}
+
+TEST_F(PacketProcessorTest, RestOfALargePacketIsReadInPlace) {
+  auto channel = Connect();
+  ChannelDelegate* reader = channel->delegate();
+  int size = 0;
+  EXPECT_EQ(reader->GetReadBuffer(&size), nullptr);  // no packet begun
+  for (uint8_t type : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(type);
+    Answer& answer = NewAnswer();
+    const uint32_t sequence = SendRequest("cmd.large", &answer);
+    Bytes body(100000);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7);
+    const Bytes packet = SessionResponse(sequence, "cmd.large", body, 0, type);
+    // The head comes through the channel's buffer, then the channel reads
+    // into the processor's buffer for as long as it offers one.
+    size_t at = 3;
+    channel->Deliver(Bytes(packet.begin(), packet.begin() + at));
+    EXPECT_EQ(reader->GetReadBuffer(&size), nullptr);  // length field incomplete
+    channel->Deliver(Bytes(packet.begin() + at, packet.begin() + 500));
+    at = 500;
+    while (true) {
+      scoped_refptr<net::IOBuffer> buffer = reader->GetReadBuffer(&size);
+      if (buffer == nullptr) break;
+      ASSERT_EQ(static_cast<size_t>(size), packet.size() - at);
+      const size_t n = std::min<size_t>(size, 30000);
+      std::memcpy(buffer->data(), packet.data() + at, n);
+      reader->OnRead(buffer->data(), n);
+      at += n;
+    }
+    // Fewer than 16 KiB missing: through the channel's buffer again.
+    EXPECT_GT(packet.size() - at, 0u);
+    EXPECT_LT(packet.size() - at, 16u * 1024);
+    EXPECT_FALSE(answer.called);
+    channel->Deliver(Bytes(packet.begin() + at, packet.end()));
+    ASSERT_TRUE(answer.called);
+    EXPECT_EQ(answer.body, body);
+  }
+
+  // A buffer handed out stays valid after the processor lets go of the
+  // packet; its late bytes are then read as any others.
+  Answer& answer = NewAnswer();
+  const uint32_t sequence = SendRequest("cmd.large", &answer);
+  const Bytes packet = SessionResponse(sequence, "cmd.large", Bytes(50000, 1));
+  channel->Deliver(Bytes(packet.begin(), packet.begin() + 100));
+  scoped_refptr<net::IOBuffer> held = reader->GetReadBuffer(&size);
+  ASSERT_NE(held, nullptr);
+  processor_->Clear();
+  std::memset(held->data(), 0, static_cast<size_t>(size));
+  EXPECT_EQ(reader->GetReadBuffer(&size), nullptr);
 }
 
 TEST_F(PacketProcessorTest, LightAndFullBoundary) {

@@ -21,7 +21,16 @@ class ChannelDelegate {
   virtual scoped_refptr<net::IOBuffer> OnCanWrite(int* size) = 0;
   // |bytes| more bytes of the current buffer reached the socket.
   virtual void OnWriteComplete(int bytes) = 0;
-  // |length| bytes arrived; they are valid only during the call.
+  // Where the next read may go when the delegate wants the bytes in memory
+  // of its own (the rest of a large packet, read in place instead of being
+  // copied there): a buffer and at most *size bytes. Null, the default,
+  // reads into the channel's own buffer.
+  virtual scoped_refptr<net::IOBuffer> GetReadBuffer(int* size) {
+    (void)size;
+    return nullptr;
+  }
+  // |length| bytes arrived; they are valid only during the call. They lie
+  // in the buffer of GetReadBuffer when it gave one.
   virtual void OnRead(const char* bytes, size_t length) = 0;
   // A read or write failed; the channel does not close itself.
   virtual void OnChannelError(int32_t code, const std::string& message) = 0;

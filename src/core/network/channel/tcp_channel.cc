@@ -254,7 +254,13 @@ bool TcpChannel::HandlePingReadResult(int result) {
 
 void TcpChannel::DoReadLoop() {
   while (SocketUsable()) {
-    const int result = socket_->Read(read_buffer_.get(), kReadBufferSize,
+    int size = 0;
+    current_read_ = delegate_ != nullptr ? delegate_->GetReadBuffer(&size) : nullptr;
+    if (current_read_ == nullptr || size <= 0 || size > current_read_->size()) {
+      current_read_ = read_buffer_;
+      size = kReadBufferSize;
+    }
+    const int result = socket_->Read(current_read_.get(), size,
                                      base::BindOnce(&TcpChannel::OnReadComplete, weak_factory_.GetWeakPtr()));
     if (result == net::ERR_IO_PENDING) return;
     if (!HandleReadResult(result, false)) return;
@@ -269,7 +275,9 @@ bool TcpChannel::HandleReadResult(int result, bool from_completion) {
   if (result > 0) {
     if (delegate_ == nullptr) return true;
     base::WeakPtr<TcpChannel> self = weak_factory_.GetWeakPtr();
-    delegate_->OnRead(read_buffer_->data(), static_cast<size_t>(result));
+    // The delegate may let go of the buffer or the channel during the call.
+    const scoped_refptr<net::IOBuffer> buffer = std::move(current_read_);
+    delegate_->OnRead(buffer->data(), static_cast<size_t>(result));
     return static_cast<bool>(self);
   }
   if (result == 0) {

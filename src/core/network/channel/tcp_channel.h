@@ -125,6 +125,8 @@ class TcpChannel : public Channel {
   scoped_refptr<net::DrainableIOBuffer> write_buffer_;
   bool write_in_flight_ = false;
   const scoped_refptr<net::IOBuffer> read_buffer_;
+  // The buffer of the read in progress: read_buffer_ or the delegate's.
+  scoped_refptr<net::IOBuffer> current_read_;
 
   base::WeakPtrFactory<TcpChannel> weak_factory_{this};
 };

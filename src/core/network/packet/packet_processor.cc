@@ -174,7 +174,7 @@ void PacketProcessor::SetChannel(ChannelPtr channel) {
     channel_->Close();
     channel_.reset();
   }
-  receive_buffer_.clear();
+  ResetReceiveState();
   stream_broken_ = false;
   ++stream_epoch_;
   ResetWriteState();
@@ -244,7 +244,7 @@ void PacketProcessor::Clear() {
   }
   ResetWriteState();
   write_queue_.clear();
-  receive_buffer_.clear();
+  ResetReceiveState();
   stream_broken_ = false;
   ++stream_epoch_;
   timer_.Stop();
@@ -355,42 +355,59 @@ void PacketProcessor::OnRead(const char* bytes, size_t length) {
   const uint64_t epoch = stream_epoch_;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes);
   while (length > 0) {
-    if (receive_buffer_.empty()) {
+    if (receive_filled_ == 0) {
       // Whole packets are handled straight from the channel's bytes; only
       // the start of an incomplete one is kept.
       const size_t used = SplitPackets(data, length);
       if (used == kStopReading) return;
-      if (used < length) receive_buffer_.assign(data + used, data + length);
-      return;
+      data += used;
+      length -= used;
+      if (length == 0) return;
     }
-    // Complete the kept packet first: its length field, then its bytes.
-    size_t needed = 4 - std::min<size_t>(receive_buffer_.size(), 4);
-    if (needed == 0) needed = SsoWireReader::PeekU32(receive_buffer_.data()) - receive_buffer_.size();
-    const size_t take = std::min(needed, length);
-    receive_buffer_.insert(receive_buffer_.end(), data, data + take);
+    if (receive_filled_ < 4) {
+      const size_t take = std::min(4 - receive_filled_, length);
+      std::memcpy(receive_length_field_.data() + receive_filled_, data, take);
+      receive_filled_ += take;
+      data += take;
+      length -= take;
+      if (receive_filled_ < 4) return;
+      const uint32_t packet_length = SsoWireReader::PeekU32(receive_length_field_.data());
+      if (packet_length > kMaxReceiveSize || packet_length < 4) return BreakStream();
+      // Allocated once at the packet's size: growing step by step would copy
+      // a large answer into fresh memory several times.
+      receive_packet_ = im::basic::NQCopyOnWriteBuffer(packet_length);
+      std::memcpy(receive_packet_.data(), receive_length_field_.data(), 4);
+    }
+    const size_t take = std::min(receive_packet_.size() - receive_filled_, length);
+    // Bytes read in place (GetReadBuffer) are already where they belong.
+    uint8_t* at = receive_packet_.data() + receive_filled_;
+    if (data != at) std::memcpy(at, data, take);
+    receive_filled_ += take;
     data += take;
     length -= take;
-    if (receive_buffer_.size() < 4) return;
-    const uint32_t packet_length = SsoWireReader::PeekU32(receive_buffer_.data());
-    if (packet_length > kMaxReceiveSize || packet_length < 4) return BreakStream();
-    if (receive_buffer_.size() < packet_length) {
-      // Grow once to the packet's size rather than step by step: a large
-      // answer would otherwise be copied into fresh memory several times.
-      receive_buffer_.reserve(packet_length);
-      continue;
-    }
+    if (receive_filled_ < receive_packet_.size()) return;
     // The packet leaves the member while it is handled, since a callback
-    // may set a new channel, which empties the receive buffer.
-    std::vector<uint8_t> packet;
-    packet.swap(receive_buffer_);
-    if (!HandlePacket(packet.data(), packet.size())) return;
+    // may set a new channel, which resets the receive state.
+    const im::basic::NQCopyOnWriteBuffer packet = std::move(receive_packet_);
+    ResetReceiveState();
+    if (!HandlePacket(packet.cdata(), packet.size(), &packet)) return;
     if (!weak || stream_epoch_ != epoch) return;
-    // Keep the memory for the next large packet (at most the receive cap).
-    if (receive_buffer_.empty() && receive_buffer_.capacity() < packet.capacity()) {
-      packet.clear();
-      receive_buffer_.swap(packet);
-    }
   }
+}
+
+scoped_refptr<net::IOBuffer> PacketProcessor::GetReadBuffer(int* size) {
+  // The rest of a large packet is read straight into its buffer; short
+  // reads go through the channel's buffer, which may hold several packets.
+  if (stream_broken_ || receive_filled_ < 4) return nullptr;
+  const size_t missing = receive_packet_.size() - receive_filled_;
+  if (missing < kReadInPlaceSize) return nullptr;
+  *size = static_cast<int>(missing);
+  return base::MakeRefCounted<PacketIOBuffer>(receive_packet_, receive_filled_);
+}
+
+void PacketProcessor::ResetReceiveState() {
+  receive_packet_ = im::basic::NQCopyOnWriteBuffer();
+  receive_filled_ = 0;
 }
 
 size_t PacketProcessor::SplitPackets(const uint8_t* data, size_t size) {
@@ -414,17 +431,17 @@ void PacketProcessor::BreakStream() {
              kErrPacketTooLarge);
   // The framing is lost: nothing more of this stream can be read.
   stream_broken_ = true;
-  receive_buffer_.clear();
+  ResetReceiveState();
   OnChannelError(kErrPacketTooLarge, kSizeOutOfLimit);
 }
 
-bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size) {
+bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::basic::NQCopyOnWriteBuffer* owner) {
   auto weak = weak_factory_.GetWeakPtr();
   const uint64_t epoch = stream_epoch_;
   auto still_reading = [&] { return weak && stream_epoch_ == epoch; };
 
   SsoPacket packet(size < kMinFullPacketSize);
-  if (!packet.UnpackBytes(data, size)) {
+  if (!(owner != nullptr ? packet.UnpackBuffer(*owner) : packet.UnpackBytes(data, size))) {
     NEROVA_LOG(kLogError, "receiver packet|decode packet failed");
     // An answer that deciphered but whose body did not inflate fails its
     // request now rather than at its time-out.

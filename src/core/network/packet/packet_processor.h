@@ -24,6 +24,7 @@
 #define NEROVA_CORE_NETWORK_PACKET_PACKET_PROCESSOR_H_
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -59,6 +60,8 @@ class PacketProcessor : public ChannelDelegate {
   // Small requests waiting together are handed to the channel in one buffer
   // of up to this many bytes (one socket write instead of one each).
   static constexpr size_t kMaxWriteBatch = 64 * 1024;
+  // A packet missing at least this many bytes has them read in place.
+  static constexpr size_t kReadInPlaceSize = 16 * 1024;
 
   PacketProcessor();
   PacketProcessor(const PacketProcessor&) = delete;
@@ -91,6 +94,7 @@ class PacketProcessor : public ChannelDelegate {
   // ChannelDelegate.
   scoped_refptr<net::IOBuffer> OnCanWrite(int* size) override;
   void OnWriteComplete(int bytes) override;
+  scoped_refptr<net::IOBuffer> GetReadBuffer(int* size) override;
   void OnRead(const char* bytes, size_t length) override;
   void OnChannelError(int32_t code, const std::string& message) override;
 
@@ -120,7 +124,10 @@ class PacketProcessor : public ChannelDelegate {
   void OnSendTimeout(uint32_t sequence);
   // Handles one received packet; false when the stream must stop being read
   // (the processor went away or the channel changed).
-  bool HandlePacket(const uint8_t* data, size_t size);
+  // |owner|, when given, holds |data|: the answer's body can stay in it.
+  bool HandlePacket(const uint8_t* data, size_t size, const im::basic::NQCopyOnWriteBuffer* owner = nullptr);
+  // Clears the incomplete packet kept between reads.
+  void ResetReceiveState();
   // Handles the complete packets at the start of |data|; returns the bytes
   // consumed, or kStopReading when reading must stop.
   static constexpr size_t kStopReading = static_cast<size_t>(-1);
@@ -162,8 +169,13 @@ class PacketProcessor : public ChannelDelegate {
 
   // A write of the queued requests is posted and not yet run.
   bool write_scheduled_ = false;
-  // Bytes of an incomplete packet, kept between reads.
-  std::vector<uint8_t> receive_buffer_;
+  // An incomplete packet kept between reads: its length field while fewer
+  // than 4 bytes have come, then a buffer of the packet's whole length
+  // (allocated once, at the packet's size) that the packet is read into and
+  // that then carries its body on without another copy.
+  std::array<uint8_t, 4> receive_length_field_{};
+  im::basic::NQCopyOnWriteBuffer receive_packet_;
+  size_t receive_filled_ = 0;
   // Set after a framing error: nothing more is read from this stream.
   bool stream_broken_ = false;
   // Changes whenever the stream being read ends (new channel, close, clear),

@@ -300,12 +300,18 @@ bool SsoPacket::PackSso(NQCopyOnWriteBuffer* out) {
 bool SsoPacket::Unpack(NQCopyOnWriteBuffer* body) {
   // The received bytes stay alive in |received| while body_ is replaced.
   const NQCopyOnWriteBuffer received = body_;
-  if (!UnpackBytes(received.cdata(), received.size())) return false;
+  if (!UnpackBuffer(received)) return false;
   *body = body_;
   return true;
 }
 
-bool SsoPacket::UnpackBytes(const uint8_t* data, size_t size) {
+bool SsoPacket::UnpackBytes(const uint8_t* data, size_t size) { return UnpackFrom(data, size, nullptr); }
+
+bool SsoPacket::UnpackBuffer(const NQCopyOnWriteBuffer& packet) {
+  return UnpackFrom(packet.cdata(), packet.size(), &packet);
+}
+
+bool SsoPacket::UnpackFrom(const uint8_t* data, size_t size, const NQCopyOnWriteBuffer* owner) {
   from_current_session_ = false;
   if (light_head_) {
     if (!light_head_->Decode(data, size)) return Fail(UnpackError::kMalformed);
@@ -315,7 +321,7 @@ bool SsoPacket::UnpackBytes(const uint8_t* data, size_t size) {
   }
   SystemConfig* config = SystemConfig::GetInstance();
   const TicketPtr ticket = config->GetLoginUserTicket();
-  if (UnpackSso(data, size, ticket)) {
+  if (UnpackSso(data, size, ticket, owner)) {
     from_current_session_ = session_keyed_;
     return true;
   }
@@ -324,10 +330,11 @@ bool SsoPacket::UnpackBytes(const uint8_t* data, size_t size) {
   if (unpack_error_ == UnpackError::kInflateFailed) return false;
   const TicketPtr previous = config->GetCurrentTicketRef();
   if (!previous) return false;
-  return UnpackSso(data, size, previous);
+  return UnpackSso(data, size, previous, owner);
 }
 
-bool SsoPacket::UnpackSso(const uint8_t* data, size_t size, const TicketPtr& ticket) {
+bool SsoPacket::UnpackSso(const uint8_t* data, size_t size, const TicketPtr& ticket,
+                          const NQCopyOnWriteBuffer* owner) {
   session_keyed_ = false;
   SsoWireReader reader(data, size);
   uint32_t total = 0;
@@ -351,6 +358,8 @@ bool SsoPacket::UnpackSso(const uint8_t* data, size_t size, const TicketPtr& tic
     }
     plain_data = plain.cdata();
     plain_size = plain.size();
+    // The deciphered block is this packet's own: its body is kept in place.
+    owner = &plain;
   }
 
   SsoWireReader inner(plain_data, plain_size);
@@ -364,6 +373,8 @@ bool SsoPacket::UnpackSso(const uint8_t* data, size_t size, const TicketPtr& tic
     NQCopyOnWriteBuffer inflated;
     if (!Uncompress(inner.current(), inner.remaining(), &inflated)) return Fail(UnpackError::kInflateFailed);
     body_ = std::move(inflated);
+  } else if (owner != nullptr && inner.remaining() > 0) {
+    body_ = owner->Slice(static_cast<size_t>(inner.current() - owner->cdata()), inner.remaining());
   } else {
     body_ = NQCopyOnWriteBuffer(inner.current(), inner.remaining());
   }

@@ -100,10 +100,16 @@ class SsoPacket {
   // field included); on success the body and *body become the decoded body.
   bool Unpack(im::basic::NQCopyOnWriteBuffer* body);
   // The same over bytes held elsewhere (the receive buffer), without copying
-  // them into the body first.
+  // them into the body first; the body is copied out of them.
   bool UnpackBytes(const uint8_t* data, size_t size);
-  // One decoding attempt of a full packet with |ticket| (may be null).
-  bool UnpackSso(const uint8_t* data, size_t size, const TicketPtr& ticket);
+  // The same over a received packet in a buffer of its own: a body that is
+  // neither enciphered nor compressed stays in |packet| (a slice of it)
+  // instead of being copied out.
+  bool UnpackBuffer(const im::basic::NQCopyOnWriteBuffer& packet);
+  // One decoding attempt of a full packet with |ticket| (may be null). When
+  // |owner| holds |data|, a plain body is a slice of it rather than a copy.
+  bool UnpackSso(const uint8_t* data, size_t size, const TicketPtr& ticket,
+                 const im::basic::NQCopyOnWriteBuffer* owner = nullptr);
   UnpackError last_unpack_error() const { return unpack_error_; }
 
   // True after a successful Unpack of a full packet that was deciphered
@@ -125,6 +131,7 @@ class SsoPacket {
   SsoInnerHead* mutable_inner_head() { return inner_head_.get(); }
 
  private:
+  bool UnpackFrom(const uint8_t* data, size_t size, const im::basic::NQCopyOnWriteBuffer* owner);
   bool Fail(UnpackError error) {
     unpack_error_ = error;
     return false;

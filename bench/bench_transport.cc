@@ -4,8 +4,10 @@
 // TCP echo (plain Asio client and server, length-prefixed frames, the same
 // sizes on the same machine) measured in the same run.
 //
-//   round_trip/<size>/{ours,peer}: one request in flight, answered before
-//     the next; round trips per second and bytes per second (both ways).
+//   round_trip/<size>/{ours,peer,framed}: one request in flight, answered
+//     before the next; round trips per second and bytes per second (both
+//     ways). The peer echoes bytes as they arrive; "framed" is the same
+//     plain echo answering each frame once it has wholly arrived.
 //   in_flight/<n>/{ours,peer}: n requests sent back to back, then all
 //     answers matched; the cost per request is printed.
 //
@@ -80,6 +82,40 @@ class PlainEchoSession : public std::enable_shared_from_this<PlainEchoSession> {
   std::vector<char> buffer_;
 };
 
+// Echoes whole frames: reads one u32-length-prefixed frame to its end, then
+// writes it back. Like a request/answer server, it cannot answer a frame
+// before the frame has arrived, so a large frame crosses the loopback twice
+// in turn; the byte-streaming echo above overlaps the two directions.
+class PlainFramedEchoSession : public std::enable_shared_from_this<PlainFramedEchoSession> {
+ public:
+  explicit PlainFramedEchoSession(asio::ip::tcp::socket socket) : socket_(std::move(socket)), frame_(4) {
+    socket_.set_option(asio::ip::tcp::no_delay(true));
+  }
+  void Start() {
+    frame_.resize(4);
+    asio::async_read(socket_, asio::buffer(frame_.data(), 4), [self = shared_from_this()](const asio::error_code& e, size_t) {
+      if (e) return;
+      const auto* b = reinterpret_cast<const uint8_t*>(self->frame_.data());
+      const uint32_t length = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+      if (length < 4) return;
+      self->frame_.resize(length);
+      asio::async_read(self->socket_, asio::buffer(self->frame_.data() + 4, length - 4),
+                       [self](const asio::error_code& e, size_t) {
+                         if (e) return;
+                         asio::async_write(self->socket_, asio::buffer(self->frame_),
+                                           [self](const asio::error_code& e, size_t) {
+                                             if (!e) self->Start();
+                                           });
+                       });
+    });
+  }
+
+ private:
+  asio::ip::tcp::socket socket_;
+  std::vector<char> frame_;
+};
+
+template <typename Session>
 class PlainEchoServer {
  public:
   PlainEchoServer() : acceptor_(io_, {asio::ip::make_address_v4("127.0.0.1"), 0}) {
@@ -95,7 +131,7 @@ class PlainEchoServer {
  private:
   void Accept() {
     acceptor_.async_accept([this](const asio::error_code& e, asio::ip::tcp::socket socket) {
-      if (!e) std::make_shared<PlainEchoSession>(std::move(socket))->Start();
+      if (!e) std::make_shared<Session>(std::move(socket))->Start();
       Accept();
     });
   }
@@ -110,42 +146,59 @@ class PlainClient {
     socket_.connect({asio::ip::make_address_v4("127.0.0.1"), port});
     socket_.set_option(asio::ip::tcp::no_delay(true));
   }
-  // Sends |count| frames of |body| bytes, then reads the |count| echoes.
-  void Exchange(const std::string& body, int64_t count) {
+  // Makes the |count| frames of |body| bytes that Exchange sends.
+  void Prepare(const std::string& body, int64_t count) {
     std::string frame(4 + body.size(), '\0');
     const uint32_t length = static_cast<uint32_t>(frame.size());
     for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(length >> (24 - 8 * i));
     std::memcpy(frame.data() + 4, body.data(), body.size());
-    std::string batch;
-    for (int64_t i = 0; i < count; ++i) batch += frame;
-    asio::write(socket_, asio::buffer(batch));
-    answer_.resize(batch.size());
+    batch_.clear();
+    for (int64_t i = 0; i < count; ++i) batch_ += frame;
+    answer_.resize(batch_.size());
+  }
+  // Sends the prepared frames, then reads their echoes.
+  void Exchange() {
+    asio::write(socket_, asio::buffer(batch_));
     asio::read(socket_, asio::buffer(answer_));
   }
 
  private:
   asio::io_context io_;
   asio::ip::tcp::socket socket_;
+  std::string batch_;
   std::string answer_;
 };
 
-PlainEchoServer& Peer() {
-  static PlainEchoServer* server = new PlainEchoServer();
+PlainEchoServer<PlainEchoSession>& Peer() {
+  static auto* server = new PlainEchoServer<PlainEchoSession>();
+  return *server;
+}
+
+PlainEchoServer<PlainFramedEchoSession>& FramedPeer() {
+  static auto* server = new PlainEchoServer<PlainFramedEchoSession>();
   return *server;
 }
 
 void RoundTripPeer(benchmark::State& state) {
   PlainClient client(Peer().port());
-  const std::string body(state.range(0), 'b');
-  for (auto _ : state) client.Exchange(body, 1);
+  client.Prepare(std::string(state.range(0), 'b'), 1);
+  for (auto _ : state) client.Exchange();
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void RoundTripFramed(benchmark::State& state) {
+  PlainClient client(FramedPeer().port());
+  client.Prepare(std::string(state.range(0), 'b'), 1);
+  for (auto _ : state) client.Exchange();
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
   state.SetItemsProcessed(state.iterations());
 }
 
 void InFlightPeer(benchmark::State& state) {
   PlainClient client(Peer().port());
-  const std::string body(kInFlightBodySize, 'b');
-  for (auto _ : state) client.Exchange(body, state.range(0));
+  client.Prepare(std::string(kInFlightBodySize, 'b'), state.range(0));
+  for (auto _ : state) client.Exchange();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -154,8 +207,8 @@ nerova::testing::TestService& Service() {
   static nerova::testing::TestService* service = [] {
     auto* s = new nerova::testing::TestService();
     s->SetRecordRequests(false);
-    s->RegisterHandler("bench.echo", [](const nerova::testing::SsoRequest& r) {
-      return nerova::testing::SsoAnswer{0, "", r.body};
+    s->RegisterHandler("bench.echo", [](nerova::testing::SsoRequest& r) {
+      return nerova::testing::SsoAnswer{0, "", std::move(r.body)};
     });
     s->Start();
     return s;
@@ -264,6 +317,7 @@ void Register() {
     const std::string name = "round_trip/" + std::to_string(size);
     benchmark::RegisterBenchmark((name + "/ours").c_str(), RoundTripOurs)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark((name + "/peer").c_str(), RoundTripPeer)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark((name + "/framed").c_str(), RoundTripFramed)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
   }
   for (int64_t n : kInFlight) {
     const std::string name = "in_flight/" + std::to_string(n);
@@ -287,13 +341,15 @@ class TransportReporter : public nerova::bench::RatioReporter {
   }
   void Finalize() override {
     RatioReporter::Finalize();
-    std::printf("\nrate of ours as a fraction of the plain echo's (goal: >= 0.5 small, >= 0.8 for 1 MB):\n");
+    std::printf("\nrate of ours as a fraction of the plain echo's (goal: >= 0.5 small, >= 0.8 for 1 MB);\n"
+                "streaming: the echo that returns bytes as they come; framed: the echo that returns a\n"
+                "frame once it has all come, as any request/answer server must:\n");
     for (int64_t size : kSizes) {
       const std::string name = "round_trip/" + std::to_string(size);
-      double ours = Time(name + "/ours"), peer = Time(name + "/peer");
-      if (ours > 0 && peer > 0) {
-        std::printf("  %-28s %6.2f  (ours %.0f round trips/s, %.1f MB/s each way)\n", name.c_str(), peer / ours,
-                    1e9 / ours, size * 1e9 / ours / 1e6);
+      double ours = Time(name + "/ours"), peer = Time(name + "/peer"), framed = Time(name + "/framed");
+      if (ours > 0 && peer > 0 && framed > 0) {
+        std::printf("  %-20s streaming %5.2f  framed %5.2f  (ours %.0f round trips/s, %.1f MB/s each way)\n",
+                    name.c_str(), peer / ours, framed / ours, 1e9 / ours, size * 1e9 / ours / 1e6);
       }
     }
     if (!std::getenv("BENCH_MALLOPT")) {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
@@ -285,6 +286,19 @@ bool ServerSsoCodec::EncodeResponse(const SsoResponseHead& head, const std::stri
     w.Raw(enciphered);
   }
   w.PatchU32(0, static_cast<uint32_t>(out->size()));
+  return true;
+}
+
+bool ServerSsoCodec::EncodeResponseHead(const SsoResponseHead& head, size_t body_size, std::string* out) {
+  if (head.encrypt_type != 0 || !EncodeResponse(head, std::string(), {}, out)) return false;
+  // Encoded with an empty body; the total and the body length (the last
+  // field) are then made to count the body.
+  if (body_size > std::numeric_limits<uint32_t>::max() - out->size()) return false;
+  const auto patch = [out](size_t at, uint64_t value) {
+    for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<char>(value >> (24 - 8 * i));
+  };
+  patch(0, out->size() + body_size);
+  patch(out->size() - 4, body_size + 4);
   return true;
 }
 

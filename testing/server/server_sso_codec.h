@@ -95,6 +95,10 @@ class ServerSsoCodec {
   // first (Compress) when the flags say so.
   static bool EncodeResponse(const SsoResponseHead& head, const std::string& key, std::string_view body,
                              std::string* out);
+  // Type 0 only: the bytes of a response that come before a body of
+  // |body_size| bytes (its length fields count the body), so that a large
+  // body can be written after them without being copied.
+  static bool EncodeResponseHead(const SsoResponseHead& head, size_t body_size, std::string* out);
   // Decodes a response as a client reads it; a compressed body is inflated
   // (capped at kMaxInflatedSize; false when it does not inflate).
   static bool DecodeResponse(std::string_view frame, const std::string& key, SsoResponseHead* head,

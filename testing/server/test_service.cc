@@ -13,6 +13,8 @@ namespace {
 
 // Recorded request bodies are cut to this size, so a long run stays small.
 constexpr size_t kMaxRecordedBodySize = 64 * 1024;
+// Plain answer bodies from this size on are written apart from their heads.
+constexpr size_t kBodyApartSize = 64 * 1024;
 
 std::string RandomBytes(std::mt19937_64& random, size_t n) {
   std::string out(n, '\0');
@@ -368,8 +370,15 @@ void TestService::WriteAnswer(const std::shared_ptr<AnswerContext>& context, Sso
     head.response_flags |= ServerSsoCodec::kCompressedFlag;
   }
   std::string bytes;
-  if (!ServerSsoCodec::EncodeResponse(head, context->key, answer.body, &bytes)) return;
-  connection->Write(std::move(bytes));
+  if (head.encrypt_type == 0 && answer.body.size() >= kBodyApartSize) {
+    // A large plain body goes out after its heads as it is, without copy.
+    if (!ServerSsoCodec::EncodeResponseHead(head, answer.body.size(), &bytes)) return;
+    connection->Write(std::move(bytes));
+    connection->Write(std::move(answer.body));
+  } else {
+    if (!ServerSsoCodec::EncodeResponse(head, context->key, answer.body, &bytes)) return;
+    connection->Write(std::move(bytes));
+  }
   ++answers_sent_;
 }
 

@@ -68,8 +68,9 @@ class TestService : private SsoConnectionHost {
   static constexpr char kKickOutCommand[] = "im_open_status.stat_forceoffline";
 
   // Answers now (return the answer) or later (return nullopt and keep a
-  // copy of request.responder). Runs on the service's thread.
-  using SsoHandler = std::function<std::optional<SsoAnswer>(const SsoRequest& request)>;
+  // copy of request.responder). Runs on the service's thread. The request is
+  // the handler's to take from (an echo may move its body into the answer).
+  using SsoHandler = std::function<std::optional<SsoAnswer>(SsoRequest& request)>;
 
   // A world of one user with fresh random tickets and key.
   TestService();

@@ -612,6 +612,9 @@ class TestServiceSsoPacketTest : public TestServiceTest {
   void SetUp() override {
     TestServiceTest::SetUp();
     config_->SetFileWriter([](const std::string&, std::string_view) { return true; });
+    // A device id, once set, is kept: an earlier test in this process may
+    // have set one.
+    config_->Reset();
     im::DeviceInfo device;
     device.device_id = "device-7";
     config_->SetDeviceInfo(device);

@@ -1,7 +1,6 @@
 #include "core/foundation/pb/pb_field_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include <google/protobuf/io/coded_stream.h>
@@ -52,17 +51,24 @@ struct PbFieldReader::Shared : std::enable_shared_from_this<Shared> {
   // Each reader's records, one run per reader, in one array so a reader
   // reaches its records by index. Parsing a sub-message may move the array:
   // readers hold indexes into it, never pointers, across a parse.
+  // Readers keep the address of |data| to reach them without a call.
   struct Records {
-    std::unique_ptr<Record[]> data;
+    Record* data = nullptr;
     std::size_t size = 0;
     std::size_t capacity = 0;
+
+    Records() = default;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+    ~Records() { delete[] data; }
 
     // Makes room for at least one more record.
     void Grow() {
       std::size_t grown = capacity < 64 ? 64 : capacity * 2;
-      std::unique_ptr<Record[]> moved(new Record[grown]);
-      if (size != 0) std::memcpy(static_cast<void*>(moved.get()), data.get(), size * sizeof(Record));
-      data = std::move(moved);
+      Record* moved = new Record[grown];
+      if (size != 0) std::memcpy(static_cast<void*>(moved), data, size * sizeof(Record));
+      delete[] data;
+      data = moved;
       capacity = grown;
     }
   };
@@ -140,12 +146,13 @@ std::shared_ptr<PbFieldReader::Shared> PbFieldReader::AcquireShared() {
 }
 
 PbFieldReader::PbFieldReader() = default;
-PbFieldReader::PbFieldReader(PassKey, Shared* shared) : shared_(shared) {}
+PbFieldReader::PbFieldReader(PassKey, Shared* shared) : shared_(shared), records_(&shared->records.data) {}
 PbFieldReader::~PbFieldReader() = default;
 
 void PbFieldReader::Reset() {
   owned_.reset();
   shared_ = nullptr;
+  records_ = nullptr;
   begin_ = end_ = next_ = 0;
   messages_.clear();
   presence_ = 0;
@@ -157,6 +164,7 @@ bool PbFieldReader::ParseFromArray(const void* data, std::size_t size) {
   if (data == nullptr || size == 0 || size > kMaxMessageSize) return false;
   owned_ = AcquireShared();
   shared_ = owned_.get();
+  records_ = &shared_->records.data;
   std::size_t small_bytes = 0;
   bool sorted = true;
   bool ok;
@@ -175,7 +183,7 @@ bool PbFieldReader::ParseFromArray(const void* data, std::size_t size) {
 }
 
 void PbFieldReader::OwnByteStrings(std::size_t small_bytes) {
-  Record* records = shared_->records.data.get();
+  Record* records = shared_->records.data;
   // Reserved once, so the pointers taken below stay valid.
   std::string& input = shared_->input;
   input.reserve(small_bytes);
@@ -195,7 +203,7 @@ void PbFieldReader::OwnByteStrings(std::size_t small_bytes) {
 
 void PbFieldReader::SortRecords() {
   // A stable sort keeps each field's order of appearance.
-  Record* records = shared_->records.data.get();
+  Record* records = shared_->records.data;
   std::stable_sort(records + begin_, records + end_, [](const Record& a, const Record& b) { return a.key < b.key; });
   // The first records of the fields moved: index them again.
   uint32_t last_field = ~0u;
@@ -214,7 +222,7 @@ bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size, std::size
   // The loop keeps its state in locals (the stream's own calls could
   // otherwise make the compiler reload members after each one) and writes
   // each record in place.
-  Record* out = records.data.get();
+  Record* out = records.data;
   std::size_t n = begin;
   std::size_t small = 0;
   uint64_t presence = presence_;
@@ -236,7 +244,7 @@ bool PbFieldReader::ParseFields(const uint8_t* data, std::size_t size, std::size
     if (n == records.capacity) {
       records.size = n;
       records.Grow();
-      out = records.data.get();
+      out = records.data;
     }
     Record& r = out[n];
     const uint32_t field = WireFormatLite::GetTagFieldNumber(tag);
@@ -332,7 +340,7 @@ const std::string& PbFieldReader::Text(std::size_t record) const {
 }
 
 std::size_t PbFieldReader::Search(uint64_t key) const {
-  const Record* records = shared_->records.data.get();
+  const Record* records = shared_->records.data;
   // Fields are mostly read in ascending order: the one after the last run
   // found is the likely next one.
   if (next_ < end_ && records[next_].key == key && (next_ == begin_ || records[next_ - 1].key < key)) return next_;
@@ -370,7 +378,7 @@ const PbFieldReader::Record* PbFieldReader::First(uint64_t key) const {
 PbFieldReader::Run PbFieldReader::Find(uint64_t key) const {
   const Record* first_record = First(key);
   if (first_record == nullptr) return {begin_, begin_};
-  const Record* records = shared_->records.data.get();
+  const Record* records = shared_->records.data;
   const std::size_t first = static_cast<std::size_t>(first_record - records);
   // Most fields have one value; a long repeated run ends by binary search.
   std::size_t last = first + 1;
@@ -395,21 +403,15 @@ bool PbFieldReader::HasField(uint32_t field) const {
   return First(uint64_t{field} << 1) != nullptr || First((uint64_t{field} << 1) | 1) != nullptr;
 }
 
-bool PbFieldReader::GetBool(uint32_t field) const { return GetUint64(field) != 0; }
-int32_t PbFieldReader::GetInt32(uint32_t field) const { return static_cast<int32_t>(GetUint32(field)); }
-uint32_t PbFieldReader::GetUint32(uint32_t field) const { return static_cast<uint32_t>(GetUint64(field)); }
-int64_t PbFieldReader::GetInt64(uint32_t field) const { return static_cast<int64_t>(GetUint64(field)); }
-
-uint64_t PbFieldReader::GetUint64(uint32_t field) const {
+uint64_t PbFieldReader::FirstNumber(uint32_t field) const {
   const Record* r = First(uint64_t{field} << 1);
   return r != nullptr ? r->value : 0;
 }
 
-double PbFieldReader::GetDouble(uint32_t field) const { return std::bit_cast<double>(GetUint64(field)); }
 
 const std::string& PbFieldReader::GetString(uint32_t field) const {
   const Record* r = First((uint64_t{field} << 1) | 1);
-  return r != nullptr ? Text(static_cast<std::size_t>(r - shared_->records.data.get())) : EmptyString();
+  return r != nullptr ? Text(static_cast<std::size_t>(r - shared_->records.data)) : EmptyString();
 }
 
 uint32_t PbFieldReader::GetRepeatedUint32Size(uint32_t field) const {

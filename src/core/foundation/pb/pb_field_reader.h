@@ -11,6 +11,8 @@
 // are then read in place (a byte string becomes a std::string the first time
 // a getter returns it), and sub-message readers live in a store shared with
 // the reader that parsed the input, so reading sub-messages allocates little.
+// Each reader notes where the first value of each field below 64 lies, so
+// reading those fields costs no search.
 //
 // Built, used and dropped on one thread within one codec call; not shared
 // between threads. Owned through unique_ptr (IPbCodec::Decode) or shared_ptr
@@ -18,6 +20,7 @@
 #ifndef NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_
 #define NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,12 +48,15 @@ class PbFieldReader {
 
   bool HasField(uint32_t field) const;
 
-  bool GetBool(uint32_t field) const;
-  int32_t GetInt32(uint32_t field) const;    // low 32 bits of the first number
-  uint32_t GetUint32(uint32_t field) const;  // low 32 bits of the first number
-  int64_t GetInt64(uint32_t field) const;
-  uint64_t GetUint64(uint32_t field) const;
-  double GetDouble(uint32_t field) const;    // the first number's 64 bits
+  // The number getters are inline: a field below 64 is found with a bit
+  // test and one index.
+  bool GetBool(uint32_t field) const { return GetUint64(field) != 0; }
+  // The low 32 bits of the first number.
+  int32_t GetInt32(uint32_t field) const { return static_cast<int32_t>(GetUint64(field)); }
+  uint32_t GetUint32(uint32_t field) const { return static_cast<uint32_t>(GetUint64(field)); }
+  int64_t GetInt64(uint32_t field) const { return static_cast<int64_t>(GetUint64(field)); }
+  inline uint64_t GetUint64(uint32_t field) const;
+  double GetDouble(uint32_t field) const { return std::bit_cast<double>(GetUint64(field)); }  // its 64 bits
   // The first byte string, or a shared empty string.
   const std::string& GetString(uint32_t field) const;
 
@@ -133,6 +139,7 @@ class PbFieldReader {
   const Record& At(std::size_t record) const;
   // The first record of |key|, or null; Find gives the whole run.
   const Record* First(uint64_t key) const;
+  uint64_t FirstNumber(uint32_t field) const;
   Run Find(uint64_t key) const;
   // Where the run of |key| starts, by binary search (or the hint next_).
   std::size_t Search(uint64_t key) const;
@@ -140,6 +147,7 @@ class PbFieldReader {
 
   std::shared_ptr<Shared> owned_;  // set on a reader that parsed its own input
   Shared* shared_ = nullptr;       // where the records live; null before a parse
+  Record* const* records_ = nullptr;  // the store's records (they may move)
   std::size_t begin_ = 0;          // this reader's records in the store
   std::size_t end_ = 0;
   mutable std::size_t next_ = 0;   // the record after the last run found
@@ -150,5 +158,18 @@ class PbFieldReader {
   // and read, so a reader never clears the others.
   uint16_t first_[kDenseFields];
 };
+
+inline uint64_t PbFieldReader::GetUint64(uint32_t field) const {
+  if (field < kDenseFields) {
+    if (!((presence_ >> field) & 1)) return 0;
+    if (first_[field] != kFar) {
+      // Numbers sort before byte strings: the first record holds the first
+      // number, if the field has any.
+      const Record& r = (*records_)[begin_ + first_[field]];
+      return r.key == field << 1 ? r.value : 0;
+    }
+  }
+  return FirstNumber(field);
+}
 
 #endif  // NEROVA_CORE_FOUNDATION_PB_PB_FIELD_READER_H_

@@ -96,13 +96,13 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
   }
   if (pending_.size() <= kMaxPendingWithoutChannel) {
     over_limit_warned_ = false;
-  } else {
+  } else if (!over_limit_warned_) {
+    // Checked once per stretch above the limit, not once per request: the
+    // check may cost a system call, and a channel that fails meanwhile is
+    // reported through OnChannelError, which checks again.
     if (channel_ && channel_->IsConnected()) {
-      // Once per burst above the limit, not once per request of it.
-      if (!over_limit_warned_) {
-        NEROVA_LOG(kLogWarn, "send packet|request out of limit count(1000), API calls are too frequent");
-        over_limit_warned_ = true;
-      }
+      NEROVA_LOG(kLogWarn, "send packet|request out of limit count(1000), API calls are too frequent");
+      over_limit_warned_ = true;
     } else {
       NEROVA_LOG(kLogError,
                  "send packet|error code:%d|error msg:request out of limit count(1000), please check network",
@@ -183,11 +183,11 @@ void PacketProcessor::SetChannel(ChannelPtr channel) {
   // A new stream starts every request from its first byte, in sequence
   // order.
   write_queue_.clear();
+  over_limit_warned_ = false;
   std::vector<Completion> displaced;
   const bool connected = channel_ && channel_->IsConnected();
   const base::TimeTicks now = Now();
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    PendingRequest* request = it->second.get();
+  for (PendingRequest* request : PendingInSendOrder()) {
     request->queued = false;
     request->sent_bytes = 0;
     if (connected) {
@@ -197,13 +197,13 @@ void PacketProcessor::SetChannel(ChannelPtr channel) {
                    "interupt by another newer request with the same command|command:%s|current_sequence:%u|"
                    "newest_sequence:%u",
                    request->command.c_str(), request->sequence, newest->second);
-        displaced.push_back({Take(it++), kErrInterrupted, "interupt by another newer request with the same command"});
+        displaced.push_back({Take(pending_.find(request->sequence)), kErrInterrupted,
+                             "interupt by another newer request with the same command"});
         continue;
       }
       request->last_sent_time = now;
     }
     QueueForWrite(request);
-    ++it;
   }
   if (channel_) channel_->SetDelegate(this);
   for (Completion& completion : displaced) Complete(std::move(completion));
@@ -216,22 +216,22 @@ void PacketProcessor::CloseChannel() {
   channel_->Close();
   ++stream_epoch_;
   ResetWriteState();
+  over_limit_warned_ = false;
 }
 
 void PacketProcessor::NotifyTicketChange() {
   std::vector<Completion> interrupted;
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    std::string command = it->second->command;
+  for (PendingRequest* request : PendingInSendOrder()) {
+    std::string command = request->command;
     CommonUtil::ToLower(&command);
     if (command == "os.hello" || command == "velrun64.trans_emp" || command == "velrun64.trans_emp_reg_online" ||
         command == "velrun64.trans_emp_test") {
-      ++it;
       continue;
     }
     NEROVA_LOG(kLogWarn, "send packet interupt because of relogin, login ticket has changed|sequence:%u|command:%s",
-               it->second->sequence, it->second->command.c_str());
-    interrupted.push_back(
-        {Take(it++), kErrInterrupted, "send packet interrupt because of relogin, login ticket has changed"});
+               request->sequence, request->command.c_str());
+    interrupted.push_back({Take(pending_.find(request->sequence)), kErrInterrupted,
+                           "send packet interrupt because of relogin, login ticket has changed"});
   }
   for (Completion& completion : interrupted) Complete(std::move(completion));
 }
@@ -250,14 +250,24 @@ void PacketProcessor::Clear() {
   timer_.Stop();
   timer_deadline_ = base::TimeTicks();
   deadlines_.clear();
-  std::map<uint32_t, RequestPtr> pending;
+  over_limit_warned_ = false;
+  const std::vector<PendingRequest*> order = PendingInSendOrder();
+  PendingMap pending;
   pending.swap(pending_);
   newest_sequence_.clear();
-  for (auto& [sequence, request] : pending) {
-    NEROVA_LOG(kLogWarn, "send packet interupt because of uninit|sequence:%u|command:%s", sequence,
+  for (PendingRequest* request : order) {
+    NEROVA_LOG(kLogWarn, "send packet interupt because of uninit|sequence:%u|command:%s", request->sequence,
                request->command.c_str());
-    Complete({std::move(request), kErrInterrupted, "send packet interupt because of uninit"});
+    Complete({std::move(pending[request->sequence]), kErrInterrupted, "send packet interupt because of uninit"});
   }
+}
+
+std::vector<PendingRequest*> PacketProcessor::PendingInSendOrder() const {
+  std::vector<PendingRequest*> order;
+  order.reserve(pending_.size());
+  for (const auto& entry : pending_) order.push_back(entry.second.get());
+  std::sort(order.begin(), order.end(), [](const PendingRequest* a, const PendingRequest* b) { return a->id < b->id; });
+  return order;
 }
 
 scoped_refptr<net::IOBuffer> PacketProcessor::OnCanWrite(int* size) {
@@ -495,6 +505,7 @@ bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::b
 }
 
 void PacketProcessor::OnChannelError(int32_t code, const std::string& message) {
+  over_limit_warned_ = false;
   if (delegate_) delegate_->OnPacketSendError(ChannelAddress(), code, message);
 }
 
@@ -511,7 +522,7 @@ void PacketProcessor::SetDeadline(PendingRequest* request, base::TimeTicks deadl
   if (!in_timer_ && (!timer_.IsRunning() || deadline < timer_deadline_)) ArmTimer();
 }
 
-PacketProcessor::RequestPtr PacketProcessor::Take(std::map<uint32_t, RequestPtr>::iterator it) {
+PacketProcessor::RequestPtr PacketProcessor::Take(PendingMap::iterator it) {
   RequestPtr request = std::move(it->second);
   pending_.erase(it);
   if (!request->deadline.is_null()) deadlines_.erase({request->deadline, request->sequence});

@@ -23,14 +23,15 @@
 #ifndef NEROVA_CORE_NETWORK_PACKET_PACKET_PROCESSOR_H_
 #define NEROVA_CORE_NETWORK_PACKET_PACKET_PROCESSOR_H_
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,7 +116,11 @@ class PacketProcessor : public ChannelDelegate {
   void QueueForWrite(PendingRequest* request);
   void SetDeadline(PendingRequest* request, base::TimeTicks deadline);
   // Removes the request from the table and the deadline index.
-  RequestPtr Take(std::map<uint32_t, RequestPtr>::iterator it);
+  using PendingMap = std::unordered_map<uint32_t, RequestPtr>;
+  RequestPtr Take(PendingMap::iterator it);
+  // The pending requests in the order they were sent (by request id; the
+  // sequence numbers may wrap).
+  std::vector<PendingRequest*> PendingInSendOrder() const;
   // Runs the callback of a request taken out of the table with an error.
   static void Complete(Completion completion);
   void ArmTimer();
@@ -146,7 +151,9 @@ class PacketProcessor : public ChannelDelegate {
   ChannelPtr channel_;
   scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
 
-  std::map<uint32_t, RequestPtr> pending_;
+  // By sequence. Hashed: with thousands in flight, a tree lookup per send,
+  // write and answer misses the cache at every level.
+  PendingMap pending_;
   uint64_t next_request_id_ = 1;
   // Sequences waiting to be written, oldest first; entries of requests that
   // are gone or already written are skipped.
@@ -183,7 +190,9 @@ class PacketProcessor : public ChannelDelegate {
   uint64_t stream_epoch_ = 0;
 
   std::map<std::string, uint32_t> newest_sequence_;
-  // The warning of too many pending requests was logged for this burst.
+  // Above the pending limit with a connected channel: the warning is logged
+  // and the channel is not checked again until the count falls below the
+  // limit or the channel changes or fails.
   bool over_limit_warned_ = false;
 
   base::WeakPtrFactory<PacketProcessor> weak_factory_{this};

@@ -428,6 +428,14 @@ TEST_F(PacketProcessorTest, PendingLimitWithoutConnectedChannel) {
   SendRequest("cmd.queued", &accepted);
   EXPECT_FALSE(accepted.called);
   EXPECT_EQ(processor_->pending_count_for_testing(), 1002u);
+
+  // The channel is checked once per stretch above the limit; once it
+  // reports a failure, the next request checks again.
+  channel->connected = false;
+  channel->delegate()->OnChannelError(9501, "closed");
+  Answer& refused = NewAnswer();
+  SendRequest("cmd.queued", &refused);
+  EXPECT_EQ(refused.code, 9507);
   processor_.reset();
   EXPECT_EQ(answers[0].code, 7009);
 }

@@ -146,6 +146,25 @@ void FillBoth(Sample* sample, PbFieldWriter* writer) {
   writer->AddUint32(1000, 1000);
 }
 
+// Writers built one after another on a thread reuse one store: nothing of
+// the last one shows in the next, and one still alive is never disturbed.
+TEST(PbFieldWriterTest, WritersOneAfterAnotherKeepNothingOfTheLast) {
+  for (int round = 0; round < 3; ++round) {
+    {
+      PbFieldWriter big;
+      big.AddString(1, std::string(300, 'a'));
+      big.AddMessage(2)->AddUint32(1, 7);
+      EXPECT_EQ(big.ByteSize(), 3u + 300u + 4u);
+    }
+    PbFieldWriter small;
+    small.AddString(1, "b");
+    PbFieldWriter alongside;  // built while |small| holds the store
+    alongside.AddUint32(3, 9);
+    EXPECT_EQ(Serialize(small), Bytes({0x0A, 0x01, 'b'}));
+    EXPECT_EQ(Serialize(alongside), Bytes({0x18, 0x09}));
+  }
+}
+
 TEST(PbFieldWriterTest, BytesEqualGeneratedCodeAndParseBack) {
   Sample sample;
   PbFieldWriter writer;

@@ -28,12 +28,31 @@ struct PbFieldWriter::Tree : std::enable_shared_from_this<Tree> {
   PbBlockList<PbFieldWriter> children;
 };
 
+namespace {
+
+// A store whose bytes grew beyond this is not kept for the next writer.
+constexpr std::size_t kMaxCachedBytes = 64 * 1024;
+
+}  // namespace
+
 PbFieldWriter::PbFieldWriter() = default;
 PbFieldWriter::PbFieldWriter(PassKey, Tree* tree) : tree_(tree) {}
 PbFieldWriter::~PbFieldWriter() = default;
 
+// Each thread keeps the store of its last writer and takes it again once
+// nothing else holds it (no writer or handed out child), so building one
+// message after another does not allocate and free a store, and grow its
+// bytes again, each time.
 void PbFieldWriter::MakeTree() {
-  owned_tree_ = std::make_shared<Tree>();
+  thread_local std::shared_ptr<Tree> cached;
+  if (cached && cached.use_count() == 1 && cached->bytes.capacity() <= kMaxCachedBytes) {
+    cached->children.Truncate(0);
+    cached->entries.Truncate(0);
+    cached->bytes.clear();
+  } else {
+    cached = std::make_shared<Tree>();
+  }
+  owned_tree_ = cached;
   tree_ = owned_tree_.get();
 }
 

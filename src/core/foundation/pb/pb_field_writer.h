@@ -8,7 +8,8 @@
 // A writer and all the embedded messages under it keep their values in one
 // shared store (a list of entries, one byte buffer, the child writers), so
 // adding a sub-message or a value allocates nothing beyond the store's
-// occasional growth.
+// occasional growth. Each thread keeps the store of its last writer for the
+// next one, once nothing holds it any more.
 //
 // Built, used and dropped on one thread within one codec call. Children
 // returned by AddMessage are owned by their parent's store (and shared with

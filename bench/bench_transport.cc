@@ -7,7 +7,9 @@
 //   round_trip/<size>/{ours,peer,framed}: one request in flight, answered
 //     before the next; round trips per second and bytes per second (both
 //     ways). The peer echoes bytes as they arrive; "framed" is the same
-//     plain echo answering each frame once it has wholly arrived.
+//     plain echo answering each frame once it has wholly arrived;
+//     "framed_channel_buffers" is that echo with the client socket buffer
+//     sizes our channel sets, instead of the kernel's self-tuning ones.
 //   in_flight/<n>/{ours,peer}: n requests sent back to back, then all
 //     answers matched; the cost per request is printed.
 //
@@ -39,6 +41,7 @@
 #include "bench/support/ratio_reporter.h"
 #include "core/model/settings/network_info.h"
 #include "core/network/channel/channel_factory.h"
+#include "core/network/channel/tcp_channel.h"
 #include "core/network/packet/packet_processor.h"
 #include "core/network/packet/packet_processor_delegate.h"
 #include "core/network/sso/sso_packet.h"
@@ -142,7 +145,14 @@ class PlainEchoServer {
 
 class PlainClient {
  public:
-  explicit PlainClient(uint16_t port) : socket_(io_) {
+  // |channel_buffers|: the socket buffer sizes our channel sets (48 KiB
+  // send, 64 KiB receive) instead of the kernel's self-tuning ones.
+  explicit PlainClient(uint16_t port, bool channel_buffers = false) : socket_(io_) {
+    if (channel_buffers) {
+      socket_.open(asio::ip::tcp::v4());
+      socket_.set_option(asio::socket_base::send_buffer_size(TcpChannel::kSendBufferSize));
+      socket_.set_option(asio::socket_base::receive_buffer_size(TcpChannel::kReceiveBufferSize));
+    }
     socket_.connect({asio::ip::make_address_v4("127.0.0.1"), port});
     socket_.set_option(asio::ip::tcp::no_delay(true));
   }
@@ -181,6 +191,14 @@ PlainEchoServer<PlainFramedEchoSession>& FramedPeer() {
 
 void RoundTripPeer(benchmark::State& state) {
   PlainClient client(Peer().port());
+  client.Prepare(std::string(state.range(0), 'b'), 1);
+  for (auto _ : state) client.Exchange();
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void RoundTripFramedChannelBuffers(benchmark::State& state) {
+  PlainClient client(FramedPeer().port(), /*channel_buffers=*/true);
   client.Prepare(std::string(state.range(0), 'b'), 1);
   for (auto _ : state) client.Exchange();
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
@@ -318,6 +336,10 @@ void Register() {
     benchmark::RegisterBenchmark((name + "/ours").c_str(), RoundTripOurs)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark((name + "/peer").c_str(), RoundTripPeer)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark((name + "/framed").c_str(), RoundTripFramed)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark((name + "/framed_channel_buffers").c_str(), RoundTripFramedChannelBuffers)
+        ->Arg(size)
+        ->UseRealTime()
+        ->Unit(benchmark::kNanosecond);
   }
   for (int64_t n : kInFlight) {
     const std::string name = "in_flight/" + std::to_string(n);
@@ -343,13 +365,16 @@ class TransportReporter : public nerova::bench::RatioReporter {
     RatioReporter::Finalize();
     std::printf("\nrate of ours as a fraction of the plain echo's (goal: >= 0.5 small, >= 0.8 for 1 MB);\n"
                 "streaming: the echo that returns bytes as they come; framed: the echo that returns a\n"
-                "frame once it has all come, as any request/answer server must:\n");
+                "frame once it has all come, as any request/answer server must; same buffers: the framed\n"
+                "echo with the client socket buffer sizes our channel sets:\n");
     for (int64_t size : kSizes) {
       const std::string name = "round_trip/" + std::to_string(size);
-      double ours = Time(name + "/ours"), peer = Time(name + "/peer"), framed = Time(name + "/framed");
-      if (ours > 0 && peer > 0 && framed > 0) {
-        std::printf("  %-20s streaming %5.2f  framed %5.2f  (ours %.0f round trips/s, %.1f MB/s each way)\n",
-                    name.c_str(), peer / ours, framed / ours, 1e9 / ours, size * 1e9 / ours / 1e6);
+      double ours = Time(name + "/ours"), peer = Time(name + "/peer"), framed = Time(name + "/framed"),
+             same = Time(name + "/framed_channel_buffers");
+      if (ours > 0 && peer > 0 && framed > 0 && same > 0) {
+        std::printf("  %-20s streaming %5.2f  framed %5.2f  same buffers %5.2f  (ours %.0f round trips/s, %.1f MB/s "
+                    "each way)\n",
+                    name.c_str(), peer / ours, framed / ours, same / ours, 1e9 / ours, size * 1e9 / ours / 1e6);
       }
     }
     if (!std::getenv("BENCH_MALLOPT")) {

@@ -56,9 +56,38 @@ void PbFieldWriter::MakeTree() {
   tree_ = owned_tree_.get();
 }
 
-void PbFieldWriter::Add(uint32_t field, Kind kind, uint64_t value, uint32_t length) {
+inline uint64_t PbFieldWriter::ScalarSize(Kind kind, const Entry& e) {
+  const uint64_t tag = CodedOutputStream::VarintSize32(Tag(e.field, WireFormatLite::WIRETYPE_VARINT));
+  switch (kind) {
+    case Kind::kBool:
+      return tag + 1;
+    case Kind::kInt32:
+      return tag + CodedOutputStream::VarintSize32SignExtended(static_cast<int32_t>(static_cast<uint32_t>(e.value)));
+    case Kind::kUint32:
+      return tag + CodedOutputStream::VarintSize32(static_cast<uint32_t>(e.value));
+    case Kind::kInt64:
+    case Kind::kUint64:
+      return tag + CodedOutputStream::VarintSize64(e.value);
+    case Kind::kDouble:
+      return tag + 8;
+    case Kind::kBytes:
+      return tag + CodedOutputStream::VarintSize32(e.length) + e.length;
+    case Kind::kMessage:
+      break;
+  }
+  return 0;
+}
+
+// Inline in every typed add, where |kind| is a constant: its size case is
+// chosen at compile time.
+inline void PbFieldWriter::Add(uint32_t field, Kind kind, uint64_t value, uint32_t length) {
   if (tree_ == nullptr) [[unlikely]] MakeTree();
-  Entry& entry = tree_->entries.emplace_back(Entry{field, kind, length, nullptr, value});
+  Entry& entry = tree_->entries.emplace_back();
+  entry.field = field;
+  entry.kind = kind;
+  entry.length = length;
+  entry.next = nullptr;
+  entry.value = value;
   if (last_ == nullptr) {
     first_ = &entry;
   } else {
@@ -166,28 +195,6 @@ void PbFieldWriter::ForEachWritten(Visit&& visit) const {
     }
     i = j;
   }
-}
-
-uint64_t PbFieldWriter::ScalarSize(Kind kind, const Entry& e) {
-  const uint64_t tag = CodedOutputStream::VarintSize32(Tag(e.field, WireFormatLite::WIRETYPE_VARINT));
-  switch (kind) {
-    case Kind::kBool:
-      return tag + 1;
-    case Kind::kInt32:
-      return tag + CodedOutputStream::VarintSize32SignExtended(static_cast<int32_t>(static_cast<uint32_t>(e.value)));
-    case Kind::kUint32:
-      return tag + CodedOutputStream::VarintSize32(static_cast<uint32_t>(e.value));
-    case Kind::kInt64:
-    case Kind::kUint64:
-      return tag + CodedOutputStream::VarintSize64(e.value);
-    case Kind::kDouble:
-      return tag + 8;
-    case Kind::kBytes:
-      return tag + CodedOutputStream::VarintSize32(e.length) + e.length;
-    case Kind::kMessage:
-      break;
-  }
-  return 0;
 }
 
 const PbFieldWriter& PbFieldWriter::ChildOf(const Entry& e) {

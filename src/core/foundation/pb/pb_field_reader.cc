@@ -32,8 +32,9 @@ constexpr uint32_t kOwnTextSize = 4096;
 
 // A store whose input grew beyond this is not kept for the next parse.
 constexpr std::size_t kMaxCachedInput = 64 * 1024;
-// Nor one whose records grew beyond this (192 KB).
+// Nor one whose records (192 KB) or sub-message readers grew beyond these.
 constexpr std::size_t kMaxCachedRecords = 8 * 1024;
+constexpr std::size_t kMaxCachedReaders = 1024;
 
 // Tags of one or two bytes (fields below 2048) are read inline.
 constexpr uint32_t kTwoByteTags = (1u << 14) - 1;
@@ -134,7 +135,7 @@ void PbFieldReader::Shared::Texts::Clear() {
 std::shared_ptr<PbFieldReader::Shared> PbFieldReader::AcquireShared() {
   thread_local std::shared_ptr<Shared> cached;
   if (cached && cached.use_count() == 1 && cached->input.capacity() <= kMaxCachedInput &&
-      cached->records.capacity <= kMaxCachedRecords) {
+      cached->records.capacity <= kMaxCachedRecords && cached->readers.size() <= kMaxCachedReaders) {
     cached->readers.Truncate(0);
     cached->records.size = 0;
     cached->texts.Clear();

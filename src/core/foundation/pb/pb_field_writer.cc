@@ -30,8 +30,11 @@ struct PbFieldWriter::Tree : std::enable_shared_from_this<Tree> {
 
 namespace {
 
-// A store whose bytes grew beyond this is not kept for the next writer.
+// A store that grew beyond these (its bytes, its entries: 128 KB, its
+// children) is not kept for the next writer.
 constexpr std::size_t kMaxCachedBytes = 64 * 1024;
+constexpr std::size_t kMaxCachedEntries = 4096;
+constexpr std::size_t kMaxCachedChildren = 1024;
 
 }  // namespace
 
@@ -45,7 +48,8 @@ PbFieldWriter::~PbFieldWriter() = default;
 // bytes again, each time.
 void PbFieldWriter::MakeTree() {
   thread_local std::shared_ptr<Tree> cached;
-  if (cached && cached.use_count() == 1 && cached->bytes.capacity() <= kMaxCachedBytes) {
+  if (cached && cached.use_count() == 1 && cached->bytes.capacity() <= kMaxCachedBytes &&
+      cached->entries.size() <= kMaxCachedEntries && cached->children.size() <= kMaxCachedChildren) {
     cached->children.Truncate(0);
     cached->entries.Truncate(0);
     cached->bytes.clear();

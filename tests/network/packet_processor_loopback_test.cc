@@ -161,6 +161,16 @@ TEST_F(PacketProcessorLoopbackTest, LargeAnswersAmongSmallOnesArriveWhole) {
       EXPECT_EQ(replies[i].code, 0) << i;
       EXPECT_TRUE(replies[i].body == bodies[i]) << i;
     }
+    // One after another, where each request and answer may reuse the
+    // buffers of the one before.
+    for (size_t i = 0; i < 3; ++i) {
+      std::string body(600000 - i * 1000, static_cast<char>('a' + i));
+      Reply reply;
+      Echo(body, &reply);
+      ASSERT_TRUE(env_.RunUntil([&] { return reply.done; }));
+      EXPECT_EQ(reply.code, 0);
+      EXPECT_TRUE(reply.body == body) << i;
+    }
     TearDown();
   }
 }

@@ -340,6 +340,47 @@ TEST_F(PacketProcessorTest, RestOfALargePacketIsReadInPlace) {
   EXPECT_EQ(reader->GetReadBuffer(&size), nullptr);
 }
 
+TEST_F(PacketProcessorTest, LargeReceiveBufferIsReusedOnlyOnceNobodyHoldsIt) {
+  auto channel = Connect();
+  ChannelDelegate* reader = channel->delegate();
+  // Receives a 100 KB answer to a new request, reading all but its first
+  // 100 bytes in place; returns where the in-place bytes went.
+  auto receive = [&](SsoResponseCallback callback, uint8_t fill) {
+    auto packet = std::make_unique<SsoPacket>();
+    packet->SetCommand("cmd.large");
+    const uint32_t sequence = packet->GetSequence();
+    processor_->Send(std::move(packet), std::move(callback));
+    env_.RunUntilIdle();
+    const Bytes bytes = SessionResponse(sequence, "cmd.large", Bytes(100000, fill), 0, /*type=*/0);
+    channel->Deliver(Bytes(bytes.begin(), bytes.begin() + 100));
+    int size = 0;
+    scoped_refptr<net::IOBuffer> buffer = reader->GetReadBuffer(&size);
+    EXPECT_NE(buffer, nullptr);
+    if (buffer == nullptr) return static_cast<const char*>(nullptr);
+    std::memcpy(buffer->data(), bytes.data() + 100, static_cast<size_t>(size));
+    reader->OnRead(buffer->data(), static_cast<size_t>(size));
+    return static_cast<const char*>(buffer->data());
+  };
+  Answer& first = NewAnswer();
+  const char* first_place = receive(Record(&first), 1);
+  ASSERT_TRUE(first.called);
+  // The first body was dropped: the second packet goes where it was.
+  Answer& second = NewAnswer();
+  EXPECT_EQ(receive(Record(&second), 2), first_place);
+  EXPECT_EQ(second.body, Bytes(100000, 2));
+
+  // A body that the caller keeps is not written over by the next packet.
+  NQCopyOnWriteBuffer kept;
+  const char* kept_place = receive(base::BindOnce([](NQCopyOnWriteBuffer* out, int32_t, const std::string&,
+                                                     NQCopyOnWriteBuffer body) { *out = std::move(body); },
+                                                  &kept),
+                                   3);
+  Answer& fourth = NewAnswer();
+  EXPECT_NE(receive(Record(&fourth), 4), kept_place);
+  EXPECT_EQ(fourth.body, Bytes(100000, 4));
+  EXPECT_EQ(ToBytes(kept), Bytes(100000, 3));
+}
+
 TEST_F(PacketProcessorTest, LightAndFullBoundary) {
   auto channel = Connect();
   // 32 bytes: a light packet, the ping reply. 33 bytes: read as a full

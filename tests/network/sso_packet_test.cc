@@ -358,6 +358,34 @@ TEST_F(SsoPacketTest, EveryEncryptTypeRoundTrips) {
   }
 }
 
+TEST_F(SsoPacketTest, PackWritesOverAStorageOnlyItsOutputHolds) {
+  Login(kTinyId, 1);
+  const Bytes body(5000, 0x5A);
+  auto pack = [&](NQCopyOnWriteBuffer* out) {
+    SsoPacket request;
+    request.SetCommand("im_open_msg.msg_send");
+    request.SetBody(ToBuffer(body));
+    ASSERT_TRUE(request.Pack(out));
+    CheckRequestBlock(ToBytes(*out), 1, kD2Key, request.GetSequence(), "im_open_msg.msg_send", body);
+  };
+  NQCopyOnWriteBuffer out;
+  pack(&out);
+  const uint8_t* first = out.cdata();
+  pack(&out);  // held by nobody else, and it fits
+  EXPECT_EQ(out.cdata(), first);
+
+  const NQCopyOnWriteBuffer other = out;  // shared: left as it was
+  const Bytes before = ToBytes(other);
+  pack(&out);
+  EXPECT_NE(out.cdata(), other.cdata());
+  EXPECT_EQ(ToBytes(other), before);
+
+  NQCopyOnWriteBuffer too_large(size_t{64 * 1024});  // over twice the packet
+  const uint8_t* large = too_large.cdata();
+  pack(&too_large);
+  EXPECT_NE(too_large.cdata(), large);
+}
+
 TEST_F(SsoPacketTest, UnsupportedEncryptTypesAreRefusedByPack) {
   for (uint32_t type : {3u, 7u, 300u}) {
     Login(kTinyId, type);

@@ -70,6 +70,9 @@ class NQCopyOnWriteBuffer {
     return IsSlice() ? slice_size_ : storage_->buffer.capacity();
   }
   bool empty() const { return size() == 0; }
+  // True when this handle holds a whole storage that no other handle
+  // shares: nobody else sees its bytes, so it may be reused for new ones.
+  bool IsSoleOwner() const { return storage_ != nullptr && !IsSlice() && HasOneRef(); }
 
   // Replaces the content by a copy of |size| bytes of |data|.
   void SetData(const void* data, size_t size);

@@ -115,6 +115,9 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
     packet->SetSessionCookie(SystemConfig::GetInstance()->GetSessionCookie());
   }
   im::basic::NQCopyOnWriteBuffer packed;
+  // A large body goes into the storage of the last large request, when
+  // nobody holds it any more.
+  if (packet->GetBody().size() >= kReadInPlaceSize) packed = std::move(pack_spare_);
   if (!packet->Pack(&packed)) {
     const std::string line = FormatString("send packet|error code:%d|error msg:sso encode failed", kErrPacketCodec);
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
@@ -251,6 +254,8 @@ void PacketProcessor::Clear() {
   timer_deadline_ = base::TimeTicks();
   deadlines_.clear();
   over_limit_warned_ = false;
+  receive_spare_ = im::basic::NQCopyOnWriteBuffer();
+  pack_spare_ = im::basic::NQCopyOnWriteBuffer();
   const std::vector<PendingRequest*> order = PendingInSendOrder();
   PendingMap pending;
   pending.swap(pending_);
@@ -385,7 +390,13 @@ void PacketProcessor::OnRead(const char* bytes, size_t length) {
       if (packet_length > kMaxReceiveSize || packet_length < 4) return BreakStream();
       // Allocated once at the packet's size: growing step by step would copy
       // a large answer into fresh memory several times.
-      receive_packet_ = im::basic::NQCopyOnWriteBuffer(packet_length);
+      if (receive_spare_.IsSoleOwner() && receive_spare_.capacity() >= packet_length &&
+          receive_spare_.capacity() / 2 <= packet_length) {
+        receive_packet_ = std::move(receive_spare_);
+        receive_packet_.SetSize(packet_length);
+      } else {
+        receive_packet_ = im::basic::NQCopyOnWriteBuffer(packet_length);
+      }
       std::memcpy(receive_packet_.data(), receive_length_field_.data(), 4);
     }
     const size_t take = std::min(receive_packet_.size() - receive_filled_, length);
@@ -398,10 +409,11 @@ void PacketProcessor::OnRead(const char* bytes, size_t length) {
     if (receive_filled_ < receive_packet_.size()) return;
     // The packet leaves the member while it is handled, since a callback
     // may set a new channel, which resets the receive state.
-    const im::basic::NQCopyOnWriteBuffer packet = std::move(receive_packet_);
+    im::basic::NQCopyOnWriteBuffer packet = std::move(receive_packet_);
     ResetReceiveState();
     if (!HandlePacket(packet.cdata(), packet.size(), &packet)) return;
     if (!weak || stream_epoch_ != epoch) return;
+    KeepSpare(std::move(packet), &receive_spare_);
   }
 }
 
@@ -413,6 +425,11 @@ scoped_refptr<net::IOBuffer> PacketProcessor::GetReadBuffer(int* size) {
   if (missing < kReadInPlaceSize) return nullptr;
   *size = static_cast<int>(missing);
   return base::MakeRefCounted<PacketIOBuffer>(receive_packet_, receive_filled_);
+}
+
+void PacketProcessor::KeepSpare(im::basic::NQCopyOnWriteBuffer buffer, im::basic::NQCopyOnWriteBuffer* spare) {
+  // Whether anybody else still holds it is asked when it is reused.
+  if (buffer.capacity() >= kReadInPlaceSize) *spare = std::move(buffer);
 }
 
 void PacketProcessor::ResetReceiveState() {
@@ -482,6 +499,7 @@ bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::b
     if (delegate_) delegate_->OnPacketResponse(size, (Now() - request->last_sent_time).InMilliseconds());
     if (request->callback) std::move(request->callback).Run(code, packet.GetErrorMessage(), packet.GetBody());
     if (!still_reading()) return false;
+    KeepSpare(std::move(request->packed), &pack_spare_);
   } else if (code == 0) {
     // Only a packet of this account's session can be a push: one sent in
     // the clear or under the fixed key could come from anyone on the path.

@@ -133,6 +133,8 @@ class PacketProcessor : public ChannelDelegate {
   bool HandlePacket(const uint8_t* data, size_t size, const im::basic::NQCopyOnWriteBuffer* owner = nullptr);
   // Clears the incomplete packet kept between reads.
   void ResetReceiveState();
+  // Keeps |buffer| in |spare| when it is large enough to be worth reusing.
+  static void KeepSpare(im::basic::NQCopyOnWriteBuffer buffer, im::basic::NQCopyOnWriteBuffer* spare);
   // Handles the complete packets at the start of |data|; returns the bytes
   // consumed, or kStopReading when reading must stop.
   static constexpr size_t kStopReading = static_cast<size_t>(-1);
@@ -183,6 +185,13 @@ class PacketProcessor : public ChannelDelegate {
   std::array<uint8_t, 4> receive_length_field_{};
   im::basic::NQCopyOnWriteBuffer receive_packet_;
   size_t receive_filled_ = 0;
+  // The storages of the last large packet received and the last large
+  // request answered, reused for the next ones of a similar size once
+  // nobody else holds them (a caller may keep an answer's body, which lies
+  // in the received packet): large buffers are not allocated anew, and
+  // their pages faulted in again, for every packet.
+  im::basic::NQCopyOnWriteBuffer receive_spare_;
+  im::basic::NQCopyOnWriteBuffer pack_spare_;
   // Set after a framing error: nothing more is read from this stream.
   bool stream_broken_ = false;
   // Changes whenever the stream being read ends (new channel, close, clear),

@@ -269,7 +269,14 @@ bool SsoPacket::PackSso(NQCopyOnWriteBuffer* out) {
   const size_t capacity = CipherCapacity(type, plain_size);
   if (4 + outer_size + capacity > std::numeric_limits<uint32_t>::max()) return false;
 
-  NQCopyOnWriteBuffer packet(4 + outer_size + capacity);
+  const size_t packet_capacity = 4 + outer_size + capacity;
+  NQCopyOnWriteBuffer packet;
+  if (out->IsSoleOwner() && out->capacity() >= packet_capacity && out->capacity() / 2 <= packet_capacity) {
+    packet = std::move(*out);
+    packet.SetSize(packet_capacity);
+  } else {
+    packet = NQCopyOnWriteBuffer(packet_capacity);
+  }
   uint8_t* cipher_area = packet.data() + 4 + outer_size;
   NQCopyOnWriteBuffer plain;
   // Without a cipher the plain block is written in place.

@@ -93,7 +93,9 @@ class SsoPacket {
   bool Pack(im::basic::NQCopyOnWriteBuffer* out);
   // Fills the ticket and device fields, enciphers and writes the whole
   // packet. False (nothing written) for an unsupported encrypt type or a
-  // packet too large for its length fields.
+  // packet too large for its length fields. A storage that *out holds alone
+  // and that fits the packet (at most twice its size) is written over
+  // rather than a new one allocated.
   bool PackSso(im::basic::NQCopyOnWriteBuffer* out);
 
   // Decodes the received packet held in the body (all of its bytes, length

@@ -189,29 +189,18 @@ PlainEchoServer<PlainFramedEchoSession>& FramedPeer() {
   return *server;
 }
 
-void RoundTripPeer(benchmark::State& state) {
-  PlainClient client(Peer().port());
+// One plain round trip of range(0) bytes per iteration.
+void RoundTripPlain(benchmark::State& state, uint16_t port, bool channel_buffers) {
+  PlainClient client(port, channel_buffers);
   client.Prepare(std::string(state.range(0), 'b'), 1);
   for (auto _ : state) client.Exchange();
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
   state.SetItemsProcessed(state.iterations());
 }
 
-void RoundTripFramedChannelBuffers(benchmark::State& state) {
-  PlainClient client(FramedPeer().port(), /*channel_buffers=*/true);
-  client.Prepare(std::string(state.range(0), 'b'), 1);
-  for (auto _ : state) client.Exchange();
-  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
-  state.SetItemsProcessed(state.iterations());
-}
-
-void RoundTripFramed(benchmark::State& state) {
-  PlainClient client(FramedPeer().port());
-  client.Prepare(std::string(state.range(0), 'b'), 1);
-  for (auto _ : state) client.Exchange();
-  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
-  state.SetItemsProcessed(state.iterations());
-}
+void RoundTripPeer(benchmark::State& state) { RoundTripPlain(state, Peer().port(), false); }
+void RoundTripFramed(benchmark::State& state) { RoundTripPlain(state, FramedPeer().port(), false); }
+void RoundTripFramedChannelBuffers(benchmark::State& state) { RoundTripPlain(state, FramedPeer().port(), true); }
 
 void InFlightPeer(benchmark::State& state) {
   PlainClient client(Peer().port());

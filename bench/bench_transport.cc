@@ -17,11 +17,15 @@
 // small bodies, >= 0.8 throughput for 1 MB) and the cost per request from
 // 10 to 10,000 in flight (goal: flat).
 //
+// Every benchmark runs kRepetitions times and the ratios use the medians:
+// on a shared virtual machine single runs of the same binary differ by a
+// third.
+//
 // BENCH_MALLOPT=1 keeps large buffers on the heap (mmap threshold 64 MiB).
-// By default glibc maps every fresh 1 MB buffer anew, and on a virtual
-// machine its hundreds of page faults outweigh the copying: the 1 MB figures
-// then mostly count how many fresh large buffers each side makes per round
-// trip (the plain echo makes one or two).
+// By default glibc may give freed large buffers back to the kernel, and on a
+// virtual machine the page faults of taking them again outweigh the copying.
+// The client reuses its large buffers and the plain echo makes none, but the
+// test service still allocates a body per request.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -58,6 +62,7 @@ namespace {
 constexpr int64_t kSizes[] = {100, 10 * 1024, 1000 * 1000};
 constexpr int64_t kInFlight[] = {10, 1000, 10000};
 constexpr int64_t kInFlightBodySize = 100;
+constexpr int kRepetitions = 5;
 
 // ---------------------------------------------------------------------------
 // The peer: a plain Asio echo server on its own thread, and a blocking plain
@@ -320,20 +325,24 @@ void InFlightOurs(benchmark::State& state) {
 }
 
 void Register() {
+  auto add = [](const std::string& name, void (*function)(benchmark::State&), int64_t arg) {
+    benchmark::RegisterBenchmark(name.c_str(), function)
+        ->Arg(arg)
+        ->UseRealTime()
+        ->Unit(benchmark::kNanosecond)
+        ->Repetitions(kRepetitions);
+  };
   for (int64_t size : kSizes) {
     const std::string name = "round_trip/" + std::to_string(size);
-    benchmark::RegisterBenchmark((name + "/ours").c_str(), RoundTripOurs)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark((name + "/peer").c_str(), RoundTripPeer)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark((name + "/framed").c_str(), RoundTripFramed)->Arg(size)->UseRealTime()->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark((name + "/framed_channel_buffers").c_str(), RoundTripFramedChannelBuffers)
-        ->Arg(size)
-        ->UseRealTime()
-        ->Unit(benchmark::kNanosecond);
+    add(name + "/ours", RoundTripOurs, size);
+    add(name + "/peer", RoundTripPeer, size);
+    add(name + "/framed", RoundTripFramed, size);
+    add(name + "/framed_channel_buffers", RoundTripFramedChannelBuffers, size);
   }
   for (int64_t n : kInFlight) {
     const std::string name = "in_flight/" + std::to_string(n);
-    benchmark::RegisterBenchmark((name + "/ours").c_str(), InFlightOurs)->Arg(n)->UseRealTime()->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark((name + "/peer").c_str(), InFlightPeer)->Arg(n)->UseRealTime()->Unit(benchmark::kNanosecond);
+    add(name + "/ours", InFlightOurs, n);
+    add(name + "/peer", InFlightPeer, n);
   }
 }
 
@@ -343,13 +352,6 @@ void Register() {
 // terms) and the cost per request at each depth of requests in flight.
 class TransportReporter : public nerova::bench::RatioReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    RatioReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-  }
   void Finalize() override {
     RatioReporter::Finalize();
     std::printf("\nrate of ours as a fraction of the plain echo's (goal: >= 0.5 small, >= 0.8 for 1 MB);\n"
@@ -381,12 +383,9 @@ class TransportReporter : public nerova::bench::RatioReporter {
   }
 
  private:
-  // Real time in ns of one iteration of |name|, 0 when it did not run.
-  double Time(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> times_;
+  // Real time in ns of one iteration of |name| (the median of its runs), 0
+  // when it did not run.
+  double Time(const std::string& name) const { return MedianByFunction(name); }
 };
 
 int main(int argc, char** argv) {

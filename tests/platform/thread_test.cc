@@ -112,5 +112,22 @@ TEST(ThreadTest, DelayedTasksOnARealThreadRunInDueOrder) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST(ThreadTest, TaskDelayedByCenturiesWaitsQuietlyWhileOthersRun) {
+  Thread thread("far_delay");
+  ASSERT_TRUE(thread.Start());
+  auto runner = thread.task_runner();
+  std::atomic<bool> far_ran{false};
+  // Further off than the steady clock's nanoseconds can count (292 years),
+  // yet short of TimeDelta::Max(), which means "never".
+  runner->PostDelayedTask(FROM_HERE, BindOnce([](std::atomic<bool>* r) { *r = true; }, &far_ran),
+                          Days(400 * 365));
+  WaitableEvent done;
+  runner->PostDelayedTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&done)),
+                          Milliseconds(1));
+  ASSERT_TRUE(done.TimedWait(Seconds(10)));
+  thread.Stop();
+  EXPECT_FALSE(far_ran.load());
+}
+
 }  // namespace
 }  // namespace base

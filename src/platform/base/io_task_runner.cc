@@ -11,6 +11,11 @@
 #include "platform/base/default_tick_clock.h"
 
 namespace base {
+namespace {
+
+constexpr TimeDelta kMaxTimerWait = Days(365);
+
+}  // namespace
 
 IoTaskRunner::IoTaskRunner(std::string name, const TickClock* clock, DelayedWakeUp wake_up)
     : name_(std::move(name)),
@@ -135,6 +140,10 @@ void IoTaskRunner::ArmTimer() {
     return;
   }
   TimeDelta wait = std::max(TimeDelta(), next - clock_->NowTicks());
+  // The steady timer counts nanoseconds, which overflow past 292 years (and
+  // would make the timer fire at once, over and over). A task that far off
+  // gets a yearly wake-up that finds nothing due and arms the timer again.
+  wait = std::min(wait, kMaxTimerWait);
   timer_->expires_after(wait.ToChrono());
   timer_->async_wait([this](const std::error_code& error) {
     if (error) return;  // re-armed or cancelled

@@ -36,8 +36,8 @@ TEST(ImjsonReaderTest, AcceptedDocuments) {
       {R"({"a": ,"b":1})", R"({"a":0,"b":1})"},
       {R"({"a":})", R"({"a":null})"},
       {"{\n  \"a\": \"x\",\n  \"b\": [1, 2]\n}\n", R"({"a":"x","b":[1,2]})"},
-      // Keys are taken as written, escapes and all.
-      {R"({"a\"b":1})", R"({"a\\\"b":1})"},
+      // Keys are taken as written, escapes and all, and written back so.
+      {R"({"a\"b":1})", R"({"a\"b":1})"},
       {R"({"k" junk : 5})", R"({"k":5})"},
       // Brackets and commas inside texts.
       {R"({"a":{"b":"}"},"c":["]",","]})", R"({"a":{"b":"}"},"c":["]",","]})"},
@@ -138,6 +138,41 @@ TEST(ImjsonReaderTest, DepthIsBounded) {
   // Far deeper than the limit, malformed or not, returns promptly.
   EXPECT_EQ(Deserialize(Nested(200000, "[", "", "")).GetType(), NullValue);
   EXPECT_EQ(Deserialize(Nested(200000, "[", "", "]")).GetType(), NullValue);
+}
+
+// The reader keeps a key exactly as it stands between its quotes, so the
+// writer must give such a key back unchanged: otherwise every read and write
+// of a stored document would change its keys ("a/b" becoming "a\/b", "a\"b"
+// gaining a backslash each time).
+TEST(ImjsonReaderTest, KeysSurviveReadWriteCycles) {
+  const std::string text = R"({"a\"b":1,"c/d":2,"e\\f":3,"g\\":4,"image/png":5})";
+  Value first = Deserialize(text);
+  ASSERT_EQ(first.GetType(), ObjectValue);
+  EXPECT_TRUE(first.HasKey("c/d"));
+  EXPECT_TRUE(first.HasKey("image/png"));
+  EXPECT_EQ(Serialize(first), text);
+  Value second = Deserialize(Serialize(first));
+  EXPECT_TRUE(second == first) << Serialize(second);
+
+  // An app's own key with a slash reads back as the same key.
+  Object built;
+  built["image/png"] = Value(1);
+  Value back = Deserialize(Serialize(Value(built)));
+  EXPECT_TRUE(back.HasKey("image/png")) << Serialize(Value(built));
+
+  // A key that could not be read back as written (a bare quote, an odd run
+  // of backslashes at its end) is still escaped, so the document stays
+  // readable.
+  for (const char* key : {"a\"b", "x\\"}) {
+    SCOPED_TRACE(key);
+    Object odd;
+    odd[key] = Value(1);
+    odd["z"] = Value(2);
+    Value read = Deserialize(Serialize(Value(odd)));
+    ASSERT_EQ(read.GetType(), ObjectValue) << Serialize(Value(odd));
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(read["z"].ToInt(), 2);
+  }
 }
 
 TEST(ImjsonReaderTest, RoundTripOfWrittenValue) {

@@ -38,6 +38,20 @@ void AppendEscaped(const std::string& text, std::string* out) {
   }
 }
 
+// True when the reader takes |key| back exactly as written between quotes:
+// it keeps keys raw (escapes are not decoded), so such a key must be written
+// raw too. That holds unless a quote would end the key early (one not
+// preceded by an odd run of backslashes) or an odd run of backslashes at
+// its end would escape the closing quote.
+bool ReadsBackRaw(const std::string& key) {
+  std::size_t backslashes = 0;
+  for (char c : key) {
+    if (c == '"' && backslashes % 2 == 0) return false;
+    backslashes = (c == '\\') ? backslashes + 1 : 0;
+  }
+  return backslashes % 2 == 0;
+}
+
 template <typename T, typename... Format>
 void AppendNumber(T number, std::string* out, Format... format) {
   // Large enough for any double in fixed notation with six decimals.
@@ -87,10 +101,15 @@ void Write(const Value& value, std::string* out) {
       for (const auto& [key, member] : value.object_ref()) {
         if (!first) out->push_back(',');
         first = false;
-        // Keys are escaped like texts: a raw quote or control byte in a key
-        // would make the whole document unreadable JSON.
+        // Keys are written as stored, so that a document read and written
+        // again keeps its keys. Only a key that would break the document is
+        // escaped like a text.
         out->push_back('"');
-        AppendEscaped(key, out);
+        if (ReadsBackRaw(key)) {
+          out->append(key);
+        } else {
+          AppendEscaped(key, out);
+        }
         out->append("\":");
         Write(member, out);
       }

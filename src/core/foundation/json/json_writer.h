@@ -15,9 +15,11 @@ namespace imjson {
 //
 // Numbers: int, int64 and uint64 in decimal; a float with six decimals
 // (1.5 -> 1.500000); a double with up to 16 significant digits (0.1 -> 0.1,
-// 1e20 -> 1e+20); a NaN or infinite float or double as null. Texts and keys
-// escape the double quote, the backslash, "/" and every byte below 0x20;
-// other bytes (UTF-8 sequences included) are written unchanged.
+// 1e20 -> 1e+20); a NaN or infinite float or double as null. Texts escape
+// the double quote, the backslash, "/" and every byte below 0x20; other
+// bytes (UTF-8 sequences included) are written unchanged. Keys are written
+// as stored, as the reader takes them (escapes undecoded); only a key that
+// would end its quotes early is escaped like a text.
 std::string Serialize(const Value& value);
 
 }  // namespace imjson

@@ -218,6 +218,39 @@ TEST_F(DatabaseTest, CorruptCountsComeBackToTheEnvironment) {
   EXPECT_TRUE(base::PathExists(user_dir + "im.db.corrupt"));
 }
 
+// The main database moved aside for corruption after the retry leaves the
+// user with a current message database and no main one: the next Init must
+// open both again and keep the messages.
+TEST_F(DatabaseTest, MessageDatabaseWithoutMainDatabaseOpensAgain) {
+  ASSERT_EQ(InitUser("gus").code, 0);
+  Answer ins;
+  db_->Execute({"insert into message(type, sid, seq) values (1, 'p', 1);"}, Done(&ins), true);
+  EXPECT_EQ(Wait(&ins).code, 0);
+  Answer u;
+  db_->Uninit(Done(&u));
+  Wait(&u);
+
+  const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "gus");
+  std::string bytes;
+  ASSERT_TRUE(base::ReadFileToString(user_dir + "im.db", &bytes));
+  for (size_t i = 100; i < 1024; ++i) bytes[i] = static_cast<char>(0x5A);
+  ASSERT_TRUE(base::WriteFile(user_dir + "im.db", bytes));
+  // One earlier corrupt open: the retry reaches the limit and moves the file
+  // aside without opening a new one.
+  env_->SetCorruptCount("gus", true, 1);
+  EXPECT_EQ(InitUser("gus").code, Database::kFailure);
+  task_env_.RunUntilIdle();
+  ASSERT_TRUE(base::PathExists(user_dir + "im.db.corrupt"));
+  ASSERT_FALSE(base::PathExists(user_dir + "im.db"));
+
+  ASSERT_EQ(InitUser("gus").code, 0);
+  Answer sel;
+  db_->Select(DatabaseStatement("select seq from message;"), Rows(&sel), true);
+  Answer r = Wait(&sel);
+  ASSERT_EQ(r.rows.GetList().size(), 1u);
+  EXPECT_EQ(r.rows.GetList()[0].FindUint64Key("seq"), 1u);
+}
+
 TEST_F(DatabaseTest, LargeMessageDatabaseIsSlimmedAfterInit) {
   ASSERT_EQ(InitUser("fay").code, 0);
   Answer ins;

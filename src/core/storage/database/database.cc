@@ -1,5 +1,6 @@
 #include "core/storage/database/database.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -339,6 +340,11 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
     }
   }
   if (!base::PathExists(msg_path)) return true;
+  // A message database without the old store's tables is a current one whose
+  // main database went (moved aside as corrupt, or removed): it opens as it
+  // is, next to a new main database. Taking it for an old store would fail
+  // every later Init on the missing session table.
+  if (!HoldsOldStoreTables(msg_path)) return true;
   STORAGE_LOG(kLogInfo, "need to upgrade database");
   main_store_ = NewStore();
   if (!main_store_->Open(user_dir + "im.db", app_id_, user_id_, nullptr, false)) {
@@ -368,6 +374,24 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   }
   STORAGE_LOG(kLogInfo, "upgrade database successful");
   return true;
+}
+
+bool Database::HoldsOldStoreTables(const std::string& msg_path) {
+  SqliteStore probe;
+  probe.SetEncryption(encryption_);
+  base::Value rows(base::Value::Type::LIST);
+  // A file that does not open is left to the open task, which counts the
+  // corrupt opens.
+  if (!probe.Open(msg_path, app_id_, user_id_, nullptr, false) ||
+      !probe.Select("select name from sqlite_master where type = 'table';", &rows)) {
+    return false;
+  }
+  const std::vector<std::string>& old_tables = DatabaseUtil::OldStoreTables();
+  for (const base::Value& row : rows.GetList()) {
+    const std::string* name = row.FindStringKey("name");
+    if (name && std::find(old_tables.begin(), old_tables.end(), *name) != old_tables.end()) return true;
+  }
+  return false;
 }
 
 void Database::CloseTask(DatabaseCallback done) {

@@ -98,6 +98,9 @@ class Database {
   bool OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
                   std::string* detail);
   bool MigrateOldStores(const std::string& data_path, const std::string& user_dir);
+  // Whether the file at |msg_path| holds any table of the old single-file
+  // store (false when it does not open).
+  bool HoldsOldStoreTables(const std::string& msg_path);
   std::unique_ptr<SqliteStore> NewStore();
   std::shared_ptr<DatabaseCorruptInfo> CorruptInfo(bool main, uint64_t count, uint64_t limit);
   void CloseTask(DatabaseCallback done);

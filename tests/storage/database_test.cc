@@ -144,6 +144,19 @@ TEST_F(DatabaseTest, RequestsRunInOrderAndExecuteReportsFailures) {
   EXPECT_EQ(Wait(&bad).code, Database::kFailure);
 }
 
+// A builder that fails yields an empty statement: the write did not happen,
+// and the answer must not say it did.
+TEST_F(DatabaseTest, ExecuteReportsAStatementThatABuilderFailedToMake) {
+  ASSERT_EQ(InitUser("alice").code, 0);
+  Value fields(Value::Type::DICTIONARY);
+  fields.SetIntKey("msg_unread; drop table session", 1);
+  DatabaseStatement failed = DatabaseUtil::CreateUpdateSql("session", fields, Value(), "");
+  ASSERT_TRUE(failed.empty());
+  Answer ex;
+  db_->Execute({failed}, Done(&ex), false);
+  EXPECT_EQ(Wait(&ex).code, Database::kFailure);
+}
+
 TEST_F(DatabaseTest, EncipheredUsersGetTheProFilesAndReopen) {
   env_->SetEncryption({4, ""});
   ASSERT_EQ(InitUser("carol").code, 0);

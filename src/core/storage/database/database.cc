@@ -420,7 +420,12 @@ void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool messa
   for (const DatabaseStatement& s : statements) {
     if (!description.empty()) description += "|";
     description += s.sql;
-    if (s.sql.empty()) continue;
+    if (s.sql.empty()) {
+      // A builder's failure: the write it stood for did not happen.
+      STORAGE_LOG(kLogError, "empty sql statement");
+      all_ok = false;
+      continue;
+    }
     bool ok = s.values.is_list() && !s.values.GetList().empty() ? store->AdvanceExecute(s.sql, s.values)
                                                                  : store->Execute(s.sql, true);
     all_ok = all_ok && ok;

@@ -65,7 +65,7 @@ class Database {
 
   // Runs every statement in order in the write transaction; a failing one
   // does not stop the next, and the answer is 7010 "exec sql failed!" when
-  // any failed.
+  // any failed (an empty statement, a builder's failure, counts as failed).
   void Execute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db);
   void Select(DatabaseStatement query, DatabaseSelectCallback done, bool message_db);
   // Stops at the first statement that fails.

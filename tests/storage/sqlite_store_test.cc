@@ -114,8 +114,9 @@ TEST(SqliteStoreTest, WrongKeyOrTypeFailsCleanlyAndIsNotCorruption) {
     auto corrupt = std::make_shared<DatabaseCorruptInfo>();
     int reports = 0;
     corrupt->on_corrupt = [&](int, const std::string&, const std::string&, uint64_t) { ++reports; };
+    // Not type 0: a plain open, which has no key to be wrong, takes such a
+    // header for damage (the service never opens a "_pro" file plain).
     for (DatabaseEncryption other : {DatabaseEncryption{setup.encryption().type, "another key 0123456"},
-                                     DatabaseEncryption{0, ""},
                                      DatabaseEncryption{setup.encryption().type == 4 ? 2u : 4u, ""}}) {
       SqliteStore store;
       store.SetEncryption(other);
@@ -167,6 +168,35 @@ TEST(SqliteStoreTest, CorruptFileAtTheLimitIsMovedAsideAndRecreated) {
   Value out(Value::Type::LIST);
   EXPECT_TRUE(store.Select("select count(*) as n from sqlite_master;", &out));
   EXPECT_EQ(out.GetList()[0].FindUint64Key("n"), 0u);
+}
+
+// A plain file has no key that could be wrong: a header that SQLite does not
+// take for a database is damage, counted like any other corrupt open, so the
+// file is moved aside at the limit instead of failing every open for good.
+TEST(SqliteStoreTest, PlainFileWithADamagedHeaderCountsAsCorrupt) {
+  nerova::testing::TempDir dir;
+  const std::string path = dir.Child("im.db");
+  {
+    SqliteStore store;
+    ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+    ASSERT_TRUE(store.Execute("create table t(a); insert into t values (1);", false));
+  }
+  std::string bytes;
+  ASSERT_TRUE(base::ReadFileToString(path, &bytes));
+  for (size_t i = 0; i < 100; ++i) bytes[i] = static_cast<char>(0xA5);
+  ASSERT_TRUE(base::WriteFile(path, bytes));
+
+  auto corrupt = std::make_shared<DatabaseCorruptInfo>();
+  corrupt->corrupt_count = 2;
+  corrupt->corrupt_limit = 3;
+  std::vector<uint64_t> counts;
+  corrupt->on_corrupt = [&](int, const std::string&, const std::string&, uint64_t count) { counts.push_back(count); };
+  SqliteStore store;
+  ASSERT_TRUE(store.Open(path, 1, "u", corrupt, false));
+  EXPECT_EQ(counts, (std::vector<uint64_t>{3}));
+  std::string kept;
+  ASSERT_TRUE(base::ReadFileToString(path + ".corrupt", &kept));
+  EXPECT_EQ(kept, bytes);
 }
 
 TEST(SqliteStoreTest, TransactionBatchingAndBatches) {

@@ -97,7 +97,11 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
   STORAGE_LOG(kLogError,
               "config sqlite_connection_ failed|error_code:%d|error_message:%s|is_reopen:%d|db_file_path:%s",
               result, message.c_str(), is_retry ? 1 : 0, path.c_str());
-  if (result != SQLITE_CORRUPT || !corrupt) return false;
+  // An enciphered file that does not read as a database (result 26) may just
+  // have met another key, and must stay. A plain file has no key: there the
+  // same result means a damaged header, which no later open gets past.
+  const bool damaged = result == SQLITE_CORRUPT || (result == SQLITE_NOTADB && encryption_.type == 0);
+  if (!damaged || !corrupt) return false;
   corrupt->corrupt_count += 1;
   STORAGE_LOG(kLogError, "corrupt_count:%d|corrupt_limit:%d", static_cast<int>(corrupt->corrupt_count),
               static_cast<int>(corrupt->corrupt_limit));

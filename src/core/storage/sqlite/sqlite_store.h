@@ -48,8 +48,9 @@ class SqliteStore {
   // Opens (or creates) the file; true when the connection reads it. Opening
   // the path that is already open does nothing. A wrong key or another
   // cipher type fails here (SQLite result 26) and counts as nothing else; a
-  // corrupt file (result 11) is counted in |corrupt|, moved aside with its
-  // companions once the count reaches the limit, and retried once.
+  // corrupt file (result 11, or 26 for a plain file, which has no key) is
+  // counted in |corrupt|, moved aside with its companions once the count
+  // reaches the limit, and retried once.
   bool Open(const std::string& path, uint32_t app_id, const std::string& user_id,
             std::shared_ptr<DatabaseCorruptInfo> corrupt, bool is_retry);
   // Commits an open transaction and closes. Also run by the destructor.

@@ -331,6 +331,33 @@ int RunInChild(Body body) {
   return status;
 }
 
+// Lists are kept per network: a device that meets network after network
+// must not grow the file past what Load reads back, which would lose the
+// whole record, tickets included.
+TEST_F(SystemConfigFileTest, ListsOfManyNetworksKeepTheFileLoadable) {
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  auto ticket = SystemConfig::MakeEmptyTicket();
+  ticket->sdk_app_id = kAppId;
+  ticket->user_id = "alice";
+  config.SetLoginUserTicket(ticket);
+  const std::vector<im::ServerAddress> list(6, im::ServerAddress("198.51.100.200", 8080));
+  for (int i = 0; i < 3000; ++i) {
+    const std::string network = "1_cafe-" + std::to_string(i) + "-aa:bb:cc:dd:ee:ff_1";
+    config.SetPushIPList(network, list, false, 60);
+    config.SetAnycastIPList(network, list, 60);
+  }
+  const std::string last = "1_cafe-2999-aa:bb:cc:dd:ee:ff_1";
+  EXPECT_EQ(config.GetPushIPList(last).size(), list.size());
+  ASSERT_TRUE(config.InternalSave());
+  EXPECT_LE(ReadFile().size(), SystemConfig::kMaxConfigFileSize);
+
+  SystemConfig loaded;
+  ASSERT_TRUE(loaded.Init(kAppId, dir_.path(), false));
+  EXPECT_NE(loaded.GetTicket("alice"), nullptr);
+  EXPECT_EQ(loaded.GetPushIPList(last).size(), list.size());
+}
+
 TEST_F(SystemConfigFileTest, AFailedOrInterruptedWriteKeepsTheOldFile) {
   SystemConfig config;
   config.Init(kAppId, dir_.path(), false);

@@ -275,6 +275,8 @@ class SystemConfig {
   std::vector<im::ServerAddress> GetHardcodeIPList() const;
   bool IsIPv6Preferred() const;
 
+  // The pushed and the anycast lists are each kept for at most 32 networks;
+  // setting one for a further network drops another network's list.
   void SetPushIPList(const std::string& network_identifier, std::vector<im::ServerAddress> list,
                      bool force, uint32_t timeout_seconds);
   std::vector<im::ServerAddress> GetPushIPList(const std::string& network_identifier) const;

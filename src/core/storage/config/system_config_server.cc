@@ -2,7 +2,10 @@
 // endpoints, the app's custom setting, the configured connection domains and
 // hard-coded lists, and the pushed and anycast address lists with their
 // expiry.
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/foundation/crypto/des_ecb.h"
 #include "core/foundation/crypto/key_settings.h"
@@ -15,6 +18,24 @@ namespace {
 
 // Wi-Fi networks whose name the platform could not read.
 constexpr char kUnknownSsid[] = "<unknown ssid>";
+
+// The pushed and anycast lists are cached per network identifier, and a
+// device meets ever new networks (one per access point): only so many are
+// kept, so that the configuration file stays within what Load reads back.
+constexpr size_t kMaxNetworkLists = 32;
+
+using AddressLists = std::map<std::string, std::vector<im::ServerAddress>>;
+
+// Drops lists other than |keep| (in key order) down to the bound.
+void BoundNetworkLists(AddressLists* lists, const std::string& keep) {
+  for (auto it = lists->begin(); lists->size() > kMaxNetworkLists && it != lists->end();) {
+    if (it->first == keep) {
+      ++it;
+    } else {
+      it = lists->erase(it);
+    }
+  }
+}
 
 }  // namespace
 
@@ -167,6 +188,7 @@ void SystemConfig::SetPushIPList(const std::string& network_identifier,
                                  uint32_t timeout_seconds) {
   push_list_valid_ = true;
   default_server_.push_iplist_map[network_identifier] = std::move(list);
+  BoundNetworkLists(&default_server_.push_iplist_map, network_identifier);
   default_server_.is_force_use_push_iplist = force;
   // Expiry instants are kept as 32-bit server-time seconds (the file's form).
   default_server_.push_iplist_timeout = static_cast<uint32_t>(NowServerSeconds() + timeout_seconds);
@@ -203,6 +225,7 @@ void SystemConfig::SetAnycastIPList(const std::string& network_identifier,
                                     std::vector<im::ServerAddress> list,
                                     uint32_t timeout_seconds) {
   default_server_.anycast_iplist_map[network_identifier] = std::move(list);
+  BoundNetworkLists(&default_server_.anycast_iplist_map, network_identifier);
   default_server_.anycast_cache_timeout =
       static_cast<uint32_t>(NowServerSeconds() + timeout_seconds);
   Save();

@@ -161,4 +161,37 @@ TEST(SqlBuildersTest, StatementsRunWithTheirValues) {
   EXPECT_EQ(*found.GetList()[0].FindStringKey("a"), hostile);
 }
 
+// A list or dictionary is no column value: bound, a list would read as a
+// batch row and its items would fill the placeholders of other terms, so the
+// statement would change rows that its condition does not name.
+TEST(SqlBuildersTest, BoundFamilyRefusesListAndDictionaryValues) {
+  nerova::testing::TempDir dir;
+  SqliteStore store;
+  ASSERT_TRUE(store.Open(dir.Child("b.db"), 1, "u", nullptr, false));
+  ASSERT_TRUE(store.Execute("create table t(a, b); insert into t values (1, 'x'), (2, 'y');", false));
+
+  Value bads[] = {List({I(9), S("y")}), Dict({{"c", I(9)}})};
+  for (const Value& bad : bads) {
+    Value fields = Dict({{"a", bad.Clone()}});
+    Value cond = Dict({{"b", S("x")}});
+    Value params(Value::Type::LIST);
+    std::string sql = DatabaseUtil::CreateAdvanceUpdateSql("t", fields, cond, "", &params);
+    EXPECT_TRUE(sql.empty()) << sql;
+    store.AdvanceExecute(sql, params);
+
+    Value row = Dict({{"a", bad.Clone()}, {"b", S("z")}});
+    Value insert_params(Value::Type::LIST);
+    EXPECT_TRUE(DatabaseUtil::CreateAdvanceInsertSql("t", row, false, &insert_params).empty());
+    Value delete_cond = Dict({{"a", bad.Clone()}});
+    Value delete_params(Value::Type::LIST);
+    EXPECT_TRUE(DatabaseUtil::CreateAdvanceDeleteSql("t", delete_cond, "", &delete_params).empty());
+  }
+  store.CommitTransaction();
+  Value rows(Value::Type::LIST);
+  ASSERT_TRUE(store.Select("select a, b from t order by b;", &rows));
+  ASSERT_EQ(rows.GetList().size(), 2u);
+  EXPECT_EQ(rows.GetList()[0].FindUint64Key("a"), 1u);
+  EXPECT_EQ(rows.GetList()[1].FindUint64Key("a"), 2u);
+}
+
 }  // namespace

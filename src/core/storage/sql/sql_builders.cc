@@ -50,6 +50,14 @@ bool IsScalar(const Value& v) {
   return v.type() >= Value::Type::BOOLEAN && v.type() <= Value::Type::BINARY;
 }
 
+// A value the family can carry: a scalar for the first family; for the bound
+// one also NONE (bound as NULL), but never a list, which the store would run
+// as a batch row with its items in the placeholders of other terms, nor a
+// dictionary, which would be stored as NULL.
+bool IsColumnValue(const Value& v, bool literal) {
+  return IsScalar(v) || (!literal && v.is_none());
+}
+
 bool CheckTable(const std::string& table) {
   if (IsSqlIdentifier(table)) return true;
   STORAGE_LOG(kLogError, "invalid table name|table:%s", table.c_str());
@@ -66,7 +74,7 @@ bool BuildGroups(Value& condition, bool literal, Value* params, std::vector<std:
       std::string column, op;
       bool is_like = false;
       if (!SplitConditionKey(key, &column, &op, &is_like)) return false;
-      if (literal && !IsScalar(*value)) {
+      if (!IsColumnValue(*value, literal)) {
         STORAGE_LOG(kLogError, "Unknown value type: %d", static_cast<int>(value->type()));
         STORAGE_LOG(kLogError, "%s", bad_value_error);
         return false;
@@ -123,7 +131,7 @@ bool RowOf(Value& row, bool literal, std::vector<std::string>* columns, Value* v
       STORAGE_LOG(kLogError, "invalid column name|key:%s", key.c_str());
       return false;
     }
-    if (literal && !IsScalar(*value)) {
+    if (!IsColumnValue(*value, literal)) {
       STORAGE_LOG(kLogError, "Unknown value type: %d", static_cast<int>(value->type()));
       STORAGE_LOG(kLogError, "%s", bad_value_error);
       return false;

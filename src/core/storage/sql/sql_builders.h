@@ -12,7 +12,8 @@
 // followed by an operator word: "greate" >, "greate_and_equal" >=, "less" <,
 // "less_and_equal" <=, "unequal" !=, "like" (with escape '\'), none ==.
 // A "like" value is a pattern: escape the caller's literal text with
-// DatabaseUtil::EscapeLikePattern.
+// DatabaseUtil::EscapeLikePattern. Values are scalars (the bound family also
+// takes NONE, bound as NULL); a list or dictionary value fails the builder.
 //
 // Stateless; usable on any thread. A failure logs one error line and yields
 // an empty text (values already appended to a parameter list stay there).

@@ -1,6 +1,14 @@
 #include "platform/base/waitable_event.h"
 
 namespace base {
+namespace {
+
+// The condition variable counts nanoseconds on the steady clock, which
+// overflow past 292 years and would end the wait at once. Waits this long
+// (TimeDelta::Max() among them) have no limit.
+constexpr TimeDelta kNoLimit = Days(100 * 365);
+
+}  // namespace
 
 void WaitableEvent::Signal() {
   {
@@ -34,7 +42,12 @@ void WaitableEvent::Wait() {
 
 bool WaitableEvent::TimedWait(TimeDelta max_time) {
   std::unique_lock<std::mutex> lock(lock_);
-  if (!cv_.wait_for(lock, max_time.ToChrono(), [this] { return signaled_; })) return false;
+  auto is_signaled = [this] { return signaled_; };
+  if (max_time >= kNoLimit) {
+    cv_.wait(lock, is_signaled);
+  } else if (!cv_.wait_for(lock, max_time.ToChrono(), is_signaled)) {
+    return false;
+  }
   if (!manual_) signaled_ = false;
   return true;
 }

@@ -30,6 +30,7 @@ class WaitableEvent {
   bool IsSignaled();
   void Wait();
   // False when |max_time| (real time) passed without a signal.
+  // TimeDelta::Max() waits without limit, as Wait does.
   bool TimedWait(TimeDelta max_time);
 
  private:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/bind.h"
+#include "platform/base/io_task_runner.h"
 #include "platform/base/platform_thread.h"
 #include "platform/base/thread_task_runner_handle.h"
 #include "platform/base/waitable_event.h"
@@ -127,6 +128,38 @@ TEST(ThreadTest, TaskDelayedByCenturiesWaitsQuietlyWhileOthersRun) {
   ASSERT_TRUE(done.TimedWait(Seconds(10)));
   thread.Stop();
   EXPECT_FALSE(far_ran.load());
+}
+
+// A loop kept by its owner across thread starts, as a named thread's loop
+// whose queue the owner watches.
+class KeptLoop : public Thread::Delegate {
+ public:
+  scoped_refptr<SingleThreadTaskRunner> GetDefaultTaskRunner() override { return runner_; }
+  void BindToCurrentThread(TimerSlack) override { runner_->BindToCurrentThread(); }
+
+ private:
+  scoped_refptr<IoTaskRunner> runner_ =
+      MakeRefCounted<IoTaskRunner>("kept_loop", nullptr, IoTaskRunner::DelayedWakeUp::kTimer);
+};
+
+TEST(ThreadTest, LoopThatEndedWithItsThreadCannotStartAnother) {
+  KeptLoop loop;
+  Thread thread("kept_loop");
+  Thread::Options options;
+  options.delegate = &loop;
+  ASSERT_TRUE(thread.StartWithOptions(options));
+  WaitableEvent ran;
+  thread.task_runner()->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&ran)));
+  ASSERT_TRUE(ran.TimedWait(Seconds(10)));
+  thread.Stop();
+  // The stopped loop refuses every task, the one that would end a new
+  // thread's run included: that thread could never be stopped or joined.
+  EXPECT_FALSE(thread.StartWithOptions(options));
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_EQ(thread.task_runner(), nullptr);
+  // The thread's own loop still serves it.
+  ASSERT_TRUE(thread.Start());
+  thread.Stop();
 }
 
 }  // namespace

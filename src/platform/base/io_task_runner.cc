@@ -178,6 +178,11 @@ size_t IoTaskRunner::GetPendingTaskCount() const {
   return count;
 }
 
+bool IoTaskRunner::IsAcceptingTasks() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return accepting_;
+}
+
 void IoTaskRunner::Shutdown() {
   std::vector<PendingTask> immediate;
   std::vector<PendingTask> delayed;

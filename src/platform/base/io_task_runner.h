@@ -83,6 +83,8 @@ class IoTaskRunner final : public SingleThreadTaskRunner {
   // Stops accepting tasks and destroys every waiting one on this thread.
   // Later posts return false. Owner thread only.
   void Shutdown();
+  // False once Shutdown has run. Safe from any thread.
+  bool IsAcceptingTasks() const;
 
  private:
   struct PendingTask {

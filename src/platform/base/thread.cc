@@ -45,6 +45,14 @@ bool Thread::StartWithOptions(const Options& options) {
                  name_.c_str());
     std::abort();
   }
+  if (!loop_->IsAcceptingTasks()) {
+    // A loop shut down with an earlier thread refuses every task, the one
+    // that ends Run included: the new thread could never be stopped.
+    task_runner_ = nullptr;
+    loop_ = nullptr;
+    delegate_ = nullptr;
+    return false;
+  }
   timer_slack_ = options.timer_slack;
   {
     std::lock_guard<std::mutex> lock(lock_);

@@ -57,8 +57,9 @@ class Thread {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  // Starts the thread with default options. False when it is already running
-  // or the OS refuses a thread. Tasks may be posted as soon as it returns.
+  // Starts the thread with default options. False when it is already running,
+  // the OS refuses a thread, or the delegate's loop was shut down when an
+  // earlier thread stopped. Tasks may be posted as soon as it returns.
   bool Start();
   bool StartWithOptions(const Options& options);
   // Starts and waits until the thread runs.

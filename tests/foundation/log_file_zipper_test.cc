@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/foundation/log/logger.h"
+#include "foundation/log_test_util.h"
 #include "platform/base/file_util.h"
 #include "testing/support/temp_dir.h"
 
@@ -89,6 +90,36 @@ TEST(LogFileZipperTest, UploadResultDecidesWhatIsDeleted) {
   logger.OnUploadLogFileDone(zip_path, files, 0);
   EXPECT_FALSE(base::PathExists(zip_path));
   EXPECT_FALSE(base::PathExists(*files.begin()));
+  logger.CloseAppender();
+}
+
+// Only what the archive holds was uploaded. Lines that reach the current log
+// file while the upload runs are not in it and must not be deleted with it;
+// a file packed whole is deleted as before.
+TEST(LogFileZipperTest, LinesWrittenDuringTheUploadSurviveIt) {
+  nerova::testing::TempDir dir;
+  const std::string old_file = dir.Child("nerova_C_20230810.vrail");
+  ASSERT_TRUE(base::WriteFile(old_file, "an older day"));
+  Logger logger;
+  logger.SetConsoleLogEnabled(false);
+  logger.SetLogDir(dir.path());
+  logger.FlushAppender();
+  std::set<std::string> files;
+  logger.ListLogFiles(&files);
+  ASSERT_EQ(files.size(), 2u);
+  const std::string current = logger.appender_for_testing()->CurrentLogFilePath();
+  ASSERT_EQ(files.count(current), 1u);
+  std::string zip_path;
+  ASSERT_TRUE(logger.ZipLogFiles(files, 7, time(nullptr), 0, &zip_path));
+
+  logger.LogLine(kLogError, "upload_test.cc", "Upload", 1, "logged while uploading");
+  logger.FlushAppender();
+  logger.OnUploadLogFileDone(zip_path, files, 0);
+
+  EXPECT_FALSE(base::PathExists(zip_path));
+  EXPECT_FALSE(base::PathExists(old_file));
+  ASSERT_TRUE(base::PathExists(current));
+  EXPECT_NE(logtest::ReadText(current).find("logged while uploading"), std::string::npos);
   logger.CloseAppender();
 }
 

@@ -416,6 +416,14 @@ std::string LogAppender::CurrentLogFilePath() {
   return log_folder_ + "/" + file_prefix_ + *date_suffix_ + ".vrail";
 }
 
+bool LogAppender::DeleteFileOfSize(const std::string& path, uint64_t size) {
+  std::lock_guard<std::mutex> lock(file_mutex_);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<uint64_t>(st.st_size) != size) return false;
+  return unlink(path.c_str()) == 0;
+}
+
 std::size_t LogAppender::BufferLength() {
   std::lock_guard<std::mutex> lock(buffer_mutex_);
   return buffer_ ? buffer_->Length() : 0;

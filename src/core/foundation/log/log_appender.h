@@ -73,6 +73,10 @@ class LogAppender {
   std::string CurrentLogFilePath();
   std::string CacheFilePath() const;
   bool uses_mmap() const { return use_mmap_; }
+  // Deletes |path| when it holds exactly |size| bytes. Runs under the file
+  // lock, so no block of this appender lands between the check and the
+  // deletion. False when the file is missing, of another size or stays.
+  bool DeleteFileOfSize(const std::string& path, uint64_t size);
   // Bytes of the open block in the buffer.
   std::size_t BufferLength();
 

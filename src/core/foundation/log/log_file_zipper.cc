@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <unzip.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -47,4 +48,18 @@ bool LogFileZipper::Zip(const std::set<std::string>& files, const std::string& z
     close(fd);
   }
   return zipClose(zip, nullptr) == ZIP_OK;
+}
+
+std::map<std::string, uint64_t> LogFileZipper::EntrySizes(const std::string& zip_path) {
+  std::map<std::string, uint64_t> sizes;
+  unzFile zip = unzOpen64(zip_path.c_str());
+  if (zip == nullptr) return sizes;
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    char name[1024];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    sizes[name] = info.uncompressed_size;
+  }
+  unzClose(zip);
+  return sizes;
 }

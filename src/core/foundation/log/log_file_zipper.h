@@ -6,6 +6,7 @@
 #define NEROVA_CORE_FOUNDATION_LOG_LOG_FILE_ZIPPER_H_
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -23,6 +24,10 @@ class LogFileZipper {
   // before it stay in the archive); a read error ends that entry early. True
   // when the archive was created and closed without error.
   static bool Zip(const std::set<std::string>& files, const std::string& zip_path);
+
+  // The entries of |zip_path| by name, with the bytes each unpacks to; empty
+  // when the archive cannot be read.
+  static std::map<std::string, uint64_t> EntrySizes(const std::string& zip_path);
 };
 
 #endif  // NEROVA_CORE_FOUNDATION_LOG_LOG_FILE_ZIPPER_H_

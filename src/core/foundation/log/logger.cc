@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/log_file_zipper.h"
@@ -216,7 +217,14 @@ bool Logger::ZipLogFiles(const std::set<std::string>& files, uint64_t tiny_id, i
 void Logger::OnUploadLogFileDone(const std::string& zip_path, const std::set<std::string>& files,
                                  int code) {
   if (code == 0) {
-    for (const std::string& path : files) CommonUtil::DeleteFile(path);
+    // Only what the archive holds went up. A file is deleted when it is
+    // still exactly as packed; the file being written now may have taken
+    // lines since, and stays (they go with the next upload).
+    const std::map<std::string, uint64_t> packed = LogFileZipper::EntrySizes(zip_path);
+    for (const std::string& path : files) {
+      auto it = packed.find(path.substr(path.rfind('/') + 1));
+      if (it != packed.end()) appender_.DeleteFileOfSize(path, it->second);
+    }
   }
   CommonUtil::DeleteFile(zip_path);
 }

@@ -95,8 +95,9 @@ class Logger {
   // upload and sets |*zip_path|. False when the archive fails.
   bool ZipLogFiles(const std::set<std::string>& files, uint64_t tiny_id, int64_t now,
                    int64_t last_upload, std::string* zip_path);
-  // After an upload: on success (code 0) deletes the uploaded files; always
-  // deletes the zip.
+  // After an upload: on success (code 0) deletes each of |files| that the
+  // archive holds whole (a file that has grown since it was packed, or that
+  // did not make it into the archive, stays); always deletes the zip.
   void OnUploadLogFileDone(const std::string& zip_path, const std::set<std::string>& files, int code);
 
   LogAppender* appender_for_testing() { return &appender_; }

@@ -153,6 +153,37 @@ TEST(LogAppenderTest, CacheFileOfTheWrongSizeIsRebuilt) {
   }
 }
 
+// A plain block in the cache file (a note, or a run without compression)
+// is taken up as such; it must not turn the rest of a compressing opening
+// into bare text that no block reader finds.
+TEST(LogAppenderTest, PlainBlockLeftInTheCacheFileKeepsTheOpeningCompressed) {
+  nerova::testing::TempDir dir;
+  const std::string note = "left by the last run\n";
+  std::string cache(LogAppender::kBufferBlockLength, '\0');
+  cache[0] = '\x03';
+  cache[5] = static_cast<char>(note.size());
+  cache.replace(13, note.size(), note);
+  ASSERT_TRUE(base::WriteFile(dir.Child("nerova_C.mmap2"), cache));
+
+  LogAppender appender;
+  appender.Open(0, dir.path().c_str(), "nerova", true);
+  appender.Write("after restart");
+  appender.Close();
+  const std::vector<std::string> files = LogFilesIn(dir.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::vector<LogBlock> blocks = logtest::ReadBlocks(files[0]);
+  std::string text;
+  int compressed = 0;
+  for (const LogBlock& block : blocks) {
+    EXPECT_FALSE(block.damaged);
+    text += block.text;
+    if (block.kind == LogBlock::Kind::kCompressed) ++compressed;
+  }
+  EXPECT_TRUE(Contains(text, note));
+  EXPECT_TRUE(Contains(text, "after restart\n"));
+  EXPECT_GE(compressed, 1);
+}
+
 TEST(LogAppenderTest, OpeningDeletesLogFilesOlderThanTenDays) {
   nerova::testing::TempDir dir;
   const time_t now = time(nullptr);

@@ -16,14 +16,17 @@ std::size_t DeflateBound(std::size_t n) { return n + n / 8 + 64; }
 }  // namespace
 
 LogBuffer::LogBuffer(void* area, std::size_t capacity, bool compress)
-    : area_(area, capacity), compress_(compress) {
+    : area_(area, capacity), compress_(compress), configured_compress_(compress) {
   std::memset(&stream_, 0, sizeof(stream_));
   area_.SetLength(capacity);
   const uint8_t* p = area_.data();
   const uint32_t body = LogBlockHeader::ReadLength(p, capacity);
   // A block is taken up only when its body and tail fit in the area.
   if (body != 0 && kHeader + static_cast<std::size_t>(body) + LogBlockHeader::kTailLength <= capacity) {
-    compress_ = p[0] == LogBlockHeader::kMagicCompressed;
+    // A compressed block is written out whole whatever this opening's mode.
+    // A plain one is too when compressing: its body alone, without a
+    // header, would be bare text in a file of blocks.
+    compress_ = compress || p[0] == LogBlockHeader::kMagicCompressed;
     area_.SetLength(kHeader + body);
   } else {
     area_.SetLength(0);
@@ -121,6 +124,9 @@ void LogBuffer::Flush(GrowableBuffer* out) {
     }
   }
   area_.Clear();
+  // A block taken up from the area may have been of the other kind; the
+  // next block is of the kind this buffer was made for.
+  compress_ = configured_compress_;
 }
 
 bool LogBuffer::WriteSyncBlock(const void* text, std::size_t n, void* out, std::size_t* capacity) {

@@ -22,7 +22,9 @@ class LogBuffer {
 
   // Attaches |area| (|capacity| bytes). A block already in the area (magic 3
   // or 5, and small enough to fit with its tail) becomes the open block, so
-  // the next Flush writes it out; anything else is ignored.
+  // the next Flush writes it out (whole, header included, when either it or
+  // this buffer is compressed); anything else is ignored. Blocks after it
+  // follow |compress|.
   LogBuffer(void* area, std::size_t capacity, bool compress);
   ~LogBuffer();
   LogBuffer(const LogBuffer&) = delete;
@@ -50,7 +52,10 @@ class LogBuffer {
   bool WriteCompressed(const uint8_t* line, std::size_t n);
 
   FixedBuffer area_;
+  // How the open block is written out; differs from configured_compress_
+  // only for a compressed block taken up from an uncompressing area.
   bool compress_;
+  const bool configured_compress_;
   z_stream stream_;
   bool stream_open_ = false;
   // Set when deflate failed mid-line: the stream no longer matches the

@@ -209,6 +209,42 @@ TEST_F(DatabaseTest, OldSingleFileStoreIsMigrated) {
   EXPECT_TRUE(Wait(&tables).rows.GetList().empty());
 }
 
+// With both old stores present the later one wins; the write-ahead log
+// that the earlier one left must not be read as the later file's log.
+TEST_F(DatabaseTest, LaterOldStoreIsMigratedWithoutTheEarlierOnesLog) {
+  const char* schema =
+      "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
+      "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
+      "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);"
+      "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255));";
+  const std::string v4 = dir_.path() + "/hal_v4.msgstore";
+  {
+    // The v4 store as a killed process left it: its rows still in the log.
+    const std::string live = dir_.path() + "/live.db";
+    SqliteStore old;
+    ASSERT_TRUE(old.Open(live, 1, "hal", nullptr, false));
+    ASSERT_TRUE(old.Execute(std::string("PRAGMA wal_autocheckpoint=0;") + schema +
+                                "insert into message(type, sid, seq) values (1, 'v4', 1);",
+                            false));
+    std::string bytes;
+    ASSERT_TRUE(base::ReadFileToString(live, &bytes));
+    ASSERT_TRUE(base::WriteFile(v4, bytes));
+    ASSERT_TRUE(base::ReadFileToString(live + "-wal", &bytes));
+    ASSERT_TRUE(base::WriteFile(v4 + "-wal", bytes));
+  }
+  {
+    SqliteStore old;
+    ASSERT_TRUE(old.Open(dir_.path() + "/hal_v5.msgstore", 1, "hal", nullptr, false));
+    ASSERT_TRUE(old.Execute(std::string(schema) + "insert into message(type, sid, seq) values (1, 'v5', 1);", false));
+  }
+  ASSERT_EQ(InitUser("hal").code, 0);
+  Answer sel;
+  db_->Select(DatabaseStatement("select sid from message;"), Rows(&sel), true);
+  Answer r = Wait(&sel);
+  ASSERT_EQ(r.rows.GetList().size(), 1u);
+  EXPECT_EQ(*r.rows.GetList()[0].FindStringKey("sid"), "v5");
+}
+
 TEST_F(DatabaseTest, CorruptCountsComeBackToTheEnvironment) {
   const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "erin");
   ASSERT_TRUE(base::CreateDirectory(user_dir));

@@ -334,9 +334,17 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   const std::string msg_path = user_dir + "msg_0.db";
   for (const char* version : {"_v4.msgstore", "_v5.msgstore"}) {
     const std::string old_path = data_path + "/" + user_id_ + version;
+    if (!base::PathExists(old_path)) continue;
     for (const char* suffix : {"", "-shm", "-wal"}) {
       const std::string from = old_path + suffix;
-      if (base::PathExists(from)) std::rename(from.c_str(), (msg_path + suffix).c_str());
+      const std::string to = msg_path + suffix;
+      // A store moves with its own companions only: the log of an earlier
+      // store left in place would be read as this file's log.
+      if (base::PathExists(from)) {
+        std::rename(from.c_str(), to.c_str());
+      } else {
+        base::DeleteFile(to);
+      }
     }
   }
   if (!base::PathExists(msg_path)) return true;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -147,6 +148,39 @@ TEST(MainQueuePosterTest, ATaskCannotStopItsOwnThread) {
   poster.PostTask([&] { poster.SetManualMode(true); });
   ASSERT_TRUE(WaitForQueue(poster));  // still served by the thread
   EXPECT_EQ(poster.RunUntilIdle(), 0u);
+}
+
+TEST(MainQueuePosterTest, TaskCallingInWhileAnotherThreadStopsTheQueueDoesNotDeadlock) {
+  // One thread switches to manual mode (stopping the serving thread and
+  // waiting for its task to end) while that task calls into the poster. The
+  // order in which the two reach the poster varies; some rounds see each.
+  for (int round = 0; round < 20; ++round) {
+    MainQueuePoster poster;
+    poster.Init();
+    std::promise<void> in_task;
+    std::promise<void> go;
+    std::shared_future<void> go_future = go.get_future().share();
+    poster.PostTask([&poster, &in_task, go_future] {
+      in_task.set_value();
+      go_future.wait();
+      poster.SetManualMode(false);
+      poster.Init();
+    });
+    in_task.get_future().wait();
+    std::promise<void> switched;
+    std::thread switcher([&] {
+      go.set_value();
+      poster.SetManualMode(true);
+      switched.set_value();
+    });
+    if (switched.get_future().wait_for(kDeadline) != std::future_status::ready) {
+      // Both threads are stuck for good; nothing can be cleaned up.
+      ADD_FAILURE() << "deadlock in round " << round;
+      std::abort();
+    }
+    switcher.join();
+    EXPECT_EQ(poster.RunUntilIdle(), 0u);
+  }
 }
 
 TEST(MainQueuePosterTest, DestroyingDropsQueuedTasks) {

@@ -26,6 +26,9 @@ MainQueuePoster* MainQueuePoster::GetInstance() {
 }
 
 void MainQueuePoster::Init() {
+  // The serving thread serves already. It must not wait for control_mutex_:
+  // a thread holding it may be joining this one (SetManualMode, destructor).
+  if (OnServingThread()) return;
   std::lock_guard<std::mutex> control(control_mutex_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -50,6 +53,10 @@ void MainQueuePoster::PostTask(Task task) {
 }
 
 void MainQueuePoster::SetManualMode(bool manual) {
+  // From the serving thread this changes nothing (it cannot stop itself, and
+  // manual mode is off while it serves). As in Init, it must not wait for
+  // control_mutex_, whose holder may be joining this thread.
+  if (OnServingThread()) return;
   std::lock_guard<std::mutex> control(control_mutex_);
   if (manual) {
     if (!StopThread()) return;
@@ -94,6 +101,7 @@ std::size_t MainQueuePoster::PendingTaskCount() const {
 
 void MainQueuePoster::ServeLoop() {
   pthread_setname_np(pthread_self(), "main_queue");
+  serving_thread_.store(std::this_thread::get_id());
   for (;;) {
     Task task;
     {
@@ -105,6 +113,11 @@ void MainQueuePoster::ServeLoop() {
     }
     RunTask(std::move(task));
   }
+  serving_thread_.store(std::thread::id());
+}
+
+bool MainQueuePoster::OnServingThread() const {
+  return serving_thread_.load() == std::this_thread::get_id();
 }
 
 bool MainQueuePoster::StopThread() {

@@ -21,6 +21,7 @@
 #ifndef NEROVA_PLATFORM_SYSTEM_MAIN_QUEUE_POSTER_H_
 #define NEROVA_PLATFORM_SYSTEM_MAIN_QUEUE_POSTER_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -79,6 +80,8 @@ class MainQueuePoster {
   void ServeLoop();
   // False when called on the serving thread itself (nothing is done then).
   bool StopThread();
+  // True on the serving thread, while it serves.
+  bool OnServingThread() const;
   // Runs |task| and destroys it while the running-thread mark is set.
   void RunTask(Task task);
 
@@ -89,6 +92,7 @@ class MainQueuePoster {
   bool stop_ = false;              // guarded by mutex_
   bool thread_started_ = false;    // guarded by mutex_
   std::thread thread_;             // started/joined under control_mutex_
+  std::atomic<std::thread::id> serving_thread_{};  // set by the serving thread
   std::mutex control_mutex_;       // serialises Init/SetManualMode/destruction
 };
 

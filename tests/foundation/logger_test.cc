@@ -1,6 +1,7 @@
 #include "core/foundation/log/logger.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,19 @@ TEST_F(LoggerTest, NoLineIsStrandedWhileTheFolderChanges) {
   for (auto& th : threads) th.join();
   // Open again at the end: nothing may wait in the early list.
   EXPECT_EQ(logger_.early_line_count_for_testing(), 0u);
+}
+
+// The log folder the logger makes is the user's alone, as the appender
+// promises for its folder: log files are created with the default mode, so
+// a folder others can enter would show them every line.
+TEST_F(LoggerTest, MakesTheLogFolderPrivate) {
+  const std::string folder = dir_.Child("app/logs");
+  logger_.SetLogDir(folder);
+  logger_.LogLine(kLogError, "f.cc", "F", 1, "a line");
+  EXPECT_EQ(Count(FileText(), "a line"), 1);
+  struct stat st;
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(LoggerTest, ListLogFilesWithoutAFolder) {

@@ -135,68 +135,49 @@ TEST(SqliteStoreTest, WrongKeyOrTypeFailsCleanlyAndIsNotCorruption) {
 }
 
 TEST(SqliteStoreTest, CorruptFileAtTheLimitIsMovedAsideAndRecreated) {
-  nerova::testing::TempDir dir;
-  const std::string path = dir.Child("im.db");
-  // A valid header whose schema page is garbage: SQLite reports corruption.
-  {
-    SqliteStore store;
-    ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
-    ASSERT_TRUE(store.Execute("create table t(a); insert into t values (1);", false));
-  }
-  std::string bytes;
-  ASSERT_TRUE(base::ReadFileToString(path, &bytes));
-  for (size_t i = 100; i < 1024; ++i) bytes[i] = static_cast<char>(0xA5);
-  ASSERT_TRUE(base::WriteFile(path, bytes));
-  ASSERT_TRUE(base::WriteFile(path + "-wal", "stale"));
-
-  auto corrupt = std::make_shared<DatabaseCorruptInfo>();
-  corrupt->corrupt_count = 2;
-  corrupt->corrupt_limit = 3;
-  std::vector<std::string> events;
-  corrupt->on_corrupt = [&](int code, const std::string&, const std::string& p, uint64_t count) {
-    events.push_back("corrupt " + std::to_string(code) + " " + std::to_string(count));
-    EXPECT_EQ(p, path);
+  struct Damage {
+    size_t from, to;  // bytes overwritten
+    int code;         // what SQLite reports
   };
-  corrupt->on_open_succeeded = [&] { events.push_back("reset"); };
-  SqliteStore store;
-  ASSERT_TRUE(store.Open(path, 1, "u", corrupt, false));
-  EXPECT_EQ(events, (std::vector<std::string>{"corrupt 11 3", "reset"}));
-  std::string kept;
-  ASSERT_TRUE(base::ReadFileToString(path + ".corrupt", &kept));
-  EXPECT_EQ(kept, bytes);
-  EXPECT_TRUE(base::PathExists(path + ".corrupt-wal"));
-  Value out(Value::Type::LIST);
-  EXPECT_TRUE(store.Select("select count(*) as n from sqlite_master;", &out));
-  EXPECT_EQ(out.GetList()[0].FindUint64Key("n"), 0u);
-}
+  // A valid header whose schema page is garbage: SQLite reports corruption.
+  // A header it does not take for a database: for a plain file, which has no
+  // key that could be wrong, that is damage too, and no later open gets past
+  // it.
+  for (const Damage& damage : {Damage{100, 1024, 11}, Damage{0, 100, 26}}) {
+    SCOPED_TRACE(damage.code);
+    nerova::testing::TempDir dir;
+    const std::string path = dir.Child("im.db");
+    {
+      SqliteStore store;
+      ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+      ASSERT_TRUE(store.Execute("create table t(a); insert into t values (1);", false));
+    }
+    std::string bytes;
+    ASSERT_TRUE(base::ReadFileToString(path, &bytes));
+    for (size_t i = damage.from; i < damage.to; ++i) bytes[i] = static_cast<char>(0xA5);
+    ASSERT_TRUE(base::WriteFile(path, bytes));
+    ASSERT_TRUE(base::WriteFile(path + "-wal", "stale"));
 
-// A plain file has no key that could be wrong: a header that SQLite does not
-// take for a database is damage, counted like any other corrupt open, so the
-// file is moved aside at the limit instead of failing every open for good.
-TEST(SqliteStoreTest, PlainFileWithADamagedHeaderCountsAsCorrupt) {
-  nerova::testing::TempDir dir;
-  const std::string path = dir.Child("im.db");
-  {
+    auto corrupt = std::make_shared<DatabaseCorruptInfo>();
+    corrupt->corrupt_count = 2;
+    corrupt->corrupt_limit = 3;
+    std::vector<std::string> events;
+    corrupt->on_corrupt = [&](int code, const std::string&, const std::string& p, uint64_t count) {
+      events.push_back("corrupt " + std::to_string(code) + " " + std::to_string(count));
+      EXPECT_EQ(p, path);
+    };
+    corrupt->on_open_succeeded = [&] { events.push_back("reset"); };
     SqliteStore store;
-    ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
-    ASSERT_TRUE(store.Execute("create table t(a); insert into t values (1);", false));
+    ASSERT_TRUE(store.Open(path, 1, "u", corrupt, false));
+    EXPECT_EQ(events, (std::vector<std::string>{"corrupt " + std::to_string(damage.code) + " 3", "reset"}));
+    std::string kept;
+    ASSERT_TRUE(base::ReadFileToString(path + ".corrupt", &kept));
+    EXPECT_EQ(kept, bytes);
+    EXPECT_TRUE(base::PathExists(path + ".corrupt-wal"));
+    Value out(Value::Type::LIST);
+    EXPECT_TRUE(store.Select("select count(*) as n from sqlite_master;", &out));
+    EXPECT_EQ(out.GetList()[0].FindUint64Key("n"), 0u);
   }
-  std::string bytes;
-  ASSERT_TRUE(base::ReadFileToString(path, &bytes));
-  for (size_t i = 0; i < 100; ++i) bytes[i] = static_cast<char>(0xA5);
-  ASSERT_TRUE(base::WriteFile(path, bytes));
-
-  auto corrupt = std::make_shared<DatabaseCorruptInfo>();
-  corrupt->corrupt_count = 2;
-  corrupt->corrupt_limit = 3;
-  std::vector<uint64_t> counts;
-  corrupt->on_corrupt = [&](int, const std::string&, const std::string&, uint64_t count) { counts.push_back(count); };
-  SqliteStore store;
-  ASSERT_TRUE(store.Open(path, 1, "u", corrupt, false));
-  EXPECT_EQ(counts, (std::vector<uint64_t>{3}));
-  std::string kept;
-  ASSERT_TRUE(base::ReadFileToString(path + ".corrupt", &kept));
-  EXPECT_EQ(kept, bytes);
 }
 
 TEST(SqliteStoreTest, TransactionBatchingAndBatches) {

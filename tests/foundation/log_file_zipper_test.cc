@@ -37,6 +37,15 @@ std::map<std::string, std::string> ReadZip(const std::string& zip_path) {
   return entries;
 }
 
+// Points |logger| at |dir| (its current file made) and lists the log files
+// there into *files.
+void OpenLogs(Logger* logger, const std::string& dir, std::set<std::string>* files) {
+  logger->SetConsoleLogEnabled(false);
+  logger->SetLogDir(dir);
+  logger->FlushAppender();
+  logger->ListLogFiles(files);
+}
+
 TEST(LogFileZipperTest, PacksEveryFileUnderItsName) {
   nerova::testing::TempDir dir;
   const std::string a = dir.Child("nerova_C_20230810.vrail");
@@ -73,11 +82,8 @@ TEST(LogFileZipperTest, ZipPathNamesTheUserAndBothTimes) {
 TEST(LogFileZipperTest, UploadResultDecidesWhatIsDeleted) {
   nerova::testing::TempDir dir;
   Logger logger;
-  logger.SetConsoleLogEnabled(false);
-  logger.SetLogDir(dir.path());
-  logger.FlushAppender();
   std::set<std::string> files;
-  logger.ListLogFiles(&files);
+  OpenLogs(&logger, dir.path(), &files);
   ASSERT_EQ(files.size(), 1u);
   std::string zip_path;
   ASSERT_TRUE(logger.ZipLogFiles(files, 7, time(nullptr), time(nullptr) - 7200, &zip_path));
@@ -101,11 +107,8 @@ TEST(LogFileZipperTest, LinesWrittenDuringTheUploadSurviveIt) {
   const std::string old_file = dir.Child("nerova_C_20230810.vrail");
   ASSERT_TRUE(base::WriteFile(old_file, "an older day"));
   Logger logger;
-  logger.SetConsoleLogEnabled(false);
-  logger.SetLogDir(dir.path());
-  logger.FlushAppender();
   std::set<std::string> files;
-  logger.ListLogFiles(&files);
+  OpenLogs(&logger, dir.path(), &files);
   ASSERT_EQ(files.size(), 2u);
   const std::string current = logger.appender_for_testing()->CurrentLogFilePath();
   ASSERT_EQ(files.count(current), 1u);

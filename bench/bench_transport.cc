@@ -47,13 +47,13 @@
 #include "core/network/channel/channel_factory.h"
 #include "core/network/channel/tcp_channel.h"
 #include "core/network/packet/packet_processor.h"
-#include "core/network/packet/packet_processor_delegate.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 #include "platform/net/ip_endpoint.h"
-#include "testing/support/task_environment.h"
 #include "testing/server/test_service.h"
+#include "testing/support/null_packet_processor_delegate.h"
+#include "testing/support/task_environment.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ nerova::testing::TestService& Service() {
 // Our client stack on the benchmark thread: a long-connection TcpChannel
 // (connected with its "OS.Hello" ping) feeding a PacketProcessor, run by a
 // task environment whose loop also drives the sockets.
-class ClientStack : public PacketProcessorDelegate {
+class ClientStack : public nerova::testing::NullPacketProcessorDelegate {
  public:
   ClientStack() {
     SystemConfig* config = SystemConfig::GetInstance();
@@ -289,17 +289,6 @@ class ClientStack : public PacketProcessorDelegate {
                    static_cast<long long>(count), static_cast<long long>(failed));
     }
   }
-
-  // PacketProcessorDelegate: nothing to do.
-  void OnPacketSendError(const net::IPAddress&, int32_t, const std::string&) override {}
-  void OnPacketEnqueue(const std::string&) override {}
-  void OnPacketSent(size_t, int64_t) override {}
-  void OnPacketResponse(size_t, int64_t) override {}
-  void OnPacketTimeout(bool) override {}
-  void NotifyUserSigExpired() override {}
-  void OnSsoIsland(const net::IPAddress&) override {}
-  void OnServerOverload(const net::IPAddress&) override {}
-  void OnRecvPush(size_t, const std::string&, uint32_t, const im::basic::NQCopyOnWriteBuffer&) override {}
 
  private:
   base::test::TaskEnvironment env_;

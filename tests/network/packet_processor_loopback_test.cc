@@ -10,13 +10,13 @@
 #include "core/network/channel/channel.h"
 #include "core/network/channel/channel_factory.h"
 #include "core/network/packet/packet_processor.h"
-#include "core/network/packet/packet_processor_delegate.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 #include "platform/net/ip_address.h"
 #include "platform/net/ip_endpoint.h"
 #include "testing/server/test_service.h"
+#include "testing/support/null_packet_processor_delegate.h"
 #include "testing/support/task_environment.h"
 
 namespace {
@@ -26,18 +26,11 @@ using nerova::testing::SsoAnswer;
 using nerova::testing::SsoRequest;
 using nerova::testing::TestService;
 
-class PushRecorder : public PacketProcessorDelegate {
+class PushRecorder : public nerova::testing::NullPacketProcessorDelegate {
  public:
   void OnPacketSendError(const net::IPAddress&, int32_t code, const std::string&) override {
     errors.push_back(code);
   }
-  void OnPacketEnqueue(const std::string&) override {}
-  void OnPacketSent(size_t, int64_t) override {}
-  void OnPacketResponse(size_t, int64_t) override {}
-  void OnPacketTimeout(bool) override {}
-  void NotifyUserSigExpired() override {}
-  void OnSsoIsland(const net::IPAddress&) override {}
-  void OnServerOverload(const net::IPAddress&) override {}
   void OnRecvPush(size_t, const std::string& command, uint32_t sequence, const NQCopyOnWriteBuffer& body) override {
     pushes.push_back({command, sequence, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())});
   }

@@ -359,6 +359,20 @@ TEST_F(LongConnectionTest, OverloadFreezesCommandsAndReconnects) {
   EXPECT_EQ(service_.connections_accepted(), accepted + 1);
 }
 
+TEST_F(LongConnectionTest, FreezeWithoutAnErrorCodeStillRefusesAsAFailure) {
+  OpenAndConnect();
+  service_.PushOverload("test.echo", 30, 0, "");
+  Settle();
+  Result frozen;
+  connection_->Send(Packet("test.echo"), frozen.Callback());
+  EXPECT_EQ(frozen.runs, 1);
+  // The request never left: code 0 would read as an empty answer.
+  EXPECT_EQ(frozen.code, -10114);
+  EXPECT_EQ(frozen.message, "server overload");
+  SyncWithService();
+  EXPECT_EQ(service_.requests_for("test.echo"), 0u);
+}
+
 TEST_F(LongConnectionTest, FrequencyLimitRefusesTheExcess) {
   OpenAndConnect();
   std::vector<Result> results(21);

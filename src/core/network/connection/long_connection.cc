@@ -22,6 +22,7 @@ using im::basic::NQCopyOnWriteBuffer;
 constexpr int32_t kCodeInvalidParameter = 6017;
 constexpr int32_t kCodeNotInitialized = 6013;
 constexpr int32_t kCodeFrequencyLimit = 7008;
+constexpr int32_t kCodeServerOverload = -10114;
 constexpr int32_t kCodeSocketError = 9517;
 constexpr int32_t kCodeRequestTimeout = 9520;
 constexpr uint32_t kQualityTypeLongConnection = 2;
@@ -109,6 +110,11 @@ void LongConnection::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallback
   } else if (!frozen_checker_.Check(command, &code, &message)) {
     processor_->Send(std::move(packet), std::move(callback));
     return;
+  } else if (code == 0) {
+    // A freeze pushed without an error code: the request is still refused,
+    // and code 0 would tell the caller it was answered.
+    code = kCodeServerOverload;
+    if (message.empty()) message = "server overload";
   }
   NEROVA_LOG(kLogError, "command:%s|error_code:%d|error_message:%s", command.c_str(), code, message.c_str());
   refuse(code, message);

@@ -87,7 +87,7 @@ class LongConnection : public ChannelSwitcherDelegate,
 
   // Sends |packet|. Refused at once, through |callback|, with 6017 (empty
   // command), 6013 (closed), 7008 (frequency limit) or a frozen command's
-  // error; otherwise the packet processor answers later. |callback| may be
+  // error (-10114 "server overload" when the push gave code 0); otherwise the packet processor answers later. |callback| may be
   // null.
   void Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallback callback);
 

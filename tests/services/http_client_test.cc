@@ -271,6 +271,22 @@ TEST_F(HttpClientTest, BusyClientAndInvalidUrlFailAtOnce) {
   EXPECT_FALSE(first.has_value());
 }
 
+TEST_F(HttpClientTest, ThreadWithoutTaskRunnerFailsAtOnce) {
+  // Nowhere to deliver the answer: the request must not start, or its end
+  // would post to a runner that does not exist.
+  std::optional<Answer> answer;
+  bool running = true;
+  std::thread caller([&] {
+    HttpClient client;
+    client.Get(server_.Url("/hello"), nullptr, Store(&answer));
+    running = client.IsRunning();
+  });
+  caller.join();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->code, kHttpErrorTransferFailed);
+  EXPECT_FALSE(running);
+}
+
 TEST_F(HttpClientTest, CancelAbortsTheTransferAndDropsTheCompletion) {
   ClosingWatcher watcher;
   HttpClient client;

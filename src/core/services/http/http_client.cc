@@ -49,6 +49,13 @@ void HttpClient::Start(const std::string& url, bool is_post, const im::basic::NQ
     return;
   }
   scoped_refptr<base::SingleThreadTaskRunner> reply_runner = base::ThreadTaskRunnerHandle::Get();
+  if (!reply_runner) {
+    // The transfer's end would be posted to a runner that does not exist.
+    NEROVA_LOG(kLogError, "http request on a thread without task runner|url:%s", parsed.ToLogText().c_str());
+    std::move(completion).Run(kHttpErrorTransferFailed, im::common::HttpHeaders(),
+                              im::basic::NQCopyOnWriteBuffer());
+    return;
+  }
 
   HttpTransfer::Options options;
   options.url = url;

@@ -53,7 +53,8 @@ class HttpClient {
   // once, unless Cancel or the destructor comes first. When a request is
   // already running, or |url| is not an absolute http/https URL, it runs at
   // once (before Get returns) with kHttpErrorClientRunning or
-  // kHttpErrorInvalidUrl. |progress| may be null.
+  // kHttpErrorInvalidUrl; on a thread without a task runner, with
+  // kHttpErrorTransferFailed. |progress| may be null.
   void Get(const std::string& url, ProgressCallback progress, CompletionCallback completion);
   // As Get, sending |body| unchanged as a POST body (Content-Type
   // application/octet-stream unless the headers give one).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -263,6 +264,25 @@ TEST_F(ShortConnectionTest, SilentServerTimesOutAndChannelCloses) {
   EXPECT_EQ(result->message, "request timeout");
   EXPECT_FALSE(connection.IsSending());
   ASSERT_TRUE(env_.RunUntil([&] { return !peer->Pull(); }));  // closed
+}
+
+// Time-outs too long to count in microseconds (the probe's time-out comes
+// from a pushed task) wait as long as they can instead of overflowing.
+TEST_F(ShortConnectionTest, HugeTimeOutsNeverFireEarly) {
+  for (int64_t timeout_ms : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max() / 1000 + 1}) {
+    SCOPED_TRACE(timeout_ms);
+    ShortConnection connection;
+    std::optional<Result> result;
+    connection.Send(ListenerAddress(), Bytes("probe"), timeout_ms, Record(&result));
+    std::unique_ptr<LoopbackPeer> peer = Accept();
+    ASSERT_TRUE(ReceiveAtLeast(*peer, 5));
+    env_.FastForwardBy(base::TimeDelta::FromDays(365));
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(peer->Send("answer"));
+    ASSERT_TRUE(WaitFor(result));
+    EXPECT_EQ(result->code, 0);
+    EXPECT_EQ(result->body, "answer");
+  }
 }
 
 TEST_F(ShortConnectionTest, SecondRequestRefusedWhileFirstFinishesNormally) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "core/foundation/log/format_string.h"
@@ -125,7 +126,11 @@ void ShortConnection::BeginRequest(const char* data, size_t size, bool expects_s
   expects_sso_reply_ = expects_sso_reply;
   receive_buffer_->set_offset(0);
   callback_ = std::move(callback);
-  request_timer_.Start(FROM_HERE, base::Milliseconds(timeout_ms),
+  // A time-out beyond what microseconds can hold waits as long as possible.
+  constexpr int64_t kMaxTimeoutMs = std::numeric_limits<int64_t>::max() / 1000;
+  const base::TimeDelta timeout =
+      timeout_ms > kMaxTimeoutMs ? base::TimeDelta::Max() : base::Milliseconds(timeout_ms);
+  request_timer_.Start(FROM_HERE, timeout,
                        base::BindOnce(&ShortConnection::OnRequestTimeout, weak_factory_.GetWeakPtr()));
 }
 

@@ -1,5 +1,7 @@
 #include "core/foundation/util/common_util.h"
 
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +11,10 @@
 #include <vector>
 
 #include "core/foundation/log/logger.h"
+#include "core/foundation/time/random_generator.h"
+#include "core/foundation/time/time_util.h"
 #include "platform/base/file_util.h"
+#include "testing/support/simple_test_tick_clock.h"
 #include "testing/support/temp_dir.h"
 
 namespace {
@@ -80,6 +85,30 @@ TEST(CommonUtilTest, HexRoundTripAndBadInput) {
     EXPECT_EQ(CommonUtil::HexDecode(c.hex, out, c.capacity), c.decoded) << c.hex;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), c.decoded), bytes.substr(0, c.decoded))
         << c.hex;
+  }
+}
+
+// The id is the key digest (the last character left out) of prefix, clock
+// and random number; OpenSSL's MD5 over the same text is the reference.
+TEST(CommonUtilTest, RandomStringIsTheDigestOfPrefixClockAndRandom) {
+  base::SimpleTestTickClock clock;
+  clock.SetNowTicks(base::TimeTicks() + base::Milliseconds(1234));
+  SetSteadyClockForTesting(&clock);
+  RandomGenerator random(7), twin(7);
+  const std::string id = CommonUtil::GenerateRandomString("msg_", &random);
+  SetSteadyClockForTesting(nullptr);
+
+  const std::string text = "msg_1234" + std::to_string(twin.NextUint32());
+  unsigned char md5[MD5_DIGEST_LENGTH];
+  MD5(reinterpret_cast<const unsigned char*>(text.data()), text.size() - 1, md5);
+  EXPECT_EQ(id, CommonUtil::HexEncode(md5, sizeof(md5)));
+
+  const std::string a = CommonUtil::GenerateRandomString("");
+  const std::string b = CommonUtil::GenerateRandomString("");
+  EXPECT_NE(a, b);
+  for (const std::string& s : {id, a}) {
+    EXPECT_EQ(s.size(), 32u);
+    EXPECT_EQ(s.find_first_not_of("0123456789abcdef"), std::string::npos) << s;
   }
 }
 

@@ -10,8 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/foundation/crypto/md5.h"
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/logger.h"
+#include "core/foundation/time/random_generator.h"
+#include "core/foundation/time/time_util.h"
 #include "core/foundation/util/utf8_text.h"
 #include "platform/base/file_util.h"
 
@@ -300,6 +303,23 @@ std::string FormatTime(int64_t seconds, bool readable) {
   std::size_t n = strftime(buf, sizeof(buf), readable ? "%Y-%m-%d %H:%M:%S" : "%Y%m%d%H%M%S",
                            &tm_value);
   return std::string(buf, n);
+}
+
+std::string GenerateRandomString(const std::string& prefix) {
+  return GenerateRandomString(prefix, RandomGenerator::GetInstance());
+}
+
+std::string GenerateRandomString(const std::string& prefix, RandomGenerator* random) {
+  const std::string text =
+      prefix + std::to_string(GetSteadyClockMs()) + std::to_string(random->NextUint32());
+  std::string digest;
+  std::string error;
+  if (!DigestWithoutLastByte(text.data(), static_cast<int>(text.size()), &digest, &error)) {
+    Logger::Log(kLogError, kSource, "GenerateRandomString", __LINE__,
+                FormatString("calculate md5 for random string failed|error_message:%s", error.c_str()));
+    return "";
+  }
+  return HexEncode(digest.data(), digest.size());
 }
 
 std::string GetFileExtension(const std::string& path) {

@@ -16,6 +16,8 @@
 #include "platform/net/ip_address.h"
 #include "platform/net/ip_endpoint.h"
 
+class RandomGenerator;
+
 namespace CommonUtil {
 
 // Strings.
@@ -73,6 +75,15 @@ std::string TruncateUtf8(const std::string& text, std::size_t max_bytes);
 // Local time of |seconds| as "%Y-%m-%d %H:%M:%S" (readable) or
 // "%Y%m%d%H%M%S" (compact).
 std::string FormatTime(int64_t seconds, bool readable);
+
+// A random identifier: 32 lower-case hex characters, the 16 bytes of the key
+// digest (DigestWithoutLastByte, which leaves out the last character) of
+// |prefix| + the monotonic clock in milliseconds + a random number, both in
+// decimal. Ids made this way elsewhere follow the same rule, so it is kept
+// as it is. "" (logged) when the digest fails. The second form takes the
+// random numbers from |random| instead of the process-wide generator.
+std::string GenerateRandomString(const std::string& prefix);
+std::string GenerateRandomString(const std::string& prefix, RandomGenerator* random);
 
 // Paths and files.
 

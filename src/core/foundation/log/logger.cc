@@ -11,7 +11,10 @@
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/log_file_zipper.h"
 #include "core/foundation/log/log_layout.h"
+#include "core/foundation/time/time_util.h"
 #include "core/foundation/util/common_util.h"
+#include "platform/base/bind.h"
+#include "platform/base/location.h"
 
 namespace {
 
@@ -228,4 +231,45 @@ void Logger::OnUploadLogFileDone(const std::string& zip_path, const std::set<std
     }
   }
   CommonUtil::DeleteFile(zip_path);
+}
+
+void Logger::SetLogUploadDelegate(std::unique_ptr<LogUploadDelegate> delegate) {
+  upload_delegate_ = std::move(delegate);
+}
+
+void Logger::StartUploadLogFileTimer() {
+  upload_timer_.Stop();
+  upload_timer_.Start(base::Location("UploadLogFile", __FILE__, __LINE__),
+                      base::Seconds(kUploadDelaySeconds),
+                      base::BindOnce(&Logger::UploadLogFile, base::Unretained(this)));
+}
+
+void Logger::UploadLogFile() {
+  LogUploadDelegate* delegate = upload_delegate_.get();
+  if (delegate == nullptr) return;
+  const uint64_t now = GetServerTimeSeconds();
+  const uint32_t last = delegate->GetLogLastUploadTime();
+  // Summed in 64 bits: in 32 a stored time near 2^32 would wrap to a small
+  // sum and make every attempt due.
+  if (static_cast<uint64_t>(last) + kMinUploadIntervalSeconds > now) {
+    NEROVA_LOG(kLogInfo, "upload log file too frequently|last_upload_time:%u|now:%llu", last,
+               static_cast<unsigned long long>(now));
+    return;
+  }
+  std::set<std::string> files;
+  ListLogFiles(&files);
+  if (files.empty()) return;
+  const std::optional<uint64_t> tiny_id = delegate->GetLoginTinyId();
+  if (!tiny_id) return;
+  std::string zip_path;
+  if (!ZipLogFiles(files, *tiny_id, static_cast<int64_t>(now), last, &zip_path)) {
+    // A failed close can leave a broken archive behind.
+    CommonUtil::DeleteFile(zip_path);
+    NEROVA_LOG(kLogError, "zip log files failed|zip_path:%s", zip_path.c_str());
+    return;
+  }
+  delegate->SetLogLastUploadTime(static_cast<uint32_t>(now));
+  NEROVA_LOG(kLogInfo, "upload log file|zip_path:%s|file_count:%zu", zip_path.c_str(), files.size());
+  delegate->UploadLogFile(zip_path, base::BindOnce(&Logger::OnUploadLogFileDone,
+                                                   weak_factory_.GetWeakPtr(), zip_path, files));
 }

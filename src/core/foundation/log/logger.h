@@ -13,8 +13,10 @@
 // Threads: Log runs on every thread and never blocks on file I/O; the
 // observer is called on the logging thread, outside every lock of the
 // logger. The setters are meant for the engine's logic thread but are safe
-// anywhere. The process-wide instance (GetInstance) is never destroyed and
-// closes its appender at exit; tests may create their own instances.
+// anywhere. The upload of the log files (SetLogUploadDelegate,
+// StartUploadLogFileTimer, UploadLogFile) belongs to the logic thread alone.
+// The process-wide instance (GetInstance) is never destroyed and closes its
+// appender at exit; tests may create their own instances.
 #ifndef NEROVA_CORE_FOUNDATION_LOG_LOGGER_H_
 #define NEROVA_CORE_FOUNDATION_LOG_LOGGER_H_
 
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -32,6 +35,9 @@
 #include "core/foundation/log/im_log_observer.h"
 #include "core/foundation/log/log_appender.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_upload_delegate.h"
+#include "platform/base/one_shot_timer.h"
+#include "platform/base/weak_ptr.h"
 
 // The facts of the header banner that belong to the configuration.
 struct LogBannerInfo {
@@ -47,6 +53,8 @@ class Logger {
   static constexpr std::size_t kMaxEarlyLines = 100;
   static constexpr std::size_t kMaxKeptLogFiles = 7;
   static constexpr int kDefaultFileLevel = kLogDebug;
+  static constexpr int64_t kUploadDelaySeconds = 30;
+  static constexpr uint64_t kMinUploadIntervalSeconds = 7200;
 
   using FileLevelSource = int (*)();
   using BannerInfoSource = std::function<LogBannerInfo()>;
@@ -100,6 +108,26 @@ class Logger {
   // did not make it into the archive, stays); always deletes the zip.
   void OnUploadLogFileDone(const std::string& zip_path, const std::set<std::string>& files, int code);
 
+  // ---- Upload of the log files: logic thread only ----
+
+  // Where uploads take the last-upload time, the login and the transfer
+  // from (the services install theirs at start-up). Without one, an upload
+  // attempt does nothing.
+  void SetLogUploadDelegate(std::unique_ptr<LogUploadDelegate> delegate);
+  // (Re)starts the 30-second upload timer on the calling thread, which must
+  // be the logic thread (it runs tasks); UploadLogFile runs there when it
+  // fires. Calls within 30 seconds therefore make one upload, 30 seconds
+  // after the last call.
+  void StartUploadLogFileTimer();
+  // One upload attempt, at most one per 2 hours: when 7200 seconds of server
+  // time have passed since the last upload, there are log files and a login,
+  // packs them (ZipLogFiles), records now as the last upload time, hands the
+  // zip to the delegate and finishes in OnUploadLogFileDone. Otherwise it
+  // stops silently. The last upload time is set before the result is known,
+  // so a failed transfer also waits 2 hours.
+  void UploadLogFile();
+  bool IsUploadTimerRunning() const { return upload_timer_.IsRunning(); }
+
   LogAppender* appender_for_testing() { return &appender_; }
   std::size_t early_line_count_for_testing();
 
@@ -130,6 +158,11 @@ class Logger {
   std::deque<std::string> early_lines_;
 
   LogAppender appender_;
+
+  // Logic thread.
+  std::unique_ptr<LogUploadDelegate> upload_delegate_;
+  base::OneShotTimer upload_timer_;
+  base::WeakPtrFactory<Logger> weak_factory_{this};
 };
 
 // Builds and logs a message only when some output takes its level.

@@ -12,6 +12,7 @@ namespace {
 // atomic so that the reads are well defined (the value is unchanged).
 std::atomic<int64_t> g_server_time_offset{0};
 std::atomic<const base::TickClock*> g_steady_clock_for_testing{nullptr};
+std::atomic<SystemClockMsFunction> g_system_clock_for_testing{nullptr};
 
 }  // namespace
 
@@ -32,6 +33,9 @@ uint64_t GetSteadyClockElapsedMs(uint64_t start) {
 }
 
 uint64_t GetSystemClockMs() {
+  if (SystemClockMsFunction clock = g_system_clock_for_testing.load(std::memory_order_acquire)) {
+    return clock();
+  }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
                 .count();
@@ -70,4 +74,8 @@ uint64_t GetServerTimeMs() {
 
 void SetSteadyClockForTesting(const base::TickClock* clock) {
   g_steady_clock_for_testing.store(clock, std::memory_order_release);
+}
+
+void SetSystemClockForTesting(SystemClockMsFunction now_ms) {
+  g_system_clock_for_testing.store(now_ms, std::memory_order_release);
 }

@@ -45,4 +45,9 @@ uint64_t GetServerTimeMs();
 // clock. |clock| must outlive its use.
 void SetSteadyClockForTesting(const base::TickClock* clock);
 
+// Makes GetSystemClockMs (and so the server time) read |now_ms|, for tests
+// that need a wall clock that does not move; null restores the real clock.
+using SystemClockMsFunction = uint64_t (*)();
+void SetSystemClockForTesting(SystemClockMsFunction now_ms);
+
 #endif  // NEROVA_CORE_FOUNDATION_TIME_TIME_UTIL_H_

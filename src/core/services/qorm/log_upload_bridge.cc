@@ -1,0 +1,36 @@
+#include "core/services/qorm/log_upload_bridge.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/foundation/log/logger.h"
+#include "core/services/qorm/qorm_helper.h"
+#include "core/storage/config/system_config.h"
+#include "platform/base/bind.h"
+
+void LogUploadBridge::Install(Logger* logger) {
+  if (logger == nullptr) logger = Logger::GetInstance();
+  logger->SetLogUploadDelegate(
+      std::make_unique<LogUploadBridge>(SystemConfig::GetInstance(), QormHelper::GetInstance()));
+}
+
+LogUploadBridge::LogUploadBridge(SystemConfig* config, QormHelper* qorm) : config_(config), qorm_(qorm) {}
+
+uint32_t LogUploadBridge::GetLogLastUploadTime() { return config_->GetLogLastUploadTime(); }
+
+void LogUploadBridge::SetLogLastUploadTime(uint32_t seconds) { config_->SetLogLastUploadTime(seconds); }
+
+std::optional<uint64_t> LogUploadBridge::GetLoginTinyId() {
+  SystemConfig::TicketPtr ticket = config_->GetLoginUserTicket();
+  if (!ticket) return std::nullopt;
+  return ticket->tiny_id;
+}
+
+void LogUploadBridge::UploadLogFile(const std::string& zip_path, UploadDoneCallback done) {
+  qorm_->UploadLogFile(
+      zip_path, QormHelper::ProgressCallback(),
+      base::BindOnce(
+          [](UploadDoneCallback done, uint64_t /*task_id*/, int32_t code, const std::string& /*error*/,
+             const std::string& /*result*/) { std::move(done).Run(code); },
+          std::move(done)));
+}

@@ -17,6 +17,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   // |name| joined under the folder.
   std::string Child(const std::string& name) const { return path_ + "/" + name; }
+  // True when an entry directly in the folder has a name ending in |suffix|.
+  bool HoldsNameEndingWith(const std::string& suffix) const;
 
  private:
   std::string path_;

@@ -1,5 +1,3 @@
-#include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -71,17 +69,6 @@ struct Rig {
     EXPECT_EQ(files.size(), 2u);
     return files;
   }
-  bool FolderHoldsAZip() const {
-    DIR* folder = opendir(dir.path().c_str());
-    if (folder == nullptr) return false;
-    bool found = false;
-    while (struct dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0) found = true;
-    }
-    closedir(folder);
-    return found;
-  }
 
   nerova::testing::TempDir dir;
   UploadState state;
@@ -143,7 +130,7 @@ TEST_F(LogUploadTest, AnAttemptRunsOnlyWhenDueWithALoginAndFiles) {
     if (!c.uploads) {
       EXPECT_TRUE(rig.state.uploads.empty());
       EXPECT_EQ(rig.state.last_upload_time, c.last_upload_time);
-      EXPECT_FALSE(rig.FolderHoldsAZip());
+      EXPECT_FALSE(rig.dir.HoldsNameEndingWith(".zip"));
       continue;
     }
     ASSERT_EQ(rig.state.uploads.size(), 1u);

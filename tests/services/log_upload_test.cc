@@ -1,5 +1,3 @@
-#include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -156,18 +154,6 @@ class LogUploadRoadTest : public ::testing::Test {
     env_.FastForwardBy(base::Seconds(Logger::kUploadDelaySeconds));
   }
 
-  bool FolderHoldsAZip() const {
-    DIR* folder = opendir(dir_.path().c_str());
-    if (folder == nullptr) return false;
-    bool found = false;
-    while (struct dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0) found = true;
-    }
-    closedir(folder);
-    return found;
-  }
-
   base::test::TaskEnvironment env_;
   nerova::testing::TempDir dir_;
   SystemConfig config_;
@@ -187,7 +173,7 @@ TEST_F(LogUploadRoadTest, AnUploadedZipTakesTheLogsWithIt) {
 
   std::move(sink.tasks[0].done).Run(task.id, 0, "", "");
   env_.RunUntilIdle();
-  EXPECT_FALSE(FolderHoldsAZip());
+  EXPECT_FALSE(dir_.HoldsNameEndingWith(".zip"));
   for (const std::string& file : files_) EXPECT_FALSE(base::PathExists(file)) << file;
 }
 
@@ -199,7 +185,7 @@ TEST_F(LogUploadRoadTest, WithoutObjectStorageTheLogsStay) {
   std::set<std::string> left;
   logger_.ListLogFiles(&left);
   EXPECT_EQ(left, files_);
-  EXPECT_FALSE(FolderHoldsAZip());
+  EXPECT_FALSE(dir_.HoldsNameEndingWith(".zip"));
 }
 
 }  // namespace

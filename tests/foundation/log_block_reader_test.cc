@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,46 @@ TEST(LogBlockReaderTest, EmptyAndTinyInputs) {
                                   std::string("\x03\x00\x00\x0e\x0e\x1a\0\0\0\0\0\0\0", 13)}) {
     const Decoded d = DecodeBlocks(data);
     for (const std::string& text : d.texts) EXPECT_TRUE(text.empty());
+  }
+}
+
+// |count| compressed-block headers back to back, then |zeros| zero bytes.
+// Every header claims a body that ends on the last zero, and reading its body
+// as chunks (5-byte, then empty ones) runs through all later headers and the
+// zeros in 2-byte steps, only to miss the end by one byte. A reader that walks
+// each header's chunks anew does work quadratic in the size.
+std::string HeaderLookalikes(std::size_t count, std::size_t zeros) {
+  const std::size_t size = count * 13 + zeros;
+  std::string data;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t body = size - 1 - (i + 1) * 13;
+    const char header[13] = {5, 0, 1, 0, 0, static_cast<char>(body & 0xFF), static_cast<char>(body >> 8),
+                             0, 0, 0, 0, 0, 0};
+    data.append(header, sizeof(header));
+  }
+  data.append(zeros, '\0');
+  return data;
+}
+
+TEST(LogBlockReaderTest, WorkStaysLinearOnHeaderLookalikes) {
+  const std::string lookalikes = HeaderLookalikes(2000, 30000);
+  const std::string after = CompressedBlock({"after\n"});
+  const struct {
+    const char* name;
+    std::string data;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"alone", lookalikes, {""}},
+      {"then a block", lookalikes + after, {"", "after\n"}},
+      {"between blocks", after + lookalikes + after, {"after\n", "", "after\n"}},
+  };
+  for (const auto& c : cases) {
+    LogBlockReader reader(c.data);
+    LogBlock block;
+    std::vector<std::string> texts;
+    while (reader.Next(&block)) texts.push_back(block.text);
+    EXPECT_EQ(texts, c.texts) << c.name;
+    EXPECT_LE(reader.chunk_reads(), 3 * c.data.size()) << c.name;
   }
 }
 

@@ -38,6 +38,7 @@ bool LogBlockReader::IsValidBlockAt(std::size_t pos, std::size_t* size) const {
     std::size_t at = 0;
     while (at < body) {
       if (body - at < 2) return false;
+      ++chunk_reads_;
       const std::size_t n = LogBlockHeader::ReadU16(p + kHeader + at);
       if (n > LogBuffer::kMaxChunkPayload || n > body - at - 2) return false;
       at += 2 + n;
@@ -76,6 +77,7 @@ void LogBlockReader::Decode(std::size_t pos, std::size_t body_end, LogBlock* blo
       block->damaged = true;
       break;
     }
+    ++chunk_reads_;
     const std::size_t n = LogBlockHeader::ReadU16(Bytes(data_) + at);
     if (n > LogBuffer::kMaxChunkPayload || n > body_end - at - 2) {
       block->damaged = true;

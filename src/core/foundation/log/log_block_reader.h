@@ -42,6 +42,11 @@ class LogBlockReader {
   // Bytes that belonged to no block at all (skipped while searching).
   std::size_t skipped_bytes() const { return skipped_; }
 
+  // Chunk headers read so far, while looking for block boundaries and while
+  // decoding: the reader's work, which must stay linear in the input however
+  // the input is damaged (tests check it).
+  std::size_t chunk_reads() const { return chunk_reads_; }
+
   // Decodes everything and returns the concatenated texts of all blocks.
   static std::string DecodeAll(std::string_view data);
 
@@ -55,6 +60,7 @@ class LogBlockReader {
   std::string_view data_;
   std::size_t pos_ = 0;
   std::size_t skipped_ = 0;
+  mutable std::size_t chunk_reads_ = 0;
 };
 
 #endif  // NEROVA_CORE_FOUNDATION_LOG_LOG_BLOCK_READER_H_

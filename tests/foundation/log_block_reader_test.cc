@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/log/log_buffer.h"
@@ -162,6 +164,120 @@ TEST(LogBlockReaderTest, WorkStaysLinearOnHeaderLookalikes) {
     while (reader.Next(&block)) texts.push_back(block.text);
     EXPECT_EQ(texts, c.texts) << c.name;
     EXPECT_LE(reader.chunk_reads(), 3 * c.data.size()) << c.name;
+  }
+}
+
+// Where blocks start, which of them are cut short or broken (a block can
+// also turn out damaged only when its chunks fail to inflate), and the
+// skipped bytes, found the plain way: walk the chunks of every header-looking
+// position until one is whole. Quadratic, so only for small inputs.
+struct Layout {
+  std::vector<std::size_t> offsets;
+  std::vector<std::size_t> broken;
+  std::size_t skipped = 0;
+};
+
+std::string Describe(const Layout& layout) {
+  std::string out;
+  for (std::size_t offset : layout.offsets) out += std::to_string(offset) + " ";
+  out += "broken:";
+  for (std::size_t offset : layout.broken) out += " " + std::to_string(offset);
+  return out + " skipped " + std::to_string(layout.skipped);
+}
+
+Layout PlainWalkLayout(const std::string& data) {
+  const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(data[i]); };
+  const auto u16 = [&](std::size_t i) { return static_cast<std::size_t>(byte(i) | byte(i + 1) << 8); };
+  const auto looks_like_header = [&](std::size_t pos) {
+    if (data.size() - pos < 13 || (byte(pos) != 3 && byte(pos) != 5)) return false;
+    if (byte(pos + 3) > 23 || byte(pos + 4) > 23 || u16(pos + 9) != 0 || u16(pos + 11) != 0) return false;
+    return (byte(pos) == 5) == (u16(pos + 1) != 0);
+  };
+  const auto body_of = [&](std::size_t pos) { return u16(pos + 5) | u16(pos + 7) << 16; };
+  const auto valid_at = [&](std::size_t pos) {
+    if (!looks_like_header(pos)) return false;
+    const std::size_t body = body_of(pos);
+    if (data.size() - pos < 14 + body || byte(pos + 13 + body) != 0) return false;
+    std::size_t at = 0;
+    while (byte(pos) == 5 && at < body) {
+      if (body - at < 2 || u16(pos + 13 + at) > 4096 || u16(pos + 13 + at) > body - at - 2) return false;
+      at += 2 + u16(pos + 13 + at);
+    }
+    return true;
+  };
+  Layout layout;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    if (valid_at(pos)) {
+      layout.offsets.push_back(pos);
+      pos += 14 + body_of(pos);
+      continue;
+    }
+    std::size_t next = pos + 1;
+    while (next < data.size() && !valid_at(next)) ++next;
+    if (looks_like_header(pos)) {
+      layout.offsets.push_back(pos);
+      layout.broken.push_back(pos);
+    } else {
+      layout.skipped += next - pos;
+    }
+    pos = next;
+  }
+  return layout;
+}
+
+// Random files of whole blocks, blocks of random chunks, header lookalikes
+// claiming random lengths, zero runs and garbage, then a few bytes changed:
+// the reader must find the same blocks as the plain walk.
+TEST(LogBlockReaderTest, FindsTheSameBlocksAsAPlainWalk) {
+  std::mt19937 rng(20261214);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const std::string whole[] = {CompressedBlock({"a\n", "bb\n"}), PlainBlock("note\n"), CompressedBlock({})};
+  for (int round = 0; round < 1000; ++round) {
+    std::string data;
+    while (data.size() < 600) {
+      const std::size_t kind = pick(6);
+      if (kind == 0) {
+        data += whole[pick(3)];
+      } else if (kind <= 2) {
+        // A header, then chunks of 0 to 9 bytes; a tail 0 when they end.
+        std::string body;
+        for (std::size_t chunks = pick(8); chunks > 0; --chunks) {
+          const std::size_t n = pick(10);
+          body += static_cast<char>(n);
+          body += '\0';
+          for (std::size_t i = 0; i < n; ++i) body += static_cast<char>(pick(3) == 0 ? 5 : pick(256));
+        }
+        const std::size_t claimed = kind == 1 ? body.size() : pick(200);
+        const char header[13] = {5, 1, 0, 3, 4, static_cast<char>(claimed), static_cast<char>(claimed >> 8),
+                                 0, 0, 0, 0, 0, 0};
+        data.append(header, sizeof(header)).append(body).append(1, '\0');
+      } else if (kind == 3) {
+        data.append(pick(40), '\0');
+      } else {
+        for (std::size_t n = pick(30); n > 0; --n) {
+          const char bytes[] = {0, 0, 0, 3, 5, 1, 2};
+          data += pick(2) == 0 ? bytes[pick(sizeof(bytes))] : static_cast<char>(pick(256));
+        }
+      }
+    }
+    for (std::size_t flips = pick(4); flips > 0; --flips) data[pick(data.size())] = static_cast<char>(pick(256));
+    data.resize(data.size() - pick(20));
+
+    const Layout expected = PlainWalkLayout(data);
+    LogBlockReader reader(data);
+    LogBlock block;
+    Layout layout;
+    std::vector<std::size_t> damaged;
+    while (reader.Next(&block)) {
+      layout.offsets.push_back(block.offset);
+      if (block.damaged) damaged.push_back(block.offset);
+    }
+    layout.skipped = reader.skipped_bytes();
+    for (std::size_t offset : expected.broken) {
+      if (std::find(damaged.begin(), damaged.end(), offset) != damaged.end()) layout.broken.push_back(offset);
+    }
+    ASSERT_EQ(Describe(layout), Describe(expected)) << "round " << round;
   }
 }
 

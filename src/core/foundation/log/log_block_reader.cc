@@ -16,38 +16,6 @@ const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t
 
 }  // namespace
 
-bool LogBlockReader::LooksLikeHeaderAt(std::size_t pos) const {
-  if (data_.size() - pos < kHeader) return false;
-  const uint8_t* p = Bytes(data_) + pos;
-  if (p[0] != LogBlockHeader::kMagicCompressed && p[0] != LogBlockHeader::kMagicPlain) return false;
-  if (p[3] > 23 || p[4] > 23) return false;
-  if (LogBlockHeader::ReadU32(p + 9) != 0) return false;
-  const uint16_t sequence = LogBlockHeader::ReadU16(p + 1);
-  return p[0] == LogBlockHeader::kMagicCompressed ? sequence != 0 : sequence == 0;
-}
-
-bool LogBlockReader::IsValidBlockAt(std::size_t pos, std::size_t* size) const {
-  if (!LooksLikeHeaderAt(pos)) return false;
-  const uint8_t* p = Bytes(data_) + pos;
-  const std::size_t body = LogBlockHeader::ReadU32(p + 5);
-  const std::size_t left = data_.size() - pos;
-  if (left < kHeader + 1 || body > left - kHeader - 1) return false;
-  if (p[kHeader + body] != 0) return false;
-  if (p[0] == LogBlockHeader::kMagicCompressed) {
-    // The chunks must tile the body exactly.
-    std::size_t at = 0;
-    while (at < body) {
-      if (body - at < 2) return false;
-      ++chunk_reads_;
-      const std::size_t n = LogBlockHeader::ReadU16(p + kHeader + at);
-      if (n > LogBuffer::kMaxChunkPayload || n > body - at - 2) return false;
-      at += 2 + n;
-    }
-  }
-  *size = kHeader + body + 1;
-  return true;
-}
-
 void LogBlockReader::Decode(std::size_t pos, std::size_t body_end, LogBlock* block) const {
   const uint8_t* p = Bytes(data_) + pos;
   block->kind = p[0] == LogBlockHeader::kMagicCompressed ? LogBlock::Kind::kCompressed
@@ -121,16 +89,14 @@ bool LogBlockReader::Next(LogBlock* block) {
   *block = LogBlock();
   while (pos_ < data_.size()) {
     std::size_t size = 0;
-    if (IsValidBlockAt(pos_, &size)) {
+    const std::size_t next = finder_.FindFrom(pos_, &size);
+    if (next == pos_) {
       Decode(pos_, pos_ + size - 1, block);
       pos_ += size;
       return true;
     }
-    // Not a whole block here: find where the next valid one starts.
-    std::size_t next = pos_ + 1;
-    std::size_t ignored;
-    while (next < data_.size() && !IsValidBlockAt(next, &ignored)) ++next;
-    if (LooksLikeHeaderAt(pos_)) {
+    // Not a whole block here; the next valid one starts at |next|.
+    if (finder_.LooksLikeHeaderAt(pos_)) {
       // A damaged or truncated block: decode the chunks that are intact.
       const std::size_t claimed = pos_ + kHeader + LogBlockHeader::ReadU32(Bytes(data_) + pos_ + 5);
       const std::size_t body_end = std::min(next, std::min(claimed, data_.size()));

@@ -3,7 +3,8 @@
 // appender's notes) — back into text, block by block. Damaged bytes are
 // skipped up to the next block whose header, chunks and tail all check out;
 // a damaged or truncated block gives what its intact chunks decode to.
-// Memory per block is bounded. Not thread-safe; one reader per caller.
+// Memory per block is bounded, and the work is linear in the input however it
+// is damaged (LogBlockFinder). Not thread-safe; one reader per caller.
 #ifndef NEROVA_CORE_FOUNDATION_LOG_LOG_BLOCK_READER_H_
 #define NEROVA_CORE_FOUNDATION_LOG_LOG_BLOCK_READER_H_
 
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/foundation/log/log_block_finder.h"
 
 struct LogBlock {
   enum class Kind { kCompressed, kPlain };
@@ -34,7 +37,7 @@ class LogBlockReader {
   static constexpr std::size_t kMaxBlockText = 16 << 20;
 
   // |data| must outlive the reader.
-  explicit LogBlockReader(std::string_view data) : data_(data) {}
+  explicit LogBlockReader(std::string_view data) : data_(data), finder_(data) {}
 
   // The next block; false at the end of the input.
   bool Next(LogBlock* block);
@@ -45,19 +48,16 @@ class LogBlockReader {
   // Chunk headers read so far, while looking for block boundaries and while
   // decoding: the reader's work, which must stay linear in the input however
   // the input is damaged (tests check it).
-  std::size_t chunk_reads() const { return chunk_reads_; }
+  std::size_t chunk_reads() const { return finder_.chunk_reads() + chunk_reads_; }
 
   // Decodes everything and returns the concatenated texts of all blocks.
   static std::string DecodeAll(std::string_view data);
 
  private:
-  // True when a whole valid block starts at |pos|; sets its total size.
-  bool IsValidBlockAt(std::size_t pos, std::size_t* size) const;
-  // True when |pos| starts something that looks like a block header.
-  bool LooksLikeHeaderAt(std::size_t pos) const;
   void Decode(std::size_t pos, std::size_t body_end, LogBlock* block) const;
 
   std::string_view data_;
+  LogBlockFinder finder_;
   std::size_t pos_ = 0;
   std::size_t skipped_ = 0;
   mutable std::size_t chunk_reads_ = 0;

@@ -94,6 +94,14 @@ std::size_t LogBlockFinder::FindFrom(std::size_t from, std::size_t* size) {
         Reset(sweep_);
       }
     }
+    if (candidates_.empty()) {
+      // No header to settle and no chain to follow: only a magic byte can
+      // start something.
+      while (sweep_ < data_.size() && data_[sweep_] != LogBlockHeader::kMagicCompressed &&
+             data_[sweep_] != LogBlockHeader::kMagicPlain) {
+        ++sweep_;
+      }
+    }
     // Every pending header has its tail inside the input, so the sweep
     // settles them all before it reaches the end.
     if (sweep_ >= data_.size()) return data_.size();

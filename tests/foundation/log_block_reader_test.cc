@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/log/log_block_finder.h"
 #include "core/foundation/log/log_buffer.h"
 
 namespace {
@@ -164,6 +165,21 @@ TEST(LogBlockReaderTest, WorkStaysLinearOnHeaderLookalikes) {
     while (reader.Next(&block)) texts.push_back(block.text);
     EXPECT_EQ(texts, c.texts) << c.name;
     EXPECT_LE(reader.chunk_reads(), 3 * c.data.size()) << c.name;
+  }
+}
+
+// Past its cap the finder takes up no more lookalikes until those it holds
+// are settled; the block after the crowd is still found, at the same cost.
+TEST(LogBlockFinderTest, BlockAfterACrowdOfLookalikesIsFoundUnderACap) {
+  const std::string lookalikes = HeaderLookalikes(2000, 30000);
+  const std::string data = lookalikes + CompressedBlock({"after\n"});
+  for (std::size_t cap : {std::size_t{1}, std::size_t{100}, LogBlockFinder::kMaxPending}) {
+    LogBlockFinder finder(data, cap);
+    std::size_t size = 0;
+    EXPECT_EQ(finder.FindFrom(0, &size), lookalikes.size()) << cap;
+    EXPECT_EQ(size, data.size() - lookalikes.size()) << cap;
+    EXPECT_EQ(finder.FindFrom(data.size(), &size), data.size()) << cap;
+    EXPECT_LE(finder.chunk_reads(), 2 * data.size()) << cap;
   }
 }
 

@@ -19,7 +19,8 @@ using TailOrder = std::greater<std::pair<std::size_t, std::size_t>>;
 
 }  // namespace
 
-LogBlockFinder::LogBlockFinder(std::string_view data) : data_(data) {}
+LogBlockFinder::LogBlockFinder(std::string_view data, std::size_t max_pending)
+    : data_(data), max_pending_(std::max<std::size_t>(max_pending, 1)) {}
 
 LogBlockFinder::~LogBlockFinder() = default;
 
@@ -89,7 +90,7 @@ std::size_t LogBlockFinder::FindFrom(std::size_t from, std::size_t* size) {
         // sweep passes everything this walk read before the next walk.
         if (IsValidBlockAt(from, size)) return from;
         Reset(from);
-      } else if (!parent_.empty()) {
+      } else if (taken_ != 0) {
         // No header is pending: the chains followed so far serve nobody.
         Reset(sweep_);
       }
@@ -112,6 +113,7 @@ std::size_t LogBlockFinder::FindFrom(std::size_t from, std::size_t* size) {
 void LogBlockFinder::Reset(std::size_t at) {
   if (ring_.empty()) ring_.assign(kRingSize, kNoGroup);
   sweep_ = at;
+  taken_ = 0;
   tails_.clear();
   group_base_ += parent_.size();
   parent_.clear();
@@ -121,7 +123,8 @@ void LogBlockFinder::Reset(std::size_t at) {
 void LogBlockFinder::SweepOne() {
   const std::size_t x = sweep_++;
   std::size_t tail = 0;
-  if (HasTailAt(x, &tail)) {
+  if (taken_ < max_pending_ && HasTailAt(x, &tail)) {
+    ++taken_;
     Candidate candidate{x, tail, kNoGroup, State::kValid};
     // A plain block, or a compressed one with an empty body, needs no walk.
     if (static_cast<uint8_t>(data_[x]) == LogBlockHeader::kMagicCompressed && tail > x + kHeader) {

@@ -13,8 +13,12 @@
 // position's chunk length is read at most once. A header is valid when its
 // chain is at its tail position as the sweep passes it.
 //
-// Memory: 32 KiB for the ring, plus a few words for each header-looking
-// position the sweep has seen and not yet settled (none on an intact file).
+// Memory: 32 KiB for the ring, once a sweep starts, plus about 60 bytes for
+// each header-looking position the sweep took up since it last started
+// afresh (none on an intact file). Those are capped: past |max_pending|, the
+// sweep takes up no more headers until the ones it holds are settled, so on a
+// file crowded with that many lookalikes a block among them can be missed
+// (read as damage) rather than memory growing with the file.
 // Used by LogBlockReader; not thread-safe; |data| must outlive the finder.
 #ifndef NEROVA_CORE_FOUNDATION_LOG_LOG_BLOCK_FINDER_H_
 #define NEROVA_CORE_FOUNDATION_LOG_LOG_BLOCK_FINDER_H_
@@ -28,7 +32,10 @@
 
 class LogBlockFinder {
  public:
-  explicit LogBlockFinder(std::string_view data);
+  // Header-looking positions followed at once, by default (about 15 MiB).
+  static constexpr std::size_t kMaxPending = std::size_t{1} << 18;
+
+  explicit LogBlockFinder(std::string_view data, std::size_t max_pending = kMaxPending);
   ~LogBlockFinder();
 
   LogBlockFinder(const LogBlockFinder&) = delete;
@@ -77,6 +84,9 @@ class LogBlockFinder {
   bool IsLive(std::size_t group) const { return group >= group_base_; }
 
   std::string_view data_;
+  const std::size_t max_pending_;
+  // Headers taken up since the last reset.
+  std::size_t taken_ = 0;
   // Every position below |sweep_| has been swept.
   std::size_t sweep_ = 0;
   // Header-looking positions the sweep took up, in input order; the first

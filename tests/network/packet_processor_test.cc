@@ -784,4 +784,63 @@ TEST_F(PacketProcessorTest, SendingFromOnPacketSentKeepsTheStreamWhole) {
   EXPECT_EQ(CutPackets(channel->written).size(), 6u);
 }
 
+TEST_F(PacketProcessorTest, LargePlainBodyGoesOutOfTheCallersBufferAndKeepsTheStreamWhole) {
+  SystemConfig::TicketPtr ticket = SystemConfig::MakeEmptyTicket();
+  ticket->user_id = "processor";
+  ticket->tiny_id = kTinyId;
+  ticket->d2_key = kD2Key;
+  ticket->encrypt_type = 0;  // plain: the body is sent as the caller gave it
+  config_->SetLoginUserTicket(ticket);
+  Bytes large(100000);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 13 + 1);
+  auto ends_with_large = [&](const Bytes& packet) {
+    return packet.size() > large.size() && std::equal(large.begin(), large.end(), packet.end() - large.size());
+  };
+
+  // Whole: heads, then the body, then what waited behind them.
+  auto channel = Connect();
+  channel->budget = 0;
+  Answer& answer = NewAnswer();
+  const uint32_t sequence = SendRequest("cmd.large", &answer, large);
+  SendRequest("cmd.small", &NewAnswer());
+  for (int round = 0; round < 1000 && delegate_.sent_sizes.size() < 2; ++round) {
+    channel->budget = 4096;
+    channel->TryWrite();
+  }
+  std::vector<Bytes> packets = CutPackets(channel->written);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_TRUE(ends_with_large(packets[0]));
+  EXPECT_EQ(delegate_.sent_sizes[0], packets[0].size());
+  channel->Deliver(SessionResponse(sequence, "cmd.large", {7}, 0, 0));
+  EXPECT_EQ(answer.code, 0);
+
+  // The request times out with only part of its heads written: the rest of
+  // the packet still follows, and the stream stays whole for the next one.
+  channel->written.clear();
+  channel->budget = 10;
+  Answer& late = NewAnswer();
+  SendRequest("cmd.other", &late, large);
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(15));
+  EXPECT_EQ(late.code, 9521);
+  channel->budget = SIZE_MAX;
+  channel->TryWrite();
+  SendRequest("cmd.small", &NewAnswer());
+  packets = CutPackets(channel->written);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_TRUE(ends_with_large(packets[0]));
+
+  // A body kept apart that fits a batch is copied into it with the others.
+  channel->written.clear();
+  channel->budget = 0;
+  const Bytes medium(20000, 0x6B);
+  for (int i = 0; i < 3; ++i) SendRequest("cmd.batch", &NewAnswer(), i == 1 ? medium : Bytes{1});
+  const int taken = channel->buffers_taken;
+  channel->budget = SIZE_MAX;
+  channel->TryWrite();
+  EXPECT_EQ(channel->buffers_taken, taken + 1);
+  packets = CutPackets(channel->written);
+  ASSERT_EQ(packets.size(), 3u);
+  EXPECT_TRUE(std::equal(medium.begin(), medium.end(), packets[1].end() - medium.size()));
+}
+
 }  // namespace

@@ -386,6 +386,47 @@ TEST_F(SsoPacketTest, PackWritesOverAStorageOnlyItsOutputHolds) {
   EXPECT_NE(too_large.cdata(), large);
 }
 
+TEST_F(SsoPacketTest, LargePlainBodyIsPackedApartWithoutCopy) {
+  struct Case {
+    uint32_t type;
+    size_t body_size;
+    bool apart;
+  };
+  const Case cases[] = {{0, SsoPacket::kBodyApartSize, true},
+                        {0, 300000, true},
+                        {0, SsoPacket::kBodyApartSize - 1, false},
+                        {1, 300000, false},
+                        {2, SsoPacket::kBodyApartSize, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " body " << c.body_size);
+    Login(kTinyId, c.type);
+    Bytes body(c.body_size);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7 + 3);
+    const NQCopyOnWriteBuffer given = ToBuffer(body);
+    SsoPacket request;
+    request.SetCommand("im_open_msg.msg_send");
+    request.SetBody(given);
+    EXPECT_EQ(request.PacksBodyApart(), c.apart);
+    NQCopyOnWriteBuffer out;
+    NQCopyOnWriteBuffer tail = ToBuffer({9, 9});
+    ASSERT_TRUE(request.Pack(&out, &tail));
+    if (c.apart) {
+      EXPECT_EQ(tail.cdata(), given.cdata());
+      EXPECT_EQ(tail.size(), body.size());
+    } else {
+      EXPECT_TRUE(tail.empty());
+    }
+    // The heads followed by the body are the packet, length field included.
+    Bytes packet = ToBytes(out);
+    const Bytes rest = ToBytes(tail);
+    packet.insert(packet.end(), rest.begin(), rest.end());
+    EXPECT_EQ(uint32_t{packet[0]} << 24 | uint32_t{packet[1]} << 16 | uint32_t{packet[2]} << 8 | packet[3],
+              packet.size());
+    CheckRequestBlock(packet, static_cast<uint8_t>(c.type), kD2Key, request.GetSequence(), "im_open_msg.msg_send",
+                      body);
+  }
+}
+
 TEST_F(SsoPacketTest, UnsupportedEncryptTypesAreRefusedByPack) {
   for (uint32_t type : {3u, 7u, 300u}) {
     Login(kTinyId, type);

@@ -115,10 +115,12 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
     packet->SetSessionCookie(SystemConfig::GetInstance()->GetSessionCookie());
   }
   im::basic::NQCopyOnWriteBuffer packed;
-  // A large body goes into the storage of the last large request, when
-  // nobody holds it any more.
-  if (packet->GetBody().size() >= kReadInPlaceSize) packed = std::move(pack_spare_);
-  if (!packet->Pack(&packed)) {
+  im::basic::NQCopyOnWriteBuffer packed_tail;
+  // A large plain body is sent from the caller's buffer as it is; another
+  // large body goes into the storage of the last large request, when nobody
+  // holds it any more.
+  if (packet->GetBody().size() >= kReadInPlaceSize && !packet->PacksBodyApart()) packed = std::move(pack_spare_);
+  if (!packet->Pack(&packed, &packed_tail)) {
     const std::string line = FormatString("send packet|error code:%d|error msg:sso encode failed", kErrPacketCodec);
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
     DataReport::GetInstance()->ReportLogEvent(kLogError, line);
@@ -127,15 +129,17 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
   const base::TimeTicks now = Now();
   auto request = std::make_unique<PendingRequest>(next_request_id_++, sequence, command, now);
   ChooseTimeout(command, &request->timeout, &request->max_retry_count);
-  if (packed.size() > kMaxSendPacketSize) {
+  const size_t packed_size = packed.size() + packed_tail.size();
+  if (packed_size > kMaxSendPacketSize) {
     const std::string line = FormatString(
         "Send packet failed|error code:%d|error msg:sso packet size(%0.1fMB) out of limit(1MB)|command:%s",
-        kErrPacketTooLarge, static_cast<double>(packed.size()) / 1024 / 1024, command.c_str());
+        kErrPacketTooLarge, static_cast<double>(packed_size) / 1024 / 1024, command.c_str());
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
     DataReport::GetInstance()->ReportLogEvent(kLogError, line);
     return fail(kErrPacketTooLarge, kSizeOutOfLimit);
   }
   request->packed = std::move(packed);
+  request->packed_tail = std::move(packed_tail);
   request->callback = std::move(callback);
   request->last_sent_time = now;
   PendingRequest* raw = request.get();
@@ -276,6 +280,16 @@ std::vector<PendingRequest*> PacketProcessor::PendingInSendOrder() const {
 }
 
 scoped_refptr<net::IOBuffer> PacketProcessor::OnCanWrite(int* size) {
+  if (!write_continuation_.empty()) {
+    im::basic::NQCopyOnWriteBuffer body = std::move(write_continuation_);
+    write_continuation_ = im::basic::NQCopyOnWriteBuffer();
+    // The heads of the last buffer are written: their body goes next, and
+    // the current segment already counts its bytes.
+    if (in_flight_next_ < in_flight_.size() && in_flight_[in_flight_next_].remaining == body.size()) {
+      *size = static_cast<int>(body.size());
+      return base::MakeRefCounted<PacketIOBuffer>(std::move(body), 0);
+    }
+  }
   // A channel asks again only once the last buffer is written. Should it
   // drop a buffer with its stream, the requests it carried wait again at the
   // front and go on from where they stopped.
@@ -311,14 +325,24 @@ scoped_refptr<net::IOBuffer> PacketProcessor::NextWriteBuffer(int* size) {
   if (in_flight_.empty()) return nullptr;
   *size = static_cast<int>(total);
   if (in_flight_.size() == 1) {
+    // A request goes out of its own buffers: the heads, then a body kept
+    // apart, which the channel gets as soon as it asks again.
     const PendingRequest* request = pending_.find(in_flight_[0].sequence)->second.get();
-    return base::MakeRefCounted<PacketIOBuffer>(request->packed, static_cast<size_t>(request->sent_bytes));
+    const auto sent = static_cast<size_t>(request->sent_bytes);
+    if (sent >= request->packed.size()) {
+      return base::MakeRefCounted<PacketIOBuffer>(request->packed_tail, sent - request->packed.size());
+    }
+    if (!request->packed_tail.empty()) {
+      write_continuation_ = request->packed_tail;
+      *size = static_cast<int>(request->packed.size() - sent);
+    }
+    return base::MakeRefCounted<PacketIOBuffer>(request->packed, sent);
   }
   auto buffer = base::MakeRefCounted<net::IOBuffer>(static_cast<int>(total));
   char* out = buffer->data();
   for (const WriteSegment& segment : in_flight_) {
     const PendingRequest* request = pending_.find(segment.sequence)->second.get();
-    std::memcpy(out, request->packed.cdata() + request->sent_bytes, segment.remaining);
+    request->CopyPacked(static_cast<size_t>(request->sent_bytes), segment.remaining, out);
     out += segment.remaining;
   }
   return buffer;
@@ -649,4 +673,5 @@ void PacketProcessor::OnSendTimeout(uint32_t sequence) {
 void PacketProcessor::ResetWriteState() {
   in_flight_.clear();
   in_flight_next_ = 0;
+  write_continuation_ = im::basic::NQCopyOnWriteBuffer();
 }

@@ -169,6 +169,10 @@ class PacketProcessor : public ChannelDelegate {
   };
   std::vector<WriteSegment> in_flight_;
   size_t in_flight_next_ = 0;
+  // The body of the request whose heads were handed out last (a body kept
+  // apart): it follows them at once, even should the request end meanwhile,
+  // so that the stream stays whole.
+  im::basic::NQCopyOnWriteBuffer write_continuation_;
 
   std::set<std::pair<base::TimeTicks, uint32_t>> deadlines_;
   base::OneShotTimer timer_;

@@ -19,8 +19,12 @@ class PendingRequest {
   PendingRequest(uint64_t id, uint32_t sequence, std::string command, base::TimeTicks created_time)
       : id(id), sequence(sequence), command(std::move(command)), created_time(created_time) {}
 
-  size_t packed_size() const { return packed.size(); }
-  bool fully_sent() const { return sent_bytes >= packed.size(); }
+  // The packet is |packed| followed by |packed_tail| (a large plain body,
+  // kept as the caller gave it).
+  size_t packed_size() const { return packed.size() + packed_tail.size(); }
+  bool fully_sent() const { return sent_bytes >= packed_size(); }
+  // Copies the packet's bytes [offset, offset + size) to |out|.
+  void CopyPacked(size_t offset, size_t size, char* out) const;
 
   // Unique for the processor's life, so a write completion can tell this
   // request from a later one that reuses its sequence.
@@ -28,6 +32,7 @@ class PendingRequest {
   const uint32_t sequence;
   const std::string command;
   im::basic::NQCopyOnWriteBuffer packed;
+  im::basic::NQCopyOnWriteBuffer packed_tail;
   // Null for a request sent without callback.
   SsoResponseCallback callback;
   const base::TimeTicks created_time;

@@ -243,7 +243,19 @@ bool SsoPacket::Pack(NQCopyOnWriteBuffer* out) {
   return PackSso(out);
 }
 
-bool SsoPacket::PackSso(NQCopyOnWriteBuffer* out) {
+bool SsoPacket::Pack(NQCopyOnWriteBuffer* out, NQCopyOnWriteBuffer* tail) {
+  *tail = NQCopyOnWriteBuffer();
+  if (light_head_) return light_head_->Encode(out);
+  return PackFull(out, PacksBodyApart() ? tail : nullptr);
+}
+
+bool SsoPacket::PacksBodyApart() const {
+  return outer_head_ && outer_head_->encrypt_type == 0 && body_.size() >= kBodyApartSize;
+}
+
+bool SsoPacket::PackSso(NQCopyOnWriteBuffer* out) { return PackFull(out, nullptr); }
+
+bool SsoPacket::PackFull(NQCopyOnWriteBuffer* out, NQCopyOnWriteBuffer* tail) {
   SystemConfig* config = SystemConfig::GetInstance();
   Key16 key{};
   if (const TicketPtr ticket = config->GetLoginUserTicket()) {
@@ -269,7 +281,9 @@ bool SsoPacket::PackSso(NQCopyOnWriteBuffer* out) {
   const size_t capacity = CipherCapacity(type, plain_size);
   if (4 + outer_size + capacity > std::numeric_limits<uint32_t>::max()) return false;
 
-  const size_t packet_capacity = 4 + outer_size + capacity;
+  // A body kept apart (plain packets only) is not part of this buffer.
+  const size_t apart = tail != nullptr ? body_.size() : 0;
+  const size_t packet_capacity = 4 + outer_size + capacity - apart;
   NQCopyOnWriteBuffer packet;
   if (out->IsSoleOwner() && out->capacity() >= packet_capacity && out->capacity() / 2 <= packet_capacity) {
     packet = std::move(*out);
@@ -288,7 +302,7 @@ bool SsoPacket::PackSso(NQCopyOnWriteBuffer* out) {
   SsoWireWriter plain_writer(plain_area);
   inner_head_->EncodeRequest(&plain_writer);
   plain_writer.U32(static_cast<uint32_t>(body_.size() + 4));
-  plain_writer.Bytes(body_.cdata(), body_.size());
+  if (tail == nullptr) plain_writer.Bytes(body_.cdata(), body_.size());
 
   size_t cipher_size = plain_size;
   if (type != 0) {
@@ -299,8 +313,9 @@ bool SsoPacket::PackSso(NQCopyOnWriteBuffer* out) {
   SsoWireWriter head_writer(packet.data());
   head_writer.U32(static_cast<uint32_t>(total));
   outer_head_->EncodeRequest(&head_writer);
-  packet.SetSize(total);
+  packet.SetSize(total - apart);
   *out = std::move(packet);
+  if (tail != nullptr) *tail = body_;
   return true;
 }
 

@@ -814,33 +814,24 @@ TEST_F(PacketProcessorTest, LargePlainBodyGoesOutOfTheCallersBufferAndKeepsTheSt
   channel->Deliver(SessionResponse(sequence, "cmd.large", {7}, 0, 0));
   EXPECT_EQ(answer.code, 0);
 
-  // The request times out with only part of its heads written: the rest of
-  // the packet still follows, and the stream stays whole for the next one.
-  channel->written.clear();
-  channel->budget = 10;
-  Answer& late = NewAnswer();
-  SendRequest("cmd.other", &late, large);
-  env_.FastForwardBy(base::TimeDelta::FromSeconds(15));
-  EXPECT_EQ(late.code, 9521);
-  channel->budget = SIZE_MAX;
-  channel->TryWrite();
-  SendRequest("cmd.small", &NewAnswer());
-  packets = CutPackets(channel->written);
-  ASSERT_EQ(packets.size(), 2u);
-  EXPECT_TRUE(ends_with_large(packets[0]));
-
-  // A body kept apart that fits a batch is copied into it with the others.
-  channel->written.clear();
-  channel->budget = 0;
-  const Bytes medium(20000, 0x6B);
-  for (int i = 0; i < 3; ++i) SendRequest("cmd.batch", &NewAnswer(), i == 1 ? medium : Bytes{1});
-  const int taken = channel->buffers_taken;
-  channel->budget = SIZE_MAX;
-  channel->TryWrite();
-  EXPECT_EQ(channel->buffers_taken, taken + 1);
-  packets = CutPackets(channel->written);
-  ASSERT_EQ(packets.size(), 3u);
-  EXPECT_TRUE(std::equal(medium.begin(), medium.end(), packets[1].end() - medium.size()));
+  // The request times out with part of its first buffer written, or with
+  // part of the body apart: the rest of the packet still follows, and the
+  // stream stays whole for the next one.
+  for (size_t budget : {size_t{10}, SsoPacket::kBodyLeadSize + 5000}) {
+    SCOPED_TRACE(budget);
+    channel->written.clear();
+    channel->budget = budget;
+    Answer& late = NewAnswer();
+    SendRequest("cmd.other", &late, large);
+    env_.FastForwardBy(base::TimeDelta::FromSeconds(15));
+    EXPECT_EQ(late.code, 9521);
+    channel->budget = SIZE_MAX;
+    channel->TryWrite();
+    SendRequest("cmd.small", &NewAnswer());
+    packets = CutPackets(channel->written);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_TRUE(ends_with_large(packets[0]));
+  }
 }
 
 }  // namespace

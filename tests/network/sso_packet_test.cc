@@ -411,8 +411,8 @@ TEST_F(SsoPacketTest, LargePlainBodyIsPackedApartWithoutCopy) {
     NQCopyOnWriteBuffer tail = ToBuffer({9, 9});
     ASSERT_TRUE(request.Pack(&out, &tail));
     if (c.apart) {
-      EXPECT_EQ(tail.cdata(), given.cdata());
-      EXPECT_EQ(tail.size(), body.size());
+      EXPECT_EQ(tail.cdata(), given.cdata() + SsoPacket::kBodyLeadSize);
+      EXPECT_EQ(tail.size(), body.size() - SsoPacket::kBodyLeadSize);
     } else {
       EXPECT_TRUE(tail.empty());
     }

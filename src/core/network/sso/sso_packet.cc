@@ -281,8 +281,8 @@ bool SsoPacket::PackFull(NQCopyOnWriteBuffer* out, NQCopyOnWriteBuffer* tail) {
   const size_t capacity = CipherCapacity(type, plain_size);
   if (4 + outer_size + capacity > std::numeric_limits<uint32_t>::max()) return false;
 
-  // A body kept apart (plain packets only) is not part of this buffer.
-  const size_t apart = tail != nullptr ? body_.size() : 0;
+  // The body kept apart (plain packets only) is not part of this buffer.
+  const size_t apart = tail != nullptr ? body_.size() - kBodyLeadSize : 0;
   const size_t packet_capacity = 4 + outer_size + capacity - apart;
   NQCopyOnWriteBuffer packet;
   if (out->IsSoleOwner() && out->capacity() >= packet_capacity && out->capacity() / 2 <= packet_capacity) {
@@ -302,7 +302,7 @@ bool SsoPacket::PackFull(NQCopyOnWriteBuffer* out, NQCopyOnWriteBuffer* tail) {
   SsoWireWriter plain_writer(plain_area);
   inner_head_->EncodeRequest(&plain_writer);
   plain_writer.U32(static_cast<uint32_t>(body_.size() + 4));
-  if (tail == nullptr) plain_writer.Bytes(body_.cdata(), body_.size());
+  plain_writer.Bytes(body_.cdata(), body_.size() - apart);
 
   size_t cipher_size = plain_size;
   if (type != 0) {
@@ -315,7 +315,7 @@ bool SsoPacket::PackFull(NQCopyOnWriteBuffer* out, NQCopyOnWriteBuffer* tail) {
   outer_head_->EncodeRequest(&head_writer);
   packet.SetSize(total - apart);
   *out = std::move(packet);
-  if (tail != nullptr) *tail = body_;
+  if (tail != nullptr) *tail = body_.Slice(kBodyLeadSize, apart);
   return true;
 }
 

@@ -98,13 +98,16 @@ class SsoPacket {
   // rather than a new one allocated.
   bool PackSso(im::basic::NQCopyOnWriteBuffer* out);
   // As Pack, except for a plain (encrypt type 0) full packet whose body is
-  // kBodyApartSize bytes or more: its heads go into *out and the body itself
-  // into *tail, shared and not copied, the packet being *out followed by
-  // *tail. Any other packet is packed whole into *out and *tail is emptied.
+  // kBodyApartSize bytes or more: its heads and the first kBodyLeadSize
+  // bytes of the body go into *out, and the rest of the body into *tail,
+  // shared and not copied; the packet is *out followed by *tail. (The lead
+  // keeps the first write of the packet a full one.) Any other packet is
+  // packed whole into *out and *tail is emptied.
   bool Pack(im::basic::NQCopyOnWriteBuffer* out, im::basic::NQCopyOnWriteBuffer* tail);
   // Whether Pack(out, tail) leaves the body apart.
   bool PacksBodyApart() const;
-  static constexpr size_t kBodyApartSize = 16 * 1024;
+  static constexpr size_t kBodyApartSize = 64 * 1024;
+  static constexpr size_t kBodyLeadSize = 32 * 1024;
 
   // Decodes the received packet held in the body (all of its bytes, length
   // field included); on success the body and *body become the decoded body.
@@ -141,8 +144,8 @@ class SsoPacket {
   SsoInnerHead* mutable_inner_head() { return inner_head_.get(); }
 
  private:
-  // The full packet; with |tail|, a plain body is left out of *out and
-  // handed in *tail.
+  // The full packet; with |tail|, a plain body but its lead is left out of
+  // *out and handed in *tail.
   bool PackFull(im::basic::NQCopyOnWriteBuffer* out, im::basic::NQCopyOnWriteBuffer* tail);
   bool UnpackFrom(const uint8_t* data, size_t size, const im::basic::NQCopyOnWriteBuffer* owner);
   bool Fail(UnpackError error) {

@@ -15,11 +15,13 @@
 
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/util/common_util.h"
+#include "core/model/settings/network_info.h"
 #include "core/network/address/http_dns_codec.h"
 #include "core/network/channel/channel_factory.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/time_delta.h"
 #include "testing/server/address_list_answer.h"
+#include "testing/server/server_bodies.h"
 #include "testing/server/test_http_service.h"
 #include "testing/server/test_service.h"
 #include "testing/support/data_report_recorder.h"
@@ -98,6 +100,12 @@ class SlowServer {
       cv_.wait_for(lock, std::chrono::seconds(10), [this] { return !stall_; });
       res.set_content(http_dns_body_, "text/plain");
     });
+    server_.Post("/anycast", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++anycast_requests_;
+      cv_.wait_for(lock, std::chrono::seconds(10), [this] { return !stall_; });
+      res.set_content(anycast_body_, "application/octet-stream");
+    });
     server_.Get("/", [this](const httplib::Request&, httplib::Response& res) {
       ++connectivity_requests_;
       res.set_content("reachable", "text/plain");
@@ -117,6 +125,10 @@ class SlowServer {
     std::lock_guard<std::mutex> lock(mutex_);
     http_dns_body_ = HttpDnsCodec::EncodeDomain(ips, key);
   }
+  void SetAnycastAnswer(const nerova::testing::AddressListAnswer& answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    anycast_body_ = nerova::testing::ServerBodies::AddressListFrame(answer);
+  }
   void SetStall(bool stall) {
     std::lock_guard<std::mutex> lock(mutex_);
     stall_ = stall;
@@ -125,6 +137,10 @@ class SlowServer {
   int http_dns_requests() {
     std::lock_guard<std::mutex> lock(mutex_);
     return http_dns_requests_;
+  }
+  int anycast_requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return anycast_requests_;
   }
   std::atomic<int> connectivity_requests_{0};
 
@@ -137,6 +153,8 @@ class SlowServer {
   bool stall_ = false;
   int http_dns_requests_ = 0;
   std::string http_dns_body_;
+  int anycast_requests_ = 0;
+  std::string anycast_body_;
 };
 
 std::string Escape(const std::string& text) {
@@ -503,6 +521,33 @@ TEST_F(ChannelSwitcherTest, AnycastAnswerOverHttpIsCachedAndSwitchesQuicOff) {
   env_.RunUntilIdle();
   EXPECT_EQ(ConnectingTargets().size(), 2u);
   EXPECT_EQ(http_.anycast_requests(), 1u);
+}
+
+TEST_F(ChannelSwitcherTest, AnycastAnswerIsCachedForTheNetworkItWasAskedOn) {
+  SetServerValue("network_enable_concurrent_request_iplist", "0");
+  config_.SetAnycastEnabled(true);
+  nerova::testing::AddressListAnswer answer;
+  answer.tcp = {ServerAddress("127.0.0.2", 7100)};
+  answer.cache_seconds = 3600;
+  server_.SetAnycastAnswer(answer);
+  server_.SetStall(true);
+  SetServerValue("network_anycast_address", server_.Base() + "/anycast");
+  im::NetworkInfo network;
+  network.network_status = 2;
+  network.network_id = "home";
+  config_.SetNetworkInfo(network);
+  const std::string asked_on = config_.GetNetworkIdentifier();
+  auto switcher = MakeSwitcher();
+  switcher->ChooseBestChannel(0, true);
+  ASSERT_TRUE(env_.RunUntil([&] { return server_.anycast_requests() == 1; }));
+  // The device moves to another network before the answer comes.
+  network.network_id = "office";
+  config_.SetNetworkInfo(network);
+  server_.SetStall(false);
+  ASSERT_TRUE(env_.RunUntil([&] { return !switcher->IsHttpRequestRunning(); }));
+  env_.RunUntilIdle();
+  EXPECT_EQ(config_.GetAnycastIPList(asked_on).size(), 1u);
+  EXPECT_TRUE(config_.GetAnycastIPList(config_.GetNetworkIdentifier()).empty());
 }
 
 TEST_F(ChannelSwitcherTest, EmptyAnycastAnswerChangesNothingAndFallsBack) {

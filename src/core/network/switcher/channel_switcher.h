@@ -123,8 +123,10 @@ class ChannelSwitcher {
   void OnHttpDNSResponse(std::shared_ptr<IPListRequest> request, uint64_t start_ms, int32_t code,
                          const im::common::HttpHeaders& headers, const im::basic::NQCopyOnWriteBuffer& body);
   void RequestAnycast(std::shared_ptr<IPListRequest> request);
-  void OnAnycastResponse(std::shared_ptr<IPListRequest> request, uint64_t start_ms, int32_t code,
-                         const im::common::HttpHeaders& headers, const im::basic::NQCopyOnWriteBuffer& body);
+  // |network_id|: the network identifier the request was made on.
+  void OnAnycastResponse(std::shared_ptr<IPListRequest> request, std::string network_id, uint64_t start_ms,
+                         int32_t code, const im::common::HttpHeaders& headers,
+                         const im::basic::NQCopyOnWriteBuffer& body);
   void RequestLocalDns(std::shared_ptr<IPListRequest> request);
   void OnLocalDnsResponse(std::shared_ptr<IPListRequest> request, std::vector<im::ServerAddress> list);
   void RequestLocalDnsOnly(uint32_t source);

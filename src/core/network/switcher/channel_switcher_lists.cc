@@ -94,7 +94,8 @@ void ChannelSwitcher::OnHttpDNSResponse(std::shared_ptr<IPListRequest> request, 
 // ---- Anycast ----
 
 void ChannelSwitcher::RequestAnycast(std::shared_ptr<IPListRequest> request) {
-  std::vector<im::ServerAddress> cached = config_->GetAnycastIPList(config_->GetNetworkIdentifier());
+  std::string network_id = config_->GetNetworkIdentifier();
+  std::vector<im::ServerAddress> cached = config_->GetAnycastIPList(network_id);
   if (!cached.empty()) {
     request->set_ip_list(std::move(cached));
     OnListResult(request, kSourceAnycast);
@@ -111,11 +112,11 @@ void ChannelSwitcher::RequestAnycast(std::shared_ptr<IPListRequest> request) {
                           static_cast<uint32_t>(config_->GetNetworkType()), want_quic);
   http_client_.Post(url, body, nullptr,
                     base::BindOnce(&ChannelSwitcher::OnAnycastResponse, weak_factory_.GetWeakPtr(),
-                                   std::move(request), GetSteadyClockMs()));
+                                   std::move(request), std::move(network_id), GetSteadyClockMs()));
 }
 
-void ChannelSwitcher::OnAnycastResponse(std::shared_ptr<IPListRequest> request, uint64_t start_ms, int32_t code,
-                                        const im::common::HttpHeaders& headers,
+void ChannelSwitcher::OnAnycastResponse(std::shared_ptr<IPListRequest> request, std::string network_id,
+                                        uint64_t start_ms, int32_t code, const im::common::HttpHeaders& headers,
                                         const im::basic::NQCopyOnWriteBuffer& body) {
   std::vector<im::ServerAddress> list;
   uint32_t cache_seconds = 0;
@@ -130,9 +131,10 @@ void ChannelSwitcher::OnAnycastResponse(std::shared_ptr<IPListRequest> request, 
              "is_quic_channel_enabled:%s|dual_socket_control_bits:0x%X",
              code, static_cast<long long>(GetSteadyClockElapsedMs(start_ms)), list.size(), cache_seconds,
              BoolText(force_use), BoolText(quic_enabled), control_bits);
-  // The cache is worth keeping even when the cycle is over.
+  // The cache is worth keeping even when the cycle is over. It belongs to
+  // the network the request went out on, which may have changed since.
   if (!list.empty()) {
-    config_->SetAnycastIPList(config_->GetNetworkIdentifier(), list, cache_seconds);
+    config_->SetAnycastIPList(network_id, list, cache_seconds);
     config_->SetQuicChannelEnabled(quic_enabled);
     config_->SetDualSocketControlBits(control_bits);
   }

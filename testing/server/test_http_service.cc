@@ -86,6 +86,9 @@ bool TestHttpService::Start() {
   impl->server.Get("/d", [impl](const httplib::Request& request, httplib::Response& response) {
     impl->OnHttpDns(request, response);
   });
+  // One request per connection: stop() does not wait out a client's idle
+  // keep-alive connection.
+  impl->server.set_keep_alive_max_count(1);
   impl->port = impl->server.bind_to_any_port("127.0.0.1");
   if (impl->port <= 0) return false;
   impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });

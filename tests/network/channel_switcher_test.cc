@@ -496,6 +496,17 @@ TEST_F(ChannelSwitcherTest, AllPushedAddressesFrozenStopsPreferringThePushedList
   EXPECT_FALSE(config_.IsForceUsePushIPList());
 }
 
+TEST_F(ChannelSwitcherTest, AnExpiredFreezeDoesNotCountWhenThePushedListIsChecked) {
+  config_.SetPushIPList(config_.GetNetworkIdentifier(),
+                        {ServerAddress("127.0.0.5", 7005), ServerAddress("127.0.0.6", 7006)}, true, 600);
+  auto switcher = MakeSwitcher();
+  switcher->FrozenIPAddress(CommonUtil::ParseIPAddress("127.0.0.5"));
+  // Long after its 60 s have passed, the first address is usable again.
+  wall_seconds_ += 120;
+  switcher->FrozenIPAddress(CommonUtil::ParseIPAddress("127.0.0.6"));
+  EXPECT_TRUE(config_.IsForceUsePushIPList());
+}
+
 TEST_F(ChannelSwitcherTest, AnycastAnswerOverHttpIsCachedAndSwitchesQuicOff) {
   SetServerValue("network_enable_concurrent_request_iplist", "0");
   config_.SetAnycastEnabled(true);

@@ -259,10 +259,7 @@ void ChannelSwitcher::ConnectIPList(std::vector<im::ServerAddress> list, std::ve
 
 void ChannelSwitcher::FilterFrozenIPList(std::vector<im::ServerAddress>* list,
                                          std::vector<im::ServerAddress>* push_list) {
-  uint64_t now = NowWallSeconds();
-  for (auto it = frozen_ips_.begin(); it != frozen_ips_.end();) {
-    it = it->second < now ? frozen_ips_.erase(it) : std::next(it);
-  }
+  RemoveExpiredFrozenIPs();
   if (frozen_ips_.empty()) return;
   auto filter = [this](const std::vector<im::ServerAddress>& in) {
     std::vector<im::ServerAddress> out;
@@ -283,6 +280,13 @@ void ChannelSwitcher::FilterFrozenIPList(std::vector<im::ServerAddress>* list,
   if (kept.empty() && kept_push.empty()) return;
   *list = std::move(kept);
   *push_list = std::move(kept_push);
+}
+
+void ChannelSwitcher::RemoveExpiredFrozenIPs() {
+  uint64_t now = NowWallSeconds();
+  for (auto it = frozen_ips_.begin(); it != frozen_ips_.end();) {
+    it = it->second < now ? frozen_ips_.erase(it) : std::next(it);
+  }
 }
 
 uint32_t ChannelSwitcher::DelayToConnect(const im::ServerAddress& address, int64_t delay_ms, bool skip_ping) {
@@ -407,6 +411,8 @@ void ChannelSwitcher::FrozenIPAddress(const net::IPAddress& ip) {
     NEROVA_LOG(kLogWarn, "frozen ip invalid");
     return;
   }
+  // Only freezes still in force count when the pushed list is checked below.
+  RemoveExpiredFrozenIPs();
   uint64_t duration = config_->GetServerConfigUInt64("network_ip_frozen_duration");
   if (duration == 0) duration = kDefaultIPFrozenSeconds;
   uint64_t expiry = NowWallSeconds() + duration;

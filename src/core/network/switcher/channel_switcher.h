@@ -144,6 +144,8 @@ class ChannelSwitcher {
   void ConnectIPList(std::vector<im::ServerAddress> list, std::vector<im::ServerAddress> push_list,
                      uint32_t source);
   void FilterFrozenIPList(std::vector<im::ServerAddress>* list, std::vector<im::ServerAddress>* push_list);
+  // Drops the frozen IPs whose expiry second has passed.
+  void RemoveExpiredFrozenIPs();
   uint32_t DelayToConnect(const im::ServerAddress& address, int64_t delay_ms, bool skip_ping);
   void DoConnect(uint32_t channel_id, bool skip_ping);
   void OnConnectComplete(uint32_t channel_id, bool is_quic, int32_t code, const std::string& message);

@@ -32,6 +32,59 @@ bool CheckTotalLength(WireReader* reader, std::string_view frame) {
   return reader->U32() == frame.size() && reader->ok();
 }
 
+// Reads the outer head of a request (after its total length); the tag is
+// the last field.
+bool ReadOuterHead(WireReader* r, SsoRequest* out) {
+  out->is_light = false;
+  out->leading = r->U32();
+  out->encrypt_type = r->U8();
+  out->d2 = r->Str32();
+  out->fixed_20 = r->U8();
+  out->tiny_id_text = r->Str32();
+  out->outer_reserved_text = r->Str32();
+  out->head_flags = r->U32();
+  out->sdk_version = r->Str32();
+  std::string_view tag = r->Raw(out->tag.size());
+  if (!r->ok()) return false;
+  std::memcpy(out->tag.data(), tag.data(), tag.size());
+  return true;
+}
+
+// Reads the inner head of a request, which starts at |start|, and the body
+// length after it; false unless the inner head is exactly as long as it
+// says. *body_length is the body's own length.
+bool ReadInnerHead(WireReader* r, size_t start, SsoRequest* out, size_t* body_length) {
+  const uint32_t inner_length = r->U32();
+  out->sequence = r->U32();
+  out->qul_app_id = r->U32();
+  out->sdk_app_id = r->U32();
+  out->network_type = r->U8();
+  r->Raw(11);
+  out->a2 = r->Str32();
+  out->command = r->Str32();
+  out->session_cookie = r->Str32();
+  out->device_id = r->Str32();
+  out->inner_reserved_text = r->Str32();
+  out->trailer = r->Str16();
+  if (!r->ok() || r->position() - start != inner_length) return false;
+  const uint32_t length = r->U32();
+  if (!r->ok() || length < 4) return false;
+  *body_length = length - 4;
+  return true;
+}
+
+// The heads of a plain request of |frame_length| bytes, read from its first
+// bytes; *body_offset is where its body starts.
+bool ReadPlainHeads(std::string_view start, size_t frame_length, SsoRequest* out, size_t* body_offset) {
+  WireReader r(start);
+  if (r.U32() != frame_length || !r.ok() || !ReadOuterHead(&r, out) || out->encrypt_type != 0) return false;
+  size_t body_length = 0;
+  if (!ReadInnerHead(&r, r.position(), out, &body_length)) return false;
+  if (r.position() > frame_length || body_length != frame_length - r.position()) return false;
+  *body_offset = r.position();
+  return true;
+}
+
 }  // namespace
 
 bool ServerSsoCodec::IsLightFrame(std::string_view frame) {
@@ -165,19 +218,7 @@ bool ServerSsoCodec::DecodeLight(std::string_view frame, SsoRequest* out) {
 
 bool ServerSsoCodec::DecodeRequestOuter(std::string_view frame, SsoRequest* out, std::string_view* enciphered) {
   WireReader r(frame);
-  if (!CheckTotalLength(&r, frame)) return false;
-  out->is_light = false;
-  out->leading = r.U32();
-  out->encrypt_type = r.U8();
-  out->d2 = r.Str32();
-  out->fixed_20 = r.U8();
-  out->tiny_id_text = r.Str32();
-  out->outer_reserved_text = r.Str32();
-  out->head_flags = r.U32();
-  out->sdk_version = r.Str32();
-  std::string_view tag = r.Raw(out->tag.size());
-  if (!r.ok() || r.remaining() == 0) return false;
-  std::memcpy(out->tag.data(), tag.data(), tag.size());
+  if (!CheckTotalLength(&r, frame) || !ReadOuterHead(&r, out) || r.remaining() == 0) return false;
   *enciphered = r.rest();
   return true;
 }
@@ -187,22 +228,26 @@ bool ServerSsoCodec::DecodeRequestInner(std::string_view enciphered, const std::
   std::string plain;
   if (out->encrypt_type != 0 && !Decipher(out->encrypt_type, key, enciphered, out->tag, &plain)) return false;
   WireReader r(out->encrypt_type == 0 ? enciphered : std::string_view(plain));
-  const uint32_t inner_length = r.U32();
-  out->sequence = r.U32();
-  out->qul_app_id = r.U32();
-  out->sdk_app_id = r.U32();
-  out->network_type = r.U8();
-  r.Raw(11);
-  out->a2 = r.Str32();
-  out->command = r.Str32();
-  out->session_cookie = r.Str32();
-  out->device_id = r.Str32();
-  out->inner_reserved_text = r.Str32();
-  out->trailer = r.Str16();
-  if (!r.ok() || r.position() != inner_length) return false;
-  const uint32_t body_length = r.U32();
-  if (!r.ok() || body_length < 4 || body_length - 4 != r.remaining()) return false;
+  size_t body_length = 0;
+  if (!ReadInnerHead(&r, 0, out, &body_length) || body_length != r.remaining()) return false;
   out->body.assign(r.rest());
+  return true;
+}
+
+size_t ServerSsoCodec::PlainBodyOffset(std::string_view frame_start, size_t frame_length) {
+  SsoRequest heads;
+  size_t offset = 0;
+  return ReadPlainHeads(frame_start, frame_length, &heads, &offset) ? offset : 0;
+}
+
+bool ServerSsoCodec::DecodePlainRequest(std::string_view heads, size_t frame_length, std::string body,
+                                        SsoRequest* out) {
+  size_t offset = 0;
+  if (!ReadPlainHeads(heads, frame_length, out, &offset) || offset != heads.size() ||
+      body.size() != frame_length - offset) {
+    return false;
+  }
+  out->body = std::move(body);
   return true;
 }
 

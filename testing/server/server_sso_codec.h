@@ -87,6 +87,14 @@ class ServerSsoCodec {
   // deciphers it with |key| and reads the inner head and the body.
   static bool DecodeRequestOuter(std::string_view frame, SsoRequest* out, std::string_view* enciphered);
   static bool DecodeRequestInner(std::string_view enciphered, const std::string& key, SsoRequest* out);
+  // A plain (type 0) request whose body is read apart from the rest of its
+  // frame. PlainBodyOffset tells, from the first bytes of a frame of
+  // |frame_length| bytes, where its body starts: 0 when the frame is not a
+  // well-formed plain request or the bytes do not reach its body.
+  // DecodePlainRequest reads the frame's bytes before the body (|heads|)
+  // and takes the body as it is.
+  static size_t PlainBodyOffset(std::string_view frame_start, size_t frame_length);
+  static bool DecodePlainRequest(std::string_view heads, size_t frame_length, std::string body, SsoRequest* out);
   // Encodes |request| (its outer and inner head fields, command and body);
   // the type 5 tag is computed. False for a refused type.
   static bool EncodeRequest(const SsoRequest& request, const std::string& key, std::string* out);

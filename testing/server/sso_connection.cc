@@ -49,6 +49,14 @@ void SsoConnection::ReserveForRead() {
 
 void SsoConnection::ReadMore() {
   if (!open_) return;
+  if (!heads_.empty()) {
+    // Only the rest of the body: the next frame's bytes wait for input_.
+    socket_.async_read_some(asio::buffer(body_.data() + body_filled_, body_.size() - body_filled_),
+                            [self = shared_from_this()](const asio::error_code& error, size_t n) {
+                              self->OnBodyRead(error, n);
+                            });
+    return;
+  }
   ReserveForRead();
   socket_.async_read_some(asio::buffer(input_.get() + end_, capacity_ - end_),
                           [self = shared_from_this()](const asio::error_code& error, size_t n) {
@@ -67,6 +75,39 @@ void SsoConnection::OnRead(const asio::error_code& error, size_t n) {
   ReadMore();
 }
 
+void SsoConnection::OnBodyRead(const asio::error_code& error, size_t n) {
+  if (!open_) return;
+  if (error) {
+    Close(false);
+    return;
+  }
+  body_filled_ += n;
+  if (body_filled_ == body_.size()) {
+    const std::string heads = std::move(heads_);
+    heads_.clear();
+    in_split_ = true;
+    host_->OnFrameWithBody(shared_from_this(), heads, frame_length_, std::move(body_));
+    in_split_ = false;
+    body_.clear();
+    body_filled_ = 0;
+    if (!writing_) WriteNext();
+  }
+  ReadMore();
+}
+
+bool SsoConnection::StartBodyApart(size_t frame_length) {
+  const size_t held = end_ - begin_;
+  const size_t offset = host_->BodyOffset(std::string_view(input_.get() + begin_, held), frame_length);
+  if (offset == 0 || offset > held || offset >= frame_length) return false;
+  heads_.assign(input_.get() + begin_, offset);
+  frame_length_ = frame_length;
+  body_.resize(frame_length - offset);
+  body_filled_ = held - offset;
+  std::memcpy(body_.data(), input_.get() + begin_ + offset, body_filled_);
+  begin_ = end_ = 0;
+  return true;
+}
+
 void SsoConnection::SplitFrames() {
   auto self = shared_from_this();
   while (open_ && end_ - begin_ >= 4) {
@@ -76,7 +117,10 @@ void SsoConnection::SplitFrames() {
       Close(false);
       return;
     }
-    if (end_ - begin_ < length) break;
+    if (end_ - begin_ < length) {
+      if (length >= kBodyApartFrame) StartBodyApart(length);
+      break;
+    }
     std::string_view frame(input_.get() + begin_, length);
     begin_ += length;
     // Answers made while this read is split go out together afterwards.
@@ -149,6 +193,8 @@ void SsoConnection::Close(bool reset) {
   output_.clear();
   queued_bytes_ = 0;
   begin_ = end_ = 0;
+  heads_.clear();
+  body_.clear();
 }
 
 }  // namespace nerova::testing

@@ -30,6 +30,23 @@ class SsoConnectionHost {
   virtual ~SsoConnectionHost() = default;
   // One whole frame, its length field included.
   virtual void OnFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame) = 0;
+  // For a large frame still arriving, judged from its first bytes: where
+  // its body starts when the body may be read apart, into memory of its own
+  // (it then runs to the frame's end); 0 when not, or not known yet.
+  virtual size_t BodyOffset(std::string_view frame_start, size_t frame_length) {
+    (void)frame_start;
+    (void)frame_length;
+    return 0;
+  }
+  // A whole frame whose body was read apart: |heads| is the frame up to its
+  // body, |frame_length| the whole frame's length.
+  virtual void OnFrameWithBody(const std::shared_ptr<SsoConnection>& connection, std::string_view heads,
+                               size_t frame_length, std::string body) {
+    (void)connection;
+    (void)heads;
+    (void)frame_length;
+    (void)body;
+  }
   // The connection ended (peer closed, error, Close): called once.
   virtual void OnConnectionClosed(const std::shared_ptr<SsoConnection>& connection) = 0;
 };
@@ -86,6 +103,19 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
   size_t capacity_ = 0;
   size_t begin_ = 0;
   size_t end_ = 0;
+
+  // Frames of at least this many bytes may have their body read apart.
+  static constexpr size_t kBodyApartFrame = 64 * 1024;
+  // Hands the start of a large incomplete frame on to body reading when the
+  // host says where its body starts; true when it did.
+  bool StartBodyApart(size_t frame_length);
+  void OnBodyRead(const asio::error_code& error, size_t n);
+  // The frame being read apart: its bytes up to the body, its length, and
+  // the body with body_filled_ bytes arrived. Empty heads_: none.
+  std::string heads_;
+  size_t frame_length_ = 0;
+  std::string body_;
+  size_t body_filled_ = 0;
 
   static constexpr size_t kMaxGather = 64;
   static constexpr size_t kMaxGatherBytes = 1u << 20;

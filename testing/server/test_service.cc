@@ -214,12 +214,16 @@ void TestService::ResetConnections() {
 
 // Requests --------------------------------------------------------------------
 
-void TestService::OnFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame) {
+bool TestService::CountFrame() {
   // Read the switch before counting, so a test that saw the count knows
   // which way this frame went.
   const bool stalled = stall_;
   ++requests_seen_;
-  if (stalled) return;
+  return !stalled;
+}
+
+void TestService::OnFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame) {
+  if (!CountFrame()) return;
   if (ServerSsoCodec::IsLightFrame(frame)) {
     OnLightFrame(connection, frame);
   } else {
@@ -292,6 +296,31 @@ void TestService::OnFullFrame(const std::shared_ptr<SsoConnection>& connection, 
     ++decode_failures_;
     return;
   }
+  Accept(connection, std::move(request), std::move(key), tiny_id_text);
+}
+
+size_t TestService::BodyOffset(std::string_view frame_start, size_t frame_length) {
+  return ServerSsoCodec::PlainBodyOffset(frame_start, frame_length);
+}
+
+void TestService::OnFrameWithBody(const std::shared_ptr<SsoConnection>& connection, std::string_view heads,
+                                  size_t frame_length, std::string body) {
+  if (!CountFrame()) return;
+  SsoRequest request;
+  request.connection_id = connection->id();
+  if (!ServerSsoCodec::DecodePlainRequest(heads, frame_length, std::move(body), &request)) {
+    ++decode_failures_;
+    return;
+  }
+  // A plain request carries no key; its D2 ticket, when it has one, only
+  // names the user in the answer.
+  const std::shared_ptr<const TestUser> shared = shared_user();
+  const bool known_user = !request.d2.empty() && request.d2 == shared->d2;
+  Accept(connection, std::move(request), std::string(), known_user ? std::to_string(shared->tiny_id) : "0");
+}
+
+void TestService::Accept(const std::shared_ptr<SsoConnection>& connection, SsoRequest request, std::string key,
+                         const std::string& tiny_id_text) {
   Record(request);
   request.responder = MakeResponder(connection, request, std::move(key), tiny_id_text);
   Dispatch(std::move(request));

@@ -167,10 +167,19 @@ class TestService : private SsoConnectionHost {
   // SsoConnectionHost:
   void OnFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame) override;
   void OnConnectionClosed(const std::shared_ptr<SsoConnection>& connection) override;
+  size_t BodyOffset(std::string_view frame_start, size_t frame_length) override;
+  void OnFrameWithBody(const std::shared_ptr<SsoConnection>& connection, std::string_view heads, size_t frame_length,
+                       std::string body) override;
 
   void Accept();
   void OnLightFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame);
+  // Counts a request frame; false when the service stalls (it then answers
+  // nothing).
+  bool CountFrame();
   void OnFullFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame);
+  // A decoded full request: recorded, given its responder and dispatched.
+  void Accept(const std::shared_ptr<SsoConnection>& connection, SsoRequest request, std::string key,
+              const std::string& tiny_id_text);
   void Dispatch(SsoRequest request);
   SsoResponder MakeResponder(const std::shared_ptr<SsoConnection>& connection, const SsoRequest& request,
                              std::string key, std::string tiny_id_text);

@@ -308,6 +308,53 @@ TEST_F(TestServiceTest, SplitAndBatchedFramesAreAllAnswered) {
   EXPECT_EQ(service_.requests_for("test.echo"), 2u);
 }
 
+TEST_F(TestServiceTest, LargeRequestsArriveWholeInPiecesWhetherTheirBodyIsReadApartOrNot) {
+  RawClient client(service_.sso_port());
+  std::string large(300000, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + 1);
+  struct Case {
+    uint8_t type;
+    bool damaged;  // the body length field is off by one
+  };
+  const Case cases[] = {{0, false}, {1, false}, {0, true}};
+  uint32_t sequence = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int{c.type} << (c.damaged ? " damaged" : ""));
+    const std::string key = ServerSsoCodec::KeyFor(c.type, user().d2_key);
+    std::string big, small;
+    ASSERT_TRUE(ServerSsoCodec::EncodeRequest(ClientRequest(user(), c.type, ++sequence, "test.echo", large), key, &big));
+    if (c.damaged) {
+      const size_t field = big.size() - large.size() - 4;
+      ASSERT_EQ(big.substr(field, 4), Be32(static_cast<uint32_t>(large.size() + 4)));
+      big[field + 3] = static_cast<char>(big[field + 3] + 1);
+    }
+    ASSERT_TRUE(ServerSsoCodec::EncodeRequest(ClientRequest(user(), 1, ++sequence, "test.echo", "after"),
+                                              ServerSsoCodec::KeyFor(1, user().d2_key), &small));
+    const uint64_t failures = service_.decode_failures();
+    // The heads cut short, then most of the body, then its end with the next
+    // request in the same write.
+    const std::string stream = big + small;
+    client.Send(stream.substr(0, 20));
+    client.Send(stream.substr(20, 200000));
+    client.Send(stream.substr(200020));
+    SsoResponseHead head;
+    std::string frame, body;
+    if (!c.damaged) {
+      ASSERT_TRUE(client.ReadFrame(&frame));
+      ASSERT_TRUE(ServerSsoCodec::DecodeResponse(frame, key, &head, &body));
+      EXPECT_EQ(head.sequence, sequence - 1);
+      EXPECT_EQ(head.tiny_id_text, std::to_string(user().tiny_id));
+      EXPECT_TRUE(body == large);
+    }
+    // The stream stayed framed: the request behind it is answered too.
+    ASSERT_TRUE(client.ReadFrame(&frame));
+    ASSERT_TRUE(ServerSsoCodec::DecodeResponse(frame, ServerSsoCodec::KeyFor(1, user().d2_key), &head, &body));
+    EXPECT_EQ(head.sequence, sequence);
+    EXPECT_EQ(body, "after");
+    EXPECT_EQ(service_.decode_failures(), failures + (c.damaged ? 1 : 0));
+  }
+}
+
 TEST_F(TestServiceTest, UnknownCommandGetsAnErrorAnswer) {
   RawClient client(service_.sso_port());
   SsoResponseHead head;

@@ -440,6 +440,9 @@ TEST_F(SsoPacketTest, UnsupportedEncryptTypesAreRefusedByPack) {
 
 // A well-formed type 1 response, and damaged copies of it.
 TEST_F(SsoPacketTest, MalformedResponsesFail) {
+  // Twice, so that the previous ticket, which Unpack also tries, is this
+  // one and not one an earlier test in the process left behind.
+  Login(kTinyId, 1);
   Login(kTinyId, 1);
   sso_test::Response good;
   good.encrypt_type = 1;

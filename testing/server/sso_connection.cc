@@ -49,19 +49,17 @@ void SsoConnection::ReserveForRead() {
 
 void SsoConnection::ReadMore() {
   if (!open_) return;
+  asio::mutable_buffer into;
   if (!heads_.empty()) {
     // Only the rest of the body: the next frame's bytes wait for input_.
-    socket_.async_read_some(asio::buffer(body_.data() + body_filled_, body_.size() - body_filled_),
-                            [self = shared_from_this()](const asio::error_code& error, size_t n) {
-                              self->OnBodyRead(error, n);
-                            });
-    return;
+    into = asio::buffer(body_.data() + body_filled_, body_.size() - body_filled_);
+  } else {
+    ReserveForRead();
+    into = asio::buffer(input_.get() + end_, capacity_ - end_);
   }
-  ReserveForRead();
-  socket_.async_read_some(asio::buffer(input_.get() + end_, capacity_ - end_),
-                          [self = shared_from_this()](const asio::error_code& error, size_t n) {
-                            self->OnRead(error, n);
-                          });
+  socket_.async_read_some(into, [self = shared_from_this()](const asio::error_code& error, size_t n) {
+    self->OnRead(error, n);
+  });
 }
 
 void SsoConnection::OnRead(const asio::error_code& error, size_t n) {
@@ -70,42 +68,38 @@ void SsoConnection::OnRead(const asio::error_code& error, size_t n) {
     Close(false);
     return;
   }
-  end_ += n;
-  SplitFrames();
-  ReadMore();
-}
-
-void SsoConnection::OnBodyRead(const asio::error_code& error, size_t n) {
-  if (!open_) return;
-  if (error) {
-    Close(false);
-    return;
-  }
-  body_filled_ += n;
-  if (body_filled_ == body_.size()) {
-    const std::string heads = std::move(heads_);
-    heads_.clear();
-    in_split_ = true;
-    host_->OnFrameWithBody(shared_from_this(), heads, frame_length_, std::move(body_));
-    in_split_ = false;
-    body_.clear();
-    body_filled_ = 0;
-    if (!writing_) WriteNext();
+  if (heads_.empty()) {
+    end_ += n;
+    SplitFrames();
+  } else {
+    body_filled_ += n;
+    if (body_filled_ == body_.size()) HandOnBody();
   }
   ReadMore();
 }
 
-bool SsoConnection::StartBodyApart(size_t frame_length) {
+void SsoConnection::HandOnBody() {
+  const std::string heads = std::move(heads_);
+  heads_.clear();
+  std::string body = std::move(body_);
+  body_.clear();
+  body_filled_ = 0;
+  in_split_ = true;
+  host_->OnFrameWithBody(shared_from_this(), heads, frame_length_, std::move(body));
+  in_split_ = false;
+  if (!writing_) WriteNext();
+}
+
+void SsoConnection::StartBodyApart(size_t frame_length) {
   const size_t held = end_ - begin_;
   const size_t offset = host_->BodyOffset(std::string_view(input_.get() + begin_, held), frame_length);
-  if (offset == 0 || offset > held || offset >= frame_length) return false;
+  if (offset == 0 || offset > held || offset >= frame_length) return;
   heads_.assign(input_.get() + begin_, offset);
   frame_length_ = frame_length;
   body_.resize(frame_length - offset);
   body_filled_ = held - offset;
   std::memcpy(body_.data(), input_.get() + begin_ + offset, body_filled_);
   begin_ = end_ = 0;
-  return true;
 }
 
 void SsoConnection::SplitFrames() {

@@ -106,10 +106,11 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
 
   // Frames of at least this many bytes may have their body read apart.
   static constexpr size_t kBodyApartFrame = 64 * 1024;
-  // Hands the start of a large incomplete frame on to body reading when the
-  // host says where its body starts; true when it did.
-  bool StartBodyApart(size_t frame_length);
-  void OnBodyRead(const asio::error_code& error, size_t n);
+  // Moves a large incomplete frame on to body reading when the host says
+  // where its body starts.
+  void StartBodyApart(size_t frame_length);
+  // The body read apart is complete: hands the frame to the host.
+  void HandOnBody();
   // The frame being read apart: its bytes up to the body, its length, and
   // the body with body_filled_ bytes arrived. Empty heads_: none.
   std::string heads_;

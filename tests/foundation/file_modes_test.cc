@@ -46,7 +46,8 @@ TEST(FoundationFileModesTest, CreatedFilesAndFoldersArePrivate) {
        [](const std::string& root) -> std::vector<std::string> {
          const std::string folder = root + "/Documents/data/";
          im::basic::NQCopyOnWriteBuffer buffer(16);
-         if (!CommonUtil::CreateDirectory(folder) || !CommonUtil::SaveBufferToFile(folder + "saved", buffer)) {
+         if (!CommonUtil::CreateDirectory(folder) ||
+             !CommonUtil::SaveBufferToFile(folder + "saved", buffer)) {
            return {};
          }
          return {root + "/Documents", folder, folder + "saved"};

@@ -1,5 +1,8 @@
 #include "core/storage/sqlite/sqlite_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "core/foundation/enum/enum_texts.h"
@@ -71,6 +74,18 @@ void BindValue(sqlite3_stmt* stmt, int index, const base::Value& value) {
   }
 }
 
+// SQLite creates a database file with mode 0644 less the umask, and gives
+// the log, shared-memory and journal files it adds later the mode of the
+// database file. So the database file is made here first, with mode 0600,
+// and everything SQLite adds beside it follows. An existing file is left as
+// it is; names SQLite reads as something other than a file are skipped.
+void CreatePrivateDatabaseFile(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  const int fd = base::OpenPrivateFile(path, O_RDWR);
+  // When it cannot be made, sqlite3_open_v2 meets the same error and says so.
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
 SqliteStore::SqliteStore(std::unique_ptr<CommitTimer> timer) : timer_(std::move(timer)) {}
@@ -122,6 +137,7 @@ bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::
     *message = "database key unusable";
     return false;
   }
+  CreatePrivateDatabaseFile(path);
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                            vfs_ ? vfs_->name() : nullptr);
   if (rc != SQLITE_OK) {

@@ -3,9 +3,10 @@
 // create folders. Safe on any thread; no state.
 //
 // What the library creates belongs to its user alone: files are created with
-// mode 0600 and folders with 0700, whatever the process umask. Everything
-// that creates a file or a folder goes through OpenPrivateFile or
-// CreateDirectory below (or gives SQLite a file made by them).
+// mode 0600 and folders with 0700, whatever the process umask. What creates
+// a file or a folder in the library goes through the functions here; the
+// files SQLite adds beside a database take the mode of a database file made
+// here.
 #ifndef NEROVA_PLATFORM_BASE_FILE_UTIL_H_
 #define NEROVA_PLATFORM_BASE_FILE_UTIL_H_
 

@@ -13,8 +13,8 @@ constexpr const char* kClearSecretKeys[] = {"string_a2", "string_d2", "string_d2
 
 enum class SealedState { kOpened, kWaiting, kRefused };
 
-// Opens the sealed secrets of |entry| into |ticket| with the key that sealed
-// them, when that key is known.
+// Opens |sealed| into |ticket| with the key that sealed it, when that key is
+// known.
 SealedState OpenSealedSecrets(const TicketKeyring& keyring, const std::string& sealed,
                               LoginUserTicket* ticket) {
   std::optional<LoginTicketSealer::KeySource> source = LoginTicketSealer::SourceOf(sealed);
@@ -155,6 +155,11 @@ bool SystemConfig::ReadTicketEntries(const base::Value& list) {
   for (const base::Value& entry : list.GetList()) {
     if (!entry.is_dict()) continue;
     TicketPtr ticket = TicketOfEntry(entry);
+    // Any clear secret field gets the file rewritten, also one beside sealed
+    // secrets (which win).
+    for (const char* key : kClearSecretKeys) {
+      if (entry.FindKey(key) != nullptr) clear_secrets = true;
+    }
     if (const std::string* sealed = entry.FindStringKey(kSealedSecretsKey)) {
       switch (OpenSealedSecrets(ticket_keyring_, *sealed, ticket.get())) {
         case SealedState::kOpened:
@@ -171,10 +176,7 @@ bool SystemConfig::ReadTicketEntries(const base::Value& list) {
     } else {
       std::string* secrets[] = {&ticket->a2, &ticket->d2, &ticket->d2_key};
       for (size_t i = 0; i < std::size(kClearSecretKeys); ++i) {
-        if (const std::string* v = entry.FindStringKey(kClearSecretKeys[i])) {
-          *secrets[i] = *v;
-          clear_secrets = true;
-        }
+        if (const std::string* v = entry.FindStringKey(kClearSecretKeys[i])) *secrets[i] = *v;
       }
     }
     tickets_.push_back(std::move(ticket));

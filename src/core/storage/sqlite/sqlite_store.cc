@@ -139,9 +139,9 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
   std::string message;
   if (OpenOnce(path, app_id, user_id, &result, &message)) {
     // A store opened with its key gets its check value. A file that held
-    // data but shows no schema is left alone: a wrong key that cannot read
-    // the log of a never-checkpointed store sees it empty, and its check
-    // value would lock the right key out.
+    // data but shows no table gets none: nothing in it proves the key (a key
+    // that cannot read the pages of the log sees a store without tables), and
+    // a check value of a wrong key would lock the right one out later.
     if (enciphered && verdict != DatabaseKeyCheck::Verdict::kMatches && (fresh || HoldsSchema()) &&
         !DatabaseKeyCheck::Write(path, encryption_.type, key)) {
       STORAGE_LOG(kLogError, "write key check failed|db_file_path:%s", path.c_str());

@@ -23,13 +23,16 @@ using im::basic::NQCopyOnWriteBuffer;
 
 class LoginCodecsTest : public ::testing::Test {
  protected:
+  // The device ID sticks once set: start from a reset configuration.
   void SetUp() override {
     config_->SetFileWriter([](const std::string&, std::string_view) { return true; });
+    config_->Reset();
     im::DeviceInfo device;
     device.device_id = "dev-1";
     device.device_code = 7;
     config_->SetDeviceInfo(device);
   }
+  void TearDown() override { config_->Reset(); }
 
   // Field 24 (library version) as written: key C2 01, length, text.
   static std::string VersionField() { return Hex("C201") + Len(GetSDKVersionString()); }

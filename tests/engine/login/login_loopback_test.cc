@@ -274,8 +274,8 @@ TEST_F(LoginLoopbackTest, BacksigRoundThenLoginWithTheBacksig) {
   const std::string sealed = login_bytes::TeaSeal(std::string("\xB4\x00\x00\x0A\x00", 5) + login_bytes::Be16(1) +
                                                        login_bytes::Be16(0x0172) + login_bytes::Be16(4) + "fake",
                                                    std::string(16, 'k'));
-  const std::string forged_reply =
-      "\x02" + login_bytes::Be16(static_cast<uint16_t>(20 + sealed.size() + 1)) + std::string(17, '\0') + sealed + "\x03";
+  const std::string forged_reply = "\x02" + login_bytes::Be16(static_cast<uint16_t>(20 + sealed.size() + 1)) +
+                                   std::string(17, '\0') + sealed + "\x03";
   ASSERT_EQ(stranger.Unpack(Buffer(forged_reply), &plain, &message), 180);
   Login refused = Exchange(connection, alice_, "alice-sig", &stranger);
   EXPECT_EQ(refused.unpack_code, 1);

@@ -116,12 +116,12 @@ im::basic::NQCopyOnWriteBuffer OpenA2D2Packer::Pack(const im::basic::NQCopyOnWri
   const size_t inner_length = kInnerHeadLength + reserve_length + kTimeLength + payload.size();
   const size_t public_key_length = backsig_mode ? 0 : client_public_key_.size();
   // The 2-byte lengths must hold their values: a length taken modulo 65536
-  // would make the server cut the package elsewhere.
-  const size_t cipher_length =
-      inner_length <= static_cast<size_t>(INT32_MAX) ? static_cast<size_t>(TeaEncryptedLength(static_cast<int>(inner_length))) : 0;
+  // would make the server cut the package elsewhere. (An inner package
+  // within 16 bits keeps the cipher length computation in range.)
+  const bool fits = reserve_length <= 0xFF && payload.size() + 4 <= 0xFFFF && inner_length <= 0xFFFF;
+  const size_t cipher_length = fits ? static_cast<size_t>(TeaEncryptedLength(static_cast<int>(inner_length))) : 0;
   const size_t total_length = kOuterHeadLength + public_key_length + cipher_length + 1;
-  if (reserve_length > 0xFF || payload.size() + 4 > 0xFFFF || public_key_length > 0xFFFF || cipher_length == 0 ||
-      total_length > 0xFFFF) {
+  if (!fits || total_length > 0xFFFF) {
     NEROVA_LOG(kLogError, "package too large|payload_size:%zu|backsig_size:%zu", payload.size(), backsig_.size());
     return {};
   }

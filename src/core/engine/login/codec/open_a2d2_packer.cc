@@ -71,6 +71,20 @@ bool Decipher(const uint8_t* data, size_t length, const std::string& key, std::v
   return true;
 }
 
+// Wipes a deciphered answer (it may hold tickets) however Unpack ends.
+class ScopedWipe {
+ public:
+  explicit ScopedWipe(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
+  ScopedWipe(const ScopedWipe&) = delete;
+  ScopedWipe& operator=(const ScopedWipe&) = delete;
+  ~ScopedWipe() {
+    if (!bytes_->empty()) explicit_bzero(bytes_->data(), bytes_->size());
+  }
+
+ private:
+  std::vector<uint8_t>* bytes_;
+};
+
 void Wipe(std::string* secret) {
   if (!secret->empty()) explicit_bzero(secret->data(), secret->size());
   secret->clear();
@@ -212,6 +226,7 @@ int32_t OpenA2D2Packer::Unpack(const im::basic::NQCopyOnWriteBuffer& package, im
   const uint8_t* cipher = p + kAnswerHeadLength;
   const size_t cipher_length = size - kAnswerHeadLength - 1;
   std::vector<uint8_t> inner;
+  ScopedWipe wipe(&inner);
   if (!backsig_.empty()) {
     if (!Decipher(cipher, cipher_length, random_key_, &inner)) {
       NEROVA_LOG(kLogError, "decrypt package by randykey failed");
@@ -247,7 +262,6 @@ int32_t OpenA2D2Packer::Unpack(const im::basic::NQCopyOnWriteBuffer& package, im
   if (reply == 0x00) {
     *message = kSuccess;
     plain->SetData(data, data_length);
-    explicit_bzero(inner.data(), inner.size());
     return 0;
   }
   if (reply == kReplyBacksig) {

@@ -17,6 +17,10 @@
 // the single-user helpers and Push speak for. A packet is known by its D2
 // ticket, so each user of the table may talk on connections of its own.
 //
+// The login commands (ticket exchange, online, heartbeat, kick-out) are
+// served by a LoginService (login_service.h) that registers its handlers
+// here.
+//
 // A request of a command without a handler gets an error answer
 // (kUnknownCommandCode), never silence. Requests that do not decode (bad
 // frame, unknown D2 ticket, wrong key, tiny id mismatch) are counted and

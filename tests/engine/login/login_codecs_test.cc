@@ -132,7 +132,8 @@ TEST_F(LoginCodecsTest, DamagedTicketAnswers) {
       {"end byte", bad_end, 6001, "invalid STX or ETX"},
       {"too long", good.substr(0, good.size() - 1) + Hex("0029"), 6001, "invalid buffer length"},
       {"cut", good.substr(0, good.size() - 2) + Hex("29"), 6001, "invalid buffer length"},
-      {"lengths that wrap", Hex("28 FFFFFFFF 00000001 00 29"), 6001, "invalid buffer length"},
+      // 0xFFFFFFFF + 1 + 10 is 10 in 32 bits: the size of this frame.
+      {"lengths that wrap", Hex("28 FFFFFFFF 00000001 29"), 6001, "invalid buffer length"},
       {"empty head", TicketFrame("", good_body), 6001, "decode head failed"},
       {"head cut mid-field", TicketFrame(Hex("42 05 61"), good_body), 6001, "decode head failed"},
       {"empty body", TicketFrame(good_head, ""), 6001, "decode body failed"},

@@ -103,6 +103,11 @@ void IDConvertor::Uninit() {
 
 void IDConvertor::OnLogin() {}
 
+void IDConvertor::SetCollaborators(Database* database, LongConnection* connection) {
+  storage_.SetDatabase(database);
+  connection_ = connection;
+}
+
 void IDConvertor::OnLogout() {
   storage_.Clear();
   ++generation_;

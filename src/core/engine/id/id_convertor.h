@@ -76,6 +76,10 @@ class IDConvertor {
   // user IDs -> tiny IDs, the same way.
   void GetTinyIDByUserID(std::set<std::string> user_ids, TinyIDCallback callback, bool force_server = false);
 
+  // Replaces the database and the long connection (null: the process-wide
+  // ones); for tests that drive the process-wide converter.
+  void SetCollaborators(Database* database, LongConnection* connection);
+
   IDStorage* storage() { return &storage_; }
 
  private:
@@ -99,7 +103,7 @@ class IDConvertor {
                              const std::string& message, im::basic::NQCopyOnWriteBuffer body);
   void FinishTinyID(std::shared_ptr<TinyIDContext> context);
 
-  LongConnection* const connection_;
+  LongConnection* connection_;
   IDStorage storage_;
   bool inited_ = false;
   // Bumped by OnLogout: a conversion of an older generation sends no more

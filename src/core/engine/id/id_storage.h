@@ -61,6 +61,9 @@ class IDStorage {
   // Empties the cache; the table stays.
   void Clear();
 
+  // Replaces the database (null: Database::GetInstance()); for tests.
+  void SetDatabase(Database* database) { database_ = database; }
+
   // For tests and logs.
   size_t cache_size() const { return by_tiny_id_.size(); }
   bool IsCachedTinyID(uint64_t tiny_id) const { return by_tiny_id_.count(tiny_id) != 0; }
@@ -84,7 +87,7 @@ class IDStorage {
   // Keeps the kEntriesKeptOnEviction most recently used entries.
   void Evict();
 
-  Database* const database_;
+  Database* database_;
   const base::TickClock* const clock_;
   std::map<std::string, std::shared_ptr<IDCacheEntry>> by_user_id_;
   std::map<uint64_t, std::shared_ptr<IDCacheEntry>> by_tiny_id_;

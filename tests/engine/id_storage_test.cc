@@ -8,12 +8,11 @@
 
 #include <memory>
 
-#include "core/foundation/log/im_log_observer.h"
-#include "core/foundation/log/logger.h"
 #include "core/storage/database/database.h"
 #include "platform/base/bind.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
+#include "tests/engine/log_lines.h"
 
 namespace {
 
@@ -26,33 +25,6 @@ struct Lookup {
   std::map<std::string, uint64_t> tiny_ids;
   std::set<uint64_t> missing_tiny;
   std::set<std::string> missing_user;
-};
-
-class LineCollector : public im::IMLogObserver {
- public:
-  LineCollector() {
-    Logger::GetInstance()->SetConsoleLogEnabled(false);
-    Logger::GetInstance()->SetLogLevel(kLogDebug);
-    Logger::GetInstance()->SetLogObserver(this);
-  }
-  ~LineCollector() override {
-    Logger::GetInstance()->SetLogObserver(nullptr);
-    Logger::GetInstance()->SetConsoleLogEnabled(true);
-  }
-  void OnLog(int, const std::string& line) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(line);
-  }
-  int Count(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    int n = 0;
-    for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
-    return n;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
 };
 
 class IDStorageTest : public ::testing::Test {
@@ -171,7 +143,7 @@ TEST_F(IDStorageTest, LargeLookupsReadTheTableInBoundedSelects) {
 }
 
 TEST_F(IDStorageTest, InvalidRowsAreLoggedAndLeftOut) {
-  LineCollector log;
+  LogLines log;
   base::Value values(base::Value::Type::LIST);
   values.Append("");
   values.Append(uint64_t{10005});

@@ -1,0 +1,315 @@
+// IDConvertor end to end: the real long connection against the local test
+// service over 127.0.0.1 (which answers the two ID commands from its user
+// directory), and a real main database in a temporary folder.
+#include "core/engine/id/id_convertor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/engine/util/module_util.h"
+#include "core/foundation/pb/pb_field_reader.h"
+#include "core/foundation/pb/pb_field_writer.h"
+#include "core/foundation/runtime/runtime_info_store.h"
+#include "core/model/server/server_address.h"
+#include "core/model/server/server_info_setting.h"
+#include "core/network/connection/long_connection.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/database/database.h"
+#include "platform/base/bind.h"
+#include "testing/server/id_service.h"
+#include "testing/server/test_service.h"
+#include "testing/support/task_environment.h"
+#include "testing/support/temp_dir.h"
+#include "tests/engine/log_lines.h"
+
+namespace {
+
+using nerova::testing::IDService;
+using nerova::testing::SsoAnswer;
+using nerova::testing::SsoRequest;
+using nerova::testing::TestService;
+using UserIDs = std::map<uint64_t, std::string>;
+using TinyIDs = std::map<std::string, uint64_t>;
+
+template <typename Map>
+struct Answer {
+  int runs = 0;
+  Map ids;
+  base::OnceCallback<void(const Map&)> Callback() {
+    return base::BindOnce(
+        [](Answer* a, const Map& ids) {
+          ++a->runs;
+          a->ids = ids;
+        },
+        this);
+  }
+};
+
+// The tiny IDs of a recorded "bravik.pbtinyidtouserid" request, read by field
+// number from its layout.
+std::vector<uint64_t> TinyIDsOf(const SsoRequest& request) {
+  PbFieldReader reader;
+  EXPECT_TRUE(reader.ParseFromArray(request.body.data(), request.body.size()));
+  std::vector<uint64_t> ids;
+  for (uint32_t i = 0; i < reader.GetRepeatedUint64Size(2); ++i) ids.push_back(reader.GetRepeatedUint64(2, i));
+  return ids;
+}
+
+std::string AnswerBody(const std::vector<std::pair<std::string, uint64_t>>& items) {
+  PbFieldWriter writer;
+  writer.AddMessage(1)->AddUint32(1, 0);
+  for (const auto& [user_id, tiny_id] : items) {
+    auto item = writer.AddMessage(2);
+    item->AddString(3, user_id);
+    item->AddUint64(4, tiny_id);
+  }
+  std::string bytes(writer.ByteSize(), '\0');
+  writer.SerializeToArray(reinterpret_cast<uint8_t*>(bytes.data()));
+  return bytes;
+}
+
+class IDConvertorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.Start());
+    ids_ = std::make_unique<IDService>(&service_);
+    SystemConfig* config = SystemConfig::GetInstance();
+    config->SetLoginUserTicket(service_.MakeLoginTicket());
+    im::ServerInfoSetting custom;
+    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
+    config->SetCustomServerInfo(custom);
+    im::NetworkInfo network;
+    network.network_status = 2;
+    config->SetNetworkInfo(network);
+    saved_status_ = RuntimeInfoStore::GetInstance()->GetNumber(kRuntimeKeyLoginStatus);
+    RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusLogined);
+
+    bool opened = false;
+    db_.Init(dir_.path(), 1400000000, "alice",
+             base::BindOnce([](bool* opened, int code, const std::string&) { *opened = code == 0; }, &opened));
+    ASSERT_TRUE(env_.RunUntil([&] { return opened; }));
+    connection_ = std::make_unique<LongConnection>(env_.GetMockTickClock());
+    convertor_ = std::make_unique<IDConvertor>(&db_, connection_.get(), env_.GetMockTickClock());
+    convertor_->Init();
+  }
+
+  void TearDown() override {
+    convertor_.reset();
+    connection_.reset();
+    env_.RunUntilIdle();
+    SystemConfig* config = SystemConfig::GetInstance();
+    config->SetCustomServerInfo(im::ServerInfoSetting());
+    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
+    config->SetNetworkInfo(im::NetworkInfo());
+    RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, saved_status_);
+    ids_.reset();
+    service_.Stop();
+  }
+
+  void Connect() {
+    connection_->Open();
+    ASSERT_TRUE(env_.RunUntil([&] { return connection_->IsConnected(); }));
+  }
+
+  UserIDs ToUserIDs(std::set<uint64_t> tiny_ids, bool force_server = false) {
+    Answer<UserIDs> answer;
+    convertor_->GetUserIDByTinyID(std::move(tiny_ids), answer.Callback(), force_server);
+    EXPECT_TRUE(env_.RunUntil([&] { return answer.runs > 0; }));
+    env_.RunUntilIdle();
+    EXPECT_EQ(answer.runs, 1);
+    return answer.ids;
+  }
+
+  TinyIDs ToTinyIDs(std::set<std::string> user_ids, bool force_server = false) {
+    Answer<TinyIDs> answer;
+    convertor_->GetTinyIDByUserID(std::move(user_ids), answer.Callback(), force_server);
+    EXPECT_TRUE(env_.RunUntil([&] { return answer.runs > 0; }));
+    env_.RunUntilIdle();
+    EXPECT_EQ(answer.runs, 1);
+    return answer.ids;
+  }
+
+  size_t TinyRequests() const { return service_.requests_for(IDConvertor::kTinyIDToUserIDCommand); }
+  size_t UserRequests() const { return service_.requests_for(IDConvertor::kUserIDToTinyIDCommand); }
+
+  std::vector<SsoRequest> Recorded(const std::string& command) const {
+    std::vector<SsoRequest> found;
+    for (SsoRequest& request : service_.ReceivedRequests()) {
+      if (request.command == command) found.push_back(std::move(request));
+    }
+    return found;
+  }
+
+  base::test::TaskEnvironment env_;
+  nerova::testing::TempDir dir_;
+  TestService service_;
+  std::unique_ptr<IDService> ids_;
+  Database db_{std::make_shared<DefaultDatabaseEnvironment>()};
+  std::unique_ptr<LongConnection> connection_;
+  std::unique_ptr<IDConvertor> convertor_;
+  uint64_t saved_status_ = 0;
+};
+
+TEST_F(IDConvertorTest, ServerAnswersAreKeptInTheCacheAndTheTable) {
+  ids_->AddUser("bob", 20002);
+  ids_->AddUser("carl", 20003);
+  Connect();
+
+  // 5 and 9999 are not tiny IDs: never asked, never answered.
+  EXPECT_EQ(ToUserIDs({5, 9999, 20002, 20003, 20004}), (UserIDs{{20002, "bob"}, {20003, "carl"}}));
+  ASSERT_EQ(TinyRequests(), 1u);
+  EXPECT_EQ(TinyIDsOf(Recorded(IDConvertor::kTinyIDToUserIDCommand)[0]),
+            (std::vector<uint64_t>{20002, 20003, 20004}));
+
+  // The cache answers without the server.
+  EXPECT_EQ(ToUserIDs({20002, 20003}), (UserIDs{{20002, "bob"}, {20003, "carl"}}));
+  EXPECT_EQ(ToTinyIDs({"bob"}), (TinyIDs{{"bob", 20002}}));
+  EXPECT_EQ(TinyRequests(), 1u);
+  EXPECT_EQ(UserRequests(), 0u);
+
+  // After a logout the cache is empty and the table answers.
+  convertor_->OnLogout();
+  EXPECT_EQ(convertor_->storage()->cache_size(), 0u);
+  EXPECT_EQ(ToTinyIDs({"carl"}), (TinyIDs{{"carl", 20003}}));
+  EXPECT_EQ(UserRequests(), 0u);
+
+  // Only the missing user ID goes to the server.
+  ids_->AddUser("dave", 20005);
+  EXPECT_EQ(ToTinyIDs({"", "carl", "dave", "erin"}), (TinyIDs{{"carl", 20003}, {"dave", 20005}}));
+  ASSERT_EQ(UserRequests(), 1u);
+  PbFieldReader request;
+  const std::string body = Recorded(IDConvertor::kUserIDToTinyIDCommand)[0].body;
+  ASSERT_TRUE(request.ParseFromArray(body.data(), body.size()));
+  EXPECT_EQ(request.GetMessage(1)->GetUint32(1), service_.user().sdk_app_id);
+  ASSERT_EQ(request.GetRepeatedMessageSize(2), 2);
+  EXPECT_EQ(request.GetRepeatedMessage(2, 0)->GetString(3), "dave");
+  EXPECT_EQ(request.GetRepeatedMessage(2, 1)->GetString(3), "erin");
+}
+
+TEST_F(IDConvertorTest, LargeSetsGoOutInRequestsOfAThousandSmallestFirst) {
+  for (uint64_t id = 100000; id < 102500; ++id) ids_->AddUser("u" + std::to_string(id), id);
+  Connect();
+  std::set<uint64_t> wanted;
+  for (uint64_t id = 100000; id < 102500; ++id) wanted.insert(id);
+
+  UserIDs converted = ToUserIDs(wanted);
+  EXPECT_EQ(converted.size(), 2500u);
+  EXPECT_EQ(converted[102499], "u102499");
+  std::vector<SsoRequest> requests = Recorded(IDConvertor::kTinyIDToUserIDCommand);
+  ASSERT_EQ(requests.size(), 3u);
+  const size_t sizes[] = {1000, 1000, 500};
+  for (size_t i = 0; i < 3; ++i) {
+    std::vector<uint64_t> sent = TinyIDsOf(requests[i]);
+    ASSERT_EQ(sent.size(), sizes[i]);
+    EXPECT_EQ(sent.front(), 100000 + 1000 * i);
+    EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
+  }
+}
+
+TEST_F(IDConvertorTest, ServerIsAskedWhenConnectedOrForced) {
+  LogLines log;
+  convertor_->storage()->Save({{20002, "bob"}});
+  convertor_->OnLogout();  // the table only
+
+  // Not connected: the table's answer, no request.
+  EXPECT_EQ(ToUserIDs({20002, 20004}), (UserIDs{{20002, "bob"}}));
+  EXPECT_EQ(log.Count("error code:6013"), 0);
+  // Forced: the request goes to the long connection, which refuses it while
+  // closed; the IDs stay unconverted.
+  EXPECT_EQ(ToUserIDs({20002, 20004}, true), (UserIDs{{20002, "bob"}}));
+  EXPECT_EQ(log.Count("error code:6013"), 1);
+
+  // Connected but nobody logged in: no request under the old ticket.
+  Connect();
+  RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusUnLogined);
+  EXPECT_EQ(ToTinyIDs({"bob", "carl"}), (TinyIDs{{"bob", 20002}}));
+  EXPECT_EQ(log.Count("not login"), 1);
+  EXPECT_EQ(UserRequests(), 0u);
+}
+
+TEST_F(IDConvertorTest, UninitialisedConverterAnswersAtOnceWithNothing) {
+  convertor_->Uninit();
+  Answer<UserIDs> by_tiny;
+  Answer<TinyIDs> by_user;
+  convertor_->GetUserIDByTinyID({20002}, by_tiny.Callback(), true);
+  convertor_->GetTinyIDByUserID({"bob"}, by_user.Callback(), true);
+  EXPECT_EQ(by_tiny.runs, 1);
+  EXPECT_TRUE(by_tiny.ids.empty());
+  EXPECT_EQ(by_user.runs, 1);
+  // Empty callbacks and empty sets are fine in every state.
+  convertor_->GetUserIDByTinyID({20002}, IDConvertor::UserIDCallback());
+  convertor_->Init();
+  convertor_->GetUserIDByTinyID({}, IDConvertor::UserIDCallback());
+  Answer<TinyIDs> none;
+  convertor_->GetTinyIDByUserID({""}, none.Callback());
+  EXPECT_EQ(none.runs, 1);
+  env_.RunUntilIdle();
+}
+
+TEST_F(IDConvertorTest, DamagedAnswersLeaveTheirBatchUnconvertedAndTheNextBatchGoesOut) {
+  LogLines log;
+  size_t index = 0;
+  std::mutex mutex;
+  // One answer per batch: a failed request, an empty body, bytes that do not
+  // parse, and items of which only one is good.
+  service_.RegisterHandler(IDConvertor::kTinyIDToUserIDCommand, [&](const SsoRequest&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    switch (index++) {
+      case 0:
+        return std::optional<SsoAnswer>(SsoAnswer{-1, "boom", ""});
+      case 1:
+        return std::optional<SsoAnswer>(SsoAnswer{0, "", ""});
+      case 2:
+        return std::optional<SsoAnswer>(SsoAnswer{0, "", "\xff"});
+      default:
+        return std::optional<SsoAnswer>(SsoAnswer{
+            0, "", AnswerBody({{"", 13000}, {"x", 42}, {"mallory", 10001}, {"zed", 13000}})});
+    }
+  });
+  Connect();
+  std::set<uint64_t> wanted;
+  for (uint64_t id = 10000; id <= 13000; ++id) wanted.insert(id);
+
+  EXPECT_EQ(ToUserIDs(wanted), (UserIDs{{13000, "zed"}}));
+  EXPECT_EQ(TinyRequests(), 4u);
+  EXPECT_EQ(log.Count("error code:-1|error message:boom"), 1);
+  EXPECT_EQ(log.Count("response null id list"), 1);
+  EXPECT_EQ(log.Count("error code:6001|error message:decode pb failed"), 1);
+  EXPECT_EQ(log.Count("wrong userid:"), 2);
+  // A pair the request did not ask for is not taken.
+  EXPECT_FALSE(convertor_->storage()->IsCachedUserID("mallory"));
+  EXPECT_TRUE(convertor_->storage()->IsCachedTinyID(13000));
+}
+
+TEST_F(IDConvertorTest, AnAnswerAfterLogoutIsNotKeptAndNoFurtherRequestGoesOut) {
+  std::vector<nerova::testing::SsoResponder> pending;
+  std::mutex mutex;
+  service_.RegisterHandler(IDConvertor::kTinyIDToUserIDCommand, [&](SsoRequest& request) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pending.push_back(request.responder);
+    return std::optional<SsoAnswer>();
+  });
+  Connect();
+  std::set<uint64_t> wanted;
+  for (uint64_t id = 10000; id < 11500; ++id) wanted.insert(id);  // two batches
+  Answer<UserIDs> answer;
+  convertor_->GetUserIDByTinyID(wanted, answer.Callback());
+  ASSERT_TRUE(env_.RunUntil([&] { return TinyRequests() == 1; }));
+
+  convertor_->OnLogout();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    pending[0].Answer(SsoAnswer{0, "", AnswerBody({{"ann", 10000}})});
+  }
+  ASSERT_TRUE(env_.RunUntil([&] { return answer.runs > 0; }));
+  env_.RunUntilIdle();
+  EXPECT_EQ(answer.runs, 1);
+  EXPECT_TRUE(answer.ids.empty());
+  EXPECT_EQ(convertor_->storage()->cache_size(), 0u);
+  EXPECT_EQ(TinyRequests(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// LogLines: keeps the log lines written while it lives (debug level and
+// up), off the console, and restores the logger's level afterwards. The
+// tests of the engine count phrases in them.
+#ifndef NEROVA_TESTS_ENGINE_LOG_LINES_H_
+#define NEROVA_TESTS_ENGINE_LOG_LINES_H_
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/foundation/log/im_log_observer.h"
+#include "core/foundation/log/logger.h"
+
+class LogLines : public im::IMLogObserver {
+ public:
+  LogLines() : saved_level_(Logger::GetInstance()->log_level()) {
+    Logger::GetInstance()->SetConsoleLogEnabled(false);
+    Logger::GetInstance()->SetLogLevel(kLogDebug);
+    Logger::GetInstance()->SetLogObserver(this);
+  }
+  ~LogLines() override {
+    Logger::GetInstance()->SetLogObserver(nullptr);
+    Logger::GetInstance()->SetLogLevel(saved_level_);
+    Logger::GetInstance()->SetConsoleLogEnabled(true);
+  }
+  void OnLog(int, const std::string& line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  // Lines that contain |text|.
+  int Count(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
+    return n;
+  }
+
+ private:
+  const int saved_level_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+#endif  // NEROVA_TESTS_ENGINE_LOG_LINES_H_

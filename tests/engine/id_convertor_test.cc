@@ -222,11 +222,14 @@ TEST_F(IDConvertorTest, ServerIsAskedWhenConnectedOrForced) {
   EXPECT_EQ(ToUserIDs({20002, 20004}, true), (UserIDs{{20002, "bob"}}));
   EXPECT_EQ(log.Count("error code:6013"), 1);
 
-  // Connected but nobody logged in: no request under the old ticket.
+  // Connected but nobody logged in (logged out, or being logged out after a
+  // kick-out): no request under the old ticket.
   Connect();
-  RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusUnLogined);
-  EXPECT_EQ(ToTinyIDs({"bob", "carl"}), (TinyIDs{{"bob", 20002}}));
-  EXPECT_EQ(log.Count("not login"), 1);
+  for (uint32_t status : {kLoginStatusUnLogined, kLoginStatusLogouting}) {
+    RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, status);
+    EXPECT_EQ(ToTinyIDs({"bob", "carl"}), (TinyIDs{{"bob", 20002}}));
+  }
+  EXPECT_EQ(log.Count("not login"), 2);
   EXPECT_EQ(UserRequests(), 0u);
 }
 

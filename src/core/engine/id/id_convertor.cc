@@ -66,6 +66,13 @@ bool ReadAnswer(int32_t code, const std::string& message, const im::basic::NQCop
   return true;
 }
 
+// The ticket to ask the server under: only a user who is logged in (not one
+// being logged in or out, whose ticket may be another account's or dead).
+base::scoped_refptr<LoginUserTicket> LoggedInTicket() {
+  if (GetSelfLoginStatus() != kLoginStatusLogined) return nullptr;
+  return GetSelfLoginTicket();
+}
+
 }  // namespace
 
 struct IDConvertor::UserIDContext {
@@ -158,7 +165,7 @@ void IDConvertor::GetUserIDFromServer(std::shared_ptr<UserIDContext> context) {
     FinishUserID(std::move(context));
     return;
   }
-  base::scoped_refptr<LoginUserTicket> ticket = GetSelfLoginTicket();
+  base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket();
   if (ticket == nullptr) {
     NEROVA_LOG(kLogError, "not login");
     FinishUserID(std::move(context));
@@ -240,7 +247,7 @@ void IDConvertor::GetTinyIDFromServer(std::shared_ptr<TinyIDContext> context) {
     FinishTinyID(std::move(context));
     return;
   }
-  base::scoped_refptr<LoginUserTicket> ticket = GetSelfLoginTicket();
+  base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket();
   if (ticket == nullptr) {
     NEROVA_LOG(kLogError, "not login");
     FinishTinyID(std::move(context));

@@ -11,9 +11,9 @@
 // Every callback runs exactly once, on the logic thread, with every ID that
 // was converted (the others are absent): at once when nothing is valid or
 // the converter is not initialised, else after the cache, the table and the
-// server. The server is asked only while a session exists (see
-// IsSelfLoginActive); a logout ends the server requests of conversions in
-// progress (they answer with what they have).
+// server. The server is asked only while the user is logged in (login status
+// 1); a logout ends the server requests of conversions in progress (they
+// answer with what they have).
 //
 // Logic thread only. GetInstance() creates the process-wide converter on
 // first use and never destroys it; the engine calls Init and Uninit. Tests

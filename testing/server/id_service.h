@@ -13,7 +13,8 @@
 //   ids.AddUser("bob", 20002);
 //
 // Handlers run on the service's thread; every public method may be called
-// from any thread. Unregisters its handlers when destroyed.
+// from any thread. Unregisters its handlers when destroyed: destroy it
+// after TestService::Stop, or while no ID request is in flight.
 #ifndef NEROVA_TESTING_SERVER_ID_SERVICE_H_
 #define NEROVA_TESTING_SERVER_ID_SERVICE_H_
 

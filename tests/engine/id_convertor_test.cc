@@ -257,7 +257,7 @@ TEST_F(IDConvertorTest, DamagedAnswersLeaveTheirBatchUnconvertedAndTheNextBatchG
   size_t index = 0;
   std::mutex mutex;
   // One answer per batch: a failed request, an empty body, bytes that do not
-  // parse, and items of which only one is good.
+  // parse, and items of which only one is good and asked for.
   service_.RegisterHandler(IDConvertor::kTinyIDToUserIDCommand, [&](const SsoRequest&) {
     std::lock_guard<std::mutex> lock(mutex);
     switch (index++) {
@@ -267,9 +267,13 @@ TEST_F(IDConvertorTest, DamagedAnswersLeaveTheirBatchUnconvertedAndTheNextBatchG
         return std::optional<SsoAnswer>(SsoAnswer{0, "", ""});
       case 2:
         return std::optional<SsoAnswer>(SsoAnswer{0, "", "\xff"});
-      default:
-        return std::optional<SsoAnswer>(SsoAnswer{
-            0, "", AnswerBody({{"", 13000}, {"x", 42}, {"mallory", 10001}, {"zed", 13000}})});
+      default: {
+        // Bad items, more than the log takes one line each for.
+        std::vector<std::pair<std::string, uint64_t>> items = {{"mallory", 10001}, {"zed", 13000}};
+        for (uint64_t bad = 0; bad < 20; ++bad) items.insert(items.begin(), {"x", bad});
+        items.insert(items.begin(), {"", 13000});
+        return std::optional<SsoAnswer>(SsoAnswer{0, "", AnswerBody(items)});
+      }
     }
   });
   Connect();
@@ -281,7 +285,8 @@ TEST_F(IDConvertorTest, DamagedAnswersLeaveTheirBatchUnconvertedAndTheNextBatchG
   EXPECT_EQ(log.Count("error code:-1|error message:boom"), 1);
   EXPECT_EQ(log.Count("response null id list"), 1);
   EXPECT_EQ(log.Count("error code:6001|error message:decode pb failed"), 1);
-  EXPECT_EQ(log.Count("wrong userid:"), 2);
+  EXPECT_EQ(log.Count("wrong userid:"), 5);
+  EXPECT_EQ(log.Count("wrong ids skipped|count:21"), 1);
   // A pair the request did not ask for is not taken.
   EXPECT_FALSE(convertor_->storage()->IsCachedUserID("mallory"));
   EXPECT_TRUE(convertor_->storage()->IsCachedTinyID(13000));

@@ -1,9 +1,9 @@
 #include "core/engine/id/id_convertor.h"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "core/engine/id/id_batch.h"
 #include "core/engine/id/id_convertor_codec.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
@@ -13,17 +13,6 @@
 
 namespace {
 
-template <typename T>
-std::vector<T> TakeSmallest(std::set<T>* from, size_t count) {
-  std::vector<T> taken;
-  auto it = from->begin();
-  while (it != from->end() && taken.size() < count) {
-    taken.push_back(*it);
-    it = from->erase(it);
-  }
-  return taken;
-}
-
 std::unique_ptr<SsoPacket> MakePacket(const char* command, const im::basic::NQCopyOnWriteBuffer& body) {
   auto packet = std::make_unique<SsoPacket>();
   packet->SetCommand(command);
@@ -31,13 +20,17 @@ std::unique_ptr<SsoPacket> MakePacket(const char* command, const im::basic::NQCo
   return packet;
 }
 
-// The pairs of a decoded answer, each reported to |take| (user ID, tiny ID);
-// false (after the error line) when the answer failed or has no list.
+// At most this many "wrong userid" lines per answer; the rest are counted in
+// one line, so a server cannot flood the log.
+constexpr size_t kMaxWrongIDLines = 5;
+
+// Reports each valid pair of a decoded answer to |take| (user ID, tiny ID);
+// logs a failed answer, a missing list and invalid items.
 template <typename Take>
-bool ReadAnswer(int32_t code, const std::string& message, const im::basic::NQCopyOnWriteBuffer& body, Take take) {
+void ReadAnswer(int32_t code, const std::string& message, const im::basic::NQCopyOnWriteBuffer& body, Take take) {
   if (code != 0) {
     NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
-    return false;
+    return;
   }
   base::Value answer = IDConvertorCodec().DecodeResponse(body);
   const uint32_t result = answer.FindUint32Key("uint32_code").value_or(0);
@@ -45,25 +38,28 @@ bool ReadAnswer(int32_t code, const std::string& message, const im::basic::NQCop
     const std::string* text = answer.FindStringKey("bytes_err_msg");
     NEROVA_LOG(kLogError, "error code:%d|error message:%s", static_cast<int32_t>(result),
                text != nullptr ? text->c_str() : "");
-    return false;
+    return;
   }
   const base::Value* list = answer.FindListKey("rpt_msg_kev_user_id");
   if (list == nullptr) {
     NEROVA_LOG(kLogError, "response null id list");
-    return false;
+    return;
   }
+  size_t wrong = 0;
   for (const base::Value& item : list->GetList()) {
     const std::string* user_id = item.FindStringKey("bytes_open_id");
     std::optional<uint64_t> tiny_id = item.FindUint64Key("uint64_tiny_id");
     if (user_id == nullptr || !tiny_id.has_value()) continue;
     if (!IsValidUserID(*user_id) || !IsValidTinyID(*tiny_id)) {
-      NEROVA_LOG(kLogError, "wrong userid:%s or tinyid:%llu", user_id->c_str(),
-                 static_cast<unsigned long long>(*tiny_id));
+      if (++wrong <= kMaxWrongIDLines) {
+        NEROVA_LOG(kLogError, "wrong userid:%s or tinyid:%llu", user_id->c_str(),
+                   static_cast<unsigned long long>(*tiny_id));
+      }
       continue;
     }
     take(*user_id, *tiny_id);
   }
-  return true;
+  if (wrong > kMaxWrongIDLines) NEROVA_LOG(kLogError, "wrong ids skipped|count:%zu", wrong);
 }
 
 // The ticket to ask the server under: only a user who is logged in (not one
@@ -171,7 +167,7 @@ void IDConvertor::GetUserIDFromServer(std::shared_ptr<UserIDContext> context) {
     FinishUserID(std::move(context));
     return;
   }
-  std::vector<uint64_t> batch = TakeSmallest(&context->remaining, kMaxIDsPerRequest);
+  std::vector<uint64_t> batch = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
   auto body = IDConvertorCodec().EncodeTinyIDToUserIDRequest(ticket->sdk_app_id, batch);
   if (body == nullptr) {
     NEROVA_LOG(kLogError, "encode request failed|count:%zu", batch.size());
@@ -253,7 +249,7 @@ void IDConvertor::GetTinyIDFromServer(std::shared_ptr<TinyIDContext> context) {
     FinishTinyID(std::move(context));
     return;
   }
-  std::vector<std::string> batch = TakeSmallest(&context->remaining, kMaxIDsPerRequest);
+  std::vector<std::string> batch = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
   auto body = IDConvertorCodec().EncodeUserIDToTinyIDRequest(ticket->sdk_app_id, batch);
   if (body == nullptr) {
     NEROVA_LOG(kLogError, "encode request failed|count:%zu", batch.size());

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/id/id_batch.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
 #include "core/storage/database/database.h"
@@ -16,18 +17,6 @@ namespace {
 
 constexpr char kUserIDColumn[] = "user_id";
 constexpr char kTinyIDColumn[] = "tiny_id";
-
-// Moves the first |count| IDs (the smallest) out of |from|.
-template <typename T>
-std::vector<T> TakeSmallest(std::set<T>* from, size_t count) {
-  std::vector<T> taken;
-  auto it = from->begin();
-  while (it != from->end() && taken.size() < count) {
-    taken.push_back(*it);
-    it = from->erase(it);
-  }
-  return taken;
-}
 
 // One {column: ID} condition per ID: the statement builder joins them with
 // " or ", every ID bound.
@@ -42,15 +31,37 @@ base::Value ConditionList(const char* column, const std::vector<T>& ids) {
   return list;
 }
 
-// The pair of one "idcache" row; false when a column is missing.
-bool ReadRow(const base::Value& row, std::string* user_id, uint64_t* tiny_id) {
-  if (!row.is_dict()) return false;
-  const std::string* user = row.FindStringKey(kUserIDColumn);
-  std::optional<uint64_t> tiny = row.FindUint64Key(kTinyIDColumn);
-  if (user == nullptr || !tiny.has_value()) return false;
-  *user_id = *user;
-  *tiny_id = *tiny;
-  return true;
+// At most this many "wrong userid" lines per select; the rest are counted.
+constexpr size_t kMaxWrongIDLines = 5;
+
+// The valid (user ID, tiny ID) pairs of the rows of one select. Rows lacking
+// a column are skipped; rows with an invalid ID are logged and skipped; a
+// failed select gives nothing.
+std::vector<std::pair<std::string, uint64_t>> ValidPairs(int code, const std::string& message,
+                                                         const base::Value& rows) {
+  std::vector<std::pair<std::string, uint64_t>> pairs;
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "select idcache failed|error code:%d|error message:%s", code, message.c_str());
+    return pairs;
+  }
+  if (!rows.is_list()) return pairs;
+  size_t wrong = 0;
+  for (const base::Value& row : rows.GetList()) {
+    if (!row.is_dict()) continue;
+    const std::string* user_id = row.FindStringKey(kUserIDColumn);
+    std::optional<uint64_t> tiny_id = row.FindUint64Key(kTinyIDColumn);
+    if (user_id == nullptr || !tiny_id.has_value()) continue;
+    if (!IsValidUserID(*user_id) || !IsValidTinyID(*tiny_id)) {
+      if (++wrong <= kMaxWrongIDLines) {
+        NEROVA_LOG(kLogError, "wrong userid:%s or tinyid:%llu", user_id->c_str(),
+                   static_cast<unsigned long long>(*tiny_id));
+      }
+      continue;
+    }
+    pairs.emplace_back(*user_id, *tiny_id);
+  }
+  if (wrong > kMaxWrongIDLines) NEROVA_LOG(kLogError, "wrong ids skipped|count:%zu", wrong);
+  return pairs;
 }
 
 }  // namespace
@@ -137,7 +148,7 @@ void IDStorage::GetTinyIDByUserID(std::set<std::string> ids, TinyIDDone done) {
 }
 
 void IDStorage::QueryUserIDFromDatabase(std::shared_ptr<UserIDQuery> query) {
-  std::vector<uint64_t> batch = TakeSmallest(&query->to_query, kMaxIDsPerSelect);
+  std::vector<uint64_t> batch = TakeSmallestIDs(&query->to_query, kMaxIDsPerSelect);
   base::Value condition = ConditionList(kTinyIDColumn, batch);
   base::Value params(base::Value::Type::LIST);
   const std::string sql = DatabaseUtil::CreateAdvanceSelectSql(DatabaseUtil::kIdCacheTable, condition,
@@ -150,26 +161,12 @@ void IDStorage::QueryUserIDFromDatabase(std::shared_ptr<UserIDQuery> query) {
 
 void IDStorage::OnGetUserIDFromDatabase(std::shared_ptr<UserIDQuery> query, int code, const std::string& message,
                                         base::Value rows) {
-  if (code != 0) {
-    NEROVA_LOG(kLogError, "select idcache failed|error code:%d|error message:%s", code, message.c_str());
-  }
   std::map<uint64_t, std::string> found;
-  if (code == 0 && rows.is_list()) {
-    for (const base::Value& row : rows.GetList()) {
-      std::string user_id;
-      uint64_t tiny_id = 0;
-      if (!ReadRow(row, &user_id, &tiny_id)) continue;
-      // Only rows for an ID of this query count (the select asked for them).
-      if (query->remaining.count(tiny_id) == 0) continue;
-      if (!IsValidUserID(user_id) || !IsValidTinyID(tiny_id)) {
-        NEROVA_LOG(kLogError, "wrong userid:%s or tinyid:%llu", user_id.c_str(),
-                   static_cast<unsigned long long>(tiny_id));
-        continue;
-      }
-      found[tiny_id] = user_id;
-      query->result[tiny_id] = user_id;
-      query->remaining.erase(tiny_id);
-    }
+  for (auto& [user_id, tiny_id] : ValidPairs(code, message, rows)) {
+    // Only rows for an ID of this query count (the select asked for them).
+    if (query->remaining.erase(tiny_id) == 0) continue;
+    query->result[tiny_id] = user_id;
+    found[tiny_id] = std::move(user_id);
   }
   if (!found.empty() && query->generation == generation_) AddToCache(found);
   if (!query->to_query.empty()) {
@@ -180,7 +177,7 @@ void IDStorage::OnGetUserIDFromDatabase(std::shared_ptr<UserIDQuery> query, int 
 }
 
 void IDStorage::QueryTinyIDFromDatabase(std::shared_ptr<TinyIDQuery> query) {
-  std::vector<std::string> batch = TakeSmallest(&query->to_query, kMaxIDsPerSelect);
+  std::vector<std::string> batch = TakeSmallestIDs(&query->to_query, kMaxIDsPerSelect);
   base::Value condition = ConditionList(kUserIDColumn, batch);
   base::Value params(base::Value::Type::LIST);
   const std::string sql = DatabaseUtil::CreateAdvanceSelectSql(DatabaseUtil::kIdCacheTable, condition,
@@ -193,25 +190,11 @@ void IDStorage::QueryTinyIDFromDatabase(std::shared_ptr<TinyIDQuery> query) {
 
 void IDStorage::OnGetTinyIDFromDatabase(std::shared_ptr<TinyIDQuery> query, int code, const std::string& message,
                                         base::Value rows) {
-  if (code != 0) {
-    NEROVA_LOG(kLogError, "select idcache failed|error code:%d|error message:%s", code, message.c_str());
-  }
   std::map<uint64_t, std::string> found;
-  if (code == 0 && rows.is_list()) {
-    for (const base::Value& row : rows.GetList()) {
-      std::string user_id;
-      uint64_t tiny_id = 0;
-      if (!ReadRow(row, &user_id, &tiny_id)) continue;
-      if (query->remaining.count(user_id) == 0) continue;
-      if (!IsValidUserID(user_id) || !IsValidTinyID(tiny_id)) {
-        NEROVA_LOG(kLogError, "wrong userid:%s or tinyid:%llu", user_id.c_str(),
-                   static_cast<unsigned long long>(tiny_id));
-        continue;
-      }
-      found[tiny_id] = user_id;
-      query->result[user_id] = tiny_id;
-      query->remaining.erase(user_id);
-    }
+  for (auto& [user_id, tiny_id] : ValidPairs(code, message, rows)) {
+    if (query->remaining.erase(user_id) == 0) continue;
+    query->result[user_id] = tiny_id;
+    found[tiny_id] = std::move(user_id);
   }
   if (!found.empty() && query->generation == generation_) AddToCache(found);
   if (!query->to_query.empty()) {

@@ -21,11 +21,13 @@ bool IsSelfLoginActive() {
 }
 
 base::scoped_refptr<LoginUserTicket> GetSelfLoginTicket() {
-  // The configuration keeps the last user's ticket after a logout and falls
-  // back to the newest stored ticket when none is current: neither may speak
-  // for a user who is not logged in.
+  // The configuration may keep the last user's ticket after a logout, and
+  // its GetLoginUserTicket takes up the newest stored ticket when none is
+  // current (before the first login of this run): neither may speak for a
+  // user who is not logged in. So the status decides, and the ticket is read
+  // as it is.
   base::scoped_refptr<LoginUserTicket> ticket;
-  if (IsSelfLoginActive()) ticket = SystemConfig::GetInstance()->GetLoginUserTicket();
+  if (IsSelfLoginActive()) ticket = SystemConfig::GetInstance()->PeekLoginUserTicket();
   // An ended session leaves an empty ticket of the app behind.
   if (ticket != nullptr && ticket->user_id.empty()) ticket = nullptr;
   if (ticket == nullptr) NEROVA_LOG(kLogError, "get login ticket failed");

@@ -58,9 +58,11 @@ std::string GetSelfCustomStatus();
 // a logout, a kick-out or before the first login this is false, whatever
 // ticket the configuration still holds.
 bool IsSelfLoginActive();
-// The current login ticket while a session exists; null otherwise (the
-// configuration's fallback to the newest stored ticket is never taken when
-// nobody is logged in). Logs "get login ticket failed" at level 6 when null.
+// The current login ticket while a session exists; null otherwise, and null
+// for the empty ticket an ended session leaves. The configuration's fallback
+// to the newest stored ticket is never taken: before the first login of a
+// run there is no ticket. Logs "get login ticket failed" at level 6 when
+// null.
 base::scoped_refptr<LoginUserTicket> GetSelfLoginTicket();
 // The tiny ID of the current login ticket; 0 (and the log) without one.
 uint64_t GetSelfTinyID();

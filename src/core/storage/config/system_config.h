@@ -141,6 +141,10 @@ class SystemConfig {
   const std::string& GetSessionCookie() const { return session_cookie_; }
   void SetLoginTimestamp(uint64_t timestamp) { login_timestamp_ = timestamp; }
   uint64_t GetLoginTimestamp() const { return login_timestamp_; }
+  // The current ticket as it is, without taking up a stored one: null when
+  // none was set in this run. For readers that must not speak for an account
+  // that is not logged in (the self IDs of the engine's utilities).
+  TicketPtr PeekLoginUserTicket() const { return current_ticket_; }
   void SetSelfUserInfo(const im::UserInfo& info);
   im::UserInfo GetSelfUserInfo() const;
 

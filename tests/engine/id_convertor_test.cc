@@ -320,4 +320,19 @@ TEST_F(IDConvertorTest, AnAnswerAfterLogoutIsNotKeptAndNoFurtherRequestGoesOut) 
   EXPECT_EQ(TinyRequests(), 1u);
 }
 
+TEST_F(IDConvertorTest, AClosedConnectionStillAnswersOnce) {
+  service_.RegisterHandler(IDConvertor::kUserIDToTinyIDCommand,
+                           [](SsoRequest&) { return std::optional<SsoAnswer>(); });  // never answers
+  Connect();
+  Answer<TinyIDs> answer;
+  convertor_->GetTinyIDByUserID({"bob"}, answer.Callback());
+  ASSERT_TRUE(env_.RunUntil([&] { return UserRequests() == 1; }));
+  EXPECT_EQ(answer.runs, 0);
+  connection_->Close();
+  ASSERT_TRUE(env_.RunUntil([&] { return answer.runs > 0; }));
+  env_.RunUntilIdle();
+  EXPECT_EQ(answer.runs, 1);
+  EXPECT_TRUE(answer.ids.empty());
+}
+
 }  // namespace

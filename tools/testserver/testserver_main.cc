@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "testing/server/id_service.h"
 #include "testing/server/test_service.h"
 #include "testing/server/test_user.h"
 
@@ -28,6 +29,8 @@ int main() {
     std::fprintf(stderr, "nerova-testserver: cannot bind 127.0.0.1\n");
     return 1;
   }
+  // The user ID / tiny ID conversions of the service's user.
+  nerova::testing::IDService ids(&service);
   std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\ntiny_id=%llu\n",
               static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
               service.anycast_url().c_str(), service.http_dns_url().c_str(),

@@ -121,7 +121,7 @@ LongConnection* IDConvertor::connection() const {
 }
 
 bool IDConvertor::IsConnected() const {
-  return connection_ != nullptr ? connection_->IsConnected() : IsNetworkConnected();
+  return connection()->IsConnected();
 }
 
 // ---- tiny IDs -> user IDs ----

@@ -86,8 +86,9 @@ class RecordingDelegate : public PacketProcessorDelegate {
     uint32_t sequence;
     Bytes body;
   };
-  void OnPacketSendError(const net::IPAddress&, int32_t code, const std::string&) override {
+  void OnPacketSendError(const net::IPAddress&, int32_t code, const std::string& message) override {
     send_errors.push_back(code);
+    send_error_messages.push_back(message);
   }
   void OnPacketEnqueue(const std::string& command) override { enqueued.push_back(command); }
   void OnPacketSent(size_t size, int64_t) override {
@@ -104,6 +105,7 @@ class RecordingDelegate : public PacketProcessorDelegate {
   }
 
   std::vector<int32_t> send_errors;
+  std::vector<std::string> send_error_messages;
   std::vector<std::string> enqueued;
   std::vector<size_t> sent_sizes;
   int responses = 0;
@@ -644,11 +646,14 @@ TEST_F(PacketProcessorTest, OversizeOrImpossibleLengthBreaksTheStream) {
   for (uint32_t length : {3u * 1024 * 1024 + 1, 2u}) {
     auto channel = Connect();
     delegate_.send_errors.clear();
+    delegate_.send_error_messages.clear();
     Bytes bytes;
     sso_test::PutU32(&bytes, length);
     bytes.resize(64, 0);
     channel->Deliver(bytes);
     EXPECT_EQ(delegate_.send_errors, std::vector<int32_t>{9522}) << length;
+    // The receive limit is 3 MiB (sending is limited to 1 MiB).
+    EXPECT_EQ(delegate_.send_error_messages, std::vector<std::string>{"sso packet size out of limit(3MB)"});
     // Nothing more of that stream is read.
     channel->Deliver(SessionResponse(1, "x", {}, -10001));
     EXPECT_EQ(delegate_.sig_expired, 0);

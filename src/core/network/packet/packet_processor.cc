@@ -27,7 +27,9 @@ constexpr int32_t kErrPacketTooLarge = 9522;
 constexpr int32_t kNetworkConnected = 2;
 constexpr uint32_t kLogSequenceOnlyBelow = 2;
 
-constexpr char kSizeOutOfLimit[] = "sso packet size out of limit(1MB)";
+// Sending is limited to 1 MiB, receiving to 3 MiB; each text names its own.
+constexpr char kSendSizeOutOfLimit[] = "sso packet size out of limit(1MB)";
+constexpr char kReceiveSizeOutOfLimit[] = "sso packet size out of limit(3MB)";
 constexpr char kHelloCommand[] = "OS.Hello";
 
 // Status commands of which only the newest request survives a reconnect.
@@ -136,7 +138,7 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
         kErrPacketTooLarge, static_cast<double>(packed_size) / 1024 / 1024, command.c_str());
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
     DataReport::GetInstance()->ReportLogEvent(kLogError, line);
-    return fail(kErrPacketTooLarge, kSizeOutOfLimit);
+    return fail(kErrPacketTooLarge, kSendSizeOutOfLimit);
   }
   request->packed = std::move(packed);
   request->packed_tail = std::move(packed_tail);
@@ -478,12 +480,11 @@ size_t PacketProcessor::SplitPackets(const uint8_t* data, size_t size) {
 }
 
 void PacketProcessor::BreakStream() {
-  NEROVA_LOG(kLogError, "receiver packet|error code:%d|error msg:sso packet size out of limit(1MB)",
-             kErrPacketTooLarge);
+  NEROVA_LOG(kLogError, "receiver packet|error code:%d|error msg:%s", kErrPacketTooLarge, kReceiveSizeOutOfLimit);
   // The framing is lost: nothing more of this stream can be read.
   stream_broken_ = true;
   ResetReceiveState();
-  OnChannelError(kErrPacketTooLarge, kSizeOutOfLimit);
+  OnChannelError(kErrPacketTooLarge, kReceiveSizeOutOfLimit);
 }
 
 bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::basic::NQCopyOnWriteBuffer* owner) {

@@ -24,6 +24,8 @@ namespace {
 constexpr int kInitialReceiveCapacity = 1024;
 // Marks a packet as sent over a short connection.
 constexpr uint32_t kShortConnectionHeadFlag = 4;
+// The reply limit is kMaxReplySize, 3 MiB.
+constexpr char kReplySizeOutOfLimit[] = "sso packet size out of limit(3MB)";
 
 uint32_t NextConnectionID() {
   static std::atomic<uint32_t> counter{0};
@@ -206,7 +208,7 @@ void ShortConnection::OnRead(const char* bytes, size_t length) {
     return;
   }
   if (static_cast<size_t>(receive_buffer_->offset()) + length > kMaxReplySize) {
-    Finish(9522, "sso packet size out of limit(1MB)", im::basic::NQCopyOnWriteBuffer());
+    Finish(9522, kReplySizeOutOfLimit, im::basic::NQCopyOnWriteBuffer());
     return;
   }
   AppendReceived(bytes, length);
@@ -218,7 +220,7 @@ void ShortConnection::HandleSsoReply() {
   if (received.size() < 4) return;
   const uint32_t length = SsoWireReader::PeekU32(reinterpret_cast<const uint8_t*>(received.data()));
   if (length > kMaxReplySize) {
-    Finish(9522, "sso packet size out of limit(1MB)", im::basic::NQCopyOnWriteBuffer());
+    Finish(9522, kReplySizeOutOfLimit, im::basic::NQCopyOnWriteBuffer());
     return;
   }
   if (received.size() < length) return;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
 #include "core/network/channel/channel_delegate.h"
@@ -74,7 +75,11 @@ struct ConnectResult {
 
 class TcpChannelTest : public testing::Test {
  protected:
-  TcpChannelTest() { SetSteadyClockForTesting(env_.GetMockTickClock()); }
+  TcpChannelTest() {
+    SetSteadyClockForTesting(env_.GetMockTickClock());
+    // Error lines are rate-limited per site; these tests look for them.
+    LogRateLimiter::ResetAllForTesting();
+  }
   ~TcpChannelTest() override { SetSteadyClockForTesting(nullptr); }
 
   void Connect(Channel& channel, uint16_t port) {

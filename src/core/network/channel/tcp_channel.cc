@@ -6,6 +6,7 @@
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
@@ -218,7 +219,7 @@ void TcpChannel::OnPingRead(int result) {
 
 bool TcpChannel::HandlePingReadResult(int result) {
   if (result == 0) {
-    NEROVA_LOG(kLogError, "%s", kZeroReadText);
+    NEROVA_LOG_LIMITED(kLogError, "%s", kZeroReadText);
     result = kPeerClosedError;
   }
   if (result < 0) {
@@ -283,9 +284,9 @@ bool TcpChannel::HandleReadResult(int result, bool from_completion) {
   if (result == 0) {
     if (is_long_connection_) {
       if (from_completion) {
-        NEROVA_LOG(kLogError, "channel id:%u|%s", channel_id_, kZeroReadText);
+        NEROVA_LOG_LIMITED(kLogError, "channel id:%u|%s", channel_id_, kZeroReadText);
       } else {
-        NEROVA_LOG(kLogError, "%s", kZeroReadText);
+        NEROVA_LOG_LIMITED(kLogError, "%s", kZeroReadText);
       }
     }
     result = kPeerClosedError;
@@ -350,10 +351,15 @@ bool TcpChannel::HandleWriteResult(int result) {
 void TcpChannel::ReportError(int net_error) {
   const int32_t code = static_cast<int32_t>(NetErrorToIMErrorCode(net_error));
   const std::string message = NetErrorToString(net_error);
-  if (is_long_connection_) {
-    const std::string line = FormatString(
-        "Error occurred when reading or writing network data|channel id:%u|error code:%d|error msg:%s",
-        channel_id_, code, message.c_str());
+  // A server that breaks every connection would otherwise write (and
+  // report) a line per reconnect.
+  static LogRateLimiter limiter;
+  uint64_t suppressed = 0;
+  if (is_long_connection_ && limiter.Allow(&suppressed)) {
+    const std::string line = LogRateLimiter::WithSuppressedCount(
+        FormatString("Error occurred when reading or writing network data|channel id:%u|error code:%d|error msg:%s",
+                     channel_id_, code, message.c_str()),
+        suppressed);
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
     DataReport::GetInstance()->ReportLogEvent(kLogError, line);
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/model/server/server_address_list_text.h"
 #include "core/network/address/ip_list_codec.h"
@@ -311,7 +312,7 @@ void LongConnection::OnRecvSSOPingRequest(const NQCopyOnWriteBuffer& body, uint3
   if (!AllowHelloPushAnswer(sequence)) {
     // An echo of our own answer, or a flood: answering would let the server
     // keep the client busy without end.
-    NEROVA_LOG(kLogWarn, "SSO.HelloPush not answered|seq:%u", sequence);
+    NEROVA_LOG_LIMITED(kLogWarn, "SSO.HelloPush not answered|seq:%u", sequence);
     return;
   }
   auto packet = std::make_unique<SsoPacket>();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/util/common_util.h"
 #include "core/network/packet/packet_io_buffer.h"
@@ -480,7 +481,7 @@ size_t PacketProcessor::SplitPackets(const uint8_t* data, size_t size) {
 }
 
 void PacketProcessor::BreakStream() {
-  NEROVA_LOG(kLogError, "receiver packet|error code:%d|error msg:%s", kErrPacketTooLarge, kReceiveSizeOutOfLimit);
+  NEROVA_LOG_LIMITED(kLogError, "receiver packet|error code:%d|error msg:%s", kErrPacketTooLarge, kReceiveSizeOutOfLimit);
   // The framing is lost: nothing more of this stream can be read.
   stream_broken_ = true;
   ResetReceiveState();
@@ -494,7 +495,7 @@ bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::b
 
   SsoPacket packet(size < kMinFullPacketSize);
   if (!(owner != nullptr ? packet.UnpackBuffer(*owner) : packet.UnpackBytes(data, size))) {
-    NEROVA_LOG(kLogError, "receiver packet|decode packet failed");
+    NEROVA_LOG_LIMITED(kLogError, "receiver packet|decode packet failed");
     // An answer that deciphered but whose body did not inflate fails its
     // request now rather than at its time-out.
     if (packet.last_unpack_error() == SsoPacket::UnpackError::kInflateFailed) {
@@ -529,14 +530,14 @@ bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::b
     // Only a packet of this account's session can be a push: one sent in
     // the clear or under the fixed key could come from anyone on the path.
     if (!packet.IsFromCurrentSession()) {
-      NEROVA_LOG(kLogWarn, "receiver packet|drop push outside the session|sequence:%u|command:%s|encrypt type:%s",
+      NEROVA_LOG_LIMITED(kLogWarn, "receiver packet|drop push outside the session|sequence:%u|command:%s|encrypt type:%s",
                  sequence, packet.GetCommand().c_str(), PacketEncryptTypeToString(packet.GetEncryptType()).c_str());
       return true;
     }
     if (delegate_) delegate_->OnRecvPush(size, packet.GetCommand(), sequence, packet.GetBody());
     return still_reading();
   } else {
-    NEROVA_LOG(kLogWarn, "receiver packet|sequence:%u|command:%s|error code:%d|error message:%s", sequence,
+    NEROVA_LOG_LIMITED(kLogWarn, "receiver packet|sequence:%u|command:%s|error code:%d|error message:%s", sequence,
                packet.GetCommand().c_str(), code, packet.GetErrorMessage().c_str());
   }
   if (code == -10004 || code == -10003 || code == -10001) {

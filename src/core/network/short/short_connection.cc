@@ -8,6 +8,7 @@
 
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
 #include "core/foundation/util/common_util.h"
@@ -256,7 +257,7 @@ void ShortConnection::DetachChannel() {
 
 void ShortConnection::Finish(int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) {
-    NEROVA_LOG(kLogError, "connection_id:%u|error_code:%d|error_message:%s|%s", connection_id_, code,
+    NEROVA_LOG_LIMITED(kLogError, "connection_id:%u|error_code:%d|error_message:%s|%s", connection_id_, code,
                message.c_str(), log_text_.c_str());
   }
   if (write_started_) {

@@ -6,6 +6,7 @@
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
@@ -207,7 +208,7 @@ void ChannelSwitcher::ConnectIPList(std::vector<im::ServerAddress> list, std::ve
                                     uint32_t source) {
   if (list.empty() && push_list.empty()) {
     std::string text = FormatString("iplist by %s is empty", IPSourceToString(static_cast<int>(source)).c_str());
-    NEROVA_LOG(kLogError, "%s", text.c_str());
+    NEROVA_LOG_LIMITED(kLogError, "%s", text.c_str());
     ReportResult(kErrorEmptyIPList, text, channel_creator_(false, true));
     return;
   }
@@ -245,7 +246,7 @@ void ChannelSwitcher::ConnectIPList(std::vector<im::ServerAddress> list, std::ve
   }
   std::size_t room = kMaxRaceAddresses - (first_channel_id_ != 0 ? 1 : 0);
   if (rest.size() > room) {
-    NEROVA_LOG(kLogWarn, "iplist too long|kept:%zu", room);
+    NEROVA_LOG_LIMITED(kLogWarn, "iplist too long|kept:%zu", room);
     rest.resize(room);
   }
   for (const im::ServerAddress& entry : rest) DelayToConnect(entry, delay_ms, false);
@@ -269,7 +270,7 @@ void ChannelSwitcher::FilterFrozenIPList(std::vector<im::ServerAddress>* list,
         out.push_back(entry);
         continue;
       }
-      NEROVA_LOG(kLogWarn, "ip has been frozened|ip:%s|expired_time:%s", entry.ip.c_str(),
+      NEROVA_LOG_LIMITED(kLogWarn, "ip has been frozened|ip:%s|expired_time:%s", entry.ip.c_str(),
                  CommonUtil::FormatTime(static_cast<int64_t>(frozen->second), true).c_str());
     }
     return out;
@@ -425,7 +426,7 @@ void ChannelSwitcher::FrozenIPAddress(const net::IPAddress& ip) {
   for (const im::ServerAddress& entry : CurrentPushList()) {
     if (frozen_ips_.count(CommonUtil::ParseIPAddress(entry.ip)) == 0) return;
   }
-  NEROVA_LOG(kLogWarn, "all push iplist has been frozen, temporarily disable iplist from server push");
+  NEROVA_LOG_LIMITED(kLogWarn, "all push iplist has been frozen, temporarily disable iplist from server push");
   config_->SetForceUsePushIPList(false);
 }
 
@@ -462,6 +463,12 @@ void ChannelSwitcher::OnConnectivityTestResponse(int32_t code, std::string messa
       choice_text_.c_str(), code, message.c_str(), HttpUrl::ToLogText(url).c_str(), status, answer.c_str(),
       static_cast<long long>(info->GetNumber(kInfoChooseCost)), static_cast<long long>(info->GetNumber(kInfoConnectCost)),
       static_cast<long long>(info->GetNumber(kInfoPingCost)));
+  // Once per failed series of cycles; a server that breaks every connect
+  // would otherwise add a line and a report each time.
+  static LogRateLimiter limiter;
+  uint64_t suppressed = 0;
+  if (!limiter.Allow(&suppressed)) return;
+  text = LogRateLimiter::WithSuppressedCount(std::move(text), suppressed);
   NEROVA_LOG(kLogWarn, "%s", text.c_str());
   DataReport::GetInstance()->ReportLogEvent(kLogWarn, text);
 }

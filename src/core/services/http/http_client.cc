@@ -6,6 +6,7 @@
 
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/services/http/http_transfer_engine.h"
 #include "core/services/http/http_url.h"
@@ -44,7 +45,7 @@ void HttpClient::Start(const std::string& url, bool is_post, const im::basic::NQ
   if (!parsed.IsValid()) {
     // The URL may carry keys or signatures in its query: only its shape is
     // logged.
-    NEROVA_LOG(kLogError, "http request url invalid!url:%s", parsed.ToLogText().c_str());
+    NEROVA_LOG_LIMITED(kLogError, "http request url invalid!url:%s", parsed.ToLogText().c_str());
     std::move(completion).Run(kHttpErrorInvalidUrl, im::common::HttpHeaders(), im::basic::NQCopyOnWriteBuffer());
     return;
   }
@@ -88,7 +89,7 @@ void HttpClient::Start(const std::string& url, bool is_post, const im::basic::NQ
   *id_slot = transfer->id();
   std::string error;
   if (!transfer->Prepare(&error)) {
-    NEROVA_LOG(kLogError, "http request prepare failed|error:%s|url:%s", error.c_str(), parsed.ToLogText().c_str());
+    NEROVA_LOG_LIMITED(kLogError, "http request prepare failed|error:%s|url:%s", error.c_str(), parsed.ToLogText().c_str());
     std::move(completion).Run(kHttpErrorTransferFailed, im::common::HttpHeaders(),
                               im::basic::NQCopyOnWriteBuffer());
     return;
@@ -117,7 +118,7 @@ void HttpClient::OnTransferDone(uint64_t transfer_id, HttpTransferResult result)
   progress_.Reset();
   statistics_ = result.statistics;
   if (result.code < 0) {
-    NEROVA_LOG(kLogWarn, "http request failed|code:%d|error:%s", result.code, result.error_message.c_str());
+    NEROVA_LOG_LIMITED(kLogWarn, "http request failed|code:%d|error:%s", result.code, result.error_message.c_str());
   }
   CompletionCallback completion = std::move(completion_);
   std::move(completion).Run(result.code, result.headers, result.body);

@@ -75,7 +75,7 @@ void ServerConfig::HandleServerConfigResponse(int32_t code, const std::string& m
   if (error_code != 0) {
     const std::string* error_message = response.FindStringKey("RspServerConfig::string_error_message");
     NEROVA_LOG_LIMITED(kLogError, "error_code:%d|error_message:%s", error_code,
-               error_message != nullptr ? error_message->c_str() : "");
+                       error_message != nullptr ? error_message->c_str() : "");
     return;
   }
   const uint64_t version = response.FindUint64Key("RspServerConfig::uint64_version").value_or(0);
@@ -104,7 +104,7 @@ void ServerConfig::ProcessServerConfigPushed(const NQCopyOnWriteBuffer& body) {
   if (code != 0) {
     const std::string* message = pushed.FindStringKey("bytes_err_msg");
     NEROVA_LOG_LIMITED(kLogError, "error code:%d|error message:%s", static_cast<int32_t>(code),
-               message != nullptr ? message->c_str() : "");
+                       message != nullptr ? message->c_str() : "");
     return;
   }
   SystemConfig* config = SystemConfig::GetInstance();

@@ -22,13 +22,13 @@ void CommandFrozenChecker::Receive(const im::basic::NQCopyOnWriteBuffer& body) {
     return;
   }
   NEROVA_LOG_LIMITED(kLogWarn, "overload command:%s|frozen_seconds:%ds|error_code:%d|error_message:%s", command.c_str(),
-             seconds, code, message.c_str());
+                     seconds, code, message.c_str());
   seconds = std::clamp(seconds, 0, kMaxFrozenSeconds);
   const base::TimeTicks now = clock_->NowTicks();
   RemoveExpired(now);
   if (frozen_.size() >= kMaxFrozenCommands && frozen_.count(command) == 0) {
     NEROVA_LOG_LIMITED(kLogError, "too many frozen commands, push ignored|command:%s|limit:%zu", command.c_str(),
-               kMaxFrozenCommands);
+                       kMaxFrozenCommands);
     return;
   }
   // TimeTicks addition saturates, so a far end can never wrap into the past.

@@ -258,7 +258,7 @@ void ShortConnection::DetachChannel() {
 void ShortConnection::Finish(int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) {
     NEROVA_LOG_LIMITED(kLogError, "connection_id:%u|error_code:%d|error_message:%s|%s", connection_id_, code,
-               message.c_str(), log_text_.c_str());
+                       message.c_str(), log_text_.c_str());
   }
   if (write_started_) {
     request_cost_ = base::Milliseconds(static_cast<int64_t>(GetSteadyClockElapsedMs(send_start_ms_)));

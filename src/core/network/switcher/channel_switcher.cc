@@ -271,7 +271,7 @@ void ChannelSwitcher::FilterFrozenIPList(std::vector<im::ServerAddress>* list,
         continue;
       }
       NEROVA_LOG_LIMITED(kLogWarn, "ip has been frozened|ip:%s|expired_time:%s", entry.ip.c_str(),
-                 CommonUtil::FormatTime(static_cast<int64_t>(frozen->second), true).c_str());
+                         CommonUtil::FormatTime(static_cast<int64_t>(frozen->second), true).c_str());
     }
     return out;
   };

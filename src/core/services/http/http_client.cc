@@ -89,7 +89,8 @@ void HttpClient::Start(const std::string& url, bool is_post, const im::basic::NQ
   *id_slot = transfer->id();
   std::string error;
   if (!transfer->Prepare(&error)) {
-    NEROVA_LOG_LIMITED(kLogError, "http request prepare failed|error:%s|url:%s", error.c_str(), parsed.ToLogText().c_str());
+    NEROVA_LOG_LIMITED(kLogError, "http request prepare failed|error:%s|url:%s", error.c_str(),
+                       parsed.ToLogText().c_str());
     std::move(completion).Run(kHttpErrorTransferFailed, im::common::HttpHeaders(),
                               im::basic::NQCopyOnWriteBuffer());
     return;

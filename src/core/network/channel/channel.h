@@ -38,6 +38,13 @@ class Channel {
   // A long-connection channel reports success right after its transport
   // connects, without the "OS.Hello" ping.
   virtual void SetSkipPing(bool skip_ping) = 0;
+  // Flow control of the read side, for a delegate that cannot take more
+  // bytes this turn. While paused the channel starts no new read (a read
+  // already in flight still reports its bytes); ResumeReading reads again on
+  // a later turn of the loop, never from within the call. A channel without
+  // flow control ignores both, and its delegate keeps what comes meanwhile.
+  virtual void PauseReading() {}
+  virtual void ResumeReading() {}
 };
 
 using ChannelPtr = std::shared_ptr<Channel>;

@@ -80,6 +80,8 @@ void TcpChannel::Connect(const net::IPEndPoint& end_point, ConnectCallback callb
   connect_callback_ = std::move(callback);
   write_buffer_ = nullptr;
   write_in_flight_ = false;
+  read_in_flight_ = false;
+  read_paused_ = false;
   const uint64_t attempt = ++connect_attempt_;
 
   connect_timer_.Start(FROM_HERE, base::Seconds(kConnectTimeoutSeconds),
@@ -119,7 +121,7 @@ void TcpChannel::OnSocketConnected(uint64_t attempt, int result) {
   }
   base::WeakPtr<TcpChannel> self = weak_factory_.GetWeakPtr();
   ReportConnectResult(0, is_long_connection_ ? "OK" : "");
-  if (self) DoReadLoop();
+  if (self) StartRead();
 }
 
 void TcpChannel::ReportConnectResult(int32_t code, const std::string& message) {
@@ -247,29 +249,56 @@ bool TcpChannel::HandlePingReadResult(int result) {
   }
   base::WeakPtr<TcpChannel> self = weak_factory_.GetWeakPtr();
   ReportConnectResult(0, "");
-  if (self) DoReadLoop();
+  if (self) StartRead();
   return false;
 }
 
 // ---- Reading ----
 
-void TcpChannel::DoReadLoop() {
-  while (SocketUsable()) {
-    int size = 0;
-    current_read_ = delegate_ != nullptr ? delegate_->GetReadBuffer(&size) : nullptr;
-    if (current_read_ == nullptr || size <= 0 || size > current_read_->size()) {
-      current_read_ = read_buffer_;
-      size = kReadBufferSize;
-    }
-    const int result = socket_->Read(current_read_.get(), size,
-                                     base::BindOnce(&TcpChannel::OnReadComplete, weak_factory_.GetWeakPtr()));
-    if (result == net::ERR_IO_PENDING) return;
-    if (!HandleReadResult(result, false)) return;
+void TcpChannel::StartRead() {
+  if (!SocketUsable() || connecting_ || read_paused_ || read_in_flight_) return;
+  int size = 0;
+  current_read_ = delegate_ != nullptr ? delegate_->GetReadBuffer(&size) : nullptr;
+  if (current_read_ == nullptr || size <= 0 || size > current_read_->size()) {
+    current_read_ = read_buffer_;
+    size = kReadBufferSize;
   }
+  const int result = socket_->Read(current_read_.get(), size,
+                                   base::BindOnce(&TcpChannel::OnReadComplete, weak_factory_.GetWeakPtr()));
+  if (result == net::ERR_IO_PENDING) {
+    read_in_flight_ = true;
+    return;
+  }
+  if (HandleReadResult(result, false)) ScheduleRead();
 }
 
 void TcpChannel::OnReadComplete(int result) {
-  if (HandleReadResult(result, true)) DoReadLoop();
+  read_in_flight_ = false;
+  if (HandleReadResult(result, true)) ScheduleRead();
+}
+
+void TcpChannel::ScheduleRead() {
+  // One read per turn of the loop: a server that keeps the socket full must
+  // not keep the logic thread from its other tasks.
+  if (read_scheduled_) return;
+  read_scheduled_ = true;
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&TcpChannel::OnScheduledRead, weak_factory_.GetWeakPtr(), connect_attempt_));
+}
+
+void TcpChannel::OnScheduledRead(uint64_t attempt) {
+  read_scheduled_ = false;
+  // A read scheduled for a connection that has since been replaced.
+  if (attempt != connect_attempt_) return;
+  StartRead();
+}
+
+void TcpChannel::PauseReading() { read_paused_ = true; }
+
+void TcpChannel::ResumeReading() {
+  if (!read_paused_) return;
+  read_paused_ = false;
+  if (SocketUsable() && !connecting_ && !read_in_flight_) ScheduleRead();
 }
 
 bool TcpChannel::HandleReadResult(int result, bool from_completion) {
@@ -378,4 +407,5 @@ void TcpChannel::Close() {
   connecting_ = false;
   write_buffer_ = nullptr;
   write_in_flight_ = false;
+  read_in_flight_ = false;
 }

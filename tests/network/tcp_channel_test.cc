@@ -339,6 +339,31 @@ TEST_F(TcpChannelTest, PeerCloseReachesDelegateAsMappedError) {
   EXPECT_TRUE(reported);
 }
 
+TEST_F(TcpChannelTest, PausedChannelLeavesBytesInTheSocketUntilResumed) {
+  TcpChannel channel(13, /*is_long_connection=*/false);
+  RecordingDelegate delegate;
+  channel.SetDelegate(&delegate);
+  Connect(channel, listener_.port());
+  std::unique_ptr<LoopbackPeer> peer = Accept();
+  ASSERT_TRUE(WaitForResult());
+  const int client_fd = peer->FindClientDescriptor();
+  ASSERT_GE(client_fd, 0);
+
+  delegate.on_read = [&] { channel.PauseReading(); };
+  ASSERT_TRUE(peer->Send("first"));
+  ASSERT_TRUE(env_.RunUntil([&] { return delegate.read == "first"; }));
+  ASSERT_TRUE(peer->Send("second"));
+  ASSERT_TRUE(LoopbackPeer::WaitForUnread(client_fd, 6));
+  env_.RunUntilIdle();
+  EXPECT_EQ(delegate.read, "first");
+  EXPECT_EQ(LoopbackPeer::UnreadBytes(client_fd), 6);
+
+  delegate.on_read = nullptr;
+  channel.ResumeReading();
+  EXPECT_EQ(delegate.read, "first");  // never from within the call
+  ASSERT_TRUE(env_.RunUntil([&] { return delegate.read == "firstsecond"; }));
+}
+
 TEST_F(TcpChannelTest, ResetReachesDelegate) {
   TcpChannel channel(12, /*is_long_connection=*/false);
   RecordingDelegate delegate;

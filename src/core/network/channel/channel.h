@@ -23,6 +23,11 @@ class Channel {
   using ConnectCallback =
       base::OnceCallback<void(uint32_t channel_id, bool is_quic, int32_t code, const std::string& message)>;
 
+  // Connect code: the server took the connection but answered the
+  // handshake with bytes that are no valid reply (garbage, a length no
+  // reply can have, another command).
+  static constexpr int32_t kErrorBadHandshakeReply = 9502;
+
   virtual ~Channel() = default;
 
   virtual void SetDelegate(ChannelDelegate* delegate) = 0;

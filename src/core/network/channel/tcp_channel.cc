@@ -232,7 +232,7 @@ bool TcpChannel::HandlePingReadResult(int result) {
   if (ping_reply_.size() < 4) return true;
   const uint32_t length = SsoWireReader::PeekU32(ping_reply_.cdata());
   if (length > kMaxPingReplySize || ping_reply_.size() > length) {
-    ReportConnectResult(9502, "invalid ping response packet size");
+    ReportConnectResult(kErrorBadHandshakeReply, "invalid ping response packet size");
     return false;
   }
   if (ping_reply_.size() < length) return true;
@@ -241,7 +241,7 @@ bool TcpChannel::HandlePingReadResult(int result) {
   reply.SetBody(ping_reply_);
   im::basic::NQCopyOnWriteBuffer body;
   if (!reply.Unpack(&body) || reply.GetCommand() != kPingCommand) {
-    ReportConnectResult(9502, "decode ping response packet failed");
+    ReportConnectResult(kErrorBadHandshakeReply, "decode ping response packet failed");
     return false;
   }
   if (is_long_connection_) {

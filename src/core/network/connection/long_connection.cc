@@ -192,7 +192,7 @@ void LongConnection::OnConnectComplete(int32_t code, const std::string& message,
     processor_->SetChannel(std::move(channel));
     NotifyListeners([](LongConnectionListener* listener) { listener->OnConnectSuccess(); });
   } else {
-    monitor_.OnConnectResult(false);
+    monitor_.OnConnectResult(false, code == Channel::kErrorBadHandshakeReply);
     processor_->CloseChannel();
     NotifyListeners([code, &message](LongConnectionListener* listener) { listener->OnConnectFailed(code, message); });
   }

@@ -413,6 +413,10 @@ void PacketProcessor::OnRead(const char* bytes, size_t length) {
   ScheduleDrain();
 }
 
+bool PacketProcessor::TurnSpent() const {
+  return packets_this_turn_ >= kMaxPacketsPerTurn && base::ThreadTaskRunnerHandle::IsSet();
+}
+
 void PacketProcessor::ScheduleDrain() {
   drain_scheduled_ = true;
   if (channel_) channel_->PauseReading();

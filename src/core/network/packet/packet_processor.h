@@ -153,7 +153,9 @@ class PacketProcessor : public ChannelDelegate {
   // returns the bytes used (all of them, or fewer when the share is spent),
   // or kStopReading when reading must stop (the processor may be gone).
   size_t Consume(const uint8_t* data, size_t length);
-  bool TurnSpent() const { return packets_this_turn_ >= kMaxPacketsPerTurn; }
+  // True once the turn's share is handled (and the thread has a loop to
+  // yield to; without one everything is handled at once).
+  bool TurnSpent() const;
   // Pauses the channel and posts DrainBacklog for the bytes kept.
   void ScheduleDrain();
   void DrainBacklog(uint64_t epoch);

@@ -81,6 +81,7 @@ void TcpChannel::Connect(const net::IPEndPoint& end_point, ConnectCallback callb
   write_buffer_ = nullptr;
   write_in_flight_ = false;
   read_in_flight_ = false;
+  read_scheduled_ = false;
   read_paused_ = false;
   const uint64_t attempt = ++connect_attempt_;
 
@@ -287,9 +288,10 @@ void TcpChannel::ScheduleRead() {
 }
 
 void TcpChannel::OnScheduledRead(uint64_t attempt) {
-  read_scheduled_ = false;
-  // A read scheduled for a connection that has since been replaced.
+  // A read scheduled for a connection that has since been replaced; the
+  // flag belongs to the new one.
   if (attempt != connect_attempt_) return;
+  read_scheduled_ = false;
   StartRead();
 }
 

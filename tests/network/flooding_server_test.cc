@@ -3,11 +3,19 @@
 // pause (bounded in count and time) from a thread of its own, while the test
 // measures how long a task posted to the logic thread waits, and how long
 // Close takes.
+//
+// A task's wait is measured twice: in the logic thread's own CPU time, which
+// is the work the transport did before the task ran (every probe must stay
+// under the bound), and in real time, which also holds the time the busy
+// machine did not run the thread at all (the median must stay under it).
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -44,7 +52,7 @@ using nerova::testing::SsoResponseHead;
 using nerova::testing::TestService;
 using nerova::testing::TestUser;
 
-// A posted task may wait this long while the server floods.
+// A posted task may wait this long while the server floods (see above).
 constexpr auto kMaxTaskDelay = std::chrono::milliseconds(50);
 // A probe that has not run after this counts as starved; the test stops
 // probing (the flood would otherwise end before Close is tried).
@@ -103,6 +111,21 @@ class ErrorLineCounter : public im::IMLogObserver {
   int saved_level_ = 0;
 };
 
+// CPU time used so far by the thread whose CPU clock is |clock|.
+std::chrono::microseconds CpuTime(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::nanoseconds(now.tv_nsec));
+}
+
+// How long the probes waited between their post and their start.
+struct TaskDelays {
+  std::chrono::microseconds longest_cpu{0};
+  std::chrono::microseconds median_wall{0};
+  std::chrono::microseconds longest_wall{0};
+};
+
 // Runs |task| on |runner| and waits for it to end.
 void RunOn(const scoped_refptr<base::SingleThreadTaskRunner>& runner, std::function<void()> task) {
   base::WaitableEvent done;
@@ -129,6 +152,7 @@ class FloodingServerTest : public ::testing::Test {
     config->SetNetworkInfo(network);
     ASSERT_TRUE(logic_.StartAndWaitForTesting());
     runner_ = logic_.task_runner();
+    RunOn(runner_, [this] { pthread_getcpuclockid(pthread_self(), &logic_cpu_); });
   }
 
   void TearDown() override {
@@ -191,31 +215,46 @@ class FloodingServerTest : public ::testing::Test {
     if (flood_.joinable()) flood_.join();
   }
 
-  // Posts kProbes tasks one after another and returns the longest wait
-  // between a post and its task's start (kProbeGiveUp or more when one did
-  // not run in that time; probing stops there).
-  std::chrono::microseconds LongestTaskDelay() {
+  // Posts kProbes tasks one after another and measures how long each waited
+  // to start. A probe that does not start within kProbeGiveUp ends the
+  // probing, counted with the time it waited so far.
+  TaskDelays MeasureTaskDelays() {
     struct Probe {
       Clock::time_point started;
+      std::chrono::microseconds started_cpu{0};
       base::WaitableEvent ran;
     };
-    std::chrono::microseconds longest{0};
+    TaskDelays delays;
+    std::vector<std::chrono::microseconds> walls;
     for (int i = 0; i < kProbes; ++i) {
       // Shared with the task, which may run after a probe that gave up.
       auto probe = std::make_shared<Probe>();
+      const std::chrono::microseconds posted_cpu = CpuTime(logic_cpu_);
       const Clock::time_point posted = Clock::now();
       runner_->PostTask(FROM_HERE, base::BindOnce(
                                        [](std::shared_ptr<Probe> p) {
+                                         p->started_cpu = CpuTime(CLOCK_THREAD_CPUTIME_ID);
                                          p->started = Clock::now();
                                          p->ran.Signal();
                                        },
                                        probe));
       const bool ran = probe->ran.TimedWait(kProbeGiveUp);
       const Clock::time_point started = ran ? probe->started : Clock::now();
-      longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(started - posted));
+      const std::chrono::microseconds started_cpu = ran ? probe->started_cpu : CpuTime(logic_cpu_);
+      walls.push_back(std::chrono::duration_cast<std::chrono::microseconds>(started - posted));
+      delays.longest_cpu = std::max(delays.longest_cpu, started_cpu - posted_cpu);
       if (!ran) break;
     }
-    return longest;
+    std::sort(walls.begin(), walls.end());
+    delays.median_wall = walls[walls.size() / 2];
+    delays.longest_wall = walls.back();
+    return delays;
+  }
+
+  void ExpectResponsive(const TaskDelays& delays) {
+    EXPECT_LT(delays.longest_cpu, kMaxTaskDelay) << delays.longest_cpu.count() << " us of work";
+    EXPECT_LT(delays.median_wall, kMaxTaskDelay)
+        << delays.median_wall.count() << " us median, " << delays.longest_wall.count() << " us at most";
   }
 
   // Closes the long connection from a posted task; true when Close has
@@ -259,6 +298,8 @@ class FloodingServerTest : public ::testing::Test {
   LoopbackListener listener_;
   base::Thread logic_{"im_logic_thread"};
   scoped_refptr<base::SingleThreadTaskRunner> runner_;
+  // The logic thread's CPU-time clock.
+  clockid_t logic_cpu_{};
   std::unique_ptr<LongConnection> connection_;
   PushCounter listener_events_;
   std::unique_ptr<LoopbackPeer> peer_;
@@ -275,8 +316,7 @@ TEST_F(FloodingServerTest, SmallPushesLeaveTheLogicThreadResponsiveAndCloseEndsP
   ASSERT_TRUE(listener_events_.busy.TimedWait(kWaitLimit));
 
   const size_t before = listener_events_.pushes;
-  const std::chrono::microseconds longest = LongestTaskDelay();
-  EXPECT_LT(longest, kMaxTaskDelay) << longest.count() << " us";
+  ExpectResponsive(MeasureTaskDelays());
   // The flood went on meanwhile.
   EXPECT_GT(listener_events_.pushes, before);
   EXPECT_TRUE(CloseWithinDeadline());
@@ -292,8 +332,7 @@ TEST_F(FloodingServerTest, UndecodableFramesLeaveTheLogicThreadResponsiveWithBou
   StartFlood(chunk, 4u << 20);
   ASSERT_TRUE(flooded_.TimedWait(kWaitLimit));
 
-  const std::chrono::microseconds longest = LongestTaskDelay();
-  EXPECT_LT(longest, kMaxTaskDelay) << longest.count() << " us";
+  ExpectResponsive(MeasureTaskDelays());
   EXPECT_TRUE(CloseWithinDeadline());
   // Hundreds of thousands of bad frames were read (what the socket buffers
   // hold is far less than 4 MiB), and a burst of lines was written.

@@ -14,7 +14,7 @@
 #include "core/network/proxy/proxy_config.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/network/sso/sso_wire_reader.h"
-#include "core/services/report/data_report.h"
+#include "core/storage/report/event_reporter.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/thread_task_runner_handle.h"
@@ -392,7 +392,7 @@ void TcpChannel::ReportError(int net_error) {
                      channel_id_, code, message.c_str()),
         suppressed);
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
-    DataReport::GetInstance()->ReportLogEvent(kLogError, line);
+    EventReporter::Current()->ReportLogEvent(kLogError, line);
   }
   if (delegate_ != nullptr) delegate_->OnChannelError(code, message);
 }

@@ -12,8 +12,8 @@
 #include "core/network/quality/quality_detection.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/network/switcher/channel_switcher.h"
-#include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
+#include "core/storage/report/event_reporter.h"
 #include "platform/base/default_tick_clock.h"
 
 namespace {
@@ -230,13 +230,13 @@ void LongConnection::OnPacketSent(size_t /*packed_size*/, int64_t /*cost_ms*/) {
 
 void LongConnection::OnPacketResponse(size_t /*packet_size*/, int64_t latency_ms) {
   monitor_.OnPacketResponse();
-  DataReport::GetInstance()->ReportQualityEvent(kQualityTypeLongConnection, 0,
+  EventReporter::Current()->ReportQualityEvent(kQualityTypeLongConnection, 0,
                                                 latency_ms > 0 ? static_cast<uint64_t>(latency_ms) : 0);
 }
 
 void LongConnection::OnPacketTimeout(bool is_hello) {
   monitor_.OnPacketTimeout(is_hello);
-  DataReport::GetInstance()->ReportQualityEvent(kQualityTypeLongConnection, kCodeRequestTimeout, 0);
+  EventReporter::Current()->ReportQualityEvent(kQualityTypeLongConnection, kCodeRequestTimeout, 0);
 }
 
 void LongConnection::NotifyUserSigExpired() {

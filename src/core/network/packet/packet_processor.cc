@@ -12,8 +12,8 @@
 #include "core/network/packet/packet_io_buffer.h"
 #include "core/network/packet/packet_processor_delegate.h"
 #include "core/network/sso/sso_wire_reader.h"
-#include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
+#include "core/storage/report/event_reporter.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/thread_task_runner_handle.h"
@@ -126,7 +126,7 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
   if (!packet->Pack(&packed, &packed_tail)) {
     const std::string line = FormatString("send packet|error code:%d|error msg:sso encode failed", kErrPacketCodec);
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
-    DataReport::GetInstance()->ReportLogEvent(kLogError, line);
+    EventReporter::Current()->ReportLogEvent(kLogError, line);
     return fail(kErrPacketCodec, "sso packet encode failed");
   }
   const base::TimeTicks now = Now();
@@ -138,7 +138,7 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
         "Send packet failed|error code:%d|error msg:sso packet size(%0.1fMB) out of limit(1MB)|command:%s",
         kErrPacketTooLarge, static_cast<double>(packed_size) / 1024 / 1024, command.c_str());
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
-    DataReport::GetInstance()->ReportLogEvent(kLogError, line);
+    EventReporter::Current()->ReportLogEvent(kLogError, line);
     return fail(kErrPacketTooLarge, kSendSizeOutOfLimit);
   }
   request->packed = std::move(packed);

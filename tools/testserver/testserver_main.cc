@@ -1,6 +1,7 @@
 // nerova-testserver: runs the local test service on 127.0.0.1 until SIGINT
 // or SIGTERM, after printing its ports and the user it serves (the user's
-// secrets are not printed; a demo gets its ticket in-process).
+// secrets are not printed; a demo gets its ticket in-process). It answers
+// the data-report command too.
 //
 //   nerova-testserver
 //   sso_port=40123
@@ -12,6 +13,7 @@
 #include <cstdio>
 
 #include "testing/server/id_service.h"
+#include "testing/server/report_handler.h"
 #include "testing/server/test_service.h"
 #include "testing/server/test_user.h"
 
@@ -31,6 +33,9 @@ int main() {
   }
   // The user ID / tiny ID conversions of the service's user.
   nerova::testing::IDService ids(&service);
+  // The demo's data reports are answered and kept for the life of the
+  // process.
+  nerova::testing::ReportHandler reports(&service);
   std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\ntiny_id=%llu\n",
               static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
               service.anycast_url().c_str(), service.http_dns_url().c_str(),

@@ -72,8 +72,8 @@ class DataReportChannel {
 
   bool IsSending() const { return sending_; }
   bool IsSendTimerRunning() const { return send_timer_.IsRunning(); }
-  std::size_t pending_event_count() const { return pending_events_.size(); }
-  std::size_t pending_quality_count() const { return pending_quality_records_.size(); }
+  const std::deque<ReportEventRecord>& pending_events() const { return pending_events_; }
+  const std::vector<QualityReportRecord>& pending_quality_records() const { return pending_quality_records_; }
   // Items waiting in memory (loaded, left by a failed send).
   std::size_t request_count() const { return requests_.size(); }
 

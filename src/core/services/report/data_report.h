@@ -100,6 +100,9 @@ class DataReport {
   bool IsEventReportEnabled(uint32_t event_type, int32_t level) const;
   bool IsQualityReportEnabled(uint32_t quality_type) const;
 
+  // Logic thread only, like every use of the pointer.
+  base::WeakPtr<DataReport> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
+
   // For tests.
   DataReportChannel* channel() { return &channel_; }
   const QualityStatistics& statistics() const { return statistics_; }

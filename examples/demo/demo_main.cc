@@ -26,6 +26,7 @@
 #include "core/network/connection/long_connection.h"
 #include "core/network/connection/long_connection_listener.h"
 #include "core/network/sso/sso_packet.h"
+#include "core/services/install_services.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
@@ -147,6 +148,9 @@ int main() {
 
   bool ok = true;
   on_logic([&] {
+    // What the engine does first at start-up: the services give the
+    // transport its HTTP requests and its reports.
+    InstallServices(logic.task_runner());
     SystemConfig* config = SystemConfig::GetInstance();
     config->Init(service.user().sdk_app_id, home.path(), false);
     config->SetLoginUserTicket(service.MakeLoginTicket());

@@ -118,6 +118,23 @@ TEST_F(DataReportChannelTest, FailuresKeepTheTenNewestItems) {
   EXPECT_FALSE(base::PathExists(ReportFile()));
 }
 
+// The file never outgrows its bound: the oldest items give way.
+TEST_F(DataReportChannelTest, ReportFileStaysBounded) {
+  DataReport* report = NewReport();
+  reports_.SetFailure(1002);
+  const std::string large(300 * 1024, 'x');
+  for (uint32_t round = 0; round < 4; ++round) {
+    report->ReportLogEvent(6, large + std::to_string(round));
+    env_.FastForwardBy(base::Seconds(5));
+    ASSERT_TRUE(WaitForBatches(round + 1));
+  }
+  EXPECT_EQ(report->channel()->request_count(), 4u);
+  EXPECT_LE(base::GetFileSize(ReportFile()).value_or(0), static_cast<int64_t>(DataReportChannel::kMaxReportFileBytes));
+  std::vector<ReportRequest> kept = ReadFile(ReportFile());
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept.back().events[0].message, large + "3");
+}
+
 // A refusal by the server drops the items after one line; nothing is
 // retried.
 TEST_F(DataReportChannelTest, RefusedBatchIsDropped) {

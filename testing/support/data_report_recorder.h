@@ -1,8 +1,9 @@
-// DataReportRecorder: installs itself as the EventReporter of the storage
-// and transport layers for its lifetime (putting back the one it replaced)
-// and keeps every record filed meanwhile, so a test can check what the code
-// under test reported. Records arrive from any thread; read them after the
-// work is done.
+// DataReportRecorder: for its lifetime, installs itself as the EventReporter
+// of the storage and transport layers and as the observer of DataReport
+// (which the engine and the modules file into), putting back what it
+// replaced, and keeps every record filed meanwhile, so a test can check what
+// the code under test reported. Records arrive from any thread; read them
+// after the work is done.
 #ifndef NEROVA_TESTING_SUPPORT_DATA_REPORT_RECORDER_H_
 #define NEROVA_TESTING_SUPPORT_DATA_REPORT_RECORDER_H_
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services/report/data_report.h"
 #include "core/storage/report/event_reporter.h"
 
 namespace nerova::testing {
@@ -38,8 +40,14 @@ class DataReportRecorder {
     uint64_t cost_ms;
   };
 
-  DataReportRecorder() : store_(std::make_shared<Store>()) { previous_ = EventReporter::Install(store_); }
-  ~DataReportRecorder() { EventReporter::Install(std::move(previous_)); }
+  DataReportRecorder() : store_(std::make_shared<Store>()) {
+    previous_ = EventReporter::Install(store_);
+    previous_observer_ = DataReport::SetObserverForTesting(store_);
+  }
+  ~DataReportRecorder() {
+    DataReport::SetObserverForTesting(std::move(previous_observer_));
+    EventReporter::Install(std::move(previous_));
+  }
   DataReportRecorder(const DataReportRecorder&) = delete;
   DataReportRecorder& operator=(const DataReportRecorder&) = delete;
 
@@ -82,6 +90,7 @@ class DataReportRecorder {
 
   std::shared_ptr<Store> store_;
   std::shared_ptr<EventReporter> previous_;
+  std::shared_ptr<EventReporter> previous_observer_;
 };
 
 }  // namespace nerova::testing

@@ -1,6 +1,7 @@
 #include "core/services/report/data_report.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,31 @@ bool ConfigArrayHolds(const SystemConfig& config, const char* key, uint32_t numb
   return false;
 }
 
+struct ObserverSlot {
+  std::mutex mutex;
+  std::shared_ptr<EventReporter> observer;  // guarded by mutex
+};
+
+ObserverSlot& GetObserverSlot() {
+  static ObserverSlot* const slot = new ObserverSlot();
+  return *slot;
+}
+
+// The observer a test set, or null (the ordinary case).
+std::shared_ptr<EventReporter> Observer() {
+  ObserverSlot& slot = GetObserverSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  return slot.observer;
+}
+
 }  // namespace
+
+std::shared_ptr<EventReporter> DataReport::SetObserverForTesting(std::shared_ptr<EventReporter> observer) {
+  ObserverSlot& slot = GetObserverSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  std::swap(slot.observer, observer);
+  return observer;
+}
 
 DataReport* DataReport::GetInstance() {
   static DataReport* const instance = new DataReport();
@@ -87,6 +112,9 @@ QualityReportRecord DataReport::MakeQualityFacts() const {
 void DataReport::ReportIMEvent(uint32_t event_type, uint32_t code, const std::string& message,
                                const std::string& extra, uint64_t value, const std::string& text, uint32_t flag,
                                uint32_t level) {
+  if (std::shared_ptr<EventReporter> observer = Observer()) {
+    return observer->ReportIMEvent(event_type, static_cast<int32_t>(code), message, extra, value, text, flag, level);
+  }
   // The level the filter sees is always 4, whatever the event's own.
   if (!IsEventReportEnabled(event_type, static_cast<int32_t>(kEventLevel))) return;
   ReportEventRecord record = MakeEventRecord();
@@ -145,6 +173,7 @@ void DataReport::PruneFrequencyTable(uint64_t now) {
 }
 
 void DataReport::ReportLogEvent(uint32_t level, const std::string& text) {
+  if (std::shared_ptr<EventReporter> observer = Observer()) return observer->ReportLogEvent(level, text);
   if (!IsEventReportEnabled(kLogEventType, static_cast<int32_t>(level))) return;
   ReportIMEvent(kLogEventType, 0, text, std::string(), 0, std::string(), 0, level);
 }
@@ -180,6 +209,9 @@ void DataReport::SaveAPICalls() {
 }
 
 void DataReport::ReportQualityEvent(uint32_t quality_type, int32_t code, uint64_t cost) {
+  if (std::shared_ptr<EventReporter> observer = Observer()) {
+    return observer->ReportQualityEvent(quality_type, code, cost);
+  }
   if (!IsQualityReportEnabled(quality_type)) return;
   statistics_.AddResult(quality_type, code, cost);
 }

@@ -26,6 +26,7 @@
 #include "core/services/report/data_report_channel.h"
 #include "core/services/report/message_delay_record.h"
 #include "core/services/report/quality_statistics.h"
+#include "core/storage/report/event_reporter.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/repeating_timer.h"
 #include "platform/base/weak_ptr.h"
@@ -60,6 +61,13 @@ class DataReport {
   static constexpr std::size_t kMaxAPICallEntries = 1024;
 
   static DataReport* GetInstance();
+
+  // Tests: while an observer is set, ReportIMEvent, ReportLogEvent and
+  // ReportQualityEvent of every DataReport go to it as they are called,
+  // instead of being filed (DataReportRecorder sets one, so that what a
+  // component reports can be checked). Null removes it; returns the one it
+  // replaces. Any thread.
+  static std::shared_ptr<EventReporter> SetObserverForTesting(std::shared_ptr<EventReporter> observer);
 
   // |config| (null: the process-wide SystemConfig) must outlive the report.
   // Creates the channel, which loads what an earlier run left.

@@ -133,7 +133,7 @@ class LongConnectionTest : public ::testing::Test {
     connection_.reset();
     SystemConfig* config = SystemConfig::GetInstance();
     config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
+    config->ClearLoginUserTicket();
     config->SetNetworkInfo(im::NetworkInfo());
     service_.Stop();
   }
@@ -664,7 +664,7 @@ TEST(LongConnectionServerConfigTest, FetchAndPushRaiseConfigurationEvent) {
   server_config.Uninit();
   NotifyCenter::GetInstance()->Unregister(10023, &updates);
   config->SetCustomServerInfo(im::ServerInfoSetting());
-  config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
+  config->ClearLoginUserTicket();
 }
 
 }  // namespace

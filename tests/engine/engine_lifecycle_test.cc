@@ -12,6 +12,7 @@
 
 #include "core/engine/core/im_engine_impl.h"
 #include "platform/base/platform_thread.h"
+#include "testing/support/data_report_recorder.h"
 #include "tests/engine/recording_observers.h"
 #include "tests/engine/shared_engine.h"
 
@@ -183,6 +184,35 @@ TEST(EngineLifecycleTest, PostDelayedTaskRunsBehindQueuedTasksAndSkipsAnEmptyCal
   ASSERT_TRUE(shared->Flush());
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(order, (Strings{"queued", "delayed 0 succ"}));
+}
+
+TEST(EngineLifecycleTest, InitAndUninitAreReportedAndEachUIComponentOncePerInit) {
+  SharedEngine* shared = SharedEngine::Get();
+  nerova::testing::DataReportRecorder recorder;
+  const std::map<im::DoruComponentType, im::DoruStyleType> usage = {
+      {im::kDoruComponentChat, im::kDoruStyleMinimalist}, {im::kDoruComponentCore, im::kDoruStyleClassic}};
+  // Before Init only the failure is logged.
+  shared->engine()->ReportDoruComponentUsage(usage);
+  shared->InitEngine();
+  shared->engine()->ReportDoruComponentUsage(usage);
+  shared->engine()->ReportDoruComponentUsage({{im::kDoruComponentChat, im::kDoruStyleClassic}});
+  shared->UninitEngine();
+  shared->InitEngine();
+  shared->engine()->ReportDoruComponentUsage({{im::kDoruComponentChat, im::kDoruStyleClassic}});
+  shared->UninitEngine();
+
+  std::vector<std::string> events;
+  for (const auto& event : recorder.im_events()) {
+    std::string text = std::to_string(event.event_type);
+    if (event.event_type == 1) text += ":" + event.extra_text;
+    if (event.event_type == 16) text += ":" + std::to_string(event.code) + "=" + std::to_string(event.value);
+    events.push_back(text);
+  }
+  // Components in ascending order with the style of their first report.
+  EXPECT_EQ(events, (Strings{"1:API2.0", "16:1=0", "16:3=1", "2", "1:API2.0", "16:3=0", "2"}));
+  bool uninit_line = false;
+  for (const auto& line : recorder.log_events()) uninit_line |= line.text.rfind("UnInitSDK|cost_time:", 0) == 0;
+  EXPECT_TRUE(uninit_line);
 }
 
 }  // namespace

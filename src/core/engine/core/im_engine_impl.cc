@@ -255,5 +255,3 @@ bool IMEngineImpl::CheckLogin(const char* name) {
   Logger::Log(kLogError, __FILE__, name, __LINE__, FormatString("error code:%d|error message:not login", kNotLoginCode));
   return false;
 }
-
-uint64_t IMEngineImpl::latest_sync_task_id_for_testing() const { return synchronizer_->latest_task_id(); }

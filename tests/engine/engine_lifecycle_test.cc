@@ -74,11 +74,33 @@ void CallEveryOperation(IMEngineImpl* engine, Answers* answers) {
   engine->DoEnterForeground(im::EnterForegroundParam(), cb("DoEnterForeground"));
 }
 
+// Keeps the log lines that reach it (from any logging thread).
+class LogRecorder : public im::IMLogObserver {
+ public:
+  void OnLog(int, const std::string& line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  bool Saw(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& line : lines_) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 TEST(EngineLifecycleTest, InitAndUninitRunInOrderOnTheLogicThread) {
   SharedEngine* shared = SharedEngine::Get();
   IMEngineImpl* engine = shared->engine();
   auto connection = std::make_shared<ConnectionRecorder>();
   engine->SetConnectionObserver(connection);
+  auto log = std::make_shared<LogRecorder>();
+  engine->SetLogObserver(log);
   shared->journal()->Clear();
 
   shared->InitEngine();
@@ -88,6 +110,8 @@ TEST(EngineLifecycleTest, InitAndUninitRunInOrderOnTheLogicThread) {
   // the app's observer through the proxy.
   EXPECT_TRUE(WaitUntil([&] { return connection->success.load() >= 1; }));
   EXPECT_GE(connection->connecting.load(), 1);
+  // From Init on, log lines reach the app's log observers.
+  EXPECT_TRUE(log->Saw("InitSDK|"));
 
   // A second Init changes nothing.
   im::SDKConfig other = shared->Config();
@@ -111,6 +135,10 @@ TEST(EngineLifecycleTest, InitAndUninitRunInOrderOnTheLogicThread) {
                      "message.Uninit", "login.Uninit", "services.IDConvertorUninit",
                      "services.ClearSensitiveWordFilter", "signaling.Uninit", "offline_push.Uninit", "misc.Uninit"}));
   EXPECT_TRUE(shared->journal()->AllOnLogicThread());
+  EXPECT_TRUE(log->Saw("UnInitSDK|cost_time:"));
+  // After Uninit the logger no longer reaches them.
+  shared->engine()->WriteLog(im::kLogLevelError, "test", "test", 1, "after uninit");
+  EXPECT_FALSE(log->Saw("after uninit"));
 
   // Uninit while not initialised does nothing.
   shared->journal()->Clear();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/engine/core/im_engine_impl.h"
+#include "core/storage/config/system_config.h"
 #include "platform/base/platform_thread.h"
 #include "testing/support/data_report_recorder.h"
 #include "tests/engine/recording_observers.h"
@@ -241,6 +242,38 @@ TEST(EngineLifecycleTest, InitAndUninitAreReportedAndEachUIComponentOncePerInit)
   bool uninit_line = false;
   for (const auto& line : recorder.log_events()) uninit_line |= line.text.rfind("UnInitSDK|cost_time:", 0) == 0;
   EXPECT_TRUE(uninit_line);
+}
+
+TEST(EngineLifecycleTest, NetworkAndProxyNoticesActOnlyAfterInit) {
+  SharedEngine* shared = SharedEngine::Get();
+  IMEngineImpl* engine = shared->engine();
+  auto log = std::make_shared<LogRecorder>();
+  engine->SetLogObserver(log);
+  nerova::testing::DataReportRecorder reports;
+  im::NetworkInfo offline;
+  offline.network_status = 1;
+  // Before Init the notice is only logged (as a report: the logger has no
+  // observer yet); the configuration keeps its facts.
+  engine->NotifySystemNetworkChange(offline);
+  ASSERT_TRUE(shared->Flush());
+  bool logged_not_inited = false;
+  for (const auto& event : reports.log_events()) {
+    logged_not_inited |= event.text.rfind("Network changed|sdk_inited:false|", 0) == 0;
+  }
+  EXPECT_TRUE(logged_not_inited);
+
+  shared->InitEngine();
+  int32_t status = 0;
+  ASSERT_TRUE(shared->RunOnLogicThread([&] { status = SystemConfig::GetInstance()->GetNetworkStatus(); }));
+  EXPECT_EQ(status, 2);
+  engine->NotifySystemNetworkChange(offline);
+  // The proxy the configuration already holds changes nothing.
+  engine->NotifyProxyInfoChange(shared->Config().proxy_info);
+  ASSERT_TRUE(shared->RunOnLogicThread([&] { status = SystemConfig::GetInstance()->GetNetworkStatus(); }));
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(log->Saw("Network changed|sdk_inited:true|"));
+  EXPECT_TRUE(log->Saw("the same proxy information is set"));
+  shared->UninitEngine();
 }
 
 }  // namespace

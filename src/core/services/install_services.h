@@ -8,12 +8,16 @@
 // installed.
 //
 // |logic_runner| is the logic thread's runner (null: the calling thread's).
+// |login_source| tells the log upload who is logged in (null: an account's
+// ticket in the system configuration).
 #ifndef NEROVA_CORE_SERVICES_INSTALL_SERVICES_H_
 #define NEROVA_CORE_SERVICES_INSTALL_SERVICES_H_
 
+#include "core/services/qorm/log_upload_bridge.h"
 #include "platform/base/scoped_refptr.h"
 #include "platform/base/single_thread_task_runner.h"
 
-void InstallServices(scoped_refptr<base::SingleThreadTaskRunner> logic_runner = nullptr);
+void InstallServices(scoped_refptr<base::SingleThreadTaskRunner> logic_runner = nullptr,
+                     LogUploadBridge::LoginTinyIdSource login_source = nullptr);
 
 #endif  // NEROVA_CORE_SERVICES_INSTALL_SERVICES_H_

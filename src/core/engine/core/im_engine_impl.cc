@@ -1,5 +1,6 @@
 #include "core/engine/core/im_engine_impl.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "core/network/config/server_config.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/proxy/proxy_config.h"
-#include "core/services/qorm/log_upload_bridge.h"
+#include "core/services/install_services.h"
 #include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/config/user_config.h"
@@ -117,6 +118,15 @@ void IMEngineImpl::Init(const im::SDKConfig& config) {
 
 void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
   const uint64_t start_ms = GetSteadyClockMs();
+  // The lower layers' reports, HTTP requests and log upload go through the
+  // support services from here on. Logs are uploaded for the user of the
+  // running session only, not for an account whose ticket is merely stored.
+  InstallServices(logic_runner_, []() -> std::optional<uint64_t> {
+    if (!IsSelfLoginActive()) return std::nullopt;
+    const uint64_t tiny_id = GetSelfTinyID();
+    if (tiny_id == 0) return std::nullopt;
+    return tiny_id;
+  });
   SystemConfig* system_config = SystemConfig::GetInstance();
   system_config->Init(config.sdk_app_id, config.sdk_init_path, config.enable_test_environment);
   system_config->SetDeviceInfo(config.device_info);
@@ -148,15 +158,6 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
   logger->SetConsoleLogEnabled(config.log_setting.enable_console_log);
   logger->SetLogObserver(observer_proxy_.get());
   logger->SetLogDir(config.log_setting.log_file_path);
-  // The logger uploads its files through object storage, for the user of
-  // the running session only (not for an account whose ticket is merely
-  // stored).
-  LogUploadBridge::Install(logger, []() -> std::optional<uint64_t> {
-    if (!IsSelfLoginActive()) return std::nullopt;
-    const uint64_t tiny_id = GetSelfTinyID();
-    if (tiny_id == 0) return std::nullopt;
-    return tiny_id;
-  });
 
   im::SDKConfig logged = config;
   logged.device_info.device_id = system_config->GetDeviceID();

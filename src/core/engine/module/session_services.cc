@@ -1,6 +1,11 @@
 #include "core/engine/module/session_services.h"
 
 #include "core/engine/id/id_convertor.h"
+#include "core/services/report/data_report.h"
+
+void SessionServices::StartQualityReport() { DataReport::GetInstance()->StartQualityReport(); }
+
+void SessionServices::StopQualityReport() { DataReport::GetInstance()->StopQualityReport(); }
 
 void SessionServices::IDConvertorInit() { IDConvertor::GetInstance()->Init(); }
 

@@ -5,9 +5,9 @@
 // and shutdown).
 //
 // The bodies here drive the services this build has and skip the others
-// (the data report has no quality report yet, and there is no word filter);
-// tests replace the whole set through EngineModuleFactory to watch the
-// order. Logic thread only; owned by the engine.
+// (there is no word filter yet); tests replace the whole set through
+// EngineModuleFactory to watch the order. Logic thread only; owned by the
+// engine.
 #ifndef NEROVA_CORE_ENGINE_MODULE_SESSION_SERVICES_H_
 #define NEROVA_CORE_ENGINE_MODULE_SESSION_SERVICES_H_
 
@@ -15,8 +15,8 @@ class SessionServices {
  public:
   virtual ~SessionServices() = default;
 
-  virtual void StartQualityReport() {}
-  virtual void StopQualityReport() {}
+  virtual void StartQualityReport();
+  virtual void StopQualityReport();
   virtual void IDConvertorInit();
   // The converter's login step (nothing to do) and logout step (drops its
   // memory cache).

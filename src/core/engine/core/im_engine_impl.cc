@@ -1,5 +1,6 @@
 #include "core/engine/core/im_engine_impl.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -149,6 +150,8 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
     std::vector<uint8_t> key(config.database_encrypt_key.size());
     const size_t decoded = CommonUtil::HexDecode(config.database_encrypt_key, key.data(), key.size());
     system_config->SetDBEncryptKey(std::string(reinterpret_cast<const char*>(key.data()), decoded));
+    // A secret: the copy here does not outlive its use.
+    std::fill(key.begin(), key.end(), uint8_t{0});
   }
   system_config->SetIPv6Prior(config.enable_ipv6_prior);
   UserConfig::GetInstance()->Init();

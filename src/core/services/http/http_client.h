@@ -55,6 +55,12 @@ class HttpClient {
   // Answer bodies of failed requests are logged up to this many bytes.
   static constexpr std::size_t kMaxLoggedBodyBytes = 1024;
 
+  // True for the client's own refusals and local file failures (6015,
+  // 6017, 7004): no server took part, so another server would not help.
+  static bool IsLocalError(int32_t code) {
+    return code == kErrorClientRunning || code == kErrorInvalidUrl || code == kErrorLocalFile;
+  }
+
   // |request| null: a CurlHttpRequest.
   explicit HttpClient(std::shared_ptr<PlatformHttpRequest> request = nullptr);
   // Stops a running request; its completion is not called.

@@ -8,12 +8,14 @@
 //   http_port=40124
 //   anycast_url=http://127.0.0.1:40124/anycast
 //   http_dns_url=http://127.0.0.1:40124/d?id=1
+//   object_store_port=40125
 //   tiny_id=123456
 #include <csignal>
 #include <cstdio>
 
 #include "testing/server/id_service.h"
 #include "testing/server/report_handler.h"
+#include "testing/server/test_object_store.h"
 #include "testing/server/test_service.h"
 #include "testing/server/test_user.h"
 
@@ -36,9 +38,11 @@ int main() {
   // The demo's data reports are answered and kept for the life of the
   // process.
   nerova::testing::ReportHandler reports(&service);
-  std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\ntiny_id=%llu\n",
+  // The object store and its signature commands are part of the service.
+  std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\ntiny_id=%llu\n",
               static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
               service.anycast_url().c_str(), service.http_dns_url().c_str(),
+              static_cast<unsigned>(service.object_store().port()),
               static_cast<unsigned long long>(service.user().tiny_id));
   std::fflush(stdout);
 

@@ -1,5 +1,6 @@
 #include "core/services/qorm/qorm_helper.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,11 @@ void QormHelper::Cancel(uint64_t task_id) {
     Schedule();
     return;
   }
+}
+
+size_t QormHelper::running_uploads() const {
+  return static_cast<size_t>(std::count_if(upload_queue_.begin(), upload_queue_.end(),
+                                           [](const auto& task) { return task->IsRunning(); }));
 }
 
 void QormHelper::Schedule() {

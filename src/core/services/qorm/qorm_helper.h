@@ -101,6 +101,7 @@ class QormHelper {
   uint64_t upload_limit() const { return upload_limit_; }
   uint64_t download_limit() const { return download_limit_; }
   size_t queued_uploads() const { return upload_queue_.size(); }
+  size_t running_uploads() const;
   size_t queued_downloads() const { return download_queue_.size(); }
 
   // The long connection the signature requests go over and whose state

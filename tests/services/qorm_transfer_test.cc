@@ -16,6 +16,7 @@
 #include "core/model/server/server_info_setting.h"
 #include "core/network/connection/long_connection.h"
 #include "core/services/qorm/qorm_helper.h"
+#include "core/services/qorm/qorm_log_upload_sink.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
@@ -430,6 +431,93 @@ TEST_F(QormTransferTest, DownloadRefusalsAndSharedTaskIds) {
   ASSERT_TRUE(WaitFor([&] { return unsigned_download.runs > 0; }));
   EXPECT_EQ(unsigned_download.code, 6017);
   EXPECT_EQ(unsigned_download.message, "ticket is null");
+}
+
+TEST_F(QormTransferTest, LogZipsGoOutUnderTheirOwnNameOutsideTheQueue) {
+  QormLogUploadSink sink(connection_.get());
+  helper_->SetLogUploadSink(&sink);
+  const std::string bytes = Pattern(40000, 5);
+  struct LogResult {
+    int runs = 0;
+    uint64_t id = 0;
+    int32_t code = -1;
+    std::string url;
+  } result;
+  helper_->UploadLogFile(MakeFile("im_20260101.zip", bytes), QormHelper::ProgressCallback(),
+                         base::BindOnce(
+                             [](LogResult* r, uint64_t id, int32_t code, const std::string&, const std::string& url) {
+                               ++r->runs;
+                               r->id = id;
+                               r->code = code;
+                               r->url = url;
+                             },
+                             &result));
+  EXPECT_EQ(helper_->queued_uploads(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return result.runs > 0; }));
+  helper_->SetLogUploadSink(nullptr);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_GT(result.id, QormHelper::kFirstLogUploadId);
+  EXPECT_NE(result.url.find("/qorm/im_20260101.zip?"), std::string::npos) << result.url;
+  auto stored = service_.object_store().GetObject("im_20260101.zip");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_TRUE(*stored == bytes);
+}
+
+TEST_F(QormTransferTest, SignatureRefusalsAndServerCodes) {
+  QormSignature signature(connection_.get());
+  struct Seen {
+    int runs = 0;
+    int32_t code = -1;
+    std::string message;
+  };
+  auto note = [](Seen* seen, int32_t code, const std::string& message) {
+    ++seen->runs;
+    seen->code = code;
+    seen->message = message;
+  };
+  auto upload_record = [&](Seen* seen) {
+    return base::BindOnce([](decltype(note) n, Seen* s, int32_t code, const std::string& message,
+                             const QormSignatureInfo&) { n(s, code, message); },
+                          note, seen);
+  };
+  auto text_record = [&](Seen* seen) {
+    return base::BindOnce([](decltype(note) n, Seen* s, int32_t code, const std::string& message,
+                             const std::string&) { n(s, code, message); },
+                          note, seen);
+  };
+  // No file name: refused at once.
+  Seen no_name;
+  signature.RequestUploadSignature(1, "", "", 0, upload_record(&no_name));
+  EXPECT_EQ(no_name.runs, 1);
+  EXPECT_EQ(no_name.code, 6017);
+  EXPECT_EQ(no_name.message, "file_name can NOT null");
+
+  // The server's own code is passed on with its message.
+  auto settings = service_.qorm().settings();
+  settings.upload_code = 70001;
+  settings.recommend_ip = "";
+  service_.qorm().set_settings(settings);
+  Seen refused;
+  signature.RequestUploadSignature(1, "x.jpg", "", 0, upload_record(&refused));
+  Seen no_ip;
+  signature.RequestDownloadRecommendIP("localhost", text_record(&no_ip));
+  ASSERT_TRUE(WaitFor([&] { return refused.runs > 0 && no_ip.runs > 0; }));
+  EXPECT_EQ(refused.code, 70001);
+  EXPECT_EQ(refused.message, "qorm test failure");
+  // Code 0 without an IP.
+  EXPECT_EQ(no_ip.code, 60009);
+  EXPECT_EQ(no_ip.message, "invalid recommend ip");
+
+  // Without a logged-in user nothing is sent.
+  SystemConfig::GetInstance()->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
+  size_t sent = service_.requests_for(QormSignatureHandlers::kDownloadSignatureCommand);
+  Seen no_ticket;
+  signature.RequestDownloadSignature("http://localhost/x", text_record(&no_ticket));
+  EXPECT_EQ(no_ticket.runs, 1);
+  EXPECT_EQ(no_ticket.code, 6017);
+  EXPECT_EQ(no_ticket.message, "ticket is null");
+  env_.RunUntilIdle();
+  EXPECT_EQ(service_.requests_for(QormSignatureHandlers::kDownloadSignatureCommand), sent);
 }
 
 }  // namespace

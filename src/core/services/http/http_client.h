@@ -106,6 +106,10 @@ class HttpClient {
   // HTTP and TLS (server name, certificate check) for the name.
   void SetRequestFlag(bool flag);
   void SetStatisticsEnabled(bool enabled);
+  // The transport's names of the same two options: a mode of 1 is the
+  // request flag; EnableStatistics is SetStatisticsEnabled.
+  void SetDirectIPMode(uint8_t mode) { SetRequestFlag(mode == 1); }
+  void EnableStatistics(bool enable) { SetStatisticsEnabled(enable); }
   // The figures of the last finished request.
   HttpStatisticsInfo GetStatisticsInfo() const;
 

@@ -65,6 +65,9 @@ QormHelper::LogUploadResultCallback RecordInto(std::vector<Result>* results) {
 
 TEST(QormHelperTest, WithoutObjectStorageTheLogUploadFailsLater) {
   base::test::TaskEnvironment env;
+  // InstallServices (run by an earlier test) installs the object-storage
+  // sink: take it away.
+  QormHelper::GetInstance()->SetLogUploadSink(nullptr);
   std::vector<Result> results;
   QormHelper::GetInstance()->UploadLogFile("/tmp/none.zip", QormHelper::ProgressCallback(),
                                            RecordInto(&results));

@@ -335,8 +335,9 @@ void FileUploader::Notify(int32_t code, const std::string& message, const std::v
   ResultCallback result = std::move(result_callback_);
   DoneCallback done = std::move(done_callback_);
   uint64_t id = task_id_;
+  uint64_t quality_size = cost_ms != 0 ? file_size_ : 0;
   running_ = false;
   if (result) std::move(result).Run(id, code, message, results);
-  DataReport::GetInstance()->ReportQualityEvent(kQualityType, code, cost_ms);
+  DataReport::GetInstance()->ReportFileUploadQuality(code, quality_size, cost_ms);
   if (done) std::move(done).Run(id);
 }

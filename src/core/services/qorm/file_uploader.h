@@ -56,7 +56,6 @@ class FileUploader {
   static constexpr int32_t kErrorFileTooLarge = 7005;
   static constexpr int32_t kErrorInvalidFile = 7006;
   static constexpr uint32_t kReportEventType = 18;
-  static constexpr uint32_t kQualityType = 11;
   static constexpr uint64_t kProgressLogIntervalMs = 10001;
 
   // |connection| null: LongConnection::GetInstance(). It must outlive the

@@ -228,6 +228,9 @@ TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   server.Get("/down", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(std::string(300000, 'd'), "application/octet-stream");
   });
+  server.Get("/with space", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(request.target, "text/plain");
+  });
   server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
     response.status = 404;
     response.set_content("not here", "text/plain");
@@ -239,6 +242,11 @@ TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   nerova::testing::TempDir dir;
   HttpClient client;
+
+  // A space is sent percent-encoded; nothing else is touched.
+  Answer spaced = GetAndWait(client, base + "/with space?a=%41&b=c+d");
+  EXPECT_EQ(spaced.code, 200);
+  EXPECT_EQ(spaced.body, "/with%20space?a=%41&b=c+d");
 
   const std::string source = dir.Child("source.bin");
   ASSERT_TRUE(base::WriteFile(source, std::string(123457, 's')));

@@ -92,7 +92,7 @@ int32_t CurlHttpRequest::ToCode(const platform::HttpSessionResult& result) {
 void CurlHttpRequest::Request(const std::string& url, const im::basic::NQCopyOnWriteBuffer& body,
                               ProgressCallback progress, ResponseCallback response) {
   platform::HttpSessionRequest request;
-  request.url = url;
+  request.url = HttpUrl::EncodeSpaces(url);
   if (!body.empty()) {
     request.body = std::make_shared<const std::string>(reinterpret_cast<const char*>(body.cdata()), body.size());
   }
@@ -103,7 +103,7 @@ void CurlHttpRequest::Request(const std::string& url, const im::basic::NQCopyOnW
 void CurlHttpRequest::Upload(const std::string& url, const std::string& path, ProgressCallback progress,
                              ResponseCallback response) {
   platform::HttpSessionRequest request;
-  request.url = url;
+  request.url = HttpUrl::EncodeSpaces(url);
   request.upload_path = path;
   Start(std::move(request), std::move(progress), std::move(response));
 }
@@ -111,7 +111,7 @@ void CurlHttpRequest::Upload(const std::string& url, const std::string& path, Pr
 void CurlHttpRequest::Download(const std::string& url, const std::string& path, ProgressCallback progress,
                                ResponseCallback response) {
   platform::HttpSessionRequest request;
-  request.url = url;
+  request.url = HttpUrl::EncodeSpaces(url);
   request.download_path = path;
   Start(std::move(request), std::move(progress), std::move(response));
 }

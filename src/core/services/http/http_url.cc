@@ -29,7 +29,9 @@ HttpUrl::HttpUrl(const std::string& url) : text_length_(url.size()) {
   std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
   if (!handle || url.empty()) return;
   // No guessing of a missing scheme: a bare host name is not a URL here.
-  if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return;
+  // A space is the one character taken as it is and sent percent-encoded
+  // (EncodeSpaces); everything else must already be a valid URL.
+  if (curl_url_set(handle.get(), CURLUPART_URL, EncodeSpaces(url).c_str(), 0) != CURLUE_OK) return;
   std::string scheme = GetPart(handle.get(), CURLUPART_SCHEME);
   std::string host = GetPart(handle.get(), CURLUPART_HOST);
   if ((scheme != "http" && scheme != "https") || host.empty()) return;
@@ -106,4 +108,17 @@ std::string HttpUrl::HostOfHostHeader(const std::string& value) {
   }
   size_t colon = value.find(':');
   return colon == std::string::npos ? value : value.substr(0, colon);
+}
+
+std::string HttpUrl::EncodeSpaces(const std::string& url) {
+  std::string encoded;
+  encoded.reserve(url.size());
+  for (char c : url) {
+    if (c == ' ') {
+      encoded += "%20";
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
 }

@@ -44,6 +44,8 @@ class HttpUrl {
   // pieces are skipped, a piece without "=" has an empty value, and the
   // first occurrence of a name wins. No percent-decoding.
   static std::map<std::string, std::string> ParseQuery(const std::string& query);
+  // |url| with every space written as "%20"; nothing else is encoded.
+  static std::string EncodeSpaces(const std::string& url);
   // The host name of a "Host" header value (its port and an IPv6 literal's
   // brackets taken off).
   static std::string HostOfHostHeader(const std::string& value);

@@ -25,6 +25,7 @@
 #include "testing/support/simple_test_tick_clock.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
+#include "testing/support/tunnel_proxy.h"
 
 namespace {
 
@@ -134,43 +135,6 @@ class HttpTransferTest : public testing::Test {
   base::test::TaskEnvironment env_;
 };
 
-TEST_F(HttpTransferTest, HttpsIsRefusedUntilItsCAIsTrusted) {
-  TestCertificates certificates;
-  ASSERT_TRUE(certificates.ok());
-  httplib::SSLServer server(certificates.Path("server.pem").c_str(), certificates.Path("server.key").c_str());
-  ASSERT_TRUE(server.is_valid());
-  server.Get("/hello", [](const httplib::Request& request, httplib::Response& response) {
-    response.set_content("hello " + request.get_header_value("Host"), "text/plain");
-  });
-  server.set_keep_alive_max_count(1);
-  int port = server.bind_to_any_port("127.0.0.1");
-  std::thread thread([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::yield();
-  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/hello";
-
-  HttpClient client;
-  // Only the system's CAs: the test CA's certificate does not verify.
-  EXPECT_EQ(GetAndWait(client, url).code, kHttpErrorTlsFailed);
-
-  platform::CurlHttpSession::SetCaBundlePath(certificates.Path("ca.pem"));
-  EXPECT_EQ(GetAndWait(client, url).code, 200);
-  // Through the IP for a name: the certificate is checked against the
-  // name, so one it does not cover is refused.
-  for (const auto& [name, code] : {std::pair<std::string, int32_t>{"localhost", 200},
-                                   std::pair<std::string, int32_t>{"other.example", kHttpErrorTlsFailed}}) {
-    HttpHeaders headers;
-    headers.SetHost(name);
-    client.SetHeaders(headers);
-    client.SetRequestFlag(true);
-    Answer answer = GetAndWait(client, url);
-    EXPECT_EQ(answer.code, code) << name;
-    if (code == 200) EXPECT_EQ(answer.body, "hello localhost:" + std::to_string(port));
-  }
-  platform::CurlHttpSession::SetCaBundlePath("");
-  server.stop();
-  thread.join();
-}
-
 TEST_F(HttpTransferTest, ProxyCredentialsGoToTheProxyOnOneLine) {
   RawProxy proxy;
   im::ProxyInfo info;
@@ -192,6 +156,100 @@ TEST_F(HttpTransferTest, ProxyCredentialsGoToTheProxyOnOneLine) {
   ASSERT_NE(auth, std::string::npos) << head;
   std::string value = head.substr(auth + 29, head.find("\r\n", auth + 2) - auth - 29);
   EXPECT_EQ(value.size(), 112u);  // base64 of 84 bytes, on one line
+}
+
+// A local HTTPS server whose certificate the test CA signed; "/hello"
+// answers the Host header and any Proxy-Authorization it was sent.
+class TlsServer {
+ public:
+  explicit TlsServer(const TestCertificates& certificates)
+      : server_(certificates.Path("server.pem").c_str(), certificates.Path("server.key").c_str()) {
+    server_.Get("/hello", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content("hello " + request.get_header_value("Host") + request.get_header_value("Proxy-Authorization"),
+                           "text/plain");
+    });
+    server_.set_keep_alive_max_count(1);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  ~TlsServer() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  httplib::SSLServer server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(HttpTransferTest, HttpsIsRefusedUntilItsCAIsTrusted) {
+  TestCertificates certificates;
+  ASSERT_TRUE(certificates.ok());
+  TlsServer server(certificates);
+  const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/hello";
+
+  HttpClient client;
+  // Only the system's CAs: the test CA's certificate does not verify.
+  EXPECT_EQ(GetAndWait(client, url).code, kHttpErrorTlsFailed);
+
+  platform::CurlHttpSession::SetCaBundlePath(certificates.Path("ca.pem"));
+  EXPECT_EQ(GetAndWait(client, url).code, 200);
+  // Through the IP for a name: the certificate is checked against the
+  // name, so one it does not cover is refused.
+  for (const auto& [name, code] : {std::pair<std::string, int32_t>{"localhost", 200},
+                                   std::pair<std::string, int32_t>{"other.example", kHttpErrorTlsFailed}}) {
+    HttpHeaders headers;
+    headers.SetHost(name);
+    client.SetHeaders(headers);
+    client.SetRequestFlag(true);
+    Answer answer = GetAndWait(client, url);
+    EXPECT_EQ(answer.code, code) << name;
+    if (code == 200) EXPECT_EQ(answer.body, "hello localhost:" + std::to_string(server.port()));
+  }
+  platform::CurlHttpSession::SetCaBundlePath("");
+}
+
+TEST_F(HttpTransferTest, HttpsGoesThroughAnHttpProxyTunnelAndSocks5WithItsLogin) {
+  TestCertificates certificates;
+  ASSERT_TRUE(certificates.ok());
+  TlsServer server(certificates);
+  platform::CurlHttpSession::SetCaBundlePath(certificates.Path("ca.pem"));
+  const std::string url = "https://localhost:" + std::to_string(server.port()) + "/hello";
+  const std::string expected = "hello localhost:" + std::to_string(server.port());
+
+  for (auto kind : {nerova::testing::TunnelProxy::Kind::kHttpConnect, nerova::testing::TunnelProxy::Kind::kSocks5}) {
+    nerova::testing::TunnelProxy proxy(kind);
+    im::ProxyInfo info;
+    info.proxy_type = kind == nerova::testing::TunnelProxy::Kind::kHttpConnect ? 1 : 2;
+    info.proxy_host = "127.0.0.1";
+    info.proxy_port = proxy.port();
+    info.proxy_username = "proxy-user";
+    info.proxy_password = "proxy-secret";
+    ProxyConfig::GetInstance()->SetProxyInfo(info);
+    HttpClient client;
+    Answer answer = GetAndWait(client, url);
+    ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
+    // The server got the request through the tunnel, and no credentials.
+    EXPECT_EQ(answer.code, 200) << answer.body;
+    EXPECT_EQ(answer.body, expected);
+    EXPECT_EQ(proxy.tunnels(), 1u);
+    if (kind == nerova::testing::TunnelProxy::Kind::kHttpConnect) {
+      const std::string head = proxy.head();
+      EXPECT_EQ(head.rfind("CONNECT localhost:" + std::to_string(server.port()) + " HTTP/1.1\r\n", 0), 0u) << head;
+      EXPECT_NE(head.find("\r\nProxy-Authorization: Basic cHJveHktdXNlcjpwcm94eS1zZWNyZXQ=\r\n"),
+                std::string::npos)
+          << head;
+    } else {
+      // The proxy resolves the name.
+      EXPECT_EQ(proxy.target(), "localhost:" + std::to_string(server.port()));
+      EXPECT_EQ(proxy.user(), "proxy-user");
+      EXPECT_EQ(proxy.password(), "proxy-secret");
+    }
+  }
+  platform::CurlHttpSession::SetCaBundlePath("");
 }
 
 TEST_F(HttpTransferTest, ASocks5ProxyWithoutItsLoginIsNotApplied) {

@@ -18,6 +18,7 @@
 #include "core/services/qorm/qorm_helper.h"
 #include "core/services/qorm/qorm_log_upload_sink.h"
 #include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
 #include "testing/server/qorm_signature_handlers.h"
@@ -327,6 +328,18 @@ TEST_F(QormTransferTest, ThreeUploadsRunAtOnceInRequestOrderAndCancelFreesASlot)
   // The cancelled upload answers nothing.
   EXPECT_EQ(outcomes[1].runs, 0);
   EXPECT_EQ(helper_->queued_uploads(), 0u);
+}
+
+TEST_F(QormTransferTest, ConcurrencyLimitsFollowTheServerConfiguration) {
+  config_scope_.Set(R"({"qorm_upload_concurrency_count_max":"5","qorm_download_concurrency_count_max":"1"})");
+  NotifyCenter::GetInstance()->Post(QormHelper::kEventServerConfigUpdated);
+  EXPECT_EQ(helper_->upload_limit(), 5u);
+  EXPECT_EQ(helper_->download_limit(), 1u);
+  // 0 (or absent) means the default of 3.
+  config_scope_.Set(R"({"qorm_upload_concurrency_count_max":"0"})");
+  NotifyCenter::GetInstance()->Post(QormHelper::kEventServerConfigUpdated);
+  EXPECT_EQ(helper_->upload_limit(), 3u);
+  EXPECT_EQ(helper_->download_limit(), 3u);
 }
 
 TEST_F(QormTransferTest, ADownloadNearExpiryIsSignedAgainAndRetriedOnce) {

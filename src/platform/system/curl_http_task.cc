@@ -358,8 +358,11 @@ size_t CurlHttpTask::OnHeader(char* data, size_t size, size_t count, void* self)
 int CurlHttpTask::OnProgress(void* self, curl_off_t download_total, curl_off_t download_now,
                              curl_off_t upload_total, curl_off_t upload_now) {
   auto* task = static_cast<CurlHttpTask*>(self);
-  const bool sends_body = task->upload_fd_ >= 0 || task->request_.method == "POST";
-  bool uploading = sends_body && upload_total > 0 && download_now == 0;
+  // A file upload reports what it sent, to the end (its answer is small and
+  // would count backwards from the file's size); a POST reports its body
+  // and then the answer.
+  bool uploading = task->upload_fd_ >= 0 ||
+                   (task->request_.method == "POST" && upload_total > 0 && download_now == 0);
   uint64_t now = static_cast<uint64_t>(uploading ? upload_now : download_now);
   uint64_t total = static_cast<uint64_t>(uploading ? upload_total : download_total);
   if (now == 0 || (now == task->last_progress_now_ && total == task->last_progress_total_)) return 0;

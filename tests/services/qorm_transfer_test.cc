@@ -467,13 +467,29 @@ TEST_F(QormTransferTest, LogZipsGoOutUnderTheirOwnNameOutsideTheQueue) {
                              &result));
   EXPECT_EQ(helper_->queued_uploads(), 0u);
   ASSERT_TRUE(WaitFor([&] { return result.runs > 0; }));
-  helper_->SetLogUploadSink(nullptr);
   EXPECT_EQ(result.code, 0);
   EXPECT_GT(result.id, QormHelper::kFirstLogUploadId);
   EXPECT_NE(result.url.find("/qorm/im_20260101.zip?"), std::string::npos) << result.url;
   auto stored = service_.object_store().GetObject("im_20260101.zip");
   ASSERT_NE(stored, nullptr);
   EXPECT_TRUE(*stored == bytes);
+
+  // A zip that is gone by the time it is sent fails in the client itself:
+  // 7004, without a retry through the recommended IP.
+  LogResult missing;
+  helper_->UploadLogFile(dir_.Child("gone.zip"), QormHelper::ProgressCallback(),
+                         base::BindOnce(
+                             [](LogResult* r, uint64_t id, int32_t code, const std::string&, const std::string&) {
+                               ++r->runs;
+                               r->id = id;
+                               r->code = code;
+                             },
+                             &missing));
+  ASSERT_TRUE(WaitFor([&] { return missing.runs > 0; }));
+  helper_->SetLogUploadSink(nullptr);
+  EXPECT_EQ(missing.code, 7004);
+  EXPECT_EQ(missing.id, result.id + 1);
+  EXPECT_EQ(RequestsOf("PUT").size(), 1u);
 }
 
 TEST_F(QormTransferTest, SignatureRefusalsAndServerCodes) {

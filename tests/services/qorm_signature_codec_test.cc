@@ -9,6 +9,7 @@
 
 #include "core/services/qorm/file_downloader.h"
 #include "core/services/qorm/qorm_signature_info.h"
+#include "core/services/qorm/transfer_speed.h"
 
 namespace {
 
@@ -164,6 +165,28 @@ TEST(FileDownloaderTest, WhenAUrlIsSignedAgain) {
   for (const Case& c : cases) {
     EXPECT_EQ(FileDownloader::NeedsResign("http://qorm.example/obj" + c.query, now), c.resign) << c.query;
   }
+}
+
+TEST(QormSignatureInfoTest, TextFormHidesTheSignatures) {
+  QormSignatureInfo info;
+  info.file_id = 1;
+  info.recommend_ip = "10.0.0.1";
+  info.upload_url = "https://qorm.example/obj?sign=secret-upload";
+  info.download_url = "https://qorm.example/obj?sign=secret-download&im-time-expired=1";
+  info.images.push_back({3, "https://qorm.example/obj?sign=secret-image", 70000, 2, "png"});
+  const std::string text = info.ToString();
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("file_id:1, already_exist:0, recommend_ip:10.0.0.1, upload_url:https://qorm.example:443/obj?", 0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("image_type:Origin, image_url:https://qorm.example:443/obj?"), std::string::npos) << text;
+  EXPECT_NE(text.find(", width:70000, height:2, image_format:png, "), std::string::npos) << text;
+}
+
+TEST(TransferSpeedTest, BytesPerSecondRoundedUp) {
+  EXPECT_EQ(TransferSpeed(1000, 3), 333334u);
+  EXPECT_EQ(TransferSpeed(1000, 0), 0u);
+  EXPECT_EQ(TransferSpeed(20971520, 1000), 20971520u);
 }
 
 }  // namespace

@@ -23,8 +23,9 @@
 class HttpRequester {
  public:
   // Runs once per request with (the HTTP status when an answer arrived,
-  // otherwise a negative error code of the HTTP side; the answer body,
-  // empty when there is none).
+  // otherwise an error code of the HTTP side: negative when the transfer
+  // failed, 6015 when a request is still running, 6017 when the URL does not
+  // parse; the answer body, empty when there is none).
   using Completion = base::OnceCallback<void(int32_t code, const im::basic::NQCopyOnWriteBuffer& body)>;
   using Factory = std::function<std::unique_ptr<HttpRequester>()>;
 

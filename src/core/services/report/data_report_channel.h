@@ -94,7 +94,7 @@ class DataReportChannel {
   bool sending_ = false;
   bool report_file_saved_ = false;
   bool files_loaded_ = false;
-  const DataReportCodec codec_;
+  const DataReportCodec codec_{};
   std::deque<ReportEventRecord> pending_events_;
   std::vector<QualityReportRecord> pending_quality_records_;
   std::vector<ReportRequest> requests_;

@@ -87,13 +87,13 @@ std::map<std::string, std::string> HttpUrl::ParseQuery(const std::string& query)
   while (start <= query.size()) {
     size_t end = query.find('&', start);
     if (end == std::string::npos) end = query.size();
-    std::string piece = query.substr(start, end - start);
-    if (!piece.empty()) {
-      size_t equals = piece.find('=');
+    std::string pair = query.substr(start, end - start);
+    if (!pair.empty()) {
+      size_t equals = pair.find('=');
       if (equals == std::string::npos) {
-        pairs.emplace(piece, std::string());
+        pairs.emplace(pair, std::string());
       } else {
-        pairs.emplace(piece.substr(0, equals), piece.substr(equals + 1));
+        pairs.emplace(pair.substr(0, equals), pair.substr(equals + 1));
       }
     }
     start = end + 1;

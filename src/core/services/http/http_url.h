@@ -41,7 +41,7 @@ class HttpUrl {
   const std::string& GetFragment() const { return fragment_; }
 
   // Splits |query| at "&" into name and value at the first "="; empty
-  // pieces are skipped, a piece without "=" has an empty value, and the
+  // parts are skipped, a part without "=" has an empty value, and the
   // first occurrence of a name wins. No percent-decoding.
   static std::map<std::string, std::string> ParseQuery(const std::string& query);
   // |url| with every space written as "%20"; nothing else is encoded.

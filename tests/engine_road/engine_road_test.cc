@@ -16,6 +16,7 @@
 
 #include "core/engine/im_engine.h"
 #include "core/model/server/server_address.h"
+#include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "testing/server/login_service.h"
@@ -158,6 +159,22 @@ TEST(EngineRoadTest, LoginSynchroniseReconnectLogoutKickOutAndShutDown) {
   });
   ASSERT_TRUE(WaitUntil([&] { return after.load() != -1; }));
   EXPECT_EQ(after.load(), 6013);
+
+  // A new run over the same folder, where alice's ticket is stored: until
+  // somebody logs in, nothing speaks for her.
+  const int connected_before = recorder->connected.load();
+  engine->SetCustomServerInfo(custom);
+  engine->Init(config);
+  ASSERT_TRUE(WaitUntil([&] { return recorder->connected.load() > connected_before; }));
+  std::string current_user = "unset";
+  OnLogicThread(engine, [&] {
+    auto ticket = SystemConfig::GetInstance()->GetLoginUserTicket();
+    current_user = ticket ? ticket->user_id : "";
+  });
+  EXPECT_EQ(current_user, "");
+  EXPECT_EQ(engine->GetLoginUserID(), "");
+  EXPECT_NE(SystemConfig::GetInstance()->GetTicket("alice"), nullptr);
+  engine->Uninit();
   service.Stop();
 }
 

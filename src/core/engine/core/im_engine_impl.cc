@@ -130,6 +130,9 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
   });
   SystemConfig* system_config = SystemConfig::GetInstance();
   system_config->Init(config.sdk_app_id, config.sdk_init_path, config.enable_test_environment);
+  // Stored tickets wait for their user's login: until then the transport
+  // would otherwise take up the newest one and speak for that account.
+  if (system_config->PeekLoginUserTicket() == nullptr) system_config->ClearLoginUserTicket();
   system_config->SetDeviceInfo(config.device_info);
   system_config->SetNetworkInfo(config.network_info);
   ProxyConfig::GetInstance()->SetProxyInfo(config.proxy_info);

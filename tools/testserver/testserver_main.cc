@@ -1,7 +1,8 @@
 // nerova-testserver: runs the local test service on 127.0.0.1 until SIGINT
 // or SIGTERM, after printing its ports and the user it serves (the user's
-// secrets are not printed; a demo gets its ticket in-process). It answers
-// the data-report command too.
+// secrets are not printed; a demo gets its ticket in-process). Besides the
+// built-in commands and the object store it answers the ID conversions, the
+// data reports and the sensitive-word list.
 //
 //   nerova-testserver
 //   sso_port=40123
@@ -12,9 +13,12 @@
 //   tiny_id=123456
 #include <csignal>
 #include <cstdio>
+#include <random>
+#include <string>
 
 #include "testing/server/id_service.h"
 #include "testing/server/report_handler.h"
+#include "testing/server/sensitive_word_service.h"
 #include "testing/server/test_object_store.h"
 #include "testing/server/test_service.h"
 #include "testing/server/test_user.h"
@@ -38,6 +42,14 @@ int main() {
   // The demo's data reports are answered and kept for the life of the
   // process.
   nerova::testing::ReportHandler reports(&service);
+  // A small sensitive-word list for every scene, under a cache key of this
+  // run: one blocking word, one masked word, one masked pattern.
+  nerova::testing::SensitiveWordService words(&service);
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 16; ++i) key += "0123456789abcdef"[random() % 16];
+  words.SetList(1, key, 0xff,
+                {{1, 1, "badword", 1, ""}, {2, 1, "darn", 2, "****"}, {3, 2, "spa+m", 2, "***"}});
   // The object store and its signature commands are part of the service.
   std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\ntiny_id=%llu\n",
               static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),

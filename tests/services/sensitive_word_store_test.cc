@@ -19,6 +19,7 @@
 #include "core/model/server/server_info_setting.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/sso/sso_packet.h"
+#include "core/services/report/data_report.h"
 #include "core/services/words/sensitive_word_cache_file.h"
 #include "core/services/words/sensitive_word_codec.h"
 #include "core/services/words/sensitive_word_filter.h"
@@ -109,8 +110,11 @@ class SensitiveWordStoreTest : public ::testing::Test {
     config->SetNetworkInfo(network);
 
     ASSERT_TRUE(worker_.Start());
+    report_config_.SetFileWriter([](const std::string&, std::string_view) { return true; });
+    report_config_.Init(service_.user().sdk_app_id, dir_.Child("report"), false);
+    report_ = std::make_unique<DataReport>(&report_config_);
     connection_ = std::make_unique<LongConnection>(env_.GetMockTickClock());
-    filter_ = std::make_unique<SensitiveWordFilter>(connection_.get(), worker_.task_runner());
+    filter_ = std::make_unique<SensitiveWordFilter>(connection_.get(), worker_.task_runner(), report_.get());
     filter_->SetCacheFolder(dir_.path());
     connection_->Open();
     ASSERT_TRUE(env_.RunUntil([&] { return connection_->IsConnected(); }));
@@ -119,6 +123,7 @@ class SensitiveWordStoreTest : public ::testing::Test {
   void TearDown() override {
     filter_.reset();
     connection_.reset();
+    report_.reset();
     worker_.Stop();
     env_.RunUntilIdle();
     SystemConfig* config = SystemConfig::GetInstance();
@@ -161,6 +166,8 @@ class SensitiveWordStoreTest : public ::testing::Test {
   TestService service_;
   std::unique_ptr<SensitiveWordService> words_;
   base::Thread worker_{"words_worker"};
+  SystemConfig report_config_;
+  std::unique_ptr<DataReport> report_;
   std::unique_ptr<LongConnection> connection_;
   std::unique_ptr<SensitiveWordFilter> filter_;
 };
@@ -177,6 +184,7 @@ TEST_F(SensitiveWordStoreTest, PagesThenCacheThenCachedListWithTheNewAnswersKey)
   }
   EXPECT_TRUE(filter_->IsSceneEnabled(5));
   EXPECT_FALSE(filter_->IsSceneEnabled(2));
+  EXPECT_EQ(report_->api_call_table_size(), 1u);  // the completed fetch is counted
   std::string text = "darn spaaam b1tch";
   EXPECT_EQ(filter_->FilterText(&text), 7015);
   text = "darn spaaam";

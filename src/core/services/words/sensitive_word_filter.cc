@@ -6,6 +6,7 @@
 #include "core/foundation/thread/worker_thread.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/sso/sso_packet.h"
+#include "core/services/report/data_report.h"
 #include "core/services/words/sensitive_word_cache_file.h"
 #include "core/services/words/sensitive_word_codec.h"
 #include "core/storage/config/system_config.h"
@@ -21,8 +22,10 @@ SensitiveWordFilter* SensitiveWordFilter::GetInstance() {
 }
 
 SensitiveWordFilter::SensitiveWordFilter(LongConnection* connection,
-                                         base::scoped_refptr<base::SingleThreadTaskRunner> worker)
+                                         base::scoped_refptr<base::SingleThreadTaskRunner> worker,
+                                         DataReport* report)
     : connection_(connection),
+      report_(report),
       worker_(worker ? std::move(worker) : GetWorkerThread()->task_runner()),
       generation_(std::make_shared<std::atomic<uint32_t>>(0)) {}
 
@@ -33,6 +36,10 @@ SensitiveWordFilter::~SensitiveWordFilter() {
 
 LongConnection* SensitiveWordFilter::connection() const {
   return connection_ != nullptr ? connection_ : LongConnection::GetInstance();
+}
+
+DataReport* SensitiveWordFilter::report() const {
+  return report_ != nullptr ? report_ : DataReport::GetInstance();
 }
 
 std::string SensitiveWordFilter::GetCacheFilePath() const {
@@ -140,6 +147,7 @@ void SensitiveWordFilter::HandleSensitiveWordFromServer(uint32_t generation, uin
     RequestPage(generation, version, next_cursor, std::move(encrypted), page + 1);
     return;
   }
+  report()->ReportAPICall(kApiId, kApiFamily);
   ProcessSensitiveWordFromServer(generation, version, std::move(encrypted), answer_version, key);
 }
 

@@ -45,6 +45,7 @@
 #include "platform/base/single_thread_task_runner.h"
 #include "platform/base/weak_ptr.h"
 
+class DataReport;
 class LongConnection;
 
 class SensitiveWordFilter {
@@ -74,9 +75,10 @@ class SensitiveWordFilter {
   static SensitiveWordFilter* GetInstance();
 
   // Null |connection|: the process-wide long connection; null |worker|:
-  // "im_worker_thread".
+  // "im_worker_thread"; null |report|: the process-wide data report.
   explicit SensitiveWordFilter(LongConnection* connection = nullptr,
-                               base::scoped_refptr<base::SingleThreadTaskRunner> worker = nullptr);
+                               base::scoped_refptr<base::SingleThreadTaskRunner> worker = nullptr,
+                               DataReport* report = nullptr);
   SensitiveWordFilter(const SensitiveWordFilter&) = delete;
   SensitiveWordFilter& operator=(const SensitiveWordFilter&) = delete;
   ~SensitiveWordFilter();
@@ -124,6 +126,7 @@ class SensitiveWordFilter {
   void OnParseSensitiveWordFromLocal(uint32_t generation, bool ok, std::vector<SensitiveWordEntry> words);
   bool IsCurrent(uint32_t generation) const { return generation_->load() == generation; }
   LongConnection* connection() const;
+  DataReport* report() const;
 
   // Worker thread.
   static void LoadLocalSensitiveWord(base::WeakPtr<SensitiveWordFilter> filter, Generation generation,
@@ -137,6 +140,7 @@ class SensitiveWordFilter {
                                           base::scoped_refptr<base::SingleThreadTaskRunner> reply);
 
   LongConnection* const connection_;
+  DataReport* const report_;
   base::scoped_refptr<base::SingleThreadTaskRunner> worker_;
   std::string cache_folder_;
 

@@ -4,11 +4,14 @@
 // filter's life (scenes, Clear).
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/services/words/sensitive_word_filter.h"
 #include "core/services/words/sensitive_word_precise_filter.h"
+#include "core/foundation/util/common_util.h"
 #include "core/storage/config/system_config.h"
 
 namespace {
@@ -100,6 +103,58 @@ TEST(SensitiveWordTextFilterTest, ReportsTheShortestMatchAtEachPosition) {
   EXPECT_EQ(matches[1].word, L"cd");
   EXPECT_EQ(matches[1].start, 3u);
   EXPECT_EQ(matches[2].start, 5u);
+}
+
+// The matching rule as written: from each position the shortest word that
+// starts there, skipped when it is a whole word touching a letter; used as
+// the reference for the automaton on lists large enough to leave its dense
+// rows, with code points beyond ASCII and upper-case text.
+std::vector<std::pair<uint32_t, uint32_t>> ReferenceMatches(const std::set<std::wstring>& words, size_t longest,
+                                                            const std::wstring& text) {
+  const auto lower = [](wchar_t c) { return c >= L'a' && c <= L'z'; };
+  std::vector<std::pair<uint32_t, uint32_t>> matches;
+  for (size_t p = 0; p < text.size();) {
+    size_t length = 0;
+    for (size_t l = 1; l <= longest && p + l <= text.size() && length == 0; ++l) {
+      if (words.count(text.substr(p, l)) != 0) length = l;
+    }
+    const bool whole_word_flag = length >= 2 && lower(text[p]) && lower(text[p + length - 1]);
+    if (length == 0 || (whole_word_flag && ((p > 0 && lower(text[p - 1])) ||
+                                             (p + length < text.size() && lower(text[p + length]))))) {
+      ++p;
+      continue;
+    }
+    matches.emplace_back(static_cast<uint32_t>(p), static_cast<uint32_t>(length));
+    p += length;
+  }
+  return matches;
+}
+
+TEST(SensitiveWordTextFilterTest, MatchesLikeTheRuleOnLargeLists) {
+  const std::wstring alphabet = L"abc\u00e9\u4f60";
+  std::mt19937 rng(5);
+  std::set<std::wstring> words;
+  std::vector<SensitiveWordEntry> entries;
+  size_t longest = 0;
+  while (words.size() < 20000) {
+    std::wstring word;
+    for (size_t n = 1 + rng() % 16; n > 0; --n) word += alphabet[rng() % alphabet.size()];
+    if (!words.insert(word).second) continue;
+    longest = std::max(longest, word.size());
+    entries.push_back(Precise(CommonUtil::WideToUtf8(word), 1, "", words.size()));
+  }
+  SensitiveWordPreciseFilter filter;
+  filter.SetWords(entries);
+  const std::wstring text_alphabet = alphabet + L"AB ";
+  for (int round = 0; round < 5; ++round) {
+    std::wstring text;
+    for (int i = 0; i < 3000; ++i) text += text_alphabet[rng() % text_alphabet.size()];
+    std::wstring lowered = text;
+    for (wchar_t& c : lowered) c = (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c;
+    std::vector<std::pair<uint32_t, uint32_t>> ours;
+    for (const PreciseMatch& m : filter.FindMatches(CommonUtil::WideToUtf8(text))) ours.emplace_back(m.start, m.length);
+    EXPECT_EQ(ours, ReferenceMatches(words, longest, lowered)) << "round " << round;
+  }
 }
 
 TEST(SensitiveWordTextFilterTest, ServerConfigurationTurnsTheWholeWordRuleOff) {

@@ -32,15 +32,22 @@ SensitiveWordPreciseFilter::~SensitiveWordPreciseFilter() = default;
 
 void SensitiveWordPreciseFilter::Clear() {
   nodes_.assign(1, Node());
+  info_.assign(1, NodeInfo());
   edges_.clear();
-  root_ascii_.fill(0);
+  shortest_.assign(1, 0);
+  std::fill(std::begin(ascii_column_), std::end(ascii_column_), 0);
+  dense_width_ = 1;
+  dense_states_ = 0;
+  dense_.clear();
   replacements_.clear();
 }
 
 void SensitiveWordPreciseFilter::SetWords(const std::vector<SensitiveWordEntry>& entries) {
   Clear();
   const bool whole_word_rule = SystemConfig::GetInstance()->GetServerConfigUInt64(kDisableWholeWordKey) == 0;
+  // The trie of the reversed words, numbered as nodes are made.
   std::vector<std::vector<Edge>> children(1);
+  std::vector<NodeInfo> info(1);
   std::unordered_map<uint64_t, uint32_t> child_of;  // (node << 32 | code point) -> child
   for (const SensitiveWordEntry& entry : entries) {
     std::wstring word = Lowered(entry.word);
@@ -54,16 +61,16 @@ void SensitiveWordPreciseFilter::SetWords(const std::vector<SensitiveWordEntry>&
         node = found->second;
         continue;
       }
-      const auto child = static_cast<uint32_t>(nodes_.size());
-      Node fresh;
-      fresh.depth = nodes_[node].depth + 1;
-      nodes_.push_back(std::move(fresh));
+      const auto child = static_cast<uint32_t>(info.size());
+      NodeInfo fresh;
+      fresh.depth = info[node].depth + 1;
+      info.push_back(std::move(fresh));
       children.emplace_back();
       children[node].push_back(Edge{code_point, child});
       child_of.emplace(key, child);
       node = child;
     }
-    Node& end = nodes_[node];
+    NodeInfo& end = info[node];
     end.word_end = true;
     end.word_id = entry.word_id;
     if (entry.action == SensitiveWordEntry::kReplace && end.replacement < 0) {
@@ -75,26 +82,38 @@ void SensitiveWordPreciseFilter::SetWords(const std::vector<SensitiveWordEntry>&
     }
     end.word = std::move(word);
   }
-  BuildEdges(children);
+  Renumber(&children, &info);
   BuildFailureLinks();
+  BuildDenseRows();
 }
 
-void SensitiveWordPreciseFilter::BuildEdges(const std::vector<std::vector<Edge>>& children) {
-  for (size_t i = 0; i < children.size(); ++i) {
-    std::vector<Edge> sorted = children[i];
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Edge& a, const Edge& b) { return a.code_point < b.code_point; });
-    nodes_[i].edges_begin = static_cast<uint32_t>(edges_.size());
-    edges_.insert(edges_.end(), sorted.begin(), sorted.end());
-    nodes_[i].edges_end = static_cast<uint32_t>(edges_.size());
+void SensitiveWordPreciseFilter::Renumber(std::vector<std::vector<Edge>>* children, std::vector<NodeInfo>* info) {
+  const size_t count = info->size();
+  std::vector<uint32_t> order;  // old numbers, breadth first
+  std::vector<uint32_t> renumbered(count, 0);
+  order.reserve(count);
+  order.push_back(0);
+  for (size_t head = 0; head < order.size(); ++head) {
+    std::vector<Edge>& edges = (*children)[order[head]];
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.code_point < b.code_point; });
+    for (const Edge& edge : edges) {
+      renumbered[edge.target] = static_cast<uint32_t>(order.size());
+      order.push_back(edge.target);
+    }
   }
-  for (uint32_t e = nodes_[0].edges_begin; e < nodes_[0].edges_end; ++e) {
-    if (edges_[e].code_point < root_ascii_.size()) root_ascii_[edges_[e].code_point] = edges_[e].target;
+  nodes_.assign(count, Node());
+  info_.assign(count, NodeInfo());
+  edges_.clear();
+  edges_.reserve(count - 1);
+  for (size_t i = 0; i < count; ++i) {
+    info_[i] = std::move((*info)[order[i]]);
+    nodes_[i].edges_begin = static_cast<uint32_t>(edges_.size());
+    for (const Edge& edge : (*children)[order[i]]) edges_.push_back(Edge{edge.code_point, renumbered[edge.target]});
+    nodes_[i].edges_end = static_cast<uint32_t>(edges_.size());
   }
 }
 
 uint32_t SensitiveWordPreciseFilter::Child(uint32_t node, uint32_t code_point) const {
-  if (node == 0 && code_point < root_ascii_.size()) return root_ascii_[code_point];
   const Node& n = nodes_[node];
   const Edge* begin = edges_.data() + n.edges_begin;
   const Edge* end = edges_.data() + n.edges_end;
@@ -109,30 +128,66 @@ uint32_t SensitiveWordPreciseFilter::Child(uint32_t node, uint32_t code_point) c
   return e != end && e->code_point == code_point ? e->target : 0;
 }
 
+uint32_t SensitiveWordPreciseFilter::Next(uint32_t state, uint32_t code_point) const {
+  if (code_point < kAscii) {
+    const uint32_t column = ascii_column_[code_point];
+    if (column == 0) return 0;
+    for (; state >= dense_states_; state = nodes_[state].fail) {
+      const uint32_t next = Child(state, code_point);
+      if (next != 0) return next;
+    }
+    return dense_[state * dense_width_ + column];
+  }
+  for (;;) {
+    const uint32_t next = Child(state, code_point);
+    if (next != 0 || state == 0) return next;
+    state = nodes_[state].fail;
+  }
+}
+
 void SensitiveWordPreciseFilter::BuildFailureLinks() {
-  // Breadth first, so a node's failure target (always shallower) is done
-  // before the node.
-  std::vector<uint32_t> queue;
-  queue.reserve(nodes_.size());
-  queue.push_back(0);
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const uint32_t u = queue[head];
+  // Nodes are numbered breadth first, so a node's failure target (always
+  // shallower) is done before the node.
+  for (uint32_t u = 0; u < nodes_.size(); ++u) {
     Node& node = nodes_[u];
     if (u != 0) {
       const uint32_t inherited = nodes_[node.fail].shortest;
-      node.shortest = inherited != 0 ? inherited : (node.word_end ? u : 0);
+      node.shortest = inherited != 0 ? inherited : (info_[u].word_end ? u : 0);
     }
     for (uint32_t e = node.edges_begin; e < node.edges_end; ++e) {
       const Edge edge = edges_[e];
       uint32_t fail = 0;
       if (u != 0) {
-        for (uint32_t f = nodes_[u].fail;; f = nodes_[f].fail) {
+        for (uint32_t f = node.fail;; f = nodes_[f].fail) {
           fail = Child(f, edge.code_point);
           if (fail != 0 || f == 0) break;
         }
       }
       nodes_[edge.target].fail = fail;
-      queue.push_back(edge.target);
+    }
+  }
+}
+
+void SensitiveWordPreciseFilter::BuildDenseRows() {
+  shortest_.resize(nodes_.size());
+  for (size_t i = 0; i < nodes_.size(); ++i) shortest_[i] = nodes_[i].shortest;
+  std::vector<uint32_t> columns;  // column -> code point
+  columns.push_back(0);
+  for (const Edge& edge : edges_) {
+    if (edge.code_point < kAscii && ascii_column_[edge.code_point] == 0) {
+      ascii_column_[edge.code_point] = static_cast<uint8_t>(columns.size());
+      columns.push_back(edge.code_point);
+    }
+  }
+  dense_width_ = static_cast<uint32_t>(columns.size());
+  dense_states_ = static_cast<uint32_t>(std::min<size_t>(nodes_.size(), kDenseBytes / sizeof(uint32_t) / dense_width_));
+  dense_.assign(static_cast<size_t>(dense_states_) * dense_width_, 0);
+  for (uint32_t u = 0; u < dense_states_; ++u) {
+    for (uint32_t column = 1; column < dense_width_; ++column) {
+      uint32_t next = Child(u, columns[column]);
+      // A node's failure target has a smaller number, so its row is done.
+      if (next == 0 && u != 0) next = dense_[nodes_[u].fail * dense_width_ + column];
+      dense_[u * dense_width_ + column] = next;
     }
   }
 }
@@ -142,16 +197,8 @@ std::vector<uint32_t> SensitiveWordPreciseFilter::ShortestWordAt(const std::wstr
   uint32_t state = 0;
   for (size_t i = lowered.size(); i-- > 0;) {
     const auto code_point = static_cast<uint32_t>(lowered[i]);
-    for (;;) {
-      const uint32_t next = Child(state, code_point);
-      if (next != 0) {
-        state = next;
-        break;
-      }
-      if (state == 0) break;
-      state = nodes_[state].fail;
-    }
-    at[i] = nodes_[state].shortest;
+    state = Next(state, code_point);
+    at[i] = shortest_[state];
   }
   return at;
 }
@@ -168,8 +215,8 @@ std::vector<SensitiveWordPreciseFilter::Hit> SensitiveWordPreciseFilter::FindHit
       ++p;
       continue;
     }
-    const size_t length = nodes_[node].depth;
-    if (nodes_[node].whole_word &&
+    const size_t length = info_[node].depth;
+    if (info_[node].whole_word &&
         ((p > 0 && IsAsciiLower(lowered[p - 1])) || (p + length < n && IsAsciiLower(lowered[p + length])))) {
       ++p;
       continue;
@@ -184,7 +231,7 @@ std::vector<SensitiveWordPreciseFilter::Hit> SensitiveWordPreciseFilter::FindHit
 std::vector<PreciseMatch> SensitiveWordPreciseFilter::FindMatches(const std::string& text) const {
   std::vector<PreciseMatch> matches;
   for (const Hit& hit : FindHits(Lowered(text), false)) {
-    const Node& node = nodes_[hit.node];
+    const NodeInfo& node = info_[hit.node];
     matches.push_back(PreciseMatch{node.word, node.word_id, hit.start, node.depth});
   }
   return matches;
@@ -195,14 +242,14 @@ bool SensitiveWordPreciseFilter::CheckSensitiveWord(const std::string& text) con
   std::vector<Hit> hits = FindHits(Lowered(text), true);
   if (hits.empty()) return false;
   NEROVA_LOG(kLogError, "blocked by sensitive word|word id:%llu",
-             static_cast<unsigned long long>(nodes_[hits[0].node].word_id));
+             static_cast<unsigned long long>(info_[hits[0].node].word_id));
   return true;
 }
 
 std::string SensitiveWordPreciseFilter::ReplaceSensitiveWord(const std::string& text) const {
   if (empty()) return text;
   const std::vector<Hit> hits = FindHits(Lowered(text), false);
-  const bool any = std::any_of(hits.begin(), hits.end(), [&](const Hit& h) { return nodes_[h.node].replacement >= 0; });
+  const bool any = std::any_of(hits.begin(), hits.end(), [&](const Hit& h) { return info_[h.node].replacement >= 0; });
   if (!any) return text;
   // Lower-casing changed no length, so the positions hold in the original.
   const std::wstring original = CommonUtil::Utf8ToWide(text);
@@ -210,7 +257,7 @@ std::string SensitiveWordPreciseFilter::ReplaceSensitiveWord(const std::string& 
   out.reserve(original.size());
   size_t copied = 0;
   for (const Hit& hit : hits) {
-    const Node& node = nodes_[hit.node];
+    const NodeInfo& node = info_[hit.node];
     if (node.replacement < 0) continue;
     out.append(original, copied, hit.start - copied);
     out.append(replacements_[static_cast<size_t>(node.replacement)]);

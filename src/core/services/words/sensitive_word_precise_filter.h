@@ -18,7 +18,6 @@
 #ifndef NEROVA_CORE_SERVICES_WORDS_SENSITIVE_WORD_PRECISE_FILTER_H_
 #define NEROVA_CORE_SERVICES_WORDS_SENSITIVE_WORD_PRECISE_FILTER_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,14 +53,18 @@ class SensitiveWordPreciseFilter {
   std::vector<PreciseMatch> FindMatches(const std::string& text) const;
 
  private:
+  // The automaton's hot part, walked for every code point.
   struct Node {
     uint32_t fail = 0;
-    uint32_t depth = 0;
     uint32_t edges_begin = 0;  // children in edges_[edges_begin, edges_end), by code point
     uint32_t edges_end = 0;
     // The word-end node of least depth among this node and its failure
     // chain, 0 when none: the shortest word that ends the reversed input.
     uint32_t shortest = 0;
+  };
+  // The rest of a node, read only where a word ends.
+  struct NodeInfo {
+    uint32_t depth = 0;
     bool word_end = false;
     bool whole_word = false;
     int32_t replacement = -1;  // index into replacements_
@@ -78,17 +81,34 @@ class SensitiveWordPreciseFilter {
     uint32_t start;
   };
 
+  // The shallowest nodes (they are numbered breadth first), as many as
+  // kDenseBytes hold, have a full transition row for the ASCII code points
+  // that occur in the words (one column each, ascii_column_), so most steps
+  // are one table read. An ASCII code point in no word always leads to the
+  // root.
+  static constexpr size_t kDenseBytes = 1u << 20;
+  static constexpr uint32_t kAscii = 128;
+
   // For each position of |lowered|: the node of the shortest word that
   // starts there, or 0.
   std::vector<uint32_t> ShortestWordAt(const std::wstring& lowered) const;
   std::vector<Hit> FindHits(const std::wstring& lowered, bool first_only) const;
   uint32_t Child(uint32_t node, uint32_t code_point) const;
-  void BuildEdges(const std::vector<std::vector<Edge>>& children);
+  uint32_t Next(uint32_t state, uint32_t code_point) const;
+  // Numbers the trie of |children| (built with |info|) breadth first into
+  // nodes_, info_ and edges_.
+  void Renumber(std::vector<std::vector<Edge>>* children, std::vector<NodeInfo>* info);
   void BuildFailureLinks();
+  void BuildDenseRows();
 
   std::vector<Node> nodes_;  // nodes_[0] is the root
+  std::vector<NodeInfo> info_;
   std::vector<Edge> edges_;
-  std::array<uint32_t, 128> root_ascii_{};  // the root's children for ASCII code points
+  std::vector<uint32_t> shortest_;  // nodes_[i].shortest, packed for the scan
+  uint8_t ascii_column_[kAscii] = {};  // 0: in no word
+  uint32_t dense_width_ = 1;
+  uint32_t dense_states_ = 0;
+  std::vector<uint32_t> dense_;  // dense_states_ rows of dense_width_ next states
   std::vector<std::wstring> replacements_;
 };
 

@@ -80,12 +80,14 @@ bool Inflate(const NQCopyOnWriteBuffer& compressed, NQCopyOnWriteBuffer* out) {
 }  // namespace
 
 std::string SensitiveWordCacheFile::PathFor(const std::string& folder, uint32_t app_id) {
+  if (folder.empty()) return std::string();
   return folder + kFileNamePrefix + std::to_string(app_id);
 }
 
 bool SensitiveWordCacheFile::Load(const std::string& path, NQCopyOnWriteBuffer* encrypted, uint64_t* version) {
   *encrypted = NQCopyOnWriteBuffer();
   *version = 0;
+  if (path.empty()) return false;
   const int64_t size = CommonUtil::GetFileSize(path);
   if (size < 1 || size > kMaxFileSize) return false;
   NQCopyOnWriteBuffer file = CommonUtil::LoadBufferFromFile(path, kMaxFileSize);
@@ -182,6 +184,7 @@ bool SensitiveWordCacheFile::Open(const NQCopyOnWriteBuffer& encrypted, const st
 }
 
 void SensitiveWordCacheFile::Store(const std::string& path, const NQCopyOnWriteBuffer& file) {
+  if (path.empty()) return;
   if (file.empty()) {
     Delete(path);
     return;
@@ -193,6 +196,6 @@ void SensitiveWordCacheFile::Store(const std::string& path, const NQCopyOnWriteB
 }
 
 void SensitiveWordCacheFile::Delete(const std::string& path) {
-  if (!base::PathExists(path)) return;
+  if (path.empty() || !base::PathExists(path)) return;
   if (!CommonUtil::DeleteFile(path)) NEROVA_LOG(kLogError, "delete file failed, file name: %s", path.c_str());
 }

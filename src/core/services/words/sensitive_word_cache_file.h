@@ -34,7 +34,9 @@ class SensitiveWordCacheFile {
 
   SensitiveWordCacheFile() = delete;
 
-  // "<folder>/nerova_sensitive_word_<app ID>".
+  // "<folder>/nerova_sensitive_word_<app ID>"; empty without a folder (the
+  // configuration not initialised), which every operation below treats as
+  // no file.
   static std::string PathFor(const std::string& folder, uint32_t app_id);
 
   // The enciphered buffer and list version of the file at |path|. False,

@@ -16,21 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/server/sensitive_word_request.h"
+#include "testing/server/test_sensitive_word.h"
+
 namespace nerova::testing {
-
-struct TestSensitiveWord {
-  uint64_t id = 0;
-  int32_t match_type = 1;  // 1 precise, 2 fuzzy
-  std::string word;
-  int32_t action = 1;  // 1 block, 2 replace
-  std::string replacement;
-};
-
-struct SensitiveWordRequest {
-  uint64_t version = 0;
-  std::string device_id;
-  uint64_t cursor = 0;
-};
 
 class SensitiveWordBodies {
  public:

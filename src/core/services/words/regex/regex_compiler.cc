@@ -256,7 +256,7 @@ class Parser {
 
   std::unique_ptr<Node> ClassNode(Ranges ranges, bool negated) {
     Normalize(&ranges);
-    program_->classes.push_back(RegexCharClass{std::move(ranges), negated});
+    program_->classes.push_back(RegexProgram::CharClass{std::move(ranges), negated});
     return std::make_unique<Node>(Node::Kind::kClass, static_cast<uint32_t>(program_->classes.size() - 1));
   }
 
@@ -420,7 +420,7 @@ class Emitter {
   explicit Emitter(RegexProgram* program) : insts_(&program->insts) {}
 
   void Emit(const Node& node) {
-    using Op = RegexInst::Op;
+    using Op = RegexProgram::Inst::Op;
     switch (node.kind) {
       case Node::Kind::kChar:
         Push(Op::kChar, node.value);
@@ -472,8 +472,8 @@ class Emitter {
 
  private:
   uint32_t Here() const { return static_cast<uint32_t>(insts_->size()); }
-  size_t Push(RegexInst::Op op, uint32_t x = 0) {
-    insts_->push_back(RegexInst{op, x, 0});
+  size_t Push(RegexProgram::Inst::Op op, uint32_t x = 0) {
+    insts_->push_back(RegexProgram::Inst{op, x, 0});
     return insts_->size() - 1;
   }
   // A split that prefers |body| when greedy and |out| when lazy.
@@ -486,21 +486,21 @@ class Emitter {
     const Node& body = *node.kids[0];
     for (uint32_t i = 0; i < node.min; ++i) Emit(body);
     if (node.max == kInfinite) {
-      const size_t loop = Push(RegexInst::Op::kSplit);
+      const size_t loop = Push(RegexProgram::Inst::Op::kSplit);
       Emit(body);
-      Push(RegexInst::Op::kJmp, static_cast<uint32_t>(loop));
+      Push(RegexProgram::Inst::Op::kJmp, static_cast<uint32_t>(loop));
       SetSplit(loop, static_cast<uint32_t>(loop + 1), Here(), node.greedy);
       return;
     }
     std::vector<size_t> splits;
     for (uint32_t i = node.min; i < node.max; ++i) {
-      splits.push_back(Push(RegexInst::Op::kSplit));
+      splits.push_back(Push(RegexProgram::Inst::Op::kSplit));
       Emit(body);
     }
     for (size_t split : splits) SetSplit(split, static_cast<uint32_t>(split + 1), Here(), node.greedy);
   }
 
-  std::vector<RegexInst>* insts_;
+  std::vector<RegexProgram::Inst>* insts_;
 };
 
 }  // namespace
@@ -521,9 +521,9 @@ std::optional<RegexProgram> RegexCompiler::Compile(std::wstring_view pattern, st
   }
   program.group_count = parser.groups();
   program.insts.reserve(size);
-  program.insts.push_back(RegexInst{RegexInst::Op::kSave, 0, 0});
+  program.insts.push_back(RegexProgram::Inst{RegexProgram::Inst::Op::kSave, 0, 0});
   Emitter(&program).Emit(*root);
-  program.insts.push_back(RegexInst{RegexInst::Op::kSave, 1, 0});
-  program.insts.push_back(RegexInst{RegexInst::Op::kMatch, 0, 0});
+  program.insts.push_back(RegexProgram::Inst{RegexProgram::Inst::Op::kSave, 1, 0});
+  program.insts.push_back(RegexProgram::Inst{RegexProgram::Inst::Op::kMatch, 0, 0});
   return program;
 }

@@ -56,13 +56,13 @@ bool RegexMatcher::IsWordAt(std::wstring_view text, size_t pos) const {
   return pos < text.size() && IsWordChar(static_cast<uint32_t>(text[pos]));
 }
 
-bool RegexMatcher::Consumes(const RegexInst& inst, uint32_t c) const {
+bool RegexMatcher::Consumes(const RegexProgram::Inst& inst, uint32_t c) const {
   switch (inst.op) {
-    case RegexInst::Op::kChar:
+    case RegexProgram::Inst::Op::kChar:
       return c == inst.x;
-    case RegexInst::Op::kAny:
+    case RegexProgram::Inst::Op::kAny:
       return !IsLineTerminator(c);
-    case RegexInst::Op::kClass:
+    case RegexProgram::Inst::Op::kClass:
       return program_.classes[inst.x].Contains(c);
     default:
       return false;
@@ -81,19 +81,19 @@ void RegexMatcher::AddThread(ThreadList* list, uint32_t pc, uint32_t caps, std::
     }
     list->mark[t.pc] = list->generation;
     ++steps_;
-    const RegexInst& inst = program_.insts[t.pc];
+    const RegexProgram::Inst& inst = program_.insts[t.pc];
     bool pass = true;
     switch (inst.op) {
-      case RegexInst::Op::kJmp:
+      case RegexProgram::Inst::Op::kJmp:
         stack_.push_back(Thread{inst.x, t.caps});
         continue;
-      case RegexInst::Op::kSplit:
+      case RegexProgram::Inst::Op::kSplit:
         // The preferred branch goes on top, so it is explored first.
         Ref(t.caps);
         stack_.push_back(Thread{inst.y, t.caps});
         stack_.push_back(Thread{inst.x, t.caps});
         continue;
-      case RegexInst::Op::kSave: {
+      case RegexProgram::Inst::Op::kSave: {
         uint32_t own = t.caps;
         if (inst.x < width_) {
           own = Writable(own);
@@ -102,16 +102,16 @@ void RegexMatcher::AddThread(ThreadList* list, uint32_t pc, uint32_t caps, std::
         stack_.push_back(Thread{t.pc + 1, own});
         continue;
       }
-      case RegexInst::Op::kInputStart:
+      case RegexProgram::Inst::Op::kInputStart:
         pass = pos == 0;
         break;
-      case RegexInst::Op::kInputEnd:
+      case RegexProgram::Inst::Op::kInputEnd:
         pass = pos == text.size();
         break;
-      case RegexInst::Op::kWordBoundary:
+      case RegexProgram::Inst::Op::kWordBoundary:
         pass = (pos > 0 && IsWordAt(text, pos - 1)) != IsWordAt(text, pos);
         break;
-      case RegexInst::Op::kNotWordBoundary:
+      case RegexProgram::Inst::Op::kNotWordBoundary:
         pass = (pos > 0 && IsWordAt(text, pos - 1)) == IsWordAt(text, pos);
         break;
       default:
@@ -150,9 +150,9 @@ RegexMatcher::Result RegexMatcher::Search(std::wstring_view text, size_t start, 
     const uint32_t c = pos < n ? static_cast<uint32_t>(text[pos]) : 0;
     for (size_t i = 0; i < current->threads.size(); ++i) {
       const Thread t = current->threads[i];
-      const RegexInst& inst = program_.insts[t.pc];
+      const RegexProgram::Inst& inst = program_.insts[t.pc];
       ++steps_;
-      if (inst.op == RegexInst::Op::kMatch) {
+      if (inst.op == RegexProgram::Inst::Op::kMatch) {
         if (options.not_empty && Slots(t.caps)[0] == static_cast<int64_t>(pos)) {
           Unref(t.caps);
           continue;

@@ -69,7 +69,7 @@ class RegexMatcher {
   // walk).
   void AddThread(ThreadList* list, uint32_t pc, uint32_t caps, std::wstring_view text, size_t pos);
   bool IsWordAt(std::wstring_view text, size_t pos) const;
-  bool Consumes(const RegexInst& inst, uint32_t c) const;
+  bool Consumes(const RegexProgram::Inst& inst, uint32_t c) const;
 
   // Capture records: |width_| slots each, shared between threads and
   // copied before one of them writes (reference counted).

@@ -30,7 +30,7 @@
 
 class RegexCompiler {
  public:
-  static constexpr size_t kMaxInstructions = 20000;
+  static constexpr size_t kMaxInstructions = 5000;
   static constexpr uint32_t kMaxRepeat = 1000;
   static constexpr uint32_t kMaxGroups = 99;
   static constexpr int kMaxDepth = 64;

@@ -156,6 +156,19 @@ class SensitiveWordStoreTest : public ::testing::Test {
     ASSERT_TRUE(env_.RunUntil(done));
     env_.RunUntilIdle();
   }
+  // One request of another command on the same connection, answered: what
+  // the service wrote before it has been handled.
+  void RoundTrip() {
+    service_.RegisterHandler("test.after", [](SsoRequest&) { return std::optional<SsoAnswer>(SsoAnswer{}); });
+    bool answered = false;
+    auto packet = std::make_unique<SsoPacket>();
+    packet->SetCommand("test.after");
+    connection_->Send(std::move(packet), base::BindOnce([](bool* done, int32_t, const std::string&,
+                                                           NQCopyOnWriteBuffer) { *done = true; },
+                                                        &answered));
+    ASSERT_TRUE(env_.RunUntil([&] { return answered; }));
+    env_.RunUntilIdle();
+  }
   // A first login that downloads the whole list and saves it.
   void LoginAndCache() {
     Login([&] { return Blocks("bad") && CachedWords() == AsEntries(kServerWords); });
@@ -302,15 +315,7 @@ TEST_F(SensitiveWordStoreTest, ClearDropsAnAnswerStillOnItsWay) {
     held->responder.Answer(SsoAnswer{0, "", words_->Answer(held->body)});
   }
   // A request sent afterwards on the same connection is answered after it.
-  service_.RegisterHandler("test.after", [](SsoRequest&) { return std::optional<SsoAnswer>(SsoAnswer{}); });
-  bool after = false;
-  auto packet = std::make_unique<SsoPacket>();
-  packet->SetCommand("test.after");
-  connection_->Send(std::move(packet),
-                    base::BindOnce([](bool* done, int32_t, const std::string&, NQCopyOnWriteBuffer) { *done = true; },
-                                   &after));
-  ASSERT_TRUE(env_.RunUntil([&] { return after; }));
-  env_.RunUntilIdle();
+  RoundTrip();
 
   EXPECT_EQ(service_.requests_for(SensitiveWordService::kCommand), 1u);
   EXPECT_FALSE(Blocks("bad"));
@@ -334,18 +339,33 @@ TEST_F(SensitiveWordStoreTest, AFailedPageEndsTheFetch) {
     std::lock_guard<std::mutex> lock(mutex);
     return answered == 2;
   });
-  bool after = false;
-  auto packet = std::make_unique<SsoPacket>();
-  packet->SetCommand("test.after");
-  service_.RegisterHandler("test.after", [](SsoRequest&) { return std::optional<SsoAnswer>(SsoAnswer{}); });
-  connection_->Send(std::move(packet),
-                    base::BindOnce([](bool* done, int32_t, const std::string&, NQCopyOnWriteBuffer) { *done = true; },
-                                   &after));
-  ASSERT_TRUE(env_.RunUntil([&] { return after; }));
-  env_.RunUntilIdle();
+  RoundTrip();
   EXPECT_FALSE(Blocks("bad"));
   EXPECT_FALSE(CacheExists());
   EXPECT_EQ(service_.requests_for(SensitiveWordService::kCommand), 2u);
+}
+
+// A server that never sends its last page is followed kMaxPages times, then
+// the fetch ends without building or saving anything.
+TEST_F(SensitiveWordStoreTest, PagesAreBounded) {
+  service_.RegisterHandler(SensitiveWordService::kCommand, [](SsoRequest& request) {
+    SensitiveWordRequest read;
+    SensitiveWordBodies::ReadRequest(request.body, &read);
+    const std::string page = SensitiveWordBodies::Page(kKey, 0x1, {{read.cursor + 1, 1, "bad", 1, ""}}, false,
+                                                       read.cursor + 1, kVersion);
+    return std::optional<SsoAnswer>(SsoAnswer{0, "", page});
+  });
+  filter_->Init();
+  ASSERT_TRUE(env_.RunUntil(
+      [&] { return service_.requests_for(SensitiveWordService::kCommand) >= SensitiveWordFilter::kMaxPages; },
+      base::Seconds(60)));
+  // After two round trips the last page's answer has been handled and any
+  // request it led to has reached the service.
+  RoundTrip();
+  RoundTrip();
+  EXPECT_EQ(service_.requests_for(SensitiveWordService::kCommand), SensitiveWordFilter::kMaxPages);
+  EXPECT_FALSE(Blocks("bad"));
+  EXPECT_FALSE(CacheExists());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/engine/id/id_convertor.h"
 #include "core/services/report/data_report.h"
+#include "core/services/words/sensitive_word_filter.h"
 
 void SessionServices::StartQualityReport() { DataReport::GetInstance()->StartQualityReport(); }
 
@@ -14,3 +15,7 @@ void SessionServices::IDConvertorOnLogin() { IDConvertor::GetInstance()->OnLogin
 void SessionServices::IDConvertorOnLogout() { IDConvertor::GetInstance()->OnLogout(); }
 
 void SessionServices::IDConvertorUninit() { IDConvertor::GetInstance()->Uninit(); }
+
+void SessionServices::InitSensitiveWordFilter() { SensitiveWordFilter::GetInstance()->Init(); }
+
+void SessionServices::ClearSensitiveWordFilter() { SensitiveWordFilter::GetInstance()->Clear(); }

@@ -130,6 +130,12 @@ im::MessageKey MessageRowCodec::ConvertRowToMessageKey(const base::Value& row, c
   return key;
 }
 
+uint32_t MessageRowCodec::ElementTypeMask(const std::vector<uint32_t>& types) {
+  uint32_t mask = 0;
+  for (uint32_t type : types) mask |= 1u << ((static_cast<uint8_t>(type) + 31u) % 32u);
+  return mask;
+}
+
 uint64_t MessageRowCodec::PackGroupReceipt(uint32_t read_count, uint32_t unread_count) {
   if (read_count <= 0xFFFF && unread_count <= 0xFFFF) {
     return (static_cast<uint64_t>(unread_count) << 16) | read_count;

@@ -41,6 +41,12 @@ class MessageRowCodec {
                                   const std::string& self_user_id, im::Message* message);
   static im::MessageKey ConvertRowToMessageKey(const base::Value& row, const std::string& self_user_id);
 
+  // The element type filter of a list of element kinds: bit ((kind - 1) mod
+  // 32) of each kind taken as 8 bits (kind 0 gives bit 31); 0 filters
+  // nothing. The stored mask has no bits for faces, group tips and kinds
+  // above 10, so a filter on those alone matches nothing.
+  static uint32_t ElementTypeMask(const std::vector<uint32_t>& types);
+
   // The read-receipt word of a group row. Counts up to 65535 keep the
   // 16-bit pair the table has always held (unread << 16 | read); larger
   // counts take the wide form: bit 62 set, unread in bits 31 to 61, read in

@@ -20,14 +20,6 @@ namespace {
 constexpr uint64_t kLow63Bits = (uint64_t{1} << 63) - 1;
 constexpr uint64_t kMaxGroupSequence = 0xFFFFFFFFull;
 
-// The element type filter of a list of element kinds: bit ((kind - 1) mod
-// 32) of the kind taken as 8 bits; 0 filters nothing.
-uint32_t ElementTypeMask(const std::vector<uint32_t>& types) {
-  uint32_t mask = 0;
-  for (uint32_t type : types) mask |= 1u << ((static_cast<uint8_t>(type) + 31u) % 32u);
-  return mask;
-}
-
 // Turns an older page's statement into a newer page's: "<?" becomes ">?"
 // and "desc" becomes "asc".
 std::string TowardsNewer(std::string sql) {
@@ -292,7 +284,7 @@ void MessageStorage::GetC2CHistoryMessageList(const std::string& peer, const im:
   values.Append(mt::kStatusDeleted);
   values.Append(end);
   values.Append(begin);
-  if (const uint32_t mask = ElementTypeMask(option.message_type_list)) {
+  if (const uint32_t mask = MessageRowCodec::ElementTypeMask(option.message_type_list)) {
     sql += "and element_types&?!=0 ";
     values.Append(mask);
   }
@@ -347,7 +339,7 @@ void MessageStorage::GetGroupHistoryMessageList(const std::string& group_id, con
   values.Append(mt::kStatusDeleted);
   values.Append(end);
   values.Append(begin);
-  if (const uint32_t mask = ElementTypeMask(option.message_type_list)) {
+  if (const uint32_t mask = MessageRowCodec::ElementTypeMask(option.message_type_list)) {
     sql += "and element_types&?!=0 ";
     values.Append(mask);
   }

@@ -22,11 +22,6 @@ namespace {
 constexpr char kMessageCount[] = "message_count";
 constexpr char kConversationCount[] = "conversation_count";
 
-uint32_t ElementTypeMask(const std::vector<uint32_t>& types) {
-  uint32_t mask = 0;
-  for (uint32_t type : types) mask |= 1u << ((static_cast<uint8_t>(type) + 31u) % 32u);
-  return mask;
-}
 
 // The filter of a search, every value bound: deleted and revoked messages
 // never match; then the element kinds, the time window, the senders and
@@ -36,7 +31,7 @@ std::string SearchFilter(const im::MessageSearchParam& param, base::Value* value
   values->Append(mt::kStatusDeleted);
   values->Append(mt::kStatusRevoked);
   values->Append(mt::kStatusRevokedNeedNotified);
-  if (const uint32_t mask = ElementTypeMask(param.message_type_list)) {
+  if (const uint32_t mask = MessageRowCodec::ElementTypeMask(param.message_type_list)) {
     sql += " and element_types&? !=0";
     values->Append(mask);
   }

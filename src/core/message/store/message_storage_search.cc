@@ -22,7 +22,6 @@ namespace {
 constexpr char kMessageCount[] = "message_count";
 constexpr char kConversationCount[] = "conversation_count";
 
-
 // The filter of a search, every value bound: deleted and revoked messages
 // never match; then the element kinds, the time window, the senders and
 // the keywords (each a literal substring of the element descriptions).

@@ -322,7 +322,7 @@ void PagePeer(benchmark::State& state, int rows, int where) {
     sqlite3_bind_int64(stmt, 1, 1);
     sqlite3_bind_text(stmt, 2, "bob", 3, SQLITE_STATIC);
     sqlite3_bind_int(stmt, 3, 4);
-    sqlite3_bind_int64(stmt, 4, static_cast<sqlite3_int64>((uint64_t{1} << 63) - 1));
+    sqlite3_bind_int64(stmt, 4, static_cast<sqlite3_int64>(time));  // the range ends at the position
     sqlite3_bind_int64(stmt, 5, 0);
     for (int i = 0; i < 6; ++i) sqlite3_bind_int64(stmt, 6 + i, values[i]);
     sqlite3_bind_int(stmt, 12, kPageCount);

@@ -13,6 +13,8 @@
 #include "core/storage/database/database.h"
 #include "core/storage/sql/sql_builders.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/thread_task_runner_handle.h"
 
 namespace mt = message_table;
 
@@ -55,9 +57,19 @@ bool ParseMessageID(const std::string& id, uint64_t* client_time, uint64_t* rand
 MessageStorage::MessageStorage(Database* database)
     : database_(database), self_user_id_(&GetSelfUserID), login_time_(&CurrentLoginTime) {}
 
-MessageStorage::~MessageStorage() = default;
+MessageStorage::~MessageStorage() {
+  // Rows accepted are written; their completions go with this object.
+  FlushInserts();
+}
 
-Database* MessageStorage::database() const { return database_ != nullptr ? database_ : Database::GetInstance(); }
+Database* MessageStorage::target_database() const {
+  return database_ != nullptr ? database_ : Database::GetInstance();
+}
+
+Database* MessageStorage::database() {
+  FlushInserts();
+  return target_database();
+}
 
 bool MessageStorage::StorageDisabled() const { return UserConfig::GetInstance()->IsStorageDisabled(); }
 
@@ -126,10 +138,8 @@ void MessageStorage::InsertMessage(im::Message* message, bool replace, WriteCall
 
 void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done) {
   if (StorageDisabled()) return;
-  // C2C rows carry read_receipt and group rows do not: one statement per
-  // column set, each run once per row.
-  std::map<std::vector<std::string>, base::Value> batches;
   bool encode_failed = false;
+  bool any_row = false;
   for (im::Message* message : messages) {
     if (message == nullptr) continue;
     std::vector<uint8_t> content;
@@ -140,29 +150,51 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
       continue;
     }
     base::Value row = MessageRowCodec::MessageToRow(*message, std::move(content));
-    auto& batch = batches[ColumnsOf(row)];
-    if (batch.is_none()) batch = base::Value(base::Value::Type::LIST);
-    batch.Append(ValuesOf(row));
+    // C2C rows carry read_receipt and group rows do not: consecutive rows of
+    // one statement share a batch, which runs the statement once per row.
+    std::string sql = InsertStatement(ColumnsOf(row), replace);
+    if (pending_inserts_.empty() || pending_inserts_.back().sql != sql) {
+      pending_inserts_.push_back(InsertBatch{std::move(sql)});
+    }
+    pending_inserts_.back().rows.Append(ValuesOf(row));
+    any_row = true;
   }
-  if (batches.empty()) {
+  if (!any_row) {
     if (done) std::move(done).Run(encode_failed ? kInvalidParameter : 0, encode_failed ? kEncodeFailed : "");
     return;
   }
+  if (done) pending_insert_dones_.push_back(PendingInsertDone{std::move(done), encode_failed});
+  if (flush_posted_) return;
+  if (!base::ThreadTaskRunnerHandle::IsSet()) return FlushInserts();
+  flush_posted_ = true;
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&MessageStorage::FlushInserts, weak_factory_.GetWeakPtr()));
+}
+
+void MessageStorage::FlushInserts() {
+  flush_posted_ = false;
+  if (pending_inserts_.empty()) return;
   std::vector<DatabaseStatement> statements;
-  for (auto& [columns, rows] : batches) statements.emplace_back(InsertStatement(columns, replace), std::move(rows));
-  WriteCallback finish;
-  if (done) {
-    finish = base::BindOnce(
-        [](bool encode_failed, WriteCallback done, int code, const std::string& message) {
-          if (code == 0 && encode_failed) return std::move(done).Run(kInvalidParameter, kEncodeFailed);
-          std::move(done).Run(code, message);
-        },
-        encode_failed, std::move(done));
+  for (InsertBatch& batch : pending_inserts_) statements.emplace_back(std::move(batch.sql), std::move(batch.rows));
+  pending_inserts_.clear();
+  target_database()->AdvanceExecute(std::move(statements),
+                                    base::BindOnce(&MessageStorage::OnInsertsWritten, weak_factory_.GetWeakPtr(),
+                                                   std::move(pending_insert_dones_)),
+                                    true);
+  pending_insert_dones_.clear();
+}
+
+void MessageStorage::OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "InsertMessage failed, error_code:%d|error_message:%s", code, message.c_str());
   }
-  database()->AdvanceExecute(std::move(statements),
-                             base::BindOnce(&MessageStorage::OnWriteDone, weak_factory_.GetWeakPtr(),
-                                            std::string("InsertMessage"), std::move(finish)),
-                             true);
+  for (PendingInsertDone& pending : dones) {
+    if (code == 0 && pending.encode_failed) {
+      std::move(pending.done).Run(kInvalidParameter, kEncodeFailed);
+    } else {
+      std::move(pending.done).Run(code, message);
+    }
+  }
 }
 
 void MessageStorage::InsertConvsationLastMessage(im::Message* message, WriteCallback done) {

@@ -12,6 +12,10 @@
 // arrive after it is gone are dropped with their callbacks, and so are the
 // pending batched reads).
 //
+// Inserts made during one task of the logic thread are written together,
+// one statement per column set, when the task ends (or before any other
+// statement of this storage is queued, so statements keep their order).
+//
 // Writes take an optional completion: null keeps them fire-and-forget (a
 // failure is only logged). Reads answer their callback exactly once; a null
 // callback makes a read do nothing. With storage disabled by the app
@@ -169,7 +173,22 @@ class MessageStorage {
   base::WeakPtr<MessageStorage> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
 
  private:
-  Database* database() const;
+  // Rows waiting for the end of the task: one batch per run of inserts with
+  // the same statement.
+  struct InsertBatch {
+    std::string sql;
+    base::Value rows{base::Value::Type::LIST};
+  };
+  struct PendingInsertDone {
+    WriteCallback done;
+    bool encode_failed = false;
+  };
+
+  // The database for a new statement: pending inserts are queued first.
+  Database* database();
+  Database* target_database() const;
+  void FlushInserts();
+  void OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message);
   bool StorageDisabled() const;
   std::string SelfUserID() const;
   MessagePtr RowToMessage(const base::Value& row) const;
@@ -199,6 +218,9 @@ class MessageStorage {
   MessageStorageCodec codec_;
   SelfUserIDSource self_user_id_;
   LoginTimeSource login_time_;
+  std::vector<InsertBatch> pending_inserts_;
+  std::vector<PendingInsertDone> pending_insert_dones_;
+  bool flush_posted_ = false;
   uint32_t last_task_id_ = 0;
   std::map<uint32_t, std::unique_ptr<GetMessageListTask>> tasks_;
   base::WeakPtrFactory<MessageStorage> weak_factory_{this};

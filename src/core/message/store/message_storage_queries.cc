@@ -276,6 +276,13 @@ void MessageStorage::GetC2CHistoryMessageList(const std::string& peer, const im:
   time &= kLow63Bits;
   sequence &= kLow63Bits;
   random &= kLow63Bits;
+  // The page lies on the far side of the position's time: saying so in the
+  // range lets the index start at the position instead of at an end.
+  if (option.to_older_message) {
+    end = std::min(end, time);
+  } else {
+    begin = std::max(begin, time);
+  }
 
   std::string sql = "select * from message where type=? and sid=? and status!=? and time<=? and time>=? ";
   base::Value values(base::Value::Type::LIST);
@@ -348,6 +355,9 @@ void MessageStorage::GetGroupHistoryMessageList(const std::string& group_id, con
     page = "and seq<? order by seq desc, time desc, rand desc limit ?";
     values.Append(sequence);
   } else {
+    // The redundant bound on seq lets the index start at the position.
+    sql += option.to_older_message ? "and seq<=? " : "and seq>=? ";
+    values.Append(sequence);
     page =
         "and (seq<? or (seq=? and time<?) or (seq=? and time=? and rand<?)) order by seq desc, time desc, rand desc "
         "limit ?";

@@ -90,6 +90,25 @@ TEST_F(MessageStorageWriteTest, ReplaceUpdatesTheMessageAndKeepsItsSideColumnsAn
   EXPECT_EQ(react.count, 1u);
 }
 
+TEST_F(MessageStorageWriteTest, InsertsOfOneTaskAreSeenByTheReadsQueuedAfterThem) {
+  // Neither write is awaited: the read queued after them finds both rows.
+  auto c2c = C2C("bob", 2000, 1, 11);
+  auto group = Group("g1", 5, 2001, 12);
+  storage_->InsertMessage(c2c.get(), true);
+  storage_->InsertMessage(group.get(), true);
+  Result r;
+  storage_->GetMessageListByKeys({c2c->GetMessageKey(), group->GetMessageKey()}, List(&r));
+  Wait(&r);
+  EXPECT_EQ(r.messages.size(), 2u);
+  storage_.reset();  // rows still waiting for the end of the task are written
+  auto late = C2C("bob", 2002, 2, 13);
+  storage_ = std::make_unique<MessageStorage>(db_.get());
+  storage_->InsertMessage(late.get(), true);
+  storage_.reset();
+  Reopen();
+  EXPECT_EQ(RowCount(), 3u);
+}
+
 TEST_F(MessageStorageWriteTest, AMessageWhoseBlobCannotBeEncodedIsNotStored) {
   auto message = C2C("bob", 2000, 1, 11, true, std::string(200000, 'x'));
   Result r;
@@ -237,6 +256,71 @@ TEST_F(MessageStorageWriteTest, GroupReceiptCountsKeepTheirSizeAndMatchTheirOwnM
   // Small counts keep the 16-bit pair older readers know.
   EXPECT_EQ(Raw("select read_receipt from message where rand=3").GetList()[0].FindUint64Key("read_receipt"),
             std::optional<uint64_t>((uint64_t{65535} << 16) | 12));
+}
+
+TEST_F(MessageStorageWriteTest, SideColumnsReadBackPerMessage) {
+  auto read = Group("g1", 9, 6000, 1);
+  auto plain = Group("g1", 10, 6001, 2);
+  Store(read.get());
+  Store(plain.get());
+  MessageStorageCodec codec;
+  std::vector<uint8_t> members, reactions;
+  codec.EncodeGroupMessageReadMembers({{10001, "ann"}}, {{10002, "bo"}, {10003, "cy"}}, &members);
+  im::MessageReactionItem reaction;
+  reaction.reaction_id = "like";
+  reaction.user_id_list = {"ann", "bo", "cy"};
+  reaction.total_user_count = 3;
+  codec.EncodeMessageReactions({reaction}, &reactions);
+  base::Value side(base::Value::Type::DICTIONARY);
+  side.SetKey("read_members", base::Value(members));
+  side.SetKey("reaction_content", base::Value(reactions));
+  storage_->UpdateMessage(read->GetMessageKey(), std::move(side));
+
+  Result r;
+  size_t read_count = 0, unread_count = 0;
+  storage_->GetGroupMessageReadMembers(
+      "g1", 9,
+      base::BindOnce(
+          [](Result* r, size_t* read, size_t* unread, int code, const std::string&,
+             MessageStorageCodec::ReadMemberList a, MessageStorageCodec::ReadMemberList b) {
+            r->done = true;
+            r->code = code;
+            *read = a.size();
+            *unread = b.size();
+          },
+          &r, &read_count, &unread_count));
+  Wait(&r);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(read_count, 1u);
+  EXPECT_EQ(unread_count, 2u);
+
+  Result multi;
+  std::vector<im::MessageReactionResultItem> items;
+  storage_->GetReactionListForMultipleMessage(
+      {read->GetMessageKey(), plain->GetMessageKey()}, 2,
+      base::BindOnce(
+          [](Result* r, std::vector<im::MessageReactionResultItem>* out, int code, const std::string&,
+             std::vector<im::MessageReactionResultItem> items) {
+            r->done = true;
+            r->code = code;
+            *out = std::move(items);
+          },
+          &multi, &items));
+  Wait(&multi);
+  EXPECT_EQ(multi.code, 0);
+  ASSERT_EQ(items.size(), 2u);
+  for (const auto& item : items) {
+    if (item.message_key.random == 1) {
+      EXPECT_EQ(item.error_code, 0u);
+      ASSERT_EQ(item.reaction_item_list.size(), 1u);
+      EXPECT_EQ(item.reaction_item_list[0].user_id_list.size(), 2u);  // the caller's limit
+      EXPECT_EQ(item.message_key.group_id, "g1");
+      EXPECT_EQ(item.message_key.sequence, 9u);
+    } else {
+      EXPECT_EQ(item.error_code, 7011u);
+      EXPECT_EQ(item.error_message, "not found");
+    }
+  }
 }
 
 TEST_F(MessageStorageWriteTest, UpdatesBindTheirValues) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -131,7 +132,7 @@ std::string ProxyProcess::WriteConfig(const Options& options) const {
            << "socksmethod: " << (options.user.empty() ? "none" : "username") << "\n";
     if (geteuid() == 0) config << "user.privileged: root\nuser.unprivileged: nobody\n";
     config << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-           << "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 command: connect log: connect error }\n";
+           << "socks pass {\n  from: 127.0.0.0/8 to: 127.0.0.0/8\n  command: connect\n  log: connect error\n}\n";
   } else {
     config << "Port " << port_ << "\n"
            << "Listen 127.0.0.1\n"
@@ -240,12 +241,12 @@ void ProxyProcess::Stop() {
 
 std::string ProxyProcess::Output() const {
   if (dir_ == nullptr) return std::string();
-  std::stringstream text;
+  std::string text;
   for (const char* name : {"output.txt", "proxy.log"}) {
     std::ifstream in(dir_->Child(name));
-    if (in) text << in.rdbuf();
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  return text.str();
+  return text;
 }
 
 }  // namespace nerova::testing

@@ -25,3 +25,17 @@ nerova_install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
+
+# The proxy tests run danted with its "username" method, which checks the
+# system's accounts: they need the user below with this password (the same
+# as testing/support/proxy_process.h). It has no home and no login shell.
+# The tests create it themselves when they run as root; this lets a later
+# run find it too.
+nerova_prepare_proxy_user() {
+  local user=nerovaproxy password=nerova-proxy-pass sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! getent passwd "$user" >/dev/null; then
+    $sudo useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+  fi
+  echo "$user:$password" | $sudo chpasswd
+}

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/foundation/log/im_log_observer.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/util/common_util.h"
 #include "core/model/server/server_address.h"
 #include "core/model/server/server_info_setting.h"
 #include "core/model/settings/proxy_info.h"
@@ -75,6 +79,36 @@ class EventListener : public LongConnectionListener {
     return n;
   }
   std::vector<std::string> events;
+};
+
+// Keeps every log line written while it lives, down to the lowest level.
+class LogCapture : public im::IMLogObserver {
+ public:
+  LogCapture() : saved_level_(Logger::GetInstance()->log_level()) {
+    Logger::GetInstance()->SetConsoleLogEnabled(false);
+    Logger::GetInstance()->SetLogLevel(1);
+    Logger::GetInstance()->SetLogObserver(this);
+  }
+  ~LogCapture() override {
+    Logger::GetInstance()->SetLogObserver(nullptr);
+    Logger::GetInstance()->SetLogLevel(saved_level_);
+    Logger::GetInstance()->SetConsoleLogEnabled(true);
+  }
+  void OnLog(int, const std::string& line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  int Count(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
+    return n;
+  }
+
+ private:
+  const int saved_level_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // How a proxy is set up, and what the client is configured with.
@@ -219,6 +253,37 @@ TEST_F(ProxyConnectionTest, WrongOrMissingCredentialsFailTheConnect) {
     EXPECT_EQ(service_.pings_seen(), 0u);
     connection_->Close();
     connection_.reset();
+  }
+}
+
+TEST_F(ProxyConnectionTest, ProxyPasswordsNeverReachTheLog) {
+  LogCapture log;
+  const std::string wrong = "wrong-secret-4711";
+  const ProxySetup setups[] = {
+      kWorkingSetups[1],
+      kWorkingSetups[3],
+      {"socks5, wrong password", ProxyProcess::Kind::kSocks5, true, ProxyProcess::kSocksUser, wrong},
+      {"http, wrong password", ProxyProcess::Kind::kHttp, true, kHttpUser, wrong},
+  };
+  for (const ProxySetup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    ProxyProcess proxy;
+    StartProxy(proxy, setup);
+    if (HasFatalFailure()) return;
+    ProxyConfig::GetInstance()->SetProxyInfo(ProxyFor(proxy, setup));
+    listener_.events.clear();
+    Open();
+    ASSERT_TRUE(env_.RunUntil([&] { return listener_.Count("success") + listener_.Count("failed:") > 0; }));
+    connection_->Close();
+    connection_.reset();
+  }
+  // The settings were logged, with the credentials as their sizes only.
+  EXPECT_GT(log.Count("proxy_password size:"), 0);
+  for (const std::string& secret :
+       {std::string(ProxyProcess::kSocksPassword), std::string(kHttpPassword), wrong,
+        CommonUtil::Base64Encode(std::string(kHttpUser) + ":" + kHttpPassword, false),
+        CommonUtil::Base64Encode(std::string(kHttpUser) + ":" + wrong, false)}) {
+    EXPECT_EQ(log.Count(secret), 0) << secret;
   }
 }
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/pb/pb_field_writer.h"
 #include "core/foundation/time/time_util.h"
+#include "core/network/config/server_config.h"
 #include "core/network/proxy/pac_proxy.h"
 #include "core/network/proxy/platform_pac_resolver.h"
+#include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "testing/support/simple_test_tick_clock.h"
 #include "tests/network/server_config_scope.h"
@@ -165,6 +168,29 @@ TEST_F(PacProxyTest, SettingsComeFromTheServerConfigurationAndFollowItsUpdates) 
   EXPECT_EQ(config.pac_proxy().cache_size(), 0u);
   NotifyCenter::GetInstance()->Post(10023);
   EXPECT_EQ(config.pac_proxy().cache_lifetime_seconds(), PacProxy::kDefaultCacheLifetimeSeconds);
+}
+
+
+TEST_F(PacProxyTest, SettingsPushedByTheServerApply) {
+  ServerConfig server_config;
+  server_config.Init();
+  ProxyConfig config(Resolver());
+  config.SetProxyInfo(MakeProxy(3));
+  // A configuration push as the service sends it: app id, version, JSON of
+  // texts, expiry.
+  PbFieldWriter writer;
+  writer.AddUint32(3, 1400000000);
+  writer.AddUint64(4, SystemConfig::GetInstance()->GetServerConfigVersion() + 1);
+  writer.AddString(5, R"({"network_proxy_info_config":"{\"cache_expired_time\":300}"})");
+  writer.AddUint32(6, 60);
+  std::vector<uint8_t> bytes(writer.ByteSize());
+  writer.SerializeToArray(bytes.data());
+  NotifyCenter::GetInstance()->Post(10002, std::string("nerova_config_mgr.push_config"),
+                                    im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size()));
+  EXPECT_EQ(config.pac_proxy().cache_lifetime_seconds(), 300);
+  EXPECT_EQ(config.pac_proxy().warning_threshold_seconds(), PacProxy::kDefaultWarningThresholdSeconds);
+  config.Reset();
+  server_config.Uninit();
 }
 
 }  // namespace

@@ -170,7 +170,6 @@ TEST_F(PacProxyTest, SettingsComeFromTheServerConfigurationAndFollowItsUpdates) 
   EXPECT_EQ(config.pac_proxy().cache_lifetime_seconds(), PacProxy::kDefaultCacheLifetimeSeconds);
 }
 
-
 TEST_F(PacProxyTest, SettingsPushedByTheServerApply) {
   ServerConfig server_config;
   server_config.Init();

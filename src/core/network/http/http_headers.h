@@ -1,9 +1,11 @@
 // im::common::HttpHeaders: the header lines of one HTTP request or answer,
 // name to value. A plain value type owned by whoever holds it (the HTTP
 // client keeps a copy for its next request and hands the answer's headers to
-// the completion); not thread-safe, copy it to move it between threads.
-#ifndef NEROVA_CORE_SERVICES_HTTP_HTTP_HEADERS_H_
-#define NEROVA_CORE_SERVICES_HTTP_HTTP_HEADERS_H_
+// the completion; a pushed quality task carries the headers of its probes,
+// which is why the type lives with the transport); not thread-safe, copy it
+// to move it between threads.
+#ifndef NEROVA_CORE_NETWORK_HTTP_HTTP_HEADERS_H_
+#define NEROVA_CORE_NETWORK_HTTP_HTTP_HEADERS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -58,4 +60,4 @@ class HttpHeaders {
 
 }  // namespace im::common
 
-#endif  // NEROVA_CORE_SERVICES_HTTP_HTTP_HEADERS_H_
+#endif  // NEROVA_CORE_NETWORK_HTTP_HTTP_HEADERS_H_

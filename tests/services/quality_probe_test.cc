@@ -127,7 +127,8 @@ class QualityProbeTest : public ::testing::Test {
 
   ServerConfigScope config_scope_;
   base::test::TaskEnvironment env_;
-  LogCapture log_;
+  // Trace lines too: they tell when a probe's answer was taken.
+  LogCapture log_{1};
   TestService service_;
   QualityTestHandler handler_{&service_};
   QualityProbeTargets targets_;
@@ -170,8 +171,9 @@ TEST_F(QualityProbeTest, PushedTasksProbeTcpAndHttpTargetsAndReportBack) {
                               UrlTarget("http://probe.example:" + port + "/direct", "127.0.0.1")});
   http.headers = {{"X-Probe", "yes"}};
   PushAndWait(http);
-  NextProbe([&] { return targets_.http_requests().size() == 1; });
-  NextProbe([&] { return targets_.http_requests().size() == 2; });
+  // Each answer is taken before the mock clock moves on.
+  NextProbe([&] { return log_.Count("|error_code:200|") == 1; });
+  NextProbe([&] { return log_.Count("|error_code:200|") == 2; });
   report = WaitForReport(1);
 
   const std::vector<QualityProbeTargets::HttpRequestSeen> seen = targets_.http_requests();
@@ -244,6 +246,25 @@ TEST_F(QualityProbeTest, HttpProbesNeverReachThisMachineUnlessAllowed) {
   EXPECT_EQ(report.items[0].receive_count, 0u);
   EXPECT_EQ(report.items[0].result_code, 1);
   EXPECT_EQ(report.items[0].up_speed, 2u);
+}
+
+// Only a push inside the logged-in session is a task: one under the fixed
+// key could come from anyone on the path.
+TEST_F(QualityProbeTest, TasksOutsideTheSessionAreDropped) {
+  TestUser user = service_.user();
+  user.encrypt_type = 2;
+  service_.SetUser(user);
+  QualityTask task = Task(2, {});
+  QualityTaskTarget echo;
+  echo.ip = "127.0.0.1";
+  echo.port = targets_.tcp_port();
+  task.targets = {echo};
+  handler_.Push(task);
+  ASSERT_TRUE(env_.RunUntil([&] { return log_.Count("drop push outside the session") == 1; }));
+  EXPECT_EQ(log_.Count("command:IMQualityTest.request"), 1);
+  EXPECT_EQ(log_.Count("task_id:"), 0);
+  env_.FastForwardBy(base::Seconds(1));
+  EXPECT_EQ(targets_.tcp_connections(), 0u);
 }
 
 }  // namespace

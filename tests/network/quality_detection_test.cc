@@ -18,6 +18,7 @@
 #include "core/model/settings/network_info.h"
 #include "core/network/quality/quality_detection_delegate.h"
 #include "core/network/quality/quality_probe_target_policy.h"
+#include "core/network/quality/tcp_channel_quality_detection.h"
 #include "core/storage/config/system_config.h"
 #include "platform/net/ip_address.h"
 #include "testing/server/quality_bodies.h"
@@ -359,24 +360,34 @@ TEST_F(QualityDetectionTest, OneRunAtATimeAndNoneBeforeTheInterval) {
 
 TEST_F(QualityDetectionTest, ConnectedAgainRestartsTheRun) {
   LogCapture log;
-  Push(TcpTask({Target("127.0.0.1", targets_.tcp_port())}, 2));
+  QualityTask task = TcpTask({Target("127.0.0.1", targets_.tcp_port())}, 2);
+  task.delay_seconds = 1;
+  Push(task);
+  env_.FastForwardBy(base::Seconds(1));
   SendProbes(1);
+  auto* tcp = static_cast<TcpChannelQualityDetection*>(detection_.detector());
+  ASSERT_TRUE(env_.RunUntil([&] { return tcp->connection_count() == 0; }));
   // Connecting does not interrupt; connected does.
   detection_.NotifySystemNetworkChange(1);
   EXPECT_TRUE(Testing());
   detection_.NotifySystemNetworkChange(2);
   EXPECT_EQ(log.Count("system network has been changed, quality detection need restart"), 1);
   EXPECT_TRUE(Testing());  // restart pending
-  // The next step finds the run stopped and starts it again from its delay.
+  // The next step (the pacing tick) finds the run stopped, and the run
+  // starts again from its delay.
   env_.FastForwardBy(base::Milliseconds(100));
-  EXPECT_GE(log.Count("quality detection has been stopped"), 1);
+  EXPECT_EQ(log.Count("quality detection has been stopped"), 1);
   EXPECT_EQ(log.Count("quality detection restart"), 1);
+  env_.FastForwardBy(base::Milliseconds(900));
+  EXPECT_EQ(targets_.tcp_payloads().size(), 1u);
+  env_.FastForwardBy(base::Milliseconds(100));
   SendProbes(2);
   const QualityReport report = WaitForReport();
   ASSERT_EQ(report.items.size(), 1u);
   EXPECT_EQ(report.items[0].sent_count, 2u);
   EXPECT_EQ(report.items[0].receive_count, 2u);
   EXPECT_EQ(sink_.bodies.size(), 1u);
+  EXPECT_EQ(targets_.tcp_payloads().size(), 3u);
 
   // A proxy change interrupts only while connected.
   env_.FastForwardBy(base::Seconds(1));

@@ -21,6 +21,7 @@
 #include "core/network/quality/quality_detection.h"
 #include "core/network/quality/quality_probe_target_policy.h"
 #include "core/storage/config/system_config.h"
+#include "testing/server/quality_bodies.h"
 #include "testing/server/quality_probe_targets.h"
 #include "testing/server/quality_test_handler.h"
 #include "testing/server/test_service.h"
@@ -251,18 +252,22 @@ TEST_F(QualityProbeTest, HttpProbesNeverReachThisMachineUnlessAllowed) {
 // Only a push inside the logged-in session is a task: one under the fixed
 // key could come from anyone on the path.
 TEST_F(QualityProbeTest, TasksOutsideTheSessionAreDropped) {
-  TestUser user = service_.user();
-  user.encrypt_type = 2;
-  service_.SetUser(user);
-  QualityTask task = Task(2, {});
   QualityTaskTarget echo;
   echo.ip = "127.0.0.1";
   echo.port = targets_.tcp_port();
-  task.targets = {echo};
-  handler_.Push(task);
-  ASSERT_TRUE(env_.RunUntil([&] { return log_.Count("drop push outside the session") == 1; }));
-  EXPECT_EQ(log_.Count("command:IMQualityTest.request"), 1);
-  EXPECT_EQ(log_.Count("task_id:"), 0);
+  // The same account, but its pushes go under the fixed key.
+  TestUser fixed_key = service_.user();
+  fixed_key.user_id = "fixed_key_sender";
+  fixed_key.encrypt_type = 2;
+  service_.users().Put(fixed_key);
+  const QualityTask outside = Task(2, {echo});
+  service_.PushTo(1, fixed_key.user_id, QualityTestHandler::kRequestCommand, QualityBodies::Task(outside));
+  // A task inside the session after it on the same connection: once that
+  // one is taken, the first has been read (and dropped).
+  QualityTask inside = Task(2, {echo});
+  inside.delay_seconds = 60;
+  PushAndWait(inside);
+  EXPECT_EQ(log_.Count("task_id:" + std::to_string(outside.task_id) + "|"), 0);
   env_.FastForwardBy(base::Seconds(1));
   EXPECT_EQ(targets_.tcp_connections(), 0u);
 }

@@ -249,6 +249,24 @@ TEST_F(QualityProbeTest, HttpProbesNeverReachThisMachineUnlessAllowed) {
   EXPECT_EQ(report.items[0].up_speed, 2u);
 }
 
+// A URL listed twice is one target with the probes of both entries.
+TEST_F(QualityProbeTest, AUrlListedTwiceIsOneTarget) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(targets_.http_port()) + "/twice";
+  QualityTask task = Task(3, {UrlTarget(url), UrlTarget(url)});
+  task.detect_count = 2;
+  PushAndWait(task);
+  for (int i = 1; i <= 4; ++i) {
+    NextProbe([&] { return log_.Count("|error_code:200|") == i; });
+  }
+  const QualityReport report = WaitForReport(0);
+  EXPECT_EQ(targets_.http_requests().size(), 4u);
+  ASSERT_EQ(report.items.size(), 1u);
+  EXPECT_EQ(report.items[0].detect_count, 4u);
+  EXPECT_EQ(report.items[0].sent_count, 4u);
+  EXPECT_EQ(report.items[0].receive_count, 4u);
+  EXPECT_EQ(report.items[0].connection_times.size(), 4u);
+}
+
 // Only a push inside the logged-in session is a task: one under the fixed
 // key could come from anyone on the path.
 TEST_F(QualityProbeTest, TasksOutsideTheSessionAreDropped) {

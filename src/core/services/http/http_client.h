@@ -22,9 +22,9 @@
 #include <string>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/network/http/http_headers.h"
 #include "core/services/http/curl_http_request.h"
 #include "core/services/http/http_error_code.h"
-#include "core/network/http/http_headers.h"
 #include "core/services/http/http_statistics_info.h"
 #include "core/services/http/platform_http_request.h"
 #include "platform/base/callback.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -181,6 +182,28 @@ TEST_F(QualityDetectionTest, TcpProbesAreEchoedAndReported) {
   // No further run before the task's interval has passed.
   EXPECT_EQ(SystemConfig::GetInstance()->GetQualityDetectionTimeout(), (kWallStartMs + 300) / 1000);
   EXPECT_FALSE(Testing());
+}
+
+TEST_F(QualityDetectionTest, TargetsAreProbedInQueueOrderAndReportedInAddressOrder) {
+  QualityProbeTargets second;
+  ASSERT_TRUE(second.Start());
+  Push(TcpTask({Target("127.0.0.1", second.tcp_port()), Target("127.0.0.1", targets_.tcp_port())}, 2));
+  env_.RunUntilIdle();
+  // The probes of the first target listed, then those of the second.
+  const size_t expected_first[] = {1, 2, 2, 2};
+  const size_t expected_second[] = {0, 0, 1, 2};
+  for (size_t i = 0; i < 4; ++i) {
+    env_.FastForwardBy(base::Milliseconds(100));
+    ASSERT_TRUE(env_.RunUntil([&] {
+      return second.tcp_payloads().size() == expected_first[i] && targets_.tcp_payloads().size() == expected_second[i];
+    })) << "probe " << i;
+  }
+  const QualityReport report = WaitForReport();
+  ASSERT_EQ(report.items.size(), 2u);
+  // Same IP: by port.
+  EXPECT_EQ(report.items[0].server_port, std::min(second.tcp_port(), targets_.tcp_port()));
+  EXPECT_EQ(report.items[1].server_port, std::max(second.tcp_port(), targets_.tcp_port()));
+  for (const QualityReportItem& item : report.items) EXPECT_EQ(item.receive_count, 2u);
 }
 
 TEST_F(QualityDetectionTest, BoundsOfATask) {

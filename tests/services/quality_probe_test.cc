@@ -163,13 +163,14 @@ TEST_F(QualityProbeTest, PushedTasksProbeTcpAndHttpTargetsAndReportBack) {
   EXPECT_EQ(report.items[0].signal_xg, "network connected");
 
   // HTTP, a second past the first report: a URL on a literal host, and one
-  // on a name sent to a direct IP; the answer is larger than what a report
+  // on a name sent to a direct IP (a name that also occurs in "http", so
+  // only the host is replaced); the answer is larger than what a report
   // keeps.
   env_.FastForwardBy(base::Seconds(1));
   targets_.SetHttpAnswer(200, std::string(5000, 'a'));
   const std::string port = std::to_string(targets_.http_port());
   QualityTask http = Task(3, {UrlTarget("http://127.0.0.1:" + port + "/probe"),
-                              UrlTarget("http://probe.example:" + port + "/direct", "127.0.0.1")});
+                              UrlTarget("http://h:" + port + "/direct", "127.0.0.1")});
   http.headers = {{"X-Probe", "yes"}};
   PushAndWait(http);
   // Each answer is taken before the mock clock moves on.
@@ -183,7 +184,7 @@ TEST_F(QualityProbeTest, PushedTasksProbeTcpAndHttpTargetsAndReportBack) {
   EXPECT_EQ(seen[0].host, "127.0.0.1");
   EXPECT_EQ(seen[1].path, "/direct");
   // Spoken for the name (the session writes its port into "Host").
-  EXPECT_EQ(seen[1].host, "probe.example:" + port);
+  EXPECT_EQ(seen[1].host, "h:" + port);
   for (const auto& request : seen) {
     EXPECT_NE(std::find(request.headers.begin(), request.headers.end(), "X-Probe: yes"), request.headers.end());
   }
@@ -191,8 +192,8 @@ TEST_F(QualityProbeTest, PushedTasksProbeTcpAndHttpTargetsAndReportBack) {
   ASSERT_EQ(report.items.size(), 2u);
   EXPECT_EQ(report.items[0].url, "http://127.0.0.1:" + port + "/probe");
   EXPECT_EQ(report.items[0].domain, "127.0.0.1");
-  EXPECT_EQ(report.items[1].url, "http://probe.example:" + port + "/direct");
-  EXPECT_EQ(report.items[1].domain, "probe.example");
+  EXPECT_EQ(report.items[1].url, "http://h:" + port + "/direct");
+  EXPECT_EQ(report.items[1].domain, "h");
   for (const QualityReportItem& item : report.items) {
     EXPECT_EQ(item.result_code, 0);
     EXPECT_EQ(item.receive_count, 1u);

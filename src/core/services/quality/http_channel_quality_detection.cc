@@ -29,11 +29,15 @@ bool IsIPv6Literal(const std::string& text) {
   return address.has_value() && address->IsIPv6();
 }
 
-// |url| with the first occurrence of |host| replaced by the IP literal |ip|,
-// brackets put around an IPv6 literal (and those of a bracketed host
-// replaced); |url| unchanged (false) when |host| does not occur.
+// |url| with the first occurrence of |host| after the scheme replaced by the
+// IP literal |ip|, brackets put around an IPv6 literal (and those of a
+// bracketed host replaced); |url| unchanged (false) when |host| does not
+// occur. The search starts after "://": a host such as "h" or "tt" would
+// otherwise be found inside "http".
 bool ReplaceHost(std::string* url, const std::string& host, const std::string& ip) {
-  const size_t at = host.empty() ? std::string::npos : url->find(host);
+  const size_t scheme_end = url->find("://");
+  const size_t from = scheme_end == std::string::npos ? 0 : scheme_end + 3;
+  const size_t at = host.empty() ? std::string::npos : url->find(host, from);
   if (at == std::string::npos) return false;
   const bool bracketed = at > 0 && (*url)[at - 1] == '[' && at + host.size() < url->size() &&
                          (*url)[at + host.size()] == ']';

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "core/foundation/ticket/login_user_ticket.h"
 #include "core/foundation/time/time_util.h"
 #include "core/model/settings/network_info.h"
+#include "core/network/quality/channel_quality_detection.h"
 #include "core/network/quality/quality_detection_delegate.h"
 #include "core/network/quality/quality_probe_target_policy.h"
 #include "core/network/quality/tcp_channel_quality_detection.h"
@@ -332,6 +334,52 @@ TEST_F(QualityDetectionTest, LocalTargetsAreRefusedUnlessTestsAllowThem) {
   EXPECT_EQ(report.items[0].sent_count, 0u);
   EXPECT_EQ(report.items[0].signal_wifi, "network connected");
   EXPECT_EQ(targets_.tcp_connections(), 0u);
+}
+
+// The skeleton's closing of one target, through a probe that sends nothing.
+class AccountingProbe : public ChannelQualityDetection {
+ public:
+  AccountingProbe() : ChannelQualityDetection(QualityDetectionTask::kTypeTcp, "test") {}
+  using ChannelQualityDetection::AccountTargetEnd;
+
+ private:
+  bool HasTargets(const QualityDetectionTask&) const override { return true; }
+  bool CheckTargets(const QualityDetectionTask&) const override { return true; }
+  void DoDelayExecuteTask() override {}
+  void ResetProbe() override {}
+  std::vector<QualityDetectionResultItem> GetResultItems() const override { return {}; }
+};
+
+TEST_F(QualityDetectionTest, ATargetsBytesBecomeBytesPerSecond) {
+  struct Case {
+    int64_t elapsed_ms;
+    uint32_t up_bytes;
+    uint32_t down_bytes;
+    uint32_t up_speed;
+    uint32_t down_speed;
+  };
+  const Case cases[] = {
+      {200, 12, 24, 60, 120},
+      {0, 12, 24, 12, 24},  // no time passed: the byte counts stay
+      // 10 MB in a second: the product passes 32 bits, the speed does not.
+      {1000, 2048, 10'000'000, 2048, 10'000'000},
+      {1, 4'000'000'000u, 0, UINT32_MAX, 0},
+  };
+  AccountingProbe probe;
+  const uint64_t now = GetServerTimeMs();
+  for (const Case& c : cases) {
+    QualityDetectionResultItem item;
+    item.send_package_begin_time = now - static_cast<uint64_t>(c.elapsed_ms);
+    item.up_speed = c.up_bytes;
+    item.down_speed = c.down_bytes;
+    probe.AccountTargetEnd(&item);
+    EXPECT_EQ(item.send_package_end_time, now);
+    EXPECT_EQ(item.up_speed, c.up_speed) << c.elapsed_ms;
+    EXPECT_EQ(item.down_speed, c.down_speed) << c.elapsed_ms;
+    // On Wi-Fi (network type 1) the signal text goes to signal_wifi.
+    EXPECT_EQ(item.signal_wifi, "network disconnected");
+    EXPECT_EQ(item.signal_xg, "");
+  }
 }
 
 TEST(QualityProbeTargetPolicyTest, LocalAddresses) {

@@ -1,5 +1,7 @@
 #include "core/network/quality/channel_quality_detection.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/foundation/enum/enum_texts.h"
@@ -140,12 +142,16 @@ void ChannelQualityDetection::AccountTargetEnd(QualityDetectionResultItem* item)
     item->signal_xg = signal;
   }
   item->send_package_end_time = GetServerTimeMs();
-  // 32-bit arithmetic throughout, as the service reads these figures.
   const uint32_t elapsed =
       static_cast<uint32_t>(item->send_package_end_time) - static_cast<uint32_t>(item->send_package_begin_time);
   if (elapsed != 0) {
-    item->up_speed = item->up_speed * 1000u / elapsed;
-    item->down_speed = item->down_speed * 1000u / elapsed;
+    // Bytes x 1000 may pass 32 bits (an HTTP target's large answers): the
+    // product is taken in 64 bits and the speed held at the largest figure.
+    auto per_second = [elapsed](uint32_t bytes) {
+      return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{bytes} * 1000u / elapsed, UINT32_MAX));
+    };
+    item->up_speed = per_second(item->up_speed);
+    item->down_speed = per_second(item->down_speed);
   }
 }
 

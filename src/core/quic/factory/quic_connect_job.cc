@@ -17,6 +17,10 @@ QuicConnectJob::QuicConnectJob(QuicStreamFactory* factory, Target target, std::u
       callback_(std::move(callback)) {}
 
 QuicConnectJob::~QuicConnectJob() {
+  // The session's close runs the handshake callback: a job being destroyed
+  // must not hear it.
+  weak_factory_.InvalidateWeakPtrs();
+  callback_.Reset();
   if (!activated_ && session_) session_->CloseConnection(QUIC_CONNECTION_CANCELLED, "connect job cancelled.", true);
 }
 

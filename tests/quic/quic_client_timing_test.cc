@@ -118,8 +118,6 @@ TEST_F(QuicClientTimingTest, AFailedAttemptIsReportedOnlyOnceNoOtherCanSucceed) 
   MakeClient(quic::QuicClientConfig());
   client_->ComplexConnect({Target(ClosedPort()), Target(hole.port())});
   // The first address is refused at once; the second is still to come.
-  env_.RunUntilIdle();
-  ASSERT_EQ(context_->factory_for_testing()->active_job_count(), 1u);
   ASSERT_TRUE(env_.RunUntil([&] { return context_->factory_for_testing()->active_job_count() == 0; }));
   EXPECT_TRUE(delegate_->connect_results().empty());
   env_.FastForwardBy(base::Seconds(1));

@@ -228,6 +228,8 @@ void QuicChannel::Close() {
     client_->CloseConn();
   }
   connect_timer_.Stop();
+  // A closed channel is not connected, whatever its owner asks later.
+  connected_ = false;
   std::lock_guard<std::mutex> lock(send_->mutex);
   send_->pending = nullptr;
 }
@@ -338,5 +340,6 @@ void QuicChannel::NotifyReadWriteError(int32_t code, const std::string& message)
 void QuicChannel::OnClosedTask(int reason, int source, uint64_t connection_id, uint32_t stream_id) {
   NEROVA_LOG(kLogError, "quic connection closed|channel id:%u|close_reason:%d|source:%d|connection_id:%llu|stream_id:%u",
              channel_id_, reason, source, static_cast<unsigned long long>(connection_id), stream_id);
+  connected_ = false;
   if (delegate_ != nullptr) delegate_->OnChannelError(reason, "quic connection closed");
 }

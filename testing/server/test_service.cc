@@ -109,6 +109,16 @@ void TestService::Stop() {
 
 uint16_t TestService::quic_port() const { return quic_ ? quic_->port() : 0; }
 
+void TestService::SetAddressListUsesQuic(bool use_quic) {
+  AddressListAnswer answer;
+  if (use_quic) {
+    answer.quic = {im::ServerAddress("127.0.0.1", quic_port(), /*channel_type=*/true, false)};
+  } else {
+    answer.tcp = {im::ServerAddress("127.0.0.1", sso_port_)};
+  }
+  http_->SetAnycastAnswer(std::move(answer));
+}
+
 uint16_t TestService::http_port() const { return http_->port(); }
 
 std::string TestService::anycast_url() const {

@@ -99,6 +99,10 @@ class TestService : private SsoConnectionHost {
   // as the SSO port (its certificate is TestQuicCertificates::Default()'s).
   uint16_t quic_port() const;
   TestQuicServer& quic() { return *quic_; }
+  // The anycast address list names the QUIC side alone, which tells clients
+  // to use QUIC; false: the SSO port alone.
+  // REQUIRES: started.
+  void SetAddressListUsesQuic(bool use_quic);
   uint16_t http_port() const;
   // "http://127.0.0.1:<port>/anycast".
   std::string anycast_url() const;

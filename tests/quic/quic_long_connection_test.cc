@@ -19,6 +19,7 @@
 #include "core/network/connection/long_connection_listener.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/quic/channel/quic_channel.h"
+#include "core/services/http/http_client_requester.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 #include "testing/server/test_quic_certificates.h"
@@ -175,6 +176,23 @@ TEST_F(QuicLongConnectionTest, RequestsAndPushesTravelOverTheQuicChannel) {
   ASSERT_TRUE(env_.RunUntil([&] { return listener_.HasPush("im_open_push.msg_push"); }));
   ASSERT_TRUE(env_.RunUntil([&] { return service_.requests_for("SSO.HelloPush") == 1; }));
   EXPECT_EQ(service_.connections_accepted(), 1u);  // one carried TCP connection
+}
+
+TEST_F(QuicLongConnectionTest, TheServiceAddressListTellsTheClientToUseQuic) {
+  HttpClientRequester::Install();
+  SystemConfig* config = SystemConfig::GetInstance();
+  config->SetCustomServerInfo(im::ServerInfoSetting());
+  config_scope_.Set("{\"network_anycast_address\":\"" + service_.anycast_url() + "\"}");
+  config->SetAnycastEnabled(true);
+  config->SetQuicChannelEnabled(true);
+  service_.SetAddressListUsesQuic(true);
+  OpenAndConnect();
+  EXPECT_EQ(service_.quic().connections_accepted(), 1u);
+  EXPECT_EQ(Send("test.echo", "by quic").body, "by quic");
+  connection_.reset();
+  config->SetQuicChannelEnabled(false);
+  config->SetAnycastEnabled(false);
+  HttpRequester::InstallFactory(nullptr);
 }
 
 TEST_F(QuicLongConnectionTest, AServerThatEndsTheStreamOrConnectionMidPacketIsReconnected) {

@@ -17,6 +17,7 @@ constexpr char kPriority[] =
     "NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:"
     "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:%DISABLE_TLS13_COMPAT_MODE";
 constexpr size_t kMaxPacket = 1452;
+constexpr uint64_t kTimerSlackNs = 1000000;
 
 QuicServerConnection* Of(void* user_data) { return static_cast<QuicServerConnection*>(user_data); }
 
@@ -127,6 +128,10 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   ngtcp2_settings_default(&settings);
   settings.initial_ts = Now();
   settings.max_tx_udp_payload_size = 1350;
+  // Loopback only: before its first round-trip sample the server paces its
+  // first flight by this guess, and the default (333 ms) would make every
+  // handshake here wait tens of milliseconds.
+  settings.initial_rtt = 10 * NGTCP2_MILLISECONDS;
 
   ngtcp2_transport_params params;
   ngtcp2_transport_params_default(&params);
@@ -383,13 +388,21 @@ void QuicServerConnection::WritePackets() {
 
 void QuicServerConnection::ArmTimer() {
   const uint64_t expiry = ngtcp2_conn_get_expiry(conn_);
-  if (expiry == UINT64_MAX) return;
+  // A timer already due no later stays: re-arming on every write would
+  // cost a system call per packet. It re-checks when it fires.
+  if (expiry == UINT64_MAX || expiry >= armed_expiry_) return;
+  // Within a millisecond of the armed deadline is close enough: firing that
+  // little later costs less than setting the timer again.
+  if (armed_expiry_ != UINT64_MAX && expiry + kTimerSlackNs >= armed_expiry_) return;
+  armed_expiry_ = expiry;
   const uint64_t now = Now();
   const uint64_t delay = expiry > now ? expiry - now : 0;
   timer_.expires_after(std::chrono::nanoseconds(delay));
   auto self = shared_from_this();
   timer_.async_wait([self](const asio::error_code& error) {
-    if (!error) self->OnTimer();
+    if (error) return;  // replaced by an earlier deadline, or shut down
+    self->armed_expiry_ = UINT64_MAX;
+    self->OnTimer();
   });
 }
 

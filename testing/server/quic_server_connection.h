@@ -94,6 +94,8 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   std::string scid_;
   std::map<int64_t, Stream> streams_;
   bool closed_ = false;
+  // The deadline the timer waits for; UINT64_MAX when it waits for none.
+  uint64_t armed_expiry_ = UINT64_MAX;
 };
 
 }  // namespace nerova::testing

@@ -41,10 +41,12 @@ int QuicStreamFactory::Create(const std::string& host, const QuicEndpoint& endpo
                               QuicStreamRequest* request, int binding_mode, const std::string& wifi_interface,
                               const std::string& cellular_interface) {
   auto active = active_sessions_.find(endpoint);
-  if (active != active_sessions_.end()) {
+  if (active != active_sessions_.end() && active->second->IsConnected()) {
     request->SetSession(active->second);
     return net::OK;
   }
+  // A closed session waits only for its removal: it is no longer shared.
+  if (active != active_sessions_.end()) active_sessions_.erase(active);
   if (active_jobs_.count(endpoint) != 0) {
     job_requests_[endpoint].insert(request);
     return net::ERR_IO_PENDING;

@@ -201,6 +201,40 @@ TEST_F(QuicClientTest, AServerThatEndsTheStreamOrTheConnectionMidPacket) {
   }
 }
 
+TEST_F(QuicClientTest, TwoClientsOfOneAddressShareAConnectionAndCloseOnlyTheirOwnStreams) {
+  SarvekLiveNetClientContext context(TestConfig());
+  ASSERT_TRUE(context.Start());
+  EXPECT_FALSE(context.Start());  // started once; nothing changes
+  auto first = std::make_shared<RecordingQuicDelegate>();
+  auto second = std::make_shared<RecordingQuicDelegate>();
+  SarvekLiveAsyncQuicClientImpl* a = context.CreateAsyncClient(first, true);
+  SarvekLiveAsyncQuicClientImpl* b = context.CreateAsyncClient(second, true);
+  a->Connect("127.0.0.1", service_.quic_port());
+  ASSERT_TRUE(first->Wait([&] { return !first->connect_results_locked().empty(); }));
+  b->Connect("127.0.0.1", service_.quic_port());
+  ASSERT_TRUE(second->Wait([&] { return !second->connect_results_locked().empty(); }));
+  EXPECT_EQ(first->connect_results(), std::vector<int>{0});
+  EXPECT_EQ(second->connect_results(), std::vector<int>{0});
+  EXPECT_EQ(service_.quic().connections_accepted(), 1u);
+  EXPECT_NE(first->stream_id(), second->stream_id());
+
+  // Closing the first ends its stream only; the second still talks.
+  a->CloseConn();
+  ASSERT_TRUE(first->Wait([&] { return first->close_reason_locked() != RecordingQuicDelegate::kNone; }));
+  EXPECT_EQ(first->close_reason(), quic::QuicClientDataStream::kStreamClosedError);
+  EXPECT_EQ(first->close_source(), 0);
+  second->Send(HelloFrame());
+  b->TriggerWrite();
+  ASSERT_TRUE(second->Wait([&] { return IsWholeFrame(second->received_locked()); }));
+  EXPECT_EQ(second->close_reason(), RecordingQuicDelegate::kNone);
+  // The last stream's close takes the connection with it.
+  b->CloseConn();
+  ASSERT_TRUE(second->Wait([&] { return second->close_reason_locked() != RecordingQuicDelegate::kNone; }));
+  EXPECT_EQ(second->close_reason(), quic::QUIC_CONNECTION_CANCELLED);
+  context.ReleaseAsyncClient(a);
+  context.ReleaseAsyncClient(b);
+}
+
 TEST_F(QuicClientTest, ResumesTheTlsSessionFromTheDiskCacheWhenItIsOn) {
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("quic_cache_test_" + std::to_string(::getpid()));

@@ -262,6 +262,10 @@ QuicClientDataStream* QuicClientSession::CreateOutgoingDataStream(int /*priority
 void QuicClientSession::CloseStream(int64_t id) {
   if (closed_ || streams_.count(id) == 0) return;
   ngtcp2_conn_shutdown_stream(conn_, id, 0);
+  // This side is done with the stream: its data is abandoned (RESET_STREAM)
+  // and its delegate hears the close on the next turn, without waiting for
+  // the peer to answer the reset.
+  streams_closed_.insert(id);
   ScheduleWrite();
 }
 
@@ -466,7 +470,8 @@ void QuicClientSession::ScheduleWrite() {
                                         [](base::WeakPtr<QuicClientSession> session) {
                                           if (!session) return;
                                           session->write_scheduled_ = false;
-                                          session->WritePackets();
+                                          session->DispatchEvents();
+                                          if (session) session->WritePackets();
                                         },
                                         weak_factory_.GetWeakPtr()));
 }

@@ -98,8 +98,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   QuicClientDataStream* CreateOutgoingDataStream(int priority);
   size_t GetNumOpenStreams() const { return streams_.size(); }
   bool IsStreamOpen(int64_t id) const { return streams_.count(id) != 0; }
-  // Resets the stream; its delegate hears OnClosed(-105, 0) once ngtcp2
-  // has closed it.
+  // Resets the stream; its delegate hears OnClosed(-105, 0) on a later
+  // turn of the loop.
   void CloseStream(int64_t id);
   // Closes the connection with |quic_error|; with |send_close_packet| the
   // peer is told (CONNECTION_CLOSE). Streams hear OnClosed(quic_error, 1).

@@ -7,6 +7,7 @@
 // in order.
 #include <gtest/gtest.h>
 
+#include <asio.hpp>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +23,8 @@
 #include "core/services/http/http_client_requester.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
+#include "platform/net/ip_address.h"
+#include "platform/net/ip_endpoint.h"
 #include "testing/server/test_quic_certificates.h"
 #include "testing/server/test_quic_server.h"
 #include "testing/server/test_service.h"
@@ -193,6 +196,27 @@ TEST_F(QuicLongConnectionTest, TheServiceAddressListTellsTheClientToUseQuic) {
   config->SetQuicChannelEnabled(false);
   config->SetAnycastEnabled(false);
   HttpRequester::InstallFactory(nullptr);
+}
+
+TEST_F(QuicLongConnectionTest, AChannelWithoutAnAnswerEndsItsConnectAfterTenSeconds) {
+  asio::io_context io;
+  asio::ip::udp::socket hole(io, asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  std::shared_ptr<QuicChannel> channel = QuicChannel::Create(7);
+  std::vector<int32_t> codes;
+  channel->Connect(net::IPEndPoint(net::IPAddress::IPv4Localhost(), hole.local_endpoint().port()),
+                   base::BindOnce(
+                       [](std::vector<int32_t>* codes, uint32_t id, bool is_quic, int32_t code, const std::string&) {
+                         EXPECT_EQ(id, 7u);
+                         EXPECT_TRUE(is_quic);
+                         codes->push_back(code);
+                       },
+                       &codes));
+  env_.FastForwardBy(base::Seconds(10) - base::Milliseconds(1));
+  EXPECT_TRUE(codes.empty());
+  env_.FastForwardBy(base::Milliseconds(1));
+  EXPECT_EQ(codes, std::vector<int32_t>{9510});
+  EXPECT_FALSE(channel->IsConnected());
+  channel->Close();
 }
 
 TEST_F(QuicLongConnectionTest, AServerThatEndsTheStreamOrConnectionMidPacketIsReconnected) {

@@ -129,6 +129,29 @@ TEST_F(QuicClientTimingTest, AFailedAttemptIsReportedOnlyOnceNoOtherCanSucceed) 
   EXPECT_EQ(delegate_->statistics()["data_pending_nums"], "2");
 }
 
+TEST_F(QuicClientTimingTest, ReleasingOneClientKeepsTheConnectJobAnotherWaitsOn) {
+  TestQuicServer server(service_.sso_port(), TestQuicCertificates::Default());
+  ASSERT_TRUE(server.Start());
+  server.SetDropDatagrams(true);
+  MakeClient(quic::QuicClientConfig());
+  auto other_delegate = std::make_shared<RecordingQuicDelegate>();
+  SarvekLiveAsyncQuicClientImpl* other = context_->CreateAsyncClient(other_delegate, true);
+  client_->Connect("127.0.0.1", server.port());
+  other->Connect("127.0.0.1", server.port());
+  env_.RunUntilIdle();
+  ASSERT_EQ(context_->factory_for_testing()->active_job_count(), 1u);  // one job, two requests
+
+  context_->ReleaseAsyncClient(other);
+  env_.RunUntilIdle();
+  EXPECT_EQ(context_->factory_for_testing()->active_job_count(), 1u);
+  // The server wakes up; the retransmitted handshake gets through.
+  server.SetDropDatagrams(false);
+  env_.FastForwardBy(base::Seconds(1));
+  ASSERT_TRUE(env_.RunUntil([&] { return !delegate_->connect_results().empty(); }));
+  EXPECT_TRUE(Connected());
+  EXPECT_TRUE(other_delegate->connect_results().empty());  // released: hears nothing
+}
+
 TEST_F(QuicClientTimingTest, HandshakeTimeLimits) {
   struct Case {
     const char* name;

@@ -78,16 +78,18 @@ std::unique_ptr<C2CSyncResponse> C2CMessageSynchronizeCodec::Decode(const im::ba
       peer.last_message_position.sequence = position->GetUint32(2);
       peer.last_message_position.random = position->GetUint32(3);
     }
-    const int count = item->GetRepeatedMessageSize(3);
-    for (int j = 0; j < count; ++j) {
+    // Each message is read on its own reader: the page's reader then keeps
+    // only the peers, and one small store serves every message in turn.
+    const uint32_t count = item->GetRepeatedStringSize(3);
+    for (uint32_t j = 0; j < count; ++j) {
       if (messages == kMaxMessages) {
         dropped = true;
         break;
       }
-      std::shared_ptr<im::Message> message =
-          encoder_->DecodeWholeMessage(item->GetRepeatedMessage(3, static_cast<uint32_t>(j)).get());
-      if (message == nullptr) continue;
-      peer.messages.push_back(std::move(message));
+      const std::string& bytes = item->GetRepeatedString(3, j);
+      PbFieldReader message_reader;
+      if (!message_reader.ParseFromArray(bytes.data(), bytes.size())) continue;
+      peer.messages.push_back(encoder_->DecodeWholeMessage(&message_reader));
       ++messages;
     }
     response->peers.emplace(tiny_id, std::move(peer));

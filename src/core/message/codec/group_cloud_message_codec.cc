@@ -81,11 +81,14 @@ base::Value GroupCloudMessageCodec::Decode(const im::basic::NQCopyOnWriteBuffer&
     if (head->GetUint32(1) != 0) return dict;
   }
   if (messages != nullptr) {
-    const int items = reader->GetRepeatedMessageSize(2);
-    for (int i = 0; i < items && messages->size() < kMaxMessages; ++i) {
-      std::shared_ptr<im::Message> message =
-          encoder_->DecodeWholeMessage(reader->GetRepeatedMessage(2, static_cast<uint32_t>(i)).get());
-      if (message != nullptr) messages->push_back(std::move(message));
+    // One reader per message keeps the answer's reader small.
+    const uint32_t items = reader->GetRepeatedStringSize(2);
+    for (uint32_t i = 0; i < items && messages->size() < kMaxMessages; ++i) {
+      const std::string& bytes = reader->GetRepeatedString(2, i);
+      PbFieldReader message_reader;
+      if (message_reader.ParseFromArray(bytes.data(), bytes.size())) {
+        messages->push_back(encoder_->DecodeWholeMessage(&message_reader));
+      }
     }
   }
   if (reader->HasField(3)) {

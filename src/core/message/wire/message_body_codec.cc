@@ -318,24 +318,23 @@ void DecodeRichText(PbFieldReader* rich, Message* message) {
 }  // namespace
 
 void MessageBodyCodec::Encode(PbFieldWriter* writer, Message& message) {
+  // The entries (field 2) go first, then the file (3) and the sound (4):
+  // fields added in ascending order need no sorting in the writer.
   std::shared_ptr<PbFieldWriter> rich = writer->AddMessage(1);
-  bool sound_written = false;
-  bool file_written = false;
+  im::SoundElement* sound = nullptr;
+  const im::FileElement* file = nullptr;
   for (const auto& element : message.message_elements) {
     if (element == nullptr) continue;
-    if (element->element_type == im::kElementTypeSound && !sound_written) {
-      EncodeSound(rich->AddMessage(kSoundField).get(), static_cast<im::SoundElement&>(*element));
-      sound_written = true;
-    } else if (element->element_type == im::kElementTypeFile && !file_written) {
-      EncodeFile(rich->AddMessage(kFileField).get(), static_cast<const im::FileElement&>(*element));
-      file_written = true;
+    if (element->element_type == im::kElementTypeSound) {
+      if (sound == nullptr) sound = static_cast<im::SoundElement*>(element.get());
+    } else if (element->element_type == im::kElementTypeFile) {
+      if (file == nullptr) file = static_cast<const im::FileElement*>(element.get());
+    } else {
+      EncodeEntry(rich.get(), *element);
     }
   }
-  for (const auto& element : message.message_elements) {
-    if (element == nullptr) continue;
-    if (element->element_type == im::kElementTypeSound || element->element_type == im::kElementTypeFile) continue;
-    EncodeEntry(rich.get(), *element);
-  }
+  if (file != nullptr) EncodeFile(rich->AddMessage(kFileField).get(), *file);
+  if (sound != nullptr) EncodeSound(rich->AddMessage(kSoundField).get(), *sound);
   writer->AddString(4, message.cloud_custom_data);
   writer->AddUint64(5, message.message_version);
 }

@@ -45,20 +45,19 @@ int32_t PlatformFromText(std::string text) {
 void EncodeClientInformation(PbFieldWriter* info) {
   SystemConfig* config = SystemConfig::GetInstance();
   const uint32_t qul_app_id = config->GetQulAppID();
+  const int32_t platform = config->GetPlatform();
   info->AddUint32(1, kClientInfoConstant);
   info->AddUint32(2, qul_app_id);
-  info->AddUint32(6, qul_app_id);
-  info->AddUint32(5, config->GetSDKAppID());
-  const int32_t platform = config->GetPlatform();
   if (IsKnownPlatform(platform)) info->AddUint32(3, static_cast<uint32_t>(platform));
+  info->AddUint32(5, config->GetSDKAppID());
+  info->AddUint32(6, qul_app_id);
 }
 
 void EncodeOptions(PbFieldWriter* options, const Message& message, bool full_form) {
-  options->AddUint32(10, static_cast<uint32_t>(message.message_priority));
   if (message.IsOnlineOnly()) options->AddUint32(2, 0);
+  options->AddUint32(10, static_cast<uint32_t>(message.message_priority));
   options->AddString(11, message.sender_user_id);
   options->AddString(12, message.sender_user_info.nick_name);
-  options->AddUint32(31, message.is_forward ? 1 : 0);
   if (message.has_offline_push_info && !full_form) {
     OfflinePushWireCodec::Encode(message.offline_push_info, options->AddMessage(14).get());
   }
@@ -68,8 +67,8 @@ void EncodeOptions(PbFieldWriter* options, const Message& message, bool full_for
     if (at.is_at_all) {
       entry->AddUint32(2, 1);
     } else {
-      entry->AddUint32(2, 0);
       entry->AddUint64(1, at.tiny_id);
+      entry->AddUint32(2, 0);
     }
   }
   std::shared_ptr<PbFieldWriter> flags = options->AddMessage(24);
@@ -79,6 +78,7 @@ void EncodeOptions(PbFieldWriter* options, const Message& message, bool full_for
   options->AddUint32(25, message.has_been_modified ? 1 : 0);
   if (message.message_type == 1) options->AddUint32(26, message.need_read_receipt ? 1 : 0);
   options->AddUint32(29, message.support_message_extension ? 1 : 0);
+  options->AddUint32(31, message.is_forward ? 1 : 0);
 }
 
 // Group route field 14: the sender's member record and custom profile.
@@ -127,20 +127,18 @@ bool MessageEncoder::EncodeWholeMessage(PbFieldWriter* writer, Message& message,
   head->AddUint32(2, !c2c && message.IsOnlineOnly() ? kSubTypeOnlineOnlyGroup : kSubTypeOrdinary);
   head->AddUint32(3, static_cast<uint32_t>(message.sequence));
   head->AddUint32(4, static_cast<uint32_t>(message.random));
+  if (full_form) head->AddUint32(5, static_cast<uint32_t>(message.server_time));
   head->AddUint32(6, static_cast<uint32_t>(message.client_time));
-  if (full_form) {
-    head->AddUint32(5, static_cast<uint32_t>(message.server_time));
-    if (!c2c) head->AddUint32(8, static_cast<uint32_t>(message.sequence));
-  }
+  if (full_form && !c2c) head->AddUint32(8, static_cast<uint32_t>(message.sequence));
 
   std::shared_ptr<PbFieldWriter> routing = envelope->AddMessage(2);
   EncodeClientInformation(routing->AddMessage(1)->AddMessage(3).get());
   if (c2c) {
     std::shared_ptr<PbFieldWriter> route = routing->AddMessage(2);
-    route->AddInt32(5, kRouteConstant);
     route->AddUint64(1, message.sender_tiny_id);
-    route->AddInt32(6, kRouteConstant);
     route->AddUint64(2, message.receiver_tiny_id);
+    route->AddInt32(5, kRouteConstant);
+    route->AddInt32(6, kRouteConstant);
     route->AddString(15, message.sender_user_info.face_url);
     if (full_form) {
       route->AddString(16, message.sender_user_id);
@@ -148,18 +146,13 @@ bool MessageEncoder::EncodeWholeMessage(PbFieldWriter* writer, Message& message,
     }
   } else {
     std::shared_ptr<PbFieldWriter> route = routing->AddMessage(4);
-    route->AddInt32(3, kRouteConstant);
+    const bool topic = IsTopicID(message.group_id);
     route->AddUint64(1, message.sender_tiny_id);
-    if (IsTopicID(message.group_id)) {
-      route->AddString(12, GetCommunityIDFromTopicID(message.group_id));
-      route->AddString(23, message.group_id);
-    } else {
-      route->AddString(12, message.group_id);
-    }
-    if (full_form) {
-      route->AddString(15, message.sender_user_id);
-      route->AddString(11, message.sender_user_info.face_url);
-    }
+    route->AddInt32(3, kRouteConstant);
+    if (full_form) route->AddString(11, message.sender_user_info.face_url);
+    route->AddString(12, topic ? GetCommunityIDFromTopicID(message.group_id) : message.group_id);
+    if (full_form) route->AddString(15, message.sender_user_id);
+    if (topic) route->AddString(23, message.group_id);
   }
 
   EncodeOptions(envelope->AddMessage(4).get(), message, full_form);

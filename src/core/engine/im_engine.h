@@ -32,6 +32,8 @@
 #include "core/foundation/log/im_log_observer.h"
 #include "core/model/enums/doru_types.h"
 #include "core/model/enums/log_level.h"
+#include "core/model/message/message.h"
+#include "core/model/message/message_result.h"
 #include "core/model/offline_push/enter_background_param.h"
 #include "core/model/offline_push/enter_foreground_param.h"
 #include "core/model/offline_push/offline_push_config.h"
@@ -113,6 +115,20 @@ class IMEngine {
   void GetOfflinePushConfig(IMValueCallback<OfflinePushConfig> callback);
   void DoEnterBackground(const EnterBackgroundParam& param, IMCallback callback);
   void DoEnterForeground(const EnterForegroundParam& param, IMCallback callback);
+
+  // ---- Messages ----
+  // Stamps |message| (client time, random, the logged-in sender) and
+  // returns its key at once; the send answers |callback| on the logic
+  // thread with the message in its final state. Before Init: 6013 through
+  // |callback| (with the message) and an empty result; no message: 6017.
+  // A message with status 3 (send failed) is sent again under its key.
+  MessageResult SendMessage(std::unique_ptr<Message> message, IMProgressCallback progress,
+                            IMMessageCallback callback);
+  // Stops a send under way (8021 on the send's callback, then 0 here); an
+  // ID not being sent answers 8020.
+  void CancelSendingMessage(const std::string& message_id, IMMessageCallback callback);
+  // Stores a message without sending it (status 5) and returns its key.
+  MessageResult InsertLocalMessage(std::unique_ptr<Message> message, IMMessageCallback callback);
 
  private:
   IMEngineImpl* const impl_;

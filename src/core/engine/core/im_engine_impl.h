@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "core/engine/core/answer_once.h"
+#include "core/engine/core/message_answer.h"
 #include "core/engine/im_engine_callbacks.h"
 #include "core/engine/login/login_observer.h"
 #include "core/engine/observer/im_connection_observer.h"
@@ -55,6 +56,8 @@
 #include "core/foundation/ticket/login_user_ticket.h"
 #include "core/model/enums/doru_types.h"
 #include "core/model/enums/log_level.h"
+#include "core/model/message/message.h"
+#include "core/model/message/message_result.h"
 #include "core/model/offline_push/enter_background_param.h"
 #include "core/model/offline_push/enter_foreground_param.h"
 #include "core/model/offline_push/offline_push_config.h"
@@ -147,6 +150,14 @@ class IMEngineImpl : public LoginObserver,
   void DoEnterBackground(const im::EnterBackgroundParam& param, im::IMCallback callback);
   void DoEnterForeground(const im::EnterForegroundParam& param, im::IMCallback callback);
 
+  // ---- Messages (im_engine_impl_messages.cc) ----
+  // Checks and stamps |message| on the calling thread and returns its key
+  // with the sender's profile; the send goes on on the logic thread.
+  im::MessageResult SendMessage(std::unique_ptr<im::Message> message, im::IMProgressCallback progress,
+                                im::IMMessageCallback callback);
+  void CancelSendingMessage(const std::string& message_id, im::IMMessageCallback callback);
+  im::MessageResult InsertLocalMessage(std::unique_ptr<im::Message> message, im::IMMessageCallback callback);
+
   // ---- LoginObserver (im_engine_impl_session.cc) ----
   void OnKickout(uint32_t kick_offline_type, uint32_t platform) override;
   void OnLoginComplete(int32_t code, const std::string& message, bool same_user) override;
@@ -190,6 +201,14 @@ class IMEngineImpl : public LoginObserver,
   void InternalUninit();
   void OnLoginCallback(const std::string& user_id, const std::string& user_sig, AnswerOnce<> callback, bool retried,
                        int32_t code, const std::string& message);
+  // The random of a new message: a fresh one for a group message, the next
+  // of the engine's run for the others. Any thread.
+  uint64_t NextMessageRandom(int32_t message_type);
+  void InternalSendMessage(std::unique_ptr<im::Message> message, im::IMProgressCallback progress,
+                           im::IMMessageCallback callback);
+  void SupplyMessageSenderUserInfo(std::unique_ptr<im::Message> message, im::IMMessageCallback callback);
+  void OnInsertLocalMessageSenderInfo(std::unique_ptr<im::Message> message, MessageAnswer answer, int32_t code,
+                                      const std::string& text, const BriefUserInfoMap& infos);
   // Stops what a session started, in order; shared by logout and shutdown.
   void StopSessionModules();
 

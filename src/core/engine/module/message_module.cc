@@ -14,6 +14,19 @@ void MessageModule::SendMessage(std::unique_ptr<im::Message> message, OwnedMessa
   std::move(callback).Run(kModuleMissingCode, kMissing, std::move(message));
 }
 
+void MessageModule::SendMessageWithProgress(std::unique_ptr<im::Message> message, SendProgressCallback /*progress*/,
+                                            OwnedMessageCallback callback) {
+  SendMessage(std::move(message), std::move(callback));
+}
+
+void MessageModule::CancelSendingMessage(const std::string&, OwnedMessageCallback callback) {
+  std::move(callback).Run(kModuleMissingCode, kMissing, nullptr);
+}
+
+void MessageModule::InsertLocalMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
+  std::move(callback).Run(kModuleMissingCode, kMissing, std::move(message));
+}
+
 void MessageModule::ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
   std::move(callback).Run(kModuleMissingCode, kMissing, std::move(message));
 }

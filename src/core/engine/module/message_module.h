@@ -6,7 +6,7 @@
 // The bodies here are the stand-in the engine runs while no message center
 // is installed (EngineModuleFactory): the steps answer success with nothing
 // synchronised, the reads answer empty, and sending or modifying a message
-// fails with 7012. Logic thread only; owned by the engine.
+// fails with 7012, and so do cancelling and local insertion. Logic thread only; owned by the engine.
 #ifndef NEROVA_CORE_ENGINE_MODULE_MESSAGE_MODULE_H_
 #define NEROVA_CORE_ENGINE_MODULE_MESSAGE_MODULE_H_
 
@@ -50,6 +50,14 @@ class MessageModule {
   virtual void SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& /*records*/) {}
 
   virtual void SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback);
+  // The engine's send (the message stamped): |progress| hears the media
+  // uploads, |callback| the result, exactly once.
+  virtual void SendMessageWithProgress(std::unique_ptr<im::Message> message, SendProgressCallback progress,
+                                       OwnedMessageCallback callback);
+  // (8020, ..., null) when no send of |message_id| is under way.
+  virtual void CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback);
+  // Stores a message the app made (status 5) and answers (0, "OK", copy).
+  virtual void InsertLocalMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback);
   virtual void ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback);
   virtual void GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback);
   virtual void GetGroupLastMessage(const std::string& group_id, SharedMessageCallback callback);

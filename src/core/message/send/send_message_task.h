@@ -19,9 +19,6 @@
 #include "core/model/message/message_key.h"
 #include "platform/base/callback.h"
 
-// (element index, bytes done, bytes in all) of one media upload.
-using SendProgressCallback = base::RepeatingCallback<void(uint32_t index, uint32_t current, uint32_t total)>;
-
 struct SendMessageTask {
   // The message being sent; the steps write into it.
   std::unique_ptr<im::Message> message;

@@ -395,7 +395,6 @@ void MessageSender::SendMessageComplete(const TaskPtr& task) {
              "error code:%d|error message:%s|message_id:%s|status:%d|sequence:%llu|elements:%zu", task->error_code,
              task->error_message.c_str(), task->unique_id.c_str(), message->message_status,
              static_cast<unsigned long long>(message->sequence), message->message_elements.size());
-  NEROVA_LOG(kLogDebug, "message:\n%s", message->ToBriefString().c_str());
   RunCompletion(task.get(), task->error_code, task->error_message);
   auto it = tasks_.find(task->unique_id);
   if (it != tasks_.end() && it->second == task) tasks_.erase(it);

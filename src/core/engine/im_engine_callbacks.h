@@ -16,6 +16,12 @@ class Message;
 
 using IMCallback = std::function<void(int32_t code, const std::string& message)>;
 
+// (code, message, results...): results taken by constant reference are
+// copies the callee keeps; results taken by value (owned objects, lists of
+// them) pass to the callback.
+template <typename... Results>
+using IMResultCallback = std::function<void(int32_t code, const std::string& message, Results... results)>;
+
 template <typename T>
 using IMValueCallback = std::function<void(int32_t code, const std::string& message, const T& value)>;
 

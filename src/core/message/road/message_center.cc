@@ -35,8 +35,8 @@ class SettleCounter {
 
 }  // namespace
 
-MessageCenter::MessageCenter()
-    : message_storage_(std::make_shared<MessageStorage>()),
+MessageCenter::MessageCenter(Database* database)
+    : message_storage_(std::make_shared<MessageStorage>(database)),
       repeat_message_checker_(std::make_shared<RepeatMessageChecker>()),
       receiver_(std::make_unique<MessageReceiver>()),
       dispatcher_(std::make_unique<MessageDispatcher>()),

@@ -29,6 +29,7 @@
 #include "platform/base/weak_ptr.h"
 
 class C2CMessageSynchronizer;
+class Database;
 class GroupMessageSynchronizer;
 class MessageDispatcher;
 class MessageReceiver;
@@ -46,7 +47,8 @@ class MessageCenter : public MessageModule,
   static constexpr int32_t kConversationMessageEvent = 10004;
   static constexpr char kDisableCoalesceKey[] = "disable_sqlite_coalesce_function";
 
-  MessageCenter();
+  // |database| null: the process's Database (benchmarks hand in their own).
+  explicit MessageCenter(Database* database = nullptr);
   MessageCenter(const MessageCenter&) = delete;
   MessageCenter& operator=(const MessageCenter&) = delete;
   ~MessageCenter() override;

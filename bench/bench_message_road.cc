@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 #include "bench/support/ratio_reporter.h"
 #include "core/engine/observer/im_message_observer.h"
+#include "core/engine/provider/brief_user_info_provider.h"
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/message/road/message_center.h"
 #include "core/message/store/message_storage.h"
@@ -57,6 +59,15 @@ class CountingObserver : public im::IMMessageObserver {
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
   size_t received = 0;
+};
+
+// The relationship cache the engine hands the center: nobody is cached.
+class EmptyProfiles : public BriefUserInfoProvider {
+ public:
+  void GetUsersBriefInfo(const std::vector<std::string>&, bool, BriefUserInfoCallback) override {}
+  BriefUserInfoMap GetCachedUsersBriefInfo(const std::vector<std::string>&) override { return {}; }
+  void FetchUsersBriefInfo(const std::vector<std::string>&, BriefUserInfoCallback) override {}
+  ReceiveMessageOptionMap GetCachedReceiveMessageOptions(const std::set<std::string>&) override { return {}; }
 };
 
 struct World {
@@ -136,6 +147,8 @@ void ReceiveOurs(benchmark::State& state) {
     center->storage()->SetSelfUserIDSource(+[] { return std::string("me"); });
     auto observer = std::make_shared<CountingObserver>();
     center->SetMessageObserver(observer);
+    EmptyProfiles profiles;
+    center->SetBriefUserInfoProvider(&profiles);
     center->Init();
     state.ResumeTiming();
     // Pushes arrive one per task of the logic thread, as from the socket.

@@ -29,7 +29,7 @@
 #include "testing/server/test_service.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
-#include "tests/message_send/send_road_module.h"
+#include "tests/message_send/message_center_access.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ namespace {
 // service (the long connection only ever talks to 127.0.0.1).
 im::IMEngine* LoggedInEngine() {
   static im::IMEngine* engine = [] {
-    SendRoadModule::InstallFactory();
+    MessageCenterAccess::Install();
     auto* service = new nerova::testing::TestService();
     service->Start();
     auto* login = new nerova::testing::LoginService(service, nerova::testing::kTestServerPrivateKeyHex);

@@ -36,7 +36,9 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "testing/server/sso_answer.h"
 #include "testing/server/sso_request.h"
@@ -73,6 +75,10 @@ class MessageService {
   // The relay buffer kept under |key|; empty when there is none.
   std::string RelayBuffer(const std::string& key) const;
   size_t relay_count() const;
+  // Called on the service's thread with each message a client's send
+  // stored (C2C: receiver named; group: its sequence set). Set it before
+  // clients send.
+  void SetStoredListener(std::function<void(const TestMessage&)> listener) { stored_listener_ = std::move(listener); }
   // The server time given to sent messages; 0 (the default) uses the clock.
   void SetServerTime(uint32_t seconds) { server_time_ = seconds; }
 
@@ -102,6 +108,7 @@ class MessageService {
   std::string failure_text_;                // guarded by mutex_
   std::map<std::string, std::string> relay_buffers_;  // guarded by mutex_
   std::atomic<uint32_t> server_time_{0};
+  std::function<void(const TestMessage&)> stored_listener_;
 };
 
 }  // namespace nerova::testing

@@ -35,7 +35,9 @@
 #include "testing/server/test_service.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
-#include "tests/message_send/send_road_module.h"
+#include "core/message/send/message_sender.h"
+#include "core/message/store/message_storage.h"
+#include "tests/message_send/message_center_access.h"
 
 namespace {
 
@@ -124,7 +126,7 @@ std::shared_ptr<im::Message> StoredMessage(const im::MessageKey& key) {
   std::atomic<bool> done{false};
   std::shared_ptr<im::Message> stored;
   OnLogicThread([&] {
-    SendRoadModule::Current()->storage()->GetMessageListByMessageIDKeys(
+    MessageCenterAccess::Current()->storage()->GetMessageListByMessageIDKeys(
         {key}, base::BindOnce(
                    [](std::atomic<bool>* done, std::shared_ptr<im::Message>* out, int code, const std::string&,
                       std::vector<std::shared_ptr<im::Message>> messages) {
@@ -171,7 +173,7 @@ struct EventCounter {
 class SendRoadTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    SendRoadModule::InstallFactory();
+    MessageCenterAccess::Install();
     service_ = new nerova::testing::TestService();
     ASSERT_TRUE(service_->Start());
     login_ = new nerova::testing::LoginService(service_, nerova::testing::kTestServerPrivateKeyHex);
@@ -217,8 +219,12 @@ class SendRoadTest : public ::testing::Test {
     });
     // The word list arrives after the login; the tests need it in place.
     bool loaded = false;
-    for (int i = 0; i < 2000 && !loaded; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!loaded && std::chrono::steady_clock::now() < deadline) {
       OnLogicThread([&] { loaded = SensitiveWordFilter::GetInstance()->IsSceneEnabled(1); });
+      if (loaded) break;
+      std::unique_lock<std::mutex> lock(g_mutex);
+      g_changed.wait_for(lock, std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(loaded);
   }
@@ -416,7 +422,7 @@ TEST_F(SendRoadTest, ASenderWhoIsNotTheLoginUserEndsFailedNotSending) {
     message->client_time = 1234;
     message->random = 99;
     key = message->GetMessageKey();
-    SendRoadModule::Current()->sender()->SendMessage(
+    MessageCenterAccess::Current()->sender()->SendMessage(
         std::move(message), SendProgressCallback(),
         base::BindOnce([](std::shared_ptr<Outcome> o, int32_t code, const std::string& text,
                           std::unique_ptr<im::Message> m) { o->Callback()(code, text, std::move(m)); },
@@ -554,7 +560,7 @@ TEST_F(SendRoadTest, LogoutEndsASendUnderWayAndNothingReachesTheNextSession) {
   ASSERT_TRUE(sent.Wait());
   EXPECT_EQ(sent.code, 7009);
   EXPECT_EQ(sent.message->message_status, 3);
-  OnLogicThread([] { EXPECT_EQ(SendRoadModule::Current()->sender()->task_count(), 0u); });
+  OnLogicThread([] { EXPECT_EQ(MessageCenterAccess::Current()->sender()->task_count(), 0u); });
 
   const int stored_events = events_.stored.load();
   service_->object_store().Release();

@@ -358,6 +358,19 @@ TEST_F(SendRoadTest, GroupMessagesTakeTheServersSequence) {
   ASSERT_EQ(to_bob->message->target_group_member_tiny_id_list.size(), 1u);
 }
 
+TEST_F(SendRoadTest, OnlineOnlyMessagesAreSentButNeitherStoredNorAnnounced) {
+  const int stored_events = events_.stored.load();
+  const size_t before = messages_->store().C2CMessageCount("bob");
+  auto message = C2CMessage(Text("typing..."));
+  message->SetOnlineOnly(true);
+  std::unique_ptr<Outcome> sent = Send(std::move(message));
+  ASSERT_EQ(sent->code, 0) << sent->text;
+  EXPECT_EQ(sent->message->message_status, 2);
+  EXPECT_EQ(events_.stored.load(), stored_events);
+  EXPECT_EQ(StoredMessage(sent->message->GetMessageKey()), nullptr);
+  EXPECT_EQ(messages_->store().C2CMessageCount("bob"), before);
+}
+
 TEST_F(SendRoadTest, FailuresEndAsSendFailedInTheRow) {
   struct Case {
     const char* name;

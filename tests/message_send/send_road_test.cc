@@ -584,6 +584,8 @@ TEST_F(SendRoadTest, LogoutEndsASendUnderWayAndNothingReachesTheNextSession) {
   std::shared_ptr<im::Message> row = StoredMessage(result.message_key);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->message_status, 3);
+  // The new session sends as before.
+  EXPECT_EQ(Send(C2CMessage(Text("back again")))->code, 0);
 }
 
 TEST_F(SendRoadTest, EngineChecksAndLocalInsertion) {

@@ -308,7 +308,7 @@ void MessageSender::SendMessageRequest(const TaskPtr& task) {
   if (message->message_type == 2) command = IsCommunityGroupID(message->group_id) ? kCommunityCommand : kGroupCommand;
   std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = MessageSenderCodec().Encode(*message);
   if (body == nullptr) {
-    task->error_code = kInvalidParameterCode;
+    task->error_code = kEncodeFailedCode;
     task->error_message = "encode message failed";
     message->message_status = kStatusFailed;
     return SendMessageComplete(task);

@@ -51,6 +51,7 @@ class MessageSender {
  public:
   static constexpr int32_t kInvalidParameterCode = 6017;
   static constexpr int32_t kNotInitializedCode = 6013;
+  static constexpr int32_t kEncodeFailedCode = 6002;
   static constexpr int32_t kInterruptedCode = 7009;
   static constexpr int32_t kInvalidMessageIDCode = 8020;
   static constexpr int32_t kCancelledCode = 8021;

@@ -33,6 +33,9 @@
 
 namespace {
 
+// Bob's tiny ID in the service's world.
+uint64_t g_bob_tiny_id = 0;
+
 // The process-wide engine, logged in as "alice" against the local test
 // service (the long connection only ever talks to 127.0.0.1).
 im::IMEngine* LoggedInEngine() {
@@ -43,6 +46,7 @@ im::IMEngine* LoggedInEngine() {
     auto* login = new nerova::testing::LoginService(service, nerova::testing::kTestServerPrivateKeyHex);
     const nerova::testing::TestUser alice = login->AddUser("alice", "alice-sig");
     const nerova::testing::TestUser bob = login->AddUser("bob", "bob-sig");
+    g_bob_tiny_id = bob.tiny_id;
     auto* ids = new nerova::testing::IDService(service);
     ids->AddUser("alice", alice.tiny_id);
     ids->AddUser("bob", bob.tiny_id);
@@ -97,7 +101,7 @@ void BM_BareRequestRoundTrip(benchmark::State& state) {
   // The request the send road would write, stamped as it would stamp it.
   std::unique_ptr<im::Message> message = TextToBob();
   message->sender_user_id = "alice";
-  message->receiver_tiny_id = 10001;
+  message->receiver_tiny_id = g_bob_tiny_id;
   message->client_time = 1800000000;
   message->random = 7;
   message->sequence = 1;

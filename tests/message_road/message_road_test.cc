@@ -16,6 +16,7 @@
 #include "core/message/road/message_center.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
 #include "core/model/element/text_element.h"
+#include "testing/server/message_bodies.h"
 #include "tests/message_road/message_road_fixture.h"
 
 namespace road_test {
@@ -61,6 +62,33 @@ TEST_F(MessageRoadTest, PushedMessageIsAcknowledgedStoredOnceAndReportedAndRepea
   EXPECT_EQ(counts.at("last"), 1);
   EXPECT_EQ(pushes_->unacknowledged(), 0u);
   EXPECT_EQ(StoredC2CCount("bob"), 3u);
+}
+
+TEST_F(MessageRoadTest, PushesThatNeedNoAcknowledgementOrDoNotDecodeAreNotAcknowledged) {
+  Login("alice");
+  uint64_t connection = 0;
+  for (const auto& session : login_->Sessions()) {
+    if (session.user_id == "alice") connection = std::max(connection, session.connection_id);
+  }
+  ASSERT_NE(connection, 0u);
+  using nerova::testing::MessageBodies;
+  const std::string command = MessagePushService::kMessagePushCommand;
+  service_->PushTo(connection, "alice", command, "\xff\xff not a push");
+  service_->PushTo(connection, "alice", command,
+                   MessageBodies::MessagePush(C2CText("bob", "alice", now_ + 10, "no ack"), "s1", 0, true));
+  service_->PushTo(connection, "alice", command,
+                   MessageBodies::MessagePush(C2CText("bob", "alice", now_ + 11, "ack"), "s2", 0, false));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 2; }));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return service_->requests_for(command) >= 1; }));
+  OnLogicThread([] {});
+  EXPECT_EQ(service_->requests_for(command), 1u);
+  const std::vector<nerova::testing::SsoRequest> requests = service_->ReceivedRequests();
+  auto ack = std::find_if(requests.begin(), requests.end(),
+                          [&](const nerova::testing::SsoRequest& r) { return r.command == command; });
+  ASSERT_NE(ack, requests.end());
+  EXPECT_EQ(ack->body, std::string("\x12\x02s2", 4));  // field 2: the session data
+  EXPECT_EQ(app_->received()[0].text, "no ack");
+  EXPECT_EQ(app_->received()[1].text, "ack");
 }
 
 // One test, many setups: the pushes of the messages sent while the client

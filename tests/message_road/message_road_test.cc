@@ -91,6 +91,38 @@ TEST_F(MessageRoadTest, PushesThatNeedNoAcknowledgementOrDoNotDecodeAreNotAcknow
   EXPECT_EQ(app_->received()[1].text, "ack");
 }
 
+TEST_F(MessageRoadTest, PushesThatAskForSynchronisationDuringARunStartExactlyOneMoreRun) {
+  Login("alice");
+  using nerova::testing::MessageService;
+  const size_t pages_before = service_->requests_for(MessageService::kSyncCommand);
+  // Slow answers keep the first incremental run going while two more
+  // pushes ask for one.
+  service_->SetAnswerDelay(std::chrono::milliseconds(150));
+  pushes_->SetFaults({.sync_flag = 1});
+  for (int i = 0; i < 3; ++i) pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + i, Text(i)));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 3; }));
+  uint32_t pending = 0;
+  OnLogicThread([&] { pending = center_->pending_increase_sync_count(); });
+  EXPECT_EQ(pending, 2u);
+
+  // The first run ends (a page and the closing page), then exactly one
+  // more run pages again.
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return service_->requests_for(MessageService::kSyncCommand) >= pages_before + 4; }));
+  service_->SetAnswerDelay(std::chrono::milliseconds(0));
+  bool running = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (running && std::chrono::steady_clock::now() < deadline) {
+    OnLogicThread([&] {
+      pending = center_->pending_increase_sync_count();
+      running = center_->c2c_synchronizer_running();
+    });
+  }
+  ASSERT_FALSE(running);
+  EXPECT_EQ(pending, 0u);
+  EXPECT_EQ(service_->requests_for(MessageService::kSyncCommand), pages_before + 4);
+  EXPECT_EQ(app_->received_count(), 3u);
+}
+
 // One test, many setups: the pushes of the messages sent while the client
 // is online are lost, doubled or reordered; the synchronisation after login
 // and the incremental ones that pushes ask for leave every message stored

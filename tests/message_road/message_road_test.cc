@@ -14,6 +14,7 @@
 
 #include "core/foundation/log/logger.h"
 #include "core/message/road/message_center.h"
+#include "core/message/store/message_storage.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
 #include "core/model/element/text_element.h"
 #include "testing/server/message_bodies.h"
@@ -280,7 +281,10 @@ TEST_F(MessageRoadTest, LocalInsertUpdateAndClearAnswerWithTheDatabaseResult) {
   };
   Answer inserted;
   Answer too_large;
+  Answer updated;
+  Answer update_too_large;
   Answer cleared;
+  std::unique_ptr<im::Message> kept;
   OnLogicThread([&] {
     auto message = std::make_unique<im::Message>();
     message->message_type = 1;
@@ -292,6 +296,7 @@ TEST_F(MessageRoadTest, LocalInsertUpdateAndClearAnswerWithTheDatabaseResult) {
     auto text = std::make_unique<im::TextElement>();
     text->content = "local";
     message->message_elements.push_back(std::move(text));
+    kept = message->Clone();
     std::unique_ptr<im::Message> big = message->Clone();
     big->random = 6;
     static_cast<im::TextElement&>(*big->message_elements[0]).content.assign(200 * 1024, 'x');
@@ -310,6 +315,45 @@ TEST_F(MessageRoadTest, LocalInsertUpdateAndClearAnswerWithTheDatabaseResult) {
   EXPECT_EQ(inserted.code.load(), 0);
   EXPECT_NE(too_large.code.load(), 0);
   EXPECT_EQ(StoredC2CCount("bob"), 1u);
+
+  // The content of the stored one changes; content too large to store is
+  // refused, not answered as done.
+  std::string text_after;
+  OnLogicThread([&] {
+    auto result = [](Answer* a) {
+      return base::BindOnce(
+          [](Answer* a, int32_t code, const std::string&) {
+            a->code = code;
+            Waiters().Changed();
+          },
+          a);
+    };
+    std::unique_ptr<im::Message> edited = kept->Clone();
+    static_cast<im::TextElement&>(*edited->message_elements[0]).content = "edited";
+    std::unique_ptr<im::Message> huge = kept->Clone();
+    static_cast<im::TextElement&>(*huge->message_elements[0]).content.assign(200 * 1024, 'y');
+    center_->UpdateLocalMessageContent(std::move(edited), result(&updated));
+    center_->UpdateLocalMessageContent(std::move(huge), result(&update_too_large));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return updated.code.load() != -1 && update_too_large.code.load() != -1; }));
+  EXPECT_EQ(updated.code.load(), 0);
+  EXPECT_NE(update_too_large.code.load(), 0);
+  std::atomic<bool> read{false};
+  OnLogicThread([&] {
+    center_->storage()->GetMessage(
+        kept->GetMessageKey(),
+        base::BindOnce(
+            [](std::string* text, std::atomic<bool>* read, int, const std::string&, std::shared_ptr<im::Message> m) {
+              if (m && !m->message_elements.empty()) {
+                *text = static_cast<const im::TextElement&>(*m->message_elements[0]).content;
+              }
+              *read = true;
+              Waiters().Changed();
+            },
+            &text_after, &read));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return read.load(); }));
+  EXPECT_EQ(text_after, "edited");
 
   OnLogicThread([&] {
     center_->ClearLocalHistoryMessage(im::ConversationKey(1, "bob"), 0, 0, false,

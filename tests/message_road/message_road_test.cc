@@ -14,8 +14,10 @@
 
 #include "core/foundation/log/logger.h"
 #include "core/message/road/message_center.h"
+#include "core/message/store/message_storage.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
 #include "core/model/element/text_element.h"
+#include "testing/server/message_bodies.h"
 #include "tests/message_road/message_road_fixture.h"
 
 namespace road_test {
@@ -61,6 +63,65 @@ TEST_F(MessageRoadTest, PushedMessageIsAcknowledgedStoredOnceAndReportedAndRepea
   EXPECT_EQ(counts.at("last"), 1);
   EXPECT_EQ(pushes_->unacknowledged(), 0u);
   EXPECT_EQ(StoredC2CCount("bob"), 3u);
+}
+
+TEST_F(MessageRoadTest, PushesThatNeedNoAcknowledgementOrDoNotDecodeAreNotAcknowledged) {
+  Login("alice");
+  uint64_t connection = 0;
+  for (const auto& session : login_->Sessions()) {
+    if (session.user_id == "alice") connection = std::max(connection, session.connection_id);
+  }
+  ASSERT_NE(connection, 0u);
+  using nerova::testing::MessageBodies;
+  const std::string command = MessagePushService::kMessagePushCommand;
+  service_->PushTo(connection, "alice", command, "\xff\xff not a push");
+  service_->PushTo(connection, "alice", command,
+                   MessageBodies::MessagePush(C2CText("bob", "alice", now_ + 10, "no ack"), "s1", 0, true));
+  service_->PushTo(connection, "alice", command,
+                   MessageBodies::MessagePush(C2CText("bob", "alice", now_ + 11, "ack"), "s2", 0, false));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 2; }));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return service_->requests_for(command) >= 1; }));
+  OnLogicThread([] {});
+  EXPECT_EQ(service_->requests_for(command), 1u);
+  const std::vector<nerova::testing::SsoRequest> requests = service_->ReceivedRequests();
+  auto ack = std::find_if(requests.begin(), requests.end(),
+                          [&](const nerova::testing::SsoRequest& r) { return r.command == command; });
+  ASSERT_NE(ack, requests.end());
+  EXPECT_EQ(ack->body, std::string("\x12\x02s2", 4));  // field 2: the session data
+  EXPECT_EQ(app_->received()[0].text, "no ack");
+  EXPECT_EQ(app_->received()[1].text, "ack");
+}
+
+TEST_F(MessageRoadTest, PushesThatAskForSynchronisationDuringARunStartExactlyOneMoreRun) {
+  Login("alice");
+  using nerova::testing::MessageService;
+  const size_t pages_before = service_->requests_for(MessageService::kSyncCommand);
+  // Slow answers keep the first incremental run going while two more
+  // pushes ask for one.
+  service_->SetAnswerDelay(std::chrono::milliseconds(150));
+  pushes_->SetFaults({.sync_flag = 1});
+  for (int i = 0; i < 3; ++i) pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + i, Text(i)));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 3; }));
+  uint32_t pending = 0;
+  OnLogicThread([&] { pending = center_->pending_increase_sync_count(); });
+  EXPECT_EQ(pending, 2u);
+
+  // The first run ends (a page and the closing page), then exactly one
+  // more run pages again.
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return service_->requests_for(MessageService::kSyncCommand) >= pages_before + 4; }));
+  service_->SetAnswerDelay(std::chrono::milliseconds(0));
+  bool running = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (running && std::chrono::steady_clock::now() < deadline) {
+    OnLogicThread([&] {
+      pending = center_->pending_increase_sync_count();
+      running = center_->c2c_synchronizer_running();
+    });
+  }
+  ASSERT_FALSE(running);
+  EXPECT_EQ(pending, 0u);
+  EXPECT_EQ(service_->requests_for(MessageService::kSyncCommand), pages_before + 4);
+  EXPECT_EQ(app_->received_count(), 3u);
 }
 
 // One test, many setups: the pushes of the messages sent while the client
@@ -220,7 +281,10 @@ TEST_F(MessageRoadTest, LocalInsertUpdateAndClearAnswerWithTheDatabaseResult) {
   };
   Answer inserted;
   Answer too_large;
+  Answer updated;
+  Answer update_too_large;
   Answer cleared;
+  std::unique_ptr<im::Message> kept;
   OnLogicThread([&] {
     auto message = std::make_unique<im::Message>();
     message->message_type = 1;
@@ -232,6 +296,7 @@ TEST_F(MessageRoadTest, LocalInsertUpdateAndClearAnswerWithTheDatabaseResult) {
     auto text = std::make_unique<im::TextElement>();
     text->content = "local";
     message->message_elements.push_back(std::move(text));
+    kept = message->Clone();
     std::unique_ptr<im::Message> big = message->Clone();
     big->random = 6;
     static_cast<im::TextElement&>(*big->message_elements[0]).content.assign(200 * 1024, 'x');
@@ -250,6 +315,45 @@ TEST_F(MessageRoadTest, LocalInsertUpdateAndClearAnswerWithTheDatabaseResult) {
   EXPECT_EQ(inserted.code.load(), 0);
   EXPECT_NE(too_large.code.load(), 0);
   EXPECT_EQ(StoredC2CCount("bob"), 1u);
+
+  // The content of the stored one changes; content too large to store is
+  // refused, not answered as done.
+  std::string text_after;
+  OnLogicThread([&] {
+    auto result = [](Answer* a) {
+      return base::BindOnce(
+          [](Answer* a, int32_t code, const std::string&) {
+            a->code = code;
+            Waiters().Changed();
+          },
+          a);
+    };
+    std::unique_ptr<im::Message> edited = kept->Clone();
+    static_cast<im::TextElement&>(*edited->message_elements[0]).content = "edited";
+    std::unique_ptr<im::Message> huge = kept->Clone();
+    static_cast<im::TextElement&>(*huge->message_elements[0]).content.assign(200 * 1024, 'y');
+    center_->UpdateLocalMessageContent(std::move(edited), result(&updated));
+    center_->UpdateLocalMessageContent(std::move(huge), result(&update_too_large));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return updated.code.load() != -1 && update_too_large.code.load() != -1; }));
+  EXPECT_EQ(updated.code.load(), 0);
+  EXPECT_NE(update_too_large.code.load(), 0);
+  std::atomic<bool> read{false};
+  OnLogicThread([&] {
+    center_->storage()->GetMessage(
+        kept->GetMessageKey(),
+        base::BindOnce(
+            [](std::string* text, std::atomic<bool>* read, int, const std::string&, std::shared_ptr<im::Message> m) {
+              if (m && !m->message_elements.empty()) {
+                *text = static_cast<const im::TextElement&>(*m->message_elements[0]).content;
+              }
+              *read = true;
+              Waiters().Changed();
+            },
+            &text_after, &read));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return read.load(); }));
+  EXPECT_EQ(text_after, "edited");
 
   OnLogicThread([&] {
     center_->ClearLocalHistoryMessage(im::ConversationKey(1, "bob"), 0, 0, false,

@@ -201,6 +201,8 @@ void MessageCenter::OnSynchronizeC2CMessageFinish(bool success) {
   c2c_synchronizer_->Synchronize(true, base::BindOnce(&MessageCenter::OnIncreaseSynchronized, base::Unretained(this)));
 }
 
+bool MessageCenter::c2c_synchronizer_running() const { return c2c_synchronizer_->running(); }
+
 void MessageCenter::OnNetworkChanged(bool connected) {
   if (!connected) full_sync_finished_ = false;
 }

@@ -103,6 +103,7 @@ class MessageCenter : public MessageModule,
   bool full_sync_finished() const { return full_sync_finished_; }
   uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
   std::shared_ptr<MessageStorage> storage() const { return message_storage_; }
+  bool c2c_synchronizer_running() const;
   MessageSender* sender() const { return sender_.get(); }
 
  private:

@@ -2,7 +2,8 @@
 // or SIGTERM, after printing its ports and the user it serves (the user's
 // secrets are not printed; a demo gets its ticket in-process). Besides the
 // built-in commands and the object store it answers the ID conversions, the
-// data reports and the sensitive-word list.
+// data reports, the quality reports and the sensitive-word list, and serves
+// the quality-probe targets.
 //
 //   nerova-testserver
 //   sso_port=40123
@@ -10,6 +11,8 @@
 //   anycast_url=http://127.0.0.1:40124/anycast
 //   http_dns_url=http://127.0.0.1:40124/d?id=1
 //   object_store_port=40125
+//   quality_tcp_port=40126
+//   quality_http_port=40127
 //   tiny_id=123456
 #include <csignal>
 #include <cstdio>
@@ -17,6 +20,8 @@
 #include <string>
 
 #include "testing/server/id_service.h"
+#include "testing/server/quality_probe_targets.h"
+#include "testing/server/quality_test_handler.h"
 #include "testing/server/report_handler.h"
 #include "testing/server/sensitive_word_service.h"
 #include "testing/server/test_object_store.h"
@@ -50,17 +55,27 @@ int main() {
   for (int i = 0; i < 16; ++i) key += "0123456789abcdef"[random() % 16];
   words.SetList(1, key, 0xff,
                 {{1, 1, "badword", 1, ""}, {2, 1, "darn", 2, "****"}, {3, 2, "spa+m", 2, "***"}});
+  // Quality reports are answered and kept; the probe targets listen beside.
+  nerova::testing::QualityTestHandler quality(&service);
+  nerova::testing::QualityProbeTargets quality_targets;
+  if (!quality_targets.Start()) {
+    std::fprintf(stderr, "nerova-testserver: cannot bind the quality-probe targets on 127.0.0.1\n");
+    return 1;
+  }
   // The object store and its signature commands are part of the service.
-  std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\ntiny_id=%llu\n",
-              static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
-              service.anycast_url().c_str(), service.http_dns_url().c_str(),
-              static_cast<unsigned>(service.object_store().port()),
-              static_cast<unsigned long long>(service.user().tiny_id));
+  std::printf(
+      "sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\nquality_tcp_port=%u\n"
+      "quality_http_port=%u\ntiny_id=%llu\n",
+      static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
+      service.anycast_url().c_str(), service.http_dns_url().c_str(),
+      static_cast<unsigned>(service.object_store().port()), static_cast<unsigned>(quality_targets.tcp_port()),
+      static_cast<unsigned>(quality_targets.http_port()), static_cast<unsigned long long>(service.user().tiny_id));
   std::fflush(stdout);
 
   int received = 0;
   sigwait(&signals, &received);
   std::printf("stopping on signal %d\n", received);
+  quality_targets.Stop();
   service.Stop();
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "core/model/element/relay_element.h"
 #include "core/model/element/text_element.h"
 #include "core/model/media_element/image_element.h"
+#include "core/model/media_element/video_element.h"
 #include "core/model/server/server_address.h"
 #include "core/services/words/sensitive_word_filter.h"
 #include "core/storage/notify/notify_center.h"
@@ -499,6 +500,39 @@ TEST_F(SendRoadTest, ImagesGoThroughTheObjectStoreWithProgress) {
   std::unique_ptr<Outcome> failed = Send(C2CMessage(std::move(missing)));
   EXPECT_NE(failed->code, 0);
   EXPECT_EQ(failed->message->message_status, 3);
+}
+
+TEST_F(SendRoadTest, AVideoUploadsItsSnapshotAndItsFileAndAFailedUploadFailsTheSend) {
+  const std::string snapshot = dir_->Child("snapshot.jpg");
+  const std::string movie = dir_->Child("movie.mp4");
+  ASSERT_TRUE(base::WriteFile(snapshot, std::string(3000, 'j')));
+  ASSERT_TRUE(base::WriteFile(movie, std::string(60000, 'm')));
+  auto make_video = [&] {
+    auto video = std::make_unique<im::VideoElement>();
+    video->snapshot_file_path = snapshot;
+    video->video_file_path = movie;
+    return video;
+  };
+  std::unique_ptr<Outcome> sent = Send(C2CMessage(make_video()));
+  ASSERT_EQ(sent->code, 0) << sent->text;
+  const auto* video = static_cast<const im::VideoElement*>(sent->message->message_elements[0].get());
+  EXPECT_FALSE(video->snapshot_uuid.empty());
+  EXPECT_FALSE(video->video_uuid.empty());
+  EXPECT_NE(video->snapshot_uuid, video->video_uuid);
+  EXPECT_EQ(video->video_file_size, 60000u);
+  EXPECT_EQ(video->video_download_url.size(), 1u);
+  EXPECT_EQ(video->snapshot_download_url.size(), 1u);
+
+  // One file of the two cannot be read: the send ends failed.
+  auto broken = make_video();
+  broken->video_file_path = dir_->Child("missing.mp4");
+  std::unique_ptr<Outcome> failed = Send(C2CMessage(std::move(broken)));
+  EXPECT_NE(failed->code, 0);
+  ASSERT_NE(failed->message, nullptr);
+  EXPECT_EQ(failed->message->message_status, 3);
+  std::shared_ptr<im::Message> row = StoredMessage(failed->message->GetMessageKey());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->message_status, 3);
 }
 
 TEST_F(SendRoadTest, CancellingDuringAnUploadAnswersBothAndDeletesTheRow) {

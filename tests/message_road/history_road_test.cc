@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message/store/message_storage.h"
 #include "core/model/element/text_element.h"
 #include "testing/server/message_bodies.h"
 #include "tests/message_road/message_road_fixture.h"
@@ -30,6 +31,7 @@ struct Item {
   uint64_t time = 0;
   uint64_t sequence = 0;
   bool self_read = false;
+  int32_t status = 0;
   im::MessageKey key;
 };
 
@@ -86,6 +88,7 @@ class HistoryRoadTest : public MessageRoadTest {
         item.time = m->server_time;
         item.sequence = m->sequence;
         item.self_read = m->is_self_read;
+        item.status = m->message_status;
         item.key = m->GetMessageKey();
         page->items.push_back(std::move(item));
       }
@@ -158,6 +161,77 @@ TEST_F(HistoryRoadTest, C2CPagesMergeStoredAndCloudMessagesInOrderInBothDirectio
   local.get_cloud_message = false;
   const Page stored = C2CPage("bob", local);
   EXPECT_EQ(stored.texts(), (std::vector<std::string>{Text(11), Text(10), Text(9)}));
+}
+
+TEST_F(HistoryRoadTest, C2CPagesReconcileStoredRowsWithTheCloudCopies) {
+  Login("alice");
+  const TestMessage before = C2CText("bob", "alice", now_ - 100, Text(0));
+  const TestMessage failed = C2CText("alice", "bob", now_ - 99, Text(1));
+  const TestMessage deleted = C2CText("bob", "alice", now_ - 98, Text(2));
+  for (const TestMessage& m : {before, failed, deleted}) messages_->store().AddC2CMessage(m);
+  TestConversations::Set(0, 0, 0);
+
+  // Stored here: |failed| as a send that failed before the server's answer
+  // (no server time yet, so another key), |deleted| deleted by the user.
+  auto local = [&](const TestMessage& m, int32_t status, bool stamped) {
+    auto message = std::make_unique<im::Message>();
+    message->message_type = 1;
+    message->sender_user_id = m.sender_user_id;
+    message->sender_tiny_id = m.sender_tiny_id;
+    message->receiver_user_id = m.receiver_user_id;
+    message->is_message_sender = m.sender_user_id == "alice";
+    message->client_time = m.client_time;
+    message->random = m.random;
+    message->server_time = stamped ? m.server_time : 0;
+    message->sequence = stamped ? m.sequence : 0;
+    message->message_status = status;
+    auto text = std::make_unique<im::TextElement>();
+    text->content = "local copy";
+    message->message_elements.push_back(std::move(text));
+    return message;
+  };
+  std::atomic<int> stored{0};
+  im::MessageKey failed_key;
+  OnLogicThread([&] {
+    auto done = [&stored] {
+      return base::BindOnce(
+          [](std::atomic<int>* stored, int32_t, const std::string&, std::unique_ptr<im::Message>) {
+            ++*stored;
+            Waiters().Changed();
+          },
+          &stored);
+    };
+    auto failed_row = local(failed, 3, false);
+    failed_key = failed_row->GetMessageKey();
+    center_->InsertLocalMessage(std::move(failed_row), done());
+    center_->InsertLocalMessage(local(deleted, 4, true), done());
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return stored.load() == 2; }));
+
+  im::MessageListGetOption option;
+  option.count = 10;
+  const Page page = C2CPage("bob", option);
+  EXPECT_EQ(page.code, 0);
+  // The failed send reached the server: the server's copy stands for it,
+  // sent; the message deleted here stays hidden.
+  EXPECT_EQ(page.texts(), (std::vector<std::string>{Text(1), Text(0)}));
+  ASSERT_EQ(page.items.size(), 2u);
+  EXPECT_EQ(page.items[0].status, 2);
+
+  // The failed row is gone.
+  std::atomic<int> left{-1};
+  OnLogicThread([&] {
+    center_->storage()->GetMessageListByKeys(
+        {failed_key}, base::BindOnce(
+                          [](std::atomic<int>* left, int, const std::string&,
+                             std::vector<std::shared_ptr<im::Message>> messages) {
+                            *left = static_cast<int>(messages.size());
+                            Waiters().Changed();
+                          },
+                          &left));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return left.load() != -1; }));
+  EXPECT_EQ(left.load(), 0);
 }
 
 TEST_F(HistoryRoadTest, GroupPagesMergeStoredAndCloudMessagesInOrderInBothDirections) {

@@ -6,7 +6,9 @@
 // reaches the next user's session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -282,6 +284,83 @@ TEST_F(HistoryRoadTest, GroupPagesMergeStoredAndCloudMessagesInOrderInBothDirect
   const Page listed = GroupPage("g1", list);
   EXPECT_EQ(listed.code, 0);
   EXPECT_EQ(listed.texts(), (std::vector<std::string>{Text(9), Text(2)}));
+}
+
+// The group requests the service received since |from| (an index into
+// them), decoded.
+std::vector<nerova::testing::TestGroupRequest> GroupRequests(const nerova::testing::TestService& service, size_t from) {
+  std::vector<nerova::testing::TestGroupRequest> out;
+  for (const auto& request : service.ReceivedRequests()) {
+    if (request.command != MessageService::kGroupGetCommand) continue;
+    nerova::testing::TestGroupRequest decoded;
+    EXPECT_TRUE(nerova::testing::MessageBodies::ReadGroupRequest(request.body, &decoded));
+    out.push_back(decoded);
+  }
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(from, out.size())));
+  return out;
+}
+
+TEST_F(HistoryRoadTest, GroupCloudFetchesAskForWhatEachKindNeeds) {
+  for (int i = 1; i <= 120; ++i) {
+    messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 1000 + i, Text(i)));
+  }
+  Login("alice");
+  TestConversations::Set(0, 0, 0);
+
+  // From sequence 100 towards older messages: 21 asked from 101 (the
+  // position moved by one to include 100, one more to drop the position).
+  im::MessageListGetOption from;
+  from.count = 20;
+  from.from_position = std::make_unique<im::MessageKey>();
+  from.from_position->sequence = 100;
+  size_t seen = GroupRequests(*service_, 0).size();
+  const Page page = GroupPage("g1", from);
+  ASSERT_EQ(page.items.size(), 20u);
+  EXPECT_EQ(page.items.front().sequence, 100u);
+  EXPECT_EQ(page.items.back().sequence, 81u);
+  std::vector<nerova::testing::TestGroupRequest> requests = GroupRequests(*service_, seen);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].kind, 0u);
+  EXPECT_EQ(requests[0].last_sequence, 101u);
+  EXPECT_EQ(requests[0].count, 21u);
+
+  // 45 listed sequences go out in pages of 20, 20 and 5.
+  im::MessageListGetOption listed;
+  for (uint64_t sequence = 1; sequence <= 45; ++sequence) listed.sequence_list.push_back(sequence);
+  seen += requests.size();
+  const Page by_list = GroupPage("g1", listed);
+  EXPECT_EQ(by_list.items.size(), 45u);
+  requests = GroupRequests(*service_, seen);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].sequences.size(), 20u);
+  EXPECT_EQ(requests[1].sequences.size(), 20u);
+  EXPECT_EQ(requests[2].sequences, (std::vector<uint64_t>{41, 42, 43, 44, 45}));
+
+  // A time range (towards older messages it ends at the begin time): the
+  // newest messages inside it, newest first.
+  im::MessageListGetOption range;
+  range.count = 5;
+  range.begin_time = now_ - 1000 + 50;
+  range.period_time = 20;
+  range.get_cloud_message = true;
+  const Page in_range = GroupPage("g1", range);
+  EXPECT_EQ(in_range.code, 0);
+  ASSERT_EQ(in_range.items.size(), 5u);
+  EXPECT_EQ(in_range.texts(), (std::vector<std::string>{Text(50), Text(49), Text(48), Text(47), Text(46)}));
+
+  // A refusal of a group one no longer belongs to still answers what is
+  // stored (here the pages above).
+  service_->RegisterHandler(MessageService::kGroupGetCommand, [](nerova::testing::SsoRequest&) {
+    return std::optional<nerova::testing::SsoAnswer>(nerova::testing::SsoAnswer{
+        0, "", nerova::testing::MessageBodies::GroupAnswer(MessageService::kNotMemberCode, "not member", {}, 0, 0, 0, {})});
+  });
+  im::MessageListGetOption newest;
+  newest.count = 3;
+  newest.from_position = std::make_unique<im::MessageKey>();
+  newest.from_position->sequence = 90;
+  const Page refused = GroupPage("g1", newest);
+  EXPECT_EQ(refused.code, 0);
+  EXPECT_EQ(refused.texts(), (std::vector<std::string>{Text(90), Text(89), Text(88)}));
 }
 
 TEST_F(HistoryRoadTest, OlderMessagesASynchronisationPageOnlyCountsAreFetchedFromTheCloud) {

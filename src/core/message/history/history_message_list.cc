@@ -71,7 +71,9 @@ void HistoryMessageList::Answer(uint64_t task_id, int32_t code, const std::strin
 }
 
 bool HistoryMessageList::CloudAllowed(const Task& task) const {
-  return task.option.get_cloud_message && IsNetworkConnected();
+  // Only for a logged-in user: what a fetch brings is stored in that
+  // user's database, and without a session it could land in the next one.
+  return task.option.get_cloud_message && IsNetworkConnected() && GetSelfLoginStatus() == kLoginStatusLogined;
 }
 
 void HistoryMessageList::Start(std::unique_ptr<Task> task, Callback callback) {

@@ -1,14 +1,14 @@
 // HistoryMessageList: the road one page of history takes, shared by the C2C
 // and the group history (C2CHistoryMessage, GroupHistoryMessage): the
 // stored page first, the conversation's read positions, then, when the
-// option allows cloud messages and the network is up, cloud fetches until
-// the page is full (at most "request_count_for_get_history_message" more
-// than the first, 3 when unset); fetched messages go to the owner's
-// delegate for storing, stored copies are reconciled with the fetched ones,
-// and both lists are merged by key (a stored message wins), sorted
-// (newest first towards older messages, oldest first towards newer ones,
-// equal times by sequence), cut to the count, given their senders'
-// profiles and answered as copies.
+// option allows cloud messages, the network is up and a user is logged in,
+// cloud fetches until the page is full (at most
+// "request_count_for_get_history_message" more than the first, 3 when
+// unset); fetched messages go to the owner's delegate for storing, stored
+// copies are reconciled with the fetched ones, and both lists are merged by
+// key (a stored message wins), sorted (newest first towards older
+// messages, oldest first towards newer ones, equal times by sequence), cut
+// to the count, given their senders' profiles and answered as copies.
 //
 // The caller's option is copied at the start and never changed. Every
 // request is answered exactly once: Uninit (logout) answers the requests

@@ -1,0 +1,47 @@
+// The listener bases through which the exported C++ interface reports
+// events: V2KEVSDKListener (connection and login state) and V2KEVLogListener
+// (the library's log lines). The app derives, overrides the handlers it needs
+// (every default body does nothing), owns the object and registers it with
+// V2KEVManager (the log listener through V2KEVSDKConfig).
+//
+// Threads: handlers run on the main queue only, one event after another in
+// the order the library reported them.
+//
+// Lifetime: a listener is known to the library from its construction to its
+// destruction. One destroyed while an event for it is queued is not called
+// (the library logs "listener object has been destroyed"), also when a new
+// listener has been built at the same address. A handler may add or remove
+// listeners, itself included, and may destroy itself.
+#ifndef NEROVA_V2KEV_LISTENER_H_
+#define NEROVA_V2KEV_LISTENER_H_
+
+#include "nerova/V2KEVString.h"
+
+class V2KEVSDKListener {
+ public:
+  V2KEVSDKListener();
+  V2KEVSDKListener(const V2KEVSDKListener&);
+  V2KEVSDKListener& operator=(const V2KEVSDKListener&) { return *this; }
+  virtual ~V2KEVSDKListener();
+
+  virtual void OnConnecting() {}
+  virtual void OnConnectSuccess() {}
+  virtual void OnConnectFailed(int /*error_code*/, const V2KEVString& /*error_message*/) {}
+  // Another device logged in with this user; the app decides to log in again.
+  virtual void OnKickedOffline() {}
+  // The user signature expired; the app makes a new one and logs in again.
+  virtual void OnUserSigExpired() {}
+};
+
+class V2KEVLogListener {
+ public:
+  V2KEVLogListener();
+  V2KEVLogListener(const V2KEVLogListener&);
+  V2KEVLogListener& operator=(const V2KEVLogListener&) { return *this; }
+  virtual ~V2KEVLogListener();
+
+  // |log_level|: 1 test to 7 assert, as the library writes it.
+  virtual void OnLog(int /*log_level*/, const V2KEVString& /*log_content*/) {}
+};
+
+#endif  // NEROVA_V2KEV_LISTENER_H_

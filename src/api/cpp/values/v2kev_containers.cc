@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "nerova/V2KEVConversation.h"
 #include "nerova/V2KEVMessage.h"
 
 template <typename T>
@@ -144,3 +145,6 @@ template class NQV2KEVVector<V2KEVElem*>;
 template class NQV2KEVVector<V2KEVElemType>;
 template class NQV2KEVVector<V2KEVImage>;
 template class NQV2KEVVector<V2KEVMessage>;
+template class NQV2KEVVector<V2KEVGroupAtInfo>;
+template class NQV2KEVVector<V2KEVConversation>;
+template class NQV2KEVVector<V2KEVConversationOperationResult>;

@@ -4,6 +4,7 @@
 
 #include "api/cpp/callback/main_queue_delivery.h"
 #include "api/cpp/convert/message_convert.h"
+#include "api/cpp/convert/user_convert.h"
 #include "core/engine/im_engine.h"
 #include "platform/system/main_queue_poster.h"
 
@@ -22,6 +23,7 @@ void V2KEVEngineObserver::Init() {
   engine->SetLogObserver(std::weak_ptr<im::IMLogObserver>(self));
   engine->SetConnectionObserver(std::weak_ptr<im::IMConnectionObserver>(self));
   engine->SetUserStatusObserver(std::weak_ptr<im::IMUserStatusObserver>(self));
+  engine->SetRelationshipObserver(std::weak_ptr<im::IMRelationshipObserver>(self));
 }
 
 void V2KEVEngineObserver::AddSDKListener(V2KEVSDKListener* listener) {
@@ -109,4 +111,36 @@ void V2KEVEngineObserver::OnKickedOffline() {
 
 void V2KEVEngineObserver::OnUserSigExpired() {
   PostToSDKListeners([](V2KEVSDKListener* l) { l->OnUserSigExpired(); });
+}
+
+void V2KEVEngineObserver::OnSelfInfoUpdated(const im::UserInfo& info) {
+  V2KEVUserFullInfo value = ConvertToV2KEVUserFullInfo(info);
+  PostToSDKListeners([value](V2KEVSDKListener* l) { l->OnSelfInfoUpdated(value); });
+}
+
+void V2KEVEngineObserver::OnFriendInfoChanged(const std::vector<im::FriendInfo>&) {}
+void V2KEVEngineObserver::OnFriendListAdded(const std::vector<im::FriendInfo>&) {}
+void V2KEVEngineObserver::OnFriendListDeleted(const std::vector<std::string>&) {}
+void V2KEVEngineObserver::OnBlackListAdded(const std::vector<im::FriendInfo>&) {}
+void V2KEVEngineObserver::OnBlackListDeleted(const std::vector<std::string>&) {}
+void V2KEVEngineObserver::OnFriendApplicationListAdded(const std::vector<im::FriendApplication>&) {}
+void V2KEVEngineObserver::OnFriendApplicationListDeleted(const std::vector<std::string>&) {}
+void V2KEVEngineObserver::OnFriendApplicationListRead() {}
+
+void V2KEVEngineObserver::OnUserStatusChanged(const std::vector<im::UserStatus>& statuses) {
+  NQV2KEVUserStatusVector list = ConvertToNQV2KEVUserStatusVector(statuses);
+  PostToSDKListeners([list](V2KEVSDKListener* l) { l->OnUserStatusChanged(list); });
+}
+
+void V2KEVEngineObserver::OnUserInfoChanged(const std::vector<im::UserInfo>& infos) {
+  NQV2KEVUserFullInfoVector list = ConvertToNQV2KEVUserFullInfoVector(infos);
+  PostToSDKListeners([list](V2KEVSDKListener* l) { l->OnUserInfoChanged(list); });
+}
+
+void V2KEVEngineObserver::OnAllReceiveMessageOptChanged(uint32_t option, uint32_t start_hour, uint32_t start_minute,
+                                                        uint32_t start_second, uint32_t start_time_stamp,
+                                                        uint32_t duration) {
+  V2KEVReceiveMessageOptInfo info = ConvertToV2KEVReceiveMessageOptInfo(option, start_hour, start_minute,
+                                                                        start_second, start_time_stamp, duration);
+  PostToSDKListeners([info](V2KEVSDKListener* l) { l->OnAllReceiveMessageOptChanged(info); });
 }

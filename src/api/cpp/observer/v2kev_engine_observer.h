@@ -22,8 +22,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/engine/observer/im_connection_observer.h"
+#include "core/engine/observer/im_relationship_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "nerova/V2KEVListener.h"
@@ -31,7 +33,8 @@
 class V2KEVEngineObserver : public im::IMLogObserver,
                             public std::enable_shared_from_this<V2KEVEngineObserver>,
                             public im::IMConnectionObserver,
-                            public im::IMUserStatusObserver {
+                            public im::IMUserStatusObserver,
+                            public im::IMRelationshipObserver {
  public:
   V2KEVEngineObserver();
   ~V2KEVEngineObserver() override;
@@ -57,6 +60,22 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // im::IMUserStatusObserver
   void OnKickedOffline() override;
   void OnUserSigExpired() override;
+  // im::IMRelationshipObserver: the profile, status and receive-option events
+  // go to the SDK listeners; the friend, blacklist and application events
+  // wait for the friendship listeners and are dropped until then.
+  void OnSelfInfoUpdated(const im::UserInfo& info) override;
+  void OnFriendInfoChanged(const std::vector<im::FriendInfo>& friends) override;
+  void OnFriendListAdded(const std::vector<im::FriendInfo>& friends) override;
+  void OnFriendListDeleted(const std::vector<std::string>& user_ids) override;
+  void OnBlackListAdded(const std::vector<im::FriendInfo>& friends) override;
+  void OnBlackListDeleted(const std::vector<std::string>& user_ids) override;
+  void OnFriendApplicationListAdded(const std::vector<im::FriendApplication>& applications) override;
+  void OnFriendApplicationListDeleted(const std::vector<std::string>& user_ids) override;
+  void OnFriendApplicationListRead() override;
+  void OnUserStatusChanged(const std::vector<im::UserStatus>& statuses) override;
+  void OnUserInfoChanged(const std::vector<im::UserInfo>& infos) override;
+  void OnAllReceiveMessageOptChanged(uint32_t option, uint32_t start_hour, uint32_t start_minute,
+                                     uint32_t start_second, uint32_t start_time_stamp, uint32_t duration) override;
 
  private:
   using ListenerSet = std::map<V2KEVSDKListener*, uint64_t>;

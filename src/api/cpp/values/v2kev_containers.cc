@@ -7,6 +7,7 @@
 
 #include "nerova/V2KEVConversation.h"
 #include "nerova/V2KEVMessage.h"
+#include "nerova/V2KEVUser.h"
 
 template <typename T>
 class NQV2KEVVector<T>::Impl {
@@ -148,3 +149,6 @@ template class NQV2KEVVector<V2KEVMessage>;
 template class NQV2KEVVector<V2KEVGroupAtInfo>;
 template class NQV2KEVVector<V2KEVConversation>;
 template class NQV2KEVVector<V2KEVConversationOperationResult>;
+template class NQV2KEVVector<V2KEVUserInfo>;
+template class NQV2KEVVector<V2KEVUserFullInfo>;
+template class NQV2KEVVector<V2KEVUserStatus>;

@@ -3,6 +3,8 @@
 // (the library's log lines). The app derives, overrides the handlers it needs
 // (every default body does nothing), owns the object and registers it with
 // V2KEVManager (the log listener through V2KEVSDKConfig).
+// V2KEVSDKListener also hears about the login user's profile, user statuses
+// and profiles it follows, and the account-wide receive option.
 //
 // Threads: handlers run on the main queue only, one event after another in
 // the order the library reported them.
@@ -15,7 +17,9 @@
 #ifndef NEROVA_V2KEV_LISTENER_H_
 #define NEROVA_V2KEV_LISTENER_H_
 
+#include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVString.h"
+#include "nerova/V2KEVUser.h"
 
 class V2KEVSDKListener {
  public:
@@ -31,6 +35,13 @@ class V2KEVSDKListener {
   virtual void OnKickedOffline() {}
   // The user signature expired; the app makes a new one and logs in again.
   virtual void OnUserSigExpired() {}
+  // The login user's own profile changed.
+  virtual void OnSelfInfoUpdated(const V2KEVUserFullInfo& /*info*/) {}
+  virtual void OnUserStatusChanged(const NQV2KEVUserStatusVector& /*userStatusList*/) {}
+  virtual void OnUserInfoChanged(const NQV2KEVUserFullInfoVector& /*userInfoList*/) {}
+  virtual void OnAllReceiveMessageOptChanged(const V2KEVReceiveMessageOptInfo& /*receiveMessageOptInfo*/) {}
+  // Reserved for experimental notifications; the library does not call it.
+  virtual void OnExperimentalNotify(const V2KEVString& /*key*/, const V2KEVString& /*data*/) {}
 };
 
 class V2KEVLogListener {

@@ -216,6 +216,24 @@ class V2KEVOfflinePushInfo {
   V2KEVString AndroidHuaWeiCategory;
 };
 
+// A receive option with its quiet window (all 0 or empty by default).
+class V2KEVReceiveMessageOptInfo {
+ public:
+  V2KEVReceiveMessageOptInfo();
+  V2KEVReceiveMessageOptInfo(const V2KEVReceiveMessageOptInfo& other);
+  V2KEVReceiveMessageOptInfo& operator=(const V2KEVReceiveMessageOptInfo& other);
+  virtual ~V2KEVReceiveMessageOptInfo();
+
+  V2KEVString userID;
+  // 0 receive, 1 do not receive, 2 receive without offline push.
+  int32_t receiveOpt;
+  int32_t startHour;
+  int32_t startMinute;
+  int32_t startSecond;
+  uint32_t startTimeStamp;
+  uint32_t duration;
+};
+
 class V2KEVMessage : public V2KEVBaseObject {
  public:
   // status 2, priority 2, isSelf true, no elements, no engine record.

@@ -34,6 +34,21 @@ inline bool WaitFor(const std::function<bool()>& condition) {
   return Changed().wait_for(lock, std::chrono::seconds(30), condition);
 }
 
+// Returns once every task queued on the main queue before the call has run
+// (the queue is served by its own thread).
+inline void DrainMainQueue() {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool ran = false;
+  platform::MainQueuePoster::GetInstance()->PostTask([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    ran = true;
+    done.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(mutex);
+  done.wait(lock, [&] { return ran; });
+}
+
 inline bool OnMainQueue() { return platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread(); }
 
 class RecordingCallback : public V2KEVCallback {

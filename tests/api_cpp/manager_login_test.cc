@@ -54,6 +54,15 @@ class ManagerLoginTest : public ::testing::Test {
     im::IMEngine::GetInstance()->SetCustomServerInfo(custom);
   }
 
+  // The listeners of a test live on its stack: a listener's own members are
+  // gone before its base unregisters it, so none may be destroyed while the
+  // main queue could still be delivering to it. Stop the events, then let
+  // every delivery already queued finish.
+  void StopBeforeListenersGo() {
+    manager_->UnInitSDK();
+    api_test::DrainMainQueue();
+  }
+
   void TearDown() override {
     manager_->UnInitSDK();
     service_.Stop();
@@ -109,7 +118,7 @@ TEST_F(ManagerLoginTest, InitLoginLogoutAndUninit) {
   manager_->AddSDKListener(&witness);
   ASSERT_TRUE(WaitFor([&] { return witness.Saw("connected"); }));
   EXPECT_EQ(listener.events().size(), events.size());
-  manager_->RemoveSDKListener(&witness);
+  StopBeforeListenersGo();
 }
 
 TEST_F(ManagerLoginTest, ListenersRemovedOrDestroyedDuringADelivery) {
@@ -135,8 +144,7 @@ TEST_F(ManagerLoginTest, ListenersRemovedOrDestroyedDuringADelivery) {
   EXPECT_EQ(witness.events(), (std::vector<std::string>{"connecting", "connected"}));
   EXPECT_EQ(remover.events(), (std::vector<std::string>{"connecting", "connected"}));
   EXPECT_TRUE(victim_destroyed.load());
-  manager_->RemoveSDKListener(&remover);
-  manager_->RemoveSDKListener(&witness);
+  StopBeforeListenersGo();
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 // arrives is never called, and a new object built at the same address does not
 // receive the old report. Destroying a callback on another thread while its
 // method runs waits until the method returns; a method may delete its own
-// object or create and destroy others.
+// object or create and destroy others. As with listeners, the wait happens in
+// the base destructor, after the derived part is gone: destroy a callback on
+// the main queue, or only once its report can no longer be running.
 #ifndef NEROVA_V2KEV_CALLBACK_H_
 #define NEROVA_V2KEV_CALLBACK_H_
 

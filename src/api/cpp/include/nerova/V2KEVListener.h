@@ -14,6 +14,11 @@
 // (the library logs "listener object has been destroyed"), also when a new
 // listener has been built at the same address. A handler may add or remove
 // listeners, itself included, and may destroy itself.
+// Destroying a listener on another thread while one of its handlers runs
+// waits until the handler returns, but only once the base destructor is
+// reached: the derived part is already gone by then. Remove a listener (or
+// call UnInitSDK) and let the main queue pass before destroying it elsewhere,
+// or destroy it on the main queue.
 #ifndef NEROVA_V2KEV_LISTENER_H_
 #define NEROVA_V2KEV_LISTENER_H_
 

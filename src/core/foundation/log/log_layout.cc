@@ -97,8 +97,9 @@ std::string LogLayout(int level, std::string_view file, std::string_view functio
   } else {
     seconds = time(nullptr);
   }
-  char ms[8];
-  snprintf(ms, sizeof(ms), ".%03d", millis);
+  // ".%03d" by hand: this runs for every line.
+  const char ms[5] = {'.', static_cast<char>('0' + millis / 100 % 10), static_cast<char>('0' + millis / 10 % 10),
+                      static_cast<char>('0' + millis % 10), '\0'};
 
   out.append("KEV: ");
   out.append(LocalSecondText(seconds));

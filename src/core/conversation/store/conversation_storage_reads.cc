@@ -17,10 +17,11 @@ using S = ConversationSql;
 uint64_t RowUint64(const Value& row, const char* column) { return row.FindUint64Key(column).value_or(0); }
 
 // Whether a row of the in-memory count is taken by |filter|, as the sum form
-// of the statement decides.
+// of the statement decides. An unset field takes every row; the group ID is
+// checked on its own, as a filter with only a group ID still counts as
+// "null" (IsNull does not look at it) but must not take every row.
 bool FilterTakesRow(const im::ConversationListFilter& filter, int32_t type, uint64_t mark, uint64_t flag,
                     const std::string& group_ids) {
-  if (filter.IsNull()) return true;
   if (filter.conversation_type != 0 && filter.conversation_type != type) return false;
   if (filter.mark_type != 0 && (filter.mark_type & mark) == 0) return false;
   if (filter.has_group_at_info && (flag & S::kAtInfoFlag) == 0) return false;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conversation/conversation_test_env.h"
+#include "core/model/element/text_element.h"
 
 namespace {
 
@@ -15,7 +15,6 @@ std::unique_ptr<im::DraftMessage> Draft(const std::string& info, uint64_t time, 
   if (!text.empty()) {
     draft->message = std::make_unique<im::Message>();
     auto element = std::make_unique<im::TextElement>();
-    element->element_type = 1;
     element->content = text;
     draft->message->message_elements.push_back(std::move(element));
   }
@@ -37,7 +36,7 @@ im::GroupAtInfo Mention() {
 
 class ContentCodecTest : public ::testing::Test {
  protected:
-  ConversationContentCodec codec_{std::make_shared<conversation_test::TextOnlyBlobCodec>()};
+  ConversationContentCodec codec_;
 };
 
 TEST_F(ContentCodecTest, DraftAndMentionMatchTheLayoutByteForByte) {
@@ -119,13 +118,6 @@ TEST_F(ContentCodecTest, SizeLimitIsInclusive) {
   EXPECT_EQ(codec_.Encode(at_limit.get(), {}).size(), 102400u);
   auto over = Draft(std::string(102395, 'x'), 0);
   EXPECT_TRUE(codec_.Encode(over.get(), {}).empty());
-}
-
-TEST(ContentCodecWithoutMessageCodecTest, KeepsTextAndTimeAndLeavesElementsOut) {
-  ConversationContentCodec codec;
-  auto draft = Draft("hi", 5, "yo");
-  const Bytes expected = {0x12, 0x02, 'h', 'i', 0x18, 0x05};
-  EXPECT_EQ(codec.Encode(draft.get(), {}), expected);
 }
 
 }  // namespace

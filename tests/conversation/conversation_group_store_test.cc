@@ -62,7 +62,7 @@ TEST_F(GroupStoreTest, ListIsStoredInTheLayoutAndReadBackAtTheNextLogin) {
   EXPECT_EQ(StoredValue(), expected);
 
   storage_.reset();
-  storage_ = std::make_shared<ConversationStorage>(database_.get(), &user_config_, codec_);
+  storage_ = std::make_shared<ConversationStorage>(database_.get(), &user_config_);
   storage_->Init();
   // Asked before the load completes: answered when it does, in call order.
   Names first, second;
@@ -107,7 +107,7 @@ TEST_F(GroupStoreTest, StoredListReplacesEarlyChangesAndLateLoadsAreDropped) {
   storage_->FreshConversationGroupList({{5, "stored"}});
   Drain();
   storage_.reset();
-  storage_ = std::make_shared<ConversationStorage>(database_.get(), &user_config_, codec_);
+  storage_ = std::make_shared<ConversationStorage>(database_.get(), &user_config_);
   storage_->Init();
   storage_->FreshConversationGroupList({{6, "early"}});  // before the load completes
   EXPECT_EQ(WaitNames(), (std::vector<std::string>{"stored"}));

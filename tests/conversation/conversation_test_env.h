@@ -1,9 +1,7 @@
 // Shared set-up of the conversation storage tests: a fake-clock task
 // environment, a temporary folder with one user's enciphered databases
 // (page cipher 4), a UserConfig on that database, and a conversation
-// storage over both; plus a small stand-in of the message module's blob
-// forms (text elements as storage field 8 {1 text}; keys as
-// {1 type, 3 sender, 4 receiver, 5 group, 6 client time, 9 random}).
+// storage over both.
 #ifndef NEROVA_TESTS_CONVERSATION_CONVERSATION_TEST_ENV_H_
 #define NEROVA_TESTS_CONVERSATION_CONVERSATION_TEST_ENV_H_
 
@@ -13,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/conversation/blob/message_blob_codec.h"
 #include "core/conversation/store/conversation_storage.h"
-#include "core/model/element/text_element.h"
 #include "core/storage/config/user_config.h"
 #include "core/storage/config/user_config_main_database.h"
 #include "core/storage/database/database.h"
@@ -24,52 +20,6 @@
 #include "testing/support/temp_dir.h"
 
 namespace conversation_test {
-
-class TextOnlyBlobCodec : public MessageBlobCodec {
- public:
-  void EncodeMessageContent(PbFieldWriter* writer, uint32_t field, const im::Message* message) const override {
-    if (!message) return;
-    for (const auto& element : message->message_elements) {
-      if (element->element_type != 1) continue;
-      writer->AddMessage(field)->AddMessage(8)->AddString(1, static_cast<const im::TextElement*>(element.get())->content);
-    }
-  }
-  void DecodeMessageContent(PbFieldReader* reader, uint32_t field, im::Message* message) const override {
-    const int count = reader->GetRepeatedMessageSize(field);
-    for (int i = 0; i < count; ++i) {
-      auto entry = reader->GetRepeatedMessage(field, static_cast<uint32_t>(i));
-      auto text = entry ? entry->GetMessage(8) : nullptr;
-      if (!text) continue;
-      auto element = std::make_unique<im::TextElement>();
-      element->content = text->GetString(1);
-      message->message_elements.push_back(std::move(element));
-    }
-  }
-  std::vector<uint8_t> EncodeMessageKey(const im::MessageKey& key) const override {
-    PbFieldWriter writer;
-    writer.AddUint32(1, key.message_type);
-    writer.AddString(3, key.sender_user_id);
-    writer.AddString(4, key.receiver_user_id);
-    writer.AddString(5, key.group_id);
-    writer.AddUint64(6, key.client_time);
-    writer.AddUint64(9, key.random);
-    std::vector<uint8_t> out(writer.ByteSize());
-    writer.SerializeToArray(out.data());
-    return out;
-  }
-  im::MessageKey DecodeMessageKey(const std::vector<uint8_t>& buffer) const override {
-    im::MessageKey key;
-    PbFieldReader reader;
-    if (buffer.empty() || !reader.ParseFromArray(buffer.data(), buffer.size())) return key;
-    key.message_type = reader.GetUint32(1);
-    key.sender_user_id = reader.GetString(3);
-    key.receiver_user_id = reader.GetString(4);
-    key.group_id = reader.GetString(5);
-    key.client_time = reader.GetUint64(6);
-    key.random = reader.GetUint64(9);
-    return key;
-  }
-};
 
 // One answer of a storage read.
 struct Listed {
@@ -118,7 +68,7 @@ class StorageTest : public ::testing::Test {
   }
   // A new storage, as a new login makes one, initialised.
   void NewStorage() {
-    storage_ = std::make_shared<ConversationStorage>(database_.get(), &user_config_, codec_);
+    storage_ = std::make_shared<ConversationStorage>(database_.get(), &user_config_);
     storage_->Init();
     Drain();
   }
@@ -193,7 +143,6 @@ class StorageTest : public ::testing::Test {
   std::unique_ptr<Database> database_;
   std::unique_ptr<UserConfigMainDatabase> user_config_database_;
   UserConfig user_config_;
-  std::shared_ptr<const MessageBlobCodec> codec_ = std::make_shared<TextOnlyBlobCodec>();
   std::shared_ptr<ConversationStorage> storage_;
 };
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/foundation/log/logger.h"
+#include "core/message/store/message_content_codec.h"
 
 namespace {
 
@@ -22,20 +23,15 @@ constexpr uint32_t kAtRandomField = 8;
 
 }  // namespace
 
-ConversationContentCodec::ConversationContentCodec(std::shared_ptr<const MessageBlobCodec> message_codec)
-    : message_codec_(std::move(message_codec)) {}
-
-ConversationContentCodec::~ConversationContentCodec() = default;
-
 std::vector<uint8_t> ConversationContentCodec::Encode(const im::DraftMessage* draft,
                                                       const std::vector<im::GroupAtInfo>& at_list) const {
   PbFieldWriter writer;
   if (draft) {
     writer.AddString(kDraftCustomInfoField, draft->custom_info);
     writer.AddUint64(kDraftEditTimeField, draft->edit_time);
-    if (draft->message && message_codec_) {
-      message_codec_->EncodeMessageContent(&writer, kDraftMessageField, draft->message.get());
-    }
+    // The codec completes empty file names of media elements in the draft's
+    // own message, as it does for stored messages.
+    if (draft->message) MessageContentCodec::EncodeMessageContent(&writer, kDraftMessageField, draft->message.get());
   }
   for (const im::GroupAtInfo& at : at_list) {
     std::shared_ptr<PbFieldWriter> entry = writer.AddMessage(kGroupAtInfoField);
@@ -74,7 +70,7 @@ std::unique_ptr<im::DraftMessage> ConversationContentCodec::DecodeDraftMessage(
   std::unique_ptr<im::Message> message;
   if (reader.HasField(kDraftMessageField)) {
     message = std::make_unique<im::Message>();
-    if (message_codec_) message_codec_->DecodeMessageContent(&reader, kDraftMessageField, message.get());
+    MessageContentCodec::DecodeMessageContent(&reader, kDraftMessageField, message.get());
   }
   if (custom_info.empty() && edit_time == 0 && !message) return nullptr;
   auto draft = std::make_unique<im::DraftMessage>();

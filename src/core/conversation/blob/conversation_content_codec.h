@@ -7,9 +7,8 @@
 //   ID, 3 at-message sequence, 4 at-from tiny ID, 5 sender tiny ID,
 //   6 receiver tiny ID, 7 message sequence, 8 message random}
 //
-// The draft's message elements are written and read by the message
-// module's storage form (MessageBlobCodec); without one they are left out.
-// Stateless apart from that codec; made where it is needed, any thread.
+// The draft's message elements are in the message table's storage element
+// form (MessageContentCodec). Stateless; made where it is needed, any thread.
 #ifndef NEROVA_CORE_CONVERSATION_BLOB_CONVERSATION_CONTENT_CODEC_H_
 #define NEROVA_CORE_CONVERSATION_BLOB_CONVERSATION_CONTENT_CODEC_H_
 
@@ -18,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/conversation/blob/message_blob_codec.h"
 #include "core/model/conversation/draft_message.h"
 #include "core/model/group/group_at_info.h"
 
@@ -26,11 +24,6 @@ class ConversationContentCodec {
  public:
   // A blob above this size is not written.
   static constexpr size_t kMaxByteSize = 102400;
-
-  explicit ConversationContentCodec(std::shared_ptr<const MessageBlobCodec> message_codec = nullptr);
-  ~ConversationContentCodec();
-  ConversationContentCodec(const ConversationContentCodec&) = delete;
-  ConversationContentCodec& operator=(const ConversationContentCodec&) = delete;
 
   // The blob; empty when there is neither a draft nor a mention, when it
   // would exceed kMaxByteSize ("invalid byte_size:%u") or when the write
@@ -41,9 +34,6 @@ class ConversationContentCodec {
   std::unique_ptr<im::DraftMessage> DecodeDraftMessage(const std::vector<uint8_t>& blob) const;
   // The mentions in stored order; empty for an empty or damaged blob.
   std::vector<im::GroupAtInfo> DecodeGroupAtInfoList(const std::vector<uint8_t>& blob) const;
-
- private:
-  std::shared_ptr<const MessageBlobCodec> message_codec_;
 };
 
 #endif  // NEROVA_CORE_CONVERSATION_BLOB_CONVERSATION_CONTENT_CODEC_H_

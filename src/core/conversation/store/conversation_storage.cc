@@ -9,6 +9,7 @@
 #include "core/conversation/blob/conversation_content_codec.h"
 #include "core/conversation/store/conversation_sql.h"
 #include "core/foundation/log/logger.h"
+#include "core/message/codec/message_key_codec.h"
 #include "core/storage/config/user_config.h"
 #include "core/storage/database/database.h"
 #include "core/storage/sql/sql_builders.h"
@@ -41,11 +42,9 @@ bool CustomDataFits(const std::string& data, const im::ConversationKey& key) {
 
 const char ConversationStorage::kGroupListKey[] = "conversation_group_list";
 
-ConversationStorage::ConversationStorage(Database* database, UserConfig* user_config,
-                                         std::shared_ptr<const MessageBlobCodec> message_codec)
+ConversationStorage::ConversationStorage(Database* database, UserConfig* user_config)
     : database_(database ? database : Database::GetInstance()),
-      user_config_(user_config ? user_config : UserConfig::GetInstance()),
-      message_codec_(std::move(message_codec)) {}
+      user_config_(user_config ? user_config : UserConfig::GetInstance()) {}
 
 ConversationStorage::~ConversationStorage() = default;
 
@@ -86,7 +85,7 @@ uint64_t ConversationStorage::GetNextActiveTime() { return ++max_active_time_; }
 
 Value ConversationStorage::BuildRow(const im::Conversation& conversation) const {
   const im::ConversationKey key = conversation.GetConversationKey();
-  ConversationContentCodec content_codec(message_codec_);
+  ConversationContentCodec content_codec;
   Value row(Value::Type::DICTIONARY);
   row.SetIntKey(S::kType, key.conversation_type);
   row.SetStringKey(S::kSid, key.conversation_id);
@@ -103,11 +102,8 @@ Value ConversationStorage::BuildRow(const im::Conversation& conversation) const 
   row.SetUint64Key(S::kMark, conversation.mark_value);
   row.SetStringKey(S::kCustomInfo, CustomDataFits(conversation.custom_data, key) ? conversation.custom_data : "");
   row.SetStringKey(S::kGroupIds, conversation.GetConversationGroupID());
-  std::vector<uint8_t> key_blob;
-  if (message_codec_ && conversation.last_message_key.IsValid()) {
-    key_blob = message_codec_->EncodeMessageKey(conversation.last_message_key);
-  }
-  row.SetKey(S::kLastMessageKey, Blob(std::move(key_blob)));
+  // An invalid key encodes to an empty blob.
+  row.SetKey(S::kLastMessageKey, Blob(MessageKeyCodec().Encode(conversation.last_message_key)));
   return row;
 }
 
@@ -180,7 +176,7 @@ void ConversationStorage::UpdateConversation(const im::ConversationKey& key, con
 
 void ConversationStorage::UpdateConversationUnreadInfo(const ConversationList& conversations) {
   if (IsStorageDisabled()) return;
-  ConversationContentCodec content_codec(message_codec_);
+  ConversationContentCodec content_codec;
   std::vector<DatabaseStatement> statements;
   for (const auto& conversation : conversations) {
     if (!conversation) continue;
@@ -258,11 +254,11 @@ std::shared_ptr<im::Conversation> ConversationStorage::Parse(const Value& row) c
                  conversation->GetConversationKey().ToString().c_str());
     }
   }
-  if (const Value::BlobStorage* key = row.FindBlobKey(S::kLastMessageKey); key && message_codec_) {
-    conversation->last_message_key = message_codec_->DecodeMessageKey(*key);
+  if (const Value::BlobStorage* key = row.FindBlobKey(S::kLastMessageKey)) {
+    conversation->last_message_key = MessageKeyCodec().Decode(*key);
   }
   if (const Value::BlobStorage* content = row.FindBlobKey(S::kContent)) {
-    ConversationContentCodec content_codec(message_codec_);
+    ConversationContentCodec content_codec;
     conversation->draft = content_codec.DecodeDraftMessage(*content);
     conversation->group_at_info_list = content_codec.DecodeGroupAtInfoList(*content);
   }

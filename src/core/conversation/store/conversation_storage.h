@@ -34,7 +34,6 @@
 #include <string>
 #include <vector>
 
-#include "core/conversation/blob/message_blob_codec.h"
 #include "core/conversation/store/key_list_read_task.h"
 #include "core/foundation/value/value.h"
 #include "core/model/conversation/conversation.h"
@@ -74,10 +73,7 @@ class ConversationStorage {
   static const char kGroupListKey[];
 
   // Null |database| / |user_config|: the process-wide services.
-  // |message_codec| null: the last-message keys and draft messages are not
-  // written (their blobs stay empty).
-  explicit ConversationStorage(Database* database = nullptr, UserConfig* user_config = nullptr,
-                               std::shared_ptr<const MessageBlobCodec> message_codec = nullptr);
+  explicit ConversationStorage(Database* database = nullptr, UserConfig* user_config = nullptr);
   virtual ~ConversationStorage();
   ConversationStorage(const ConversationStorage&) = delete;
   ConversationStorage& operator=(const ConversationStorage&) = delete;
@@ -178,7 +174,6 @@ class ConversationStorage {
 
   Database* const database_;
   UserConfig* const user_config_;
-  std::shared_ptr<const MessageBlobCodec> message_codec_;
 
   uint64_t max_active_time_ = 1;
   uint32_t task_counter_ = 0;

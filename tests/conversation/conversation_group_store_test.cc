@@ -103,6 +103,32 @@ TEST_F(GroupStoreTest, AddRenameDeleteAndAnEmptyList) {
   EXPECT_FALSE(storage_->HasConversationGroup(2));
 }
 
+TEST_F(GroupStoreTest, EveryMemberRowOfAGroupIsReadUnpaged) {
+  std::vector<std::shared_ptr<im::Conversation>> rows;
+  for (int i = 0; i < 150; ++i) {
+    auto member = C2C("m" + std::to_string(i), 1 + i);
+    member->conversation_group_ids = {3, 4};
+    rows.push_back(member);
+  }
+  auto kept_for_group = C2C("hidden", 0);  // flag 4: in no list, but a member
+  kept_for_group->conversation_group_ids = {3};
+  auto other = C2C("other", 500);
+  other->conversation_group_ids = {13, 33};
+  rows.push_back(kept_for_group);
+  rows.push_back(other);
+  storage_->InsertConversationList(rows, true);
+  Drain();
+  Listed members;
+  storage_->GetConversationListByGroupID(3, Capture(&members));
+  Listed got = Wait(&members);
+  EXPECT_EQ(got.code, 0);
+  EXPECT_EQ(got.list.size(), 151u);
+  std::set<std::string> ids;
+  for (const auto& c : got.list) ids.insert(c->user_id);
+  EXPECT_TRUE(ids.count("hidden"));
+  EXPECT_FALSE(ids.count("other"));
+}
+
 TEST_F(GroupStoreTest, StoredListReplacesEarlyChangesAndLateLoadsAreDropped) {
   storage_->FreshConversationGroupList({{5, "stored"}});
   Drain();

@@ -95,6 +95,13 @@ DatabaseStatement ConversationSql::SelectByFilter(const im::ConversationListFilt
   return DatabaseStatement(std::move(sql), std::move(params));
 }
 
+DatabaseStatement ConversationSql::SelectByGroupID(uint64_t group_id) {
+  Value params(Value::Type::LIST);
+  params.Append(GroupIdPattern(group_id));
+  return DatabaseStatement(std::string("select * from ") + kTable + " where " + kGroupIds + " like ? escape '\\';",
+                           std::move(params));
+}
+
 DatabaseStatement ConversationSql::SelectByKeys(const std::vector<im::ConversationKey>& keys) {
   Value params(Value::Type::LIST);
   std::string sql = std::string("select * from ") + kTable + " where ";

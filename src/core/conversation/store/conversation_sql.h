@@ -49,6 +49,8 @@ class ConversationSql {
   // One page of the list by |filter| (its group name is not read), highest
   // active-time word first, at most filter.count rows.
   static DatabaseStatement SelectByFilter(const im::ConversationListFilter& filter);
+  // Every row that belongs to the conversation group, hidden rows included.
+  static DatabaseStatement SelectByGroupID(uint64_t group_id);
   // The rows of |keys|.
   static DatabaseStatement SelectByKeys(const std::vector<im::ConversationKey>& keys);
   // The visible C2C rows with unread messages or whose peer is in |user_ids|.

@@ -114,6 +114,10 @@ class ConversationStorage {
   // (6017 "empty keyword_list") for no key. A failed page ends the read with
   // its code and the rows read so far.
   void GetConversationList(const std::vector<im::ConversationKey>& keys, ListCallback callback);
+  // Every row of the conversation group, unpaged, rows kept only for their
+  // marks, custom data or groups included: what a group's deletion or
+  // rename must update, all of it.
+  void GetConversationListByGroupID(uint64_t group_id, ListCallback callback);
   // Every visible C2C row with unread messages, and the rows of |user_ids|.
   void GetC2CConversationListWithUnreadMessage(const std::vector<std::string>& user_ids, ListCallback callback);
   // The unread total of each filter (type, mark, group ID and mentions are

@@ -106,6 +106,24 @@ void ConversationStorage::OnGetConversationList(uint32_t task_id, int32_t code, 
   std::move(done->callback).Run(0, "OK", std::move(done->conversations));
 }
 
+void ConversationStorage::GetConversationListByGroupID(uint64_t group_id, ListCallback callback) {
+  if (!callback) return;
+  if (IsStorageDisabled()) return std::move(callback).Run(0, "", {});
+  database_->Select(S::SelectByGroupID(group_id),
+                    base::BindOnce(
+                        [](base::WeakPtr<ConversationStorage> self, ListCallback callback, int32_t code,
+                           const std::string& message, Value rows) {
+                          if (!self) return;
+                          if (code != 0) {
+                            NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+                            return std::move(callback).Run(code, message, {});
+                          }
+                          std::move(callback).Run(0, "", self->ParseRows(rows, false));
+                        },
+                        weak_factory_.GetWeakPtr(), std::move(callback)),
+                    false);
+}
+
 void ConversationStorage::GetC2CConversationListWithUnreadMessage(const std::vector<std::string>& user_ids,
                                                                   ListCallback callback) {
   if (!callback) return;

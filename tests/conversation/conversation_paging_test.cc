@@ -1,7 +1,7 @@
 // Paging 10,000 stored conversations by the active-time cursor while new
 // conversations arrive, unread counts change and others are deleted between
-// and during the page reads: each conversation that keeps its place is
-// listed once, in order, and nothing is listed twice.
+// and during the page reads, and listed ones become the most active: each
+// conversation is listed once, in order, and nothing is listed twice.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -61,6 +61,14 @@ TEST_F(StorageTest, PagesOfTenThousandStayCompleteAcrossConcurrentChanges) {
     ASSERT_EQ(got.code, 0);
     ++pages;
     for (const auto& c : got.list) listed.push_back(c->GetConversationKey().conversation_id);
+    // A conversation already listed becomes the most active one (a new
+    // message, a draft): it moves above the cursor and is not listed again.
+    if (!got.list.empty()) {
+      ConversationStorage::ColumnChanges moved;
+      moved[got.list.front()->GetConversationKey()] = base::Value(base::Value::Type::DICTIONARY);
+      moved.begin()->second.SetUint64Key("active_time", storage_->GetNextActiveTime());
+      storage_->UpdateConversationList(moved);
+    }
     if (got.is_finished) break;
     ASSERT_LT(got.next_sequence, filter.last_sequence == 0 ? ~uint64_t{0} : filter.last_sequence);
     filter.last_sequence = got.next_sequence;

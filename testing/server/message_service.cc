@@ -99,12 +99,19 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
     message.need_read_receipt = request.Number(5) == 1;
     message.sequence = 0;
     const uint64_t sequence = message.online_only ? 0 : store_.AddGroupMessage(message);
+    if (sequence != 0 && stored_listener_) {
+      message.sequence = sequence;
+      stored_listener_(message);
+    }
     return MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(sequence), message.server_time, {}, 0);
   }
   if (std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(message.receiver_tiny_id)) {
     message.receiver_user_id = receiver->user_id;
   }
-  if (!message.online_only) store_.AddC2CMessage(message);
+  if (!message.online_only) {
+    store_.AddC2CMessage(message);
+    if (stored_listener_) stored_listener_(message);
+  }
   return MessageBodies::C2CSendAnswer(0, "", message.server_time);
 }
 

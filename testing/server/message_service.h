@@ -28,7 +28,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "testing/server/sso_answer.h"
 #include "testing/server/sso_request.h"
@@ -56,6 +58,10 @@ class MessageService {
   ~MessageService();
 
   TestMessageStore& store() { return store_; }
+  // Called on the service's thread with each message a client's send
+  // stored (C2C: receiver named; group: its sequence set). Set it before
+  // clients send.
+  void SetStoredListener(std::function<void(const TestMessage&)> listener) { stored_listener_ = std::move(listener); }
   // The server time given to sent messages; 0 (the default) uses the clock.
   void SetServerTime(uint32_t seconds) { server_time_ = seconds; }
 
@@ -79,6 +85,7 @@ class MessageService {
   TestService* const service_;
   TestMessageStore store_;
   std::atomic<uint32_t> server_time_{0};
+  std::function<void(const TestMessage&)> stored_listener_;
 };
 
 }  // namespace nerova::testing

@@ -1,0 +1,166 @@
+#include "core/conversation/manager/conversation_manager.h"
+
+#include <utility>
+
+#include "core/conversation/cache/conversation_cache.h"
+#include "core/conversation/notify/conversation_event_notifier.h"
+#include "core/conversation/query/conversation_info_supplement.h"
+#include "core/conversation/store/conversation_storage.h"
+#include "core/conversation/sync/conversation_list_synchronizer.h"
+#include "core/engine/record/c2c_unread_info.h"
+#include "core/engine/record/group_unread_info.h"
+#include "core/foundation/log/logger.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr uint32_t kSupplyAll = 7;
+
+std::vector<std::unique_ptr<im::Conversation>> CloneList(const std::vector<std::shared_ptr<im::Conversation>>& list) {
+  std::vector<std::unique_ptr<im::Conversation>> clones;
+  clones.reserve(list.size());
+  for (const auto& conversation : list) clones.push_back(conversation->Clone());
+  return clones;
+}
+
+}  // namespace
+
+ConversationManager::ConversationManager()
+    : list_synchronizer_(std::make_unique<ConversationListSynchronizer>()),
+      conversation_cache_(std::make_shared<ConversationCache>()),
+      conversation_query_(std::make_shared<ConversationQuery>()),
+      conversation_event_notifier_(std::make_shared<ConversationEventNotifier>()),
+      conversation_info_supplement_(std::make_shared<ConversationInfoSupplement>()),
+      conversation_storage_(std::make_shared<ConversationStorage>()) {
+  conversation_info_supplement_->SetConversationStorage(conversation_storage_);
+  conversation_cache_->SetDelegate(this);
+  conversation_cache_->SetConversationInfoSupplement(conversation_info_supplement_);
+  conversation_cache_->SetConversationStorage(conversation_storage_);
+  conversation_query_->SetDelegate(this);
+  conversation_query_->SetQueryResultDelegate(this);
+  conversation_query_->SetConversationInfoSupplement(conversation_info_supplement_);
+  conversation_query_->SetConversationStorage(conversation_storage_);
+  list_synchronizer_->SetDelegate(this);
+}
+
+ConversationManager::~ConversationManager() {
+  if (initialized_) Uninit();
+  list_synchronizer_->SetDelegate(nullptr);
+  conversation_cache_->SetDelegate(nullptr);
+  conversation_query_->SetDelegate(nullptr);
+  conversation_query_->SetQueryResultDelegate(nullptr);
+}
+
+void ConversationManager::SetConversationObserver(std::weak_ptr<im::IMConversationObserver> observer) {
+  conversation_event_notifier_->SetConversationObserver(std::move(observer));
+}
+
+void ConversationManager::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
+  conversation_info_supplement_->SetBriefUserInfoProvider(provider);
+}
+
+void ConversationManager::SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) {
+  conversation_info_supplement_->SetBriefGroupInfoProvider(provider);
+}
+
+void ConversationManager::SetMessageProvider(MessageProvider* provider) {
+  conversation_info_supplement_->SetMessageProvider(provider);
+}
+
+void ConversationManager::Init() {
+  if (initialized_) Uninit();
+  initialized_ = true;
+  conversation_storage_->Init();
+  conversation_info_supplement_->Init();
+  conversation_cache_->Init();
+  conversation_query_->Init();
+  conversation_event_notifier_->Init();
+  list_synchronizer_->Init(conversation_cache_, conversation_query_, conversation_event_notifier_,
+                           conversation_storage_);
+}
+
+void ConversationManager::Uninit() {
+  if (!initialized_) return;
+  initialized_ = false;
+  list_synchronizer_->Uninit();
+  conversation_cache_->Uninit();
+  conversation_query_->Uninit();
+  conversation_event_notifier_->Uninit();
+  conversation_info_supplement_->Uninit();
+  conversation_storage_->Uninit();
+}
+
+void ConversationManager::SynchronizeConversationList(ResultCallback callback) {
+  list_synchronizer_->SynchronizeConversationList(std::move(callback));
+}
+
+void ConversationManager::GetConversationList(const im::ConversationListFilter& filter, FilterCallback callback) {
+  conversation_query_->GetConversationList(filter, std::move(callback));
+}
+
+void ConversationManager::GetConversationInfo(const im::ConversationKey& key, uint32_t flags,
+                                              ConversationCallback callback) {
+  auto cached = conversation_cache_->GetCachedConversationList({key});
+  if (!cached.empty()) {
+    if (callback) std::move(callback).Run(0, "", cached.begin()->second->Clone());
+    return;
+  }
+  if (flags != kSupplyAll) {
+    conversation_query_->GetConversationListByKeys(
+        {key}, flags, true,
+        base::BindOnce(
+            [](ConversationCallback callback, int32_t code, const std::string& message,
+               std::vector<std::shared_ptr<im::Conversation>> list) {
+              if (!callback) return;
+              if (code != 0) return std::move(callback).Run(code, message, nullptr);
+              if (list.empty()) return std::move(callback).Run(kEmptyListCode, "conversation list is empty", nullptr);
+              std::move(callback).Run(0, "", list.front()->Clone());
+            },
+            std::move(callback)));
+    return;
+  }
+  conversation_cache_->GetConversation(
+      key, base::BindOnce(
+               [](ConversationCallback callback, const std::shared_ptr<im::Conversation>& conversation) {
+                 if (callback) std::move(callback).Run(0, "", conversation->Clone());
+               },
+               std::move(callback)));
+}
+
+void ConversationManager::GetConversationInfoList(const std::vector<im::ConversationKey>& keys, uint32_t flags,
+                                                  ConversationListCallback callback) {
+  conversation_query_->GetConversationListByKeys(
+      keys, flags, false,
+      base::BindOnce(
+          [](ConversationListCallback callback, int32_t code, const std::string& message,
+             std::vector<std::shared_ptr<im::Conversation>> list) {
+            if (callback) std::move(callback).Run(code, message, CloneList(list));
+          },
+          std::move(callback)));
+}
+
+void ConversationManager::ProcessGroupUnreadInfo(bool /*is_login_synchronization*/,
+                                                 const std::vector<GroupUnreadInfo>& infos, ResultCallback callback) {
+  for (const auto& info : infos) conversation_cache_->UpdateGroupUnreadInfo(info);
+  if (callback) std::move(callback).Run(0, "OK");
+}
+
+void ConversationManager::ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback) {
+  for (const auto& info : infos) conversation_cache_->UpdateC2CUnreadInfo(info);
+  if (callback) std::move(callback).Run(0, "OK");
+}
+
+std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> ConversationManager::GetCachedConversationList(
+    const std::vector<im::ConversationKey>& keys) {
+  return conversation_cache_->GetCachedConversationList(keys);
+}
+
+void ConversationManager::OnSynchronizeConversationList(
+    const std::vector<std::shared_ptr<im::Conversation>>& /*conversations*/) {}
+
+void ConversationManager::OnSynchronizeConversationGroupList(const std::map<uint64_t, std::string>& groups) {
+  if (!groups.empty()) conversation_storage_->FreshConversationGroupList(groups);
+}
+
+void ConversationManager::OnConversationListLoaded(
+    const std::vector<std::shared_ptr<im::Conversation>>& /*conversations*/) {}

@@ -1,0 +1,104 @@
+// RecentContactService: the test service's side of the conversation list
+// commands. It keeps each user's server conversation list in step with the
+// messages the MessageService has stored (a C2C message makes or refreshes
+// the conversation with the peer for both users; a group the user was put
+// into lists the group's latest message) and answers:
+//
+//   "Recentcontact.PageGet_PB": the conversations changed after the
+//     request's time stamp, page by page (kPageSize by default) by index;
+//     once they are done, every pinned conversation, page by page by the
+//     pin index; the last page carries field 3 = 1 and the new time stamp
+//     (the list's change counter).
+//
+// Pinned conversations are never among the normal pages. Every request
+// body is kept (requests()) so that tests can check the bytes the client
+// sent. A body that does not parse is answered with result code 1.
+//
+//   nerova::testing::RecentContactService contacts(&service, messages.get());
+//   contacts.JoinGroup("alice", "group1", "Public");
+//   contacts.SetPinned("alice", 1, "bob", true);
+//
+// Handlers run on the service's thread; every public method may be called
+// from any thread. Unregisters its handlers when destroyed.
+#ifndef NEROVA_TESTING_SERVER_RECENT_CONTACT_SERVICE_H_
+#define NEROVA_TESTING_SERVER_RECENT_CONTACT_SERVICE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/server/sso_request.h"
+#include "testing/server/test_message.h"
+
+namespace nerova::testing {
+
+class MessageService;
+class TestService;
+
+class RecentContactService {
+ public:
+  static constexpr char kPageGetCommand[] = "Recentcontact.PageGet_PB";
+  static constexpr uint32_t kBadRequestCode = 1;
+
+  // One conversation of a user's server list.
+  struct Entry {
+    uint32_t type = 1;  // 1 C2C, 2 group
+    std::string peer;   // peer user ID or group ID
+    std::string group_type;
+    bool pinned = false;
+    uint64_t mark = 0;
+    std::string custom_data;
+    std::set<uint64_t> group_ids;
+    uint64_t read_sequence = 0;
+    std::optional<TestMessage> last_message;
+    // The list's change counter when this entry last changed.
+    uint64_t version = 0;
+  };
+
+  RecentContactService(TestService* service, MessageService* messages);
+  RecentContactService(const RecentContactService&) = delete;
+  RecentContactService& operator=(const RecentContactService&) = delete;
+  ~RecentContactService();
+
+  void SetPageSize(size_t page_size);
+  // Lists the group in |user_id|'s conversations.
+  void JoinGroup(const std::string& user_id, const std::string& group_id, const std::string& group_type);
+  // |type| 1 C2C (|peer| a user ID), 2 group. Creates the entry when absent.
+  void SetPinned(const std::string& user_id, uint32_t type, const std::string& peer, bool pinned);
+  void SetConversationGroups(const std::string& user_id, const std::map<uint64_t, std::string>& groups);
+  // The user's list after bringing it in step with the stored messages.
+  std::vector<Entry> List(const std::string& user_id);
+  // Page requests received (bodies), in order.
+  std::vector<std::string> requests() const;
+
+  std::string AnswerPageGet(const std::string& user_id, const std::string& body);
+
+ private:
+  struct UserList {
+    std::map<std::pair<uint32_t, std::string>, Entry> entries;
+    std::map<uint64_t, std::string> groups;
+  };
+
+  // Brings the user's list in step with the stored messages. Requires mutex_.
+  void Refresh(const std::string& user_id);
+  Entry& EntryOf(const std::string& user_id, uint32_t type, const std::string& peer);
+  std::string EncodeItem(const std::string& user_id, const Entry& entry) const;
+  std::string UserOf(const SsoRequest& request) const;
+
+  TestService* service_;
+  MessageService* messages_;
+  mutable std::mutex mutex_;
+  size_t page_size_ = 100;                      // guarded by mutex_
+  uint64_t version_ = 0;                        // guarded by mutex_
+  std::map<std::string, UserList> lists_;       // guarded by mutex_
+  std::vector<std::string> requests_;           // guarded by mutex_
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_RECENT_CONTACT_SERVICE_H_

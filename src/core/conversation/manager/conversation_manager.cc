@@ -4,6 +4,7 @@
 
 #include "core/conversation/cache/conversation_cache.h"
 #include "core/conversation/notify/conversation_event_notifier.h"
+#include "core/conversation/notify/conversation_notify_handler.h"
 #include "core/conversation/query/conversation_info_supplement.h"
 #include "core/conversation/store/conversation_storage.h"
 #include "core/conversation/sync/conversation_list_synchronizer.h"
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<im::Conversation>> CloneList(const std::vector<std::
 
 ConversationManager::ConversationManager()
     : list_synchronizer_(std::make_unique<ConversationListSynchronizer>()),
+      notify_handler_(std::make_unique<ConversationNotifyHandler>()),
       conversation_cache_(std::make_shared<ConversationCache>()),
       conversation_query_(std::make_shared<ConversationQuery>()),
       conversation_event_notifier_(std::make_shared<ConversationEventNotifier>()),
@@ -41,11 +43,13 @@ ConversationManager::ConversationManager()
   conversation_query_->SetConversationInfoSupplement(conversation_info_supplement_);
   conversation_query_->SetConversationStorage(conversation_storage_);
   list_synchronizer_->SetDelegate(this);
+  notify_handler_->SetDelegate(this);
 }
 
 ConversationManager::~ConversationManager() {
   if (initialized_) Uninit();
   list_synchronizer_->SetDelegate(nullptr);
+  notify_handler_->SetDelegate(nullptr);
   conversation_cache_->SetDelegate(nullptr);
   conversation_query_->SetDelegate(nullptr);
   conversation_query_->SetQueryResultDelegate(nullptr);
@@ -77,12 +81,14 @@ void ConversationManager::Init() {
   conversation_event_notifier_->Init();
   list_synchronizer_->Init(conversation_cache_, conversation_query_, conversation_event_notifier_,
                            conversation_storage_);
+  notify_handler_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
 }
 
 void ConversationManager::Uninit() {
   if (!initialized_) return;
   initialized_ = false;
   list_synchronizer_->Uninit();
+  notify_handler_->Uninit();
   conversation_cache_->Uninit();
   conversation_query_->Uninit();
   conversation_event_notifier_->Uninit();
@@ -153,6 +159,10 @@ void ConversationManager::ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>&
 std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> ConversationManager::GetCachedConversationList(
     const std::vector<im::ConversationKey>& keys) {
   return conversation_cache_->GetCachedConversationList(keys);
+}
+
+bool ConversationManager::GetC2CUnreadInfo(const std::string& /*user_id*/, C2CUnreadInfo* /*info*/) {
+  return false;
 }
 
 void ConversationManager::OnSynchronizeConversationList(

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/conversation/cache/conversation_cache_delegate.h"
+#include "core/conversation/notify/conversation_notify_handler_delegate.h"
 #include "core/conversation/query/conversation_query.h"
 #include "core/conversation/query/conversation_query_cache_delegate.h"
 #include "core/conversation/query/conversation_query_delegate.h"
@@ -33,10 +34,12 @@ class ConversationCache;
 class ConversationEventNotifier;
 class ConversationInfoSupplement;
 class ConversationListSynchronizer;
+class ConversationNotifyHandler;
 class ConversationStorage;
 
 class ConversationManager : public ConversationModule,
                             public ConversationQueryCacheDelegate,
+                            public ConversationNotifyHandlerDelegate,
                             public ConversationListSynchronizerDelegate,
                             public ConversationCacheDelegate,
                             public ConversationQueryDelegate {
@@ -73,6 +76,8 @@ class ConversationManager : public ConversationModule,
   // ConversationQueryCacheDelegate:
   std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> GetCachedConversationList(
       const std::vector<im::ConversationKey>& keys) override;
+  // ConversationNotifyHandlerDelegate:
+  bool GetC2CUnreadInfo(const std::string& user_id, C2CUnreadInfo* info) override;
   // ConversationListSynchronizerDelegate:
   void OnSynchronizeConversationList(const std::vector<std::shared_ptr<im::Conversation>>& conversations) override;
   void OnSynchronizeConversationGroupList(const std::map<uint64_t, std::string>& groups) override;
@@ -86,6 +91,7 @@ class ConversationManager : public ConversationModule,
 
  private:
   std::unique_ptr<ConversationListSynchronizer> list_synchronizer_;
+  std::unique_ptr<ConversationNotifyHandler> notify_handler_;
   std::shared_ptr<ConversationCache> conversation_cache_;
   std::shared_ptr<ConversationQuery> conversation_query_;
   std::shared_ptr<ConversationEventNotifier> conversation_event_notifier_;

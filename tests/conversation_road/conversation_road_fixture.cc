@@ -75,6 +75,20 @@ void ConversationRecorder::OnConversationChanged(const ConversationList& list) {
   Waiters().Changed();
 }
 
+void ConversationRecorder::OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter,
+                                                            uint64_t count) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    totals_.emplace_back(filter ? filter->conversation_type : -1, count);
+  }
+  Waiters().Changed();
+}
+
+std::vector<std::pair<int32_t, uint64_t>> ConversationRecorder::totals() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return totals_;
+}
+
 std::vector<std::string> ConversationRecorder::new_keys() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return new_keys_;

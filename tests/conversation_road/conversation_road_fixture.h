@@ -50,7 +50,7 @@ class ConversationRecorder : public im::IMConversationObserver {
   void OnNewConversation(const ConversationList& list) override;
   void OnConversationChanged(const ConversationList& list) override;
   void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override;
   void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
   void OnConversationGroupDeleted(const std::string&) override {}
   void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
@@ -62,11 +62,14 @@ class ConversationRecorder : public im::IMConversationObserver {
   // Keys ("c2c_bob") of every reported new / changed conversation, in order.
   std::vector<std::string> new_keys() const;
   std::vector<std::string> changed_keys() const;
+  // Every reported total: (the filter's conversation type, count).
+  std::vector<std::pair<int32_t, uint64_t>> totals() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> new_keys_;
   std::vector<std::string> changed_keys_;
+  std::vector<std::pair<int32_t, uint64_t>> totals_;
   std::atomic<int> sync_finishes_{0};
 };
 

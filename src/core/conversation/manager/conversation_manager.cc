@@ -29,6 +29,7 @@ std::vector<std::unique_ptr<im::Conversation>> CloneList(const std::vector<std::
 ConversationManager::ConversationManager()
     : list_synchronizer_(std::make_unique<ConversationListSynchronizer>()),
       notify_handler_(std::make_unique<ConversationNotifyHandler>()),
+      unread_info_(std::make_unique<ConversationUnreadInfo>()),
       conversation_cache_(std::make_shared<ConversationCache>()),
       conversation_query_(std::make_shared<ConversationQuery>()),
       conversation_event_notifier_(std::make_shared<ConversationEventNotifier>()),
@@ -42,6 +43,10 @@ ConversationManager::ConversationManager()
   conversation_query_->SetQueryResultDelegate(this);
   conversation_query_->SetConversationInfoSupplement(conversation_info_supplement_);
   conversation_query_->SetConversationStorage(conversation_storage_);
+  unread_info_->SetConversationCache(conversation_cache_);
+  unread_info_->SetConversationEventNotifier(conversation_event_notifier_);
+  unread_info_->SetConversationInfoSupplement(conversation_info_supplement_);
+  unread_info_->SetConversationStorage(conversation_storage_);
   list_synchronizer_->SetDelegate(this);
   notify_handler_->SetDelegate(this);
 }
@@ -56,6 +61,7 @@ ConversationManager::~ConversationManager() {
 }
 
 void ConversationManager::SetConversationObserver(std::weak_ptr<im::IMConversationObserver> observer) {
+  unread_info_->SetConversationObserver(observer);
   conversation_event_notifier_->SetConversationObserver(std::move(observer));
 }
 
@@ -82,6 +88,7 @@ void ConversationManager::Init() {
   list_synchronizer_->Init(conversation_cache_, conversation_query_, conversation_event_notifier_,
                            conversation_storage_);
   notify_handler_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
+  unread_info_->Init();
 }
 
 void ConversationManager::Uninit() {
@@ -89,6 +96,7 @@ void ConversationManager::Uninit() {
   initialized_ = false;
   list_synchronizer_->Uninit();
   notify_handler_->Uninit();
+  unread_info_->Uninit();
   conversation_cache_->Uninit();
   conversation_query_->Uninit();
   conversation_event_notifier_->Uninit();
@@ -111,6 +119,7 @@ void ConversationManager::GetConversationInfo(const im::ConversationKey& key, ui
     if (callback) std::move(callback).Run(0, "", cached.begin()->second->Clone());
     return;
   }
+  if (key.conversation_type == 2 && !unread_info_->IsGroupUnreadInfoReady()) flags = kSupplyAll;
   if (flags != kSupplyAll) {
     conversation_query_->GetConversationListByKeys(
         {key}, flags, true,
@@ -145,15 +154,26 @@ void ConversationManager::GetConversationInfoList(const std::vector<im::Conversa
           std::move(callback)));
 }
 
-void ConversationManager::ProcessGroupUnreadInfo(bool /*is_login_synchronization*/,
+void ConversationManager::ProcessGroupUnreadInfo(bool is_login_synchronization,
                                                  const std::vector<GroupUnreadInfo>& infos, ResultCallback callback) {
-  for (const auto& info : infos) conversation_cache_->UpdateGroupUnreadInfo(info);
-  if (callback) std::move(callback).Run(0, "OK");
+  unread_info_->ProcessGroupUnreadInfo(is_login_synchronization, infos, std::move(callback));
 }
 
 void ConversationManager::ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback) {
-  for (const auto& info : infos) conversation_cache_->UpdateC2CUnreadInfo(info);
-  if (callback) std::move(callback).Run(0, "OK");
+  unread_info_->ProcessC2CUnreadInfo(infos, std::move(callback));
+}
+
+void ConversationManager::GetUnreadMessageCount(const im::ConversationListFilter& filter,
+                                                ConversationUnreadInfo::UnreadCountCallback callback) {
+  unread_info_->GetUnreadMessageCount(filter, std::move(callback));
+}
+
+void ConversationManager::SubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
+  unread_info_->SubscribeUnreadMessageCount(filter);
+}
+
+void ConversationManager::UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
+  unread_info_->UnsubscribeUnreadMessageCount(filter);
 }
 
 std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> ConversationManager::GetCachedConversationList(
@@ -161,9 +181,11 @@ std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> ConversationMan
   return conversation_cache_->GetCachedConversationList(keys);
 }
 
-bool ConversationManager::GetC2CUnreadInfo(const std::string& /*user_id*/, C2CUnreadInfo* /*info*/) {
-  return false;
+bool ConversationManager::GetC2CUnreadInfo(const std::string& user_id, C2CUnreadInfo* info) {
+  return unread_info_->GetC2CUnreadInfo(user_id, info);
 }
+
+void ConversationManager::OnConversationUnreadChanged() { unread_info_->OnConversationListLoaded(); }
 
 void ConversationManager::OnSynchronizeConversationList(
     const std::vector<std::shared_ptr<im::Conversation>>& /*conversations*/) {}
@@ -173,4 +195,6 @@ void ConversationManager::OnSynchronizeConversationGroupList(const std::map<uint
 }
 
 void ConversationManager::OnConversationListLoaded(
-    const std::vector<std::shared_ptr<im::Conversation>>& /*conversations*/) {}
+    const std::vector<std::shared_ptr<im::Conversation>>& /*conversations*/) {
+  unread_info_->OnConversationListLoaded();
+}

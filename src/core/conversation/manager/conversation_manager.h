@@ -27,6 +27,7 @@
 #include "core/conversation/query/conversation_query_cache_delegate.h"
 #include "core/conversation/query/conversation_query_delegate.h"
 #include "core/conversation/sync/conversation_list_synchronizer_delegate.h"
+#include "core/conversation/unread/conversation_unread_info.h"
 #include "core/engine/module/conversation_module.h"
 #include "platform/base/weak_ptr.h"
 
@@ -36,6 +37,7 @@ class ConversationInfoSupplement;
 class ConversationListSynchronizer;
 class ConversationNotifyHandler;
 class ConversationStorage;
+class ConversationUnreadInfo;
 
 class ConversationManager : public ConversationModule,
                             public ConversationQueryCacheDelegate,
@@ -73,11 +75,18 @@ class ConversationManager : public ConversationModule,
   // The app's filtered, paged list (ConversationQuery).
   void GetConversationList(const im::ConversationListFilter& filter, FilterCallback callback);
 
+  // Total unread counts by filter (ConversationUnreadInfo).
+  void GetUnreadMessageCount(const im::ConversationListFilter& filter,
+                             ConversationUnreadInfo::UnreadCountCallback callback);
+  void SubscribeUnreadMessageCount(const im::ConversationListFilter& filter);
+  void UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter);
+
   // ConversationQueryCacheDelegate:
   std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> GetCachedConversationList(
       const std::vector<im::ConversationKey>& keys) override;
   // ConversationNotifyHandlerDelegate:
   bool GetC2CUnreadInfo(const std::string& user_id, C2CUnreadInfo* info) override;
+  void OnConversationUnreadChanged() override;
   // ConversationListSynchronizerDelegate:
   void OnSynchronizeConversationList(const std::vector<std::shared_ptr<im::Conversation>>& conversations) override;
   void OnSynchronizeConversationGroupList(const std::map<uint64_t, std::string>& groups) override;
@@ -88,10 +97,12 @@ class ConversationManager : public ConversationModule,
   std::shared_ptr<ConversationCache> cache() const { return conversation_cache_; }
   std::shared_ptr<ConversationStorage> storage() const { return conversation_storage_; }
   bool is_initialized() const { return initialized_; }
+  ConversationUnreadInfo* unread_info() const { return unread_info_.get(); }
 
  private:
   std::unique_ptr<ConversationListSynchronizer> list_synchronizer_;
   std::unique_ptr<ConversationNotifyHandler> notify_handler_;
+  std::unique_ptr<ConversationUnreadInfo> unread_info_;
   std::shared_ptr<ConversationCache> conversation_cache_;
   std::shared_ptr<ConversationQuery> conversation_query_;
   std::shared_ptr<ConversationEventNotifier> conversation_event_notifier_;

@@ -134,6 +134,7 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
   auto storage = conversation_storage_.lock();
   if (refresh && storage) conversation->SetActiveTime(storage->GetNextActiveTime());
   Store(conversation, was_local);
+  if (delegate_ != nullptr) delegate_->OnConversationUnreadChanged();
 }
 
 void ConversationNotifyHandler::UpdateGroupSequenceAndUnread(const im::Message& message,

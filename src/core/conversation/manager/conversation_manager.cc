@@ -28,6 +28,7 @@ std::vector<std::unique_ptr<im::Conversation>> CloneList(const std::vector<std::
 
 ConversationManager::ConversationManager()
     : list_synchronizer_(std::make_unique<ConversationListSynchronizer>()),
+      operator_(std::make_unique<ConversationOperator>()),
       notify_handler_(std::make_unique<ConversationNotifyHandler>()),
       unread_info_(std::make_unique<ConversationUnreadInfo>()),
       conversation_cache_(std::make_shared<ConversationCache>()),
@@ -87,6 +88,7 @@ void ConversationManager::Init() {
   conversation_event_notifier_->Init();
   list_synchronizer_->Init(conversation_cache_, conversation_query_, conversation_event_notifier_,
                            conversation_storage_);
+  operator_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
   notify_handler_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
   unread_info_->Init();
 }
@@ -95,6 +97,7 @@ void ConversationManager::Uninit() {
   if (!initialized_) return;
   initialized_ = false;
   list_synchronizer_->Uninit();
+  operator_->Uninit();
   notify_handler_->Uninit();
   unread_info_->Uninit();
   conversation_cache_->Uninit();
@@ -161,6 +164,33 @@ void ConversationManager::ProcessGroupUnreadInfo(bool is_login_synchronization,
 
 void ConversationManager::ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback) {
   unread_info_->ProcessC2CUnreadInfo(infos, std::move(callback));
+}
+
+void ConversationManager::PinConversation(const im::ConversationKey& key, bool is_place_head,
+                                          ResultCallback callback) {
+  operator_->PinConversation(key, is_place_head, std::move(callback));
+}
+
+void ConversationManager::DeleteConversationList(const std::vector<im::ConversationKey>& keys, bool clear_message,
+                                                 ConversationOperator::OperationCallback callback) {
+  operator_->DeleteConversationList(keys, clear_message, std::move(callback));
+}
+
+void ConversationManager::SetDraftMessage(const im::ConversationKey& key, std::unique_ptr<im::DraftMessage> draft,
+                                          ResultCallback callback) {
+  operator_->SetDraftMessage(key, std::move(draft), std::move(callback));
+}
+
+void ConversationManager::MarkConversation(const std::vector<im::ConversationKey>& keys,
+                                           const std::set<uint64_t>& mark_types, bool enable_mark,
+                                           ConversationOperator::OperationCallback callback) {
+  operator_->MarkConversation(keys, mark_types, enable_mark, std::move(callback));
+}
+
+void ConversationManager::SetConversationCustomData(const std::vector<im::ConversationKey>& keys,
+                                                    const std::string& custom_data,
+                                                    ConversationOperator::OperationCallback callback) {
+  operator_->SetConversationCustomData(keys, custom_data, std::move(callback));
 }
 
 void ConversationManager::GetUnreadMessageCount(const im::ConversationListFilter& filter,

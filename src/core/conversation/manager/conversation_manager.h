@@ -23,6 +23,7 @@
 
 #include "core/conversation/cache/conversation_cache_delegate.h"
 #include "core/conversation/notify/conversation_notify_handler_delegate.h"
+#include "core/conversation/operation/conversation_operator.h"
 #include "core/conversation/query/conversation_query.h"
 #include "core/conversation/query/conversation_query_cache_delegate.h"
 #include "core/conversation/query/conversation_query_delegate.h"
@@ -75,6 +76,17 @@ class ConversationManager : public ConversationModule,
   // The app's filtered, paged list (ConversationQuery).
   void GetConversationList(const im::ConversationListFilter& filter, FilterCallback callback);
 
+  // Operations on existing conversations (ConversationOperator).
+  void PinConversation(const im::ConversationKey& key, bool is_place_head, ResultCallback callback);
+  void DeleteConversationList(const std::vector<im::ConversationKey>& keys, bool clear_message,
+                              ConversationOperator::OperationCallback callback);
+  void SetDraftMessage(const im::ConversationKey& key, std::unique_ptr<im::DraftMessage> draft,
+                       ResultCallback callback);
+  void MarkConversation(const std::vector<im::ConversationKey>& keys, const std::set<uint64_t>& mark_types,
+                        bool enable_mark, ConversationOperator::OperationCallback callback);
+  void SetConversationCustomData(const std::vector<im::ConversationKey>& keys, const std::string& custom_data,
+                                 ConversationOperator::OperationCallback callback);
+
   // Total unread counts by filter (ConversationUnreadInfo).
   void GetUnreadMessageCount(const im::ConversationListFilter& filter,
                              ConversationUnreadInfo::UnreadCountCallback callback);
@@ -101,6 +113,7 @@ class ConversationManager : public ConversationModule,
 
  private:
   std::unique_ptr<ConversationListSynchronizer> list_synchronizer_;
+  std::unique_ptr<ConversationOperator> operator_;
   std::unique_ptr<ConversationNotifyHandler> notify_handler_;
   std::unique_ptr<ConversationUnreadInfo> unread_info_;
   std::shared_ptr<ConversationCache> conversation_cache_;

@@ -31,12 +31,137 @@ std::string ErrorAnswer(uint32_t code, const std::string& text) {
 
 RecentContactService::RecentContactService(TestService* service, MessageService* messages)
     : service_(service), messages_(messages) {
-  service_->RegisterHandler(kPageGetCommand, [this](SsoRequest& request) {
-    return std::optional<SsoAnswer>(SsoAnswer{0, "", AnswerPageGet(UserOf(request), request.body)});
+  Register(kPageGetCommand, &RecentContactService::AnswerPageGet);
+  Register(kTopCommand, &RecentContactService::AnswerTop);
+  Register(kBatchDeleteCommand, &RecentContactService::AnswerBatchDelete);
+  Register(kMarkCommand, &RecentContactService::AnswerMark);
+}
+
+RecentContactService::~RecentContactService() {
+  for (const char* command : {kPageGetCommand, kTopCommand, kBatchDeleteCommand, kMarkCommand}) {
+    service_->UnregisterHandler(command);
+  }
+}
+
+void RecentContactService::Register(const char* command,
+                                    std::string (RecentContactService::*answer)(const std::string&,
+                                                                                const std::string&)) {
+  service_->RegisterHandler(command, [this, answer, command](SsoRequest& request) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_by_command_[command].push_back(request.body);
+    }
+    return std::optional<SsoAnswer>(SsoAnswer{0, "", (this->*answer)(UserOf(request), request.body)});
   });
 }
 
-RecentContactService::~RecentContactService() { service_->UnregisterHandler(kPageGetCommand); }
+std::string RecentContactService::PeerOf(uint32_t type, uint64_t tiny_id, const std::string& group_id) const {
+  if (type != 1) return group_id;
+  std::shared_ptr<const TestUser> user = service_->users().FindByTinyId(tiny_id);
+  return user ? user->user_id : std::string();
+}
+
+uint32_t RecentContactService::RefusalOf(const std::string& user_id, uint32_t type, const std::string& peer) const {
+  auto it = refusals_.find({user_id, {type, peer}});
+  return it == refusals_.end() ? 0 : it->second;
+}
+
+void RecentContactService::RefuseItem(const std::string& user_id, uint32_t type, const std::string& peer,
+                                      uint32_t code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusals_[{user_id, {type, peer}}] = code;
+}
+
+std::vector<std::string> RecentContactService::requests(const std::string& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = requests_by_command_.find(command);
+  return it == requests_by_command_.end() ? std::vector<std::string>() : it->second;
+}
+
+std::string RecentContactService::AnswerTop(const std::string& user_id, const std::string& body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PbWireReader request;
+  std::optional<PbWireReader> item;
+  if (user_id.empty() || !request.Parse(body) || !(item = request.Message(3))) {
+    return ErrorAnswer(kBadRequestCode, "bad request");
+  }
+  const uint32_t type = static_cast<uint32_t>(item->Number(1));
+  const std::string peer = PeerOf(type, item->Number(2), item->Text(3));
+  if (uint32_t refusal = RefusalOf(user_id, type, peer)) return ErrorAnswer(refusal, "refused");
+  Entry& entry = EntryOf(user_id, type, peer);
+  entry.pinned = request.Number(2) == 1;
+  entry.version = ++version_;
+  return ErrorAnswer(0, "");
+}
+
+std::string RecentContactService::AnswerBatchDelete(const std::string& user_id, const std::string& body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PbWireReader request;
+  if (user_id.empty() || !request.Parse(body)) return ErrorAnswer(kBadRequestCode, "bad request");
+  PbWireWriter answer;
+  answer.Varint(1001, 0);
+  for (const PbWireReader& item : request.Messages(1000)) {
+    const uint32_t type = static_cast<uint32_t>(item.Number(1));
+    const std::string peer = PeerOf(type, item.Number(2), item.Text(3));
+    uint32_t code = RefusalOf(user_id, type, peer);
+    auto& entries = lists_[user_id].entries;
+    auto it = entries.find({type, peer});
+    if (code == 0 && (it == entries.end() || it->second.deleted)) code = 10007;  // already gone
+    if (code == 0) {
+      it->second.deleted = true;
+      it->second.version = ++version_;
+    }
+    PbWireWriter result;
+    result.Varint(1, type);
+    if (type == 1) {
+      result.Varint(2, item.Number(2));
+    } else {
+      result.Bytes(3, peer);
+    }
+    result.Varint(1000, code);
+    result.Bytes(1001, code == 0 ? "" : "refused");
+    answer.Message(1, result);
+  }
+  return answer.Take();
+}
+
+std::string RecentContactService::AnswerMark(const std::string& user_id, const std::string& body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PbWireReader request;
+  if (user_id.empty() || !request.Parse(body)) return ErrorAnswer(kBadRequestCode, "bad request");
+  PbWireWriter answer;
+  answer.Varint(1001, 0);
+  for (const PbWireReader& entry_body : request.Messages(2)) {
+    std::optional<PbWireReader> item = entry_body.Message(2);
+    if (!item) return ErrorAnswer(kBadRequestCode, "bad request");
+    const uint32_t type = static_cast<uint32_t>(item->Number(1));
+    const std::string peer = PeerOf(type, item->Number(2), item->Text(3));
+    const uint32_t code = RefusalOf(user_id, type, peer);
+    if (code == 0) {
+      Entry& entry = EntryOf(user_id, type, peer);
+      if (entry_body.Number(1) == 2) {
+        entry.custom_data = entry_body.Text(5);
+      } else {
+        for (uint64_t bit : entry_body.Numbers(3)) entry.mark |= uint64_t{1} << (bit & 63);
+        for (uint64_t bit : entry_body.Numbers(4)) entry.mark &= ~(uint64_t{1} << (bit & 63));
+      }
+      entry.version = ++version_;
+    }
+    PbWireWriter result;
+    PbWireWriter result_item;
+    result_item.Varint(1, type);
+    if (type == 1) {
+      result_item.Varint(2, item->Number(2));
+    } else {
+      result_item.Bytes(3, peer);
+    }
+    result.Message(2, result_item);
+    result.Varint(3, code);
+    result.Bytes(4, code == 0 ? "" : "refused");
+    answer.Message(1, result);
+  }
+  return answer.Take();
+}
 
 std::string RecentContactService::UserOf(const SsoRequest& request) const {
   std::shared_ptr<const TestUser> user = service_->users().FindByD2(request.d2);
@@ -90,6 +215,7 @@ void RecentContactService::Refresh(const std::string& user_id) {
     Entry& entry = EntryOf(user_id, 1, peer);
     if (!entry.last_message || IsNewer(message, *entry.last_message)) {
       entry.last_message = message;
+      entry.deleted = false;
       entry.version = ++version_;
     }
   }
@@ -99,6 +225,7 @@ void RecentContactService::Refresh(const std::string& user_id) {
     if (latest.empty()) continue;
     if (!entry.last_message || entry.last_message->sequence != latest.front().sequence) {
       entry.last_message = latest.front();
+      entry.deleted = false;
       entry.version = ++version_;
     }
   }
@@ -108,7 +235,9 @@ std::vector<RecentContactService::Entry> RecentContactService::List(const std::s
   std::lock_guard<std::mutex> lock(mutex_);
   Refresh(user_id);
   std::vector<Entry> list;
-  for (const auto& [key, entry] : lists_[user_id].entries) list.push_back(entry);
+  for (const auto& [key, entry] : lists_[user_id].entries) {
+    if (!entry.deleted) list.push_back(entry);
+  }
   return list;
 }
 
@@ -152,6 +281,7 @@ std::string RecentContactService::AnswerPageGet(const std::string& user_id, cons
 
   std::vector<const Entry*> normal, pinned;
   for (const auto& [key, entry] : list.entries) {
+    if (entry.deleted) continue;
     if (entry.pinned) {
       pinned.push_back(&entry);
     } else if (entry.version > since) {

@@ -9,6 +9,14 @@
 //     once they are done, every pinned conversation, page by page by the
 //     pin index; the last page carries field 3 = 1 and the new time stamp
 //     (the list's change counter).
+//   "Recentcontact.Top_PB": pins or unpins one conversation.
+//   "Recentcontact.BatchDelete_PB": deletes conversations from the list
+//     (a later message brings one back); one result per item.
+//   "Recentcontact.MarkContact_PB": sets or clears marks, or sets custom
+//     data; one result per item.
+//
+// RefuseItem makes the per-item operations answer a code for that
+// conversation and leave it unchanged.
 //
 // Pinned conversations are never among the normal pages. Every request
 // body is kept (requests()) so that tests can check the bytes the client
@@ -43,6 +51,9 @@ class TestService;
 class RecentContactService {
  public:
   static constexpr char kPageGetCommand[] = "Recentcontact.PageGet_PB";
+  static constexpr char kTopCommand[] = "Recentcontact.Top_PB";
+  static constexpr char kBatchDeleteCommand[] = "Recentcontact.BatchDelete_PB";
+  static constexpr char kMarkCommand[] = "Recentcontact.MarkContact_PB";
   static constexpr uint32_t kBadRequestCode = 1;
 
   // One conversation of a user's server list.
@@ -58,6 +69,8 @@ class RecentContactService {
     std::optional<TestMessage> last_message;
     // The list's change counter when this entry last changed.
     uint64_t version = 0;
+    // Deleted from the list until a newer message arrives.
+    bool deleted = false;
   };
 
   RecentContactService(TestService* service, MessageService* messages);
@@ -73,10 +86,18 @@ class RecentContactService {
   void SetConversationGroups(const std::string& user_id, const std::map<uint64_t, std::string>& groups);
   // The user's list after bringing it in step with the stored messages.
   std::vector<Entry> List(const std::string& user_id);
+  // Per-item operations on this conversation answer |code| and change
+  // nothing.
+  void RefuseItem(const std::string& user_id, uint32_t type, const std::string& peer, uint32_t code);
   // Page requests received (bodies), in order.
   std::vector<std::string> requests() const;
+  // Bodies received for |command|, in order.
+  std::vector<std::string> requests(const std::string& command) const;
 
   std::string AnswerPageGet(const std::string& user_id, const std::string& body);
+  std::string AnswerTop(const std::string& user_id, const std::string& body);
+  std::string AnswerBatchDelete(const std::string& user_id, const std::string& body);
+  std::string AnswerMark(const std::string& user_id, const std::string& body);
 
  private:
   struct UserList {
@@ -89,6 +110,11 @@ class RecentContactService {
   Entry& EntryOf(const std::string& user_id, uint32_t type, const std::string& peer);
   std::string EncodeItem(const std::string& user_id, const Entry& entry) const;
   std::string UserOf(const SsoRequest& request) const;
+  void Register(const char* command,
+                std::string (RecentContactService::*answer)(const std::string&, const std::string&));
+  // The peer of a wire item (type 1: the user ID of its tiny ID).
+  std::string PeerOf(uint32_t type, uint64_t tiny_id, const std::string& group_id) const;
+  uint32_t RefusalOf(const std::string& user_id, uint32_t type, const std::string& peer) const;
 
   TestService* service_;
   MessageService* messages_;
@@ -97,6 +123,8 @@ class RecentContactService {
   uint64_t version_ = 0;                        // guarded by mutex_
   std::map<std::string, UserList> lists_;       // guarded by mutex_
   std::vector<std::string> requests_;           // guarded by mutex_
+  std::map<std::string, std::vector<std::string>> requests_by_command_;  // guarded by mutex_
+  std::map<std::pair<std::string, std::pair<uint32_t, std::string>>, uint32_t> refusals_;  // guarded by mutex_
 };
 
 }  // namespace nerova::testing

@@ -89,6 +89,19 @@ std::vector<std::pair<int32_t, uint64_t>> ConversationRecorder::totals() const {
   return totals_;
 }
 
+void ConversationRecorder::OnConversationDeleted(const std::vector<im::ConversationKey>& keys) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& key : keys) deleted_keys_.push_back(key.ToString());
+  }
+  Waiters().Changed();
+}
+
+std::vector<std::string> ConversationRecorder::deleted_keys() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return deleted_keys_;
+}
+
 std::vector<std::string> ConversationRecorder::new_keys() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return new_keys_;
@@ -198,6 +211,45 @@ nerova::testing::TestMessage ConversationRoadTest::GroupText(const std::string& 
   m.group_type = "Public";
   m.sequence = 0;
   return m;
+}
+
+ConversationRoadTest::OperationAnswer ConversationRoadTest::RunOperation(
+    const std::function<void(base::OnceCallback<void(int32_t, const std::string&,
+                                                     const std::vector<im::ConversationOperationResult>&)>)>& start) {
+  auto answer = std::make_shared<OperationAnswer>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  OnLogicThread([&] {
+    start(base::BindOnce(
+        [](std::shared_ptr<OperationAnswer> answer, std::shared_ptr<std::atomic<bool>> done, int32_t code,
+           const std::string& message, const std::vector<im::ConversationOperationResult>& results) {
+          answer->code = code;
+          answer->message = message;
+          answer->results = results;
+          *done = true;
+          Waiters().Changed();
+        },
+        answer, done));
+  });
+  EXPECT_TRUE(Waiters().WaitUntil([&] { return done->load(); }));
+  return *answer;
+}
+
+ConversationRoadTest::OperationAnswer ConversationRoadTest::RunResult(const std::function<void(ResultCallback)>& start) {
+  auto answer = std::make_shared<OperationAnswer>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  OnLogicThread([&] {
+    start(base::BindOnce(
+        [](std::shared_ptr<OperationAnswer> answer, std::shared_ptr<std::atomic<bool>> done, int32_t code,
+           const std::string& message) {
+          answer->code = code;
+          answer->message = message;
+          *done = true;
+          Waiters().Changed();
+        },
+        answer, done));
+  });
+  EXPECT_TRUE(Waiters().WaitUntil([&] { return done->load(); }));
+  return *answer;
 }
 
 std::vector<std::unique_ptr<im::Conversation>> ConversationRoadTest::ListAll() {

@@ -49,7 +49,7 @@ class ConversationRecorder : public im::IMConversationObserver {
   void OnSyncServerFinish(int32_t& code, const std::string&) override;
   void OnNewConversation(const ConversationList& list) override;
   void OnConversationChanged(const ConversationList& list) override;
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
+  void OnConversationDeleted(const std::vector<im::ConversationKey>& keys) override;
   void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override;
   void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
   void OnConversationGroupDeleted(const std::string&) override {}
@@ -62,6 +62,7 @@ class ConversationRecorder : public im::IMConversationObserver {
   // Keys ("c2c_bob") of every reported new / changed conversation, in order.
   std::vector<std::string> new_keys() const;
   std::vector<std::string> changed_keys() const;
+  std::vector<std::string> deleted_keys() const;
   // Every reported total: (the filter's conversation type, count).
   std::vector<std::pair<int32_t, uint64_t>> totals() const;
 
@@ -69,6 +70,7 @@ class ConversationRecorder : public im::IMConversationObserver {
   mutable std::mutex mutex_;
   std::vector<std::string> new_keys_;
   std::vector<std::string> changed_keys_;
+  std::vector<std::string> deleted_keys_;
   std::vector<std::pair<int32_t, uint64_t>> totals_;
   std::atomic<int> sync_finishes_{0};
 };
@@ -86,6 +88,18 @@ class ConversationRoadTest : public ::testing::Test {
                                        const std::string& text) const;
   nerova::testing::TestMessage GroupText(const std::string& from, const std::string& group_id, uint32_t time,
                                          const std::string& text) const;
+
+  // Runs |start| on the logic thread with a callback for the operation's
+  // answer and waits for it.
+  struct OperationAnswer {
+    int32_t code = -1;
+    std::string message;
+    std::vector<im::ConversationOperationResult> results;
+  };
+  OperationAnswer RunOperation(
+      const std::function<void(base::OnceCallback<void(int32_t, const std::string&,
+                                                       const std::vector<im::ConversationOperationResult>&)>)>& start);
+  OperationAnswer RunResult(const std::function<void(ResultCallback)>& start);
 
   // The app's whole list (one page of up to 1000), copies.
   std::vector<std::unique_ptr<im::Conversation>> ListAll();

@@ -262,10 +262,10 @@ std::vector<std::unique_ptr<im::Conversation>> ConversationRoadTest::ListAll() {
     manager_->GetConversationList(
         filter, base::BindOnce(
                     [](std::vector<std::unique_ptr<im::Conversation>>* out, int32_t* out_code, std::atomic<bool>* done,
-                       int32_t code, const std::string&, std::vector<std::shared_ptr<im::Conversation>> list,
+                       int32_t code, const std::string&, std::vector<std::unique_ptr<im::Conversation>> list,
                        uint64_t, bool) {
                       *out_code = code;
-                      for (const auto& conversation : list) out->push_back(conversation->Clone());
+                      *out = std::move(list);
                       *done = true;
                       Waiters().Changed();
                     },

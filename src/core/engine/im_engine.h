@@ -18,8 +18,10 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/engine/im_engine_callbacks.h"
 #include "core/engine/observer/im_connection_observer.h"
@@ -30,6 +32,10 @@
 #include "core/engine/observer/im_signaling_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
+#include "core/model/conversation/conversation_key.h"
+#include "core/model/conversation/conversation_list_filter.h"
+#include "core/model/conversation/draft_message.h"
+#include "core/model/conversation_change/conversation_operation_result.h"
 #include "core/model/enums/doru_types.h"
 #include "core/model/enums/log_level.h"
 #include "core/model/offline_push/enter_background_param.h"
@@ -108,6 +114,23 @@ class IMEngine {
   uint32_t GetLoginStatus();
 
   // ---- Offline push and app state (need a login) ----
+  // ---- Conversations ----
+  void GetConversationList(const ConversationListFilter& filter, IMConversationPageCallback callback);
+  void PinConversation(const ConversationKey& key, bool is_place_head, IMCallback callback);
+  void DeleteConversationList(const std::vector<ConversationKey>& keys, bool clear_message,
+                              IMValueCallback<std::vector<ConversationOperationResult>> callback);
+  // The draft may be null (clears it).
+  void SetDraftMessage(const ConversationKey& key, std::shared_ptr<DraftMessage> draft,
+                       IMCallback callback);
+  void MarkConversation(const std::vector<ConversationKey>& keys, const std::set<uint64_t>& mark_types,
+                        bool enable_mark,
+                        IMValueCallback<std::vector<ConversationOperationResult>> callback);
+  void SetConversationCustomData(const std::vector<ConversationKey>& keys, const std::string& custom_data,
+                                 IMValueCallback<std::vector<ConversationOperationResult>> callback);
+  void GetUnreadMessageCount(const ConversationListFilter& filter, IMUnreadCountCallback callback);
+  void SubscribeUnreadMessageCount(const ConversationListFilter& filter);
+  void UnsubscribeUnreadMessageCount(const ConversationListFilter& filter);
+
   void SetOfflinePushToken(const OfflinePushToken& token, IMCallback callback);
   void SetOfflinePushConfig(const OfflinePushConfig& config, IMCallback callback);
   void GetOfflinePushConfig(IMValueCallback<OfflinePushConfig> callback);

@@ -111,8 +111,16 @@ void ConversationManager::SynchronizeConversationList(ResultCallback callback) {
   list_synchronizer_->SynchronizeConversationList(std::move(callback));
 }
 
-void ConversationManager::GetConversationList(const im::ConversationListFilter& filter, FilterCallback callback) {
-  conversation_query_->GetConversationList(filter, std::move(callback));
+void ConversationManager::GetConversationList(const im::ConversationListFilter& filter,
+                                              ConversationPageCallback callback) {
+  if (!callback) return;
+  conversation_query_->GetConversationList(
+      filter, base::BindOnce(
+                  [](ConversationPageCallback callback, int32_t code, const std::string& message,
+                     std::vector<std::shared_ptr<im::Conversation>> list, uint64_t next_sequence, bool is_finished) {
+                    std::move(callback).Run(code, message, CloneList(list), next_sequence, is_finished);
+                  },
+                  std::move(callback)));
 }
 
 void ConversationManager::GetConversationInfo(const im::ConversationKey& key, uint32_t flags,
@@ -172,7 +180,7 @@ void ConversationManager::PinConversation(const im::ConversationKey& key, bool i
 }
 
 void ConversationManager::DeleteConversationList(const std::vector<im::ConversationKey>& keys, bool clear_message,
-                                                 ConversationOperator::OperationCallback callback) {
+                                                 OperationResultCallback callback) {
   operator_->DeleteConversationList(keys, clear_message, std::move(callback));
 }
 
@@ -183,18 +191,18 @@ void ConversationManager::SetDraftMessage(const im::ConversationKey& key, std::u
 
 void ConversationManager::MarkConversation(const std::vector<im::ConversationKey>& keys,
                                            const std::set<uint64_t>& mark_types, bool enable_mark,
-                                           ConversationOperator::OperationCallback callback) {
+                                           OperationResultCallback callback) {
   operator_->MarkConversation(keys, mark_types, enable_mark, std::move(callback));
 }
 
 void ConversationManager::SetConversationCustomData(const std::vector<im::ConversationKey>& keys,
                                                     const std::string& custom_data,
-                                                    ConversationOperator::OperationCallback callback) {
+                                                    OperationResultCallback callback) {
   operator_->SetConversationCustomData(keys, custom_data, std::move(callback));
 }
 
 void ConversationManager::GetUnreadMessageCount(const im::ConversationListFilter& filter,
-                                                ConversationUnreadInfo::UnreadCountCallback callback) {
+                                                UnreadCountCallback callback) {
   unread_info_->GetUnreadMessageCount(filter, std::move(callback));
 }
 

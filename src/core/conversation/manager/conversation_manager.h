@@ -73,25 +73,24 @@ class ConversationManager : public ConversationModule,
                               ResultCallback callback) override;
   void ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback) override;
 
-  // The app's filtered, paged list (ConversationQuery).
-  void GetConversationList(const im::ConversationListFilter& filter, FilterCallback callback);
+  // The app's filtered, paged list (ConversationQuery), as clones.
+  void GetConversationList(const im::ConversationListFilter& filter, ConversationPageCallback callback) override;
 
   // Operations on existing conversations (ConversationOperator).
-  void PinConversation(const im::ConversationKey& key, bool is_place_head, ResultCallback callback);
+  void PinConversation(const im::ConversationKey& key, bool is_place_head, ResultCallback callback) override;
   void DeleteConversationList(const std::vector<im::ConversationKey>& keys, bool clear_message,
-                              ConversationOperator::OperationCallback callback);
+                              OperationResultCallback callback) override;
   void SetDraftMessage(const im::ConversationKey& key, std::unique_ptr<im::DraftMessage> draft,
-                       ResultCallback callback);
+                       ResultCallback callback) override;
   void MarkConversation(const std::vector<im::ConversationKey>& keys, const std::set<uint64_t>& mark_types,
-                        bool enable_mark, ConversationOperator::OperationCallback callback);
+                        bool enable_mark, OperationResultCallback callback) override;
   void SetConversationCustomData(const std::vector<im::ConversationKey>& keys, const std::string& custom_data,
-                                 ConversationOperator::OperationCallback callback);
+                                 OperationResultCallback callback) override;
 
   // Total unread counts by filter (ConversationUnreadInfo).
-  void GetUnreadMessageCount(const im::ConversationListFilter& filter,
-                             ConversationUnreadInfo::UnreadCountCallback callback);
-  void SubscribeUnreadMessageCount(const im::ConversationListFilter& filter);
-  void UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter);
+  void GetUnreadMessageCount(const im::ConversationListFilter& filter, UnreadCountCallback callback) override;
+  void SubscribeUnreadMessageCount(const im::ConversationListFilter& filter) override;
+  void UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter) override;
 
   // ConversationQueryCacheDelegate:
   std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> GetCachedConversationList(

@@ -53,6 +53,8 @@
 #include "core/engine/provider/message_provider.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "core/foundation/ticket/login_user_ticket.h"
+#include "core/model/conversation/draft_message.h"
+#include "core/model/conversation_change/conversation_operation_result.h"
 #include "core/model/enums/doru_types.h"
 #include "core/model/enums/log_level.h"
 #include "core/model/offline_push/enter_background_param.h"
@@ -141,6 +143,23 @@ class IMEngineImpl : public LoginObserver,
   void GetServerConfigUInt64(const std::string& key, im::IMValueCallback<uint64_t> callback);
   void ReportDoruComponentUsage(const std::map<im::DoruComponentType, im::DoruStyleType>& usage);
   void PostDelayedTask(uint64_t delay_ms, im::IMCallback callback);
+  // ---- Conversations ----
+  void GetConversationList(const im::ConversationListFilter& filter, im::IMConversationPageCallback callback);
+  void PinConversation(const im::ConversationKey& key, bool is_place_head, im::IMCallback callback);
+  void DeleteConversationList(const std::vector<im::ConversationKey>& keys, bool clear_message,
+                              im::IMValueCallback<std::vector<im::ConversationOperationResult>> callback);
+  // The draft may be null (clears it).
+  void SetDraftMessage(const im::ConversationKey& key, std::shared_ptr<im::DraftMessage> draft,
+                       im::IMCallback callback);
+  void MarkConversation(const std::vector<im::ConversationKey>& keys, const std::set<uint64_t>& mark_types,
+                        bool enable_mark,
+                        im::IMValueCallback<std::vector<im::ConversationOperationResult>> callback);
+  void SetConversationCustomData(const std::vector<im::ConversationKey>& keys, const std::string& custom_data,
+                                 im::IMValueCallback<std::vector<im::ConversationOperationResult>> callback);
+  void GetUnreadMessageCount(const im::ConversationListFilter& filter, im::IMUnreadCountCallback callback);
+  void SubscribeUnreadMessageCount(const im::ConversationListFilter& filter);
+  void UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter);
+
   void SetOfflinePushToken(const im::OfflinePushToken& token, im::IMCallback callback);
   void SetOfflinePushConfig(const im::OfflinePushConfig& config, im::IMCallback callback);
   void GetOfflinePushConfig(im::IMValueCallback<im::OfflinePushConfig> callback);

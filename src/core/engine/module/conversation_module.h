@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/engine/module/module_callbacks.h"
@@ -19,6 +21,9 @@
 #include "core/engine/provider/conversation_provider.h"
 #include "core/engine/record/c2c_unread_info.h"
 #include "core/engine/record/group_unread_info.h"
+#include "core/model/conversation/conversation_list_filter.h"
+#include "core/model/conversation/draft_message.h"
+#include "core/model/conversation_change/conversation_operation_result.h"
 
 class BriefGroupInfoProvider;
 class BriefUserInfoProvider;
@@ -26,6 +31,15 @@ class MessageProvider;
 
 class ConversationModule {
  public:
+  using ConversationPageCallback =
+      base::OnceCallback<void(int32_t code, const std::string& message,
+                              std::vector<std::unique_ptr<im::Conversation>> conversations, uint64_t next_sequence,
+                              bool is_finished)>;
+  using OperationResultCallback = base::OnceCallback<void(
+      int32_t code, const std::string& message, const std::vector<im::ConversationOperationResult>& results)>;
+  using UnreadCountCallback = base::OnceCallback<void(int32_t code, const std::string& message,
+                                                      const im::ConversationListFilter& filter, uint64_t count)>;
+
   virtual ~ConversationModule() = default;
 
   virtual void SetConversationObserver(std::weak_ptr<im::IMConversationObserver> /*observer*/) {}
@@ -44,6 +58,21 @@ class ConversationModule {
                                       ResultCallback callback);
   virtual void ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback);
   virtual void SynchronizeConversationMarkList() {}
+
+  // The app's operations (callbacks may be empty).
+  virtual void GetConversationList(const im::ConversationListFilter& filter, ConversationPageCallback callback);
+  virtual void PinConversation(const im::ConversationKey& key, bool is_place_head, ResultCallback callback);
+  virtual void DeleteConversationList(const std::vector<im::ConversationKey>& keys, bool clear_message,
+                                      OperationResultCallback callback);
+  virtual void SetDraftMessage(const im::ConversationKey& key, std::unique_ptr<im::DraftMessage> draft,
+                               ResultCallback callback);
+  virtual void MarkConversation(const std::vector<im::ConversationKey>& keys, const std::set<uint64_t>& mark_types,
+                                bool enable_mark, OperationResultCallback callback);
+  virtual void SetConversationCustomData(const std::vector<im::ConversationKey>& keys, const std::string& custom_data,
+                                         OperationResultCallback callback);
+  virtual void GetUnreadMessageCount(const im::ConversationListFilter& filter, UnreadCountCallback callback);
+  virtual void SubscribeUnreadMessageCount(const im::ConversationListFilter& /*filter*/) {}
+  virtual void UnsubscribeUnreadMessageCount(const im::ConversationListFilter& /*filter*/) {}
 };
 
 #endif  // NEROVA_CORE_ENGINE_MODULE_CONVERSATION_MODULE_H_

@@ -3,10 +3,14 @@
 // secrets are not printed; a demo gets its ticket in-process). Besides the
 // built-in commands and the object store it answers the ID conversions, the
 // data reports, the quality reports and the sensitive-word list, and serves
-// the quality-probe targets.
+// the quality-probe targets. With --quic its anycast address list names the
+// QUIC port alone, so clients use QUIC (they must trust the test CA, which
+// is written to the file named by quic_ca_file).
 //
-//   nerova-testserver
+//   nerova-testserver [--quic]
 //   sso_port=40123
+//   quic_port=40128
+//   quic_ca_file=/tmp/nerova-testserver-ca-<pid>.pem
 //   http_port=40124
 //   anycast_url=http://127.0.0.1:40124/anycast
 //   http_dns_url=http://127.0.0.1:40124/d?id=1
@@ -14,8 +18,11 @@
 //   quality_tcp_port=40126
 //   quality_http_port=40127
 //   tiny_id=123456
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -24,11 +31,13 @@
 #include "testing/server/quality_test_handler.h"
 #include "testing/server/report_handler.h"
 #include "testing/server/sensitive_word_service.h"
+#include "testing/server/test_quic_certificates.h"
 #include "testing/server/test_object_store.h"
 #include "testing/server/test_service.h"
 #include "testing/server/test_user.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const bool use_quic = argc > 1 && std::string(argv[1]) == "--quic";
   // Block the stop signals before the service's threads start, so they
   // inherit the mask and only sigwait below receives them.
   sigset_t signals;
@@ -62,6 +71,13 @@ int main() {
     std::fprintf(stderr, "nerova-testserver: cannot bind the quality-probe targets on 127.0.0.1\n");
     return 1;
   }
+  if (use_quic) service.SetAddressListUsesQuic(true);
+  const std::string ca_file = "/tmp/nerova-testserver-ca-" + std::to_string(getpid()) + ".pem";
+  {
+    std::ofstream ca(ca_file);
+    ca << nerova::testing::TestQuicCertificates::Default().ca_pem;
+  }
+  std::printf("quic_port=%u\nquic_ca_file=%s\n", static_cast<unsigned>(service.quic_port()), ca_file.c_str());
   // The object store and its signature commands are part of the service.
   std::printf(
       "sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\nquality_tcp_port=%u\n"
@@ -77,5 +93,6 @@ int main() {
   std::printf("stopping on signal %d\n", received);
   quality_targets.Stop();
   service.Stop();
+  std::remove(ca_file.c_str());
   return 0;
 }

@@ -68,45 +68,6 @@ void IMEngine::Login(const std::string& user_id, const std::string& user_sig, IM
 void IMEngine::Logout(IMCallback callback) { impl_->Logout(std::move(callback)); }
 std::string IMEngine::GetLoginUserID() { return impl_->GetLoginUserID(); }
 uint32_t IMEngine::GetLoginStatus() { return impl_->GetLoginStatus(); }
-void IMEngine::GetConversationList(const ConversationListFilter& filter, IMConversationPageCallback callback) {
-  impl_->GetConversationList(filter, std::move(callback));
-}
-
-void IMEngine::PinConversation(const ConversationKey& key, bool is_place_head, IMCallback callback) {
-  impl_->PinConversation(key, is_place_head, std::move(callback));
-}
-
-void IMEngine::DeleteConversationList(const std::vector<ConversationKey>& keys, bool clear_message,
-                                      IMValueCallback<std::vector<ConversationOperationResult>> callback) {
-  impl_->DeleteConversationList(keys, clear_message, std::move(callback));
-}
-
-void IMEngine::SetDraftMessage(const ConversationKey& key, std::shared_ptr<DraftMessage> draft, IMCallback callback) {
-  impl_->SetDraftMessage(key, std::move(draft), std::move(callback));
-}
-
-void IMEngine::MarkConversation(const std::vector<ConversationKey>& keys, const std::set<uint64_t>& mark_types,
-                                bool enable_mark, IMValueCallback<std::vector<ConversationOperationResult>> callback) {
-  impl_->MarkConversation(keys, mark_types, enable_mark, std::move(callback));
-}
-
-void IMEngine::SetConversationCustomData(const std::vector<ConversationKey>& keys, const std::string& custom_data,
-                                         IMValueCallback<std::vector<ConversationOperationResult>> callback) {
-  impl_->SetConversationCustomData(keys, custom_data, std::move(callback));
-}
-
-void IMEngine::GetUnreadMessageCount(const ConversationListFilter& filter, IMUnreadCountCallback callback) {
-  impl_->GetUnreadMessageCount(filter, std::move(callback));
-}
-
-void IMEngine::SubscribeUnreadMessageCount(const ConversationListFilter& filter) {
-  impl_->SubscribeUnreadMessageCount(filter);
-}
-
-void IMEngine::UnsubscribeUnreadMessageCount(const ConversationListFilter& filter) {
-  impl_->UnsubscribeUnreadMessageCount(filter);
-}
-
 void IMEngine::SetOfflinePushToken(const OfflinePushToken& token, IMCallback callback) {
   impl_->SetOfflinePushToken(token, std::move(callback));
 }
@@ -121,6 +82,19 @@ void IMEngine::DoEnterBackground(const EnterBackgroundParam& param, IMCallback c
 }
 void IMEngine::DoEnterForeground(const EnterForegroundParam& param, IMCallback callback) {
   impl_->DoEnterForeground(param, std::move(callback));
+}
+
+MessageResult IMEngine::SendMessage(std::unique_ptr<Message> message, IMProgressCallback progress,
+                                    IMMessageCallback callback) {
+  return impl_->SendMessage(std::move(message), std::move(progress), std::move(callback));
+}
+
+void IMEngine::CancelSendingMessage(const std::string& message_id, IMMessageCallback callback) {
+  impl_->CancelSendingMessage(message_id, std::move(callback));
+}
+
+MessageResult IMEngine::InsertLocalMessage(std::unique_ptr<Message> message, IMMessageCallback callback) {
+  return impl_->InsertLocalMessage(std::move(message), std::move(callback));
 }
 
 }  // namespace im

@@ -111,12 +111,14 @@ void ConversationManager::SynchronizeConversationList(ResultCallback callback) {
   list_synchronizer_->SynchronizeConversationList(std::move(callback));
 }
 
-void ConversationManager::GetConversationList(const im::ConversationListFilter& filter,
-                                              ConversationPageCallback callback) {
+void ConversationManager::GetConversationList(
+    const im::ConversationListFilter& filter,
+    ModuleCallback<std::vector<std::unique_ptr<im::Conversation>>, uint64_t, bool> callback) {
   if (!callback) return;
   conversation_query_->GetConversationList(
       filter, base::BindOnce(
-                  [](ConversationPageCallback callback, int32_t code, const std::string& message,
+                  [](ModuleCallback<std::vector<std::unique_ptr<im::Conversation>>, uint64_t, bool> callback,
+                     int32_t code, const std::string& message,
                      std::vector<std::shared_ptr<im::Conversation>> list, uint64_t next_sequence, bool is_finished) {
                     std::move(callback).Run(code, message, CloneList(list), next_sequence, is_finished);
                   },
@@ -190,7 +192,7 @@ void ConversationManager::SetDraftMessage(const im::ConversationKey& key, std::u
 }
 
 void ConversationManager::MarkConversation(const std::vector<im::ConversationKey>& keys,
-                                           const std::set<uint64_t>& mark_types, bool enable_mark,
+                                           std::set<uint64_t> mark_types, bool enable_mark,
                                            OperationResultCallback callback) {
   operator_->MarkConversation(keys, mark_types, enable_mark, std::move(callback));
 }
@@ -202,7 +204,7 @@ void ConversationManager::SetConversationCustomData(const std::vector<im::Conver
 }
 
 void ConversationManager::GetUnreadMessageCount(const im::ConversationListFilter& filter,
-                                                UnreadCountCallback callback) {
+                                                ModuleCallback<const im::ConversationListFilter&, uint64_t> callback) {
   unread_info_->GetUnreadMessageCount(filter, std::move(callback));
 }
 

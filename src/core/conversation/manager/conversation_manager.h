@@ -48,6 +48,7 @@ class ConversationManager : public ConversationModule,
                             public ConversationQueryDelegate {
  public:
   using FilterCallback = ConversationQuery::FilterCallback;
+  using OperationResultCallback = ModuleCallback<const std::vector<im::ConversationOperationResult>&>;
 
   static constexpr int32_t kEmptyListCode = 7012;
 
@@ -74,21 +75,24 @@ class ConversationManager : public ConversationModule,
   void ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback) override;
 
   // The app's filtered, paged list (ConversationQuery), as clones.
-  void GetConversationList(const im::ConversationListFilter& filter, ConversationPageCallback callback) override;
+  void GetConversationList(
+      const im::ConversationListFilter& filter,
+      ModuleCallback<std::vector<std::unique_ptr<im::Conversation>>, uint64_t, bool> callback) override;
 
   // Operations on existing conversations (ConversationOperator).
-  void PinConversation(const im::ConversationKey& key, bool is_place_head, ResultCallback callback) override;
+  void PinConversation(const im::ConversationKey& key, bool is_place_head, ModuleCallback<> callback) override;
   void DeleteConversationList(const std::vector<im::ConversationKey>& keys, bool clear_message,
                               OperationResultCallback callback) override;
   void SetDraftMessage(const im::ConversationKey& key, std::unique_ptr<im::DraftMessage> draft,
-                       ResultCallback callback) override;
-  void MarkConversation(const std::vector<im::ConversationKey>& keys, const std::set<uint64_t>& mark_types,
-                        bool enable_mark, OperationResultCallback callback) override;
+                       ModuleCallback<> callback) override;
+  void MarkConversation(const std::vector<im::ConversationKey>& keys, std::set<uint64_t> mark_types, bool enable_mark,
+                        OperationResultCallback callback) override;
   void SetConversationCustomData(const std::vector<im::ConversationKey>& keys, const std::string& custom_data,
                                  OperationResultCallback callback) override;
 
   // Total unread counts by filter (ConversationUnreadInfo).
-  void GetUnreadMessageCount(const im::ConversationListFilter& filter, UnreadCountCallback callback) override;
+  void GetUnreadMessageCount(const im::ConversationListFilter& filter,
+                             ModuleCallback<const im::ConversationListFilter&, uint64_t> callback) override;
   void SubscribeUnreadMessageCount(const im::ConversationListFilter& filter) override;
   void UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter) override;
 

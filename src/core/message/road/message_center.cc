@@ -8,6 +8,7 @@
 #include "core/message/road/message_receiver.h"
 #include "core/message/road/message_source.h"
 #include "core/message/road/repeat_message_checker.h"
+#include "core/message/send/message_sender.h"
 #include "core/message/store/message_storage.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
@@ -41,7 +42,10 @@ MessageCenter::MessageCenter(Database* database)
       receiver_(std::make_unique<MessageReceiver>()),
       dispatcher_(std::make_unique<MessageDispatcher>()),
       c2c_synchronizer_(std::make_unique<C2CMessageSynchronizer>()),
-      group_synchronizer_(std::make_unique<GroupMessageSynchronizer>()) {
+      group_synchronizer_(std::make_unique<GroupMessageSynchronizer>()),
+      sender_(std::make_unique<MessageSender>()) {
+  sender_->SetMessageStorage(message_storage_);
+  sender_->SetRepeatMessageChecker(repeat_message_checker_);
   repeat_message_checker_->SetMessageStorage(message_storage_);
   receiver_->SetDelegate(this);
   dispatcher_->SetMessageStorage(message_storage_);
@@ -67,6 +71,7 @@ void MessageCenter::SetMessageObserver(std::weak_ptr<im::IMMessageObserver> obse
 
 void MessageCenter::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   dispatcher_->SetBriefUserInfoProvider(provider);
+  sender_->SetBriefUserInfoProvider(provider);
 }
 
 void MessageCenter::SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) {
@@ -76,6 +81,7 @@ void MessageCenter::SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) 
 void MessageCenter::SetConversationProvider(ConversationProvider* provider) {
   c2c_synchronizer_->SetConversationProvider(provider);
   group_synchronizer_->SetConversationProvider(provider);
+  sender_->SetConversationProvider(provider);
 }
 
 void MessageCenter::Init() {
@@ -85,6 +91,7 @@ void MessageCenter::Init() {
   dispatcher_->Init();
   c2c_synchronizer_->Init();
   group_synchronizer_->Init();
+  sender_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -97,6 +104,8 @@ void MessageCenter::Init() {
 }
 
 void MessageCenter::Uninit() {
+  // First, while the storage still serves this user: sends under way end.
+  sender_->Uninit();
   message_storage_->Uninit();
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
@@ -109,6 +118,26 @@ void MessageCenter::Uninit() {
   listening_ = false;
   NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
   NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
+}
+
+// ---- Sending ----
+
+void MessageCenter::SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
+  sender_->SendMessage(std::move(message), SendProgressCallback(), std::move(callback));
+}
+
+void MessageCenter::SendMessageWithProgress(std::unique_ptr<im::Message> message, SendProgressCallback progress,
+                                            OwnedMessageCallback callback) {
+  sender_->SendMessage(std::move(message), std::move(progress), std::move(callback));
+}
+
+void MessageCenter::CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) {
+  sender_->CancelSendingMessage(message_id, std::move(callback));
+}
+
+void MessageCenter::ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
+                                             ResultCallback callback) {
+  ClearLocalHistoryMessage(key, begin_time, end_time, false, std::move(callback));
 }
 
 // ---- Synchronisation control ----

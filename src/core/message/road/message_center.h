@@ -1,7 +1,7 @@
 // MessageCenter: the root of the messaging module, the engine's
 // MessageModule. It creates, owns and wires the message components (the
 // storage and the repeat checker it shares between them, the receiver, the
-// dispatcher, the C2C and group synchronisers), receives what they report
+// dispatcher, the C2C and group synchronisers, the sender), receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
 // decides when an incremental C2C synchronisation may run, forwards the
@@ -33,6 +33,7 @@ class Database;
 class GroupMessageSynchronizer;
 class MessageDispatcher;
 class MessageReceiver;
+class MessageSender;
 class MessageStorage;
 class RepeatMessageChecker;
 
@@ -70,13 +71,23 @@ class MessageCenter : public MessageModule,
   // ---- The center's own jobs; each answers with the database's result ----
   // Stores |message| (insert or replace), answers (code, text, a copy) once
   // the row is written, then posts 10004 with source 3 when it was stored.
-  void InsertLocalMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback);
+  void InsertLocalMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
   // Writes the message's content column; answers once written.
-  void UpdateLocalMessageContent(std::unique_ptr<im::Message> message, ResultCallback callback);
+  void UpdateLocalMessageContent(std::unique_ptr<im::Message> message, ResultCallback callback) override;
   // Deletes the conversation's stored messages in [begin, end] (0: open
   // end), compacting afterwards with |release_space|; answers once done.
   void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                 bool release_space, ResultCallback callback);
+  // The app's clear keeps the file's size (no compaction).
+  void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
+                                ResultCallback callback) override;
+
+  // ---- Sending: the MessageSender ----
+  // The message provider's send (no upload progress).
+  void SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
+  void SendMessageWithProgress(std::unique_ptr<im::Message> message, SendProgressCallback progress,
+                               OwnedMessageCallback callback) override;
+  void CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) override;
 
   // ---- MessageReceiverDelegate ----
   void OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) override;
@@ -93,6 +104,7 @@ class MessageCenter : public MessageModule,
   uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
   std::shared_ptr<MessageStorage> storage() const { return message_storage_; }
   bool c2c_synchronizer_running() const;
+  MessageSender* sender() const { return sender_.get(); }
 
  private:
   void StartIncreaseSynchronize();
@@ -107,6 +119,7 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageDispatcher> dispatcher_;
   std::unique_ptr<C2CMessageSynchronizer> c2c_synchronizer_;
   std::unique_ptr<GroupMessageSynchronizer> group_synchronizer_;
+  std::unique_ptr<MessageSender> sender_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

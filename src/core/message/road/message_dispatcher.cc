@@ -6,6 +6,7 @@
 
 #include "core/engine/provider/brief_user_info_provider.h"
 #include "core/engine/util/module_util.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/pb/pb_field_reader.h"
 #include "core/foundation/time/time_util.h"
@@ -136,42 +137,7 @@ void MessageDispatcher::OnCheckRepeatMessage(std::unique_ptr<Pending> pending, i
     const uint64_t delay = now > message.client_time ? now - message.client_time : 0;
     DataReport::GetInstance()->ReportMessageDelay(message.GetMessageKey(), delay, message.receive_time);
   }
-  // Group sequence quality.
-  [&] {
-    if (pending->source == kMessageSourceLongPollingBroadcast) return;
-    if (message.is_xchatroom) {
-      if (pending->source == kMessageSourceLongPolling) {
-        DataReport::GetInstance()->ReportQualityDetail(kQualityChatRoomPoll, message.group_id, message.sequence);
-      } else if (message.is_sequence_continuous) {
-        DataReport::GetInstance()->ReportQualityDetail(kQualityChatRoomPush, message.group_id, message.sequence);
-      } else {
-        NEROVA_LOG(kLogWarn,
-                   "xchatroom message from push, sequence not continuous!message_type:%s|sub_type:0x%x|group_id:%s|"
-                   "group_type:%s|sequence:%llu|client_time:%llu|server_time:%llu",
-                   TypeText(message.message_type), message.message_sub_type, message.group_id.c_str(),
-                   message.group_type.c_str(), static_cast<unsigned long long>(message.sequence),
-                   static_cast<unsigned long long>(message.client_time),
-                   static_cast<unsigned long long>(message.server_time));
-      }
-      return;
-    }
-    if ((pending->source != kMessageSourcePush && pending->source != kMessageSourceGroupSync) ||
-        (message.message_sub_type != kGroupTips && message.message_sub_type != kOrdinary) ||
-        (message.group_type != "Private" && message.group_type != "Public" && message.group_type != "ChatRoom")) {
-      return;
-    }
-    if (message.is_sequence_continuous) {
-      DataReport::GetInstance()->ReportQualityDetail(kQualityGroupPush, message.group_id, message.sequence);
-    } else {
-      NEROVA_LOG(kLogError,
-                 "serious error, message sequence not continuous! message_type:%s|sub_type:0x%x|group_id:%s|"
-                 "group_type:%s|sequence:%llu|client_time:%llu|server_time:%llu",
-                 TypeText(message.message_type), message.message_sub_type, message.group_id.c_str(),
-                 message.group_type.c_str(), static_cast<unsigned long long>(message.sequence),
-                 static_cast<unsigned long long>(message.client_time),
-                 static_cast<unsigned long long>(message.server_time));
-    }
-  }();
+  ReportGroupMessageReceived(message, pending->source);
   if (!message.is_target_receiver) {
     if (message.message_type == kGroup && message.message_sub_type == kOrdinary) {
       NotifyCenter::GetInstance()->Post(kGroupUnreadExcludedEvent, message.group_id,
@@ -180,6 +146,43 @@ void MessageDispatcher::OnCheckRepeatMessage(std::unique_ptr<Pending> pending, i
     return;
   }
   Route(std::move(pending));
+}
+
+void MessageDispatcher::ReportGroupMessageReceived(const im::Message& message, MessageSource source) {
+  if (source == kMessageSourceLongPollingBroadcast) return;
+  if (message.is_xchatroom) {
+    if (source == kMessageSourceLongPolling) {
+      DataReport::GetInstance()->ReportQualityDetail(kQualityChatRoomPoll, message.group_id, message.sequence);
+    } else if (message.is_sequence_continuous) {
+      DataReport::GetInstance()->ReportQualityDetail(kQualityChatRoomPush, message.group_id, message.sequence);
+    } else {
+      NEROVA_LOG_LIMITED(kLogWarn,
+                 "xchatroom message from push, sequence not continuous!message_type:%s|sub_type:0x%x|group_id:%s|"
+                 "group_type:%s|sequence:%llu|client_time:%llu|server_time:%llu",
+                 TypeText(message.message_type), message.message_sub_type, message.group_id.c_str(),
+                 message.group_type.c_str(), static_cast<unsigned long long>(message.sequence),
+                 static_cast<unsigned long long>(message.client_time),
+                 static_cast<unsigned long long>(message.server_time));
+    }
+    return;
+  }
+  if ((source != kMessageSourcePush && source != kMessageSourceGroupSync) ||
+      (message.message_sub_type != kGroupTips && message.message_sub_type != kOrdinary) ||
+      (message.group_type != "Private" && message.group_type != "Public" && message.group_type != "ChatRoom")) {
+    return;
+  }
+  if (message.is_sequence_continuous) {
+    DataReport::GetInstance()->ReportQualityDetail(kQualityGroupPush, message.group_id, message.sequence);
+  } else {
+    // A server's sequence gaps are logged at a bounded rate.
+    NEROVA_LOG_LIMITED(kLogError,
+               "serious error, message sequence not continuous! message_type:%s|sub_type:0x%x|group_id:%s|"
+               "group_type:%s|sequence:%llu|client_time:%llu|server_time:%llu",
+               TypeText(message.message_type), message.message_sub_type, message.group_id.c_str(),
+               message.group_type.c_str(), static_cast<unsigned long long>(message.sequence),
+               static_cast<unsigned long long>(message.client_time),
+               static_cast<unsigned long long>(message.server_time));
+  }
 }
 
 void MessageDispatcher::HandleKnownMessage(Pending* pending) {
@@ -199,6 +202,9 @@ void MessageDispatcher::HandleKnownMessage(Pending* pending) {
                                       static_cast<uint32_t>(pending->source), message);
     if (auto observer = message_observer_.lock()) observer->OnReceiveMessageModified(*message->Clone());
   }
+  // The server's echo of the user's own group message still counts for the
+  // group's sequence quality.
+  if (message->is_message_sender && !message->group_id.empty()) ReportGroupMessageReceived(*message, pending->source);
 }
 
 void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {

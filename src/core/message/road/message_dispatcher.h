@@ -77,6 +77,8 @@ class MessageDispatcher {
   void CheckRepeatMessage(std::unique_ptr<Pending> pending);
   void OnCheckRepeatMessage(std::unique_ptr<Pending> pending, int code, const std::string& text, bool exists);
   void HandleKnownMessage(Pending* pending);
+  // Group sequence quality of a received message (nothing for broadcasts).
+  void ReportGroupMessageReceived(const im::Message& message, MessageSource source);
   void Route(std::unique_ptr<Pending> pending);
   void HandleNewMessage(std::unique_ptr<Pending> pending);
   void UpdateMessageSenderUserInfo(im::Message* message);

@@ -1,5 +1,6 @@
 #include "core/message/road/message_receiver.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/engine/util/module_util.h"
@@ -57,6 +58,7 @@ void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::b
     if (message) messages.push_back(std::move(message));
   } else if (command == kMultiMessagePushCommand) {
     push = codec.DecodeMultiMessagePush(body, &messages);
+    messages.erase(std::remove(messages.begin(), messages.end(), nullptr), messages.end());
   } else {
     return;
   }

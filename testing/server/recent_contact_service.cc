@@ -35,10 +35,14 @@ RecentContactService::RecentContactService(TestService* service, MessageService*
   Register(kTopCommand, &RecentContactService::AnswerTop);
   Register(kBatchDeleteCommand, &RecentContactService::AnswerBatchDelete);
   Register(kMarkCommand, &RecentContactService::AnswerMark);
+  Register(kCreateGroupCommand, &RecentContactService::AnswerCreateGroup);
+  Register(kDeleteGroupCommand, &RecentContactService::AnswerDeleteGroup);
+  Register(kUpdateGroupCommand, &RecentContactService::AnswerUpdateGroup);
 }
 
 RecentContactService::~RecentContactService() {
-  for (const char* command : {kPageGetCommand, kTopCommand, kBatchDeleteCommand, kMarkCommand}) {
+  for (const char* command : {kPageGetCommand, kTopCommand, kBatchDeleteCommand, kMarkCommand, kCreateGroupCommand,
+                              kDeleteGroupCommand, kUpdateGroupCommand}) {
     service_->UnregisterHandler(command);
   }
 }
@@ -327,6 +331,117 @@ std::string RecentContactService::AnswerPageGet(const std::string& user_id, cons
       answer.Message(7, group);
     }
   }
+  return answer.Take();
+}
+
+std::map<uint64_t, std::string> RecentContactService::Groups(const std::string& user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = lists_.find(user_id);
+  return it == lists_.end() ? std::map<uint64_t, std::string>() : it->second.groups;
+}
+
+void RecentContactService::ApplyMember(const std::string& user_id, const PbWireReader& item, uint64_t group_id,
+                                       bool add, uint32_t item_field, uint32_t code_field, uint32_t text_field,
+                                       PbWireWriter* out) {
+  const uint32_t type = static_cast<uint32_t>(item.Number(1));
+  const std::string peer = PeerOf(type, item.Number(2), item.Text(3));
+  const uint32_t code = RefusalOf(user_id, type, peer);
+  if (code == 0) {
+    Entry& entry = EntryOf(user_id, type, peer);
+    if (add) {
+      entry.group_ids.insert(group_id);
+    } else {
+      entry.group_ids.erase(group_id);
+    }
+    entry.version = ++version_;
+  }
+  PbWireWriter result_item;
+  result_item.Varint(1, type);
+  if (type == 1) {
+    result_item.Varint(2, item.Number(2));
+  } else {
+    result_item.Bytes(3, peer);
+  }
+  out->Message(item_field, result_item);
+  out->Varint(code_field, code);
+  out->Bytes(text_field, code == 0 ? "" : "refused");
+}
+
+std::string RecentContactService::AnswerCreateGroup(const std::string& user_id, const std::string& body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PbWireReader request;
+  std::optional<PbWireReader> group;
+  if (user_id.empty() || !request.Parse(body) || !(group = request.Message(2))) {
+    return ErrorAnswer(kBadRequestCode, "bad request");
+  }
+  const std::string name = group->Text(1);
+  const uint64_t id = next_group_id_++;
+  lists_[user_id].groups[id] = name;
+  PbWireWriter entry;
+  PbWireWriter created;
+  created.Bytes(1, name);
+  created.Varint(2, id);
+  entry.Message(1, created);
+  for (const PbWireReader& item : group->Messages(2)) {
+    PbWireWriter result;
+    ApplyMember(user_id, item, id, true, 1, 2, 3, &result);
+    entry.Message(2, result);
+  }
+  PbWireWriter answer;
+  answer.Varint(1001, 0);
+  answer.Message(1, entry);
+  return answer.Take();
+}
+
+std::string RecentContactService::AnswerDeleteGroup(const std::string& user_id, const std::string& body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PbWireReader request;
+  if (user_id.empty() || !request.Parse(body)) return ErrorAnswer(kBadRequestCode, "bad request");
+  const std::string name = request.Text(2);
+  if (uint32_t refusal = RefusalOf(user_id, 0, name)) return ErrorAnswer(refusal, "refused");
+  UserList& list = lists_[user_id];
+  uint64_t id = 0;
+  for (const auto& [group_id, group_name] : list.groups) {
+    if (group_name == name) id = group_id;
+  }
+  if (id == 0) return ErrorAnswer(51001, "no such group");
+  list.groups.erase(id);
+  for (auto& [key, entry] : list.entries) {
+    if (entry.group_ids.erase(id) != 0) entry.version = ++version_;
+  }
+  PbWireWriter deleted;
+  deleted.Varint(2, id);
+  PbWireWriter answer;
+  answer.Varint(1001, 0);
+  answer.Message(1, deleted);
+  return answer.Take();
+}
+
+std::string RecentContactService::AnswerUpdateGroup(const std::string& user_id, const std::string& body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PbWireReader request;
+  std::optional<PbWireReader> update;
+  if (user_id.empty() || !request.Parse(body) || !(update = request.Message(3)) || update->Number(1) != 2) {
+    return ErrorAnswer(kBadRequestCode, "bad request");
+  }
+  const std::string name = update->Text(2);
+  uint64_t id = 0;
+  for (const auto& [group_id, group_name] : lists_[user_id].groups) {
+    if (group_name == name) id = group_id;
+  }
+  if (id == 0) return ErrorAnswer(51001, "no such group");
+  PbWireWriter group;
+  group.Varint(3, id);
+  for (const PbWireReader& member : update->Messages(4)) {
+    std::optional<PbWireReader> item = member.Message(1);
+    if (!item) continue;
+    PbWireWriter result;
+    ApplyMember(user_id, *item, id, member.Number(2) == 1, 2, 3, 4, &result);
+    group.Message(5, result);
+  }
+  PbWireWriter answer;
+  answer.Varint(1001, 0);
+  answer.Message(2, group);
   return answer.Take();
 }
 

@@ -15,8 +15,13 @@
 //   "Recentcontact.MarkContact_PB": sets or clears marks, or sets custom
 //     data; one result per item.
 //
+//   "Recentcontact.CreateContactGroup_PB", "Recentcontact.DelContactGroup_PB",
+//   "Recentcontact.UpdateContactGroup_PB" (add and remove): the user's
+//     conversation groups and their members, one result per item.
+//
 // RefuseItem makes the per-item operations answer a code for that
-// conversation and leave it unchanged.
+// conversation and leave it unchanged; type 0 with a group name refuses
+// the deletion of that conversation group.
 //
 // Pinned conversations are never among the normal pages. Every request
 // body is kept (requests()) so that tests can check the bytes the client
@@ -40,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/server/pb_wire_reader.h"
+#include "testing/server/pb_wire_writer.h"
 #include "testing/server/sso_request.h"
 #include "testing/server/test_message.h"
 
@@ -54,6 +61,9 @@ class RecentContactService {
   static constexpr char kTopCommand[] = "Recentcontact.Top_PB";
   static constexpr char kBatchDeleteCommand[] = "Recentcontact.BatchDelete_PB";
   static constexpr char kMarkCommand[] = "Recentcontact.MarkContact_PB";
+  static constexpr char kCreateGroupCommand[] = "Recentcontact.CreateContactGroup_PB";
+  static constexpr char kDeleteGroupCommand[] = "Recentcontact.DelContactGroup_PB";
+  static constexpr char kUpdateGroupCommand[] = "Recentcontact.UpdateContactGroup_PB";
   static constexpr uint32_t kBadRequestCode = 1;
 
   // One conversation of a user's server list.
@@ -98,6 +108,11 @@ class RecentContactService {
   std::string AnswerTop(const std::string& user_id, const std::string& body);
   std::string AnswerBatchDelete(const std::string& user_id, const std::string& body);
   std::string AnswerMark(const std::string& user_id, const std::string& body);
+  std::string AnswerCreateGroup(const std::string& user_id, const std::string& body);
+  std::string AnswerDeleteGroup(const std::string& user_id, const std::string& body);
+  std::string AnswerUpdateGroup(const std::string& user_id, const std::string& body);
+  // The user's conversation groups (ID -> name).
+  std::map<uint64_t, std::string> Groups(const std::string& user_id) const;
 
  private:
   struct UserList {
@@ -115,12 +130,17 @@ class RecentContactService {
   // The peer of a wire item (type 1: the user ID of its tiny ID).
   std::string PeerOf(uint32_t type, uint64_t tiny_id, const std::string& group_id) const;
   uint32_t RefusalOf(const std::string& user_id, uint32_t type, const std::string& peer) const;
+  // Applies one member change and writes its result entry {item_field,
+  // code_field, text_field} into |out|. Requires mutex_.
+  void ApplyMember(const std::string& user_id, const PbWireReader& item, uint64_t group_id, bool add,
+                   uint32_t item_field, uint32_t code_field, uint32_t text_field, PbWireWriter* out);
 
   TestService* service_;
   MessageService* messages_;
   mutable std::mutex mutex_;
   size_t page_size_ = 100;                      // guarded by mutex_
   uint64_t version_ = 0;                        // guarded by mutex_
+  uint64_t next_group_id_ = 100;                // guarded by mutex_
   std::map<std::string, UserList> lists_;       // guarded by mutex_
   std::vector<std::string> requests_;           // guarded by mutex_
   std::map<std::string, std::vector<std::string>> requests_by_command_;  // guarded by mutex_

@@ -29,6 +29,7 @@ std::vector<std::unique_ptr<im::Conversation>> CloneList(const std::vector<std::
 ConversationManager::ConversationManager()
     : list_synchronizer_(std::make_unique<ConversationListSynchronizer>()),
       operator_(std::make_unique<ConversationOperator>()),
+      group_logic_(std::make_unique<ConversationGroupLogic>()),
       notify_handler_(std::make_unique<ConversationNotifyHandler>()),
       unread_info_(std::make_unique<ConversationUnreadInfo>()),
       conversation_cache_(std::make_shared<ConversationCache>()),
@@ -89,6 +90,7 @@ void ConversationManager::Init() {
   list_synchronizer_->Init(conversation_cache_, conversation_query_, conversation_event_notifier_,
                            conversation_storage_);
   operator_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
+  group_logic_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
   notify_handler_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
   unread_info_->Init();
 }
@@ -98,6 +100,7 @@ void ConversationManager::Uninit() {
   initialized_ = false;
   list_synchronizer_->Uninit();
   operator_->Uninit();
+  group_logic_->Uninit();
   notify_handler_->Uninit();
   unread_info_->Uninit();
   conversation_cache_->Uninit();
@@ -203,6 +206,32 @@ void ConversationManager::SetConversationCustomData(const std::vector<im::Conver
   operator_->SetConversationCustomData(keys, custom_data, std::move(callback));
 }
 
+void ConversationManager::CreateConversationGroup(const std::string& name,
+                                                  const std::vector<im::ConversationKey>& keys,
+                                                  OperationResultCallback callback) {
+  group_logic_->CreateConversationGroup(name, keys, std::move(callback));
+}
+
+void ConversationManager::GetConversationGroupList(ModuleCallback<const std::vector<std::string>&> callback) {
+  group_logic_->GetConversationGroupList(std::move(callback));
+}
+
+void ConversationManager::DeleteConversationGroup(const std::string& name, ModuleCallback<> callback) {
+  group_logic_->DeleteConversationGroup(name, std::move(callback));
+}
+
+void ConversationManager::AddConversationsToGroup(const std::string& name,
+                                                  const std::vector<im::ConversationKey>& keys,
+                                                  OperationResultCallback callback) {
+  group_logic_->AddConversationsToGroup(name, keys, std::move(callback));
+}
+
+void ConversationManager::DeleteConversationsFromGroup(const std::string& name,
+                                                       const std::vector<im::ConversationKey>& keys,
+                                                       OperationResultCallback callback) {
+  group_logic_->DeleteConversationsFromGroup(name, keys, std::move(callback));
+}
+
 void ConversationManager::GetUnreadMessageCount(const im::ConversationListFilter& filter,
                                                 ModuleCallback<const im::ConversationListFilter&, uint64_t> callback) {
   unread_info_->GetUnreadMessageCount(filter, std::move(callback));
@@ -231,7 +260,7 @@ void ConversationManager::OnSynchronizeConversationList(
     const std::vector<std::shared_ptr<im::Conversation>>& /*conversations*/) {}
 
 void ConversationManager::OnSynchronizeConversationGroupList(const std::map<uint64_t, std::string>& groups) {
-  if (!groups.empty()) conversation_storage_->FreshConversationGroupList(groups);
+  if (!groups.empty()) group_logic_->FreshConversationGroupList(groups);
 }
 
 void ConversationManager::OnConversationListLoaded(

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/conversation/cache/conversation_cache_delegate.h"
+#include "core/conversation/group/conversation_group_logic.h"
 #include "core/conversation/notify/conversation_notify_handler_delegate.h"
 #include "core/conversation/operation/conversation_operator.h"
 #include "core/conversation/query/conversation_query.h"
@@ -90,6 +91,16 @@ class ConversationManager : public ConversationModule,
   void SetConversationCustomData(const std::vector<im::ConversationKey>& keys, const std::string& custom_data,
                                  OperationResultCallback callback) override;
 
+  // Conversation groups (ConversationGroupLogic).
+  void CreateConversationGroup(const std::string& name, const std::vector<im::ConversationKey>& keys,
+                               OperationResultCallback callback) override;
+  void GetConversationGroupList(ModuleCallback<const std::vector<std::string>&> callback) override;
+  void DeleteConversationGroup(const std::string& name, ModuleCallback<> callback) override;
+  void AddConversationsToGroup(const std::string& name, const std::vector<im::ConversationKey>& keys,
+                               OperationResultCallback callback) override;
+  void DeleteConversationsFromGroup(const std::string& name, const std::vector<im::ConversationKey>& keys,
+                                    OperationResultCallback callback) override;
+
   // Total unread counts by filter (ConversationUnreadInfo).
   void GetUnreadMessageCount(const im::ConversationListFilter& filter,
                              ModuleCallback<const im::ConversationListFilter&, uint64_t> callback) override;
@@ -117,6 +128,7 @@ class ConversationManager : public ConversationModule,
  private:
   std::unique_ptr<ConversationListSynchronizer> list_synchronizer_;
   std::unique_ptr<ConversationOperator> operator_;
+  std::unique_ptr<ConversationGroupLogic> group_logic_;
   std::unique_ptr<ConversationNotifyHandler> notify_handler_;
   std::unique_ptr<ConversationUnreadInfo> unread_info_;
   std::shared_ptr<ConversationCache> conversation_cache_;

@@ -73,9 +73,14 @@ TEST_F(ConversationGroupTest, MembersChangeOnlyWhereTheServerAccepted) {
   OperationAnswer created =
       RunOperation([&](auto done) { manager_->CreateConversationGroup("work", keys, std::move(done)); });
   ASSERT_EQ(created.code, 0);
-  // The conversation without a row first, then the server's results.
-  EXPECT_EQ(Outcome(created.results), (std::vector<std::pair<std::string, int64_t>>{
-                                          {"c2c_erin", 6017}, {"c2c_bob", 0}, {"c2c_carol", 20001}}));
+  // The conversation without a row first, then the server's results (in
+  // the order the cache handed the conversations out).
+  std::vector<std::pair<std::string, int64_t>> outcome = Outcome(created.results);
+  ASSERT_EQ(outcome.size(), 3u);
+  EXPECT_EQ(outcome[0], (std::pair<std::string, int64_t>{"c2c_erin", 6017}));
+  std::sort(outcome.begin() + 1, outcome.end());
+  EXPECT_EQ(outcome, (std::vector<std::pair<std::string, int64_t>>{
+                         {"c2c_erin", 6017}, {"c2c_bob", 0}, {"c2c_carol", 20001}}));
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"work"}));
   EXPECT_EQ(GroupsOf("c2c_bob"), (std::set<std::string>{"work"}));
   EXPECT_TRUE(GroupsOf("c2c_carol").empty());

@@ -1,0 +1,134 @@
+// ConversationCache: the logged-in user's conversations in memory and the
+// one road by which the conversation components load conversations by key.
+// A load is a task in a serial queue: it takes what the cache holds, reads
+// the rest from ConversationStorage, has ConversationInfoSupplement add
+// profiles and last messages, caches the result and answers. A task that
+// finishes hands its conversations to every waiting task that asked for
+// the same keys. Small field updates are applied to the cached objects and
+// to the queued tasks' results, so no task hands out stale data. When the
+// map passes its capacity the least recently used half is dropped.
+//
+// The queue is bounded (kMaxQueuedTasks): a load beyond it is refused with
+// 7008 rather than queued without end.
+//
+// Logic thread only. Owned (shared) by ConversationManager; other
+// components hold weak references.
+#ifndef NEROVA_CORE_CONVERSATION_CACHE_CONVERSATION_CACHE_H_
+#define NEROVA_CORE_CONVERSATION_CACHE_CONVERSATION_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/conversation/cache/conversation_cache_delegate.h"
+#include "core/conversation/cache/conversation_load_task.h"
+#include "core/model/conversation/conversation.h"
+#include "core/model/conversation/conversation_key.h"
+#include "core/model/message/message.h"
+#include "platform/base/weak_ptr.h"
+
+class C2CUnreadInfo;
+class ConversationInfoSupplement;
+class ConversationStorage;
+class GroupUnreadInfo;
+
+class ConversationCache {
+ public:
+  using ConversationList = ConversationLoadTask::ConversationList;
+  using ListCallback = ConversationLoadTask::Callback;
+  using ConversationCallback = base::OnceCallback<void(const std::shared_ptr<im::Conversation>& conversation)>;
+  using ConversationMap = std::map<im::ConversationKey, std::shared_ptr<im::Conversation>>;
+
+  static constexpr size_t kMaxQueuedTasks = 10000;
+  static constexpr int32_t kTooFrequentCode = 7008;
+  static constexpr int32_t kInterruptedCode = 7009;
+  static constexpr int32_t kMissingCollaboratorCode = 7012;
+  static constexpr uint32_t kDefaultCapacity = 500;
+  static constexpr uint32_t kDefaultCapacityWithoutStorage = 2000;
+
+  ConversationCache();
+  virtual ~ConversationCache();
+  ConversationCache(const ConversationCache&) = delete;
+  ConversationCache& operator=(const ConversationCache&) = delete;
+
+  void SetDelegate(ConversationCacheDelegate* delegate) { delegate_ = delegate; }
+  void SetConversationInfoSupplement(std::weak_ptr<ConversationInfoSupplement> supplement) {
+    info_supplement_ = std::move(supplement);
+  }
+  void SetConversationStorage(std::weak_ptr<ConversationStorage> storage) { storage_ = std::move(storage); }
+
+  // Reads the capacity. Uninit answers every queued task with 7009
+  // "interrupt by uninit" and empties the map.
+  void Init();
+  void Uninit();
+
+  // Loads |keys| (duplicates collapse; invalid keys yield empty
+  // conversations that are never cached). The callback, when given, gets
+  // the shared objects themselves; it may run before this returns.
+  void GetConversationList(const std::vector<im::ConversationKey>& keys, ListCallback callback);
+  // The one conversation of |key|, or a new empty one carrying the key.
+  void GetConversation(const im::ConversationKey& key, ConversationCallback callback);
+  // The cached conversations of |keys|; stamps nothing, loads nothing.
+  ConversationMap GetCachedConversationList(const std::vector<im::ConversationKey>& keys) const;
+
+  // Field updates: applied to the cached conversation of the key and to
+  // the queued tasks' conversations of that key.
+  void UpdateLastMessage(const std::shared_ptr<im::Message>& message);
+  void UpdateC2CUnreadInfo(const C2CUnreadInfo& info);
+  void UpdateGroupUnreadInfo(const GroupUnreadInfo& info);
+  void UpdateC2CReceiptTime(const im::ConversationKey& key, uint64_t time);
+  void UpdateGroupRevokeTime(const im::ConversationKey& key, uint64_t time);
+  void UpdateConversationMark(const im::ConversationKey& key, uint64_t mark);
+  void UpdateConversationCustomData(const im::ConversationKey& key, const std::string& data);
+  void UpdateConversationGroup(const im::ConversationKey& key, const std::set<uint64_t>& group_ids,
+                               const std::set<std::string>& group_names);
+  // Inserts uncached conversations (the objects themselves) and copies the
+  // data of cached ones into the cached objects; then shrinks.
+  void UpdateConversationList(const ConversationList& conversations);
+  // Drops the keys' entries; queued tasks keep theirs.
+  void RemoveConversationList(const std::vector<im::ConversationKey>& keys);
+
+  size_t size() const { return entries_.size(); }
+  uint32_t capacity() const { return capacity_; }
+  void set_capacity_for_testing(uint32_t capacity) { capacity_ = capacity; }
+
+ private:
+  using TaskPtr = std::shared_ptr<ConversationLoadTask>;
+  struct Entry {
+    std::shared_ptr<im::Conversation> conversation;
+    uint64_t stamp = 0;
+  };
+
+  void ReadCapacity();
+  void ExecuteTask(TaskPtr task);
+  void GetConversationListFromCache(const TaskPtr& task);
+  void GetConversationListFromStorage(const TaskPtr& task);
+  void OnGetConversationListFromStorage(TaskPtr task, int32_t code, const std::string& message,
+                                        ConversationList conversations);
+  void OnSupplyConversationInfo(TaskPtr task, int32_t code, const std::string& message,
+                                ConversationList conversations);
+  void OnExecuteTaskComplete(int32_t code, const std::string& message, const TaskPtr& task);
+  void ExecuteNextTask();
+  void RunNextTask();
+  void ShrinkCache();
+  // Applies |change| to the cached conversation of |key| and to the queued
+  // tasks' conversations of that key.
+  void ForEachCopy(const im::ConversationKey& key, const std::function<void(im::Conversation*)>& change);
+
+  ConversationCacheDelegate* delegate_ = nullptr;
+  std::weak_ptr<ConversationInfoSupplement> info_supplement_;
+  std::weak_ptr<ConversationStorage> storage_;
+  bool running_ = false;
+  std::deque<TaskPtr> queue_;
+  uint32_t capacity_ = 0;
+  std::map<im::ConversationKey, Entry> entries_;
+
+  base::WeakPtrFactory<ConversationCache> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_CONVERSATION_CACHE_CONVERSATION_CACHE_H_

@@ -1,0 +1,27 @@
+// ConversationLoadTask: one queued load of ConversationCache: the keys still
+// to be found, the conversations found so far and the caller's callback.
+// Shared between the cache's queue and the storage and supplement answers
+// in flight. Logic thread only.
+#ifndef NEROVA_CORE_CONVERSATION_CACHE_CONVERSATION_LOAD_TASK_H_
+#define NEROVA_CORE_CONVERSATION_CACHE_CONVERSATION_LOAD_TASK_H_
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/model/conversation/conversation.h"
+#include "core/model/conversation/conversation_key.h"
+#include "platform/base/callback.h"
+
+struct ConversationLoadTask {
+  using ConversationList = std::vector<std::shared_ptr<im::Conversation>>;
+  using Callback = base::OnceCallback<void(int32_t code, const std::string& message, const ConversationList& list)>;
+
+  std::set<im::ConversationKey> pending_keys;
+  ConversationList result;
+  Callback callback;
+};
+
+#endif  // NEROVA_CORE_CONVERSATION_CACHE_CONVERSATION_LOAD_TASK_H_

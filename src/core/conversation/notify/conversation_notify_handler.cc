@@ -1,0 +1,192 @@
+#include "core/conversation/notify/conversation_notify_handler.h"
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/conversation/cache/conversation_cache.h"
+#include "core/conversation/notify/conversation_event_notifier.h"
+#include "core/conversation/store/conversation_storage.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/value/value.h"
+#include "core/message/codec/message_key_codec.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr uint32_t kSourceSend = 2;
+constexpr uint32_t kSourceC2CSync = 5;
+constexpr uint32_t kSourceGroupCloud = 8;
+constexpr uint32_t kSourceReplace = 10;
+constexpr int32_t kStatusSending = 1;
+constexpr int32_t kStatusSuccess = 2;
+
+base::Value EncodedLastMessageKey(const im::Conversation& conversation) {
+  MessageKeyCodec codec;
+  std::vector<uint8_t> bytes =
+      conversation.last_message ? codec.Encode(conversation.last_message_key) : std::vector<uint8_t>();
+  return base::Value(std::span<const uint8_t>(bytes));
+}
+
+}  // namespace
+
+ConversationNotifyHandler::ConversationNotifyHandler(NotifyCenter* notify_center)
+    : notify_center_(notify_center ? notify_center : NotifyCenter::GetInstance()) {}
+
+ConversationNotifyHandler::~ConversationNotifyHandler() { Uninit(); }
+
+void ConversationNotifyHandler::Init(std::weak_ptr<ConversationCache> cache,
+                                     std::weak_ptr<ConversationEventNotifier> notifier,
+                                     std::weak_ptr<ConversationStorage> storage) {
+  conversation_cache_ = std::move(cache);
+  conversation_event_notifier_ = std::move(notifier);
+  conversation_storage_ = std::move(storage);
+  UpdateServerConfig();
+  if (listening_) return;
+  listening_ = true;
+  auto weak = weak_factory_.GetWeakPtr();
+  notify_center_->Register(kConversationMessageEvent, this,
+                           base::BindRepeating(&ConversationNotifyHandler::OnUpdateLastMessage, weak));
+  notify_center_->Register(kMessageStatusEvent, this,
+                           base::BindRepeating(&ConversationNotifyHandler::OnUpdateLastMessageStatus, weak));
+  notify_center_->Register(kServerConfigUpdatedEvent, this,
+                           base::BindRepeating(&ConversationNotifyHandler::UpdateServerConfig, weak));
+}
+
+void ConversationNotifyHandler::Uninit() {
+  if (!listening_) return;
+  listening_ = false;
+  for (int32_t event : {kConversationMessageEvent, kMessageStatusEvent, kServerConfigUpdatedEvent}) {
+    notify_center_->Unregister(event, this);
+  }
+}
+
+void ConversationNotifyHandler::UpdateServerConfig() {
+  support_unread_count_for_meeting_ =
+      SystemConfig::GetInstance()->GetServerConfigUInt64("support_unread_count_for_meeting") != 0;
+}
+
+void ConversationNotifyHandler::OnUpdateLastMessage(const im::ConversationKey& key, uint32_t source,
+                                                    const std::shared_ptr<im::Message>& message) {
+  if (message && message->IsOnlineOnly()) {
+    NEROVA_LOG(kLogError, "ignore online message");
+    return;
+  }
+  auto cache = conversation_cache_.lock();
+  if (!cache) {
+    NEROVA_LOG(kLogError, "invalid conversation_cache_");
+    return;
+  }
+  cache->GetConversation(key, base::BindOnce(&ConversationNotifyHandler::HandleUpdateLastMessage,
+                                             weak_factory_.GetWeakPtr(), source, message));
+}
+
+void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::shared_ptr<im::Message> message,
+                                                        const std::shared_ptr<im::Conversation>& conversation) {
+  if (!conversation->last_message && !message) return;
+  const bool was_local = conversation->IsLocalExist();
+  if (source == kSourceReplace) {
+    conversation->SetLastMessage(message);
+    if (!was_local) return;
+    auto storage = conversation_storage_.lock();
+    if (storage && !conversation->IsXChatRoom()) {
+      base::Value row(base::Value::Type::DICTIONARY);
+      row.SetKey("last_message_key", EncodedLastMessageKey(*conversation));
+      storage->UpdateConversation(conversation->GetConversationKey(), row);
+    }
+    if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
+    return;
+  }
+  // An older message than the one held changes nothing at all.
+  if (conversation->last_message && message && IsMessageNewer(conversation->last_message.get(), message.get())) return;
+  const std::string old_id = conversation->last_message ? conversation->last_message->GetMessageUniqueID() : "";
+  if (!message || !message->excluded_from_last_message) conversation->SetLastMessage(message);
+  const std::string new_id = conversation->last_message ? conversation->last_message->GetMessageUniqueID() : "";
+
+  if (message && message->message_status == kStatusSuccess) {
+    if (conversation->conversation_type == 2) {
+      UpdateGroupSequenceAndUnread(*message, conversation.get());
+    } else if (!was_local) {
+      C2CUnreadInfo info;
+      if (delegate_ == nullptr) {
+        NEROVA_LOG(kLogError, "invalid delegate_");
+      } else if (delegate_->GetC2CUnreadInfo(conversation->user_id, &info)) {
+        conversation->c2c_read_timestamp = info.message_read_timestamp;
+        conversation->unread_message_count = info.unread_message_count;
+      }
+    }
+  }
+
+  const bool counts_as_last = !message || !message->excluded_from_last_message;
+  bool refresh = true;
+  if (old_id == new_id) {
+    if (source == kSourceSend) {
+      refresh = (message && message->message_status == kStatusSending && counts_as_last) || !was_local;
+    } else if (source >= kSourceC2CSync && source <= kSourceGroupCloud) {
+      refresh = !was_local;
+    } else {
+      refresh = counts_as_last || !was_local;
+    }
+  }
+  auto storage = conversation_storage_.lock();
+  if (refresh && storage) conversation->SetActiveTime(storage->GetNextActiveTime());
+  Store(conversation, was_local);
+  if (delegate_ != nullptr) delegate_->OnConversationUnreadChanged();
+}
+
+void ConversationNotifyHandler::UpdateGroupSequenceAndUnread(const im::Message& message,
+                                                             im::Conversation* conversation) {
+  if (message.sequence > conversation->group_latest_sequence) conversation->group_latest_sequence = message.sequence;
+  if (message.is_message_sender) return;
+  if (conversation->group_type == "ChatRoom" && !support_unread_count_for_meeting_) return;
+  if (message.excluded_from_unread_count) {
+    notify_center_->Post(kExcludedFromUnreadEvent, message.group_id, std::set<uint64_t>{message.sequence});
+    return;
+  }
+  const uint64_t seen = conversation->group_read_sequence + conversation->group_ignored_unread_sequence_count;
+  if (seen <= conversation->group_latest_sequence) {
+    conversation->unread_message_count = conversation->group_latest_sequence - seen;
+  }
+}
+
+void ConversationNotifyHandler::Store(const std::shared_ptr<im::Conversation>& conversation, bool was_local) {
+  auto storage = conversation_storage_.lock();
+  const bool stored = storage && !conversation->IsXChatRoom();
+  if (was_local) {
+    if (stored) {
+      base::Value row(base::Value::Type::DICTIONARY);
+      row.SetKey("msg_unread", base::Value(conversation->unread_message_count));
+      row.SetKey("active_time", base::Value(conversation->active_time));
+      row.SetKey("group_latest_seq", base::Value(conversation->group_latest_sequence));
+      row.SetKey("last_message_key", EncodedLastMessageKey(*conversation));
+      storage->UpdateConversation(conversation->GetConversationKey(), row);
+    }
+    if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
+    return;
+  }
+  if (stored) storage->InsertConversationList({conversation}, true);
+  if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyNewConversation({conversation});
+}
+
+void ConversationNotifyHandler::OnUpdateLastMessageStatus(const im::MessageKey& key, uint32_t status) {
+  auto cache = conversation_cache_.lock();
+  if (!cache) {
+    NEROVA_LOG(kLogError, "invalid conversation_cache_");
+    return;
+  }
+  cache->GetConversation(GetConversationKeyOfMessageKey(key),
+                         base::BindOnce(&ConversationNotifyHandler::HandleUpdateLastMessageStatus,
+                                        weak_factory_.GetWeakPtr(), key, status));
+}
+
+void ConversationNotifyHandler::HandleUpdateLastMessageStatus(im::MessageKey key, uint32_t status,
+                                                              const std::shared_ptr<im::Conversation>& conversation) {
+  if (!conversation->IsLocalExist() || !conversation->last_message) return;
+  if (!(conversation->last_message->GetMessageKey() == key)) return;
+  if (conversation->last_message->message_status == static_cast<int32_t>(status)) return;
+  conversation->last_message->message_status = static_cast<int32_t>(status);
+  if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
+}

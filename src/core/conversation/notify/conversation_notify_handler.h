@@ -1,0 +1,74 @@
+// ConversationNotifyHandler: turns what the messaging side announces into
+// conversation changes. Every stored, sent, received, synchronised or
+// fetched message (event 10004) may become its conversation's last
+// message; with it move the group's latest sequence and unread count, the
+// first unread record of a new C2C conversation and the active time that
+// orders the list. The changed columns go to the table "session" and the
+// conversation is reported as new or changed. Event 10005 updates the
+// status of a held last message.
+//
+// Logic thread only (NotifyCenter calls it on the posting thread, the logic
+// thread). Owned by ConversationManager; its collaborators are weak
+// references handed over at Init.
+#ifndef NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_NOTIFY_HANDLER_H_
+#define NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_NOTIFY_HANDLER_H_
+
+#include <cstdint>
+#include <memory>
+
+#include "core/conversation/notify/conversation_notify_handler_delegate.h"
+#include "core/model/conversation/conversation.h"
+#include "core/model/conversation/conversation_key.h"
+#include "core/model/message/message.h"
+#include "core/model/message/message_key.h"
+#include "platform/base/weak_ptr.h"
+
+class ConversationCache;
+class ConversationEventNotifier;
+class ConversationStorage;
+class NotifyCenter;
+
+class ConversationNotifyHandler {
+ public:
+  static constexpr int32_t kConversationMessageEvent = 10004;
+  static constexpr int32_t kMessageStatusEvent = 10005;
+  static constexpr int32_t kExcludedFromUnreadEvent = 10016;
+  static constexpr int32_t kServerConfigUpdatedEvent = 10023;
+
+  explicit ConversationNotifyHandler(NotifyCenter* notify_center = nullptr);
+  ~ConversationNotifyHandler();
+  ConversationNotifyHandler(const ConversationNotifyHandler&) = delete;
+  ConversationNotifyHandler& operator=(const ConversationNotifyHandler&) = delete;
+
+  void SetDelegate(ConversationNotifyHandlerDelegate* delegate) { delegate_ = delegate; }
+  void Init(std::weak_ptr<ConversationCache> cache, std::weak_ptr<ConversationEventNotifier> notifier,
+            std::weak_ptr<ConversationStorage> storage);
+  void Uninit();
+
+  // Event 10004.
+  void OnUpdateLastMessage(const im::ConversationKey& key, uint32_t source,
+                           const std::shared_ptr<im::Message>& message);
+  // Event 10005.
+  void OnUpdateLastMessageStatus(const im::MessageKey& key, uint32_t status);
+
+ private:
+  void UpdateServerConfig();
+  void HandleUpdateLastMessage(uint32_t source, std::shared_ptr<im::Message> message,
+                               const std::shared_ptr<im::Conversation>& conversation);
+  void HandleUpdateLastMessageStatus(im::MessageKey key, uint32_t status,
+                                     const std::shared_ptr<im::Conversation>& conversation);
+  void UpdateGroupSequenceAndUnread(const im::Message& message, im::Conversation* conversation);
+  void Store(const std::shared_ptr<im::Conversation>& conversation, bool was_local);
+
+  NotifyCenter* notify_center_;
+  ConversationNotifyHandlerDelegate* delegate_ = nullptr;
+  std::weak_ptr<ConversationCache> conversation_cache_;
+  std::weak_ptr<ConversationEventNotifier> conversation_event_notifier_;
+  std::weak_ptr<ConversationStorage> conversation_storage_;
+  bool support_unread_count_for_meeting_ = false;
+  bool listening_ = false;
+
+  base::WeakPtrFactory<ConversationNotifyHandler> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_NOTIFY_HANDLER_H_

@@ -1,0 +1,448 @@
+#include "core/conversation/unread/conversation_unread_info.h"
+
+#include <utility>
+
+#include "core/conversation/blob/conversation_content_codec.h"
+#include "core/conversation/cache/conversation_cache.h"
+#include "core/conversation/notify/conversation_event_notifier.h"
+#include "core/conversation/query/conversation_info_supplement.h"
+#include "core/conversation/store/conversation_storage.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/time/time_util.h"
+#include "core/foundation/value/value.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+base::Value C2CUnreadRow(const im::Conversation& conversation) {
+  base::Value row(base::Value::Type::DICTIONARY);
+  row.SetKey("c2c_readed_time", base::Value(conversation.c2c_read_timestamp));
+  row.SetKey("msg_unread", base::Value(conversation.unread_message_count));
+  return row;
+}
+
+}  // namespace
+
+ConversationUnreadInfo::ConversationUnreadInfo(NotifyCenter* notify_center)
+    : notify_center_(notify_center ? notify_center : NotifyCenter::GetInstance()) {}
+
+ConversationUnreadInfo::~ConversationUnreadInfo() {
+  if (listening_) {
+    for (int32_t event : {kC2CUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent}) {
+      notify_center_->Unregister(event, this);
+    }
+  }
+}
+
+void ConversationUnreadInfo::Init() {
+  UpdateServerConfig();
+  is_group_unread_ready_ = false;
+  if (listening_) return;
+  listening_ = true;
+  auto weak = weak_factory_.GetWeakPtr();
+  notify_center_->Register(kC2CUnreadEvent, this,
+                           base::BindRepeating(&ConversationUnreadInfo::OnUpdateC2CUnreadInfo, weak));
+  notify_center_->Register(kServerConfigUpdatedEvent, this,
+                           base::BindRepeating(&ConversationUnreadInfo::UpdateServerConfig, weak));
+  notify_center_->Register(kNetworkChangedEvent, this,
+                           base::BindRepeating(&ConversationUnreadInfo::OnNetworkChanged, weak));
+}
+
+void ConversationUnreadInfo::Uninit() {
+  if (listening_) {
+    listening_ = false;
+    for (int32_t event : {kC2CUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent}) {
+      notify_center_->Unregister(event, this);
+    }
+  }
+  auto pending = std::move(pending_requests_);
+  pending_requests_.clear();
+  for (auto& [filter, callbacks] : pending) {
+    for (auto& callback : callbacks) {
+      NEROVA_LOG(kLogWarn, "get total unread message count was interrupted because of Uninit");
+      if (callback) {
+        std::move(callback).Run(kInterruptedCode, "get total unread message count was interrupted because of Uninit",
+                                filter, 0);
+      }
+    }
+  }
+  unread_counts_.clear();
+  count_valid_until_ = 0;
+  excluded_c2c_user_ids_.clear();
+  excluded_group_ids_.clear();
+  pending_c2c_unread_infos_.clear();
+  update_timer_.Stop();
+  is_group_unread_ready_ = false;
+}
+
+void ConversationUnreadInfo::UpdateServerConfig() {
+  support_unread_count_for_meeting_ =
+      SystemConfig::GetInstance()->GetServerConfigUInt64("support_unread_count_for_meeting") != 0;
+}
+
+void ConversationUnreadInfo::OnNetworkChanged(bool connected) {
+  if (!connected) is_group_unread_ready_ = false;
+}
+
+uint64_t ConversationUnreadInfo::GroupUnread(const im::Conversation& conversation) const {
+  const uint64_t seen = conversation.group_read_sequence + conversation.group_ignored_unread_sequence_count;
+  if (conversation.group_latest_sequence < seen) return 0;
+  if (conversation.group_type == "ChatRoom" && !support_unread_count_for_meeting_) return 0;
+  return conversation.group_latest_sequence - seen;
+}
+
+// ---- Records of the synchronisation after login ----
+
+void ConversationUnreadInfo::ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback) {
+  auto storage = conversation_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid conversation_storage_");
+    if (callback) std::move(callback).Run(kMissingCollaboratorCode, "invalid conversation_storage_");
+    return;
+  }
+  std::vector<std::string> user_ids;
+  for (const auto& info : infos) user_ids.push_back(info.user_id);
+  storage->GetC2CConversationListWithUnreadMessage(
+      user_ids, base::BindOnce(&ConversationUnreadInfo::OnProcessC2CUnreadInfo, weak_factory_.GetWeakPtr(), infos,
+                               std::move(callback)));
+}
+
+void ConversationUnreadInfo::OnProcessC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, ResultCallback callback,
+                                                    int32_t /*code*/, const std::string& /*message*/,
+                                                    ConversationList conversations) {
+  pending_c2c_unread_infos_.clear();
+  std::map<std::string, C2CUnreadInfo> by_user;
+  for (const auto& info : infos) by_user[info.user_id] = info;
+  ConversationList changed;
+  ConversationStorage::ColumnChanges rows;
+  auto cache = conversation_cache_.lock();
+  std::set<std::string> stored;
+  for (const auto& conversation : conversations) {
+    stored.insert(conversation->user_id);
+    uint64_t read_time = conversation->c2c_read_timestamp;
+    uint64_t unread = 0;
+    auto it = by_user.find(conversation->user_id);
+    if (it != by_user.end()) {
+      read_time = it->second.message_read_timestamp;
+      unread = it->second.unread_message_count;
+    }
+    if (read_time == conversation->c2c_read_timestamp && unread == conversation->unread_message_count) continue;
+    conversation->c2c_read_timestamp = read_time;
+    conversation->unread_message_count = unread;
+    if (cache) {
+      C2CUnreadInfo info;
+      info.user_id = conversation->user_id;
+      info.tiny_id = conversation->tiny_id;
+      info.message_read_timestamp = read_time;
+      info.unread_message_count = unread;
+      cache->UpdateC2CUnreadInfo(info);
+    }
+    rows[conversation->GetConversationKey()] = C2CUnreadRow(*conversation);
+    changed.push_back(conversation);
+    NEROVA_LOG(kLogInfo, "conversation_key:%s|unread_message_count:%llu|message_read_timestamp:%llu",
+               conversation->GetConversationKey().ToString().c_str(), static_cast<unsigned long long>(unread),
+               static_cast<unsigned long long>(read_time));
+  }
+  for (const auto& [user_id, info] : by_user) {
+    if (stored.count(user_id) == 0) pending_c2c_unread_infos_[user_id] = info;
+  }
+  auto storage = conversation_storage_.lock();
+  if (storage && !rows.empty()) storage->UpdateConversationList(rows);
+  if (!changed.empty()) {
+    if (auto supplement = conversation_info_supplement_.lock()) {
+      supplement->SupplyConversationInfo(
+          changed, ConversationInfoSupplement::kSupplyAll,
+          base::BindOnce(
+              [](base::WeakPtr<ConversationUnreadInfo> self, int32_t, const std::string&, ConversationList list) {
+                if (!self) return;
+                if (auto notifier = self->conversation_event_notifier_.lock()) notifier->NotifyConversationChanged(list);
+              },
+              weak_factory_.GetWeakPtr()));
+    } else {
+      NEROVA_LOG(kLogError, "invalid conversation_info_supplement_");
+    }
+    UpdateUnreadMessageCount();
+  }
+  if (callback) std::move(callback).Run(0, "");
+}
+
+void ConversationUnreadInfo::OnUpdateC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos) {
+  if (infos.empty()) return;
+  auto cache = conversation_cache_.lock();
+  if (!cache) {
+    NEROVA_LOG(kLogError, "invalid conversation_cache_");
+    return;
+  }
+  std::vector<im::ConversationKey> keys;
+  for (const auto& info : infos) keys.emplace_back(1, info.user_id);
+  cache->GetConversationList(keys, base::BindOnce(&ConversationUnreadInfo::HandleUpdateC2CUnreadInfo,
+                                                  weak_factory_.GetWeakPtr(), infos));
+}
+
+void ConversationUnreadInfo::HandleUpdateC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, int32_t /*code*/,
+                                                       const std::string& /*message*/,
+                                                       const ConversationList& conversations) {
+  std::map<std::string, std::shared_ptr<im::Conversation>> by_user;
+  for (const auto& conversation : conversations) by_user[conversation->user_id] = conversation;
+  ConversationList changed;
+  ConversationStorage::ColumnChanges rows;
+  for (const auto& info : infos) {
+    auto it = by_user.find(info.user_id);
+    if (it == by_user.end()) {
+      NEROVA_LOG(kLogError, "Unexpected");
+      continue;
+    }
+    const auto& conversation = it->second;
+    if (!conversation->IsLocalExist()) continue;
+    pending_c2c_unread_infos_.erase(info.user_id);
+    if (conversation->c2c_read_timestamp == info.message_read_timestamp &&
+        conversation->unread_message_count == info.unread_message_count) {
+      continue;
+    }
+    conversation->c2c_read_timestamp = info.message_read_timestamp;
+    conversation->unread_message_count = info.unread_message_count;
+    rows[conversation->GetConversationKey()] = C2CUnreadRow(*conversation);
+    changed.push_back(conversation);
+    NEROVA_LOG(kLogInfo, "conversation_key:%s|unread_message_count:%llu|message_read_timestamp:%llu",
+               conversation->GetConversationKey().ToString().c_str(),
+               static_cast<unsigned long long>(info.unread_message_count),
+               static_cast<unsigned long long>(info.message_read_timestamp));
+  }
+  if (rows.empty()) return;
+  if (auto storage = conversation_storage_.lock()) storage->UpdateConversationList(rows);
+  if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged(changed);
+  UpdateUnreadMessageCount();
+}
+
+void ConversationUnreadInfo::ProcessGroupUnreadInfo(bool is_login_synchronization,
+                                                    const std::vector<GroupUnreadInfo>& infos,
+                                                    ResultCallback callback) {
+  if (infos.empty()) {
+    if (callback) std::move(callback).Run(0, "OK");
+    return;
+  }
+  auto cache = conversation_cache_.lock();
+  if (!cache) {
+    NEROVA_LOG(kLogError, "invalid conversation_cache_");
+    if (callback) std::move(callback).Run(kMissingCollaboratorCode, "invalid conversation_cache_");
+    return;
+  }
+  std::vector<im::ConversationKey> keys;
+  for (const auto& info : infos) keys.emplace_back(2, info.group_id);
+  cache->GetConversationList(keys, base::BindOnce(&ConversationUnreadInfo::HandleUpdateGroupUnreadInfo,
+                                                  weak_factory_.GetWeakPtr(), is_login_synchronization, infos,
+                                                  std::move(callback)));
+}
+
+void ConversationUnreadInfo::HandleUpdateGroupUnreadInfo(bool is_login_synchronization,
+                                                         std::vector<GroupUnreadInfo> infos, ResultCallback callback,
+                                                         int32_t /*code*/, const std::string& /*message*/,
+                                                         const ConversationList& conversations) {
+  std::map<std::string, std::shared_ptr<im::Conversation>> by_group;
+  for (const auto& conversation : conversations) by_group[conversation->group_id] = conversation;
+  ConversationList changed;
+  ConversationStorage::ColumnChanges rows;
+  ConversationContentCodec content_codec;
+  for (const auto& info : infos) {
+    auto it = by_group.find(info.group_id);
+    if (it == by_group.end()) {
+      NEROVA_LOG(kLogError, "Unexpected");
+      continue;
+    }
+    im::Conversation& conversation = *it->second;
+    if (conversation.group_latest_sequence == info.group_latest_sequence &&
+        conversation.group_read_sequence == info.group_read_sequence &&
+        conversation.group_ignored_unread_sequence_count == info.ignored_unread_sequence_count) {
+      continue;
+    }
+    // Sequences only grow: a late record must not move them back.
+    if (info.group_latest_sequence > conversation.group_latest_sequence) {
+      conversation.group_latest_sequence = info.group_latest_sequence;
+    }
+    if (info.group_read_sequence > conversation.group_read_sequence) {
+      conversation.group_read_sequence = info.group_read_sequence;
+    }
+    conversation.group_ignored_unread_sequence_count = info.ignored_unread_sequence_count;
+    conversation.unread_message_count = GroupUnread(conversation);
+    auto& mentions = conversation.group_at_info_list;
+    std::erase_if(mentions, [&](const im::GroupAtInfo& at) {
+      return at.at_message_sequence <= conversation.group_read_sequence;
+    });
+    if (!conversation.IsLocalExist() && !IsTopicID(conversation.group_id)) continue;
+    base::Value row(base::Value::Type::DICTIONARY);
+    row.SetKey("msg_unread", base::Value(conversation.unread_message_count));
+    row.SetKey("group_latest_seq", base::Value(conversation.group_latest_sequence));
+    row.SetKey("group_readed_seq", base::Value(conversation.group_read_sequence));
+    std::vector<uint8_t> content = content_codec.Encode(conversation.draft.get(), conversation.group_at_info_list);
+    row.SetKey("content", base::Value(std::span<const uint8_t>(content)));
+    row.SetKey("flag", base::Value(conversation.GetConversationFlag()));
+    rows[conversation.GetConversationKey()] = std::move(row);
+    changed.push_back(it->second);
+  }
+  if (!rows.empty()) {
+    if (auto storage = conversation_storage_.lock()) storage->UpdateConversationList(rows);
+    if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged(changed);
+    UpdateUnreadMessageCount();
+  }
+  if (is_login_synchronization) is_group_unread_ready_ = true;
+  if (callback) std::move(callback).Run(0, "");
+}
+
+bool ConversationUnreadInfo::GetC2CUnreadInfo(const std::string& user_id, C2CUnreadInfo* info) const {
+  auto it = pending_c2c_unread_infos_.find(user_id);
+  if (it == pending_c2c_unread_infos_.end()) return false;
+  if (info != nullptr) *info = it->second;
+  return true;
+}
+
+// ---- Totals by filter ----
+
+bool ConversationUnreadInfo::ResolveGroupID(const im::ConversationListFilter& filter,
+                                            base::OnceCallback<void(im::ConversationListFilter)> next) {
+  if (filter.conversation_group_name.empty()) {
+    std::move(next).Run(filter);
+    return true;
+  }
+  auto storage = conversation_storage_.lock();
+  if (!storage) return false;
+  auto copy = std::make_shared<im::ConversationListFilter>(filter);
+  storage->GetConversationGroupID(
+      filter.conversation_group_name,
+      base::BindOnce(
+          [](std::shared_ptr<im::ConversationListFilter> filter,
+             base::OnceCallback<void(im::ConversationListFilter)> next, int32_t code, const std::string&,
+             int64_t group_id) {
+            if (code != 0) {
+              NEROVA_LOG(kLogWarn, "convert conversation group name:%s failed",
+                         filter->conversation_group_name.c_str());
+            }
+            filter->conversation_group_id = static_cast<uint64_t>(group_id);
+            std::move(next).Run(*filter);
+          },
+          copy, std::move(next)));
+  return true;
+}
+
+void ConversationUnreadInfo::GetUnreadMessageCount(const im::ConversationListFilter& filter,
+                                                   UnreadCountCallback callback) {
+  // The first question for the overall total starts the reporting of its
+  // changes.
+  if (filter.IsNull() && unread_counts_.count(filter) == 0) unread_counts_[filter] = kNotCounted;
+  auto shared_callback = std::make_shared<UnreadCountCallback>(std::move(callback));
+  const bool resolved = ResolveGroupID(
+      filter, base::BindOnce(
+                  [](base::WeakPtr<ConversationUnreadInfo> self, std::shared_ptr<UnreadCountCallback> callback,
+                     im::ConversationListFilter filter) {
+                    if (self) self->CheckUnreadMessageCountFromCache(std::move(*callback), filter);
+                  },
+                  weak_factory_.GetWeakPtr(), shared_callback));
+  if (!resolved) {
+    NotifyUnreadMessageCountResult(std::move(*shared_callback), kMissingCollaboratorCode,
+                                   "invalid conversation_storage_", filter, 0);
+  }
+}
+
+void ConversationUnreadInfo::CheckUnreadMessageCountFromCache(UnreadCountCallback callback,
+                                                              const im::ConversationListFilter& filter) {
+  auto it = unread_counts_.find(filter);
+  if (it != unread_counts_.end() && it->second != kNotCounted && GetServerTimeMs() < count_valid_until_) {
+    NEROVA_LOG(kLogInfo, "filter:%s|total_unread_count(cache):%llu", filter.ToString().c_str(),
+               static_cast<unsigned long long>(it->second));
+    return NotifyUnreadMessageCountResult(std::move(callback), 0, "OK", filter, it->second);
+  }
+  pending_requests_[filter].push_back(std::move(callback));
+  UpdateUnreadMessageCount();
+}
+
+void ConversationUnreadInfo::SubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
+  ResolveGroupID(filter, base::BindOnce(&ConversationUnreadInfo::AddSubscription, weak_factory_.GetWeakPtr()));
+}
+
+void ConversationUnreadInfo::UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
+  ResolveGroupID(filter, base::BindOnce(&ConversationUnreadInfo::RemoveSubscription, weak_factory_.GetWeakPtr()));
+}
+
+void ConversationUnreadInfo::AddSubscription(im::ConversationListFilter filter) {
+  unread_counts_.emplace(filter, kNotCounted);
+}
+
+void ConversationUnreadInfo::RemoveSubscription(im::ConversationListFilter filter) { unread_counts_.erase(filter); }
+
+void ConversationUnreadInfo::OnConversationListLoaded() { UpdateUnreadMessageCount(); }
+
+void ConversationUnreadInfo::OnUnreadMessageCleared() {
+  for (auto& [filter, count] : unread_counts_) count = kNotCounted;
+  UpdateUnreadMessageCount();
+}
+
+void ConversationUnreadInfo::UpdateUnreadMessageCount() {
+  if (pending_requests_.empty() && unread_counts_.empty()) return;
+  // Every trigger postpones the recount to 250 ms after the last one.
+  update_timer_.Stop();
+  update_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(kRecountDelayMs),
+                      base::BindOnce(&ConversationUnreadInfo::InternalUpdateUnreadMessageCount,
+                                     weak_factory_.GetWeakPtr()));
+}
+
+void ConversationUnreadInfo::InternalUpdateUnreadMessageCount() {
+  auto storage = conversation_storage_.lock();
+  if (!storage) {
+    auto pending = std::move(pending_requests_);
+    pending_requests_.clear();
+    for (auto& [filter, callbacks] : pending) {
+      for (auto& callback : callbacks) {
+        NotifyUnreadMessageCountResult(std::move(callback), kMissingCollaboratorCode, "invalid conversation_storage_",
+                                       filter, 0);
+      }
+    }
+    return;
+  }
+  std::set<im::ConversationListFilter> filters;
+  for (const auto& [filter, callbacks] : pending_requests_) filters.insert(filter);
+  for (const auto& [filter, count] : unread_counts_) filters.insert(filter);
+  if (filters.empty()) return;
+  storage->GetUnreadMessageCount(
+      filters, excluded_group_ids_, excluded_c2c_user_ids_,
+      base::BindOnce(&ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage, weak_factory_.GetWeakPtr()));
+}
+
+void ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage(
+    int32_t code, const std::string& message, const std::map<im::ConversationListFilter, uint64_t>& totals) {
+  if (code != 0) {
+    auto pending = std::move(pending_requests_);
+    pending_requests_.clear();
+    for (auto& [filter, callbacks] : pending) {
+      for (auto& callback : callbacks) NotifyUnreadMessageCountResult(std::move(callback), code, message, filter, 0);
+    }
+    return;
+  }
+  for (const auto& [filter, count] : totals) {
+    auto pending = pending_requests_.find(filter);
+    if (pending != pending_requests_.end()) {
+      NEROVA_LOG(kLogInfo, "filter:%s|total_unread_count(storage):%llu", filter.ToString().c_str(),
+                 static_cast<unsigned long long>(count));
+      auto callbacks = std::move(pending->second);
+      pending_requests_.erase(pending);
+      for (auto& callback : callbacks) NotifyUnreadMessageCountResult(std::move(callback), code, message, filter, count);
+    }
+    auto subscribed = unread_counts_.find(filter);
+    if (subscribed != unread_counts_.end() && subscribed->second != count) {
+      subscribed->second = count;
+      if (auto observer = observer_.lock()) observer->OnTotalUnreadMessageCountChanged(&filter, count);
+    }
+  }
+  count_valid_until_ = GetServerTimeMs() + kCountLifetimeMs;
+}
+
+void ConversationUnreadInfo::NotifyUnreadMessageCountResult(UnreadCountCallback callback, int32_t code,
+                                                            const std::string& message,
+                                                            const im::ConversationListFilter& filter, uint64_t count) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s|filter:%s", code, message.c_str(),
+               filter.ToString().c_str());
+  }
+  if (callback) std::move(callback).Run(code, message, filter, count);
+}

@@ -1,0 +1,139 @@
+// ConversationUnreadInfo: keeps the unread count and read position of every
+// conversation right and answers and reports total unread counts by
+// filter. Inputs: the C2C and group unread records of the synchronisation
+// after login (through the manager), the C2C unread records of later
+// synchronisations (event 10006), and the app's questions and
+// subscriptions. It owns no table: it changes the cache's conversations and
+// the "session" rows through the storage, and reports changes through the
+// event notifier and the observer's OnTotalUnreadMessageCountChanged.
+//
+// Totals are counted by one storage statement for all filters at once, at
+// most once per 250 ms quiet period (the update timer), and repeated
+// questions within one second of a count are answered from memory.
+//
+// Logic thread only. Owned by ConversationManager.
+#ifndef NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
+#define NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/engine/module/module_callbacks.h"
+#include "core/engine/observer/im_conversation_observer.h"
+#include "core/engine/record/c2c_unread_info.h"
+#include "core/engine/record/group_unread_info.h"
+#include "core/model/conversation/conversation.h"
+#include "core/model/conversation/conversation_list_filter.h"
+#include "platform/base/callback.h"
+#include "platform/base/one_shot_timer.h"
+#include "platform/base/weak_ptr.h"
+
+class ConversationCache;
+class ConversationEventNotifier;
+class ConversationInfoSupplement;
+class ConversationStorage;
+class NotifyCenter;
+
+class ConversationUnreadInfo {
+ public:
+  using ConversationList = std::vector<std::shared_ptr<im::Conversation>>;
+  using UnreadCountCallback = base::OnceCallback<void(int32_t code, const std::string& message,
+                                                      const im::ConversationListFilter& filter, uint64_t count)>;
+
+  static constexpr int32_t kC2CUnreadEvent = 10006;
+  static constexpr int32_t kServerConfigUpdatedEvent = 10023;
+  static constexpr int32_t kNetworkChangedEvent = 10001;
+  static constexpr int32_t kInterruptedCode = 7009;
+  static constexpr int32_t kMissingCollaboratorCode = 7012;
+  static constexpr int kRecountDelayMs = 250;
+  static constexpr uint64_t kCountLifetimeMs = 1000;
+  static constexpr uint64_t kNotCounted = ~uint64_t{0};
+
+  explicit ConversationUnreadInfo(NotifyCenter* notify_center = nullptr);
+  ~ConversationUnreadInfo();
+  ConversationUnreadInfo(const ConversationUnreadInfo&) = delete;
+  ConversationUnreadInfo& operator=(const ConversationUnreadInfo&) = delete;
+
+  void SetConversationObserver(std::weak_ptr<im::IMConversationObserver> observer) { observer_ = std::move(observer); }
+  void SetConversationCache(std::weak_ptr<ConversationCache> cache) { conversation_cache_ = std::move(cache); }
+  void SetConversationEventNotifier(std::weak_ptr<ConversationEventNotifier> notifier) {
+    conversation_event_notifier_ = std::move(notifier);
+  }
+  void SetConversationInfoSupplement(std::weak_ptr<ConversationInfoSupplement> supplement) {
+    conversation_info_supplement_ = std::move(supplement);
+  }
+  void SetConversationStorage(std::weak_ptr<ConversationStorage> storage) { conversation_storage_ = std::move(storage); }
+
+  void Init();
+  // Answers every pending question with 7009 and forgets every count.
+  void Uninit();
+
+  void ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback);
+  void ProcessGroupUnreadInfo(bool is_login_synchronization, const std::vector<GroupUnreadInfo>& infos,
+                              ResultCallback callback);
+  void GetUnreadMessageCount(const im::ConversationListFilter& filter, UnreadCountCallback callback);
+  void SubscribeUnreadMessageCount(const im::ConversationListFilter& filter);
+  void UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter);
+  bool GetC2CUnreadInfo(const std::string& user_id, C2CUnreadInfo* info) const;
+  bool IsGroupUnreadInfoReady() const { return is_group_unread_ready_; }
+
+  // Delegate entries of the manager.
+  void OnConversationListLoaded();
+  void OnUnreadMessageCleared();
+
+  // Event 10006: C2C unread records of a later synchronisation.
+  void OnUpdateC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos);
+
+  bool IsRecountScheduledForTesting() const { return update_timer_.IsRunning(); }
+  void FireRecountForTesting() { update_timer_.FireNow(); }
+
+ private:
+  void UpdateServerConfig();
+  void OnNetworkChanged(bool connected);
+  void OnProcessC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, ResultCallback callback, int32_t code,
+                              const std::string& message, ConversationList conversations);
+  void HandleUpdateC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, int32_t code, const std::string& message,
+                                 const ConversationList& conversations);
+  void HandleUpdateGroupUnreadInfo(bool is_login_synchronization, std::vector<GroupUnreadInfo> infos,
+                                   ResultCallback callback, int32_t code, const std::string& message,
+                                   const ConversationList& conversations);
+  // Runs |next| with the filter whose conversation group name is resolved
+  // to its ID; false when the storage is gone.
+  bool ResolveGroupID(const im::ConversationListFilter& filter,
+                      base::OnceCallback<void(im::ConversationListFilter)> next);
+  void AddSubscription(im::ConversationListFilter filter);
+  void RemoveSubscription(im::ConversationListFilter filter);
+  void CheckUnreadMessageCountFromCache(UnreadCountCallback callback, const im::ConversationListFilter& filter);
+  void UpdateUnreadMessageCount();
+  void InternalUpdateUnreadMessageCount();
+  void OnGetUnreadMessageCountFromStorage(int32_t code, const std::string& message,
+                                          const std::map<im::ConversationListFilter, uint64_t>& totals);
+  void NotifyUnreadMessageCountResult(UnreadCountCallback callback, int32_t code, const std::string& message,
+                                      const im::ConversationListFilter& filter, uint64_t count);
+  uint64_t GroupUnread(const im::Conversation& conversation) const;
+
+  NotifyCenter* notify_center_;
+  std::weak_ptr<im::IMConversationObserver> observer_;
+  std::weak_ptr<ConversationCache> conversation_cache_;
+  std::weak_ptr<ConversationEventNotifier> conversation_event_notifier_;
+  std::weak_ptr<ConversationInfoSupplement> conversation_info_supplement_;
+  std::weak_ptr<ConversationStorage> conversation_storage_;
+  std::map<im::ConversationListFilter, std::vector<UnreadCountCallback>> pending_requests_;
+  std::map<im::ConversationListFilter, uint64_t> unread_counts_;
+  uint64_t count_valid_until_ = 0;
+  std::set<std::string> excluded_c2c_user_ids_;
+  std::set<std::string> excluded_group_ids_;
+  base::OneShotTimer update_timer_;
+  bool support_unread_count_for_meeting_ = false;
+  bool is_group_unread_ready_ = false;
+  bool listening_ = false;
+  std::map<std::string, C2CUnreadInfo> pending_c2c_unread_infos_;
+
+  base::WeakPtrFactory<ConversationUnreadInfo> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_

@@ -1,0 +1,152 @@
+// RecentContactService: the test service's side of the conversation list
+// commands. It keeps each user's server conversation list in step with the
+// messages the MessageService has stored (a C2C message makes or refreshes
+// the conversation with the peer for both users; a group the user was put
+// into lists the group's latest message) and answers:
+//
+//   "Recentcontact.PageGet_PB": the conversations changed after the
+//     request's time stamp, page by page (kPageSize by default) by index;
+//     once they are done, every pinned conversation, page by page by the
+//     pin index; the last page carries field 3 = 1 and the new time stamp
+//     (the list's change counter).
+//   "Recentcontact.Top_PB": pins or unpins one conversation.
+//   "Recentcontact.BatchDelete_PB": deletes conversations from the list
+//     (a later message brings one back); one result per item.
+//   "Recentcontact.MarkContact_PB": sets or clears marks, or sets custom
+//     data; one result per item.
+//
+//   "Recentcontact.CreateContactGroup_PB", "Recentcontact.DelContactGroup_PB",
+//   "Recentcontact.UpdateContactGroup_PB" (add and remove): the user's
+//     conversation groups and their members, one result per item.
+//
+// RefuseItem makes the per-item operations answer a code for that
+// conversation and leave it unchanged; type 0 with a group name refuses
+// the deletion of that conversation group.
+//
+// Pinned conversations are never among the normal pages. Every request
+// body is kept (requests()) so that tests can check the bytes the client
+// sent. A body that does not parse is answered with result code 1.
+//
+//   nerova::testing::RecentContactService contacts(&service, messages.get());
+//   contacts.JoinGroup("alice", "group1", "Public");
+//   contacts.SetPinned("alice", 1, "bob", true);
+//
+// Handlers run on the service's thread; every public method may be called
+// from any thread. Unregisters its handlers when destroyed.
+#ifndef NEROVA_TESTING_SERVER_RECENT_CONTACT_SERVICE_H_
+#define NEROVA_TESTING_SERVER_RECENT_CONTACT_SERVICE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/server/pb_wire_reader.h"
+#include "testing/server/pb_wire_writer.h"
+#include "testing/server/sso_request.h"
+#include "testing/server/test_message.h"
+
+namespace nerova::testing {
+
+class MessageService;
+class TestService;
+
+class RecentContactService {
+ public:
+  static constexpr char kPageGetCommand[] = "Recentcontact.PageGet_PB";
+  static constexpr char kTopCommand[] = "Recentcontact.Top_PB";
+  static constexpr char kBatchDeleteCommand[] = "Recentcontact.BatchDelete_PB";
+  static constexpr char kMarkCommand[] = "Recentcontact.MarkContact_PB";
+  static constexpr char kCreateGroupCommand[] = "Recentcontact.CreateContactGroup_PB";
+  static constexpr char kDeleteGroupCommand[] = "Recentcontact.DelContactGroup_PB";
+  static constexpr char kUpdateGroupCommand[] = "Recentcontact.UpdateContactGroup_PB";
+  static constexpr uint32_t kBadRequestCode = 1;
+
+  // One conversation of a user's server list.
+  struct Entry {
+    uint32_t type = 1;  // 1 C2C, 2 group
+    std::string peer;   // peer user ID or group ID
+    std::string group_type;
+    bool pinned = false;
+    uint64_t mark = 0;
+    std::string custom_data;
+    std::set<uint64_t> group_ids;
+    uint64_t read_sequence = 0;
+    std::optional<TestMessage> last_message;
+    // The list's change counter when this entry last changed.
+    uint64_t version = 0;
+    // Deleted from the list until a newer message arrives.
+    bool deleted = false;
+  };
+
+  RecentContactService(TestService* service, MessageService* messages);
+  RecentContactService(const RecentContactService&) = delete;
+  RecentContactService& operator=(const RecentContactService&) = delete;
+  ~RecentContactService();
+
+  void SetPageSize(size_t page_size);
+  // Lists the group in |user_id|'s conversations.
+  void JoinGroup(const std::string& user_id, const std::string& group_id, const std::string& group_type);
+  // |type| 1 C2C (|peer| a user ID), 2 group. Creates the entry when absent.
+  void SetPinned(const std::string& user_id, uint32_t type, const std::string& peer, bool pinned);
+  void SetConversationGroups(const std::string& user_id, const std::map<uint64_t, std::string>& groups);
+  // The user's list after bringing it in step with the stored messages.
+  std::vector<Entry> List(const std::string& user_id);
+  // Per-item operations on this conversation answer |code| and change
+  // nothing.
+  void RefuseItem(const std::string& user_id, uint32_t type, const std::string& peer, uint32_t code);
+  // Page requests received (bodies), in order.
+  std::vector<std::string> requests() const;
+  // Bodies received for |command|, in order.
+  std::vector<std::string> requests(const std::string& command) const;
+
+  std::string AnswerPageGet(const std::string& user_id, const std::string& body);
+  std::string AnswerTop(const std::string& user_id, const std::string& body);
+  std::string AnswerBatchDelete(const std::string& user_id, const std::string& body);
+  std::string AnswerMark(const std::string& user_id, const std::string& body);
+  std::string AnswerCreateGroup(const std::string& user_id, const std::string& body);
+  std::string AnswerDeleteGroup(const std::string& user_id, const std::string& body);
+  std::string AnswerUpdateGroup(const std::string& user_id, const std::string& body);
+  // The user's conversation groups (ID -> name).
+  std::map<uint64_t, std::string> Groups(const std::string& user_id) const;
+
+ private:
+  struct UserList {
+    std::map<std::pair<uint32_t, std::string>, Entry> entries;
+    std::map<uint64_t, std::string> groups;
+  };
+
+  // Brings the user's list in step with the stored messages. Requires mutex_.
+  void Refresh(const std::string& user_id);
+  Entry& EntryOf(const std::string& user_id, uint32_t type, const std::string& peer);
+  std::string EncodeItem(const std::string& user_id, const Entry& entry) const;
+  std::string UserOf(const SsoRequest& request) const;
+  void Register(const char* command,
+                std::string (RecentContactService::*answer)(const std::string&, const std::string&));
+  // The peer of a wire item (type 1: the user ID of its tiny ID).
+  std::string PeerOf(uint32_t type, uint64_t tiny_id, const std::string& group_id) const;
+  uint32_t RefusalOf(const std::string& user_id, uint32_t type, const std::string& peer) const;
+  // Applies one member change and writes its result entry {item_field,
+  // code_field, text_field} into |out|. Requires mutex_.
+  void ApplyMember(const std::string& user_id, const PbWireReader& item, uint64_t group_id, bool add,
+                   uint32_t item_field, uint32_t code_field, uint32_t text_field, PbWireWriter* out);
+
+  TestService* service_;
+  MessageService* messages_;
+  mutable std::mutex mutex_;
+  size_t page_size_ = 100;                      // guarded by mutex_
+  uint64_t version_ = 0;                        // guarded by mutex_
+  uint64_t next_group_id_ = 100;                // guarded by mutex_
+  std::map<std::string, UserList> lists_;       // guarded by mutex_
+  std::vector<std::string> requests_;           // guarded by mutex_
+  std::map<std::string, std::vector<std::string>> requests_by_command_;  // guarded by mutex_
+  std::map<std::pair<std::string, std::pair<uint32_t, std::string>>, uint32_t> refusals_;  // guarded by mutex_
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_RECENT_CONTACT_SERVICE_H_

@@ -1,0 +1,105 @@
+#include "core/conversation/cache/conversation_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "conversation/conversation_test_env.h"
+#include "conversation/fake_providers.h"
+#include "core/conversation/query/conversation_info_supplement.h"
+#include "core/storage/notify/notify_center.h"
+
+namespace conversation_test {
+namespace {
+
+using List = std::vector<std::shared_ptr<im::Conversation>>;
+
+struct Loaded {
+  bool done = false;
+  int32_t code = -1;
+  List list;
+};
+
+class CacheTest : public StorageTest {
+ protected:
+  CacheTest() {
+    supplement_->SetBriefUserInfoProvider(&providers_);
+    supplement_->SetBriefGroupInfoProvider(&providers_);
+    supplement_->SetMessageProvider(&providers_);
+    supplement_->SetConversationStorage(storage_);
+    cache_.SetConversationInfoSupplement(supplement_);
+    cache_.SetConversationStorage(storage_);
+    cache_.Init();
+  }
+  ~CacheTest() override { cache_.Uninit(); }
+
+  static ConversationCache::ListCallback Capture(Loaded* out) {
+    return base::BindOnce(
+        [](Loaded* out, int32_t code, const std::string&, const List& list) {
+          out->done = true;
+          out->code = code;
+          out->list = list;
+        },
+        out);
+  }
+
+  FakeProviders providers_;
+  NotifyCenter bus_;
+  std::shared_ptr<ConversationInfoSupplement> supplement_ = std::make_shared<ConversationInfoSupplement>(&bus_);
+  ConversationCache cache_;
+};
+
+TEST_F(CacheTest, WaitingTasksTakeTheConversationsOfTheTaskAheadOfThem) {
+  storage_->InsertConversationList({C2C("bob", 5)}, true);
+  Drain();
+  Loaded first, second, third;
+  // The same key twice collapses; an invalid key is answered empty and
+  // never cached.
+  cache_.GetConversationList({{1, "bob"}, {1, "bob"}, {0, ""}}, Capture(&first));
+  cache_.GetConversationList({{1, "bob"}}, Capture(&second));
+  cache_.GetConversationList({{1, "bob"}}, Capture(&third));
+  ASSERT_TRUE(env_.RunUntil([&] { return first.done && second.done && third.done; }));
+  ASSERT_EQ(first.list.size(), 2u);
+  ASSERT_EQ(second.list.size(), 1u);
+  ASSERT_EQ(third.list.size(), 1u);
+  // One object for every task: the later ones were handed the first's.
+  std::shared_ptr<im::Conversation> bob = second.list[0];
+  EXPECT_EQ(bob->GetConversationKey().conversation_id, "bob");
+  EXPECT_EQ(third.list[0], bob);
+  EXPECT_TRUE(std::find(first.list.begin(), first.list.end(), bob) != first.list.end());
+  EXPECT_EQ(cache_.size(), 1u);
+}
+
+TEST_F(CacheTest, PassingTheCapacityKeepsTheMostRecentlyUsedHalf) {
+  cache_.set_capacity_for_testing(4);
+  cache_.UpdateConversationList({C2C("a", 1), C2C("b", 2), C2C("c", 3), C2C("d", 4)});
+  EXPECT_EQ(cache_.size(), 4u) << "at the capacity nothing is dropped";
+  // A read of "a" makes it recent; "e" passes the capacity.
+  Loaded read;
+  cache_.GetConversationList({{1, "a"}}, Capture(&read));
+  ASSERT_TRUE(read.done) << "a cached key is answered at once";
+  cache_.UpdateConversationList({C2C("e", 5)});
+  EXPECT_EQ(cache_.size(), 2u);
+  EXPECT_EQ(cache_.GetCachedConversationList({{1, "a"}, {1, "e"}}).size(), 2u);
+  env_.RunUntilIdle();
+}
+
+TEST_F(CacheTest, TheQueueIsBoundedAndUninitAnswersWhatWaits) {
+  std::vector<Loaded> loads(ConversationCache::kMaxQueuedTasks + 1);
+  for (auto& load : loads) cache_.GetConversationList({{1, "nobody"}}, Capture(&load));
+  // The head waits for the table; the one beyond the bound is refused.
+  EXPECT_TRUE(loads.back().done);
+  EXPECT_EQ(loads.back().code, ConversationCache::kTooFrequentCode);
+  EXPECT_FALSE(loads.front().done);
+
+  cache_.Uninit();
+  for (size_t i = 0; i + 1 < loads.size(); ++i) {
+    ASSERT_TRUE(loads[i].done) << i;
+    EXPECT_EQ(loads[i].code, ConversationCache::kInterruptedCode);
+  }
+  // The late table answer changes nothing.
+  env_.RunUntilIdle();
+  Drain();
+  EXPECT_EQ(cache_.size(), 0u);
+}
+
+}  // namespace
+}  // namespace conversation_test

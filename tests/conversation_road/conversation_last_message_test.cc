@@ -1,0 +1,76 @@
+// The list kept current by the message road: pushed C2C and group messages
+// become their conversations' last messages, move them to the top of the
+// list, raise the group's latest sequence and unread count and create the
+// conversations that did not exist; an older message changes nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/model/element/text_element.h"
+#include "tests/conversation_road/conversation_road_fixture.h"
+
+namespace conversation_road {
+namespace {
+
+std::string TextOf(const im::Conversation& conversation) {
+  if (!conversation.last_message || conversation.last_message->message_elements.empty()) return "";
+  auto* text = dynamic_cast<const im::TextElement*>(conversation.last_message->message_elements[0].get());
+  return text ? text->content : "";
+}
+
+bool Contains(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+const im::Conversation* Find(const std::vector<std::unique_ptr<im::Conversation>>& list, const std::string& key) {
+  for (const auto& conversation : list) {
+    if (conversation->GetConversationKey().ToString() == key) return conversation.get();
+  }
+  return nullptr;
+}
+
+TEST_F(ConversationRoadTest, ReceivedMessagesKeepTheListCurrent) {
+  messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100, "old bob"));
+  contacts_->JoinGroup("alice", "group1", "Public");
+  pushes_->SetGroupMembers("group1", {"alice", "bob", "erin"});
+  messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 90, "group one"));
+  Login("alice");
+  ASSERT_EQ(ListAll().size(), 2u);
+
+  // A message older than bob's last one, then the new ones.
+  pushes_->DeliverC2C(C2CText("bob", "alice", now_ - 200, "older still"));
+  pushes_->DeliverC2C(C2CText("dave", "alice", now_ + 1, "hello from dave"));
+  pushes_->DeliverGroup(GroupText("erin", "group1", now_ + 2, "erin in the group"), {"alice", "bob", "erin"});
+  ASSERT_TRUE(Waiters().WaitUntil([&] {
+    return Contains(app_->new_keys(), "c2c_dave") && Contains(app_->changed_keys(), "group_group1");
+  }));
+
+  std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+  ASSERT_EQ(list.size(), 3u);
+  // The latest activity first.
+  EXPECT_EQ(list[0]->GetConversationKey().ToString(), "group_group1");
+  EXPECT_EQ(list[1]->GetConversationKey().ToString(), "c2c_dave");
+  EXPECT_EQ(list[2]->GetConversationKey().ToString(), "c2c_bob");
+  EXPECT_EQ(TextOf(*list[0]), "erin in the group");
+  EXPECT_EQ(list[0]->group_latest_sequence, 2u);
+  EXPECT_EQ(list[0]->unread_message_count, 2u);
+  EXPECT_EQ(TextOf(*list[1]), "hello from dave");
+  EXPECT_EQ(TextOf(*list[2]), "old bob") << "an older message is not the last message";
+
+  // What the list shows is stored: the next login reads it from the table.
+  Logout();
+  Login("alice");
+  list = ListAll();
+  const im::Conversation* group = Find(list, "group_group1");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->group_latest_sequence, 2u);
+  const im::Conversation* dave = Find(list, "c2c_dave");
+  ASSERT_NE(dave, nullptr);
+  EXPECT_EQ(TextOf(*dave), "hello from dave");
+}
+
+}  // namespace
+}  // namespace conversation_road

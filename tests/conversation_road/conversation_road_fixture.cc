@@ -1,0 +1,278 @@
+#include "tests/conversation_road/conversation_road_fixture.h"
+
+#include <ctime>
+#include <utility>
+
+#include "core/conversation/manager/conversation_module_factory.h"
+#include "core/model/server/server_address.h"
+#include "platform/base/bind.h"
+#include "testing/server/message_bodies.h"
+#include "testing/support/test_server_key.h"
+
+namespace conversation_road {
+
+namespace {
+
+ConversationManager* g_manager = nullptr;
+
+class RecordingFactory : public ConversationModuleFactory {
+ public:
+  std::unique_ptr<ConversationModule> CreateConversation() override {
+    auto manager = std::make_unique<ConversationManager>();
+    g_manager = manager.get();
+    return manager;
+  }
+};
+
+std::vector<std::string> KeysOf(const ConversationRecorder::ConversationList& list) {
+  std::vector<std::string> keys;
+  for (const auto& conversation : list) keys.push_back(conversation->GetConversationKey().ToString());
+  return keys;
+}
+
+}  // namespace
+
+void Waiter::Changed() {
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  changed_.notify_all();
+}
+
+bool Waiter::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  // Conditions on the service's state are not announced: they are looked
+  // at again every few milliseconds as well as on each change.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    changed_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+Waiter& Waiters() {
+  static Waiter waiter;
+  return waiter;
+}
+
+void ConversationRecorder::OnSyncServerFinish(int32_t&, const std::string&) {
+  ++sync_finishes_;
+  Waiters().Changed();
+}
+
+void ConversationRecorder::OnNewConversation(const ConversationList& list) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& key : KeysOf(list)) new_keys_.push_back(std::move(key));
+  }
+  Waiters().Changed();
+}
+
+void ConversationRecorder::OnConversationChanged(const ConversationList& list) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& key : KeysOf(list)) changed_keys_.push_back(std::move(key));
+  }
+  Waiters().Changed();
+}
+
+void ConversationRecorder::OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter,
+                                                            uint64_t count) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    totals_.emplace_back(filter ? filter->conversation_type : -1, count);
+  }
+  Waiters().Changed();
+}
+
+std::vector<std::pair<int32_t, uint64_t>> ConversationRecorder::totals() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return totals_;
+}
+
+void ConversationRecorder::OnConversationDeleted(const std::vector<im::ConversationKey>& keys) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& key : keys) deleted_keys_.push_back(key.ToString());
+  }
+  Waiters().Changed();
+}
+
+std::vector<std::string> ConversationRecorder::deleted_keys() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return deleted_keys_;
+}
+
+std::vector<std::string> ConversationRecorder::new_keys() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return new_keys_;
+}
+
+std::vector<std::string> ConversationRecorder::changed_keys() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return changed_keys_;
+}
+
+void ConversationRoadTest::SetUp() {
+  EngineModuleFactory::SetForProcess(std::make_unique<RecordingFactory>());
+  service_ = std::make_unique<nerova::testing::TestService>();
+  ASSERT_TRUE(service_->Start());
+  login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);
+  ids_ = std::make_unique<nerova::testing::IDService>(service_.get());
+  messages_ = std::make_unique<nerova::testing::MessageService>(service_.get());
+  pushes_ = std::make_unique<nerova::testing::MessagePushService>(service_.get(), login_.get(), messages_.get());
+  contacts_ = std::make_unique<nerova::testing::RecentContactService>(service_.get(), messages_.get());
+  for (const char* user : {"alice", "bob", "carol", "dave", "erin", "frank"}) {
+    nerova::testing::TestUser added = login_->AddUser(user, std::string(user) + "-sig");
+    ids_->AddUser(user, added.tiny_id);
+  }
+  now_ = static_cast<uint32_t>(std::time(nullptr));
+
+  engine_ = im::IMEngine::GetInstance();
+  manager_ = g_manager;
+  ASSERT_NE(manager_, nullptr);
+  app_ = std::make_shared<ConversationRecorder>();
+  engine_->SetConversationObserver(app_);
+  im::ServerInfoSetting custom;
+  custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_->sso_port())};
+  engine_->SetCustomServerInfo(custom);
+  im::SDKConfig config;
+  config.sdk_app_id = service_->user().sdk_app_id;
+  config.sdk_init_path = dir_.Child("data");
+  config.log_setting.log_file_path = dir_.Child("log");
+  config.log_setting.enable_console_log = false;
+  config.network_info.network_status = 2;
+  engine_->Init(config);
+}
+
+void ConversationRoadTest::TearDown() {
+  if (engine_ != nullptr) {
+    if (!engine_->GetLoginUserID().empty()) Logout();
+    engine_->Uninit();
+    OnLogicThread([] {});
+  }
+  if (service_) service_->Stop();
+}
+
+void ConversationRoadTest::Login(const std::string& user_id) {
+  const int finishes = app_->sync_finishes();
+  std::atomic<int32_t> code{-1};
+  engine_->Login(user_id, user_id + "-sig", [&](int32_t c, const std::string&) {
+    code = c;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
+  ASSERT_EQ(code.load(), 0);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->sync_finishes() > finishes; }));
+}
+
+void ConversationRoadTest::Logout() {
+  std::atomic<int32_t> code{-1};
+  engine_->Logout([&](int32_t c, const std::string&) {
+    code = c;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
+}
+
+void ConversationRoadTest::OnLogicThread(std::function<void()> fn) {
+  std::atomic<bool> done{false};
+  engine_->PostDelayedTask(0, [&](int32_t, const std::string&) {
+    fn();
+    done = true;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
+}
+
+nerova::testing::TestMessage ConversationRoadTest::C2CText(const std::string& from, const std::string& to,
+                                                           uint32_t time, const std::string& text) const {
+  nerova::testing::TestMessage m;
+  auto sender = service_->users().FindByUserId(from);
+  auto receiver = service_->users().FindByUserId(to);
+  m.sender_user_id = from;
+  m.sender_tiny_id = sender ? sender->tiny_id : 0;
+  m.receiver_user_id = to;
+  m.receiver_tiny_id = receiver ? receiver->tiny_id : 0;
+  m.sdk_app_id = service_->user().sdk_app_id;
+  m.sequence = time;
+  m.random = time * 7u + 1;
+  m.server_time = time;
+  m.client_time = time;
+  m.body = nerova::testing::MessageBodies::TextBody(text);
+  return m;
+}
+
+nerova::testing::TestMessage ConversationRoadTest::GroupText(const std::string& from, const std::string& group_id,
+                                                             uint32_t time, const std::string& text) const {
+  nerova::testing::TestMessage m = C2CText(from, "", time, text);
+  m.kind = nerova::testing::TestMessage::kKindGroup;
+  m.receiver_tiny_id = 0;
+  m.group_id = group_id;
+  m.group_type = "Public";
+  m.sequence = 0;
+  return m;
+}
+
+ConversationRoadTest::OperationAnswer ConversationRoadTest::RunOperation(
+    const std::function<void(base::OnceCallback<void(int32_t, const std::string&,
+                                                     const std::vector<im::ConversationOperationResult>&)>)>& start) {
+  auto answer = std::make_shared<OperationAnswer>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  OnLogicThread([&] {
+    start(base::BindOnce(
+        [](std::shared_ptr<OperationAnswer> answer, std::shared_ptr<std::atomic<bool>> done, int32_t code,
+           const std::string& message, const std::vector<im::ConversationOperationResult>& results) {
+          answer->code = code;
+          answer->message = message;
+          answer->results = results;
+          *done = true;
+          Waiters().Changed();
+        },
+        answer, done));
+  });
+  EXPECT_TRUE(Waiters().WaitUntil([&] { return done->load(); }));
+  return *answer;
+}
+
+ConversationRoadTest::OperationAnswer ConversationRoadTest::RunResult(const std::function<void(ResultCallback)>& start) {
+  auto answer = std::make_shared<OperationAnswer>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  OnLogicThread([&] {
+    start(base::BindOnce(
+        [](std::shared_ptr<OperationAnswer> answer, std::shared_ptr<std::atomic<bool>> done, int32_t code,
+           const std::string& message) {
+          answer->code = code;
+          answer->message = message;
+          *done = true;
+          Waiters().Changed();
+        },
+        answer, done));
+  });
+  EXPECT_TRUE(Waiters().WaitUntil([&] { return done->load(); }));
+  return *answer;
+}
+
+std::vector<std::unique_ptr<im::Conversation>> ConversationRoadTest::ListAll() {
+  std::atomic<bool> done{false};
+  std::vector<std::unique_ptr<im::Conversation>> result;
+  int32_t result_code = -1;
+  OnLogicThread([&] {
+    im::ConversationListFilter filter;
+    filter.count = 1000;
+    manager_->GetConversationList(
+        filter, base::BindOnce(
+                    [](std::vector<std::unique_ptr<im::Conversation>>* out, int32_t* out_code, std::atomic<bool>* done,
+                       int32_t code, const std::string&, std::vector<std::unique_ptr<im::Conversation>> list,
+                       uint64_t, bool) {
+                      *out_code = code;
+                      *out = std::move(list);
+                      *done = true;
+                      Waiters().Changed();
+                    },
+                    &result, &result_code, &done));
+  });
+  EXPECT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
+  return result;
+}
+
+}  // namespace conversation_road

@@ -1,0 +1,97 @@
+// Total unread counts by filter through the real storage: answers by
+// conversation type, the 250 ms recount that gathers questions (run by hand
+// on the logic thread), and the reports of subscribed totals when a pushed
+// group message raises a count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/base/bind.h"
+#include "tests/conversation_road/conversation_road_fixture.h"
+
+namespace conversation_road {
+namespace {
+
+im::ConversationListFilter OfType(int32_t type) {
+  im::ConversationListFilter filter;
+  filter.conversation_type = type;
+  return filter;
+}
+
+class ConversationUnreadTest : public ConversationRoadTest {
+ protected:
+  void SetUp() override {
+    ConversationRoadTest::SetUp();
+    contacts_->JoinGroup("alice", "group1", "Public");
+    contacts_->JoinGroup("alice", "group2", "Public");
+    pushes_->SetGroupMembers("group1", {"alice", "bob"});
+    for (int i = 0; i < 3; ++i) {
+      messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 100 + i, "g1"));
+    }
+    messages_->store().AddGroupMessage(GroupText("bob", "group2", now_ - 50, "g2"));
+  }
+
+  // Asks for |filters| at once on the logic thread; the recount is run by
+  // hand, so all of them are answered by one count.
+  std::vector<uint64_t> CountTogether(const std::vector<im::ConversationListFilter>& filters) {
+    std::vector<uint64_t> counts(filters.size(), ~uint64_t{0});
+    std::atomic<size_t> answered{0};
+    bool scheduled = false;
+    OnLogicThread([&] {
+      for (size_t i = 0; i < filters.size(); ++i) {
+        manager_->GetUnreadMessageCount(
+            filters[i], base::BindOnce(
+                            [](uint64_t* out, std::atomic<size_t>* answered, int32_t code, const std::string&,
+                               const im::ConversationListFilter&, uint64_t count) {
+                              EXPECT_EQ(code, 0);
+                              *out = count;
+                              ++*answered;
+                              Waiters().Changed();
+                            },
+                            &counts[i], &answered));
+      }
+      scheduled = manager_->unread_info()->IsRecountScheduledForTesting();
+      EXPECT_EQ(answered.load(), 0u) << "nothing is answered before the recount";
+      manager_->unread_info()->FireRecountForTesting();
+    });
+    EXPECT_TRUE(scheduled);
+    EXPECT_TRUE(Waiters().WaitUntil([&] { return answered.load() == filters.size(); }));
+    return counts;
+  }
+};
+
+TEST_F(ConversationUnreadTest, TotalsByTypeAreCountedTogetherAndSubscribedTotalsFollowNewMessages) {
+  Login("alice");
+  EXPECT_EQ(CountTogether({OfType(2), OfType(1), OfType(0)}), (std::vector<uint64_t>{4, 0, 4}));
+
+  OnLogicThread([&] { manager_->SubscribeUnreadMessageCount(OfType(2)); });
+  pushes_->DeliverGroup(GroupText("bob", "group1", now_ + 1, "one more"), {"alice", "bob"});
+  // The report follows the recount after the message raised the count.
+  ASSERT_TRUE(Waiters().WaitUntil([&] {
+    auto totals = app_->totals();
+    return std::find(totals.begin(), totals.end(), std::make_pair(2, uint64_t{5})) != totals.end();
+  }));
+}
+
+TEST_F(ConversationUnreadTest, QuestionsPendingAtLogoutAreAnsweredAsInterrupted) {
+  Login("alice");
+  std::atomic<int32_t> code{-1};
+  OnLogicThread([&] {
+    manager_->GetUnreadMessageCount(OfType(1), base::BindOnce(
+                                                   [](std::atomic<int32_t>* out, int32_t code, const std::string&,
+                                                      const im::ConversationListFilter&, uint64_t) {
+                                                     *out = code;
+                                                     Waiters().Changed();
+                                                   },
+                                                   &code));
+  });
+  Logout();
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
+  EXPECT_EQ(code.load(), 7009);
+}
+
+}  // namespace
+}  // namespace conversation_road

@@ -51,8 +51,15 @@ inline void DrainMainQueue() {
 
 inline bool OnMainQueue() { return platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread(); }
 
+// A callback may be destroyed only once its handler has returned (the
+// interface's rule for objects destroyed off the main queue): a test that saw
+// the handler's record from its own thread lets the main queue finish the
+// handler before the recorder goes.
 class RecordingCallback : public V2KEVCallback {
  public:
+  ~RecordingCallback() override {
+    if (calls() > 0 && !OnMainQueue()) DrainMainQueue();
+  }
   void OnSuccess() override { Record(0, ""); }
   void OnError(int code, const V2KEVString& desc) override { Record(code, desc.CString()); }
 
@@ -87,6 +94,9 @@ class RecordingCallback : public V2KEVCallback {
 
 class RecordingSDKListener : public V2KEVSDKListener {
  public:
+  ~RecordingSDKListener() override {
+    if (!events().empty() && !OnMainQueue()) DrainMainQueue();
+  }
   void OnConnecting() override { Record("connecting"); }
   void OnConnectSuccess() override { Record("connected"); }
   void OnConnectFailed(int code, const V2KEVString&) override { Record("failed:" + std::to_string(code)); }

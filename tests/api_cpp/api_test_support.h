@@ -51,6 +51,12 @@ inline void DrainMainQueue() {
 
 inline bool OnMainQueue() { return platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread(); }
 
+// True when a handler may be running on the main queue's own thread while the
+// caller runs (in manual mode the caller runs the handlers itself).
+inline bool HandlersRunElsewhere() {
+  return !OnMainQueue() && platform::MainQueuePoster::GetInstance()->IsServedByItsThread();
+}
+
 // A callback may be destroyed only once its handler has returned (the
 // interface's rule for objects destroyed off the main queue): a test that saw
 // the handler's record from its own thread lets the main queue finish the
@@ -58,7 +64,7 @@ inline bool OnMainQueue() { return platform::MainQueuePoster::GetInstance()->Run
 class RecordingCallback : public V2KEVCallback {
  public:
   ~RecordingCallback() override {
-    if (calls() > 0 && !OnMainQueue()) DrainMainQueue();
+    if (calls() > 0 && HandlersRunElsewhere()) DrainMainQueue();
   }
   void OnSuccess() override { Record(0, ""); }
   void OnError(int code, const V2KEVString& desc) override { Record(code, desc.CString()); }
@@ -95,7 +101,7 @@ class RecordingCallback : public V2KEVCallback {
 class RecordingSDKListener : public V2KEVSDKListener {
  public:
   ~RecordingSDKListener() override {
-    if (!events().empty() && !OnMainQueue()) DrainMainQueue();
+    if (!events().empty() && HandlersRunElsewhere()) DrainMainQueue();
   }
   void OnConnecting() override { Record("connecting"); }
   void OnConnectSuccess() override { Record("connected"); }

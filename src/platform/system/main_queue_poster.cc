@@ -44,6 +44,11 @@ bool MainQueuePoster::IsInited() const {
   return manual_ || thread_started_;
 }
 
+bool MainQueuePoster::IsServedByItsThread() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !manual_ && thread_started_;
+}
+
 void MainQueuePoster::PostTask(Task task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

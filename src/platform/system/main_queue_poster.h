@@ -51,6 +51,8 @@ class MainQueuePoster {
   // on (the app then serves the queue itself). The C++ manager calls Init when
   // this answers false.
   bool IsInited() const;
+  // True while the "main_queue" thread serves the queue (not manual mode).
+  bool IsServedByItsThread() const;
 
   // Queues a copy of |task| and returns at once; the task never runs inside
   // this call. An empty task is accepted and does nothing when its turn comes.

@@ -300,10 +300,18 @@ bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPE
     HandleError(rv);
     return false;
   }
+  // Events and answers wait for the end of the burst: stream data is handed
+  // on once per burst and acknowledgements go out together.
+  packets_in_burst_ = true;
+  return true;
+}
+
+void QuicClientSession::OnReadBurstEnd() {
+  if (closed_ || !packets_in_burst_) return;
+  packets_in_burst_ = false;
   DispatchEvents();
-  if (closed_) return false;
+  if (closed_) return;
   WritePackets();
-  return !closed_;
 }
 
 void QuicClientSession::OnReadError(int result, const QuicClientSocket* socket) {

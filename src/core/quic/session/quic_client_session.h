@@ -127,6 +127,7 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   // QuicPacketReader::Visitor.
   void OnReadError(int result, const QuicClientSocket* socket) override;
   bool OnPacket(const char* data, size_t length, const net::IPEndPoint& local, const net::IPEndPoint& peer) override;
+  void OnReadBurstEnd() override;
   // QuicPacketWriter::Delegate.
   int HandleWriteError(int error) override { return error; }
   void OnWriteError(int error) override;
@@ -195,6 +196,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   bool stateless_reset_ = false;
   bool closed_ = false;
   int close_error_ = 0;
+  // Datagrams were read since the last burst ended.
+  bool packets_in_burst_ = false;
   bool in_write_ = false;
   bool write_scheduled_ = false;
   base::TimeTicks last_receive_time_;

@@ -18,6 +18,7 @@ constexpr char kPriority[] =
     "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:%DISABLE_TLS13_COMPAT_MODE";
 constexpr size_t kMaxPacket = 1452;
 constexpr uint64_t kTimerSlackNs = 1000000;
+constexpr double kMinPacingDelayNs = 1000000;
 
 QuicServerConnection* Of(void* user_data) { return static_cast<QuicServerConnection*>(user_data); }
 
@@ -381,8 +382,20 @@ void QuicServerConnection::WritePackets() {
     if (stream != nullptr && stream_bytes > 0) stream->sent_offset += static_cast<uint64_t>(stream_bytes);
     if (n == 0) break;
     server_->SendDatagram(packet.data(), static_cast<size_t>(n), remote_);
+    unpaced_bytes_ += static_cast<uint64_t>(n);
   }
-  ngtcp2_conn_update_pkt_tx_time(conn_, now);
+  // As the client: packets are spaced only when the gap would be long
+  // enough to be worth a timer (here, over loopback, it rarely is).
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  double bytes_per_ns = stat.pacing_rate;
+  if (bytes_per_ns <= 0 && stat.smoothed_rtt > 0) {
+    bytes_per_ns = static_cast<double>(stat.cwnd) / static_cast<double>(stat.smoothed_rtt) * 1.25;
+  }
+  if (bytes_per_ns <= 0 || static_cast<double>(unpaced_bytes_) / bytes_per_ns >= kMinPacingDelayNs) {
+    ngtcp2_conn_update_pkt_tx_time(conn_, now);
+    unpaced_bytes_ = 0;
+  }
   ArmTimer();
 }
 

@@ -96,6 +96,8 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   bool closed_ = false;
   // The deadline the timer waits for; UINT64_MAX when it waits for none.
   uint64_t armed_expiry_ = UINT64_MAX;
+  // Bytes sent since packets were last spaced.
+  uint64_t unpaced_bytes_ = 0;
 };
 
 }  // namespace nerova::testing

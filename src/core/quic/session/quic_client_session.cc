@@ -440,6 +440,7 @@ void QuicClientSession::WritePackets() {
       break;
     }
     stats_visitor_.OnPacketSent();
+    unpaced_bytes_ += static_cast<uint64_t>(n);
     const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(packet.data()), static_cast<size_t>(n));
     if (result.status == WriteStatus::kError) {
       in_write_ = false;
@@ -448,7 +449,13 @@ void QuicClientSession::WritePackets() {
       return;
     }
   }
-  ngtcp2_conn_update_pkt_tx_time(conn_, now);
+  // Spacing shorter than a wake-up of this thread costs more than the
+  // burst it smooths (on a short path it only adds waits): the bytes are
+  // paced once together they call for a noticeable gap.
+  if (PacingDelayNs(unpaced_bytes_) >= kMinPacingDelayNs) {
+    ngtcp2_conn_update_pkt_tx_time(conn_, now);
+    unpaced_bytes_ = 0;
+  }
   in_write_ = false;
   if (failed) {
     HandleError(error);
@@ -462,6 +469,20 @@ void QuicClientSession::WritePackets() {
     if (closed_) return;
   }
   UpdateAlarm();
+}
+
+uint64_t QuicClientSession::PacingDelayNs(uint64_t bytes) const {
+  if (bytes == 0) return 0;
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  // The rate ngtcp2 paces by: its own when the congestion controller sets
+  // one, else the window per round trip with a margin of a quarter.
+  double bytes_per_ns = stat.pacing_rate;
+  if (bytes_per_ns <= 0 && stat.smoothed_rtt > 0) {
+    bytes_per_ns = static_cast<double>(stat.cwnd) / static_cast<double>(stat.smoothed_rtt) * 1.25;
+  }
+  if (bytes_per_ns <= 0) return UINT64_MAX;
+  return static_cast<uint64_t>(static_cast<double>(bytes) / bytes_per_ns);
 }
 
 void QuicClientSession::OnStreamConsumed(int64_t id, size_t length) {

@@ -73,6 +73,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
 
   static constexpr uint64_t kSessionWindow = 24u << 20;
   static constexpr uint64_t kStreamWindow = 16u << 20;
+  // Packets are spaced only when the gap would be at least this long.
+  static constexpr uint64_t kMinPacingDelayNs = 1000000;
   // Stream priority asked for by the clients; all streams are equal here.
   static constexpr int kDefaultPriority = 3;
 
@@ -123,6 +125,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   // Streams: send what waits, and open the window for consumed bytes.
   void WritePackets();
   void OnStreamConsumed(int64_t id, size_t length);
+  // How long ngtcp2 would space |bytes| at its current sending rate.
+  uint64_t PacingDelayNs(uint64_t bytes) const;
 
   // QuicPacketReader::Visitor.
   void OnReadError(int result, const QuicClientSocket* socket) override;
@@ -196,6 +200,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   bool stateless_reset_ = false;
   bool closed_ = false;
   int close_error_ = 0;
+  // Bytes sent since packets were last spaced (see kMinPacingDelayNs).
+  uint64_t unpaced_bytes_ = 0;
   // Datagrams were read since the last burst ended.
   bool packets_in_burst_ = false;
   bool in_write_ = false;

@@ -9,7 +9,17 @@
 namespace nerova::testing {
 
 TestQuicServer::TestQuicServer(uint16_t sso_port, const TestQuicCertificates& certificates, bool self_signed)
-    : sso_port_(sso_port), socket_(io_) {
+    : sso_port_(sso_port), own_io_(std::make_unique<asio::io_context>()), io_(*own_io_), socket_(io_) {
+  LoadCredentials(certificates, self_signed);
+}
+
+TestQuicServer::TestQuicServer(asio::io_context& io, SsoStreamHost* stream_host,
+                               const TestQuicCertificates& certificates)
+    : sso_port_(0), stream_host_(stream_host), io_(io), socket_(io_) {
+  LoadCredentials(certificates, false);
+}
+
+void TestQuicServer::LoadCredentials(const TestQuicCertificates& certificates, bool self_signed) {
   gnutls_certificate_allocate_credentials(&credentials_);
   const std::string& cert = self_signed ? certificates.self_signed_cert_pem : certificates.server_cert_pem;
   const std::string& key = self_signed ? certificates.self_signed_key_pem : certificates.server_key_pem;
@@ -34,13 +44,22 @@ bool TestQuicServer::Start() {
   socket_.bind(asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0), error);
   if (error) return false;
   port_ = socket_.local_endpoint(error).port();
-  work_.emplace(io_.get_executor());
   Receive();
+  if (own_io_ == nullptr) return true;
+  work_.emplace(io_.get_executor());
   thread_ = std::thread([this] { io_.run(); });
   return true;
 }
 
 void TestQuicServer::Stop() {
+  if (own_io_ == nullptr) {
+    // The shared thread has stopped: nothing else touches the connections.
+    for (auto& [cid, connection] : connections_) connection->Shutdown();
+    connections_.clear();
+    asio::error_code ignored;
+    socket_.close(ignored);
+    return;
+  }
   if (!thread_.joinable()) return;
   asio::post(io_, [this] {
     for (auto& [cid, connection] : connections_) connection->Shutdown();

@@ -157,16 +157,21 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   return true;
 }
 
-void QuicServerConnection::OnDatagram(const uint8_t* data, size_t length) {
-  if (closed_) return;
+bool QuicServerConnection::OnDatagram(const uint8_t* data, size_t length) {
+  if (closed_) return false;
   ngtcp2_pkt_info info{};
   in_read_ = true;
   const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, data, length, Now());
   in_read_ = false;
   if (rv != 0) {
     HandleError(rv);
-    return;
+    return false;
   }
+  return true;
+}
+
+void QuicServerConnection::OnBurstEnd() {
+  if (closed_) return;
   FlushServiceBytes();
   WritePackets();
 }

@@ -43,7 +43,11 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   ~QuicServerConnection();
 
   bool Init(const ngtcp2_pkt_hd& header);
-  void OnDatagram(const uint8_t* data, size_t length);
+  // Reads one datagram; false when the connection closed. What it calls for
+  // is sent at OnBurstEnd.
+  bool OnDatagram(const uint8_t* data, size_t length);
+  // The datagrams read together have all been read: answers go out.
+  void OnBurstEnd();
   // Drops the connection without a word (server stop or removal).
   void Shutdown();
   const std::string& scid() const { return scid_; }

@@ -2,6 +2,7 @@
 
 #include <ngtcp2/ngtcp2.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "testing/server/quic_server_connection.h"
@@ -44,6 +45,9 @@ bool TestQuicServer::Start() {
   socket_.bind(asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0), error);
   if (error) return false;
   port_ = socket_.local_endpoint(error).port();
+  // Bursts are read without blocking once a datagram has arrived.
+  socket_.non_blocking(true, error);
+  if (error) return false;
   Receive();
   if (own_io_ == nullptr) return true;
   work_.emplace(io_.get_executor());
@@ -75,7 +79,20 @@ void TestQuicServer::Stop() {
 void TestQuicServer::Receive() {
   socket_.async_receive_from(asio::buffer(buffer_), sender_, [this](const asio::error_code& error, size_t n) {
     if (error == asio::error::operation_aborted || !socket_.is_open()) return;
-    if (!error && !drop_datagrams_) OnDatagram(n);
+    if (!error && !drop_datagrams_) {
+      OnDatagram(n);
+      // The datagrams already waiting are read in the same turn (a bounded
+      // burst), and each connection answers once for all of them.
+      for (int i = 1; i < kMaxBurst && socket_.is_open(); ++i) {
+        asio::error_code again;
+        const size_t more = socket_.receive_from(asio::buffer(buffer_), sender_, 0, again);
+        if (again) break;
+        if (!drop_datagrams_) OnDatagram(more);
+      }
+      std::vector<std::shared_ptr<QuicServerConnection>> touched;
+      touched.swap(touched_);
+      for (const auto& connection : touched) connection->OnBurstEnd();
+    }
     Receive();
   });
 }
@@ -99,7 +116,10 @@ void TestQuicServer::OnDatagram(size_t length) {
     AddConnectionId(dcid, connection);
     AddConnectionId(connection->scid(), connection);
   }
-  connection->OnDatagram(buffer_.data(), length);
+  if (connection->OnDatagram(buffer_.data(), length) &&
+      std::find(touched_.begin(), touched_.end(), connection) == touched_.end()) {
+    touched_.push_back(connection);
+  }
 }
 
 void TestQuicServer::SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to) {

@@ -29,6 +29,7 @@
 #include <string>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -105,6 +106,10 @@ class TestQuicServer {
 
   // Server thread only: connections by every connection id they answer to.
   std::map<std::string, std::shared_ptr<QuicServerConnection>> connections_;
+  // Most datagrams read in one turn of the thread.
+  static constexpr int kMaxBurst = 32;
+  // Connections that read datagrams in the current burst.
+  std::vector<std::shared_ptr<QuicServerConnection>> touched_;
 
   std::atomic<bool> drop_datagrams_{false};
   std::atomic<size_t> reset_stream_after_{0};

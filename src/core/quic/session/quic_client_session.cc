@@ -155,6 +155,7 @@ int QuicClientSession::Initialize() {
   max_packet_length_ = params_.max_packet_length - (local.address().IsIPv6() ? 20 : 0);
   if (max_packet_length_ < 1200) max_packet_length_ = 1200;
   if (max_packet_length_ > QuicPacketWriter::kMaxPacketSize) max_packet_length_ = QuicPacketWriter::kMaxPacketSize;
+  segmentation_ = socket_->SetSegmentSize(static_cast<int>(max_packet_length_)) == net::OK;
 
   uint8_t dcid_bytes[kClientConnectionIdLength];
   uint8_t scid_bytes[kClientSourceIdLength];
@@ -395,11 +396,27 @@ void QuicClientSession::WritePackets() {
   if (closed_ || in_write_ || conn_ == nullptr) return;
   in_write_ = true;
   const uint64_t now = NowNs();
-  std::array<uint8_t, QuicPacketWriter::kMaxPacketSize> packet;
+  if (batch_ == nullptr) batch_ = std::make_unique<uint8_t[]>(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize);
+  // Packets are gathered into one write while they are all of full length
+  // (the socket cuts it into datagrams again); a shorter one ends the batch.
+  size_t batch_length = 0;
+  size_t batch_packets = 0;
+  auto flush = [&]() -> bool {
+    if (batch_length == 0) return true;
+    const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(batch_.get()), batch_length);
+    batch_length = 0;
+    batch_packets = 0;
+    if (result.status != WriteStatus::kError) return true;
+    in_write_ = false;
+    QUIC_LOG_ERROR("quic packet write error|error:" + std::to_string(result.value));
+    OnConnectionClosed(QUIC_PACKET_WRITE_ERROR, 1, false, 0);
+    return false;
+  };
   std::set<int64_t> blocked;
   bool failed = false;
   int error = 0;
   while (!writer_->IsWriteBlocked()) {
+    uint8_t* packet = batch_.get() + batch_length;
     QuicClientDataStream* stream = nullptr;
     for (auto& [id, candidate] : streams_) {
       if (blocked.count(id) == 0 && (candidate->HasUnsentData() || candidate->fin_pending())) {
@@ -417,7 +434,7 @@ void QuicClientSession::WritePackets() {
     }
     ngtcp2_ssize stream_bytes = -1;
     ngtcp2_pkt_info info{};
-    const ngtcp2_ssize n = ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet.data(), max_packet_length_,
+    const ngtcp2_ssize n = ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet, max_packet_length_,
                                                      &stream_bytes, flags, stream != nullptr ? stream->id() : -1,
                                                      stream != nullptr ? &vec : nullptr, stream != nullptr ? 1 : 0, now);
     if (n < 0) {
@@ -441,14 +458,13 @@ void QuicClientSession::WritePackets() {
     }
     stats_visitor_.OnPacketSent();
     unpaced_bytes_ += static_cast<uint64_t>(n);
-    const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(packet.data()), static_cast<size_t>(n));
-    if (result.status == WriteStatus::kError) {
-      in_write_ = false;
-      QUIC_LOG_ERROR("quic packet write error|error:" + std::to_string(result.value));
-      OnConnectionClosed(QUIC_PACKET_WRITE_ERROR, 1, false, 0);
-      return;
+    batch_length += static_cast<size_t>(n);
+    ++batch_packets;
+    if (!segmentation_ || static_cast<size_t>(n) < max_packet_length_ || batch_packets == kMaxBatchPackets) {
+      if (!flush()) return;
     }
   }
+  if (!flush()) return;
   // Spacing shorter than a wake-up of this thread costs more than the
   // burst it smooths (on a short path it only adds waits): the bytes are
   // paced once together they call for a noticeable gap.

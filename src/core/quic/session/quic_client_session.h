@@ -73,6 +73,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
 
   static constexpr uint64_t kSessionWindow = 24u << 20;
   static constexpr uint64_t kStreamWindow = 16u << 20;
+  // Most packets gathered into one write when the socket segments writes.
+  static constexpr size_t kMaxBatchPackets = 32;
   // Packets are spaced only when the gap would be at least this long.
   static constexpr uint64_t kMinPacingDelayNs = 1000000;
   // Stream priority asked for by the clients; all streams are equal here.
@@ -200,6 +202,10 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   bool stateless_reset_ = false;
   bool closed_ = false;
   int close_error_ = 0;
+  // The socket cuts a long write into datagrams of max_packet_length_.
+  bool segmentation_ = false;
+  // Room for the packets of one write.
+  std::unique_ptr<uint8_t[]> batch_;
   // Bytes sent since packets were last spaced (see kMinPacingDelayNs).
   uint64_t unpaced_bytes_ = 0;
   // Datagrams were read since the last burst ended.

@@ -98,6 +98,8 @@ class TestService : private SsoConnectionHost, private SsoStreamHost {
   uint16_t sso_port() const { return sso_port_; }
   // The QUIC side: a loopback UDP port whose streams carry the same packets
   // as the SSO port (its certificate is TestQuicCertificates::Default()'s).
+  // It runs on the service's thread; each stream is one SSO connection of
+  // the service (counted as accepted), fed without a socket.
   uint16_t quic_port() const;
   TestQuicServer& quic() { return *quic_; }
   // The anycast address list names the QUIC side alone, which tells clients

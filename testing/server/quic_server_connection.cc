@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "core/quic/session/quic_crypto_client_config.h"
+#include "testing/server/sso_connection.h"
+#include "testing/server/sso_stream_host.h"
 #include "testing/server/test_quic_server.h"
 
 namespace nerova::testing {
@@ -18,6 +20,7 @@ constexpr char kPriority[] =
     "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:%DISABLE_TLS13_COMPAT_MODE";
 constexpr size_t kMaxPacket = 1452;
 constexpr uint64_t kTimerSlackNs = 1000000;
+constexpr double kMinPacingDelayNs = 1000000;
 
 QuicServerConnection* Of(void* user_data) { return static_cast<QuicServerConnection*>(user_data); }
 
@@ -154,14 +157,22 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   return true;
 }
 
-void QuicServerConnection::OnDatagram(const uint8_t* data, size_t length) {
-  if (closed_) return;
+bool QuicServerConnection::OnDatagram(const uint8_t* data, size_t length) {
+  if (closed_) return false;
   ngtcp2_pkt_info info{};
+  in_read_ = true;
   const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, data, length, Now());
+  in_read_ = false;
   if (rv != 0) {
     HandleError(rv);
-    return;
+    return false;
   }
+  return true;
+}
+
+void QuicServerConnection::OnBurstEnd() {
+  if (closed_) return;
+  FlushServiceBytes();
   WritePackets();
 }
 
@@ -210,6 +221,8 @@ void QuicServerConnection::Shutdown() {
       asio::error_code ignored;
       stream.tcp->close(ignored);
     }
+    // Detached first: its close is not news to this side.
+    if (auto sso = std::move(stream.sso)) sso->Close(false);
   }
 }
 
@@ -228,7 +241,88 @@ void QuicServerConnection::OnHandshakeCompleted() {
 
 void QuicServerConnection::OnStreamOpen(int64_t id) {
   streams_[id];
-  ConnectTcp(id);
+  if (server_->stream_host() != nullptr) {
+    OpenServiceConnection(id);
+  } else {
+    ConnectTcp(id);
+  }
+}
+
+void QuicServerConnection::OpenServiceConnection(int64_t id) {
+  std::weak_ptr<QuicServerConnection> weak = shared_from_this();
+  SsoConnection::Sink sink;
+  sink.write = [weak, id](std::string bytes) {
+    auto self = weak.lock();
+    if (!self || self->closed_) return;
+    auto it = self->streams_.find(id);
+    if (it == self->streams_.end() || !it->second.sso) return;
+    it->second.from_service.append(bytes);
+    // Inside a read the answer waits for its end, when packets may be
+    // written again; a later answer (a delayed one, a push) goes now.
+    if (!self->in_read_) {
+      self->FlushServiceBytes();
+      self->WritePackets();
+    }
+  };
+  sink.closed = [weak, id] {
+    auto self = weak.lock();
+    if (!self) return;
+    // Posted: the service may close from inside a read of this side.
+    asio::post(self->server_->io(), [self, id] { self->OnServiceClosed(id); });
+  };
+  const asio::ip::udp::endpoint& peer = remote_;
+  if (peer.address().is_v4()) sink.peer_ipv4 = peer.address().to_v4().to_uint();
+  sink.peer_port = peer.port();
+  streams_[id].sso = server_->stream_host()->OpenStreamConnection(std::move(sink));
+}
+
+void QuicServerConnection::OnServiceClosed(int64_t id) {
+  auto it = streams_.find(id);
+  if (closed_ || it == streams_.end() || !it->second.sso) return;
+  // The service ended the connection: so does the QUIC side, once what it
+  // answered before is on its way.
+  FlushServiceBytes();
+  WritePackets();
+  CloseWithError(0);
+}
+
+void QuicServerConnection::FlushServiceBytes() {
+  for (auto it = streams_.begin(); it != streams_.end() && !closed_;) {
+    const int64_t id = it->first;
+    ++it;
+    Stream& stream = streams_[id];
+    if (stream.from_service.empty()) continue;
+    const std::string bytes = std::move(stream.from_service);
+    stream.from_service.clear();
+    OnServiceBytes(id, bytes.data(), bytes.size());
+  }
+}
+
+bool QuicServerConnection::OnServiceBytes(int64_t id, const char* data, size_t length) {
+  auto it = streams_.find(id);
+  if (closed_ || it == streams_.end()) return false;
+  Stream& s = it->second;
+  size_t take = length;
+  const size_t reset_after = server_->reset_stream_after();
+  const size_t close_after = server_->close_connection_after();
+  const size_t limit = reset_after != 0 ? reset_after : close_after;
+  if (limit != 0 && s.bytes_to_client + take > limit) take = limit - s.bytes_to_client;
+  if (take > 0) {
+    s.chunks.push_back(Chunk{s.write_offset, std::string(data, take)});
+    s.write_offset += take;
+    s.bytes_to_client += take;
+  }
+  WritePackets();
+  if (limit != 0 && s.bytes_to_client >= limit) {
+    if (reset_after != 0) {
+      ngtcp2_conn_shutdown_stream(conn_, id, 1);
+      WritePackets();
+    } else {
+      CloseWithError(0);
+    }
+    return false;
+  }
+  return true;
 }
 
 void QuicServerConnection::ConnectTcp(int64_t id) {
@@ -264,27 +358,7 @@ void QuicServerConnection::ReadTcp(int64_t id) {
       self->CloseWithError(0);
       return;
     }
-    Stream& s = it->second;
-    size_t take = n;
-    const size_t reset_after = self->server_->reset_stream_after();
-    const size_t close_after = self->server_->close_connection_after();
-    const size_t limit = reset_after != 0 ? reset_after : close_after;
-    if (limit != 0 && s.bytes_to_client + take > limit) take = limit - s.bytes_to_client;
-    if (take > 0) {
-      s.chunks.push_back(Chunk{s.write_offset, std::string(s.tcp_read.data(), take)});
-      s.write_offset += take;
-      s.bytes_to_client += take;
-    }
-    self->WritePackets();
-    if (limit != 0 && s.bytes_to_client >= limit) {
-      if (reset_after != 0) {
-        ngtcp2_conn_shutdown_stream(self->conn_, id, 1);
-        self->WritePackets();
-      } else {
-        self->CloseWithError(0);
-      }
-      return;
-    }
+    if (!self->OnServiceBytes(id, it->second.tcp_read.data(), n)) return;
     self->ReadTcp(id);
   });
 }
@@ -292,6 +366,13 @@ void QuicServerConnection::ReadTcp(int64_t id) {
 void QuicServerConnection::OnStreamData(int64_t id, const uint8_t* data, size_t length, bool) {
   auto it = streams_.find(id);
   if (it == streams_.end() || length == 0) return;
+  if (auto sso = it->second.sso) {
+    sso->Feed(reinterpret_cast<const char*>(data), length);
+    // The bytes are with the service: the client may send as many more.
+    ngtcp2_conn_extend_max_stream_offset(conn_, id, length);
+    ngtcp2_conn_extend_max_offset(conn_, length);
+    return;
+  }
   it->second.to_tcp.emplace_back(reinterpret_cast<const char*>(data), length);
   WriteTcp(id);
 }
@@ -336,6 +417,7 @@ void QuicServerConnection::OnStreamClose(int64_t id) {
     asio::error_code ignored;
     it->second.tcp->close(ignored);
   }
+  if (auto sso = std::move(it->second.sso)) sso->Close(false);
   // Erased later: ngtcp2 is still inside its call and may name the stream.
   auto self = shared_from_this();
   asio::post(server_->io(), [self, id] { self->streams_.erase(id); });
@@ -381,8 +463,20 @@ void QuicServerConnection::WritePackets() {
     if (stream != nullptr && stream_bytes > 0) stream->sent_offset += static_cast<uint64_t>(stream_bytes);
     if (n == 0) break;
     server_->SendDatagram(packet.data(), static_cast<size_t>(n), remote_);
+    unpaced_bytes_ += static_cast<uint64_t>(n);
   }
-  ngtcp2_conn_update_pkt_tx_time(conn_, now);
+  // As the client: packets are spaced only when the gap would be long
+  // enough to be worth a timer (here, over loopback, it rarely is).
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  double bytes_per_ns = stat.pacing_rate;
+  if (bytes_per_ns <= 0 && stat.smoothed_rtt > 0) {
+    bytes_per_ns = static_cast<double>(stat.cwnd) / static_cast<double>(stat.smoothed_rtt) * 1.25;
+  }
+  if (bytes_per_ns <= 0 || static_cast<double>(unpaced_bytes_) / bytes_per_ns >= kMinPacingDelayNs) {
+    ngtcp2_conn_update_pkt_tx_time(conn_, now);
+    unpaced_bytes_ = 0;
+  }
   ArmTimer();
 }
 

@@ -1,9 +1,11 @@
 // QuicServerConnection: one client connection of the test service's QUIC
-// side. Each client stream is carried over its own TCP connection to the
-// service's SSO port: stream bytes are written to the TCP connection as they
-// arrive (the flow-control window opens as they are written), and what the
-// TCP connection reads is sent on the stream. When the TCP connection ends
-// the QUIC connection is closed (NO_ERROR), as the TCP side would close.
+// side. Each client stream is one SSO connection of the service: fed in
+// process when the server has a stream host (the window opens as the bytes
+// are handed over), else carried over its own TCP connection to the
+// service's SSO port (the window opens as they are written). What the
+// service answers is sent on the stream. When the service ends the
+// connection the QUIC connection is closed (NO_ERROR), as the TCP side
+// would close.
 //
 // Lives on the test QUIC server's thread; shared by the server's connection
 // table and its own pending I/O handlers.
@@ -27,6 +29,7 @@
 
 namespace nerova::testing {
 
+class SsoConnection;
 class TestQuicServer;
 
 class QuicServerConnection : public std::enable_shared_from_this<QuicServerConnection> {
@@ -40,7 +43,11 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   ~QuicServerConnection();
 
   bool Init(const ngtcp2_pkt_hd& header);
-  void OnDatagram(const uint8_t* data, size_t length);
+  // Reads one datagram; false when the connection closed. What it calls for
+  // is sent at OnBurstEnd.
+  bool OnDatagram(const uint8_t* data, size_t length);
+  // The datagrams read together have all been read: answers go out.
+  void OnBurstEnd();
   // Drops the connection without a word (server stop or removal).
   void Shutdown();
   const std::string& scid() const { return scid_; }
@@ -60,6 +67,10 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
     std::string bytes;
   };
   struct Stream {
+    // Served in process: the service's connection, and its answers not yet
+    // taken onto the stream.
+    std::shared_ptr<SsoConnection> sso;
+    std::string from_service;
     std::shared_ptr<asio::ip::tcp::socket> tcp;
     bool tcp_connected = false;
     std::deque<std::string> to_tcp;
@@ -73,6 +84,13 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   };
 
   uint64_t Now() const;
+  void OpenServiceConnection(int64_t id);
+  // The service's answer bytes for a stream, under the faults; false when
+  // the stream or connection ended because of them.
+  bool OnServiceBytes(int64_t id, const char* data, size_t length);
+  // Takes what the in-process connections answered onto their streams.
+  void FlushServiceBytes();
+  void OnServiceClosed(int64_t id);
   void ConnectTcp(int64_t id);
   void ReadTcp(int64_t id);
   void WriteTcp(int64_t id);
@@ -94,8 +112,12 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   std::string scid_;
   std::map<int64_t, Stream> streams_;
   bool closed_ = false;
+  // Inside ngtcp2_conn_read_pkt: nothing may be written now.
+  bool in_read_ = false;
   // The deadline the timer waits for; UINT64_MAX when it waits for none.
   uint64_t armed_expiry_ = UINT64_MAX;
+  // Bytes sent since packets were last spaced.
+  uint64_t unpaced_bytes_ = 0;
 };
 
 }  // namespace nerova::testing

@@ -23,9 +23,34 @@ SsoConnection::SsoConnection(asio::ip::tcp::socket socket, uint64_t id, SsoConne
   socket_.set_option(asio::ip::tcp::no_delay(true), error);
 }
 
+SsoConnection::SsoConnection(const asio::any_io_executor& executor, uint64_t id, SsoConnectionHost* host, Sink sink)
+    : socket_(executor), sink_(std::move(sink)), has_sink_(true), id_(id), host_(host) {
+  peer_ipv4_ = sink_.peer_ipv4;
+  peer_port_ = sink_.peer_port;
+}
+
 SsoConnection::~SsoConnection() = default;
 
-void SsoConnection::Start() { ReadMore(); }
+void SsoConnection::Start() {
+  if (!has_sink_) ReadMore();
+}
+
+void SsoConnection::Feed(const char* data, size_t length) {
+  while (open_ && length > 0) {
+    size_t n = 0;
+    if (!heads_.empty()) {
+      n = std::min(length, body_.size() - body_filled_);
+      std::memcpy(body_.data() + body_filled_, data, n);
+    } else {
+      ReserveForRead();
+      n = std::min(length, capacity_ - end_);
+      std::memcpy(input_.get() + end_, data, n);
+    }
+    data += n;
+    length -= n;
+    TakeReceived(n);
+  }
+}
 
 void SsoConnection::ReserveForRead() {
   size_t wanted = kReadChunk;
@@ -69,6 +94,11 @@ void SsoConnection::OnRead(const asio::error_code& error, size_t n) {
     Close(false);
     return;
   }
+  TakeReceived(n);
+  ReadMore();
+}
+
+void SsoConnection::TakeReceived(size_t n) {
   if (heads_.empty()) {
     end_ += n;
     SplitFrames();
@@ -76,7 +106,6 @@ void SsoConnection::OnRead(const asio::error_code& error, size_t n) {
     body_filled_ += n;
     if (body_filled_ == body_.size()) HandOnBody();
   }
-  ReadMore();
 }
 
 void SsoConnection::HandOnBody() {
@@ -149,6 +178,20 @@ void SsoConnection::WriteNext() {
     if (close_when_written_) Close(false);
     return;
   }
+  if (has_sink_) {
+    // Handed over at once: the sink queues what it cannot send yet.
+    std::deque<std::string> output;
+    output.swap(output_);
+    queued_bytes_ = 0;
+    auto self = shared_from_this();
+    for (std::string& bytes : output) {
+      if (!open_) return;
+      sink_.write(std::move(bytes));
+    }
+    writing_ = false;
+    if (close_when_written_) Close(false);
+    return;
+  }
   writing_ = true;
   // Everything queued goes out in one gathered write (bounded per write).
   gather_.clear();
@@ -183,8 +226,12 @@ void SsoConnection::Close(bool reset) {
   auto self = shared_from_this();
   host_->OnConnectionClosed(self);
   asio::error_code ignored;
-  if (reset) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
-  socket_.close(ignored);
+  if (has_sink_) {
+    if (sink_.closed) sink_.closed();
+  } else {
+    if (reset) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    socket_.close(ignored);
+  }
   output_.clear();
   queued_bytes_ = 0;
   begin_ = end_ = 0;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,13 +59,30 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
   // Most bytes queued for writing before the connection is dropped.
   static constexpr size_t kMaxQueuedOutput = 64u << 20;
 
+  // Where a connection without a socket (a stream of the QUIC side, served
+  // in process) sends its bytes and says that it closed. Both are called on
+  // the service's thread.
+  struct Sink {
+    std::function<void(std::string)> write;
+    std::function<void()> closed;
+    uint32_t peer_ipv4 = 0;
+    uint16_t peer_port = 0;
+  };
+
   SsoConnection(asio::ip::tcp::socket socket, uint64_t id, SsoConnectionHost* host);
+  // A connection fed by Feed instead of a socket; what it writes goes to
+  // |sink|.
+  SsoConnection(const asio::any_io_executor& executor, uint64_t id, SsoConnectionHost* host, Sink sink);
   SsoConnection(const SsoConnection&) = delete;
   SsoConnection& operator=(const SsoConnection&) = delete;
   ~SsoConnection();
 
   // Starts reading.
   void Start();
+
+  // Bytes received by a connection without a socket, as a read would
+  // deliver them.
+  void Feed(const char* data, size_t length);
 
   // Queues bytes to write.
   void Write(std::string bytes);
@@ -83,11 +101,16 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
  private:
   void ReadMore();
   void OnRead(const asio::error_code& error, size_t n);
+  // Takes |n| received bytes that are already in place (input_ or body_).
+  void TakeReceived(size_t n);
   void SplitFrames();
   void WriteNext();
   void OnWrite(const asio::error_code& error, size_t n);
 
   asio::ip::tcp::socket socket_;
+  // Set for a connection without a socket.
+  Sink sink_;
+  const bool has_sink_ = false;
   const uint64_t id_;
   SsoConnectionHost* const host_;
   uint32_t peer_ipv4_ = 0;

@@ -2,6 +2,7 @@
 
 #include <ngtcp2/ngtcp2.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "testing/server/quic_server_connection.h"
@@ -9,7 +10,17 @@
 namespace nerova::testing {
 
 TestQuicServer::TestQuicServer(uint16_t sso_port, const TestQuicCertificates& certificates, bool self_signed)
-    : sso_port_(sso_port), socket_(io_) {
+    : sso_port_(sso_port), own_io_(std::make_unique<asio::io_context>()), io_(*own_io_), socket_(io_) {
+  LoadCredentials(certificates, self_signed);
+}
+
+TestQuicServer::TestQuicServer(asio::io_context& io, SsoStreamHost* stream_host,
+                               const TestQuicCertificates& certificates)
+    : sso_port_(0), stream_host_(stream_host), io_(io), socket_(io_) {
+  LoadCredentials(certificates, false);
+}
+
+void TestQuicServer::LoadCredentials(const TestQuicCertificates& certificates, bool self_signed) {
   gnutls_certificate_allocate_credentials(&credentials_);
   const std::string& cert = self_signed ? certificates.self_signed_cert_pem : certificates.server_cert_pem;
   const std::string& key = self_signed ? certificates.self_signed_key_pem : certificates.server_key_pem;
@@ -34,13 +45,25 @@ bool TestQuicServer::Start() {
   socket_.bind(asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0), error);
   if (error) return false;
   port_ = socket_.local_endpoint(error).port();
-  work_.emplace(io_.get_executor());
+  // Bursts are read without blocking once a datagram has arrived.
+  socket_.non_blocking(true, error);
+  if (error) return false;
   Receive();
+  if (own_io_ == nullptr) return true;
+  work_.emplace(io_.get_executor());
   thread_ = std::thread([this] { io_.run(); });
   return true;
 }
 
 void TestQuicServer::Stop() {
+  if (own_io_ == nullptr) {
+    // The shared thread has stopped: nothing else touches the connections.
+    for (auto& [cid, connection] : connections_) connection->Shutdown();
+    connections_.clear();
+    asio::error_code ignored;
+    socket_.close(ignored);
+    return;
+  }
   if (!thread_.joinable()) return;
   asio::post(io_, [this] {
     for (auto& [cid, connection] : connections_) connection->Shutdown();
@@ -56,7 +79,20 @@ void TestQuicServer::Stop() {
 void TestQuicServer::Receive() {
   socket_.async_receive_from(asio::buffer(buffer_), sender_, [this](const asio::error_code& error, size_t n) {
     if (error == asio::error::operation_aborted || !socket_.is_open()) return;
-    if (!error && !drop_datagrams_) OnDatagram(n);
+    if (!error && !drop_datagrams_) {
+      OnDatagram(n);
+      // The datagrams already waiting are read in the same turn (a bounded
+      // burst), and each connection answers once for all of them.
+      for (int i = 1; i < kMaxBurst && socket_.is_open(); ++i) {
+        asio::error_code again;
+        const size_t more = socket_.receive_from(asio::buffer(buffer_), sender_, 0, again);
+        if (again) break;
+        if (!drop_datagrams_) OnDatagram(more);
+      }
+      std::vector<std::shared_ptr<QuicServerConnection>> touched;
+      touched.swap(touched_);
+      for (const auto& connection : touched) connection->OnBurstEnd();
+    }
     Receive();
   });
 }
@@ -80,7 +116,10 @@ void TestQuicServer::OnDatagram(size_t length) {
     AddConnectionId(dcid, connection);
     AddConnectionId(connection->scid(), connection);
   }
-  connection->OnDatagram(buffer_.data(), length);
+  if (connection->OnDatagram(buffer_.data(), length) &&
+      std::find(touched_.begin(), touched_.end(), connection) == touched_.end()) {
+    touched_.push_back(connection);
+  }
 }
 
 void TestQuicServer::SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to) {

@@ -1,14 +1,20 @@
 // TestQuicServer: the QUIC side of the test service (IETF QUIC v1 on ngtcp2,
 // TLS 1.3 through GnuTLS with a test certificate). It accepts clients on a
-// loopback UDP port and carries each client stream over a TCP connection to
-// the service's own SSO port, so every request, answer and push of the TCP
-// side works the same over QUIC. A stream's bytes are not read or changed.
+// loopback UDP port and serves each client stream as one SSO connection of
+// the service, so every request, answer and push of the TCP side works the
+// same over QUIC. A stream's bytes are not read or changed. Two ways:
 //
+//   // In process, on the service's own thread (what TestService does): a
+//   // stream's bytes go straight to the service's SSO handling.
+//   TestQuicServer quic(io, stream_host, TestQuicCertificates::Default());
+//   // Standalone, on a thread of its own: each stream is carried over a
+//   // TCP connection to an SSO port.
 //   TestQuicServer quic(service.sso_port(), TestQuicCertificates::Default());
 //   ASSERT_TRUE(quic.Start());   // clients connect to 127.0.0.1:quic.port()
 //
-// Runs on its own thread (one asio::io_context); the public methods may be
-// called from any thread. Faults apply to what happens afterwards.
+// The public methods may be called from any thread; Stop of the in-process
+// server only once the shared thread has stopped. Faults apply to what
+// happens afterwards.
 #ifndef NEROVA_TESTING_SERVER_TEST_QUIC_SERVER_H_
 #define NEROVA_TESTING_SERVER_TEST_QUIC_SERVER_H_
 
@@ -23,6 +29,7 @@
 #include <string>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -31,12 +38,16 @@
 namespace nerova::testing {
 
 class QuicServerConnection;
+class SsoStreamHost;
 
 class TestQuicServer {
  public:
   // |sso_port|: the TCP port streams are carried to. |self_signed| serves
   // the certificate that no CA vouches for.
   TestQuicServer(uint16_t sso_port, const TestQuicCertificates& certificates, bool self_signed = false);
+  // Runs on |io|'s thread and serves streams through |stream_host|; both
+  // outlive the server.
+  TestQuicServer(asio::io_context& io, SsoStreamHost* stream_host, const TestQuicCertificates& certificates);
   TestQuicServer(const TestQuicServer&) = delete;
   TestQuicServer& operator=(const TestQuicServer&) = delete;
   ~TestQuicServer();
@@ -62,6 +73,8 @@ class TestQuicServer {
   // Connection side (the server's thread).
   asio::io_context& io() { return io_; }
   uint16_t sso_port() const { return sso_port_; }
+  // Null when streams are carried over TCP.
+  SsoStreamHost* stream_host() const { return stream_host_; }
   gnutls_certificate_credentials_t credentials() const { return credentials_; }
   const gnutls_datum_t* ticket_key() const { return &ticket_key_; }
   size_t reset_stream_after() const { return reset_stream_after_; }
@@ -75,8 +88,13 @@ class TestQuicServer {
   void Receive();
   void OnDatagram(size_t length);
 
+  void LoadCredentials(const TestQuicCertificates& certificates, bool self_signed);
+
   const uint16_t sso_port_;
-  asio::io_context io_;
+  SsoStreamHost* const stream_host_ = nullptr;
+  // Set when the server runs a thread of its own.
+  std::unique_ptr<asio::io_context> own_io_;
+  asio::io_context& io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   asio::ip::udp::socket socket_;
   asio::ip::udp::endpoint sender_;
@@ -88,6 +106,10 @@ class TestQuicServer {
 
   // Server thread only: connections by every connection id they answer to.
   std::map<std::string, std::shared_ptr<QuicServerConnection>> connections_;
+  // Most datagrams read in one turn of the thread.
+  static constexpr int kMaxBurst = 32;
+  // Connections that read datagrams in the current burst.
+  std::vector<std::shared_ptr<QuicServerConnection>> touched_;
 
   std::atomic<bool> drop_datagrams_{false};
   std::atomic<size_t> reset_stream_after_{0};

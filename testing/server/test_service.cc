@@ -80,8 +80,9 @@ bool TestService::Start() {
   if (error) return false;
   sso_port_ = acceptor_.local_endpoint(error).port();
   if (error || !http_->Start() || !object_store_->Start()) return false;
-  // The QUIC side carries its streams to the SSO port above.
-  quic_ = std::make_unique<TestQuicServer>(sso_port_, TestQuicCertificates::Default());
+  // The QUIC side serves its streams on this thread, each as one SSO
+  // connection without a socket.
+  quic_ = std::make_unique<TestQuicServer>(io_, static_cast<SsoStreamHost*>(this), TestQuicCertificates::Default());
   if (!quic_->Start()) return false;
   started_ = true;
   Accept();
@@ -100,9 +101,10 @@ void TestService::Stop() {
     for (auto& [id, connection] : connections) connection->Close(false);
     io_.stop();
   });
-  if (quic_) quic_->Stop();
   work_.reset();
   thread_.join();
+  // The QUIC side shares the thread: it stops once the thread is done.
+  if (quic_) quic_->Stop();
   http_->Stop();
   object_store_->Stop();
 }
@@ -227,6 +229,17 @@ void TestService::Accept() {
     }
     Accept();
   });
+}
+
+std::shared_ptr<SsoConnection> TestService::OpenStreamConnection(SsoConnection::Sink sink) {
+  const uint64_t id = ++next_connection_id_;
+  ++connections_accepted_;
+  ++open_connections_;
+  auto connection =
+      std::make_shared<SsoConnection>(io_.get_executor(), id, static_cast<SsoConnectionHost*>(this), std::move(sink));
+  connections_[id] = connection;
+  if (reset_on_accept_) connection->Close(true);
+  return connection;
 }
 
 void TestService::OnConnectionClosed(const std::shared_ptr<SsoConnection>& connection) {

@@ -49,6 +49,7 @@
 #include "testing/server/sso_answer.h"
 #include "testing/server/sso_connection.h"
 #include "testing/server/sso_request.h"
+#include "testing/server/sso_stream_host.h"
 #include "testing/server/test_user.h"
 #include "testing/server/test_user_table.h"
 
@@ -59,7 +60,7 @@ class TestHttpService;
 class TestObjectStore;
 class TestQuicServer;
 
-class TestService : private SsoConnectionHost {
+class TestService : private SsoConnectionHost, private SsoStreamHost {
  public:
   // The answer to a command without a handler.
   static constexpr int32_t kUnknownCommandCode = 1004;
@@ -97,6 +98,8 @@ class TestService : private SsoConnectionHost {
   uint16_t sso_port() const { return sso_port_; }
   // The QUIC side: a loopback UDP port whose streams carry the same packets
   // as the SSO port (its certificate is TestQuicCertificates::Default()'s).
+  // It runs on the service's thread; each stream is one SSO connection of
+  // the service (counted as accepted), fed without a socket.
   uint16_t quic_port() const;
   TestQuicServer& quic() { return *quic_; }
   // The anycast address list names the QUIC side alone, which tells clients
@@ -198,6 +201,9 @@ class TestService : private SsoConnectionHost {
   size_t BodyOffset(std::string_view frame_start, size_t frame_length) override;
   void OnFrameWithBody(const std::shared_ptr<SsoConnection>& connection, std::string_view heads, size_t frame_length,
                        std::string body) override;
+
+  // SsoStreamHost:
+  std::shared_ptr<SsoConnection> OpenStreamConnection(SsoConnection::Sink sink) override;
 
   void Accept();
   void OnLightFrame(const std::shared_ptr<SsoConnection>& connection, std::string_view frame);

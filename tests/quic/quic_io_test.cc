@@ -28,6 +28,8 @@ class FloodSocket : public quic::QuicClientSocket {
   int GetCellularBindResult() const override { return 0; }
   int Read(net::IOBuffer* buf, int, net::CompletionOnceCallback) override {
     ++reads;
+    if (available == 0) return net::ERR_IO_PENDING;
+    if (available > 0) --available;
     if (next_result <= 0) return next_result;
     buf->data()[0] = 'p';
     return 1;
@@ -38,6 +40,8 @@ class FloodSocket : public quic::QuicClientSocket {
 
   int reads = 0;
   int next_result = 1;
+  // Datagrams waiting before a read would block (-1: endless).
+  int available = -1;
 };
 
 class CountingVisitor : public quic::QuicPacketReader::Visitor {
@@ -48,8 +52,11 @@ class CountingVisitor : public quic::QuicPacketReader::Visitor {
     if (on_packet) on_packet();
     return packets < stop_after;
   }
+  void OnReadBurstEnd() override { burst_ends.push_back(packets); }
   int packets = 0;
   int stop_after = 1000;
+  // The packet count at each end of a burst.
+  std::vector<int> burst_ends;
   std::vector<int> errors;
   std::function<void()> on_packet;
 };
@@ -73,6 +80,30 @@ TEST(QuicPacketReaderTest, YieldsAfter32PacketsOr20Milliseconds) {
   quic::QuicPacketReader timed(&slow_socket, env.GetMainThreadTaskRunner(), &slow, 32, base::Milliseconds(20));
   timed.StartReading();
   EXPECT_EQ(slow.packets, 3);  // at 0, 8 and 16 ms; the read at 24 ms waits
+}
+
+TEST(QuicPacketReaderTest, ABurstEndsOnceWhenNoDatagramWaitsOrWhenTheReaderYields) {
+  base::test::TaskEnvironment env;
+  FloodSocket socket;
+  socket.available = 5;
+  CountingVisitor visitor;
+  quic::QuicPacketReader reader(&socket, env.GetMainThreadTaskRunner(), &visitor, 32, base::Milliseconds(20));
+  reader.StartReading();
+  EXPECT_EQ(visitor.packets, 5);
+  EXPECT_EQ(visitor.burst_ends, std::vector<int>{5});
+
+  // A flood: each yield ends a burst, before the next burst's task runs.
+  FloodSocket flood;
+  CountingVisitor flooded;
+  flooded.stop_after = 70;
+  quic::QuicPacketReader busy(&flood, env.GetMainThreadTaskRunner(), &flooded, 32, base::Milliseconds(20));
+  busy.StartReading();
+  EXPECT_EQ(flooded.burst_ends, std::vector<int>{32});
+  env.RunUntilIdle();
+  EXPECT_EQ(flooded.packets, 70);
+  // The next burst carries the datagram read before the yield and 32 more;
+  // the reading stopped at the 70th (the connection closed): no end then.
+  EXPECT_EQ(flooded.burst_ends, (std::vector<int>{32, 65}));
 }
 
 TEST(QuicPacketReaderTest, AnEmptyReadIsAClosedConnection) {

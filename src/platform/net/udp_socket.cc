@@ -1,5 +1,7 @@
 #include "platform/net/udp_socket.h"
 
+#include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -167,6 +169,17 @@ int UDPSocket::SetReceiveBufferSize(int32_t size) {
 int UDPSocket::SetSendBufferSize(int32_t size) {
   if (!socket_.is_open()) return ERR_SOCKET_NOT_CONNECTED;
   return internal::SetSendBufferSize(NativeHandle(), size);
+}
+
+int UDPSocket::SetSegmentSize(int size) {
+  if (!socket_.is_open()) return ERR_SOCKET_NOT_CONNECTED;
+#if defined(UDP_SEGMENT)
+  if (setsockopt(NativeHandle(), IPPROTO_UDP, UDP_SEGMENT, &size, sizeof(size)) != 0) return MapSystemError(errno);
+  return OK;
+#else
+  (void)size;
+  return ERR_NOT_IMPLEMENTED;
+#endif
 }
 
 int UDPSocket::NativeHandle() const { return const_cast<asio::ip::udp::socket&>(socket_).native_handle(); }

@@ -74,6 +74,10 @@ class UDPSocket {
   // The kernel buffer sizes. REQUIRES: open (else ERR_SOCKET_NOT_CONNECTED).
   int SetReceiveBufferSize(int32_t size);
   int SetSendBufferSize(int32_t size);
+  // Generic segmentation offload: a write longer than |size| bytes leaves as
+  // datagrams of |size| bytes each (the last may be shorter). ERR_NOT_-
+  // IMPLEMENTED where the kernel has no such option.
+  int SetSegmentSize(int size);
 
  private:
   int NativeHandle() const;

@@ -82,9 +82,19 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
     }
   }
   void OnRecv(const char* data, int length) override {
-    std::string bytes(data, static_cast<size_t>(length > 0 ? length : 0));
-    task_runner_->PostTask(FROM_HERE,
-                           base::BindOnce(&QuicChannel::OnDataAvailableTask, channel_, length, std::move(bytes)));
+    if (length <= 0) {
+      task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnDataAvailableTask, channel_, length,
+                                                       std::string()));
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(received_->mutex);
+      received_->bytes.append(data, static_cast<size_t>(length));
+      // A task already on its way takes these bytes too.
+      if (received_->task_posted) return;
+      received_->task_posted = true;
+    }
+    task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnReceivedTask, channel_, received_));
   }
   void OnWriteResult(int result) override {
     task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnWriteCompleteTask, channel_, result));
@@ -101,6 +111,7 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
   const scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
   const base::WeakPtr<QuicChannel> channel_;
   const std::shared_ptr<SendState> send_;
+  const std::shared_ptr<ReceiveState> received_ = std::make_shared<ReceiveState>();
 };
 
 void QuicChannel::Install() {
@@ -309,6 +320,16 @@ void QuicChannel::OnWriteCompleteTask(int result) {
     if (!self) return;
   }
   TryWrite();
+}
+
+void QuicChannel::OnReceivedTask(const std::shared_ptr<ReceiveState>& received) {
+  std::string bytes;
+  {
+    std::lock_guard<std::mutex> lock(received->mutex);
+    bytes.swap(received->bytes);
+    received->task_posted = false;
+  }
+  if (!bytes.empty()) OnDataAvailableTask(static_cast<int>(bytes.size()), std::move(bytes));
 }
 
 void QuicChannel::OnDataAvailableTask(int length, std::string bytes) {

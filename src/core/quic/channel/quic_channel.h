@@ -87,6 +87,13 @@ class QuicChannel : public Channel {
     std::mutex mutex;
     scoped_refptr<net::DrainableIOBuffer> pending;  // guarded by mutex
   };
+  // Bytes the client received and the logic thread has not taken yet: a
+  // burst of reads is handed over in one task, however many reads it took.
+  struct ReceiveState {
+    std::mutex mutex;
+    std::string bytes;          // guarded by mutex
+    bool task_posted = false;   // guarded by mutex
+  };
 
   explicit QuicChannel(uint32_t channel_id);
 
@@ -94,6 +101,7 @@ class QuicChannel : public Channel {
   void OnConnectEndTask(int result, uint64_t connection_id, uint32_t stream_id);
   void OnWriteCompleteTask(int result);
   void OnDataAvailableTask(int length, std::string bytes);
+  void OnReceivedTask(const std::shared_ptr<ReceiveState>& received);
   void OnClosedTask(int reason, int source, uint64_t connection_id, uint32_t stream_id);
   void NotifyConnectResult(int32_t code, const std::string& message, uint64_t connection_id, uint32_t stream_id);
   void NotifyReadWriteError(int32_t code, const std::string& message);

@@ -26,6 +26,7 @@ void QuicPacketReader::StartReading() {
                                  base::BindOnce(&QuicPacketReader::OnReadComplete, weak_factory_.GetWeakPtr()));
     if (rv == net::ERR_IO_PENDING) {
       num_packets_read_ = 0;
+      visitor_->OnReadBurstEnd();
       return;
     }
     if (num_packets_read_++ < yield_after_packets_ && task_runner_->NowTicks() <= yield_deadline_) {
@@ -34,6 +35,7 @@ void QuicPacketReader::StartReading() {
     }
     num_packets_read_ = 0;
     task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicPacketReader::ProcessLater, weak_factory_.GetWeakPtr(), rv));
+    visitor_->OnReadBurstEnd();
     return;
   }
 }

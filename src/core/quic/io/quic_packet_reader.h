@@ -35,6 +35,10 @@ class QuicPacketReader {
     // One datagram; false stops reading (the connection closed).
     virtual bool OnPacket(const char* data, size_t length, const net::IPEndPoint& local,
                           const net::IPEndPoint& peer) = 0;
+    // The burst of datagrams read so far has ended: the socket has none
+    // waiting, or the reader yields the thread. The visitor may destroy the
+    // reader here.
+    virtual void OnReadBurstEnd() {}
   };
 
   QuicPacketReader(QuicClientSocket* socket, scoped_refptr<base::SingleThreadTaskRunner> task_runner,

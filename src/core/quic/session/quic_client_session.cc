@@ -155,6 +155,7 @@ int QuicClientSession::Initialize() {
   max_packet_length_ = params_.max_packet_length - (local.address().IsIPv6() ? 20 : 0);
   if (max_packet_length_ < 1200) max_packet_length_ = 1200;
   if (max_packet_length_ > QuicPacketWriter::kMaxPacketSize) max_packet_length_ = QuicPacketWriter::kMaxPacketSize;
+  segmentation_ = socket_->SetSegmentSize(static_cast<int>(max_packet_length_)) == net::OK;
 
   uint8_t dcid_bytes[kClientConnectionIdLength];
   uint8_t scid_bytes[kClientSourceIdLength];
@@ -300,10 +301,18 @@ bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPE
     HandleError(rv);
     return false;
   }
+  // Events and answers wait for the end of the burst: stream data is handed
+  // on once per burst and acknowledgements go out together.
+  packets_in_burst_ = true;
+  return true;
+}
+
+void QuicClientSession::OnReadBurstEnd() {
+  if (closed_ || !packets_in_burst_) return;
+  packets_in_burst_ = false;
   DispatchEvents();
-  if (closed_) return false;
+  if (closed_) return;
   WritePackets();
-  return !closed_;
 }
 
 void QuicClientSession::OnReadError(int result, const QuicClientSocket* socket) {
@@ -387,11 +396,27 @@ void QuicClientSession::WritePackets() {
   if (closed_ || in_write_ || conn_ == nullptr) return;
   in_write_ = true;
   const uint64_t now = NowNs();
-  std::array<uint8_t, QuicPacketWriter::kMaxPacketSize> packet;
+  if (batch_ == nullptr) batch_ = std::make_unique<uint8_t[]>(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize);
+  // Packets are gathered into one write while they are all of full length
+  // (the socket cuts it into datagrams again); a shorter one ends the batch.
+  size_t batch_length = 0;
+  size_t batch_packets = 0;
+  auto flush = [&]() -> bool {
+    if (batch_length == 0) return true;
+    const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(batch_.get()), batch_length);
+    batch_length = 0;
+    batch_packets = 0;
+    if (result.status != WriteStatus::kError) return true;
+    in_write_ = false;
+    QUIC_LOG_ERROR("quic packet write error|error:" + std::to_string(result.value));
+    OnConnectionClosed(QUIC_PACKET_WRITE_ERROR, 1, false, 0);
+    return false;
+  };
   std::set<int64_t> blocked;
   bool failed = false;
   int error = 0;
   while (!writer_->IsWriteBlocked()) {
+    uint8_t* packet = batch_.get() + batch_length;
     QuicClientDataStream* stream = nullptr;
     for (auto& [id, candidate] : streams_) {
       if (blocked.count(id) == 0 && (candidate->HasUnsentData() || candidate->fin_pending())) {
@@ -409,7 +434,7 @@ void QuicClientSession::WritePackets() {
     }
     ngtcp2_ssize stream_bytes = -1;
     ngtcp2_pkt_info info{};
-    const ngtcp2_ssize n = ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet.data(), max_packet_length_,
+    const ngtcp2_ssize n = ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet, max_packet_length_,
                                                      &stream_bytes, flags, stream != nullptr ? stream->id() : -1,
                                                      stream != nullptr ? &vec : nullptr, stream != nullptr ? 1 : 0, now);
     if (n < 0) {
@@ -432,15 +457,21 @@ void QuicClientSession::WritePackets() {
       break;
     }
     stats_visitor_.OnPacketSent();
-    const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(packet.data()), static_cast<size_t>(n));
-    if (result.status == WriteStatus::kError) {
-      in_write_ = false;
-      QUIC_LOG_ERROR("quic packet write error|error:" + std::to_string(result.value));
-      OnConnectionClosed(QUIC_PACKET_WRITE_ERROR, 1, false, 0);
-      return;
+    unpaced_bytes_ += static_cast<uint64_t>(n);
+    batch_length += static_cast<size_t>(n);
+    ++batch_packets;
+    if (!segmentation_ || static_cast<size_t>(n) < max_packet_length_ || batch_packets == kMaxBatchPackets) {
+      if (!flush()) return;
     }
   }
-  ngtcp2_conn_update_pkt_tx_time(conn_, now);
+  if (!flush()) return;
+  // Spacing shorter than a wake-up of this thread costs more than the
+  // burst it smooths (on a short path it only adds waits): the bytes are
+  // paced once together they call for a noticeable gap.
+  if (PacingDelayNs(unpaced_bytes_) >= kMinPacingDelayNs) {
+    ngtcp2_conn_update_pkt_tx_time(conn_, now);
+    unpaced_bytes_ = 0;
+  }
   in_write_ = false;
   if (failed) {
     HandleError(error);
@@ -454,6 +485,20 @@ void QuicClientSession::WritePackets() {
     if (closed_) return;
   }
   UpdateAlarm();
+}
+
+uint64_t QuicClientSession::PacingDelayNs(uint64_t bytes) const {
+  if (bytes == 0) return 0;
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  // The rate ngtcp2 paces by: its own when the congestion controller sets
+  // one, else the window per round trip with a margin of a quarter.
+  double bytes_per_ns = stat.pacing_rate;
+  if (bytes_per_ns <= 0 && stat.smoothed_rtt > 0) {
+    bytes_per_ns = static_cast<double>(stat.cwnd) / static_cast<double>(stat.smoothed_rtt) * 1.25;
+  }
+  if (bytes_per_ns <= 0) return UINT64_MAX;
+  return static_cast<uint64_t>(static_cast<double>(bytes) / bytes_per_ns);
 }
 
 void QuicClientSession::OnStreamConsumed(int64_t id, size_t length) {

@@ -73,6 +73,10 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
 
   static constexpr uint64_t kSessionWindow = 24u << 20;
   static constexpr uint64_t kStreamWindow = 16u << 20;
+  // Most packets gathered into one write when the socket segments writes.
+  static constexpr size_t kMaxBatchPackets = 32;
+  // Packets are spaced only when the gap would be at least this long.
+  static constexpr uint64_t kMinPacingDelayNs = 1000000;
   // Stream priority asked for by the clients; all streams are equal here.
   static constexpr int kDefaultPriority = 3;
 
@@ -123,10 +127,13 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   // Streams: send what waits, and open the window for consumed bytes.
   void WritePackets();
   void OnStreamConsumed(int64_t id, size_t length);
+  // How long ngtcp2 would space |bytes| at its current sending rate.
+  uint64_t PacingDelayNs(uint64_t bytes) const;
 
   // QuicPacketReader::Visitor.
   void OnReadError(int result, const QuicClientSocket* socket) override;
   bool OnPacket(const char* data, size_t length, const net::IPEndPoint& local, const net::IPEndPoint& peer) override;
+  void OnReadBurstEnd() override;
   // QuicPacketWriter::Delegate.
   int HandleWriteError(int error) override { return error; }
   void OnWriteError(int error) override;
@@ -195,6 +202,14 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   bool stateless_reset_ = false;
   bool closed_ = false;
   int close_error_ = 0;
+  // The socket cuts a long write into datagrams of max_packet_length_.
+  bool segmentation_ = false;
+  // Room for the packets of one write.
+  std::unique_ptr<uint8_t[]> batch_;
+  // Bytes sent since packets were last spaced (see kMinPacingDelayNs).
+  uint64_t unpaced_bytes_ = 0;
+  // Datagrams were read since the last burst ended.
+  bool packets_in_burst_ = false;
   bool in_write_ = false;
   bool write_scheduled_ = false;
   base::TimeTicks last_receive_time_;

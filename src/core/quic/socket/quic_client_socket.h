@@ -13,6 +13,7 @@
 #include "platform/net/completion_once_callback.h"
 #include "platform/net/io_buffer.h"
 #include "platform/net/ip_endpoint.h"
+#include "platform/net/net_errors.h"
 
 namespace quic {
 
@@ -33,6 +34,12 @@ class QuicClientSocket {
   virtual int Write(net::IOBuffer* buf, int buf_len, net::CompletionOnceCallback callback) = 0;
   virtual int SetReceiveBufferSize(int32_t size) = 0;
   virtual int SetSendBufferSize(int32_t size) = 0;
+  // Lets one Write carry several datagrams of |size| bytes (the last may be
+  // shorter); ERR_NOT_IMPLEMENTED where the socket cannot.
+  virtual int SetSegmentSize(int size) {
+    (void)size;
+    return net::ERR_NOT_IMPLEMENTED;
+  }
 };
 
 }  // namespace quic

@@ -33,6 +33,7 @@ class QuicUdpSocket : public QuicClientSocket {
   }
   int SetReceiveBufferSize(int32_t size) override { return socket_.SetReceiveBufferSize(size); }
   int SetSendBufferSize(int32_t size) override { return socket_.SetSendBufferSize(size); }
+  int SetSegmentSize(int size) override { return socket_.SetSegmentSize(size); }
 
  private:
   net::UDPSocket socket_;

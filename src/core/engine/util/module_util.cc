@@ -26,6 +26,8 @@ base::scoped_refptr<LoginUserTicket> GetSelfLoginTicket() {
   // for a user who is not logged in.
   base::scoped_refptr<LoginUserTicket> ticket;
   if (IsSelfLoginActive()) ticket = SystemConfig::GetInstance()->GetLoginUserTicket();
+  // An ended session leaves an empty ticket of the app behind.
+  if (ticket != nullptr && ticket->user_id.empty()) ticket = nullptr;
   if (ticket == nullptr) NEROVA_LOG(kLogError, "get login ticket failed");
   return ticket;
 }

@@ -1,0 +1,280 @@
+#include "core/engine/id/id_convertor.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/engine/id/id_convertor_codec.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/logger.h"
+#include "core/network/connection/long_connection.h"
+#include "core/network/sso/sso_packet.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+template <typename T>
+std::vector<T> TakeSmallest(std::set<T>* from, size_t count) {
+  std::vector<T> taken;
+  auto it = from->begin();
+  while (it != from->end() && taken.size() < count) {
+    taken.push_back(*it);
+    it = from->erase(it);
+  }
+  return taken;
+}
+
+std::unique_ptr<SsoPacket> MakePacket(const char* command, const im::basic::NQCopyOnWriteBuffer& body) {
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand(command);
+  packet->SetBody(body);
+  return packet;
+}
+
+// The pairs of a decoded answer, each reported to |take| (user ID, tiny ID);
+// false (after the error line) when the answer failed or has no list.
+template <typename Take>
+bool ReadAnswer(int32_t code, const std::string& message, const im::basic::NQCopyOnWriteBuffer& body, Take take) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
+    return false;
+  }
+  base::Value answer = IDConvertorCodec().DecodeResponse(body);
+  const uint32_t result = answer.FindUint32Key("uint32_code").value_or(0);
+  if (result != 0) {
+    const std::string* text = answer.FindStringKey("bytes_err_msg");
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", static_cast<int32_t>(result),
+               text != nullptr ? text->c_str() : "");
+    return false;
+  }
+  const base::Value* list = answer.FindListKey("rpt_msg_kev_user_id");
+  if (list == nullptr) {
+    NEROVA_LOG(kLogError, "response null id list");
+    return false;
+  }
+  for (const base::Value& item : list->GetList()) {
+    const std::string* user_id = item.FindStringKey("bytes_open_id");
+    std::optional<uint64_t> tiny_id = item.FindUint64Key("uint64_tiny_id");
+    if (user_id == nullptr || !tiny_id.has_value()) continue;
+    if (!IsValidUserID(*user_id) || !IsValidTinyID(*tiny_id)) {
+      NEROVA_LOG(kLogError, "wrong userid:%s or tinyid:%llu", user_id->c_str(),
+                 static_cast<unsigned long long>(*tiny_id));
+      continue;
+    }
+    take(*user_id, *tiny_id);
+  }
+  return true;
+}
+
+}  // namespace
+
+struct IDConvertor::UserIDContext {
+  std::map<uint64_t, std::string> result;
+  std::set<uint64_t> remaining;
+  UserIDCallback callback;
+  uint64_t generation = 0;
+};
+
+struct IDConvertor::TinyIDContext {
+  std::map<std::string, uint64_t> result;
+  std::set<std::string> remaining;
+  TinyIDCallback callback;
+  uint64_t generation = 0;
+};
+
+IDConvertor* IDConvertor::GetInstance() {
+  static IDConvertor* instance = new IDConvertor();
+  return instance;
+}
+
+IDConvertor::IDConvertor(Database* database, LongConnection* connection, const base::TickClock* clock)
+    : connection_(connection), storage_(database, clock) {}
+
+IDConvertor::~IDConvertor() = default;
+
+void IDConvertor::Init() {
+  inited_ = true;
+}
+
+void IDConvertor::Uninit() {
+  OnLogout();
+  inited_ = false;
+}
+
+void IDConvertor::OnLogin() {}
+
+void IDConvertor::OnLogout() {
+  storage_.Clear();
+  ++generation_;
+}
+
+LongConnection* IDConvertor::connection() const {
+  return connection_ != nullptr ? connection_ : LongConnection::GetInstance();
+}
+
+bool IDConvertor::IsConnected() const {
+  return connection_ != nullptr ? connection_->IsConnected() : IsNetworkConnected();
+}
+
+// ---- tiny IDs -> user IDs ----
+
+void IDConvertor::GetUserIDByTinyID(std::set<uint64_t> tiny_ids, UserIDCallback callback, bool force_server) {
+  if (!inited_) {
+    NEROVA_LOG(kLogError, "id convertor not inited");
+    if (callback) std::move(callback).Run({});
+    return;
+  }
+  std::erase_if(tiny_ids, [](uint64_t id) { return !IsValidTinyID(id); });
+  if (tiny_ids.empty()) {
+    NEROVA_LOG(kLogWarn, "no valid tinyid");
+    if (callback) std::move(callback).Run({});
+    return;
+  }
+  auto context = std::make_shared<UserIDContext>();
+  context->callback = std::move(callback);
+  context->generation = generation_;
+  storage_.GetUserIDByTinyID(std::move(tiny_ids), base::BindOnce(&IDConvertor::OnGetUserIDFromStorage,
+                                                                 weak_factory_.GetWeakPtr(), context, force_server));
+}
+
+void IDConvertor::OnGetUserIDFromStorage(std::shared_ptr<UserIDContext> context, bool force_server,
+                                         std::map<uint64_t, std::string> result, std::set<uint64_t> missing) {
+  context->result = std::move(result);
+  context->remaining = std::move(missing);
+  if (!context->remaining.empty() && (force_server || IsConnected())) {
+    GetUserIDFromServer(std::move(context));
+    return;
+  }
+  FinishUserID(std::move(context));
+}
+
+void IDConvertor::GetUserIDFromServer(std::shared_ptr<UserIDContext> context) {
+  if (context->generation != generation_ || context->remaining.empty()) {
+    FinishUserID(std::move(context));
+    return;
+  }
+  base::scoped_refptr<LoginUserTicket> ticket = GetSelfLoginTicket();
+  if (ticket == nullptr) {
+    NEROVA_LOG(kLogError, "not login");
+    FinishUserID(std::move(context));
+    return;
+  }
+  std::vector<uint64_t> batch = TakeSmallest(&context->remaining, kMaxIDsPerRequest);
+  auto body = IDConvertorCodec().EncodeTinyIDToUserIDRequest(ticket->sdk_app_id, batch);
+  if (body == nullptr) {
+    NEROVA_LOG(kLogError, "encode request failed|count:%zu", batch.size());
+    GetUserIDFromServer(std::move(context));
+    return;
+  }
+  std::set<uint64_t> asked(batch.begin(), batch.end());
+  connection()->Send(MakePacket(kTinyIDToUserIDCommand, *body),
+                     base::BindOnce(&IDConvertor::OnGetUserIDFromServer, weak_factory_.GetWeakPtr(),
+                                    std::move(context), std::move(asked)));
+}
+
+void IDConvertor::OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch,
+                                        int32_t code, const std::string& message,
+                                        im::basic::NQCopyOnWriteBuffer body) {
+  if (context->generation != generation_) {
+    FinishUserID(std::move(context));
+    return;
+  }
+  std::map<uint64_t, std::string> found;
+  ReadAnswer(code, message, body, [&](const std::string& user_id, uint64_t tiny_id) {
+    // Only what this request asked: an answer cannot add pairs of its own.
+    if (batch.count(tiny_id) == 0) return;
+    found[tiny_id] = user_id;
+    context->result[tiny_id] = user_id;
+  });
+  storage_.Save(found);
+  if (context->remaining.empty()) {
+    FinishUserID(std::move(context));
+    return;
+  }
+  GetUserIDFromServer(std::move(context));
+}
+
+void IDConvertor::FinishUserID(std::shared_ptr<UserIDContext> context) {
+  if (context->callback) std::move(context->callback).Run(context->result);
+}
+
+// ---- user IDs -> tiny IDs ----
+
+void IDConvertor::GetTinyIDByUserID(std::set<std::string> user_ids, TinyIDCallback callback, bool force_server) {
+  if (!inited_) {
+    NEROVA_LOG(kLogError, "id convertor not inited");
+    if (callback) std::move(callback).Run({});
+    return;
+  }
+  std::erase_if(user_ids, [](const std::string& id) { return !IsValidUserID(id); });
+  if (user_ids.empty()) {
+    NEROVA_LOG(kLogWarn, "no valid userid");
+    if (callback) std::move(callback).Run({});
+    return;
+  }
+  auto context = std::make_shared<TinyIDContext>();
+  context->callback = std::move(callback);
+  context->generation = generation_;
+  storage_.GetTinyIDByUserID(std::move(user_ids), base::BindOnce(&IDConvertor::OnGetTinyIDFromStorage,
+                                                                 weak_factory_.GetWeakPtr(), context, force_server));
+}
+
+void IDConvertor::OnGetTinyIDFromStorage(std::shared_ptr<TinyIDContext> context, bool force_server,
+                                         std::map<std::string, uint64_t> result, std::set<std::string> missing) {
+  context->result = std::move(result);
+  context->remaining = std::move(missing);
+  if (!context->remaining.empty() && (force_server || IsConnected())) {
+    GetTinyIDFromServer(std::move(context));
+    return;
+  }
+  FinishTinyID(std::move(context));
+}
+
+void IDConvertor::GetTinyIDFromServer(std::shared_ptr<TinyIDContext> context) {
+  if (context->generation != generation_ || context->remaining.empty()) {
+    FinishTinyID(std::move(context));
+    return;
+  }
+  base::scoped_refptr<LoginUserTicket> ticket = GetSelfLoginTicket();
+  if (ticket == nullptr) {
+    NEROVA_LOG(kLogError, "not login");
+    FinishTinyID(std::move(context));
+    return;
+  }
+  std::vector<std::string> batch = TakeSmallest(&context->remaining, kMaxIDsPerRequest);
+  auto body = IDConvertorCodec().EncodeUserIDToTinyIDRequest(ticket->sdk_app_id, batch);
+  if (body == nullptr) {
+    NEROVA_LOG(kLogError, "encode request failed|count:%zu", batch.size());
+    GetTinyIDFromServer(std::move(context));
+    return;
+  }
+  std::set<std::string> asked(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+  connection()->Send(MakePacket(kUserIDToTinyIDCommand, *body),
+                     base::BindOnce(&IDConvertor::OnGetTinyIDFromServer, weak_factory_.GetWeakPtr(),
+                                    std::move(context), std::move(asked)));
+}
+
+void IDConvertor::OnGetTinyIDFromServer(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch,
+                                        int32_t code, const std::string& message,
+                                        im::basic::NQCopyOnWriteBuffer body) {
+  if (context->generation != generation_) {
+    FinishTinyID(std::move(context));
+    return;
+  }
+  std::map<uint64_t, std::string> found;
+  ReadAnswer(code, message, body, [&](const std::string& user_id, uint64_t tiny_id) {
+    if (batch.count(user_id) == 0) return;
+    found[tiny_id] = user_id;
+    context->result[user_id] = tiny_id;
+  });
+  storage_.Save(found);
+  if (context->remaining.empty()) {
+    FinishTinyID(std::move(context));
+    return;
+  }
+  GetTinyIDFromServer(std::move(context));
+}
+
+void IDConvertor::FinishTinyID(std::shared_ptr<TinyIDContext> context) {
+  if (context->callback) std::move(context->callback).Run(context->result);
+}

@@ -1,0 +1,111 @@
+// IDConvertor: converts sets of IDs between the string user IDs of the app
+// and the local records and the numeric tiny IDs that the server uses in
+// most bodies, for every module. Each conversion drops the invalid IDs
+// (tiny IDs of 9999 or less, empty user IDs), reads the memory cache and the
+// table "idcache" (IDStorage), and asks the server for what is still missing
+// ("bravik.pbtinyidtouserid", "bravik.pbuseridtotinyid", at most 1000 IDs a
+// request, one request after the other) when the long connection is
+// connected or the caller forces it. What the server answers is saved to
+// the table and the cache.
+//
+// Every callback runs exactly once, on the logic thread, with every ID that
+// was converted (the others are absent): at once when nothing is valid or
+// the converter is not initialised, else after the cache, the table and the
+// server. The server is asked only while a session exists (see
+// IsSelfLoginActive); a logout ends the server requests of conversions in
+// progress (they answer with what they have).
+//
+// Logic thread only. GetInstance() creates the process-wide converter on
+// first use and never destroys it; the engine calls Init and Uninit. Tests
+// may build their own with a database and a long connection of their own.
+#ifndef NEROVA_CORE_ENGINE_ID_ID_CONVERTOR_H_
+#define NEROVA_CORE_ENGINE_ID_ID_CONVERTOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/engine/id/id_storage.h"
+#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "platform/base/callback.h"
+#include "platform/base/tick_clock.h"
+#include "platform/base/weak_ptr.h"
+
+class Database;
+class LongConnection;
+
+class IDConvertor {
+ public:
+  static constexpr char kTinyIDToUserIDCommand[] = "bravik.pbtinyidtouserid";
+  static constexpr char kUserIDToTinyIDCommand[] = "bravik.pbuseridtotinyid";
+  static constexpr size_t kMaxIDsPerRequest = 1000;
+
+  using UserIDCallback = base::OnceCallback<void(const std::map<uint64_t, std::string>& user_ids)>;
+  using TinyIDCallback = base::OnceCallback<void(const std::map<std::string, uint64_t>& tiny_ids)>;
+
+  static IDConvertor* GetInstance();
+
+  // Null collaborators: the process-wide database and long connection, and
+  // the real monotonic clock.
+  explicit IDConvertor(Database* database = nullptr, LongConnection* connection = nullptr,
+                       const base::TickClock* clock = nullptr);
+  IDConvertor(const IDConvertor&) = delete;
+  IDConvertor& operator=(const IDConvertor&) = delete;
+  virtual ~IDConvertor();
+
+  // The engine's initialisation and shutdown. Before Init and after Uninit
+  // every conversion answers at once with an empty map. Uninit also runs
+  // OnLogout.
+  void Init();
+  void Uninit();
+  bool IsInited() const { return inited_; }
+
+  // After a login of a new user: nothing to do.
+  void OnLogin();
+  // At logout and shutdown: empties the memory cache and stops the server
+  // requests of conversions in progress.
+  void OnLogout();
+
+  // tiny IDs -> user IDs. |force_server| asks the server for missing IDs
+  // also when the long connection is not connected. A null callback is
+  // allowed (the conversion still runs and fills the cache).
+  void GetUserIDByTinyID(std::set<uint64_t> tiny_ids, UserIDCallback callback, bool force_server = false);
+  // user IDs -> tiny IDs, the same way.
+  void GetTinyIDByUserID(std::set<std::string> user_ids, TinyIDCallback callback, bool force_server = false);
+
+  IDStorage* storage() { return &storage_; }
+
+ private:
+  struct UserIDContext;
+  struct TinyIDContext;
+
+  LongConnection* connection() const;
+  bool IsConnected() const;
+
+  void OnGetUserIDFromStorage(std::shared_ptr<UserIDContext> context, bool force_server,
+                              std::map<uint64_t, std::string> result, std::set<uint64_t> missing);
+  void GetUserIDFromServer(std::shared_ptr<UserIDContext> context);
+  void OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch, int32_t code,
+                             const std::string& message, im::basic::NQCopyOnWriteBuffer body);
+  void FinishUserID(std::shared_ptr<UserIDContext> context);
+
+  void OnGetTinyIDFromStorage(std::shared_ptr<TinyIDContext> context, bool force_server,
+                              std::map<std::string, uint64_t> result, std::set<std::string> missing);
+  void GetTinyIDFromServer(std::shared_ptr<TinyIDContext> context);
+  void OnGetTinyIDFromServer(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch, int32_t code,
+                             const std::string& message, im::basic::NQCopyOnWriteBuffer body);
+  void FinishTinyID(std::shared_ptr<TinyIDContext> context);
+
+  LongConnection* const connection_;
+  IDStorage storage_;
+  bool inited_ = false;
+  // Bumped by OnLogout: a conversion of an older generation sends no more
+  // requests and saves nothing it hears afterwards.
+  uint64_t generation_ = 0;
+  base::WeakPtrFactory<IDConvertor> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_ENGINE_ID_ID_CONVERTOR_H_

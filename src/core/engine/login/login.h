@@ -166,9 +166,10 @@ class Login {
                              im::basic::NQCopyOnWriteBuffer body);
   void OnServerPush(const std::string& command, const im::basic::NQCopyOnWriteBuffer& body);
   void HandleKickoutNotify(uint32_t field_1, uint32_t kick_offline_type, uint32_t platform);
-  // Admits a logout of the logged-in user caused by the server; its end
-  // tells the observer OnKickout.
-  void AddServerLogoutRequest(uint32_t kick_offline_type, uint32_t platform);
+  // Admits a logout of the logged-in user caused by the server (its
+  // kick-out push, or a session it would not take back); its end tells the
+  // observer OnKickout. |kick_flag| goes into the offline request.
+  void AddServerLogoutRequest(bool kick_flag, uint32_t kick_offline_type, uint32_t platform);
   void OnKickoutLogoutDone(uint32_t kick_offline_type, uint32_t platform, int32_t code, const std::string& message);
   // The session of the logged-in user is over: the heartbeat and any
   // re-online retry stop, the module's and the transport's ticket are
@@ -203,7 +204,6 @@ class Login {
   // tries made since the network came back, and the back-off timer.
   uint64_t reonline_task_id_ = 0;
   uint32_t reonline_retries_ = 0;
-  int32_t last_reonline_code_ = 0;
   base::OneShotTimer reonline_retry_timer_;
 
   base::WeakPtrFactory<Login> weak_factory_{this};

@@ -44,8 +44,9 @@ Login::Login(LoginObserver* observer, LongConnection* connection, Database* data
       ticket_(SystemConfig::MakeEmptyTicket()) {}
 
 Login::~Login() {
-  // Answered while the module is still whole; callbacks bound to it are
-  // dropped by the weak references as it goes.
+  // The module's own callbacks (re-online, kick-out logout) must not run
+  // into a module that is going away; the callers' callbacks are answered.
+  weak_factory_.InvalidateWeakPtrs();
   std::list<std::unique_ptr<LoginRequest>> requests = TakeAllRequests();
   for (auto& request : requests) request->Finish(kNotInitCode, request->TypeText() + " interrupted by uninit");
   if (initialized_) {

@@ -19,6 +19,7 @@ constexpr uint32_t kLoginEventType = 4;
 constexpr uint32_t kLogoutEventType = 5;
 constexpr uint32_t kReportLevel = 4;
 constexpr int32_t kNotInitCode = 6013;
+constexpr int32_t kNotLoginCode = 6014;
 
 }  // namespace
 
@@ -54,6 +55,11 @@ void Login::RunRequest(LoginRequest* request) {
       break;
     case kLoginRequestReOnline:
       reonline_task_id_ = request->task_id;
+      // A re-online that waited behind a logout has no session to restore.
+      if (status_ != kStatusLogined) {
+        OnExecutionDone(kNotLoginCode, "not login");
+        break;
+      }
       RequestOnline(request->task_id);
       break;
     default:

@@ -66,7 +66,6 @@ void Login::HandleOfflineResponse(uint64_t task_id, bool switch_user, int32_t co
   // not start out under the old user's ticket.
   NEROVA_LOG(kLogInfo, "receive offline response, switch another user");
   session_open_ = false;
-  ticket_->Clear();
   ClearTicket();
   if (observer_ != nullptr) observer_->OnLogout();
   request = CurrentRequestFor(task_id);

@@ -16,13 +16,14 @@
 // which the transport reads; it is cleared there again when the session
 // ends, so nothing goes out under a user who is gone.
 //
-// Logic thread ("im_logic_thread") only: the engine posts the app's calls
-// there, and the event bus, the long connection, the timers and the database
-// answer there. Every callback the module hands out is bound to a weak
+// Logic thread ("im_logic_thread") only, except GetLoginStatus (any
+// thread): the engine posts the app's calls there, and the event bus, the
+// long connection, the timers and the database answer there. Every callback the module hands out is bound to a weak
 // reference and dropped once the module is gone. Owned by the engine.
 #ifndef NEROVA_CORE_ENGINE_LOGIN_LOGIN_H_
 #define NEROVA_CORE_ENGINE_LOGIN_LOGIN_H_
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -96,7 +97,8 @@ class Login {
   // The status becomes UnLogined; the RuntimeInfoStore is left alone.
   void Uninit();
 
-  uint32_t GetLoginStatus() const { return status_; }
+  // Any thread.
+  uint32_t GetLoginStatus() const { return status_.load(); }
   // The logged-in user's ID; empty when nobody is logged in.
   std::string GetLoginUserID() const;
 
@@ -195,7 +197,8 @@ class Login {
   RequestQueue queue_;
   std::unique_ptr<LoginRequest> current_request_;
   base::OneShotTimer next_request_timer_;
-  uint32_t status_ = kStatusUnLogined;
+  // Written on the logic thread; read from any (GetLoginStatus).
+  std::atomic<uint32_t> status_{kStatusUnLogined};
   base::scoped_refptr<LoginUserTicket> ticket_;
   bool initialized_ = false;
   // The observer was told of a login that no OnLogout has ended yet.

@@ -100,7 +100,7 @@ void Login::LogRequestBegin(const LoginRequest& request) {
       FormatString("%s %s|task_id:%llu|sdkappid:%d|userid:%s|is_auto_login:%s|current status:%s",
                    request.TypeText().c_str(), "begin", static_cast<unsigned long long>(request.task_id),
                    static_cast<int>(SystemConfig::GetInstance()->GetSDKAppID()), request.user_id.c_str(),
-                   request.is_auto_login ? "yes" : "no", LoginStatusToString(static_cast<int>(status_)).c_str());
+                   request.is_auto_login ? "yes" : "no", LoginStatusToString(static_cast<int>(status_.load())).c_str());
   NEROVA_LOG(kLogInfo, "%s", text.c_str());
   DataReport::GetInstance()->ReportLogEvent(kLogInfo, text);
 }
@@ -112,7 +112,7 @@ void Login::LogRequestEnd(int32_t code, const std::string& message, const LoginR
       "status:%s|time cost:%dms(queue time cost:%dms)",
       request.TypeText().c_str(), code == 0 ? "success" : "failed", static_cast<unsigned long long>(request.task_id),
       code, message.c_str(), static_cast<int>(SystemConfig::GetInstance()->GetSDKAppID()), request.user_id.c_str(),
-      static_cast<unsigned long long>(ticket_->tiny_id), LoginStatusToString(static_cast<int>(status_)).c_str(),
+      static_cast<unsigned long long>(ticket_->tiny_id), LoginStatusToString(static_cast<int>(status_.load())).c_str(),
       static_cast<int>(now - request.start_time_ms), static_cast<int>(request.start_time_ms - request.create_time_ms));
   NEROVA_LOG(kLogInfo, "%s", text.c_str());
   DataReport::GetInstance()->ReportLogEvent(kLogInfo, text);

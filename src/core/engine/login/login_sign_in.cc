@@ -65,15 +65,15 @@ void Login::CheckRequestComplete() {
 }
 
 void Login::LoginInternal(LoginRequest* request) {
-  switch (status_) {
+  switch (status_.load()) {
     case kStatusUnLogined:
       SetStatus(kStatusLogining);
-      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_);
+      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_.load());
       LoginWithUserSig(request);
       return;
     case kStatusLogined:
       SetStatus(kStatusLogining);
-      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_);
+      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_.load());
       if (ticket_->user_id == request->user_id) {
         request->same_user = true;
         LoginSameUser(request);
@@ -83,7 +83,7 @@ void Login::LoginInternal(LoginRequest* request) {
       return;
     default:
       NEROVA_LOG(kLogError, "Unexpected!");
-      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_);
+      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_.load());
       return;
   }
 }

@@ -17,22 +17,22 @@
 using im::basic::NQCopyOnWriteBuffer;
 
 void Login::LogoutInternal(LoginRequest* /*request*/) {
-  switch (status_) {
+  switch (status_.load()) {
     case kStatusUnLogined:
       SetStatus(kStatusLogouting);
-      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_);
+      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_.load());
       OnExecutionDone(0, "");
       return;
     case kStatusLogined:
       SetStatus(kStatusLogouting);
-      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_);
+      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_.load());
       StopHeartbeat();
       reonline_retry_timer_.Stop();
       RequestOffline(/*switch_user=*/false);
       return;
     default:
       NEROVA_LOG(kLogError, "Unexpected!");
-      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_);
+      RuntimeInfoStore::GetInstance()->SetNumber(kStatusKey, status_.load());
       return;
   }
 }
@@ -83,7 +83,7 @@ void Login::OnServerPush(const std::string& command, const NQCopyOnWriteBuffer& 
 }
 
 void Login::HandleKickoutNotify(uint32_t field_1, uint32_t kick_offline_type, uint32_t platform) {
-  NEROVA_LOG(kLogInfo, "login status:%s", LoginStatusToString(static_cast<int>(status_)).c_str());
+  NEROVA_LOG(kLogInfo, "login status:%s", LoginStatusToString(static_cast<int>(status_.load())).c_str());
   if (status_ == kStatusLogined) AddServerLogoutRequest(/*kick_flag=*/true, kick_offline_type, platform);
   std::unique_ptr<NQCopyOnWriteBuffer> ack = KickoutNotifyCodec::EncodeAck(field_1);
   Send(kKickoutCommand, ack ? std::move(*ack) : NQCopyOnWriteBuffer(), nullptr);

@@ -143,8 +143,7 @@ std::list<std::unique_ptr<LoginRequest>> Login::TakeAllRequests() {
   return requests;
 }
 
-void Login::Send(const char* command, im::basic::NQCopyOnWriteBuffer body,
-                 base::OnceCallback<void(int32_t, const std::string&, im::basic::NQCopyOnWriteBuffer)> callback) {
+void Login::Send(const char* command, im::basic::NQCopyOnWriteBuffer body, SsoResponseCallback callback) {
   auto packet = std::make_unique<SsoPacket>();
   packet->SetCommand(command);
   packet->SetBody(std::move(body));

@@ -33,6 +33,7 @@
 #include "core/engine/login/request_queue.h"
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/foundation/ticket/login_user_ticket.h"
+#include "core/network/sso/sso_response_callback.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/repeating_timer.h"
 #include "platform/base/scoped_refptr.h"
@@ -182,8 +183,9 @@ class Login {
   // the driver, so the caller can answer them afterwards.
   std::list<std::unique_ptr<LoginRequest>> TakeAllRequests();
 
-  void Send(const char* command, im::basic::NQCopyOnWriteBuffer body, base::OnceCallback<void(int32_t,
-            const std::string&, im::basic::NQCopyOnWriteBuffer)> callback);
+  // Sends |body| under |command| on the long connection; |callback| may be
+  // null (then no answer is awaited).
+  void Send(const char* command, im::basic::NQCopyOnWriteBuffer body, SsoResponseCallback callback);
 
   LoginObserver* observer_;
   LongConnection* const connection_;
@@ -201,7 +203,7 @@ class Login {
   std::atomic<uint32_t> status_{kStatusUnLogined};
   base::scoped_refptr<LoginUserTicket> ticket_;
   bool initialized_ = false;
-  // The observer was told of a login that no OnLogout has ended yet.
+  // A login succeeded and no OnLogout has ended its session yet.
   bool session_open_ = false;
   // Re-online retries: the task id of the latest ReOnline that started, the
   // tries made since the network came back, and the back-off timer.

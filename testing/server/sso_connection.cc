@@ -19,6 +19,7 @@ SsoConnection::SsoConnection(asio::ip::tcp::socket socket, uint64_t id, SsoConne
   asio::error_code error;
   asio::ip::tcp::endpoint peer = socket_.remote_endpoint(error);
   if (!error && peer.address().is_v4()) peer_ipv4_ = peer.address().to_v4().to_uint();
+  if (!error) peer_port_ = peer.port();
   socket_.set_option(asio::ip::tcp::no_delay(true), error);
 }
 

@@ -77,6 +77,7 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
   bool open() const { return open_; }
   // The peer's IPv4 address in host order, 0 for another family.
   uint32_t peer_ipv4() const { return peer_ipv4_; }
+  uint16_t peer_port() const { return peer_port_; }
   asio::any_io_executor executor() { return socket_.get_executor(); }
 
  private:
@@ -90,6 +91,7 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
   const uint64_t id_;
   SsoConnectionHost* const host_;
   uint32_t peer_ipv4_ = 0;
+  uint16_t peer_port_ = 0;
   bool open_ = true;
 
   // Makes room for the next read: at least kReadChunk bytes, or the rest of

@@ -16,6 +16,10 @@ namespace nerova::testing {
 struct SsoRequest {
   // Which accepted connection it came on (1 for the first).
   uint64_t connection_id = 0;
+  // The client's address as the service saw it (IPv4 in host order; 0 for
+  // another family).
+  uint32_t peer_ipv4 = 0;
+  uint16_t peer_port = 0;
   bool is_light = false;
   uint32_t sequence = 0;
   std::string command;

@@ -28,6 +28,7 @@ TestUser MakeDefaultUser() {
   TestUser user;
   user.sdk_app_id = 1400000001;
   user.user_id = "test_user";
+  user.user_sig = "test_user_sig";
   user.tiny_id = 10000 + random() % 1000000000;
   user.a2 = RandomBytes(random, 64);
   user.d2 = RandomBytes(random, 32);
@@ -52,6 +53,7 @@ struct TestService::AnswerContext {
 
 TestService::TestService()
     : acceptor_(io_), http_(std::make_unique<TestHttpService>()), user_(std::make_shared<const TestUser>(MakeDefaultUser())) {
+  users_table_.Put(*user_);
   handlers_[kConfigFetchCommand] = [this](const SsoRequest& request) { return HandleConfigFetch(request); };
   // A client echoes a HelloPush with a request of the same command and no
   // callback: answering it would come back as a push again.
@@ -114,6 +116,8 @@ std::shared_ptr<const TestUser> TestService::shared_user() const {
 
 void TestService::SetUser(TestUser user) {
   std::lock_guard<std::mutex> lock(mutex_);
+  users_table_.Remove(user_->user_id);
+  users_table_.Put(user);
   user_ = std::make_shared<const TestUser>(std::move(user));
 }
 
@@ -265,10 +269,9 @@ void TestService::OnFullFrame(const std::shared_ptr<SsoConnection>& connection, 
     ++decode_failures_;
     return;
   }
-  const std::shared_ptr<const TestUser> shared = shared_user();
-  const TestUser& u = *shared;
-  const bool known_user = !request.d2.empty() && request.d2 == u.d2;
-  const std::string tiny_id_text = known_user ? std::to_string(u.tiny_id) : "0";
+  const std::shared_ptr<const TestUser> found = users_table_.FindByD2(request.d2);
+  const bool known_user = found != nullptr;
+  const std::string tiny_id_text = known_user ? std::to_string(found->tiny_id) : "0";
   std::string key;
   switch (request.encrypt_type) {
     case 0:
@@ -286,7 +289,7 @@ void TestService::OnFullFrame(const std::shared_ptr<SsoConnection>& connection, 
         ++decode_failures_;
         return;
       }
-      key = ServerSsoCodec::KeyFor(request.encrypt_type, known_user ? u.d2_key : "");
+      key = ServerSsoCodec::KeyFor(request.encrypt_type, known_user ? found->d2_key : "");
       break;
     default:
       ++decode_failures_;
@@ -314,13 +317,14 @@ void TestService::OnFrameWithBody(const std::shared_ptr<SsoConnection>& connecti
   }
   // A plain request carries no key; its D2 ticket, when it has one, only
   // names the user in the answer.
-  const std::shared_ptr<const TestUser> shared = shared_user();
-  const bool known_user = !request.d2.empty() && request.d2 == shared->d2;
-  Accept(connection, std::move(request), std::string(), known_user ? std::to_string(shared->tiny_id) : "0");
+  const std::shared_ptr<const TestUser> found = users_table_.FindByD2(request.d2);
+  Accept(connection, std::move(request), std::string(), found ? std::to_string(found->tiny_id) : "0");
 }
 
 void TestService::Accept(const std::shared_ptr<SsoConnection>& connection, SsoRequest request, std::string key,
                          const std::string& tiny_id_text) {
+  request.peer_ipv4 = connection->peer_ipv4();
+  request.peer_port = connection->peer_port();
   Record(request);
   request.responder = MakeResponder(connection, request, std::move(key), tiny_id_text);
   Dispatch(std::move(request));
@@ -444,6 +448,30 @@ uint32_t TestService::Push(const std::string& command, std::string body) {
       return;
     }
     for (auto& [id, connection] : connections_) connection->Write(bytes);
+  });
+  return sequence;
+}
+
+uint32_t TestService::PushTo(uint64_t connection_id, const std::string& user_id, const std::string& command,
+                             std::string body) {
+  const uint32_t sequence = NextPushSequence();
+  asio::post(io_, [this, connection_id, user_id, command, body = std::move(body), sequence] {
+    const std::shared_ptr<const TestUser> user = users_table_.FindByUserId(user_id);
+    auto it = connections_.find(connection_id);
+    if (!user || it == connections_.end()) return;
+    SsoResponseHead head;
+    head.encrypt_type = static_cast<uint8_t>(user->encrypt_type);
+    head.tiny_id_text = std::to_string(user->tiny_id);
+    head.sequence = sequence;
+    head.command = command;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      head.session_cookie = session_cookie_;
+    }
+    std::string bytes;
+    if (ServerSsoCodec::EncodeResponse(head, ServerSsoCodec::KeyFor(head.encrypt_type, user->d2_key), body, &bytes)) {
+      it->second->Write(std::move(bytes));
+    }
   });
   return sequence;
 }

@@ -13,7 +13,13 @@
 //
 // The service runs on its own thread (one asio::io_context); handlers run
 // there. Every public method may be called from any thread. The world holds
-// one user; set it (SetUser) before Start.
+// a table of users (users()); the primary one (user(), SetUser) is the one
+// the single-user helpers and Push speak for. A packet is known by its D2
+// ticket, so each user of the table may talk on connections of its own.
+//
+// The login commands (ticket exchange, online, heartbeat, kick-out) are
+// served by a LoginService (login_service.h) that registers its handlers
+// here.
 //
 // A request of a command without a handler gets an error answer
 // (kUnknownCommandCode), never silence. Requests that do not decode (bad
@@ -44,6 +50,7 @@
 #include "testing/server/sso_connection.h"
 #include "testing/server/sso_request.h"
 #include "testing/server/test_user.h"
+#include "testing/server/test_user_table.h"
 
 namespace nerova::testing {
 
@@ -93,9 +100,12 @@ class TestService : private SsoConnectionHost {
   // The HTTP side, for its answers, status codes and counters.
   TestHttpService& http() { return *http_; }
 
-  // The world. SetUser before Start (or while no request is in flight).
+  // The world. SetUser before Start (or while no request is in flight):
+  // |user| replaces the primary user, in the table as well.
   TestUser user() const;
   void SetUser(TestUser user);
+  // Every user the service knows, the primary one included.
+  TestUserTable& users() { return users_table_; }
   // A ticket that the client's SystemConfig must hold to talk to the
   // service as the user.
   base::scoped_refptr<LoginUserTicket> MakeLoginTicket() const;
@@ -115,6 +125,9 @@ class TestService : private SsoConnectionHost {
   // user's encrypt type and a sequence of the service's own, which is
   // returned.
   uint32_t Push(const std::string& command, std::string body);
+  // Pushes to one connection, enciphered for the table's user |user_id|
+  // (nothing is sent when the user or the connection is gone).
+  uint32_t PushTo(uint64_t connection_id, const std::string& user_id, const std::string& command, std::string body);
   uint32_t PushHello(std::string body);
   uint32_t PushOverload(const std::string& command, int32_t frozen_seconds, int32_t error_code,
                         const std::string& error_message);
@@ -207,6 +220,7 @@ class TestService : private SsoConnectionHost {
   mutable std::mutex mutex_;
   // Replaced whole by SetUser, so a request holds its user without a copy.
   std::shared_ptr<const TestUser> user_;            // guarded by mutex_
+  TestUserTable users_table_;
   std::string session_cookie_;                      // guarded by mutex_
   std::map<std::string, SsoHandler> handlers_;      // guarded by mutex_
   std::map<std::string, size_t> command_counts_;    // guarded by mutex_

@@ -12,6 +12,8 @@ namespace nerova::testing {
 struct TestUser {
   uint32_t sdk_app_id = 0;
   std::string user_id;
+  // The signature the ticket exchange checks (the app's credential).
+  std::string user_sig;
   // Server-assigned numeric id; test users have ids above 9999.
   uint64_t tiny_id = 0;
   std::string a2;

@@ -267,6 +267,60 @@ TEST_F(DatabaseTest, CorruptCountsComeBackToTheEnvironment) {
   EXPECT_TRUE(base::PathExists(user_dir + "im.db.corrupt"));
 }
 
+// Random bytes over an enciphered database: its key check value tells the
+// damage from a wrong key, so it goes the way of a damaged plain file, while
+// a wrong key fails every Init and moves nothing.
+TEST_F(DatabaseTest, DamagedEncipheredStoreIsMovedAsideAndAWrongKeyMovesNothing) {
+  const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "ivy");
+  const std::string main_path = user_dir + "im_pro.db";
+  auto count_rows = [&] {
+    Answer sel;
+    db_->AdvanceSelect("select value from userconfig where key = ?;", Value("k"), Rows(&sel), false);
+    return Wait(&sel).rows.GetList().size();
+  };
+  auto uninit = [&] {
+    Answer u;
+    db_->Uninit(Done(&u));
+    Wait(&u);
+  };
+  env_->SetEncryption({4, ""});
+  ASSERT_EQ(InitUser("ivy").code, 0);
+  Answer ins;
+  Value values(Value::Type::LIST);
+  values.Append("k");
+  values.Append(Value(Value::BlobStorage{1}));
+  db_->AdvanceExecuteOne("insert into userconfig(key, value) values (?, ?);", std::move(values), Done(&ins), false);
+  ASSERT_EQ(Wait(&ins).code, 0);
+  uninit();
+
+  env_->SetEncryption({4, "another key 0123456"});
+  env_->SetCorruptCount("ivy", true, 2);
+  for (int launch = 0; launch < 2; ++launch) EXPECT_EQ(InitUser("ivy").code, Database::kFailure);
+  task_env_.RunUntilIdle();
+  EXPECT_TRUE(env_->reports.empty());
+  EXPECT_EQ(env_->GetCorruptCount("ivy", true), 2u);
+  EXPECT_FALSE(base::PathExists(main_path + ".corrupt"));
+  env_->SetEncryption({4, ""});
+  ASSERT_EQ(InitUser("ivy").code, 0);
+  EXPECT_EQ(count_rows(), 1u);
+  uninit();
+
+  std::string bytes;
+  ASSERT_TRUE(base::ReadFileToString(main_path, &bytes));
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + 17) & 0xFF);
+  ASSERT_TRUE(base::WriteFile(main_path, bytes));
+  env_->SetCorruptCount("ivy", true, 2);
+  ASSERT_EQ(InitUser("ivy").code, 0);  // moved aside at the limit, recreated
+  ASSERT_TRUE(task_env_.RunUntil([&] { return env_->reports.size() == 1; }));
+  task_env_.RunUntilIdle();
+  EXPECT_EQ(env_->reports[0], "21:26");
+  EXPECT_EQ(env_->GetCorruptCount("ivy", true), 0u);
+  std::string kept;
+  ASSERT_TRUE(base::ReadFileToString(main_path + ".corrupt", &kept));
+  EXPECT_EQ(kept, bytes);
+  EXPECT_EQ(count_rows(), 0u);
+}
+
 // The main database moved aside for corruption after the retry leaves the
 // user with a current message database and no main one: the next Init must
 // open both again and keep the messages.

@@ -25,7 +25,48 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// open and mkdir take the umask's bits out of the mode they are given. A
+// umask never adds bits, so a new entry is never wider than asked; but one
+// that takes the user's own bits away would leave a file its creator cannot
+// reopen. A new entry, still empty and reachable only by its creator, gets
+// the asked mode back.
+void RestoreCreationMode(int fd, unsigned mode) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != mode) {
+    // A file system without modes refuses; the file stays as it was made.
+    (void)::fchmod(fd, mode);
+  }
+}
+
+void RestoreCreationMode(const std::string& folder, unsigned mode) {
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) != mode) {
+    (void)::chmod(folder.c_str(), mode);
+  }
+}
+
 }  // namespace
+
+int OpenPrivateFile(const std::string& path, int flags) {
+  flags = (flags & ~O_CREAT) | O_CLOEXEC;
+  // Creating exclusively tells a new file from an existing one. A file
+  // removed between the two opens is created on the next turn; a few turns
+  // are enough, as that takes someone deleting it at the same moment.
+  for (int turn = 0; turn < 4; ++turn) {
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, kPrivateFileMode);
+    if (fd >= 0) {
+      RestoreCreationMode(fd, kPrivateFileMode);
+      return fd;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EEXIST || (flags & O_EXCL) != 0) return -1;
+    do {
+      fd = ::open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  return -1;
+}
 
 bool ReadFileToString(const std::string& path, std::string* contents, std::size_t max_size) {
   contents->clear();
@@ -54,7 +95,7 @@ bool ReadFileToString(const std::string& path, std::string* contents, std::size_
 }
 
 bool WriteFile(const std::string& path, std::string_view data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = OpenPrivateFile(path, O_WRONLY | O_TRUNC);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
   return ::close(fd) == 0 && ok;
@@ -80,7 +121,11 @@ bool CreateDirectory(const std::string& path) {
     pos = path.find('/', pos + 1);
     partial = path.substr(0, pos);
     if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (::mkdir(partial.c_str(), kPrivateDirectoryMode) == 0) {
+      RestoreCreationMode(partial, kPrivateDirectoryMode);
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   return DirectoryExists(path);
 }

@@ -314,8 +314,6 @@ TEST_F(SystemConfigFileTest, SecretsNeverReachTheLog) {
     if (line.find("a2_size:9|d2_size:9|d2_key_size:12") != std::string::npos) saw_lengths = true;
   }
   EXPECT_TRUE(saw_lengths);
-  // The file does hold them: it is the ticket store, readable by the user only.
-  EXPECT_NE(ReadFile().find("A2-SECRET"), std::string::npos);
 }
 
 // Runs |body| in a child process and returns its wait status.

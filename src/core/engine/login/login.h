@@ -16,13 +16,14 @@
 // which the transport reads; it is cleared there again when the session
 // ends, so nothing goes out under a user who is gone.
 //
-// Logic thread ("im_logic_thread") only: the engine posts the app's calls
-// there, and the event bus, the long connection, the timers and the database
-// answer there. Every callback the module hands out is bound to a weak
+// Logic thread ("im_logic_thread") only, except GetLoginStatus (any
+// thread): the engine posts the app's calls there, and the event bus, the
+// long connection, the timers and the database answer there. Every callback the module hands out is bound to a weak
 // reference and dropped once the module is gone. Owned by the engine.
 #ifndef NEROVA_CORE_ENGINE_LOGIN_LOGIN_H_
 #define NEROVA_CORE_ENGINE_LOGIN_LOGIN_H_
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "core/engine/login/request_queue.h"
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/foundation/ticket/login_user_ticket.h"
+#include "core/network/sso/sso_response_callback.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/repeating_timer.h"
 #include "platform/base/scoped_refptr.h"
@@ -96,7 +98,8 @@ class Login {
   // The status becomes UnLogined; the RuntimeInfoStore is left alone.
   void Uninit();
 
-  uint32_t GetLoginStatus() const { return status_; }
+  // Any thread.
+  uint32_t GetLoginStatus() const { return status_.load(); }
   // The logged-in user's ID; empty when nobody is logged in.
   std::string GetLoginUserID() const;
 
@@ -166,9 +169,10 @@ class Login {
                              im::basic::NQCopyOnWriteBuffer body);
   void OnServerPush(const std::string& command, const im::basic::NQCopyOnWriteBuffer& body);
   void HandleKickoutNotify(uint32_t field_1, uint32_t kick_offline_type, uint32_t platform);
-  // Admits a logout of the logged-in user caused by the server; its end
-  // tells the observer OnKickout.
-  void AddServerLogoutRequest(uint32_t kick_offline_type, uint32_t platform);
+  // Admits a logout of the logged-in user caused by the server (its
+  // kick-out push, or a session it would not take back); its end tells the
+  // observer OnKickout. |kick_flag| goes into the offline request.
+  void AddServerLogoutRequest(bool kick_flag, uint32_t kick_offline_type, uint32_t platform);
   void OnKickoutLogoutDone(uint32_t kick_offline_type, uint32_t platform, int32_t code, const std::string& message);
   // The session of the logged-in user is over: the heartbeat and any
   // re-online retry stop, the module's and the transport's ticket are
@@ -179,8 +183,9 @@ class Login {
   // the driver, so the caller can answer them afterwards.
   std::list<std::unique_ptr<LoginRequest>> TakeAllRequests();
 
-  void Send(const char* command, im::basic::NQCopyOnWriteBuffer body, base::OnceCallback<void(int32_t,
-            const std::string&, im::basic::NQCopyOnWriteBuffer)> callback);
+  // Sends |body| under |command| on the long connection; |callback| may be
+  // null (then no answer is awaited).
+  void Send(const char* command, im::basic::NQCopyOnWriteBuffer body, SsoResponseCallback callback);
 
   LoginObserver* observer_;
   LongConnection* const connection_;
@@ -194,16 +199,16 @@ class Login {
   RequestQueue queue_;
   std::unique_ptr<LoginRequest> current_request_;
   base::OneShotTimer next_request_timer_;
-  uint32_t status_ = kStatusUnLogined;
+  // Written on the logic thread; read from any (GetLoginStatus).
+  std::atomic<uint32_t> status_{kStatusUnLogined};
   base::scoped_refptr<LoginUserTicket> ticket_;
   bool initialized_ = false;
-  // The observer was told of a login that no OnLogout has ended yet.
+  // A login succeeded and no OnLogout has ended its session yet.
   bool session_open_ = false;
   // Re-online retries: the task id of the latest ReOnline that started, the
   // tries made since the network came back, and the back-off timer.
   uint64_t reonline_task_id_ = 0;
   uint32_t reonline_retries_ = 0;
-  int32_t last_reonline_code_ = 0;
   base::OneShotTimer reonline_retry_timer_;
 
   base::WeakPtrFactory<Login> weak_factory_{this};

@@ -28,6 +28,7 @@ constexpr DefaultRow kDefaults[] = {
     {KeyId::kDatabasePageXteaIv, "database_page_xtea_iv", std::string_view("\x3a\x91\x5c\xe2\x07\xb4\x6d\xf8", 8)},
     {KeyId::kDatabasePageAesIv, "database_page_aes_iv",
      std::string_view("\xc4\x1e\x77\x2b\x98\x0d\xe5\x63\x4f\xa0\x3c\xd9\x16\x8b\x52\xef", 16)},
+    {KeyId::kLoginTicketKeySalt, "login_ticket_key_salt", "9D4B7E21-6A3C-4F08-B15E-C2A87D90F36B"},
 };
 
 static_assert(std::size(kDefaults) == static_cast<size_t>(KeyId::kCount), "one default per setting");

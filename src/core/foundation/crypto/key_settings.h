@@ -38,6 +38,9 @@ enum class KeyId : int {
   // 16 bytes for AES-128-CBC (type 4), restarted for every page.
   kDatabasePageXteaIv,
   kDatabasePageAesIv,
+  // The salt under which the keys that seal login tickets at rest are
+  // derived from the app's database key or the installation key.
+  kLoginTicketKeySalt,
   kCount,
 };
 

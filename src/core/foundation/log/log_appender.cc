@@ -1,6 +1,7 @@
 #include "core/foundation/log/log_appender.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,26 +13,20 @@
 
 #include "core/foundation/log/log_block_header.h"
 #include "core/foundation/time/time_util.h"
+#include "platform/base/file_util.h"
 
 namespace {
 
 int64_t DefaultWallSeconds() { return static_cast<int64_t>(time(nullptr)); }
 
-// Creates |path| and every missing parent with mode 0700; an existing folder
-// counts as success.
-bool MakeDirectories(const std::string& path) {
-  if (path.empty()) return false;
-  std::string partial;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t next = path.find('/', pos);
-    if (next == std::string::npos) next = path.size();
-    partial = path.substr(0, next);
-    if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    pos = next + 1;
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// Opens |path| for appending, creating it with mode 0600 when missing, with
+// the stream placed at the end as fopen's "a" would place it.
+FILE* OpenAppendFile(const std::string& path) {
+  const int fd = base::OpenPrivateFile(path, O_WRONLY | O_APPEND);
+  if (fd < 0) return nullptr;
+  FILE* file = lseek(fd, 0, SEEK_END) < 0 ? nullptr : fdopen(fd, "ab");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 bool HasLogExtension(const char* name) {
@@ -90,7 +85,7 @@ void LogAppender::Open(int mode, const char* folder, const char* prefix, bool co
               name_prefix.c_str());
     return;
   }
-  MakeDirectories(dir);
+  if (!dir.empty()) base::CreateDirectory(dir);
 
   uint64_t start = clock_.steady_ms();
   DeleteTimeoutFiles(dir);
@@ -337,7 +332,7 @@ bool LogAppender::OpenLogFile(const std::string& folder) {
   current_folder_ = folder;
   const std::string path = MakeLogFileName(now, folder, file_prefix_, "vrail");
   if (now >= last_open_time_) {
-    file_ = fopen(path.c_str(), "ab");
+    file_ = OpenAppendFile(path);
     if (last_open_time_ != 0 &&
         now - last_open_time_ > static_cast<int64_t>((tick - last_open_tick_) / 1000) + kClockJumpSeconds) {
       WriteTipsOnFile("[F][ last log file:%s from %s to %s, time_diff:%ld, tick_diff:%llu\n",
@@ -350,7 +345,7 @@ bool LogAppender::OpenLogFile(const std::string& folder) {
     last_open_time_ = now;
   } else {
     // The wall clock went back: keep writing where we were.
-    file_ = fopen(last_file_path_.c_str(), "ab");
+    file_ = OpenAppendFile(last_file_path_);
   }
   return file_ != nullptr;
 }

@@ -7,10 +7,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/foundation/util/common_util.h"
+#include "platform/base/file_util.h"
+
+namespace {
+
+// minizip's file open, for the archive only ever created here: the file is
+// made with mode 0600 (fopen would leave it to the umask) and handed over as
+// the FILE stream that the rest of minizip's stdio functions expect.
+voidpf OpenNewZipFile(voidpf /*opaque*/, const void* filename, int mode) {
+  if (filename == nullptr || (mode & ZLIB_FILEFUNC_MODE_CREATE) == 0) return nullptr;
+  const int fd = base::OpenPrivateFile(static_cast<const char*>(filename), O_WRONLY | O_TRUNC);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+}  // namespace
 
 std::string LogFileZipper::MakeZipPath(const std::string& folder, uint64_t tiny_id,
                                        int64_t last_upload, int64_t now) {
@@ -19,7 +37,10 @@ std::string LogFileZipper::MakeZipPath(const std::string& folder, uint64_t tiny_
 }
 
 bool LogFileZipper::Zip(const std::set<std::string>& files, const std::string& zip_path) {
-  zipFile zip = zipOpen64(zip_path.c_str(), APPEND_STATUS_CREATE);
+  zlib_filefunc64_def file_functions;
+  fill_fopen64_filefunc(&file_functions);
+  file_functions.zopen64_file = OpenNewZipFile;
+  zipFile zip = zipOpen2_64(zip_path.c_str(), APPEND_STATUS_CREATE, nullptr, &file_functions);
   if (zip == nullptr) return false;
   std::vector<char> chunk;
   for (const std::string& path : files) {

@@ -114,8 +114,7 @@ void Logger::SetLogDir(const std::string& folder) {
     std::lock_guard<std::mutex> lock(dir_mutex_);
     log_dir_ = folder;
   }
-  // The appender creates the folder and its parents, with mode 0700, as it
-  // opens below; making it here first would give it the default 0755.
+  // The appender creates the folder and its parents as it opens below.
   RemoveOldLogFiles();
   // File I/O happens here, before the switch below: meanwhile lines wait in
   // the early list instead of waiting for the disk.

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/base/file_util.h"
+
 namespace {
 
 // Writes |size| zero bytes from offset 0, so the file's blocks are allocated
@@ -36,7 +38,7 @@ bool MemoryMappedFile::Open(const std::string& path, std::size_t size) {
   struct stat st;
   const bool existed = lstat(path.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) return false;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = base::OpenPrivateFile(path, O_RDWR | O_NOFOLLOW);
   if (fd < 0) return false;
   bool fresh = !existed;
   if (existed && static_cast<std::size_t>(st.st_size) != size) {

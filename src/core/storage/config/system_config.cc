@@ -59,6 +59,7 @@ bool SystemConfig::Init(uint32_t sdk_app_id, const std::string& sdk_init_path,
   if (!sdk_init_path_.empty() && !base::CreateDirectory(sdk_init_path_)) {
     NEROVA_LOG(kLogError, "create init path failed|path:%s", sdk_init_path_.c_str());
   }
+  if (!sdk_init_path_.empty()) ticket_keyring_.OpenFolder(sdk_init_path_);
   return Load();
 }
 
@@ -68,6 +69,7 @@ std::string SystemConfig::GetConfigFilePath() const {
 
 bool SystemConfig::Load() {
   tickets_.clear();
+  waiting_tickets_.clear();
   default_server_.push_iplist_map.clear();
   default_server_.anycast_iplist_map.clear();
   server_config_.ClearCommandLimits();
@@ -84,8 +86,15 @@ bool SystemConfig::Load() {
     NEROVA_LOG(kLogError, "decode failed");
     return false;
   }
-  ApplyFileDictionary(dict);
-  NEROVA_LOG(kLogInfo, "load config|file_size:%zu|ticket_count:%zu", contents.size(), tickets_.size());
+  const bool clear_secrets = ApplyFileDictionary(dict);
+  NEROVA_LOG(kLogInfo, "load config|file_size:%zu|ticket_count:%zu|waiting_ticket_count:%zu", contents.size(),
+             tickets_.size(), waiting_tickets_.size());
+  if (clear_secrets) {
+    // A file from before the tickets were sealed: seal them now rather than
+    // leave them readable until the next change.
+    NEROVA_LOG(kLogInfo, "rewrite config with sealed tickets|ticket_count:%zu", tickets_.size());
+    InternalSave();
+  }
   return true;
 }
 
@@ -113,6 +122,12 @@ bool SystemConfig::InternalSave() {
     return false;
   }
   base::Value dict = BuildFileDictionary();
+  if (!dict.is_dict()) {
+    // A ticket could not be sealed: keep the old file rather than write the
+    // secrets in the clear or drop them.
+    NEROVA_LOG(kLogError, "encode failed");
+    return false;
+  }
   std::unique_ptr<im::basic::NQCopyOnWriteBuffer> buffer = SystemConfigCodec::Encode(dict);
   if (buffer == nullptr || buffer->size() == 0) {
     NEROVA_LOG(kLogError, "encode failed");
@@ -143,6 +158,8 @@ void SystemConfig::Reset() {
   // The key goes with its type, so that a later Init without a key cannot
   // open a database with the previous one.
   db_encrypt_key_.clear();
+  ticket_keyring_.Clear();
+  waiting_tickets_.clear();
   max_retry_count_ = kDefaultMaxRetryCount;
   packet_request_timeout_ = kDefaultPacketRequestTimeout;
   device_info_.device_id.clear();
@@ -214,6 +231,14 @@ SystemConfig::TicketPtr SystemConfig::GetLoginUserTicket() {
     NEROVA_LOG(kLogWarn, "current login user ticket is empty, use lastest ticket");
   }
   return current_ticket_;
+}
+
+void SystemConfig::ClearLoginUserTicket() {
+  if (current_ticket_ != nullptr && !current_ticket_->user_id.empty()) previous_ticket_ = CopyTicket(current_ticket_);
+  TicketPtr empty = MakeEmptyTicket();
+  empty->sdk_app_id = sdk_app_id_;
+  current_ticket_ = empty;
+  NEROVA_LOG(kLogInfo, "clear login user ticket");
 }
 
 SystemConfig::TicketPtr SystemConfig::GetTicket(const std::string& user_id) const {
@@ -327,6 +352,12 @@ CommandFrequencyLimit SystemConfig::GetCommandFrequencyLimit(const std::string& 
 }
 
 // ---- Database ----
+
+void SystemConfig::SetDBEncryptKey(std::string key) {
+  db_encrypt_key_ = std::move(key);
+  ticket_keyring_.SetAppSecret(db_encrypt_key_);
+  OpenWaitingTickets();
+}
 
 SystemConfig::AccountInfo* SystemConfig::MutableAccount(const std::string& user_id) {
   return &accounts_[user_id];

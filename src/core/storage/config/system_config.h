@@ -8,10 +8,13 @@
 //
 // Part of the record is kept in one binary file per application ID,
 // "<init path>/nerova_config_<app id>", written 3 seconds after the last
-// persisting change (many changes, one write). The file holds the login
-// tickets (A2, D2, D2 key): it is written with mode 0600 through a temporary
-// file and a rename, so a crash leaves either the old or the new file, and
-// those fields are never logged (only their lengths).
+// persisting change (many changes, one write), with mode 0600 through a
+// temporary file and a rename, so a crash leaves either the old or the new
+// file. The file holds the login tickets; their secrets (A2, D2, D2 key) are
+// sealed with a key kept out of the file (TicketKeyring: the app's database
+// key, or the installation key) and never logged (only their lengths). A file
+// from before the sealing, with the secrets in the clear, still loads and is
+// rewritten sealed at once.
 //
 // Threads: the engine's logic thread owns the record; every member but the
 // self user info (guarded by the record's mutex, copies handed out) is read
@@ -45,6 +48,7 @@
 #include "core/model/user/user_info.h"
 #include "core/storage/config/command_frequency_limit.h"
 #include "core/storage/config/server_config_values.h"
+#include "core/storage/config/ticket_keyring.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/scoped_refptr.h"
 
@@ -79,12 +83,16 @@ class SystemConfig {
   // ---- Lifecycle and persistence ----
 
   // Stores the three values, fills the default server setting for the app
-  // (AdjustDefaultServerInfo), creates the init folder and loads the file.
-  // Returns what Load returned.
+  // (AdjustDefaultServerInfo), creates the init folder, opens the
+  // installation key of the tickets there (made when missing) and loads the
+  // file. Returns what Load returned.
   bool Init(uint32_t sdk_app_id, const std::string& sdk_init_path, bool test_environment);
   // Reads the configuration file into the record. False (after an error log)
   // when the file is missing, empty, larger than 1 MiB or does not decode;
-  // the built-in defaults then stay.
+  // the built-in defaults then stay. A stored ticket whose sealed secrets do
+  // not open (another key, changed bytes) is left out; one sealed with the
+  // app's database key before that key is set waits for SetDBEncryptKey and
+  // is written back unchanged meanwhile.
   bool Load();
   // Writes the file 3 seconds after the last call (restarts the timer).
   void Save();
@@ -119,6 +127,12 @@ class SystemConfig {
   // The current ticket; without one, the newest stored ticket becomes
   // current; null when none is stored.
   TicketPtr GetLoginUserTicket();
+  // Ends the current account's session: the current ticket becomes an empty
+  // one of the app (so GetLoginUserTicket does not take up a stored ticket
+  // again and nothing goes out under the old account); the old ticket is
+  // kept as the previous one, for answers still on their way. The stored
+  // tickets stay.
+  void ClearLoginUserTicket();
   // A copy of the ticket that was current before the last
   // SetLoginUserTicket (null when there was none).
   TicketPtr GetCurrentTicketRef() const { return previous_ticket_; }
@@ -194,7 +208,9 @@ class SystemConfig {
   void SetDBEncryptType(uint32_t type) { db_encrypt_type_ = type; }
   // Raw key bytes. A secret: never logged.
   const std::string& GetDBEncryptKey() const { return db_encrypt_key_; }
-  void SetDBEncryptKey(std::string key) { db_encrypt_key_ = std::move(key); }
+  // Also the key that seals the stored tickets from now on (the installation
+  // key when empty); stored tickets that wait for it are opened now.
+  void SetDBEncryptKey(std::string key);
   // Per user; setters persist, getters give 0 for an unknown user.
   void SetIMDBFileCorruptCount(const std::string& user_id, uint64_t count);
   uint64_t GetIMDBFileCorruptCount(const std::string& user_id) const;
@@ -311,9 +327,19 @@ class SystemConfig {
   static int CurrentFileLogLevel();
 
  private:
-  // Persisted part of the record as the file's dictionary, and back.
+  // Persisted part of the record as the file's dictionary (a NONE value
+  // when a ticket cannot be sealed), and back. ApplyFileDictionary returns
+  // whether the file held ticket secrets in the clear.
   base::Value BuildFileDictionary() const;
-  void ApplyFileDictionary(const base::Value& dict);
+  bool ApplyFileDictionary(const base::Value& dict);
+  // The stored ticket entries of the file: opened tickets join tickets_,
+  // those whose key is not known yet join waiting_tickets_. True when an
+  // entry held its secrets in the clear.
+  bool ReadTicketEntries(const base::Value& list);
+  // Opens the waiting tickets whose key is known now; they join tickets_ as
+  // its oldest entries.
+  void OpenWaitingTickets();
+  bool HasTicketOf(uint32_t sdk_app_id, const std::string& user_id) const;
   void InternalSaveFromTimer();
   // Publishes the file log level of the server configuration to the
   // logger's threads.
@@ -334,6 +360,10 @@ class SystemConfig {
 
   // Login.
   std::vector<TicketPtr> tickets_;  // oldest first
+  // Ticket entries of the file sealed with a key not known yet (the app's
+  // database key before SetDBEncryptKey), as read; older than tickets_.
+  std::vector<base::Value> waiting_tickets_;
+  TicketKeyring ticket_keyring_;
   TicketPtr current_ticket_;
   TicketPtr previous_ticket_;
   std::string session_cookie_;

@@ -46,6 +46,7 @@ constexpr Field kTicketFields[] = {
     {4, "string_a2", Kind::kString, {}},
     {5, "string_d2", Kind::kString, {}},
     {6, "string_d2_key", Kind::kString, {}},
+    {7, "string_sealed_secrets", Kind::kString, {}},
 };
 
 constexpr Field kServerConfigFields[] = {

@@ -1,9 +1,36 @@
 // The persisted part of SystemConfig as the configuration file's dictionary
 // (the keys of SystemConfigCodec), and back.
 #include "core/foundation/log/logger.h"
+#include "core/foundation/ticket/login_ticket_sealer.h"
 #include "core/storage/config/system_config.h"
 
 namespace {
+
+// A ticket entry's secrets: sealed (LoginTicketSealer) in one field, or, in
+// files from before the sealing, in the clear in three.
+constexpr char kSealedSecretsKey[] = "string_sealed_secrets";
+constexpr const char* kClearSecretKeys[] = {"string_a2", "string_d2", "string_d2_key"};
+
+enum class SealedState { kOpened, kWaiting, kRefused };
+
+// Opens |sealed| into |ticket| with the key that sealed it, when that key is
+// known.
+SealedState OpenSealedSecrets(const TicketKeyring& keyring, const std::string& sealed,
+                              LoginUserTicket* ticket) {
+  std::optional<LoginTicketSealer::KeySource> source = LoginTicketSealer::SourceOf(sealed);
+  if (!source) return SealedState::kRefused;
+  const std::string& key = keyring.KeyFor(*source);
+  if (key.empty()) return SealedState::kWaiting;
+  return LoginTicketSealer::Open(key, sealed, ticket) ? SealedState::kOpened : SealedState::kRefused;
+}
+
+SystemConfig::TicketPtr TicketOfEntry(const base::Value& entry) {
+  SystemConfig::TicketPtr ticket = SystemConfig::MakeEmptyTicket();
+  if (std::optional<uint32_t> v = entry.FindUint32Key("uint32_sdk_app_id")) ticket->sdk_app_id = *v;
+  if (const std::string* v = entry.FindStringKey("string_user_id")) ticket->user_id = *v;
+  if (std::optional<uint64_t> v = entry.FindUint64Key("uint64_tiny_id")) ticket->tiny_id = *v;
+  return ticket;
+}
 
 using Addresses = std::map<std::string, std::vector<im::ServerAddress>>;
 
@@ -50,15 +77,34 @@ base::Value SystemConfig::BuildFileDictionary() const {
   dict.SetKey("rpt_tcp_sso_addr", std::move(push));
 
   base::Value tickets(base::Value::Type::LIST);
-  for (const TicketPtr& ticket : tickets_) {
-    base::Value entry(base::Value::Type::DICTIONARY);
-    entry.SetUint32Key("uint32_sdk_app_id", ticket->sdk_app_id);
-    entry.SetStringKey("string_user_id", ticket->user_id);
-    entry.SetUint64Key("uint64_tiny_id", ticket->tiny_id);
-    entry.SetStringKey("string_a2", ticket->a2);
-    entry.SetStringKey("string_d2", ticket->d2);
-    entry.SetStringKey("string_d2_key", ticket->d2_key);
-    tickets.Append(std::move(entry));
+  // Waiting entries go back as they were read, oldest first, within the
+  // limit of stored tickets; a newer ticket of the same account replaces one.
+  std::vector<const base::Value*> waiting;
+  for (const base::Value& entry : waiting_tickets_) {
+    TicketPtr account = TicketOfEntry(entry);
+    if (!HasTicketOf(account->sdk_app_id, account->user_id)) waiting.push_back(&entry);
+  }
+  const size_t room = tickets_.size() < kMaxStoredTickets ? kMaxStoredTickets - tickets_.size() : 0;
+  for (size_t i = waiting.size() > room ? waiting.size() - room : 0; i < waiting.size(); ++i) {
+    tickets.Append(waiting[i]->Clone());
+  }
+  if (!tickets_.empty()) {
+    std::optional<LoginTicketSealer::KeySource> source = ticket_keyring_.SealingSource();
+    for (const TicketPtr& ticket : tickets_) {
+      std::string sealed;
+      if (source) sealed = LoginTicketSealer::Seal(ticket_keyring_.KeyFor(*source), *source, *ticket);
+      if (sealed.empty()) {
+        NEROVA_LOG(kLogError, "seal ticket failed|user_id:%s|has_key:%d", ticket->user_id.c_str(),
+                   source ? 1 : 0);
+        return base::Value();
+      }
+      base::Value entry(base::Value::Type::DICTIONARY);
+      entry.SetUint32Key("uint32_sdk_app_id", ticket->sdk_app_id);
+      entry.SetStringKey("string_user_id", ticket->user_id);
+      entry.SetUint64Key("uint64_tiny_id", ticket->tiny_id);
+      entry.SetStringKey(kSealedSecretsKey, std::move(sealed));
+      tickets.Append(std::move(entry));
+    }
   }
   dict.SetKey("rpt_ticket_info", std::move(tickets));
 
@@ -104,21 +150,84 @@ base::Value SystemConfig::BuildFileDictionary() const {
   return dict;
 }
 
-void SystemConfig::ApplyFileDictionary(const base::Value& dict) {
-  if (const base::Value* tickets = dict.FindListKey("rpt_ticket_info")) {
-    for (const base::Value& entry : tickets->GetList()) {
-      if (!entry.is_dict()) continue;
-      TicketPtr ticket = MakeEmptyTicket();
-      CopyIfPresent(entry.FindUint32Key("uint32_sdk_app_id"), &ticket->sdk_app_id);
-      if (const std::string* v = entry.FindStringKey("string_user_id")) ticket->user_id = *v;
-      CopyIfPresent(entry.FindUint64Key("uint64_tiny_id"), &ticket->tiny_id);
-      if (const std::string* v = entry.FindStringKey("string_a2")) ticket->a2 = *v;
-      if (const std::string* v = entry.FindStringKey("string_d2")) ticket->d2 = *v;
-      if (const std::string* v = entry.FindStringKey("string_d2_key")) ticket->d2_key = *v;
-      tickets_.push_back(std::move(ticket));
+bool SystemConfig::ReadTicketEntries(const base::Value& list) {
+  bool clear_secrets = false;
+  for (const base::Value& entry : list.GetList()) {
+    if (!entry.is_dict()) continue;
+    TicketPtr ticket = TicketOfEntry(entry);
+    // Any clear secret field gets the file rewritten, also one beside sealed
+    // secrets (which win).
+    for (const char* key : kClearSecretKeys) {
+      if (entry.FindKey(key) != nullptr) clear_secrets = true;
     }
-    // A file written elsewhere may hold more than we keep.
-    while (tickets_.size() > kMaxStoredTickets) tickets_.erase(tickets_.begin());
+    if (const std::string* sealed = entry.FindStringKey(kSealedSecretsKey)) {
+      switch (OpenSealedSecrets(ticket_keyring_, *sealed, ticket.get())) {
+        case SealedState::kOpened:
+          break;
+        case SealedState::kWaiting:
+          waiting_tickets_.push_back(entry.Clone());
+          continue;
+        case SealedState::kRefused:
+          // Another key, or changed bytes: this account logs in again.
+          NEROVA_LOG(kLogError, "open sealed ticket failed|user_id:%s|sealed_size:%zu", ticket->user_id.c_str(),
+                     sealed->size());
+          continue;
+      }
+    } else {
+      std::string* secrets[] = {&ticket->a2, &ticket->d2, &ticket->d2_key};
+      for (size_t i = 0; i < std::size(kClearSecretKeys); ++i) {
+        if (const std::string* v = entry.FindStringKey(kClearSecretKeys[i])) *secrets[i] = *v;
+      }
+    }
+    tickets_.push_back(std::move(ticket));
+  }
+  // A file written elsewhere may hold more than we keep.
+  while (tickets_.size() > kMaxStoredTickets) tickets_.erase(tickets_.begin());
+  while (waiting_tickets_.size() + tickets_.size() > kMaxStoredTickets && !waiting_tickets_.empty()) {
+    waiting_tickets_.erase(waiting_tickets_.begin());
+  }
+  return clear_secrets;
+}
+
+void SystemConfig::OpenWaitingTickets() {
+  std::vector<TicketPtr> opened;
+  std::vector<base::Value> still_waiting;
+  for (base::Value& entry : waiting_tickets_) {
+    TicketPtr ticket = TicketOfEntry(entry);
+    if (HasTicketOf(ticket->sdk_app_id, ticket->user_id)) continue;  // a newer one is stored
+    const std::string* sealed = entry.FindStringKey(kSealedSecretsKey);
+    switch (OpenSealedSecrets(ticket_keyring_, sealed ? *sealed : std::string(), ticket.get())) {
+      case SealedState::kOpened:
+        opened.push_back(std::move(ticket));
+        break;
+      case SealedState::kWaiting:
+        still_waiting.push_back(std::move(entry));
+        break;
+      case SealedState::kRefused:
+        NEROVA_LOG(kLogError, "open sealed ticket failed|user_id:%s|sealed_size:%zu", ticket->user_id.c_str(),
+                   sealed ? sealed->size() : 0);
+        break;
+    }
+  }
+  waiting_tickets_ = std::move(still_waiting);
+  if (opened.empty()) return;
+  NEROVA_LOG(kLogInfo, "open waiting tickets|ticket_count:%zu", opened.size());
+  // Read from the file, so older than every ticket set since.
+  tickets_.insert(tickets_.begin(), opened.begin(), opened.end());
+  while (tickets_.size() > kMaxStoredTickets) tickets_.erase(tickets_.begin());
+}
+
+bool SystemConfig::HasTicketOf(uint32_t sdk_app_id, const std::string& user_id) const {
+  for (const TicketPtr& ticket : tickets_) {
+    if (ticket->sdk_app_id == sdk_app_id && ticket->user_id == user_id) return true;
+  }
+  return false;
+}
+
+bool SystemConfig::ApplyFileDictionary(const base::Value& dict) {
+  bool clear_secrets = false;
+  if (const base::Value* tickets = dict.FindListKey("rpt_ticket_info")) {
+    clear_secrets = ReadTicketEntries(*tickets);
   }
 
   CopyIfPresent(dict.FindUint32Key("uint32_log_last_upload_time"), &log_last_upload_time_);
@@ -181,4 +290,5 @@ void SystemConfig::ApplyFileDictionary(const base::Value& dict) {
       accounts_[*user_id] = AccountInfo{*im, *msg, *reg};
     }
   }
+  return clear_secrets;
 }

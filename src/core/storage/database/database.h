@@ -8,7 +8,8 @@
 //
 // Files of a user, under <data path>/<app ID>_<user ID in lower-case hex>/:
 // "im.db" and "msg_0.db", or "im_pro.db" and "msg_0_pro.db" when the pages
-// are enciphered, each with its "-wal" and "-shm" companions.
+// are enciphered, each with its "-wal" and "-shm" companions (and, when
+// enciphered, its "-keycheck" that tells a damaged file from a wrong key).
 //
 // Answers carry 0 "succ" or 7010 with a message (rows for the queries); a
 // request before Init succeeded, or after Uninit, gets 7010 "database is not

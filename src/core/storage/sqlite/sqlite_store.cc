@@ -1,9 +1,15 @@
 #include "core/storage/sqlite/sqlite_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+
+#include <string.h>
 
 #include "core/foundation/enum/enum_texts.h"
 #include "core/storage/sqlite/database_key.h"
+#include "core/storage/sqlite/database_key_check.h"
 #include "core/storage/sqlite/storage_log.h"
 #include "platform/base/file_util.h"
 
@@ -15,6 +21,25 @@ namespace {
 constexpr char kOpenPragmas[] =
     "PRAGMA page_size = 1024;PRAGMA mmap_size = 0;"
     "PRAGMA synchronous = NORMAL;PRAGMA journal_mode=WAL;";
+
+// Whether the database or its log holds anything: a check value that
+// differs from the key only stays in the way of such a file.
+bool HoldsData(const std::string& path) {
+  return base::GetFileSize(path).value_or(0) > 0 || base::GetFileSize(path + "-wal").value_or(0) > 0;
+}
+
+class ScopedWipe {
+ public:
+  explicit ScopedWipe(std::string* s) : s_(s) {}
+  ~ScopedWipe() {
+    if (!s_->empty()) explicit_bzero(s_->data(), s_->size());
+  }
+  ScopedWipe(const ScopedWipe&) = delete;
+  ScopedWipe& operator=(const ScopedWipe&) = delete;
+
+ private:
+  std::string* s_;
+};
 
 bool IsIdentifier(const std::string& name) {
   if (name.empty()) return false;
@@ -71,6 +96,18 @@ void BindValue(sqlite3_stmt* stmt, int index, const base::Value& value) {
   }
 }
 
+// SQLite creates a database file with mode 0644 less the umask, and gives
+// the log, shared-memory and journal files it adds later the mode of the
+// database file. So the database file is made here first, with mode 0600,
+// and everything SQLite adds beside it follows. An existing file is left as
+// it is; names SQLite reads as something other than a file are skipped.
+void CreatePrivateDatabaseFile(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  const int fd = base::OpenPrivateFile(path, O_RDWR);
+  // When it cannot be made, sqlite3_open_v2 meets the same error and says so.
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
 SqliteStore::SqliteStore(std::unique_ptr<CommitTimer> timer) : timer_(std::move(timer)) {}
@@ -81,9 +118,34 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
                        std::shared_ptr<DatabaseCorruptInfo> corrupt, bool is_retry) {
   if (db_ && path == path_) return true;
   Close();
+  const bool enciphered = encryption_.type != 0;
+  const bool fresh = !HoldsData(path);
+  // What the key check of an enciphered store says of this key: a file made
+  // with another key or type is not opened at all, so nothing (not even a
+  // log that a wrong key cannot read) is touched, and nothing is counted.
+  DatabaseKeyCheck::Verdict verdict = DatabaseKeyCheck::Verdict::kNone;
+  std::string key;
+  ScopedWipe wipe_key(&key);
+  if (enciphered) {
+    key = CipherKey(app_id, user_id);
+    if (!key.empty()) verdict = DatabaseKeyCheck::Check(path, encryption_.type, key);
+    if (verdict == DatabaseKeyCheck::Verdict::kDiffers && !fresh) {
+      STORAGE_LOG(kLogError, "database key differs from the one the file was made with|encrypt_type:%s|db_file_path:%s",
+                  DatabaseEncryptTypeToString(static_cast<int>(encryption_.type)).c_str(), path.c_str());
+      return false;
+    }
+  }
   int result = SQLITE_OK;
   std::string message;
   if (OpenOnce(path, app_id, user_id, &result, &message)) {
+    // A store opened with its key gets its check value. A file that held
+    // data but shows no table gets none: nothing in it proves the key (a key
+    // that cannot read the pages of the log sees a store without tables), and
+    // a check value of a wrong key would lock the right one out later.
+    if (enciphered && verdict != DatabaseKeyCheck::Verdict::kMatches && (fresh || HoldsSchema()) &&
+        !DatabaseKeyCheck::Write(path, encryption_.type, key)) {
+      STORAGE_LOG(kLogError, "write key check failed|db_file_path:%s", path.c_str());
+    }
     if (corrupt) {
       if (corrupt->on_open_succeeded) {
         corrupt->on_open_succeeded();
@@ -98,9 +160,15 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
               "config sqlite_connection_ failed|error_code:%d|error_message:%s|is_reopen:%d|db_file_path:%s",
               result, message.c_str(), is_retry ? 1 : 0, path.c_str());
   // An enciphered file that does not read as a database (result 26) may just
-  // have met another key, and must stay. A plain file has no key: there the
-  // same result means a damaged header, which no later open gets past.
-  const bool damaged = result == SQLITE_CORRUPT || (result == SQLITE_NOTADB && encryption_.type == 0);
+  // have met another key, and must stay, unless its key check matches: then
+  // the key is the one the store was made with and the file is damaged. A
+  // plain file has no key: there the same result means a damaged header,
+  // which no later open gets past.
+  bool damaged = result == SQLITE_CORRUPT || (result == SQLITE_NOTADB && !enciphered);
+  if (result == SQLITE_NOTADB && verdict == DatabaseKeyCheck::Verdict::kMatches) {
+    STORAGE_LOG(kLogError, "database key matches, file damaged|db_file_path:%s", path.c_str());
+    damaged = true;
+  }
   if (!damaged || !corrupt) return false;
   corrupt->corrupt_count += 1;
   STORAGE_LOG(kLogError, "corrupt_count:%d|corrupt_limit:%d", static_cast<int>(corrupt->corrupt_count),
@@ -122,6 +190,7 @@ bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::
     *message = "database key unusable";
     return false;
   }
+  CreatePrivateDatabaseFile(path);
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                            vfs_ ? vfs_->name() : nullptr);
   if (rc != SQLITE_OK) {
@@ -150,21 +219,34 @@ bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::
   return false;
 }
 
+std::string SqliteStore::CipherKey(uint32_t app_id, const std::string& user_id) const {
+  // Each user gets the key derived for that user: a key derived for one user
+  // is never reused for the next one, whose files could not be read with
+  // their own key in a later launch.
+  if (!encryption_.key.empty()) return encryption_.key;
+  std::string key = DeriveDatabaseKey(app_id, user_id, DatabaseCipherSettings::FromKeySettings().key_salt);
+  if (key.empty()) STORAGE_LOG(kLogError, "calculate md5 for sqlite3 key failed|error_message:%s", "digest failed");
+  return key;
+}
+
+bool SqliteStore::HoldsSchema() {
+  sqlite3_stmt* stmt = nullptr;
+  bool holds = false;
+  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master;", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    holds = sqlite3_column_int64(stmt, 0) > 0;
+  }
+  sqlite3_finalize(stmt);
+  return holds;
+}
+
 bool SqliteStore::PrepareCipher(uint32_t app_id, const std::string& user_id) {
   vfs_.reset();
   if (encryption_.type == 0) return true;
   const DatabaseCipherSettings settings = DatabaseCipherSettings::FromKeySettings();
-  // Each user gets the key derived for that user: a key derived for one user
-  // is never reused for the next one, whose files could not be read with
-  // their own key in a later launch.
-  std::string key = encryption_.key;
-  if (key.empty()) {
-    key = DeriveDatabaseKey(app_id, user_id, settings.key_salt);
-    if (key.empty()) {
-      STORAGE_LOG(kLogError, "calculate md5 for sqlite3 key failed|error_message:%s", "digest failed");
-      return false;
-    }
-  }
+  std::string key = CipherKey(app_id, user_id);
+  ScopedWipe wipe_key(&key);
+  if (key.empty()) return false;
   std::string error;
   auto cipher = PageCipher::Create(encryption_.type, key, settings, &error);
   if (!cipher) {
@@ -397,7 +479,7 @@ std::map<std::string, std::string> SqliteStore::GetTableColumn(const std::string
 }
 
 bool SqliteStore::MoveDBFileAside(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm"}) {
+  for (const char* suffix : {"", "-wal", "-shm", DatabaseKeyCheck::kSuffix}) {
     const std::string from = path + suffix;
     const std::string to = path + ".corrupt" + suffix;
     // One copy is kept: the previous copy of each file goes first, so a

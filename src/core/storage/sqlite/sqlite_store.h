@@ -46,11 +46,14 @@ class SqliteStore {
   void SetEncryption(DatabaseEncryption encryption) { encryption_ = std::move(encryption); }
 
   // Opens (or creates) the file; true when the connection reads it. Opening
-  // the path that is already open does nothing. A wrong key or another
-  // cipher type fails here (SQLite result 26) and counts as nothing else; a
-  // corrupt file (result 11, or 26 for a plain file, which has no key) is
-  // counted in |corrupt|, moved aside with its companions once the count
-  // reaches the limit, and retried once.
+  // the path that is already open does nothing. An enciphered store gets a
+  // key check value beside it (DatabaseKeyCheck) once it opens with its key.
+  // A wrong key or another cipher type fails (before the file is opened when
+  // the check value says so, else with SQLite result 26) and counts as
+  // nothing else; a corrupt file (result 11, or 26 for a plain file or for
+  // an enciphered one whose check value matches the key) is counted in
+  // |corrupt|, moved aside with its companions once the count reaches the
+  // limit, and retried once.
   bool Open(const std::string& path, uint32_t app_id, const std::string& user_id,
             std::shared_ptr<DatabaseCorruptInfo> corrupt, bool is_retry);
   // Commits an open transaction and closes. Also run by the destructor.
@@ -82,15 +85,21 @@ class SqliteStore {
   // on failure.
   std::map<std::string, std::string> GetTableColumn(const std::string& table);
 
-  // Renames the file and its "-wal" and "-shm" companions to
-  // <path>.corrupt[-wal|-shm], replacing an earlier copy, so one copy of the
-  // damaged database stays for inspection. Missing files count as moved.
+  // Renames the file and its "-wal", "-shm" and "-keycheck" companions to
+  // <path>.corrupt[-wal|-shm|-keycheck], replacing an earlier copy, so one
+  // copy of the damaged database stays for inspection. Missing files count
+  // as moved.
   static bool MoveDBFileAside(const std::string& path);
 
  private:
   bool OpenOnce(const std::string& path, uint32_t app_id, const std::string& user_id, int* result,
                 std::string* message);
   bool PrepareCipher(uint32_t app_id, const std::string& user_id);
+  // The page cipher's key: the configured one, or the one derived for the
+  // user; empty when the derivation fails.
+  std::string CipherKey(uint32_t app_id, const std::string& user_id) const;
+  // Whether the open database has any schema entry.
+  bool HoldsSchema();
   bool BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base::Value* rows);
   bool ExtractDataFromSqliteStmt(sqlite3_stmt* stmt, base::Value* rows);
   void CloseConnection();

@@ -71,6 +71,20 @@ bool Decipher(const uint8_t* data, size_t length, const std::string& key, std::v
   return true;
 }
 
+// Wipes a deciphered answer (it may hold tickets) however Unpack ends.
+class ScopedWipe {
+ public:
+  explicit ScopedWipe(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
+  ScopedWipe(const ScopedWipe&) = delete;
+  ScopedWipe& operator=(const ScopedWipe&) = delete;
+  ~ScopedWipe() {
+    if (!bytes_->empty()) explicit_bzero(bytes_->data(), bytes_->size());
+  }
+
+ private:
+  std::vector<uint8_t>* bytes_;
+};
+
 void Wipe(std::string* secret) {
   if (!secret->empty()) explicit_bzero(secret->data(), secret->size());
   secret->clear();
@@ -116,12 +130,12 @@ im::basic::NQCopyOnWriteBuffer OpenA2D2Packer::Pack(const im::basic::NQCopyOnWri
   const size_t inner_length = kInnerHeadLength + reserve_length + kTimeLength + payload.size();
   const size_t public_key_length = backsig_mode ? 0 : client_public_key_.size();
   // The 2-byte lengths must hold their values: a length taken modulo 65536
-  // would make the server cut the package elsewhere.
-  const size_t cipher_length =
-      inner_length <= static_cast<size_t>(INT32_MAX) ? static_cast<size_t>(TeaEncryptedLength(static_cast<int>(inner_length))) : 0;
+  // would make the server cut the package elsewhere. (An inner package
+  // within 16 bits keeps the cipher length computation in range.)
+  const bool fits = reserve_length <= 0xFF && payload.size() + 4 <= 0xFFFF && inner_length <= 0xFFFF;
+  const size_t cipher_length = fits ? static_cast<size_t>(TeaEncryptedLength(static_cast<int>(inner_length))) : 0;
   const size_t total_length = kOuterHeadLength + public_key_length + cipher_length + 1;
-  if (reserve_length > 0xFF || payload.size() + 4 > 0xFFFF || public_key_length > 0xFFFF || cipher_length == 0 ||
-      total_length > 0xFFFF) {
+  if (!fits || total_length > 0xFFFF) {
     NEROVA_LOG(kLogError, "package too large|payload_size:%zu|backsig_size:%zu", payload.size(), backsig_.size());
     return {};
   }
@@ -212,6 +226,7 @@ int32_t OpenA2D2Packer::Unpack(const im::basic::NQCopyOnWriteBuffer& package, im
   const uint8_t* cipher = p + kAnswerHeadLength;
   const size_t cipher_length = size - kAnswerHeadLength - 1;
   std::vector<uint8_t> inner;
+  ScopedWipe wipe(&inner);
   if (!backsig_.empty()) {
     if (!Decipher(cipher, cipher_length, random_key_, &inner)) {
       NEROVA_LOG(kLogError, "decrypt package by randykey failed");
@@ -247,7 +262,6 @@ int32_t OpenA2D2Packer::Unpack(const im::basic::NQCopyOnWriteBuffer& package, im
   if (reply == 0x00) {
     *message = kSuccess;
     plain->SetData(data, data_length);
-    explicit_bzero(inner.data(), inner.size());
     return 0;
   }
   if (reply == kReplyBacksig) {

@@ -83,6 +83,17 @@ class EngineSessionTest : public ::testing::Test {
     return code.load();
   }
 
+  // The user the transport would send for (read on the logic thread, which
+  // owns the configuration).
+  std::string TransportTicketUser() {
+    std::string user;
+    EXPECT_TRUE(shared_->RunOnLogicThread([&] {
+      SystemConfig::TicketPtr ticket = SystemConfig::GetInstance()->GetLoginUserTicket();
+      if (ticket) user = ticket->user_id;
+    }));
+    return user;
+  }
+
   SharedEngine* shared_ = nullptr;
   IMEngineImpl* engine_ = nullptr;
   std::shared_ptr<ConversationRecorder> conversation_ = std::make_shared<ConversationRecorder>();
@@ -133,6 +144,7 @@ TEST_F(EngineSessionTest, LoginStartsTheModulesThenSynchronisesAndLogoutStopsThe
   logout.insert(logout.end(), kLogoutSteps.begin(), kLogoutSteps.end());
   EXPECT_EQ(journal()->Steps(), logout);
   EXPECT_EQ(engine_->GetLoginUserID(), "");
+  EXPECT_EQ(TransportTicketUser(), "");
   EXPECT_TRUE(journal()->AllOnLogicThread());
 }
 
@@ -177,6 +189,7 @@ TEST_F(EngineSessionTest, KickOutLogsOutTellsTheAppAndStopsTheRunningSynchronisa
   ASSERT_TRUE(shared_->RunOnLogicThread([&] { shared_->factory()->login->KickOut(2, 7); }));
   EXPECT_EQ(user_status_->kicked.load(), 1);
   EXPECT_EQ(engine_->GetLoginUserID(), "");
+  EXPECT_EQ(TransportTicketUser(), "");
   // Logged out once by the logout, once more as the first step of the
   // kick-out.
   Strings twice = kLogoutSteps;
@@ -221,6 +234,11 @@ TEST_F(EngineSessionTest, NetworkDownAndUpSynchronisesAgainAndPosts10029) {
             Strings{"message.SynchronizeGroupMessage|g1|30|0"});
   EXPECT_EQ(engine_->GetLoginUserID(), "alice");
   ASSERT_TRUE(shared_->RunOnLogicThread([&] { NotifyCenter::GetInstance()->Unregister(10029, &owner); }));
+
+  // Shut down while logged in: nobody is left logged in anywhere.
+  shared_->UninitEngine();
+  EXPECT_EQ(engine_->GetLoginUserID(), "");
+  EXPECT_EQ(TransportTicketUser(), "");
 }
 
 }  // namespace

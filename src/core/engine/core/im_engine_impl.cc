@@ -190,8 +190,10 @@ void IMEngineImpl::InternalUninit() {
   conversation_->Uninit();
   message_->Uninit();
   login_->Uninit();
-  // The login status the modules read through the run-time store: nobody is
-  // logged in any more.
+  // Nothing may go out or be read under the user of the ended session: the
+  // transport's ticket and the login status the modules read through the
+  // run-time store both say that nobody is logged in.
+  SystemConfig::GetInstance()->ClearLoginUserTicket();
   RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusUnLogined);
   session_services_->IDConvertorUninit();
   session_services_->ClearSensitiveWordFilter();

@@ -62,6 +62,10 @@ void IMEngineImpl::OnLoginComplete(int32_t code, const std::string& /*message*/,
 void IMEngineImpl::OnLogout() {
   synchronizer_->Invalidate();
   UpdateCurrentLoginTicket(false);
+  // The login module ends the transport's ticket too; ending it here as
+  // well keeps every module from acting for the old user whatever the login
+  // module does.
+  SystemConfig::GetInstance()->ClearLoginUserTicket();
   StopSessionModules();
 }
 

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/module/login_module_adapter.h"
+
 namespace {
 
 std::mutex& FactoryMutex() {
@@ -34,7 +36,7 @@ void EngineModuleFactory::SetForProcess(std::unique_ptr<EngineModuleFactory> fac
   InstalledFactory() = std::move(factory);
 }
 
-std::unique_ptr<LoginModule> EngineModuleFactory::CreateLogin() { return std::make_unique<LoginModule>(); }
+std::unique_ptr<LoginModule> EngineModuleFactory::CreateLogin() { return std::make_unique<LoginModuleAdapter>(); }
 
 std::unique_ptr<RelationshipModule> EngineModuleFactory::CreateRelationship() {
   return std::make_unique<RelationshipModule>();

@@ -1,9 +1,9 @@
 // LoginModule: the engine's view of the login module: it queues logins and
 // logouts, keeps the session online and reports to its LoginObserver (the
 // engine). The product's is LoginModuleAdapter over Login; tests may give
-// the engine another through EngineModuleFactory. The bodies here are the
-// stand-in of a build without one: nobody is ever logged in and every
-// request fails with 7012.
+// the engine another through EngineModuleFactory. The bodies here are a
+// stand-in without a login: nobody is ever logged in and every request fails
+// with 7012.
 //
 // Logic thread only, except GetLoginStatus, which any thread may call.
 // Owned by the engine.

@@ -71,6 +71,28 @@ TEST_F(SystemConfigTest, CurrentAndPreviousTickets) {
   EXPECT_EQ(previous->a2, "a2-first");
 }
 
+TEST_F(SystemConfigTest, ClearingTheCurrentTicketDoesNotTakeUpAStoredOne) {
+  auto alice = Ticket(kAppId, "alice", 11);
+  alice->d2 = "d2-alice";
+  config_.SetLoginUserTicket(alice);
+  config_.ClearLoginUserTicket();
+
+  SystemConfig::TicketPtr current = config_.GetLoginUserTicket();
+  ASSERT_NE(current, nullptr);
+  EXPECT_TRUE(current->user_id.empty());
+  EXPECT_TRUE(current->d2.empty());
+  EXPECT_EQ(current->tiny_id, 0u);
+  EXPECT_EQ(current->sdk_app_id, kAppId);
+  // Answers still on their way can be read with the old ticket.
+  ASSERT_NE(config_.GetCurrentTicketRef(), nullptr);
+  EXPECT_EQ(config_.GetCurrentTicketRef()->d2, "d2-alice");
+  EXPECT_EQ(config_.GetStoredTickets().size(), 1u);
+
+  // Clearing again keeps the old ticket as the previous one.
+  config_.ClearLoginUserTicket();
+  EXPECT_EQ(config_.GetCurrentTicketRef()->user_id, "alice");
+}
+
 TEST_F(SystemConfigTest, WithoutACurrentTicketTheNewestStoredOneIsUsed) {
   config_.SetLoginUserTicket(Ticket(kAppId, "alice"));
   config_.SetLoginUserTicket(Ticket(kAppId, "bob"));

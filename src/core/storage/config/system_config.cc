@@ -233,6 +233,14 @@ SystemConfig::TicketPtr SystemConfig::GetLoginUserTicket() {
   return current_ticket_;
 }
 
+void SystemConfig::ClearLoginUserTicket() {
+  if (current_ticket_ != nullptr && !current_ticket_->user_id.empty()) previous_ticket_ = CopyTicket(current_ticket_);
+  TicketPtr empty = MakeEmptyTicket();
+  empty->sdk_app_id = sdk_app_id_;
+  current_ticket_ = empty;
+  NEROVA_LOG(kLogInfo, "clear login user ticket");
+}
+
 SystemConfig::TicketPtr SystemConfig::GetTicket(const std::string& user_id) const {
   if (sdk_app_id_ == 0) NEROVA_LOG(kLogWarn, "sdk app id not set");
   for (const TicketPtr& ticket : tickets_) {

@@ -127,6 +127,12 @@ class SystemConfig {
   // The current ticket; without one, the newest stored ticket becomes
   // current; null when none is stored.
   TicketPtr GetLoginUserTicket();
+  // Ends the current account's session: the current ticket becomes an empty
+  // one of the app (so GetLoginUserTicket does not take up a stored ticket
+  // again and nothing goes out under the old account); the old ticket is
+  // kept as the previous one, for answers still on their way. The stored
+  // tickets stay.
+  void ClearLoginUserTicket();
   // A copy of the ticket that was current before the last
   // SetLoginUserTicket (null when there was none).
   TicketPtr GetCurrentTicketRef() const { return previous_ticket_; }

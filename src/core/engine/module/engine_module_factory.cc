@@ -1,0 +1,65 @@
+#include "core/engine/module/engine_module_factory.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/engine/module/login_module_adapter.h"
+
+namespace {
+
+std::mutex& FactoryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unique_ptr<EngineModuleFactory>& InstalledFactory() {
+  static std::unique_ptr<EngineModuleFactory> factory;
+  return factory;
+}
+
+}  // namespace
+
+EngineModuleFactory* EngineModuleFactory::ForProcess() {
+  std::lock_guard<std::mutex> lock(FactoryMutex());
+  std::unique_ptr<EngineModuleFactory>& factory = InstalledFactory();
+  if (!factory) factory = std::make_unique<EngineModuleFactory>();
+  return factory.get();
+}
+
+void EngineModuleFactory::SetForProcess(std::unique_ptr<EngineModuleFactory> factory) {
+  std::lock_guard<std::mutex> lock(FactoryMutex());
+  // The factory of an engine already built stays alive: an engine keeps
+  // nothing of it, but a caller may still hold the pointer.
+  static std::vector<std::unique_ptr<EngineModuleFactory>> retired;
+  if (InstalledFactory()) retired.push_back(std::move(InstalledFactory()));
+  InstalledFactory() = std::move(factory);
+}
+
+std::unique_ptr<LoginModule> EngineModuleFactory::CreateLogin() { return std::make_unique<LoginModuleAdapter>(); }
+
+std::unique_ptr<RelationshipModule> EngineModuleFactory::CreateRelationship() {
+  return std::make_unique<RelationshipModule>();
+}
+
+std::unique_ptr<GroupModule> EngineModuleFactory::CreateGroup() { return std::make_unique<GroupModule>(); }
+
+std::unique_ptr<ConversationModule> EngineModuleFactory::CreateConversation() {
+  return std::make_unique<ConversationModule>();
+}
+
+std::unique_ptr<MessageModule> EngineModuleFactory::CreateMessage() { return std::make_unique<MessageModule>(); }
+
+std::unique_ptr<OfflinePushModule> EngineModuleFactory::CreateOfflinePush() {
+  return std::make_unique<OfflinePushModule>();
+}
+
+std::unique_ptr<SignalingModule> EngineModuleFactory::CreateSignaling() {
+  return std::make_unique<SignalingModule>();
+}
+
+std::unique_ptr<MiscModule> EngineModuleFactory::CreateMisc() { return std::make_unique<MiscModule>(); }
+
+std::unique_ptr<SessionServices> EngineModuleFactory::CreateSessionServices() {
+  return std::make_unique<SessionServices>();
+}

@@ -1,0 +1,18 @@
+// The callback shapes shared by the engine and its modules. Every callback
+// runs at most once, on the logic thread.
+#ifndef NEROVA_CORE_ENGINE_MODULE_MODULE_CALLBACKS_H_
+#define NEROVA_CORE_ENGINE_MODULE_MODULE_CALLBACKS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/callback.h"
+
+// (code, message): 0 for success.
+using ResultCallback = base::OnceCallback<void(int32_t code, const std::string& message)>;
+
+// What a module stand-in answers for an operation the app asked for: the
+// module that serves it is not part of this build.
+inline constexpr int32_t kModuleMissingCode = 7012;
+
+#endif  // NEROVA_CORE_ENGINE_MODULE_MODULE_CALLBACKS_H_

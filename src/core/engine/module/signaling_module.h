@@ -1,0 +1,31 @@
+// SignalingModule: the engine's view of the signaling module: its wiring
+// (the signaling and message parts of the observer proxy, the message
+// provider it sends invitations through), its login step and its stop at
+// logout and shutdown.
+//
+// The bodies here are the stand-in the engine runs while no signaling
+// module is installed (EngineModuleFactory). Logic thread only; owned by the
+// engine.
+#ifndef NEROVA_CORE_ENGINE_MODULE_SIGNALING_MODULE_H_
+#define NEROVA_CORE_ENGINE_MODULE_SIGNALING_MODULE_H_
+
+#include <memory>
+
+#include "core/engine/observer/im_message_observer.h"
+#include "core/engine/observer/im_signaling_observer.h"
+
+class MessageProvider;
+
+class SignalingModule {
+ public:
+  virtual ~SignalingModule() = default;
+
+  virtual void SetSignalingObserver(std::weak_ptr<im::IMSignalingObserver> /*observer*/) {}
+  virtual void SetMessageObserver(std::weak_ptr<im::IMMessageObserver> /*observer*/) {}
+  // Not owned; null detaches.
+  virtual void SetMessageProvider(MessageProvider* /*provider*/) {}
+  virtual void OnLogin() {}
+  virtual void Uninit() {}
+};
+
+#endif  // NEROVA_CORE_ENGINE_MODULE_SIGNALING_MODULE_H_

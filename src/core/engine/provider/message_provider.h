@@ -1,0 +1,40 @@
+// MessageProvider: sending, modifying and reading stored messages for
+// modules outside the message area (the signaling module sends its
+// invitations through it). The engine implements it; modules hold a plain
+// pointer.
+//
+// Called on the logic thread; callbacks run there. An empty user or group ID
+// or an empty key list is answered at once with 6017.
+#ifndef NEROVA_CORE_ENGINE_PROVIDER_MESSAGE_PROVIDER_H_
+#define NEROVA_CORE_ENGINE_PROVIDER_MESSAGE_PROVIDER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/message/message.h"
+#include "core/model/message/message_key.h"
+#include "platform/base/callback.h"
+
+using OwnedMessageCallback =
+    base::OnceCallback<void(int32_t code, const std::string& message, std::unique_ptr<im::Message> result)>;
+using SharedMessageCallback =
+    base::OnceCallback<void(int32_t code, const std::string& message, std::shared_ptr<im::Message> result)>;
+using LocalMessageListCallback = base::OnceCallback<void(int32_t code, const std::string& message,
+                                                    std::vector<std::shared_ptr<im::Message>> messages)>;
+
+class MessageProvider {
+ public:
+  virtual ~MessageProvider() = default;
+
+  // The callback gets the message as sent.
+  virtual void SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) = 0;
+  virtual void ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) = 0;
+  // The newest stored message of the conversation; null when there is none.
+  virtual void GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback) = 0;
+  virtual void GetGroupLastMessage(const std::string& group_id, SharedMessageCallback callback) = 0;
+  virtual void GetLocalMessageList(const std::vector<im::MessageKey>& keys, LocalMessageListCallback callback) = 0;
+};
+
+#endif  // NEROVA_CORE_ENGINE_PROVIDER_MESSAGE_PROVIDER_H_

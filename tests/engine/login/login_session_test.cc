@@ -1,0 +1,192 @@
+// The login module's session over 127.0.0.1: the heartbeat at the server's
+// interval on the fake clock, logout (offline first), user switch, the same
+// user again, a failed re-login, and the server's kick-out push.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/engine/login/login.h"
+#include "core/foundation/runtime/runtime_info_store.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+#include "testing/server/login_bodies.h"
+#include "tests/engine/login/login_test_fixture.h"
+
+namespace login_test {
+namespace {
+
+using nerova::testing::LoginService;
+
+TEST_F(LoginTest, TheHeartbeatFollowsTheServersInterval) {
+  server_->SetHeartbeatInterval(30);
+  LoginAndWait();
+  EXPECT_EQ(server_->heartbeats(), 0u);
+
+  // The first heartbeat goes out one period after the online answer; its
+  // answer raises the interval and restarts the timer.
+  server_->SetHeartbeatInterval(60);
+  env_.FastForwardBy(base::Seconds(30));
+  ASSERT_TRUE(WaitFor([&] { return login_->heartbeat_interval_s() == 60; }));
+  EXPECT_EQ(server_->heartbeats(), 1u);
+  EXPECT_EQ(RuntimeInfoStore::GetInstance()->GetNumber(Login::kHeartbeatIntervalKey), 60u);
+
+  env_.FastForwardBy(base::Seconds(59));
+  RoundTrip();
+  EXPECT_EQ(server_->heartbeats(), 1u);
+  env_.FastForwardBy(base::Seconds(1));
+  ASSERT_TRUE(WaitFor([&] { return server_->heartbeats() == 2; }));
+  RoundTrip();
+
+  // The same interval again leaves the period alone.
+  env_.FastForwardBy(base::Seconds(60));
+  ASSERT_TRUE(WaitFor([&] { return server_->heartbeats() == 3; }));
+}
+
+TEST_F(LoginTest, LogoutGoesOfflineFirstAndForgetsTheTicket) {
+  LoginAndWait();
+  Done done;
+  size_t events_at_callback = 0;
+  login_->AddLogoutRequest(base::BindOnce(
+      [](Done* done, size_t* events_at_callback, std::vector<std::string>* events, int32_t code,
+         const std::string& message) {
+        ++done->runs;
+        done->code = code;
+        done->message = message;
+        *events_at_callback = events->size();
+      },
+      &done, &events_at_callback, &observer_.events));
+  ASSERT_TRUE(WaitFor([&] { return done.runs > 0; }));
+
+  EXPECT_EQ(done.code, 0);
+  // The observer hears of the logout before the caller.
+  EXPECT_EQ(observer_.events, std::vector<std::string>({"complete:0:success:0", "logout"}));
+  EXPECT_EQ(events_at_callback, 2u);
+  const auto offlines = server_->offlines();
+  ASSERT_EQ(offlines.size(), 1u);
+  EXPECT_EQ(offlines[0].user_id, UserId());
+  EXPECT_FALSE(offlines[0].kick_flag);
+  EXPECT_TRUE(server_->Sessions().empty());
+
+  EXPECT_EQ(login_->GetLoginStatus(), Login::kStatusUnLogined);
+  EXPECT_FALSE(login_->IsHeartbeatRunning());
+  EXPECT_TRUE(login_->GetLoginUserID().empty());
+  auto store = RuntimeInfoStore::GetInstance();
+  EXPECT_EQ(store->GetNumber(Login::kStatusKey), Login::kStatusUnLogined);
+  EXPECT_EQ(store->GetNumber(Login::kServerTimeKey), 0u);
+  EXPECT_EQ(reports_.im_events().back().event_type, 5u);
+
+  // Nothing goes out under the old user's ticket any more.
+  EXPECT_TRUE(SystemConfig::GetInstance()->GetLoginUserTicket()->user_id.empty());
+  RoundTrip();
+  EXPECT_TRUE(Requests("test.echo").back().d2.empty());
+}
+
+TEST_F(LoginTest, LogoutWhileLoggedOutFinishesAtOnce) {
+  Done done;
+  login_->AddLogoutRequest(done.Callback());
+  EXPECT_EQ(done.runs, 1);
+  EXPECT_EQ(done.code, 0);
+  EXPECT_EQ(done.message, "");
+  EXPECT_EQ(observer_.events, std::vector<std::string>({"logout"}));
+  EXPECT_EQ(RuntimeInfoStore::GetInstance()->GetNumber(Login::kStatusKey), Login::kStatusUnLogined);
+  EXPECT_TRUE(server_->offlines().empty());
+  // No callback at all is fine too.
+  login_->AddLogoutRequest(LoginCallback());
+  EXPECT_EQ(Count("logout"), 2u);
+}
+
+TEST_F(LoginTest, AnotherUserLogsInAfterTheFirstWentOffline) {
+  LoginAndWait();
+  const nerova::testing::TestUser bob = server_->AddUser("bob", "bob-sig");
+  Done done = LoginAndWait("bob", "bob-sig");
+
+  EXPECT_EQ(done.code, 0);
+  EXPECT_EQ(observer_.events,
+            std::vector<std::string>({"complete:0:success:0", "logout", "complete:0:success:0"}));
+  const auto offlines = server_->offlines();
+  ASSERT_EQ(offlines.size(), 1u);
+  EXPECT_EQ(offlines[0].user_id, UserId());
+
+  // The offline request came before bob's exchange, and bob's exchange did
+  // not carry the first user's ticket.
+  std::vector<std::string> commands;
+  for (const auto& request : service_.ReceivedRequests()) {
+    if (request.command == Login::kOnlineCommand || request.command == Login::kTicketExchangeCommand) {
+      commands.push_back(request.command);
+    }
+  }
+  EXPECT_EQ(commands, std::vector<std::string>({Login::kTicketExchangeCommand, Login::kOnlineCommand,
+                                                Login::kTicketExchangeCommand}));
+  EXPECT_TRUE(Requests(Login::kTicketExchangeCommand).back().d2.empty());
+
+  EXPECT_EQ(login_->GetLoginUserID(), "bob");
+  EXPECT_EQ(SystemConfig::GetInstance()->GetLoginUserTicket()->tiny_id, bob.tiny_id);
+  EXPECT_TRUE(server_->IsOnline("bob", SystemConfig::GetInstance()->GetDeviceID()));
+  EXPECT_TRUE(login_->IsHeartbeatRunning());
+}
+
+TEST_F(LoginTest, TheSameUserAgainKeepsTheSessionAndSaysSo) {
+  LoginAndWait();
+  Done done = LoginAndWait();
+  EXPECT_EQ(done.code, 0);
+  EXPECT_EQ(observer_.events, std::vector<std::string>({"complete:0:success:0", "complete:0:success:1"}));
+  EXPECT_TRUE(server_->offlines().empty());
+  EXPECT_EQ(server_->ticket_exchanges(), 2u);
+  EXPECT_TRUE(login_->IsHeartbeatRunning());
+  EXPECT_EQ(login_->GetLoginStatus(), Login::kStatusLogined);
+}
+
+TEST_F(LoginTest, AFailedReLoginOfTheSameUserEndsTheSession) {
+  LoginAndWait();
+  server_->SetUserSigExpired(UserId(), true);
+  server_->SetExpiredAnswer(LoginService::ExpiredAnswer::kTicketCode);
+  Done done = LoginAndWait();
+
+  EXPECT_EQ(done.code, 6206);
+  EXPECT_EQ(observer_.events,
+            std::vector<std::string>({"complete:0:success:0", "logout", "complete:6206:usersig expired:1"}));
+  EXPECT_FALSE(login_->IsHeartbeatRunning());
+  EXPECT_EQ(login_->GetLoginStatus(), Login::kStatusUnLogined);
+  EXPECT_TRUE(SystemConfig::GetInstance()->GetLoginUserTicket()->user_id.empty());
+  // Nothing more goes out: no heartbeat after its period.
+  env_.FastForwardBy(base::Seconds(Login::kDefaultHeartbeatIntervalS));
+  RoundTrip();
+  EXPECT_EQ(server_->heartbeats(), 0u);
+}
+
+TEST_F(LoginTest, AKickOutPushIsAcknowledgedAndLogsTheUserOut) {
+  LoginAndWait();
+  const uint32_t value = server_->KickOut(UserId(), "", 2, 3);
+  ASSERT_NE(value, 0u);
+  ASSERT_TRUE(WaitFor([&] { return Count("kickout") > 0; }));
+
+  EXPECT_EQ(observer_.events, std::vector<std::string>({"complete:0:success:0", "logout", "kickout:2:3"}));
+  ASSERT_TRUE(WaitFor([&] { return !server_->acks().empty(); }));
+  const auto acks = server_->acks();
+  EXPECT_EQ(acks[0].value, value);
+  EXPECT_EQ(acks[0].field_2, 1u);
+  const auto offlines = server_->offlines();
+  ASSERT_EQ(offlines.size(), 1u);
+  EXPECT_TRUE(offlines[0].kick_flag);
+  EXPECT_EQ(login_->GetLoginStatus(), Login::kStatusUnLogined);
+  EXPECT_EQ(RuntimeInfoStore::GetInstance()->GetNumber(Login::kServerTimeKey), 0u);
+  EXPECT_FALSE(login_->IsHeartbeatRunning());
+}
+
+TEST_F(LoginTest, AKickOutPushWhileLoggedOutIsOnlyAcknowledged) {
+  // A logged-out client cannot read the server's enciphered pushes, so the
+  // push comes through the event bus as the engine would hand it on.
+  const std::string push = nerova::testing::LoginBodies::KickoutPush(9, 1, 2);
+  NotifyCenter::GetInstance()->Post(10002, std::string(Login::kKickoutCommand),
+                                    im::basic::NQCopyOnWriteBuffer(push.data(), push.size()));
+  ASSERT_TRUE(WaitFor([&] { return !server_->acks().empty(); }));
+  EXPECT_EQ(server_->acks()[0].value, 9u);
+  EXPECT_TRUE(observer_.events.empty());
+  EXPECT_TRUE(server_->offlines().empty());
+  EXPECT_FALSE(login_->HasCurrentRequest());
+}
+
+}  // namespace
+}  // namespace login_test

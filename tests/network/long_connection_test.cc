@@ -127,7 +127,7 @@ class LongConnectionTest : public ::testing::Test {
     connection_.reset();
     SystemConfig* config = SystemConfig::GetInstance();
     config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
+    config->ClearLoginUserTicket();
     config->SetNetworkInfo(im::NetworkInfo());
     service_.Stop();
   }
@@ -597,7 +597,7 @@ TEST(LongConnectionServerConfigTest, FetchAndPushRaiseConfigurationEvent) {
   server_config.Uninit();
   NotifyCenter::GetInstance()->Unregister(10023, &updates);
   config->SetCustomServerInfo(im::ServerInfoSetting());
-  config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
+  config->ClearLoginUserTicket();
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ class PacketProcessorLoopbackTest : public ::testing::Test {
   }
   void TearDown() override {
     processor_.reset();
+    config_->ClearLoginUserTicket();
     if (service_) service_->Stop();
   }
 

@@ -151,7 +151,10 @@ class PacketProcessorTest : public ::testing::Test {
     processor_ = std::make_unique<PacketProcessor>();
     processor_->SetDelegate(&delegate_);
   }
-  void TearDown() override { processor_.reset(); }
+  void TearDown() override {
+    processor_.reset();
+    config_->ClearLoginUserTicket();
+  }
 
   void SetNetworkStatus(int32_t status) {
     im::NetworkInfo network;

@@ -246,7 +246,7 @@ TEST_F(ShortConnectionTest, ReportsThroughTestService) {
   }
   ASSERT_FALSE(service.ReceivedRequests().empty());
   EXPECT_EQ(service.ReceivedRequests().front().head_flags & 4u, 4u);
-  SystemConfig::GetInstance()->SetLoginUserTicket(nullptr);
+  SystemConfig::GetInstance()->ClearLoginUserTicket();
 }
 
 TEST_F(ShortConnectionTest, SilentServerTimesOutAndChannelCloses) {

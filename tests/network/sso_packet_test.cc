@@ -40,6 +40,7 @@ class SsoPacketTest : public ::testing::Test {
     network.network_type = 1;
     config_->SetNetworkInfo(network);
   }
+  void TearDown() override { config_->ClearLoginUserTicket(); }
 
   // Makes a ticket of |tiny_id| current and returns it.
   SystemConfig::TicketPtr Login(uint64_t tiny_id, uint32_t encrypt_type, const std::string& d2_key = kD2Key) {
@@ -227,7 +228,23 @@ TEST_F(SsoPacketTest, CommandChoosesEncryptType) {
 }
 
 TEST_F(SsoPacketTest, WithoutTicketRequestsUseTypeOneAndEmptyAccountFields) {
-  if (config_->GetLoginUserTicket()) GTEST_SKIP() << "an earlier test in this process logged in";
+  // Every test that logs in ends its session; one that did not would leave
+  // an account here.
+  const SystemConfig::TicketPtr ticket = config_->GetLoginUserTicket();
+  if (ticket && ticket->tiny_id != 0) GTEST_SKIP() << "an earlier test in this process left a session open";
+  SsoPacket packet;
+  packet.SetCommand("im_open_msg.msg_send");
+  EXPECT_EQ(packet.GetEncryptType(), 1);
+  NQCopyOnWriteBuffer out;
+  ASSERT_TRUE(packet.Pack(&out));
+  EXPECT_EQ(packet.outer_head()->d2, "");
+  EXPECT_EQ(packet.outer_head()->tiny_id_text, "");
+  EXPECT_EQ(packet.inner_head()->a2, "");
+}
+
+TEST_F(SsoPacketTest, AfterTheSessionEndsRequestsGoOutAsWithoutTicket) {
+  Login(kTinyId, 5);
+  config_->ClearLoginUserTicket();
   SsoPacket packet;
   packet.SetCommand("im_open_msg.msg_send");
   EXPECT_EQ(packet.GetEncryptType(), 1);

@@ -666,7 +666,7 @@ class TestServiceSsoPacketTest : public TestServiceTest {
     device.device_id = "device-7";
     config_->SetDeviceInfo(device);
   }
-  void TearDown() override { config_->SetLoginUserTicket(nullptr); }
+  void TearDown() override { config_->ClearLoginUserTicket(); }
 
   // Packs a client request, sends it and unpacks the answer in SsoPacket.
   void ClientRoundTrip(RawClient* client, const std::string& command, const std::string& body,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -175,6 +176,25 @@ TEST_F(LogUploadRoadTest, AnUploadedZipTakesTheLogsWithIt) {
   env_.RunUntilIdle();
   EXPECT_FALSE(dir_.HoldsNameEndingWith(".zip"));
   for (const std::string& file : files_) EXPECT_FALSE(base::PathExists(file)) << file;
+}
+
+TEST_F(LogUploadRoadTest, NothingIsUploadedForAUserWhoseSessionEnded) {
+  RecordingSink sink;
+  config_.ClearLoginUserTicket();
+  PushAutoUploadAndWait();
+  EXPECT_TRUE(sink.tasks.empty());
+
+  // The engine's login source has the last word, whatever ticket the
+  // configuration still holds.
+  SystemConfig::TicketPtr ticket = SystemConfig::MakeEmptyTicket();
+  ticket->user_id = "alice";
+  ticket->tiny_id = 144115;
+  config_.SetLoginUserTicket(ticket);
+  logger_.SetLogUploadDelegate(std::make_unique<LogUploadBridge>(
+      &config_, QormHelper::GetInstance(), []() -> std::optional<uint64_t> { return std::nullopt; }));
+  PushAutoUploadAndWait();
+  EXPECT_TRUE(sink.tasks.empty());
+  for (const std::string& file : files_) EXPECT_TRUE(base::PathExists(file)) << file;
 }
 
 TEST_F(LogUploadRoadTest, WithoutObjectStorageTheLogsStay) {

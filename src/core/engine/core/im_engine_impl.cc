@@ -148,9 +148,15 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
   logger->SetConsoleLogEnabled(config.log_setting.enable_console_log);
   logger->SetLogObserver(observer_proxy_.get());
   logger->SetLogDir(config.log_setting.log_file_path);
-  // The logger uploads its files through object storage, as the login it
-  // names allows.
-  LogUploadBridge::Install(logger);
+  // The logger uploads its files through object storage, for the user of
+  // the running session only (not for an account whose ticket is merely
+  // stored).
+  LogUploadBridge::Install(logger, []() -> std::optional<uint64_t> {
+    if (!IsSelfLoginActive()) return std::nullopt;
+    const uint64_t tiny_id = GetSelfTinyID();
+    if (tiny_id == 0) return std::nullopt;
+    return tiny_id;
+  });
 
   im::SDKConfig logged = config;
   logged.device_info.device_id = system_config->GetDeviceID();

@@ -192,7 +192,9 @@ void SsoPacket::SetCommand(const std::string& command) {
     outer_head_->encrypt_type = 2;
   } else {
     const TicketPtr ticket = SystemConfig::GetInstance()->GetLoginUserTicket();
-    const uint32_t type = ticket ? ticket->encrypt_type : 1;
+    // An ended session leaves an empty ticket behind: it counts as none.
+    const bool has_account = ticket && (ticket->tiny_id != 0 || !ticket->user_id.empty());
+    const uint32_t type = has_account ? ticket->encrypt_type : 1;
     // A type that does not fit the byte is unsupported; keep it so.
     outer_head_->encrypt_type = type > 0xFF ? 0xFF : static_cast<uint8_t>(type);
   }

@@ -8,21 +8,24 @@
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 
-void LogUploadBridge::Install(Logger* logger) {
+void LogUploadBridge::Install(Logger* logger, LoginTinyIdSource login_source) {
   if (logger == nullptr) logger = Logger::GetInstance();
-  logger->SetLogUploadDelegate(
-      std::make_unique<LogUploadBridge>(SystemConfig::GetInstance(), QormHelper::GetInstance()));
+  logger->SetLogUploadDelegate(std::make_unique<LogUploadBridge>(SystemConfig::GetInstance(),
+                                                                 QormHelper::GetInstance(), std::move(login_source)));
 }
 
-LogUploadBridge::LogUploadBridge(SystemConfig* config, QormHelper* qorm) : config_(config), qorm_(qorm) {}
+LogUploadBridge::LogUploadBridge(SystemConfig* config, QormHelper* qorm, LoginTinyIdSource login_source)
+    : config_(config), qorm_(qorm), login_source_(std::move(login_source)) {}
 
 uint32_t LogUploadBridge::GetLogLastUploadTime() { return config_->GetLogLastUploadTime(); }
 
 void LogUploadBridge::SetLogLastUploadTime(uint32_t seconds) { config_->SetLogLastUploadTime(seconds); }
 
 std::optional<uint64_t> LogUploadBridge::GetLoginTinyId() {
+  if (login_source_) return login_source_();
   SystemConfig::TicketPtr ticket = config_->GetLoginUserTicket();
-  if (!ticket) return std::nullopt;
+  // An ended session leaves an empty ticket: nobody to upload for.
+  if (!ticket || ticket->tiny_id == 0) return std::nullopt;
   return ticket->tiny_id;
 }
 

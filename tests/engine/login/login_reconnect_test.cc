@@ -247,5 +247,22 @@ TEST_F(LoginReconnectTest, UninitAnswersEveryRequestAndRefusesNewOnes) {
   EXPECT_EQ(LoginAndWait().code, 0);
 }
 
+TEST_F(LoginReconnectTest, DestroyingTheModuleAnswersItsRequests) {
+  Done running;
+  Done waiting;
+  login_->AddLoginRequest(UserId(), UserSig(), running.Callback());
+  login_->AddLogoutRequest(waiting.Callback());
+  login_.reset();
+  EXPECT_EQ(running.runs, 1);
+  EXPECT_EQ(running.code, 6013);
+  EXPECT_EQ(waiting.runs, 1);
+  EXPECT_EQ(waiting.code, 6013);
+  // The answers still on their way find nobody.
+  ASSERT_TRUE(WaitFor([&] { return server_->ticket_exchanges() == 1; }));
+  RoundTrip();
+  env_.RunUntilIdle();
+  EXPECT_TRUE(observer_.events.empty());
+}
+
 }  // namespace
 }  // namespace login_test

@@ -1,45 +1,90 @@
-// nerova-testserver: runs the local test service on 127.0.0.1 until SIGINT
-// or SIGTERM, after printing its ports and the user it serves (the user's
-// secrets are not printed; a demo gets its ticket in-process).
+// nerova-testserver: runs the local test service, with its login side and
+// ID directory, on 127.0.0.1, after printing what a client needs to reach it
+// (the ports, the app ID and the login side's public key; no secret is
+// printed), then "ready".
 //
-//   nerova-testserver
+//   nerova-testserver [--commands] [--single-device]
 //   sso_port=40123
 //   http_port=40124
 //   anycast_url=http://127.0.0.1:40124/anycast
 //   http_dns_url=http://127.0.0.1:40124/d?id=1
+//   sdk_app_id=1400000001
+//   public_key=04...
 //   tiny_id=123456
+//   ready
+//
+// Without --commands it runs until SIGINT or SIGTERM. With --commands it
+// reads one command a line on its standard input (see
+// testserver_commands.h) and answers each with one line; "quit" or the end
+// of the input stops it, so a parent that dies takes the server with it.
+// --single-device: a user's login on one device kicks out its others.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
 
-#include "testing/server/id_service.h"
-#include "testing/server/test_service.h"
-#include "testing/server/test_user.h"
+#include "testing/server/login_world.h"
+#include "testing/support/line_command.h"
+#include "tools/testserver/testserver_commands.h"
 
-int main() {
+namespace {
+
+void PrintLine(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool commands = false;
+  bool single_device = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--commands") == 0) {
+      commands = true;
+    } else if (std::strcmp(argv[i], "--single-device") == 0) {
+      single_device = true;
+    } else {
+      std::fprintf(stderr, "usage: nerova-testserver [--commands] [--single-device]\n");
+      return 2;
+    }
+  }
   // Block the stop signals before the service's threads start, so they
   // inherit the mask and only sigwait below receives them.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  if (!commands) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  nerova::testing::TestService service;
-  if (!service.Start()) {
+  nerova::testing::LoginWorld world;
+  if (!world.Start()) {
     std::fprintf(stderr, "nerova-testserver: cannot bind 127.0.0.1\n");
     return 1;
   }
-  // The user ID / tiny ID conversions of the service's user.
-  nerova::testing::IDService ids(&service);
-  std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\ntiny_id=%llu\n",
+  world.login().SetSingleDevice(single_device);
+  nerova::testing::TestService& service = world.service();
+  std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nsdk_app_id=%u\npublic_key=%s\ntiny_id=%llu\n",
               static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
-              service.anycast_url().c_str(), service.http_dns_url().c_str(),
-              static_cast<unsigned long long>(service.user().tiny_id));
-  std::fflush(stdout);
+              service.anycast_url().c_str(), service.http_dns_url().c_str(), world.sdk_app_id(),
+              world.public_key_hex().c_str(), static_cast<unsigned long long>(service.user().tiny_id));
+  PrintLine("ready");
 
-  int received = 0;
-  sigwait(&signals, &received);
-  std::printf("stopping on signal %d\n", received);
-  service.Stop();
+  if (commands) {
+    TestServerCommands interpreter(&world);
+    std::string line;
+    bool quit = false;
+    while (!quit && std::getline(std::cin, line)) {
+      const nerova::testing::LineCommand command = nerova::testing::LineCommand::Parse(line);
+      if (command.name().empty()) continue;
+      PrintLine(interpreter.Run(command, &quit));
+    }
+  } else {
+    int received = 0;
+    sigwait(&signals, &received);
+    std::printf("stopping on signal %d\n", received);
+  }
+  world.Stop();
   return 0;
 }

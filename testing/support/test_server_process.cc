@@ -17,7 +17,7 @@ bool TestServerProcess::Start() {
   std::vector<std::string> args = {"--commands"};
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   if (!child_.Start(path_, args)) return false;
-  if (!child_.WaitForLine(std::regex("^ready$"), kAnswerTimeout)) return false;
+  if (!child_.WaitForLine(std::regex("^ready$"), kAnswerTimeout, also_read_)) return false;
   // Everything before "ready" is "key=value".
   for (const std::string& line : child_.lines()) {
     const size_t eq = line.find('=');
@@ -44,7 +44,7 @@ std::optional<std::string> TestServerProcess::Command(const std::string& command
   if (!child_.WriteLine(command)) return std::nullopt;
   // The answer is the server's next line: "error" stands for any command.
   const std::string escaped = std::regex_replace(answer_prefix, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-  auto line = child_.WaitForLine(std::regex("^(" + escaped + "|error)"), kAnswerTimeout);
+  auto line = child_.WaitForLine(std::regex("^(" + escaped + "|error)"), kAnswerTimeout, also_read_);
   if (!line || line->rfind("error", 0) == 0) return std::nullopt;
   return line;
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/support/child_process.h"
@@ -29,6 +30,9 @@ class TestServerProcess : public ServiceHost {
   ~TestServerProcess() override;
 
   ChildProcess& process() { return child_; }
+  // Children whose output is read while an answer is awaited (their line
+  // observers hear their lines as they come).
+  void SetAlsoRead(std::vector<ChildProcess*> others) { also_read_ = std::move(others); }
   // Sends "quit" and waits for the exit; kills the child at the deadline.
   // True when it exited by itself with status 0.
   bool Stop();
@@ -53,6 +57,7 @@ class TestServerProcess : public ServiceHost {
   const std::string path_;
   const std::vector<std::string> extra_args_;
   ChildProcess child_;
+  std::vector<ChildProcess*> also_read_;
   ServiceEndpoint endpoint_;
 };
 

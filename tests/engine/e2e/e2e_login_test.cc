@@ -180,6 +180,23 @@ TEST_P(EndToEndLoginTest, ANetworkDropTakesEverySessionOnlineAgain) {
   EXPECT_EQ(host_->Sessions(), Strings({"bob@phone-b"}));
 }
 
+TEST(EndToEndClientTest, CommandsThatCannotRunAreAnsweredAndTheClientStillQuitsCleanly) {
+  TestClientProcess client(NEROVA_TESTCLIENT_PATH, "client");
+  ASSERT_TRUE(client.Start());
+  client.Send("send_rocket");
+  EXPECT_TRUE(client.Expect("^error unknown command name=send_rocket$"));
+  client.Send("init app=1 port=");
+  EXPECT_TRUE(client.Expect("^error usage: init "));
+  client.Send("login alice");
+  EXPECT_TRUE(client.Expect("^error usage: login "));
+  // Before init the engine itself refuses.
+  EXPECT_EQ(client.Login("alice", "alice-sig"), 6013);
+  EXPECT_EQ(client.Logout(), 6013);
+  EXPECT_EQ(client.Status(), kUnLogined);
+  EXPECT_EQ(client.LoginUser(), "");
+  EXPECT_TRUE(client.Quit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, EndToEndLoginTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),
                          [](const ::testing::TestParamInfo<Host>& info) {
                            return info.param == Host::kInProcess ? "InProcess" : "ServerProcess";

@@ -16,6 +16,11 @@ bool InProcessServiceHost::SetSingleDevice(bool on) {
   return true;
 }
 
+bool InProcessServiceHost::SetUserSigExpired(const std::string& user_id, bool on) {
+  world_.login().SetUserSigExpired(user_id, on);
+  return true;
+}
+
 bool InProcessServiceHost::ResetConnections() {
   world_.service().ResetConnections();
   return true;

@@ -29,6 +29,8 @@ class ServiceHost {
   virtual bool AddUser(const std::string& user_id, const std::string& user_sig) = 0;
   // On: a user's login on one device kicks out the user's other devices.
   virtual bool SetSingleDevice(bool on) = 0;
+  // On: the ticket exchanges of |user_id| are answered "signature expired".
+  virtual bool SetUserSigExpired(const std::string& user_id, bool on) = 0;
   // Resets every open connection (the network drops).
   virtual bool ResetConnections() = 0;
 

@@ -57,6 +57,10 @@ bool TestServerProcess::SetSingleDevice(bool on) {
   return Command(std::string("single_device ") + (on ? "on" : "off"), "ok single_device").has_value();
 }
 
+bool TestServerProcess::SetUserSigExpired(const std::string& user_id, bool on) {
+  return Command("expire " + user_id + (on ? " on" : " off"), "ok expire").has_value();
+}
+
 bool TestServerProcess::ResetConnections() { return Command("reset", "ok reset").has_value(); }
 
 std::vector<std::string> TestServerProcess::List(const std::string& name) {

@@ -45,6 +45,7 @@ class TestServerProcess : public ServiceHost {
   ServiceEndpoint endpoint() const override { return endpoint_; }
   bool AddUser(const std::string& user_id, const std::string& user_sig) override;
   bool SetSingleDevice(bool on) override;
+  bool SetUserSigExpired(const std::string& user_id, bool on) override;
   bool ResetConnections() override;
   std::vector<std::string> Sessions() override;
   std::vector<std::string> KickoutAcks() override;

@@ -154,6 +154,20 @@ TEST_P(EndToEndLoginTest, LogoutThenLogInAgainAndSwitchUsers) {
   EXPECT_EQ(host_->Offlines(), Strings({"alice@phone:0", "alice@phone:0"}));
 }
 
+TEST_P(EndToEndLoginTest, AnExpiredSignatureIsRefusedAndTheAppIsToldToMakeANewOne) {
+  TestClientProcess* client = StartClient("phone");
+  ASSERT_TRUE(host_->SetUserSigExpired("alice", true));
+  EXPECT_EQ(client->Login("alice", "alice-sig"), 6206);
+  EXPECT_TRUE(client->Expect("^event user_sig_expired$"));
+  EXPECT_EQ(client->Status(), kUnLogined);
+  EXPECT_TRUE(host_->Sessions().empty());
+
+  // A new signature (here: the old one accepted again) logs in.
+  ASSERT_TRUE(host_->SetUserSigExpired("alice", false));
+  LogIn(client, "alice");
+  EXPECT_EQ(host_->Sessions(), Strings({"alice@phone"}));
+}
+
 TEST_P(EndToEndLoginTest, ANetworkDropTakesEverySessionOnlineAgain) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");

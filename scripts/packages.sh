@@ -6,7 +6,7 @@ NEROVA_PACKAGES=(
   zlib1g-dev libminizip-dev libcurl4-gnutls-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nlohmann-json3-dev libspdlog-dev libsqlcipher-dev libssl-dev openssl
-  iproute2
+  iproute2 curl
 )
 
 nerova_install_packages() {

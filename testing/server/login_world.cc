@@ -2,7 +2,7 @@
 
 namespace nerova::testing {
 
-LoginWorld::LoginWorld() : login_(&service_), ids_(&service_) {}
+LoginWorld::LoginWorld() : login_(&service_), ids_(&service_), reports_(&service_), words_(&service_) {}
 
 LoginWorld::~LoginWorld() { Stop(); }
 

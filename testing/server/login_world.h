@@ -1,9 +1,11 @@
 // LoginWorld: the servers a client logs in to, in one object: the test
 // service (SSO and HTTP sides), its login side (LoginService, with a key
-// pair of its own whose public half the client is given) and the
-// ID-conversion directory (IDService). AddUser makes an account that can
-// log in and whose IDs convert. nerova-testserver runs one; a test may run
-// one in its own process.
+// pair of its own whose public half the client is given), the
+// ID-conversion directory (IDService), and what a session reaches for
+// around its login: the data reports (ReportHandler) and the
+// sensitive-word list (SensitiveWordService, empty until SetList). AddUser
+// makes an account that can log in and whose IDs convert.
+// nerova-testserver runs one; a test may run one in its own process.
 //
 //   LoginWorld world;
 //   ASSERT_TRUE(world.Start());
@@ -22,6 +24,8 @@
 
 #include "testing/server/id_service.h"
 #include "testing/server/login_service.h"
+#include "testing/server/report_handler.h"
+#include "testing/server/sensitive_word_service.h"
 #include "testing/server/test_service.h"
 #include "testing/server/test_user.h"
 
@@ -49,11 +53,15 @@ class LoginWorld {
   TestService& service() { return service_; }
   LoginService& login() { return login_; }
   IDService& ids() { return ids_; }
+  ReportHandler& reports() { return reports_; }
+  SensitiveWordService& words() { return words_; }
 
  private:
   TestService service_;
   LoginService login_;
   IDService ids_;
+  ReportHandler reports_;
+  SensitiveWordService words_;
 };
 
 }  // namespace nerova::testing

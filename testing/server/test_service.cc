@@ -6,7 +6,9 @@
 #include "platform/base/ref_counted.h"
 #include "testing/server/server_bodies.h"
 #include "testing/server/server_sso_codec.h"
+#include "testing/server/qorm_signature_handlers.h"
 #include "testing/server/test_http_service.h"
+#include "testing/server/test_object_store.h"
 
 namespace nerova::testing {
 namespace {
@@ -55,6 +57,9 @@ TestService::TestService()
     : acceptor_(io_), http_(std::make_unique<TestHttpService>()), user_(std::make_shared<const TestUser>(MakeDefaultUser())) {
   users_table_.Put(*user_);
   handlers_[kConfigFetchCommand] = [this](const SsoRequest& request) { return HandleConfigFetch(request); };
+  object_store_ = std::make_unique<TestObjectStore>();
+  qorm_ = std::make_unique<QormSignatureHandlers>(object_store_.get());
+  qorm_->Register(this);
   // A client echoes a HelloPush with a request of the same command and no
   // callback: answering it would come back as a push again.
   handlers_[kHelloPushCommand] = [](const SsoRequest&) { return std::optional<SsoAnswer>(); };
@@ -72,7 +77,7 @@ bool TestService::Start() {
   if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
   if (error) return false;
   sso_port_ = acceptor_.local_endpoint(error).port();
-  if (error || !http_->Start()) return false;
+  if (error || !http_->Start() || !object_store_->Start()) return false;
   started_ = true;
   Accept();
   work_.emplace(io_.get_executor());
@@ -93,6 +98,7 @@ void TestService::Stop() {
   work_.reset();
   thread_.join();
   http_->Stop();
+  object_store_->Stop();
 }
 
 uint16_t TestService::http_port() const { return http_->port(); }

@@ -54,7 +54,9 @@
 
 namespace nerova::testing {
 
+class QormSignatureHandlers;
 class TestHttpService;
+class TestObjectStore;
 
 class TestService : private SsoConnectionHost {
  public:
@@ -99,6 +101,10 @@ class TestService : private SsoConnectionHost {
   std::string http_dns_url() const;
   // The HTTP side, for its answers, status codes and counters.
   TestHttpService& http() { return *http_; }
+  // The object store (its own HTTP port) and the object-storage signature
+  // commands, registered at construction.
+  TestObjectStore& object_store() { return *object_store_; }
+  QormSignatureHandlers& qorm() { return *qorm_; }
 
   // The world. SetUser before Start (or while no request is in flight):
   // |user| replaces the primary user, in the table as well.
@@ -212,6 +218,8 @@ class TestService : private SsoConnectionHost {
   std::atomic<uint16_t> sso_port_{0};
   bool started_ = false;
   std::unique_ptr<TestHttpService> http_;
+  std::unique_ptr<TestObjectStore> object_store_;
+  std::unique_ptr<QormSignatureHandlers> qorm_;
 
   // Service thread only.
   std::map<uint64_t, std::shared_ptr<SsoConnection>> connections_;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/engine/core/im_engine_impl.h"
+#include "core/storage/config/system_config.h"
 #include "platform/base/platform_thread.h"
+#include "testing/support/data_report_recorder.h"
 #include "tests/engine/recording_observers.h"
 #include "tests/engine/shared_engine.h"
 
@@ -73,11 +75,33 @@ void CallEveryOperation(IMEngineImpl* engine, Answers* answers) {
   engine->DoEnterForeground(im::EnterForegroundParam(), cb("DoEnterForeground"));
 }
 
+// Keeps the log lines that reach it (from any logging thread).
+class LogRecorder : public im::IMLogObserver {
+ public:
+  void OnLog(int, const std::string& line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  bool Saw(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& line : lines_) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 TEST(EngineLifecycleTest, InitAndUninitRunInOrderOnTheLogicThread) {
   SharedEngine* shared = SharedEngine::Get();
   IMEngineImpl* engine = shared->engine();
   auto connection = std::make_shared<ConnectionRecorder>();
   engine->SetConnectionObserver(connection);
+  auto log = std::make_shared<LogRecorder>();
+  engine->SetLogObserver(log);
   shared->journal()->Clear();
 
   shared->InitEngine();
@@ -87,6 +111,8 @@ TEST(EngineLifecycleTest, InitAndUninitRunInOrderOnTheLogicThread) {
   // the app's observer through the proxy.
   EXPECT_TRUE(WaitUntil([&] { return connection->success.load() >= 1; }));
   EXPECT_GE(connection->connecting.load(), 1);
+  // From Init on, log lines reach the app's log observers.
+  EXPECT_TRUE(log->Saw("InitSDK|"));
 
   // A second Init changes nothing.
   im::SDKConfig other = shared->Config();
@@ -110,6 +136,10 @@ TEST(EngineLifecycleTest, InitAndUninitRunInOrderOnTheLogicThread) {
                      "message.Uninit", "login.Uninit", "services.IDConvertorUninit",
                      "services.ClearSensitiveWordFilter", "signaling.Uninit", "offline_push.Uninit", "misc.Uninit"}));
   EXPECT_TRUE(shared->journal()->AllOnLogicThread());
+  EXPECT_TRUE(log->Saw("UnInitSDK|cost_time:"));
+  // After Uninit the logger no longer reaches them.
+  shared->engine()->WriteLog(im::kLogLevelError, "test", "test", 1, "after uninit");
+  EXPECT_FALSE(log->Saw("after uninit"));
 
   // Uninit while not initialised does nothing.
   shared->journal()->Clear();
@@ -183,6 +213,67 @@ TEST(EngineLifecycleTest, PostDelayedTaskRunsBehindQueuedTasksAndSkipsAnEmptyCal
   ASSERT_TRUE(shared->Flush());
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(order, (Strings{"queued", "delayed 0 succ"}));
+}
+
+TEST(EngineLifecycleTest, InitAndUninitAreReportedAndEachUIComponentOncePerInit) {
+  SharedEngine* shared = SharedEngine::Get();
+  nerova::testing::DataReportRecorder recorder;
+  const std::map<im::DoruComponentType, im::DoruStyleType> usage = {
+      {im::kDoruComponentChat, im::kDoruStyleMinimalist}, {im::kDoruComponentCore, im::kDoruStyleClassic}};
+  // Before Init only the failure is logged.
+  shared->engine()->ReportDoruComponentUsage(usage);
+  shared->InitEngine();
+  shared->engine()->ReportDoruComponentUsage(usage);
+  shared->engine()->ReportDoruComponentUsage({{im::kDoruComponentChat, im::kDoruStyleClassic}});
+  shared->UninitEngine();
+  shared->InitEngine();
+  shared->engine()->ReportDoruComponentUsage({{im::kDoruComponentChat, im::kDoruStyleClassic}});
+  shared->UninitEngine();
+
+  std::vector<std::string> events;
+  for (const auto& event : recorder.im_events()) {
+    std::string text = std::to_string(event.event_type);
+    if (event.event_type == 1) text += ":" + event.extra_text;
+    if (event.event_type == 16) text += ":" + std::to_string(event.code) + "=" + std::to_string(event.value);
+    events.push_back(text);
+  }
+  // Components in ascending order with the style of their first report.
+  EXPECT_EQ(events, (Strings{"1:API2.0", "16:1=0", "16:3=1", "2", "1:API2.0", "16:3=0", "2"}));
+  bool uninit_line = false;
+  for (const auto& line : recorder.log_events()) uninit_line |= line.text.rfind("UnInitSDK|cost_time:", 0) == 0;
+  EXPECT_TRUE(uninit_line);
+}
+
+TEST(EngineLifecycleTest, NetworkAndProxyNoticesActOnlyAfterInit) {
+  SharedEngine* shared = SharedEngine::Get();
+  IMEngineImpl* engine = shared->engine();
+  auto log = std::make_shared<LogRecorder>();
+  engine->SetLogObserver(log);
+  nerova::testing::DataReportRecorder reports;
+  im::NetworkInfo offline;
+  offline.network_status = 1;
+  // Before Init the notice is only logged (as a report: the logger has no
+  // observer yet); the configuration keeps its facts.
+  engine->NotifySystemNetworkChange(offline);
+  ASSERT_TRUE(shared->Flush());
+  bool logged_not_inited = false;
+  for (const auto& event : reports.log_events()) {
+    logged_not_inited |= event.text.rfind("Network changed|sdk_inited:false|", 0) == 0;
+  }
+  EXPECT_TRUE(logged_not_inited);
+
+  shared->InitEngine();
+  int32_t status = 0;
+  ASSERT_TRUE(shared->RunOnLogicThread([&] { status = SystemConfig::GetInstance()->GetNetworkStatus(); }));
+  EXPECT_EQ(status, 2);
+  engine->NotifySystemNetworkChange(offline);
+  // The proxy the configuration already holds changes nothing.
+  engine->NotifyProxyInfoChange(shared->Config().proxy_info);
+  ASSERT_TRUE(shared->RunOnLogicThread([&] { status = SystemConfig::GetInstance()->GetNetworkStatus(); }));
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(log->Saw("Network changed|sdk_inited:true|"));
+  EXPECT_TRUE(log->Saw("the same proxy information is set"));
+  shared->UninitEngine();
 }
 
 }  // namespace

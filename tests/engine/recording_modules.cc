@@ -125,6 +125,15 @@ class RecordingRelationship : public RelationshipModule {
   void OnLogin() override { journal_->Add("relationship.OnLogin"); }
   void OnLogout() override { journal_->Add("relationship.OnLogout"); }
   void SynchronizeReceiveMessageOption() override { journal_->Add("relationship.SynchronizeReceiveMessageOption"); }
+  void GetUsersBriefInfo(const std::vector<std::string>& user_ids, bool friend_query,
+                         BriefUserInfoCallback callback) override {
+    journal_->Add("relationship.GetUsersBriefInfo|" + std::to_string(user_ids.size()) + (friend_query ? "|friend" : ""));
+    RelationshipModule::GetUsersBriefInfo(user_ids, friend_query, std::move(callback));
+  }
+  BriefUserInfoMap GetCachedUsersBriefInfo(const std::vector<std::string>& user_ids) override {
+    journal_->Add("relationship.GetCachedUsersBriefInfo");
+    return RelationshipModule::GetCachedUsersBriefInfo(user_ids);
+  }
 
  private:
   Journal* const journal_;
@@ -139,6 +148,15 @@ class RecordingGroup : public GroupModule {
     journal_->Add(force_update ? "group.GetJoinedGroupList(force)" : "group.GetJoinedGroupList");
     std::move(callback).Run(script_->joined_group_code, script_->joined_group_code == 0 ? "OK" : "failed",
                             script_->joined_groups);
+  }
+  void GetBriefGroupInfo(const std::vector<std::string>& group_ids, BriefGroupInfoCallback callback) override {
+    journal_->Add("group.GetBriefGroupInfo|" + std::to_string(group_ids.size()));
+    GroupModule::GetBriefGroupInfo(group_ids, std::move(callback));
+  }
+  void GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                               GroupMemberInfoCallback callback) override {
+    journal_->Add("group.GetBriefGroupMemberInfo|" + group_id + (callback ? "" : "|no callback"));
+    GroupModule::GetBriefGroupMemberInfo(group_id, user_ids, std::move(callback));
   }
 
  private:
@@ -158,6 +176,10 @@ class RecordingConversation : public ConversationModule {
       return;
     }
     std::move(callback).Run(script_->conversation_list_code, script_->conversation_list_message);
+  }
+  void GetConversationInfo(const im::ConversationKey& key, uint32_t flags, ConversationCallback callback) override {
+    journal_->Add("conversation.GetConversationInfo|" + key.conversation_id + "|" + std::to_string(flags));
+    ConversationModule::GetConversationInfo(key, flags, std::move(callback));
   }
   void GetConversationInfoList(const std::vector<im::ConversationKey>& keys, uint32_t flags,
                                ConversationListCallback callback) override {

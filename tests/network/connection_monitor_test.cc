@@ -107,6 +107,35 @@ TEST_F(ConnectionMonitorTest, WaitIsTheCooldownMinusTheTimeSinceTheConnectResult
   EXPECT_EQ(delegate_.reasons, std::vector<uint32_t>{ConnectionMonitor::kReasonSocketClosed});
 }
 
+TEST_F(ConnectionMonitorTest, AfterABrokenHandshakeReconnectsBackOffLikeSocketErrors) {
+  // A request queued after each failed connect asks for a reconnect at
+  // once: a refused connect keeps the 1000 ms cool-down, a handshake that
+  // the server broke doubles it.
+  struct Case {
+    bool handshake_failed;
+    std::vector<int64_t> waits;
+  };
+  const Case cases[] = {{false, {1000, 1000, 1000, 1000}}, {true, {1000, 2000, 4000, 8000, 8000}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handshake_failed);
+    monitor_.Stop();
+    monitor_.Start(&delegate_);
+    for (int64_t wait : c.waits) {
+      monitor_.OnConnectResult(false, c.handshake_failed);
+      monitor_.NotifyPacketEnqueue("test.command");
+      ASSERT_TRUE(monitor_.IsReconnectScheduled());
+      EXPECT_EQ(env_.NextMainThreadPendingTaskDelay(), base::TimeDelta::FromMilliseconds(wait));
+      Advance(wait);
+      EXPECT_EQ(delegate_.reasons.back(), ConnectionMonitor::kReasonNoConnection);
+    }
+  }
+  // A network change still reconnects after the shortest cool-down.
+  monitor_.OnConnectResult(false, true);
+  monitor_.NotifyNetworkChange();
+  EXPECT_EQ(env_.NextMainThreadPendingTaskDelay(), base::TimeDelta::FromMilliseconds(1000));
+  EXPECT_EQ(monitor_.cooldown_ms(), 1000u);
+}
+
 TEST_F(ConnectionMonitorTest, OtherReasonsResetTheCooldown) {
   for (int i = 0; i < 3; ++i) {
     Connected();

@@ -23,12 +23,14 @@
 #include "core/network/quality/quality_detection.h"
 #include "core/network/quality/quality_detection_delegate.h"
 #include "core/network/sso/sso_packet.h"
+#include "core/network/switcher/channel_switcher.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "testing/server/test_service.h"
 #include "testing/support/data_report_recorder.h"
 #include "testing/support/task_environment.h"
+#include "tests/network/loopback_peer.h"
 #include "tests/network/server_config_scope.h"
 
 namespace {
@@ -74,7 +76,10 @@ struct Result {
 
 class RecordingListener : public LongConnectionListener {
  public:
-  void OnConnecting() override { events.push_back("connecting"); }
+  void OnConnecting() override {
+    events.push_back("connecting");
+    if (on_connecting) on_connecting();
+  }
   void OnConnectSuccess() override {
     events.push_back("success");
     if (on_success) on_success();
@@ -103,6 +108,7 @@ class RecordingListener : public LongConnectionListener {
   std::vector<std::string> events;
   std::vector<std::pair<std::string, std::string>> pushes;
   std::function<void()> on_success;
+  std::function<void()> on_connecting;
 };
 
 class LongConnectionTest : public ::testing::Test {
@@ -399,6 +405,67 @@ TEST_F(LongConnectionTest, SocketErrorsReconnectWithGrowingCooldowns) {
   Result result;
   SendAndWait("test.echo", &result, "after");
   EXPECT_EQ(result.body, "after");
+}
+
+TEST_F(LongConnectionTest, ServerThatBreaksEveryHandshakeIsRetriedWithGrowingCooldowns) {
+  // The server takes every connection and answers the ping with garbage, or
+  // with a length no reply can have; the app keeps sending meanwhile.
+  const std::string answers[] = {
+      nerova::testing::BigEndian32(16) + "garbage garbage!",
+      nerova::testing::BigEndian32(0x7FFFFFFF) + "more",
+  };
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(answer.substr(4));
+    nerova::testing::LoopbackListener server;
+    im::ServerInfoSetting custom;
+    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", server.port())};
+    SystemConfig::GetInstance()->SetCustomServerInfo(custom);
+    std::vector<std::unique_ptr<nerova::testing::LoopbackPeer>> handshakes;
+    std::vector<bool> answered;
+    auto serve = [&] {
+      while (auto peer = server.TryAccept()) {
+        handshakes.push_back(std::move(peer));
+        answered.push_back(false);
+      }
+      for (size_t i = 0; i < handshakes.size(); ++i) {
+        handshakes[i]->Pull();
+        if (!answered[i] && handshakes[i]->received().size() >= 26) answered[i] = handshakes[i]->Send(answer);
+      }
+    };
+
+    auto connection = std::make_unique<LongConnection>(env_.GetMockTickClock());
+    RecordingListener listener;
+    connection->AddListener(&listener);
+    const base::TimeTicks start = env_.NowTicks();
+    std::vector<int64_t> attempts_ms;
+    listener.on_connecting = [&] { attempts_ms.push_back((env_.NowTicks() - start).InMilliseconds()); };
+    connection->Open();
+    std::vector<Result> results(600);
+    for (Result& result : results) {
+      ASSERT_TRUE(WaitFor([&] {
+        serve();
+        return !connection->IsConnectPending();
+      }));
+      connection->Send(Packet("test.echo"), result.Callback());
+      env_.FastForwardBy(base::TimeDelta::FromMilliseconds(100));
+    }
+    connection.reset();
+
+    // Each attempt tries the server a few times (the switcher's cycles);
+    // the attempts wait 1, 2, 4 and then 8 seconds, not 1 second each.
+    EXPECT_EQ(listener.Count("success"), 0);
+    EXPECT_GE(listener.Count("failed:9502") + 1, static_cast<int>(attempts_ms.size()));
+    ASSERT_GE(attempts_ms.size(), 5u);
+    EXPECT_LE(attempts_ms.size(), 11u);
+    EXPECT_LE(handshakes.size(), attempts_ms.size() * ChannelSwitcher::kDefaultMaxReconnectCount);
+    const int64_t expected_gaps[] = {1000, 2000, 4000, 8000};
+    for (size_t i = 1; i < attempts_ms.size(); ++i) {
+      const int64_t gap = attempts_ms[i] - attempts_ms[i - 1];
+      const int64_t expected = expected_gaps[std::min<size_t>(i - 1, 3)];
+      EXPECT_GE(gap, expected) << i;
+      EXPECT_LE(gap, expected + 200) << i;
+    }
+  }
 }
 
 TEST_F(LongConnectionTest, SilencePingReconnectsWhenUnanswered) {

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -164,6 +165,7 @@ class LoopbackListener {
 
   bool ok() const { return fd_ >= 0; }
   uint16_t port() const { return port_; }
+  int fd() const { return fd_; }
 
   // One waiting connection, or null when none is waiting yet.
   std::unique_ptr<LoopbackPeer> TryAccept() {
@@ -192,6 +194,18 @@ inline bool ReceiveAtLeast(base::test::TaskEnvironment& env, LoopbackPeer& peer,
     peer.Pull();
     return peer.received().size() >= count;
   });
+}
+
+// Waits (real time, up to |timeout_ms|) until |fd| has something to read (a
+// connection to accept, bytes, or the end of the stream), without a task
+// environment: for tests whose client runs on a thread of its own.
+inline bool WaitReadable(int fd, int timeout_ms) {
+  pollfd wait{fd, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&wait, 1, timeout_ms);
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
 }
 
 // A port on 127.0.0.1 where nothing listens (bound, then closed).

@@ -62,11 +62,20 @@ class FakeChannel : public Channel {
   net::IPAddress GetServerAddress() const override { return net::IPAddress(127, 0, 0, 1); }
   uint16_t GetPort() const override { return 8000; }
   void SetSkipPing(bool) override {}
+  // Counted only: the tests deliver by hand, also while paused, which is
+  // what a read in flight at the pause does.
+  void PauseReading() override {
+    paused = true;
+    ++pause_count;
+  }
+  void ResumeReading() override { paused = false; }
 
   ChannelDelegate* delegate() const { return delegate_; }
   void Deliver(const Bytes& bytes) { delegate_->OnRead(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
 
   bool connected = true;
+  bool paused = false;
+  int pause_count = 0;
   int close_count = 0;
   int try_write_count = 0;
   int buffers_taken = 0;
@@ -86,8 +95,9 @@ class RecordingDelegate : public PacketProcessorDelegate {
     uint32_t sequence;
     Bytes body;
   };
-  void OnPacketSendError(const net::IPAddress&, int32_t code, const std::string&) override {
+  void OnPacketSendError(const net::IPAddress&, int32_t code, const std::string& message) override {
     send_errors.push_back(code);
+    send_error_messages.push_back(message);
   }
   void OnPacketEnqueue(const std::string& command) override { enqueued.push_back(command); }
   void OnPacketSent(size_t size, int64_t) override {
@@ -104,6 +114,7 @@ class RecordingDelegate : public PacketProcessorDelegate {
   }
 
   std::vector<int32_t> send_errors;
+  std::vector<std::string> send_error_messages;
   std::vector<std::string> enqueued;
   std::vector<size_t> sent_sizes;
   int responses = 0;
@@ -647,11 +658,14 @@ TEST_F(PacketProcessorTest, OversizeOrImpossibleLengthBreaksTheStream) {
   for (uint32_t length : {3u * 1024 * 1024 + 1, 2u}) {
     auto channel = Connect();
     delegate_.send_errors.clear();
+    delegate_.send_error_messages.clear();
     Bytes bytes;
     sso_test::PutU32(&bytes, length);
     bytes.resize(64, 0);
     channel->Deliver(bytes);
     EXPECT_EQ(delegate_.send_errors, std::vector<int32_t>{9522}) << length;
+    // The receive limit is 3 MiB (sending is limited to 1 MiB).
+    EXPECT_EQ(delegate_.send_error_messages, std::vector<std::string>{"sso packet size out of limit(3MB)"});
     // Nothing more of that stream is read.
     channel->Deliver(SessionResponse(1, "x", {}, -10001));
     EXPECT_EQ(delegate_.sig_expired, 0);
@@ -735,8 +749,50 @@ TEST_F(PacketProcessorTest, ManyRequestsInFlightAreMatchedOutOfOrder) {
     sso_test::PutBytes(&stream, SessionResponse(sequences[i], "cmd.many", {static_cast<uint8_t>(i)}, 0, 0));
   }
   channel->Deliver(stream);
+  // A share of the answers is handled per turn; the loop runs the rest.
+  env_.RunUntilIdle();
   for (int i = 0; i < kCount; ++i) ASSERT_EQ(answers[i].body, Bytes{static_cast<uint8_t>(i)}) << i;
   EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
+}
+
+TEST_F(PacketProcessorTest, ReceivedPacketsAreHandledAShareAtATurn) {
+  auto channel = Connect();
+  const size_t share = PacketProcessor::kMaxPacketsPerTurn;
+  // Pushes, undecodable frames and a packet cut across reads, in one stream.
+  auto push = [](uint32_t sequence) {
+    return SessionResponse(sequence, "test.push", {static_cast<uint8_t>(sequence)});
+  };
+  Bytes stream;
+  for (uint32_t i = 1; i <= share + 10; ++i) sso_test::PutBytes(&stream, push(i));
+  for (int i = 0; i < 100; ++i) sso_test::PutBytes(&stream, Bytes{0, 0, 0, 8, 1, 2, 3, 4});
+  const Bytes last = push(999);
+  sso_test::PutBytes(&stream, Bytes(last.begin(), last.begin() + 10));
+
+  channel->Deliver(stream);
+  EXPECT_EQ(delegate_.pushes.size(), share);
+  EXPECT_TRUE(channel->paused);
+  // Bytes of a read that was in flight at the pause queue behind the rest.
+  channel->Deliver(Bytes(last.begin() + 10, last.end()));
+  EXPECT_EQ(delegate_.pushes.size(), share);
+
+  // Each turn handles one more share; reading resumes once all is handled.
+  env_.RunUntilIdle();
+  ASSERT_EQ(delegate_.pushes.size(), share + 11);
+  for (uint32_t i = 0; i < share + 10; ++i) EXPECT_EQ(delegate_.pushes[i].sequence, i + 1);
+  EXPECT_EQ(delegate_.pushes.back().sequence, 999u);
+  EXPECT_FALSE(channel->paused);
+  EXPECT_EQ(channel->pause_count, 2);
+
+  // A new channel drops what the old stream left waiting.
+  Bytes flood;
+  for (uint32_t i = 1; i <= 2 * share; ++i) sso_test::PutBytes(&flood, push(i));
+  channel->Deliver(flood);
+  auto next = Connect();
+  env_.RunUntilIdle();
+  EXPECT_EQ(delegate_.pushes.size(), 2 * share + 11);
+  next->Deliver(push(1000));
+  EXPECT_EQ(delegate_.pushes.back().sequence, 1000u);
+  EXPECT_FALSE(next->paused);
 }
 
 // The packets of a stream, cut by their length fields; empty when the

@@ -189,7 +189,7 @@ TEST_F(ShortConnectionTest, SsoAnswerOutcomes) {
       {SsoResponse(-10001, "ticket expired", "ignored"), -10001, "ticket expired"},
       {SsoResponse(1234, "denied", ""), 1234, "denied"},
       {BigEndian32(10) + std::string(6, '\x01'), 9501, "sso packet decode failed"},
-      {BigEndian32(ShortConnection::kMaxReplySize + 1), 9522, "sso packet size out of limit(1MB)"},
+      {BigEndian32(ShortConnection::kMaxReplySize + 1), 9522, "sso packet size out of limit(3MB)"},
   };
   UseListenerAsShortServer();
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
 #include "core/network/channel/channel_delegate.h"
@@ -74,7 +75,11 @@ struct ConnectResult {
 
 class TcpChannelTest : public testing::Test {
  protected:
-  TcpChannelTest() { SetSteadyClockForTesting(env_.GetMockTickClock()); }
+  TcpChannelTest() {
+    SetSteadyClockForTesting(env_.GetMockTickClock());
+    // Error lines are rate-limited per site; these tests look for them.
+    LogRateLimiter::ResetAllForTesting();
+  }
   ~TcpChannelTest() override { SetSteadyClockForTesting(nullptr); }
 
   void Connect(Channel& channel, uint16_t port) {
@@ -332,6 +337,31 @@ TEST_F(TcpChannelTest, PeerCloseReachesDelegateAsMappedError) {
   bool reported = false;
   for (const auto& event : reports.log_events()) reported |= event.level == 6 && event.text == line;
   EXPECT_TRUE(reported);
+}
+
+TEST_F(TcpChannelTest, PausedChannelLeavesBytesInTheSocketUntilResumed) {
+  TcpChannel channel(13, /*is_long_connection=*/false);
+  RecordingDelegate delegate;
+  channel.SetDelegate(&delegate);
+  Connect(channel, listener_.port());
+  std::unique_ptr<LoopbackPeer> peer = Accept();
+  ASSERT_TRUE(WaitForResult());
+  const int client_fd = peer->FindClientDescriptor();
+  ASSERT_GE(client_fd, 0);
+
+  delegate.on_read = [&] { channel.PauseReading(); };
+  ASSERT_TRUE(peer->Send("first"));
+  ASSERT_TRUE(env_.RunUntil([&] { return delegate.read == "first"; }));
+  ASSERT_TRUE(peer->Send("second"));
+  ASSERT_TRUE(LoopbackPeer::WaitForUnread(client_fd, 6));
+  env_.RunUntilIdle();
+  EXPECT_EQ(delegate.read, "first");
+  EXPECT_EQ(LoopbackPeer::UnreadBytes(client_fd), 6);
+
+  delegate.on_read = nullptr;
+  channel.ResumeReading();
+  EXPECT_EQ(delegate.read, "first");  // never from within the call
+  ASSERT_TRUE(env_.RunUntil([&] { return delegate.read == "firstsecond"; }));
 }
 
 TEST_F(TcpChannelTest, ResetReachesDelegate) {

@@ -203,16 +203,15 @@ TEST_F(HttpClientTest, PostSendsTheBodyUnchanged) {
   EXPECT_EQ(empty->body, "");
 }
 
-TEST_F(HttpClientTest, HeadersAreSentWithTheFollowingRequests) {
+TEST_F(HttpClientTest, HeadersGoWithTheNextRequestOnly) {
   HttpClient client;
   HttpHeaders headers;
   ASSERT_TRUE(headers.AddHeader("X-Test", "value-1"));
   client.SetHeaders(headers);
   EXPECT_EQ(GetAndWait(client, server_.Url("/headers")).body,
             "value-1|127.0.0.1:" + std::to_string(server_.port()));
-  // The client kept a copy.
-  headers.AddHeader("X-Test", "changed");
-  EXPECT_EQ(GetAndWait(client, server_.Url("/headers")).body.substr(0, 8), "value-1|");
+  // The answer emptied them: a caller sets its headers before each request.
+  EXPECT_EQ(GetAndWait(client, server_.Url("/headers")).body, "|127.0.0.1:" + std::to_string(server_.port()));
 }
 
 TEST_F(HttpClientTest, DirectIPModeSpeaksForTheHostHeaderName) {
@@ -221,7 +220,7 @@ TEST_F(HttpClientTest, DirectIPModeSpeaksForTheHostHeaderName) {
   headers.AddHeader("Host", "service.example");
   headers.AddHeader("X-Test", "direct");
   client.SetHeaders(headers);
-  client.SetDirectIPMode(1);
+  client.SetRequestFlag(true);
   // The connection goes to the literal; the request names the host.
   EXPECT_EQ(GetAndWait(client, server_.Url("/headers")).body,
             "direct|service.example:" + std::to_string(server_.port()));
@@ -236,12 +235,24 @@ TEST_F(HttpClientTest, StatusCodesArePassedThrough) {
 }
 
 TEST_F(HttpClientTest, TimeOutEndsTheRequest) {
-  HttpClient client;
-  client.SetTimeout(200);
-  Answer answer = GetAndWait(client, server_.Url("/stall"));
-  EXPECT_EQ(answer.code, kHttpErrorTimeout);
-  EXPECT_TRUE(answer.body.empty());
-  EXPECT_FALSE(client.IsRunning());
+  // The client gives every GET 15 s; the platform object applies what it is
+  // given.
+  CurlHttpRequest request;
+  request.SetTimeout(200);
+  request.SetMethod("GET");
+  std::optional<Answer> answer;
+  request.Request(server_.Url("/stall"), NQCopyOnWriteBuffer(), PlatformHttpRequest::ProgressCallback(),
+                  base::BindOnce(
+                      [](std::optional<Answer>* out, int32_t code, const HttpHeaders& headers,
+                         NQCopyOnWriteBuffer body) {
+                        *out = Answer{code, headers, std::string(reinterpret_cast<const char*>(body.cdata()),
+                                                                 body.size())};
+                      },
+                      &answer));
+  ASSERT_TRUE(env_.RunUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(answer->code, kHttpErrorTimeout);
+  // The body tells why.
+  EXPECT_FALSE(answer->body.empty());
 }
 
 TEST_F(HttpClientTest, AnswerLargerThanTheCapIsRefused) {
@@ -256,14 +267,15 @@ TEST_F(HttpClientTest, BusyClientAndInvalidUrlFailAtOnce) {
   std::optional<Answer> second;
   client.Post(server_.Url("/echo"), NQCopyOnWriteBuffer("x", 1), nullptr, Store(&second));
   ASSERT_TRUE(second.has_value());  // before Post returned
-  EXPECT_EQ(second->code, kHttpErrorClientRunning);
+  EXPECT_EQ(second->code, HttpClient::kErrorClientRunning);
+  EXPECT_EQ(second->body, "current http client is running");
   client.Cancel();
 
   for (const char* url : {"", "not a url", "ftp://127.0.0.1/file", "http://", "127.0.0.1:80/path"}) {
     std::optional<Answer> answer;
     client.Get(url, nullptr, Store(&answer));
     ASSERT_TRUE(answer.has_value()) << url;
-    EXPECT_EQ(answer->code, kHttpErrorInvalidUrl) << url;
+    EXPECT_EQ(answer->code, HttpClient::kErrorInvalidUrl) << url;
     EXPECT_FALSE(client.IsRunning());
   }
   server_.Release();
@@ -335,7 +347,7 @@ TEST_F(HttpClientTest, ConnectionRefusedIsAClientError) {
 
 TEST_F(HttpClientTest, StatisticsAndProgressOfTheLastRequest) {
   HttpClient client;
-  client.EnableStatistics(true);
+  client.SetStatisticsEnabled(true);
   uint64_t last_progress = 0;
   std::optional<Answer> answer;
   client.Get(server_.Url("/hello"),
@@ -415,10 +427,19 @@ TEST(HttpHeadersTest, AddHeaderRules) {
   EXPECT_TRUE(headers.AddHeader("Host", "first.example"));
   EXPECT_FALSE(headers.AddHeader("host", "second.example"));
   EXPECT_EQ(headers.GetHeader("HOST"), "first.example");
+  // An existing value is never replaced.
   EXPECT_TRUE(headers.AddHeader("X-A", "1"));
-  EXPECT_TRUE(headers.AddHeader("x-a", "2"));
+  EXPECT_FALSE(headers.AddHeader("x-a", "2"));
   EXPECT_EQ(headers.size(), 2u);
-  EXPECT_EQ(headers.GetHeader("X-A"), "2");
+  EXPECT_EQ(headers.GetHeader("X-A"), "1");
+  EXPECT_TRUE(headers.SetContentLength(20971520));
+  EXPECT_TRUE(headers.SetKeepAlive(true));
+  EXPECT_EQ(headers.GetHeader("Content-Length"), "20971520");
+  EXPECT_EQ(headers.GetHeaderUint64("Content-Length"), 20971520u);
+  EXPECT_EQ(headers.GetHeader("Connection"), "keep-alive");
+  EXPECT_EQ(headers.GetHeaderUint64("X-A"), 1u);
+  EXPECT_EQ(headers.GetHeaderUint64("Missing"), 0u);
+  EXPECT_EQ(headers.GetHeaderUint64("Connection"), 0u);
 }
 
 }  // namespace

@@ -40,14 +40,14 @@ class RecordingSink : public QormHelper::LogUploadSink {
     std::string path;
     bool file_existed;
     QormHelper::ProgressCallback progress;
-    QormHelper::UploadResultCallback done;
+    QormHelper::LogUploadResultCallback done;
   };
 
   RecordingSink() { QormHelper::GetInstance()->SetLogUploadSink(this); }
   ~RecordingSink() override { QormHelper::GetInstance()->SetLogUploadSink(nullptr); }
 
   void StartLogUpload(uint64_t task_id, const std::string& path, QormHelper::ProgressCallback progress,
-                      QormHelper::UploadResultCallback done) override {
+                      QormHelper::LogUploadResultCallback done) override {
     tasks.push_back({task_id, path, base::PathExists(path), std::move(progress), std::move(done)});
   }
   void CancelLogUpload(uint64_t task_id) override { cancelled.push_back(task_id); }
@@ -56,7 +56,7 @@ class RecordingSink : public QormHelper::LogUploadSink {
   std::vector<uint64_t> cancelled;
 };
 
-QormHelper::UploadResultCallback RecordInto(std::vector<Result>* results) {
+QormHelper::LogUploadResultCallback RecordInto(std::vector<Result>* results) {
   return base::BindOnce(
       [](std::vector<Result>* results, uint64_t id, int32_t code, const std::string& error,
          const std::string&) { results->push_back({id, code, error}); },
@@ -65,6 +65,9 @@ QormHelper::UploadResultCallback RecordInto(std::vector<Result>* results) {
 
 TEST(QormHelperTest, WithoutObjectStorageTheLogUploadFailsLater) {
   base::test::TaskEnvironment env;
+  // InstallServices (run by an earlier test) installs the object-storage
+  // sink: take it away.
+  QormHelper::GetInstance()->SetLogUploadSink(nullptr);
   std::vector<Result> results;
   QormHelper::GetInstance()->UploadLogFile("/tmp/none.zip", QormHelper::ProgressCallback(),
                                            RecordInto(&results));

@@ -379,3 +379,20 @@ TEST_F(DatabaseTest, LargeMessageDatabaseIsSlimmedAfterInit) {
 }
 
 }  // namespace
+
+// The database thread posts its slow-task bookkeeping to the logic thread
+// after each answer; a database destroyed before that bookkeeping runs must
+// not be touched by it.
+TEST_F(DatabaseTest, DestroyedDatabaseIsNotTouchedByItsLateBookkeeping) {
+  for (int i = 0; i < 20; ++i) {
+    auto db = std::make_unique<Database>(env_);
+    Answer a;
+    db->Init(dir_.path(), 1400000000, "late_user", Done(&a));
+    ASSERT_EQ(Wait(&a).code, 0);
+    Answer q;
+    db->AdvanceSelect("select 1;", Value(Value::Type::LIST), Rows(&q), false);
+    ASSERT_EQ(Wait(&q).code, 0);
+    db.reset();
+    task_env_.RunUntilIdle();
+  }
+}

@@ -1,5 +1,6 @@
-// nerova-testserver: runs the local test service, with its login side and
-// ID directory, on 127.0.0.1, after printing what a client needs to reach it
+// nerova-testserver: runs the local test service on 127.0.0.1, with its
+// login side, the ID conversions, the data reports, the sensitive-word list
+// and the object store, after printing what a client needs to reach it
 // (the ports, the app ID and the login side's public key; no secret is
 // printed), then "ready".
 //
@@ -8,6 +9,7 @@
 //   http_port=40124
 //   anycast_url=http://127.0.0.1:40124/anycast
 //   http_dns_url=http://127.0.0.1:40124/d?id=1
+//   object_store_port=40125
 //   sdk_app_id=1400000001
 //   public_key=04...
 //   tiny_id=123456
@@ -22,9 +24,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <random>
 #include <string>
 
 #include "testing/server/login_world.h"
+#include "testing/server/test_object_store.h"
 #include "testing/support/line_command.h"
 #include "tools/testserver/testserver_commands.h"
 
@@ -64,11 +68,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   world.login().SetSingleDevice(single_device);
+  // A small sensitive-word list for every scene, under a cache key of this
+  // run: one blocking word, one masked word, one masked pattern.
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 16; ++i) key += "0123456789abcdef"[random() % 16];
+  world.words().SetList(1, key, 0xff,
+                        {{1, 1, "badword", 1, ""}, {2, 1, "darn", 2, "****"}, {3, 2, "spa+m", 2, "***"}});
   nerova::testing::TestService& service = world.service();
-  std::printf("sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nsdk_app_id=%u\npublic_key=%s\ntiny_id=%llu\n",
-              static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
-              service.anycast_url().c_str(), service.http_dns_url().c_str(), world.sdk_app_id(),
-              world.public_key_hex().c_str(), static_cast<unsigned long long>(service.user().tiny_id));
+  std::printf(
+      "sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\nsdk_app_id=%u\n"
+      "public_key=%s\ntiny_id=%llu\n",
+      static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
+      service.anycast_url().c_str(), service.http_dns_url().c_str(),
+      static_cast<unsigned>(service.object_store().port()), world.sdk_app_id(), world.public_key_hex().c_str(),
+      static_cast<unsigned long long>(service.user().tiny_id));
   PrintLine("ready");
 
   if (commands) {

@@ -1,5 +1,7 @@
 #include "core/engine/core/im_engine_impl.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,7 +18,7 @@
 #include "core/network/config/server_config.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/proxy/proxy_config.h"
-#include "core/services/qorm/log_upload_bridge.h"
+#include "core/services/install_services.h"
 #include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/config/user_config.h"
@@ -117,8 +119,20 @@ void IMEngineImpl::Init(const im::SDKConfig& config) {
 
 void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
   const uint64_t start_ms = GetSteadyClockMs();
+  // The lower layers' reports, HTTP requests and log upload go through the
+  // support services from here on. Logs are uploaded for the user of the
+  // running session only, not for an account whose ticket is merely stored.
+  InstallServices(logic_runner_, []() -> std::optional<uint64_t> {
+    if (!IsSelfLoginActive()) return std::nullopt;
+    const uint64_t tiny_id = GetSelfTinyID();
+    if (tiny_id == 0) return std::nullopt;
+    return tiny_id;
+  });
   SystemConfig* system_config = SystemConfig::GetInstance();
   system_config->Init(config.sdk_app_id, config.sdk_init_path, config.enable_test_environment);
+  // Stored tickets wait for their user's login: until then the transport
+  // would otherwise take up the newest one and speak for that account.
+  if (system_config->PeekLoginUserTicket() == nullptr) system_config->ClearLoginUserTicket();
   system_config->SetDeviceInfo(config.device_info);
   system_config->SetNetworkInfo(config.network_info);
   ProxyConfig::GetInstance()->SetProxyInfo(config.proxy_info);
@@ -139,6 +153,8 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
     std::vector<uint8_t> key(config.database_encrypt_key.size());
     const size_t decoded = CommonUtil::HexDecode(config.database_encrypt_key, key.data(), key.size());
     system_config->SetDBEncryptKey(std::string(reinterpret_cast<const char*>(key.data()), decoded));
+    // A secret: the copy here does not outlive its use.
+    std::fill(key.begin(), key.end(), uint8_t{0});
   }
   system_config->SetIPv6Prior(config.enable_ipv6_prior);
   UserConfig::GetInstance()->Init();
@@ -148,15 +164,6 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
   logger->SetConsoleLogEnabled(config.log_setting.enable_console_log);
   logger->SetLogObserver(observer_proxy_.get());
   logger->SetLogDir(config.log_setting.log_file_path);
-  // The logger uploads its files through object storage, for the user of
-  // the running session only (not for an account whose ticket is merely
-  // stored).
-  LogUploadBridge::Install(logger, []() -> std::optional<uint64_t> {
-    if (!IsSelfLoginActive()) return std::nullopt;
-    const uint64_t tiny_id = GetSelfTinyID();
-    if (tiny_id == 0) return std::nullopt;
-    return tiny_id;
-  });
 
   im::SDKConfig logged = config;
   logged.device_info.device_id = system_config->GetDeviceID();
@@ -255,5 +262,3 @@ bool IMEngineImpl::CheckLogin(const char* name) {
   Logger::Log(kLogError, __FILE__, name, __LINE__, FormatString("error code:%d|error message:not login", kNotLoginCode));
   return false;
 }
-
-uint64_t IMEngineImpl::latest_sync_task_id_for_testing() const { return synchronizer_->latest_task_id(); }

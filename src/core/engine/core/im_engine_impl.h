@@ -175,7 +175,6 @@ class IMEngineImpl : public LoginObserver,
   // The logic thread's runner (for tests and benchmarks: a task posted here
   // runs after every engine task posted before it).
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_task_runner() const { return logic_runner_; }
-  uint64_t latest_sync_task_id_for_testing() const;
 
  private:
   // True when the caller is off the logic thread and must return: the

@@ -2,7 +2,6 @@
 
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "core/engine/module/login_module_adapter.h"
 
@@ -29,10 +28,6 @@ EngineModuleFactory* EngineModuleFactory::ForProcess() {
 
 void EngineModuleFactory::SetForProcess(std::unique_ptr<EngineModuleFactory> factory) {
   std::lock_guard<std::mutex> lock(FactoryMutex());
-  // The factory of an engine already built stays alive: an engine keeps
-  // nothing of it, but a caller may still hold the pointer.
-  static std::vector<std::unique_ptr<EngineModuleFactory>> retired;
-  if (InstalledFactory()) retired.push_back(std::move(InstalledFactory()));
   InstalledFactory() = std::move(factory);
 }
 

@@ -34,7 +34,8 @@ class EngineModuleFactory {
   // The factory of the process-wide engine: the installed one, else the
   // default (this class). Never null.
   static EngineModuleFactory* ForProcess();
-  // Takes effect for an engine built afterwards.
+  // Takes effect for an engine built afterwards; engines use their factory
+  // only while they are built. Not while ForProcess's pointer is in use.
   static void SetForProcess(std::unique_ptr<EngineModuleFactory> factory);
 
   // The login module over the ticket exchange.

@@ -4,10 +4,9 @@
 // report and the sensitive-word filter (started at login, stopped at logout
 // and shutdown).
 //
-// The bodies here drive the services this build has and skip the others
-// (the data report has no quality report yet, and there is no word filter);
-// tests replace the whole set through EngineModuleFactory to watch the
-// order. Logic thread only; owned by the engine.
+// The bodies here drive the process-wide services; tests replace the whole
+// set through EngineModuleFactory to watch the order. Logic thread only; owned by the
+// engine.
 #ifndef NEROVA_CORE_ENGINE_MODULE_SESSION_SERVICES_H_
 #define NEROVA_CORE_ENGINE_MODULE_SESSION_SERVICES_H_
 
@@ -15,8 +14,8 @@ class SessionServices {
  public:
   virtual ~SessionServices() = default;
 
-  virtual void StartQualityReport() {}
-  virtual void StopQualityReport() {}
+  virtual void StartQualityReport();
+  virtual void StopQualityReport();
   virtual void IDConvertorInit();
   // The converter's login step (nothing to do) and logout step (drops its
   // memory cache).
@@ -24,8 +23,10 @@ class SessionServices {
   virtual void IDConvertorOnLogout();
   // Also runs the logout step.
   virtual void IDConvertorUninit();
-  virtual void InitSensitiveWordFilter() {}
-  virtual void ClearSensitiveWordFilter() {}
+  // The filter's fetch of the word list for the new user, and the drop of
+  // everything it holds (the cache file stays).
+  virtual void InitSensitiveWordFilter();
+  virtual void ClearSensitiveWordFilter();
 };
 
 #endif  // NEROVA_CORE_ENGINE_MODULE_SESSION_SERVICES_H_

@@ -46,8 +46,17 @@ IMObserverProxy::IMObserverProxy() = default;
 IMObserverProxy::~IMObserverProxy() = default;
 
 void IMObserverProxy::AddLogObserver(std::weak_ptr<im::IMLogObserver> observer) {
+  // Adds run on the logic thread only, so the list cannot change between
+  // the copy and the store. The add itself runs outside the lock: dropping
+  // an entry may destroy an observer, whose destructor may log.
+  std::vector<std::weak_ptr<im::IMLogObserver>> list;
+  {
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    list = log_observers_;
+  }
+  AddTo(&list, std::move(observer));
   std::lock_guard<std::mutex> lock(log_mutex_);
-  AddTo(&log_observers_, std::move(observer));
+  log_observers_ = std::move(list);
 }
 
 void IMObserverProxy::AddConnectionObserver(std::weak_ptr<im::IMConnectionObserver> observer) {

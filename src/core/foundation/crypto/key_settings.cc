@@ -29,6 +29,8 @@ constexpr DefaultRow kDefaults[] = {
     {KeyId::kDatabasePageAesIv, "database_page_aes_iv",
      std::string_view("\xc4\x1e\x77\x2b\x98\x0d\xe5\x63\x4f\xa0\x3c\xd9\x16\x8b\x52\xef", 16)},
     {KeyId::kLoginTicketKeySalt, "login_ticket_key_salt", "9D4B7E21-6A3C-4F08-B15E-C2A87D90F36B"},
+    {KeyId::kSensitiveWordCacheIv, "sensitive_word_cache_iv",
+     std::string_view("\xf0\x21\xb0\x19\x71\x6d\xf8\x12\xdc\xd2\x87\x56\x47\x7a\x50\x1b", 16)},
 };
 
 static_assert(std::size(kDefaults) == static_cast<size_t>(KeyId::kCount), "one default per setting");

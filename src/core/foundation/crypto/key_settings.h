@@ -41,6 +41,9 @@ enum class KeyId : int {
   // The salt under which the keys that seal login tickets at rest are
   // derived from the app's database key or the installation key.
   kLoginTicketKeySalt,
+  // 16-byte IV of the AES-128-CBC cipher of the sensitive-word cache file
+  // (by default the same bytes as kPacketAesIv).
+  kSensitiveWordCacheIv,
   kCount,
 };
 

@@ -1,21 +1,23 @@
-// The log levels of the system. The numbers are those of the public
-// im::LogLevel (one definition, so a level an app hands in is the logger's
-// own); 0 is only a threshold value ("none"); the system's own calls use
-// Test, Debug, Info, Warn and Error.
+// The log levels of the system, printed T V D I W E A. The numbers are those
+// the app names through the public im::LogLevel, so a level an app hands in
+// is the logger's own (the model's tests hold the two lists equal); 0 is only
+// a threshold value ("none"); the system's own calls use Test, Debug, Info,
+// Warn and Error. Defined here, below the data model, so the foundation
+// needs nothing above it.
 #ifndef NEROVA_CORE_FOUNDATION_LOG_LOG_LEVEL_H_
 #define NEROVA_CORE_FOUNDATION_LOG_LOG_LEVEL_H_
 
-#include "core/model/enums/log_level.h"
+#include <cstdint>
 
-using LogLevel = im::LogLevel;
-
-inline constexpr LogLevel kLogNone = static_cast<LogLevel>(0);
-inline constexpr LogLevel kLogTest = im::kLogLevelTest;
-inline constexpr LogLevel kLogVerbose = im::kLogLevelVerbose;
-inline constexpr LogLevel kLogDebug = im::kLogLevelDebug;
-inline constexpr LogLevel kLogInfo = im::kLogLevelInfo;
-inline constexpr LogLevel kLogWarn = im::kLogLevelWarn;
-inline constexpr LogLevel kLogError = im::kLogLevelError;
-inline constexpr LogLevel kLogAssert = im::kLogLevelAssert;
+enum LogLevel : int32_t {
+  kLogNone = 0,
+  kLogTest = 1,
+  kLogVerbose = 2,
+  kLogDebug = 3,
+  kLogInfo = 4,
+  kLogWarn = 5,
+  kLogError = 6,
+  kLogAssert = 7,
+};
 
 #endif  // NEROVA_CORE_FOUNDATION_LOG_LOG_LEVEL_H_

@@ -3,6 +3,7 @@
 #include "core/foundation/crypto/des_ecb.h"
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/util/common_util.h"
 #include "platform/net/ip_address.h"
@@ -27,14 +28,12 @@ std::string HttpDnsCodec::DecipherAnswer(const std::string& body, const std::str
   // A character that is no hex digit would leave zero bytes in the
   // ciphertext and decipher into noise; refuse the body instead.
   if (decoded != body.size() / 2) {
-    Logger::Log(kLogWarn, __FILE__, "DecipherAnswer", __LINE__,
-                FormatString("http dns answer is not hex|length:%u", static_cast<unsigned>(body.size())));
+    NEROVA_LOG_LIMITED(kLogWarn, "http dns answer is not hex|length:%u", static_cast<unsigned>(body.size()));
     return {};
   }
   std::string text;
   if (!DesEcbDecrypt(cipher, &text, key)) {
-    Logger::Log(kLogWarn, __FILE__, "DecipherAnswer", __LINE__,
-                FormatString("http dns answer decipher failed|length:%u", static_cast<unsigned>(body.size())));
+    NEROVA_LOG_LIMITED(kLogWarn, "http dns answer decipher failed|length:%u", static_cast<unsigned>(body.size()));
     return {};
   }
   return text;

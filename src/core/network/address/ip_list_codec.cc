@@ -6,6 +6,7 @@
 
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/pb/i_pb_codec.h"
 #include "core/foundation/pb/pb_field_reader.h"
@@ -37,8 +38,14 @@ constexpr uint32_t kDualSocketBitsField = 8;
 constexpr uint32_t kEntryIpField = 1;
 constexpr uint32_t kEntryPortField = 2;
 
+// The decode errors share one limiter: an answer or push that does not
+// decode is one kind of error, whichever field broke.
 void LogError(int line, const std::string& message) {
-  Logger::Log(kLogError, __FILE__, "Decode", line, message);
+  static LogRateLimiter limiter;
+  uint64_t suppressed = 0;
+  if (limiter.Allow(&suppressed)) {
+    Logger::Log(kLogError, __FILE__, "Decode", line, LogRateLimiter::WithSuppressedCount(message, suppressed));
+  }
 }
 
 // Appends the entries of one repeated address field, up to kMaxAddresses in
@@ -48,9 +55,8 @@ bool AppendEntries(PbFieldReader* body, uint32_t field, bool is_quic, std::vecto
   const int count = body->GetRepeatedMessageSize(field);
   for (int i = 0; i < count; ++i) {
     if (out->size() >= IPListCodec::kMaxAddresses) {
-      Logger::Log(kLogWarn, __FILE__, "Decode", __LINE__,
-                  FormatString("too many addresses|field:%u|count:%d|kept:%u", field, count,
-                               static_cast<unsigned>(out->size())));
+      NEROVA_LOG_LIMITED(kLogWarn, "too many addresses|field:%u|count:%d|kept:%u", field, count,
+                         static_cast<unsigned>(out->size()));
       break;
     }
     std::shared_ptr<PbFieldReader> entry = body->GetRepeatedMessage(field, static_cast<uint32_t>(i));

@@ -23,6 +23,11 @@ class Channel {
   using ConnectCallback =
       base::OnceCallback<void(uint32_t channel_id, bool is_quic, int32_t code, const std::string& message)>;
 
+  // Connect code: the server took the connection but answered the
+  // handshake with bytes that are no valid reply (garbage, a length no
+  // reply can have, another command).
+  static constexpr int32_t kErrorBadHandshakeReply = 9502;
+
   virtual ~Channel() = default;
 
   virtual void SetDelegate(ChannelDelegate* delegate) = 0;
@@ -38,6 +43,13 @@ class Channel {
   // A long-connection channel reports success right after its transport
   // connects, without the "OS.Hello" ping.
   virtual void SetSkipPing(bool skip_ping) = 0;
+  // Flow control of the read side, for a delegate that cannot take more
+  // bytes this turn. While paused the channel starts no new read (a read
+  // already in flight still reports its bytes); ResumeReading reads again on
+  // a later turn of the loop, never from within the call. A channel without
+  // flow control ignores both, and its delegate keeps what comes meanwhile.
+  virtual void PauseReading() {}
+  virtual void ResumeReading() {}
 };
 
 using ChannelPtr = std::shared_ptr<Channel>;

@@ -5,6 +5,7 @@
 
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/network/channel/tcp_channel.h"
 
@@ -24,7 +25,7 @@ ChannelPtr ChannelFactory::CreateChannel(bool use_quic, bool is_long_connection)
       ChannelPtr channel = quic_creator_.Run(channel_id);
       if (channel != nullptr) return channel;
     }
-    NEROVA_LOG(kLogWarn, "quic channel unavailable, use tcp channel|channel id:%u", channel_id);
+    NEROVA_LOG_LIMITED(kLogWarn, "quic channel unavailable, use tcp channel|channel id:%u", channel_id);
   }
   return std::make_shared<TcpChannel>(channel_id, is_long_connection);
 }

@@ -6,6 +6,7 @@
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
@@ -13,7 +14,7 @@
 #include "core/network/proxy/proxy_config.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/network/sso/sso_wire_reader.h"
-#include "core/services/report/data_report.h"
+#include "core/storage/report/event_reporter.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/thread_task_runner_handle.h"
@@ -79,6 +80,9 @@ void TcpChannel::Connect(const net::IPEndPoint& end_point, ConnectCallback callb
   connect_callback_ = std::move(callback);
   write_buffer_ = nullptr;
   write_in_flight_ = false;
+  read_in_flight_ = false;
+  read_scheduled_ = false;
+  read_paused_ = false;
   const uint64_t attempt = ++connect_attempt_;
 
   connect_timer_.Start(FROM_HERE, base::Seconds(kConnectTimeoutSeconds),
@@ -118,7 +122,7 @@ void TcpChannel::OnSocketConnected(uint64_t attempt, int result) {
   }
   base::WeakPtr<TcpChannel> self = weak_factory_.GetWeakPtr();
   ReportConnectResult(0, is_long_connection_ ? "OK" : "");
-  if (self) DoReadLoop();
+  if (self) StartRead();
 }
 
 void TcpChannel::ReportConnectResult(int32_t code, const std::string& message) {
@@ -218,7 +222,7 @@ void TcpChannel::OnPingRead(int result) {
 
 bool TcpChannel::HandlePingReadResult(int result) {
   if (result == 0) {
-    NEROVA_LOG(kLogError, "%s", kZeroReadText);
+    NEROVA_LOG_LIMITED(kLogError, "%s", kZeroReadText);
     result = kPeerClosedError;
   }
   if (result < 0) {
@@ -229,7 +233,7 @@ bool TcpChannel::HandlePingReadResult(int result) {
   if (ping_reply_.size() < 4) return true;
   const uint32_t length = SsoWireReader::PeekU32(ping_reply_.cdata());
   if (length > kMaxPingReplySize || ping_reply_.size() > length) {
-    ReportConnectResult(9502, "invalid ping response packet size");
+    ReportConnectResult(kErrorBadHandshakeReply, "invalid ping response packet size");
     return false;
   }
   if (ping_reply_.size() < length) return true;
@@ -238,7 +242,7 @@ bool TcpChannel::HandlePingReadResult(int result) {
   reply.SetBody(ping_reply_);
   im::basic::NQCopyOnWriteBuffer body;
   if (!reply.Unpack(&body) || reply.GetCommand() != kPingCommand) {
-    ReportConnectResult(9502, "decode ping response packet failed");
+    ReportConnectResult(kErrorBadHandshakeReply, "decode ping response packet failed");
     return false;
   }
   if (is_long_connection_) {
@@ -246,29 +250,57 @@ bool TcpChannel::HandlePingReadResult(int result) {
   }
   base::WeakPtr<TcpChannel> self = weak_factory_.GetWeakPtr();
   ReportConnectResult(0, "");
-  if (self) DoReadLoop();
+  if (self) StartRead();
   return false;
 }
 
 // ---- Reading ----
 
-void TcpChannel::DoReadLoop() {
-  while (SocketUsable()) {
-    int size = 0;
-    current_read_ = delegate_ != nullptr ? delegate_->GetReadBuffer(&size) : nullptr;
-    if (current_read_ == nullptr || size <= 0 || size > current_read_->size()) {
-      current_read_ = read_buffer_;
-      size = kReadBufferSize;
-    }
-    const int result = socket_->Read(current_read_.get(), size,
-                                     base::BindOnce(&TcpChannel::OnReadComplete, weak_factory_.GetWeakPtr()));
-    if (result == net::ERR_IO_PENDING) return;
-    if (!HandleReadResult(result, false)) return;
+void TcpChannel::StartRead() {
+  if (!SocketUsable() || connecting_ || read_paused_ || read_in_flight_) return;
+  int size = 0;
+  current_read_ = delegate_ != nullptr ? delegate_->GetReadBuffer(&size) : nullptr;
+  if (current_read_ == nullptr || size <= 0 || size > current_read_->size()) {
+    current_read_ = read_buffer_;
+    size = kReadBufferSize;
   }
+  const int result = socket_->Read(current_read_.get(), size,
+                                   base::BindOnce(&TcpChannel::OnReadComplete, weak_factory_.GetWeakPtr()));
+  if (result == net::ERR_IO_PENDING) {
+    read_in_flight_ = true;
+    return;
+  }
+  if (HandleReadResult(result, false)) ScheduleRead();
 }
 
 void TcpChannel::OnReadComplete(int result) {
-  if (HandleReadResult(result, true)) DoReadLoop();
+  read_in_flight_ = false;
+  if (HandleReadResult(result, true)) ScheduleRead();
+}
+
+void TcpChannel::ScheduleRead() {
+  // One read per turn of the loop: a server that keeps the socket full must
+  // not keep the logic thread from its other tasks.
+  if (read_scheduled_) return;
+  read_scheduled_ = true;
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&TcpChannel::OnScheduledRead, weak_factory_.GetWeakPtr(), connect_attempt_));
+}
+
+void TcpChannel::OnScheduledRead(uint64_t attempt) {
+  // A read scheduled for a connection that has since been replaced; the
+  // flag belongs to the new one.
+  if (attempt != connect_attempt_) return;
+  read_scheduled_ = false;
+  StartRead();
+}
+
+void TcpChannel::PauseReading() { read_paused_ = true; }
+
+void TcpChannel::ResumeReading() {
+  if (!read_paused_) return;
+  read_paused_ = false;
+  if (SocketUsable() && !connecting_ && !read_in_flight_) ScheduleRead();
 }
 
 bool TcpChannel::HandleReadResult(int result, bool from_completion) {
@@ -283,9 +315,9 @@ bool TcpChannel::HandleReadResult(int result, bool from_completion) {
   if (result == 0) {
     if (is_long_connection_) {
       if (from_completion) {
-        NEROVA_LOG(kLogError, "channel id:%u|%s", channel_id_, kZeroReadText);
+        NEROVA_LOG_LIMITED(kLogError, "channel id:%u|%s", channel_id_, kZeroReadText);
       } else {
-        NEROVA_LOG(kLogError, "%s", kZeroReadText);
+        NEROVA_LOG_LIMITED(kLogError, "%s", kZeroReadText);
       }
     }
     result = kPeerClosedError;
@@ -350,12 +382,17 @@ bool TcpChannel::HandleWriteResult(int result) {
 void TcpChannel::ReportError(int net_error) {
   const int32_t code = static_cast<int32_t>(NetErrorToIMErrorCode(net_error));
   const std::string message = NetErrorToString(net_error);
-  if (is_long_connection_) {
-    const std::string line = FormatString(
-        "Error occurred when reading or writing network data|channel id:%u|error code:%d|error msg:%s",
-        channel_id_, code, message.c_str());
+  // A server that breaks every connection would otherwise write (and
+  // report) a line per reconnect.
+  static LogRateLimiter limiter;
+  uint64_t suppressed = 0;
+  if (is_long_connection_ && limiter.Allow(&suppressed)) {
+    const std::string line = LogRateLimiter::WithSuppressedCount(
+        FormatString("Error occurred when reading or writing network data|channel id:%u|error code:%d|error msg:%s",
+                     channel_id_, code, message.c_str()),
+        suppressed);
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
-    DataReport::GetInstance()->ReportLogEvent(kLogError, line);
+    EventReporter::Current()->ReportLogEvent(kLogError, line);
   }
   if (delegate_ != nullptr) delegate_->OnChannelError(code, message);
 }
@@ -372,4 +409,5 @@ void TcpChannel::Close() {
   connecting_ = false;
   write_buffer_ = nullptr;
   write_in_flight_ = false;
+  read_in_flight_ = false;
 }

@@ -4,6 +4,9 @@
 // told to skip it); then the channel pumps bytes between the socket and its
 // delegate: every read goes to ChannelDelegate::OnRead, and TryWrite writes
 // what ChannelDelegate::OnCanWrite hands out until the socket would block.
+// It reads at most once per turn of the loop (the next read is a posted
+// task), so a server that floods the socket cannot starve the other tasks of
+// the thread, and it stops reading while its delegate pauses it.
 //
 // Lives on the logic thread; made by ChannelFactory and shared by its users.
 // Every socket completion and the connect timer are bound to a weak pointer,
@@ -60,6 +63,8 @@ class TcpChannel : public Channel {
   net::IPAddress GetServerAddress() const override { return end_point_.address(); }
   uint16_t GetPort() const override { return end_point_.port(); }
   void SetSkipPing(bool skip_ping) override { skip_ping_ = skip_ping; }
+  void PauseReading() override;
+  void ResumeReading() override;
 
   bool is_long_connection() const { return is_long_connection_; }
 
@@ -88,8 +93,13 @@ class TcpChannel : public Channel {
   // False when the read loop is to stop.
   bool HandlePingReadResult(int result);
 
-  void DoReadLoop();
+  // Starts one read unless reading is paused or one is in flight; its
+  // bytes go to the delegate, and the next read is scheduled.
+  void StartRead();
   void OnReadComplete(int result);
+  // Posts the next read, so that every turn of the loop reads at most once.
+  void ScheduleRead();
+  void OnScheduledRead(uint64_t attempt);
   // False when the read loop is to stop (error reported, or channel gone).
   bool HandleReadResult(int result, bool from_completion);
 
@@ -127,6 +137,9 @@ class TcpChannel : public Channel {
   const scoped_refptr<net::IOBuffer> read_buffer_;
   // The buffer of the read in progress: read_buffer_ or the delegate's.
   scoped_refptr<net::IOBuffer> current_read_;
+  bool read_in_flight_ = false;
+  bool read_scheduled_ = false;
+  bool read_paused_ = false;
 
   base::WeakPtrFactory<TcpChannel> weak_factory_{this};
 };

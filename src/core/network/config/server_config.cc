@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
 #include "core/network/config/server_config_codec.h"
@@ -66,15 +67,15 @@ void ServerConfig::RequestServerConfig() {
 
 void ServerConfig::HandleServerConfigResponse(int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
   if (code != 0) {
-    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+    NEROVA_LOG_LIMITED(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
     return;
   }
   base::Value response = ServerConfigCodec::DecodeFetchResponse(body);
   const int32_t error_code = response.FindIntKey("RspServerConfig::int32_error_code").value_or(0);
   if (error_code != 0) {
     const std::string* error_message = response.FindStringKey("RspServerConfig::string_error_message");
-    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", error_code,
-               error_message != nullptr ? error_message->c_str() : "");
+    NEROVA_LOG_LIMITED(kLogError, "error_code:%d|error_message:%s", error_code,
+                       error_message != nullptr ? error_message->c_str() : "");
     return;
   }
   const uint64_t version = response.FindUint64Key("RspServerConfig::uint64_version").value_or(0);
@@ -102,8 +103,8 @@ void ServerConfig::ProcessServerConfigPushed(const NQCopyOnWriteBuffer& body) {
   const uint32_t code = pushed.FindUint32Key("uint32_code").value_or(0);
   if (code != 0) {
     const std::string* message = pushed.FindStringKey("bytes_err_msg");
-    NEROVA_LOG(kLogError, "error code:%d|error message:%s", static_cast<int32_t>(code),
-               message != nullptr ? message->c_str() : "");
+    NEROVA_LOG_LIMITED(kLogError, "error code:%d|error message:%s", static_cast<int32_t>(code),
+                       message != nullptr ? message->c_str() : "");
     return;
   }
   SystemConfig* config = SystemConfig::GetInstance();

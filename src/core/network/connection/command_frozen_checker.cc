@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/network/address/overload_push_codec.h"
 #include "platform/base/default_tick_clock.h"
@@ -17,17 +18,17 @@ void CommandFrozenChecker::Receive(const im::basic::NQCopyOnWriteBuffer& body) {
   int32_t code = 0;
   std::string message;
   if (!OverloadPushCodec::Decode(body, &command, &seconds, &code, &message)) {
-    NEROVA_LOG(kLogError, "overload buffer decode failed");
+    NEROVA_LOG_LIMITED(kLogError, "overload buffer decode failed");
     return;
   }
-  NEROVA_LOG(kLogWarn, "overload command:%s|frozen_seconds:%ds|error_code:%d|error_message:%s", command.c_str(),
-             seconds, code, message.c_str());
+  NEROVA_LOG_LIMITED(kLogWarn, "overload command:%s|frozen_seconds:%ds|error_code:%d|error_message:%s", command.c_str(),
+                     seconds, code, message.c_str());
   seconds = std::clamp(seconds, 0, kMaxFrozenSeconds);
   const base::TimeTicks now = clock_->NowTicks();
   RemoveExpired(now);
   if (frozen_.size() >= kMaxFrozenCommands && frozen_.count(command) == 0) {
-    NEROVA_LOG(kLogError, "too many frozen commands, push ignored|command:%s|limit:%zu", command.c_str(),
-               kMaxFrozenCommands);
+    NEROVA_LOG_LIMITED(kLogError, "too many frozen commands, push ignored|command:%s|limit:%zu", command.c_str(),
+                       kMaxFrozenCommands);
     return;
   }
   // TimeTicks addition saturates, so a far end can never wrap into the past.

@@ -81,15 +81,17 @@ void ConnectionMonitor::Stop() {
   consecutive_timeouts_ = 0;
   last_connect_result_time_ = base::TimeTicks();
   cooldown_ms_ = kDefaultCooldownMs;
+  handshake_failed_ = false;
   reconnect_timer_.Stop();
   pending_proxy_change_ = false;
   // Ping results of the closed session must not reconnect a later one.
   weak_factory_.InvalidateWeakPtrs();
 }
 
-void ConnectionMonitor::OnConnectResult(bool success) {
+void ConnectionMonitor::OnConnectResult(bool success, bool handshake_failed) {
   consecutive_timeouts_ = 0;
   last_connect_result_time_ = Now();
+  handshake_failed_ = !success && handshake_failed;
   last_heartbeat_time_ = base::TimeTicks();
   last_foreground_ping_time_ = base::TimeTicks();
   state_ = success ? kStateConnected : kStateDisconnected;
@@ -190,7 +192,12 @@ int64_t ConnectionMonitor::MsSinceConnectResult() const {
 }
 
 uint64_t ConnectionMonitor::GetReconnectCooldown(uint32_t reason) {
-  if (reason != kReasonPacketTimeout && reason != kReasonSocketClosed) {
+  // After a broken handshake the reconnect that a queued request or a ping
+  // asks for would otherwise come every second, each with a full series of
+  // connect cycles against the same server.
+  const bool backs_off = reason == kReasonPacketTimeout || reason == kReasonSocketClosed ||
+                         (handshake_failed_ && reason != kReasonNetworkChange);
+  if (!backs_off) {
     cooldown_ms_ = kDefaultCooldownMs;
     return cooldown_ms_;
   }

@@ -7,7 +7,10 @@
 // Cool-downs: reconnects for "packet send timeout" (2) and "socket close by
 // peer" (4) that follow a connect result closely double the cool-down (1000,
 // 2000, 4000, 8000 ms by default, "reconnect_cooldown_config" of the server
-// configuration); a quiet spell halves it again. Other reasons reset it.
+// configuration); a quiet spell halves it again. Other reasons reset it,
+// except after a connect whose handshake the server broke: then every
+// reconnect but one for a network change backs off the same way, so a
+// server that answers every handshake with garbage is not hammered.
 //
 // Logic thread only. Time comes from |clock| (the real monotonic clock unless
 // a test passes its own); the reconnect timer and ping callbacks are bound by
@@ -73,9 +76,10 @@ class ConnectionMonitor {
   // every counter to its start value; state disconnected.
   void Stop();
 
-  // A connect cycle ended. A proxy change that came while connecting forces
-  // an immediate reconnect now.
-  void OnConnectResult(bool success);
+  // A connect cycle ended; |handshake_failed| tells a failure whose server
+  // took the connection and broke the handshake. A proxy change that came
+  // while connecting forces an immediate reconnect now.
+  void OnConnectResult(bool success, bool handshake_failed = false);
   uint32_t GetState() const { return state_; }
 
   void NotifyNetworkChange();
@@ -127,6 +131,8 @@ class ConnectionMonitor {
   uint32_t consecutive_timeouts_ = 0;
   base::TimeTicks last_connect_result_time_;
   uint64_t cooldown_ms_ = kDefaultCooldownMs;
+  // The last connect result was a broken handshake.
+  bool handshake_failed_ = false;
   base::OneShotTimer reconnect_timer_;
   bool pending_proxy_change_ = false;
   base::WeakPtrFactory<ConnectionMonitor> weak_factory_{this};

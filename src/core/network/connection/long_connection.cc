@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/model/server/server_address_list_text.h"
 #include "core/network/address/ip_list_codec.h"
@@ -11,8 +12,8 @@
 #include "core/network/quality/quality_detection.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/network/switcher/channel_switcher.h"
-#include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
+#include "core/storage/report/event_reporter.h"
 #include "platform/base/default_tick_clock.h"
 
 namespace {
@@ -191,7 +192,7 @@ void LongConnection::OnConnectComplete(int32_t code, const std::string& message,
     processor_->SetChannel(std::move(channel));
     NotifyListeners([](LongConnectionListener* listener) { listener->OnConnectSuccess(); });
   } else {
-    monitor_.OnConnectResult(false);
+    monitor_.OnConnectResult(false, code == Channel::kErrorBadHandshakeReply);
     processor_->CloseChannel();
     NotifyListeners([code, &message](LongConnectionListener* listener) { listener->OnConnectFailed(code, message); });
   }
@@ -229,13 +230,13 @@ void LongConnection::OnPacketSent(size_t /*packed_size*/, int64_t /*cost_ms*/) {
 
 void LongConnection::OnPacketResponse(size_t /*packet_size*/, int64_t latency_ms) {
   monitor_.OnPacketResponse();
-  DataReport::GetInstance()->ReportQualityEvent(kQualityTypeLongConnection, 0,
+  EventReporter::Current()->ReportQualityEvent(kQualityTypeLongConnection, 0,
                                                 latency_ms > 0 ? static_cast<uint64_t>(latency_ms) : 0);
 }
 
 void LongConnection::OnPacketTimeout(bool is_hello) {
   monitor_.OnPacketTimeout(is_hello);
-  DataReport::GetInstance()->ReportQualityEvent(kQualityTypeLongConnection, kCodeRequestTimeout, 0);
+  EventReporter::Current()->ReportQualityEvent(kQualityTypeLongConnection, kCodeRequestTimeout, 0);
 }
 
 void LongConnection::NotifyUserSigExpired() {
@@ -311,7 +312,7 @@ void LongConnection::OnRecvSSOPingRequest(const NQCopyOnWriteBuffer& body, uint3
   if (!AllowHelloPushAnswer(sequence)) {
     // An echo of our own answer, or a flood: answering would let the server
     // keep the client busy without end.
-    NEROVA_LOG(kLogWarn, "SSO.HelloPush not answered|seq:%u", sequence);
+    NEROVA_LOG_LIMITED(kLogWarn, "SSO.HelloPush not answered|seq:%u", sequence);
     return;
   }
   auto packet = std::make_unique<SsoPacket>();

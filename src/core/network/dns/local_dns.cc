@@ -9,6 +9,7 @@
 
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/util/common_util.h"
 #include "platform/base/bind.h"
@@ -93,8 +94,7 @@ std::vector<im::ServerAddress> LocalDns::NSLookup(const im::ServerAddress& entry
   addrinfo* answers = nullptr;
   const int code = getaddrinfo(entry.ip.c_str(), nullptr, &hints, &answers);
   if (code != 0) {
-    Logger::Log(kLogWarn, __FILE__, __func__, __LINE__,
-                FormatString("getaddrinfo %s failed:%d, %s", entry.ip.c_str(), code, gai_strerror(code)));
+    NEROVA_LOG_LIMITED(kLogWarn, "getaddrinfo %s failed:%d, %s", entry.ip.c_str(), code, gai_strerror(code));
     return result;
   }
   for (const addrinfo* answer = answers; answer != nullptr; answer = answer->ai_next) {

@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/util/common_util.h"
 #include "core/network/packet/packet_io_buffer.h"
 #include "core/network/packet/packet_processor_delegate.h"
 #include "core/network/sso/sso_wire_reader.h"
-#include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
+#include "core/storage/report/event_reporter.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/thread_task_runner_handle.h"
@@ -27,7 +28,9 @@ constexpr int32_t kErrPacketTooLarge = 9522;
 constexpr int32_t kNetworkConnected = 2;
 constexpr uint32_t kLogSequenceOnlyBelow = 2;
 
-constexpr char kSizeOutOfLimit[] = "sso packet size out of limit(1MB)";
+// Sending is limited to 1 MiB, receiving to 3 MiB; each text names its own.
+constexpr char kSendSizeOutOfLimit[] = "sso packet size out of limit(1MB)";
+constexpr char kReceiveSizeOutOfLimit[] = "sso packet size out of limit(3MB)";
 constexpr char kHelloCommand[] = "OS.Hello";
 
 // Status commands of which only the newest request survives a reconnect.
@@ -123,7 +126,7 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
   if (!packet->Pack(&packed, &packed_tail)) {
     const std::string line = FormatString("send packet|error code:%d|error msg:sso encode failed", kErrPacketCodec);
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
-    DataReport::GetInstance()->ReportLogEvent(kLogError, line);
+    EventReporter::Current()->ReportLogEvent(kLogError, line);
     return fail(kErrPacketCodec, "sso packet encode failed");
   }
   const base::TimeTicks now = Now();
@@ -135,8 +138,8 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
         "Send packet failed|error code:%d|error msg:sso packet size(%0.1fMB) out of limit(1MB)|command:%s",
         kErrPacketTooLarge, static_cast<double>(packed_size) / 1024 / 1024, command.c_str());
     Logger::Log(kLogError, __FILE__, __func__, __LINE__, line);
-    DataReport::GetInstance()->ReportLogEvent(kLogError, line);
-    return fail(kErrPacketTooLarge, kSizeOutOfLimit);
+    EventReporter::Current()->ReportLogEvent(kLogError, line);
+    return fail(kErrPacketTooLarge, kSendSizeOutOfLimit);
   }
   request->packed = std::move(packed);
   request->packed_tail = std::move(packed_tail);
@@ -182,6 +185,7 @@ void PacketProcessor::SetChannel(ChannelPtr channel) {
     channel_.reset();
   }
   ResetReceiveState();
+  ResetBacklog();
   stream_broken_ = false;
   ++stream_epoch_;
   ResetWriteState();
@@ -222,6 +226,7 @@ void PacketProcessor::CloseChannel() {
   channel_->SetDelegate(nullptr);
   channel_->Close();
   ++stream_epoch_;
+  ResetBacklog();
   ResetWriteState();
   over_limit_warned_ = false;
 }
@@ -252,6 +257,7 @@ void PacketProcessor::Clear() {
   ResetWriteState();
   write_queue_.clear();
   ResetReceiveState();
+  ResetBacklog();
   stream_broken_ = false;
   ++stream_epoch_;
   timer_.Stop();
@@ -390,28 +396,86 @@ void PacketProcessor::OnWriteComplete(int bytes) {
 
 void PacketProcessor::OnRead(const char* bytes, size_t length) {
   if (stream_broken_) return;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+  if (drain_scheduled_) {
+    // Earlier bytes still wait their turn (a read that was in flight when
+    // the channel paused, or a channel without flow control): these follow
+    // them.
+    backlog_.insert(backlog_.end(), data, data + length);
+    return;
+  }
+  packets_this_turn_ = 0;
+  const size_t used = Consume(data, length);
+  if (used == kStopReading || used == length) return;
+  // The turn's share of packets is handled: the rest waits for a later turn,
+  // and the channel reads nothing more until then.
+  backlog_.assign(data + used, data + length);
+  ScheduleDrain();
+}
+
+bool PacketProcessor::TurnSpent() const {
+  return packets_this_turn_ >= kMaxPacketsPerTurn && base::ThreadTaskRunnerHandle::IsSet();
+}
+
+void PacketProcessor::ScheduleDrain() {
+  drain_scheduled_ = true;
+  if (channel_) channel_->PauseReading();
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&PacketProcessor::DrainBacklog, weak_factory_.GetWeakPtr(), stream_epoch_));
+}
+
+void PacketProcessor::DrainBacklog(uint64_t epoch) {
+  // A drain of a stream that has ended; the new stream has its own state.
+  if (epoch != stream_epoch_) return;
+  drain_scheduled_ = false;
+  if (stream_broken_) {
+    ResetBacklog();
+    return;
+  }
+  // Taken out while it is handled: a callback may end the stream, which
+  // clears the member.
+  std::vector<uint8_t> pending = std::move(backlog_);
+  backlog_.clear();
+  packets_this_turn_ = 0;
+  const size_t used = Consume(pending.data(), pending.size());
+  if (used == kStopReading) return;
+  if (used < pending.size()) {
+    backlog_.assign(pending.begin() + static_cast<std::ptrdiff_t>(used), pending.end());
+    ScheduleDrain();
+    return;
+  }
+  if (channel_) channel_->ResumeReading();
+}
+
+void PacketProcessor::ResetBacklog() {
+  backlog_ = std::vector<uint8_t>();
+  drain_scheduled_ = false;
+}
+
+size_t PacketProcessor::Consume(const uint8_t* data, size_t length) {
   auto weak = weak_factory_.GetWeakPtr();
   const uint64_t epoch = stream_epoch_;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes);
-  while (length > 0) {
+  size_t used = 0;
+  while (used < length) {
     if (receive_filled_ == 0) {
-      // Whole packets are handled straight from the channel's bytes; only
-      // the start of an incomplete one is kept.
-      const size_t used = SplitPackets(data, length);
-      if (used == kStopReading) return;
-      data += used;
-      length -= used;
-      if (length == 0) return;
+      // Whole packets are handled straight from the given bytes; only the
+      // start of an incomplete one is kept.
+      const size_t split = SplitPackets(data + used, length - used);
+      if (split == kStopReading) return kStopReading;
+      used += split;
+      if (used == length || TurnSpent()) return used;
     }
     if (receive_filled_ < 4) {
-      const size_t take = std::min(4 - receive_filled_, length);
-      std::memcpy(receive_length_field_.data() + receive_filled_, data, take);
+      const size_t take = std::min(4 - receive_filled_, length - used);
+      std::memcpy(receive_length_field_.data() + receive_filled_, data + used, take);
       receive_filled_ += take;
-      data += take;
-      length -= take;
-      if (receive_filled_ < 4) return;
+      used += take;
+      if (receive_filled_ < 4) return used;
       const uint32_t packet_length = SsoWireReader::PeekU32(receive_length_field_.data());
-      if (packet_length > kMaxReceiveSize || packet_length < 4) return BreakStream();
+      if (packet_length > kMaxReceiveSize || packet_length < 4) {
+        BreakStream();
+        return kStopReading;
+      }
       // Allocated once at the packet's size: growing step by step would copy
       // a large answer into fresh memory several times.
       if (receive_spare_.IsSoleOwner() && receive_spare_.capacity() >= packet_length &&
@@ -423,28 +487,31 @@ void PacketProcessor::OnRead(const char* bytes, size_t length) {
       }
       std::memcpy(receive_packet_.data(), receive_length_field_.data(), 4);
     }
-    const size_t take = std::min(receive_packet_.size() - receive_filled_, length);
+    const size_t take = std::min(receive_packet_.size() - receive_filled_, length - used);
     // Bytes read in place (GetReadBuffer) are already where they belong.
     uint8_t* at = receive_packet_.data() + receive_filled_;
-    if (data != at) std::memcpy(at, data, take);
+    if (data + used != at) std::memcpy(at, data + used, take);
     receive_filled_ += take;
-    data += take;
-    length -= take;
-    if (receive_filled_ < receive_packet_.size()) return;
+    used += take;
+    if (receive_filled_ < receive_packet_.size()) return used;
     // The packet leaves the member while it is handled, since a callback
     // may set a new channel, which resets the receive state.
     im::basic::NQCopyOnWriteBuffer packet = std::move(receive_packet_);
     ResetReceiveState();
-    if (!HandlePacket(packet.cdata(), packet.size(), &packet)) return;
-    if (!weak || stream_epoch_ != epoch) return;
+    if (!HandlePacket(packet.cdata(), packet.size(), &packet)) return kStopReading;
+    if (!weak || stream_epoch_ != epoch) return kStopReading;
     KeepSpare(std::move(packet), &receive_spare_);
+    if (TurnSpent()) return used;
   }
+  return used;
 }
 
 scoped_refptr<net::IOBuffer> PacketProcessor::GetReadBuffer(int* size) {
   // The rest of a large packet is read straight into its buffer; short
   // reads go through the channel's buffer, which may hold several packets.
-  if (stream_broken_ || receive_filled_ < 4) return nullptr;
+  // Bytes that wait in the backlog come first, so nothing is read in place
+  // meanwhile.
+  if (stream_broken_ || drain_scheduled_ || receive_filled_ < 4) return nullptr;
   const size_t missing = receive_packet_.size() - receive_filled_;
   if (missing < kReadInPlaceSize) return nullptr;
   *size = static_cast<int>(missing);
@@ -470,7 +537,7 @@ size_t PacketProcessor::SplitPackets(const uint8_t* data, size_t size) {
       BreakStream();
       return kStopReading;
     }
-    if (packet_length > size - position) break;
+    if (packet_length > size - position || TurnSpent()) break;
     if (!HandlePacket(data + position, packet_length)) return kStopReading;
     position += packet_length;
   }
@@ -478,22 +545,23 @@ size_t PacketProcessor::SplitPackets(const uint8_t* data, size_t size) {
 }
 
 void PacketProcessor::BreakStream() {
-  NEROVA_LOG(kLogError, "receiver packet|error code:%d|error msg:sso packet size out of limit(1MB)",
-             kErrPacketTooLarge);
+  NEROVA_LOG_LIMITED(kLogError, "receiver packet|error code:%d|error msg:%s", kErrPacketTooLarge,
+                     kReceiveSizeOutOfLimit);
   // The framing is lost: nothing more of this stream can be read.
   stream_broken_ = true;
   ResetReceiveState();
-  OnChannelError(kErrPacketTooLarge, kSizeOutOfLimit);
+  OnChannelError(kErrPacketTooLarge, kReceiveSizeOutOfLimit);
 }
 
 bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::basic::NQCopyOnWriteBuffer* owner) {
   auto weak = weak_factory_.GetWeakPtr();
   const uint64_t epoch = stream_epoch_;
   auto still_reading = [&] { return weak && stream_epoch_ == epoch; };
+  ++packets_this_turn_;
 
   SsoPacket packet(size < kMinFullPacketSize);
   if (!(owner != nullptr ? packet.UnpackBuffer(*owner) : packet.UnpackBytes(data, size))) {
-    NEROVA_LOG(kLogError, "receiver packet|decode packet failed");
+    NEROVA_LOG_LIMITED(kLogError, "receiver packet|decode packet failed");
     // An answer that deciphered but whose body did not inflate fails its
     // request now rather than at its time-out.
     if (packet.last_unpack_error() == SsoPacket::UnpackError::kInflateFailed) {
@@ -528,15 +596,17 @@ bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::b
     // Only a packet of this account's session can be a push: one sent in
     // the clear or under the fixed key could come from anyone on the path.
     if (!packet.IsFromCurrentSession()) {
-      NEROVA_LOG(kLogWarn, "receiver packet|drop push outside the session|sequence:%u|command:%s|encrypt type:%s",
-                 sequence, packet.GetCommand().c_str(), PacketEncryptTypeToString(packet.GetEncryptType()).c_str());
+      NEROVA_LOG_LIMITED(kLogWarn,
+                         "receiver packet|drop push outside the session|sequence:%u|command:%s|encrypt type:%s",
+                         sequence, packet.GetCommand().c_str(),
+                         PacketEncryptTypeToString(packet.GetEncryptType()).c_str());
       return true;
     }
     if (delegate_) delegate_->OnRecvPush(size, packet.GetCommand(), sequence, packet.GetBody());
     return still_reading();
   } else {
-    NEROVA_LOG(kLogWarn, "receiver packet|sequence:%u|command:%s|error code:%d|error message:%s", sequence,
-               packet.GetCommand().c_str(), code, packet.GetErrorMessage().c_str());
+    NEROVA_LOG_LIMITED(kLogWarn, "receiver packet|sequence:%u|command:%s|error code:%d|error message:%s", sequence,
+                       packet.GetCommand().c_str(), code, packet.GetErrorMessage().c_str());
   }
   if (code == -10004 || code == -10003 || code == -10001) {
     if (delegate_) delegate_->NotifyUserSigExpired();

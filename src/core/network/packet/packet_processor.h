@@ -16,6 +16,10 @@
 // leave the timer alone, so the cost per request does not grow with the
 // number in flight.
 //
+// Reading: at most kMaxPacketsPerTurn received packets are handled per turn
+// of the loop; the bytes after them wait, with the channel paused, for a
+// posted task.
+//
 // Owned by LongConnection, which is also its delegate; the processor is the
 // ChannelDelegate of its channel. Logic thread only: timers, channel calls,
 // delegate calls and callbacks all run there. Every callback runs exactly
@@ -63,6 +67,11 @@ class PacketProcessor : public ChannelDelegate {
   static constexpr size_t kMaxWriteBatch = 64 * 1024;
   // A packet missing at least this many bytes has them read in place.
   static constexpr size_t kReadInPlaceSize = 16 * 1024;
+  // Received packets handled in one turn of the loop. The bytes after them
+  // wait for a later turn (a posted task), with the channel's reading
+  // paused, so that a flood of small packets cannot keep the logic thread
+  // from its other tasks.
+  static constexpr size_t kMaxPacketsPerTurn = 64;
 
   PacketProcessor();
   PacketProcessor(const PacketProcessor&) = delete;
@@ -135,10 +144,22 @@ class PacketProcessor : public ChannelDelegate {
   void ResetReceiveState();
   // Keeps |buffer| in |spare| when it is large enough to be worth reusing.
   static void KeepSpare(im::basic::NQCopyOnWriteBuffer buffer, im::basic::NQCopyOnWriteBuffer* spare);
-  // Handles the complete packets at the start of |data|; returns the bytes
-  // consumed, or kStopReading when reading must stop.
+  // Handles the complete packets at the start of |data|, up to the turn's
+  // share; returns the bytes consumed, or kStopReading when reading must
+  // stop.
   static constexpr size_t kStopReading = static_cast<size_t>(-1);
   size_t SplitPackets(const uint8_t* data, size_t size);
+  // Takes received bytes until the turn's share of packets is handled:
+  // returns the bytes used (all of them, or fewer when the share is spent),
+  // or kStopReading when reading must stop (the processor may be gone).
+  size_t Consume(const uint8_t* data, size_t length);
+  // True once the turn's share is handled (and the thread has a loop to
+  // yield to; without one everything is handled at once).
+  bool TurnSpent() const;
+  // Pauses the channel and posts DrainBacklog for the bytes kept.
+  void ScheduleDrain();
+  void DrainBacklog(uint64_t epoch);
+  void ResetBacklog();
   void BreakStream();
   // Sends the queued requests once the current burst of tasks is done.
   void ScheduleWrite();
@@ -198,6 +219,11 @@ class PacketProcessor : public ChannelDelegate {
   im::basic::NQCopyOnWriteBuffer pack_spare_;
   // Set after a framing error: nothing more is read from this stream.
   bool stream_broken_ = false;
+  // Packets handled in the current turn, and the received bytes that wait
+  // for the next one (DrainBacklog is posted while any wait).
+  size_t packets_this_turn_ = 0;
+  std::vector<uint8_t> backlog_;
+  bool drain_scheduled_ = false;
   // Changes whenever the stream being read ends (new channel, close, clear),
   // so a read interrupted by a callback stops.
   uint64_t stream_epoch_ = 0;

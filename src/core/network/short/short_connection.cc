@@ -8,6 +8,7 @@
 
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
 #include "core/foundation/util/common_util.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int kInitialReceiveCapacity = 1024;
 // Marks a packet as sent over a short connection.
 constexpr uint32_t kShortConnectionHeadFlag = 4;
+// The reply limit is kMaxReplySize, 3 MiB.
+constexpr char kReplySizeOutOfLimit[] = "sso packet size out of limit(3MB)";
 
 uint32_t NextConnectionID() {
   static std::atomic<uint32_t> counter{0};
@@ -206,7 +209,7 @@ void ShortConnection::OnRead(const char* bytes, size_t length) {
     return;
   }
   if (static_cast<size_t>(receive_buffer_->offset()) + length > kMaxReplySize) {
-    Finish(9522, "sso packet size out of limit(1MB)", im::basic::NQCopyOnWriteBuffer());
+    Finish(9522, kReplySizeOutOfLimit, im::basic::NQCopyOnWriteBuffer());
     return;
   }
   AppendReceived(bytes, length);
@@ -218,7 +221,7 @@ void ShortConnection::HandleSsoReply() {
   if (received.size() < 4) return;
   const uint32_t length = SsoWireReader::PeekU32(reinterpret_cast<const uint8_t*>(received.data()));
   if (length > kMaxReplySize) {
-    Finish(9522, "sso packet size out of limit(1MB)", im::basic::NQCopyOnWriteBuffer());
+    Finish(9522, kReplySizeOutOfLimit, im::basic::NQCopyOnWriteBuffer());
     return;
   }
   if (received.size() < length) return;
@@ -254,8 +257,8 @@ void ShortConnection::DetachChannel() {
 
 void ShortConnection::Finish(int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) {
-    NEROVA_LOG(kLogError, "connection_id:%u|error_code:%d|error_message:%s|%s", connection_id_, code,
-               message.c_str(), log_text_.c_str());
+    NEROVA_LOG_LIMITED(kLogError, "connection_id:%u|error_code:%d|error_message:%s|%s", connection_id_, code,
+                       message.c_str(), log_text_.c_str());
   }
   if (write_started_) {
     request_cost_ = base::Milliseconds(static_cast<int64_t>(GetSteadyClockElapsedMs(send_start_ms_)));

@@ -14,6 +14,7 @@
 #include "core/foundation/crypto/sm4.h"
 #include "core/foundation/crypto/tea.h"
 #include "core/foundation/crypto/tea_crypter.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/random_generator.h"
 #include "core/foundation/util/common_util.h"
@@ -409,13 +410,13 @@ bool SsoPacket::UnpackSso(const uint8_t* data, size_t size, const TicketPtr& tic
 
 bool SsoPacket::Uncompress(const uint8_t* bytes, size_t size, NQCopyOnWriteBuffer* out) {
   if (size > kMaxCompressedSize) {
-    NEROVA_LOG(kLogError, "uncompress failed:%d|compressed size:%zu", Z_BUF_ERROR, size);
+    NEROVA_LOG_LIMITED(kLogError, "uncompress failed:%d|compressed size:%zu", Z_BUF_ERROR, size);
     return false;
   }
   const size_t limit = std::min(kMaxInflatedSize, size * kMaxInflateRatio);
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) {
-    NEROVA_LOG(kLogError, "uncompress failed:%d", Z_MEM_ERROR);
+    NEROVA_LOG_LIMITED(kLogError, "uncompress failed:%d", Z_MEM_ERROR);
     return false;
   }
   // Start at 20 times the input, as most bodies fit, and double up to the
@@ -446,7 +447,7 @@ bool SsoPacket::Uncompress(const uint8_t* bytes, size_t size, NQCopyOnWriteBuffe
   }
   inflateEnd(&stream);
   if (result != Z_STREAM_END) {
-    NEROVA_LOG(kLogError, "uncompress failed:%d", result);
+    NEROVA_LOG_LIMITED(kLogError, "uncompress failed:%d", result);
     return false;
   }
   inflated.SetSize(produced);

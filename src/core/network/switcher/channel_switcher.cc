@@ -6,15 +6,16 @@
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
+#include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
 #include "core/foundation/util/common_util.h"
 #include "core/model/server/server_address_list_text.h"
 #include "core/network/channel/channel_factory.h"
-#include "core/services/http/http_url.h"
-#include "core/services/report/data_report.h"
+#include "core/network/http/url_log_text.h"
 #include "core/storage/config/system_config.h"
+#include "core/storage/report/event_reporter.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/time_delta.h"
@@ -67,7 +68,9 @@ std::vector<im::ServerAddress> Merge(const std::vector<im::ServerAddress>& x, co
 }  // namespace
 
 ChannelSwitcher::ChannelSwitcher(SystemConfig* config, ChannelCreator creator)
-    : config_(config != nullptr ? config : SystemConfig::GetInstance()), channel_creator_(std::move(creator)) {
+    : config_(config != nullptr ? config : SystemConfig::GetInstance()),
+      channel_creator_(std::move(creator)),
+      http_requester_(HttpRequester::Create()) {
   if (!channel_creator_) {
     channel_creator_ = [](bool use_quic, bool is_long_connection) {
       return ChannelFactory::GetInstance()->CreateChannel(use_quic, is_long_connection);
@@ -149,7 +152,7 @@ void ChannelSwitcher::AbortPendingCycle() {
 void ChannelSwitcher::StartCycle(uint32_t reason, bool is_initial) {
   // A request left by an earlier cycle (or the connectivity test) would keep
   // the client busy; its answer is of no use any more.
-  if (http_client_.IsRunning()) http_client_.Cancel();
+  if (http_requester_->IsRunning()) http_requester_->Cancel();
   ++cycle_id_;
   start_time_ = GetSteadyClockMs();
   connecting_ = true;
@@ -207,7 +210,7 @@ void ChannelSwitcher::ConnectIPList(std::vector<im::ServerAddress> list, std::ve
                                     uint32_t source) {
   if (list.empty() && push_list.empty()) {
     std::string text = FormatString("iplist by %s is empty", IPSourceToString(static_cast<int>(source)).c_str());
-    NEROVA_LOG(kLogError, "%s", text.c_str());
+    NEROVA_LOG_LIMITED(kLogError, "%s", text.c_str());
     ReportResult(kErrorEmptyIPList, text, channel_creator_(false, true));
     return;
   }
@@ -245,7 +248,7 @@ void ChannelSwitcher::ConnectIPList(std::vector<im::ServerAddress> list, std::ve
   }
   std::size_t room = kMaxRaceAddresses - (first_channel_id_ != 0 ? 1 : 0);
   if (rest.size() > room) {
-    NEROVA_LOG(kLogWarn, "iplist too long|kept:%zu", room);
+    NEROVA_LOG_LIMITED(kLogWarn, "iplist too long|kept:%zu", room);
     rest.resize(room);
   }
   for (const im::ServerAddress& entry : rest) DelayToConnect(entry, delay_ms, false);
@@ -269,8 +272,8 @@ void ChannelSwitcher::FilterFrozenIPList(std::vector<im::ServerAddress>* list,
         out.push_back(entry);
         continue;
       }
-      NEROVA_LOG(kLogWarn, "ip has been frozened|ip:%s|expired_time:%s", entry.ip.c_str(),
-                 CommonUtil::FormatTime(static_cast<int64_t>(frozen->second), true).c_str());
+      NEROVA_LOG_LIMITED(kLogWarn, "ip has been frozened|ip:%s|expired_time:%s", entry.ip.c_str(),
+                         CommonUtil::FormatTime(static_cast<int64_t>(frozen->second), true).c_str());
     }
     return out;
   };
@@ -328,7 +331,7 @@ void ChannelSwitcher::OnConnectComplete(uint32_t channel_id, bool is_quic, int32
   std::string reason_text = ConnectReasonToString(static_cast<int>(reason));
   auto cost_ms = static_cast<uint64_t>(GetSteadyClockElapsedMs(start_time_));
   auto init_cost = static_cast<uint32_t>(config_->GetNetworkInitializeCostTime());
-  DataReport* report = DataReport::GetInstance();
+  std::shared_ptr<EventReporter> report = EventReporter::Current();
 
   if (code != 0) {
     channel->Close();
@@ -425,7 +428,7 @@ void ChannelSwitcher::FrozenIPAddress(const net::IPAddress& ip) {
   for (const im::ServerAddress& entry : CurrentPushList()) {
     if (frozen_ips_.count(CommonUtil::ParseIPAddress(entry.ip)) == 0) return;
   }
-  NEROVA_LOG(kLogWarn, "all push iplist has been frozen, temporarily disable iplist from server push");
+  NEROVA_LOG_LIMITED(kLogWarn, "all push iplist has been frozen, temporarily disable iplist from server push");
   config_->SetForceUsePushIPList(false);
 }
 
@@ -445,23 +448,27 @@ void ChannelSwitcher::StartConnectivityTest(int32_t code, const std::string& mes
     NEROVA_LOG(kLogWarn, "no connectivity test address|error code:%d", code);
     return;
   }
-  if (http_client_.IsRunning()) http_client_.Cancel();
-  http_client_.Get(url, nullptr,
-                   base::BindOnce(&ChannelSwitcher::OnConnectivityTestResponse, weak_factory_.GetWeakPtr(), code,
-                                  message, url));
+  if (http_requester_->IsRunning()) http_requester_->Cancel();
+  http_requester_->Get(url, base::BindOnce(&ChannelSwitcher::OnConnectivityTestResponse,
+                                           weak_factory_.GetWeakPtr(), code, message, url));
 }
 
 void ChannelSwitcher::OnConnectivityTestResponse(int32_t code, std::string message, std::string url, int32_t status,
-                                                 const im::common::HttpHeaders& headers,
                                                  const im::basic::NQCopyOnWriteBuffer& body) {
   std::string answer(reinterpret_cast<const char*>(body.cdata()), std::min(body.size(), kMaxLoggedAnswerBytes));
   std::shared_ptr<RuntimeInfoStore> info = RuntimeInfoStore::GetInstance();
   std::string text = FormatString(
       "Failed to connect to im server|%s|error code:%d|error message:%s|request url: %s|http code:%d|response:%s|"
       "choose channel cost time:%lldms|connect cost time:%lldms|ping cost time:%lldms",
-      choice_text_.c_str(), code, message.c_str(), HttpUrl::ToLogText(url).c_str(), status, answer.c_str(),
+      choice_text_.c_str(), code, message.c_str(), UrlLogText(url).c_str(), status, answer.c_str(),
       static_cast<long long>(info->GetNumber(kInfoChooseCost)), static_cast<long long>(info->GetNumber(kInfoConnectCost)),
       static_cast<long long>(info->GetNumber(kInfoPingCost)));
+  // Once per failed series of cycles; a server that breaks every connect
+  // would otherwise add a line and a report each time.
+  static LogRateLimiter limiter;
+  uint64_t suppressed = 0;
+  if (!limiter.Allow(&suppressed)) return;
+  text = LogRateLimiter::WithSuppressedCount(std::move(text), suppressed);
   NEROVA_LOG(kLogWarn, "%s", text.c_str());
-  DataReport::GetInstance()->ReportLogEvent(kLogWarn, text);
+  EventReporter::Current()->ReportLogEvent(kLogWarn, text);
 }

@@ -31,10 +31,10 @@
 #include "core/model/server/server_address.h"
 #include "core/network/channel/channel.h"
 #include "core/network/dns/local_dns.h"
+#include "core/network/http/http_requester.h"
 #include "core/network/switcher/channel_switcher_delegate.h"
 #include "core/network/switcher/connect_task.h"
 #include "core/network/switcher/ip_list_request.h"
-#include "core/services/http/http_client.h"
 #include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 #include "platform/net/ip_address.h"
@@ -99,7 +99,7 @@ class ChannelSwitcher {
   std::size_t GetPendingTaskCount() const { return connect_tasks_.size(); }
   uint32_t GetRetryCount() const { return retry_count_; }
   // True while an HTTP request (address list or connectivity test) runs.
-  bool IsHttpRequestRunning() const { return http_client_.IsRunning(); }
+  bool IsHttpRequestRunning() const { return http_requester_->IsRunning(); }
   // The IP source chosen for the current (or last) cycle.
   uint32_t GetChosenSource() const { return chosen_source_; }
 
@@ -121,12 +121,11 @@ class ChannelSwitcher {
   std::shared_ptr<IPListRequest> NewRequest(bool is_concurrent, bool with_push_list);
   void RequestHttpDns(std::shared_ptr<IPListRequest> request);
   void OnHttpDNSResponse(std::shared_ptr<IPListRequest> request, uint64_t start_ms, int32_t code,
-                         const im::common::HttpHeaders& headers, const im::basic::NQCopyOnWriteBuffer& body);
+                         const im::basic::NQCopyOnWriteBuffer& body);
   void RequestAnycast(std::shared_ptr<IPListRequest> request);
   // |network_id|: the network identifier the request was made on.
   void OnAnycastResponse(std::shared_ptr<IPListRequest> request, std::string network_id, uint64_t start_ms,
-                         int32_t code, const im::common::HttpHeaders& headers,
-                         const im::basic::NQCopyOnWriteBuffer& body);
+                         int32_t code, const im::basic::NQCopyOnWriteBuffer& body);
   void RequestLocalDns(std::shared_ptr<IPListRequest> request);
   void OnLocalDnsResponse(std::shared_ptr<IPListRequest> request, std::vector<im::ServerAddress> list);
   void RequestLocalDnsOnly(uint32_t source);
@@ -153,7 +152,7 @@ class ChannelSwitcher {
   void PrintIPList(const std::vector<im::ServerAddress>& list, uint32_t source);
   void StartConnectivityTest(int32_t code, const std::string& message);
   void OnConnectivityTestResponse(int32_t code, std::string message, std::string url, int32_t status,
-                                  const im::common::HttpHeaders& headers, const im::basic::NQCopyOnWriteBuffer& body);
+                                  const im::basic::NQCopyOnWriteBuffer& body);
   uint32_t MaxReconnectCount() const;
   uint64_t NowWallSeconds() const;
 
@@ -175,7 +174,8 @@ class ChannelSwitcher {
   uint32_t first_channel_id_ = 0;
   im::ServerAddress first_ip_;
   uint32_t retry_count_ = 0;
-  HttpClient http_client_;
+  // From HttpRequester::Create: the HTTP side the services installed.
+  const std::unique_ptr<HttpRequester> http_requester_;
   LocalDns local_dns_;
   std::string choice_text_;
 

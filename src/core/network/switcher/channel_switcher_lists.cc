@@ -11,8 +11,8 @@
 #include "core/model/server/server_address_list_text.h"
 #include "core/network/address/http_dns_codec.h"
 #include "core/network/address/ip_list_codec.h"
+#include "core/network/http/url_log_text.h"
 #include "core/network/switcher/channel_switcher.h"
-#include "core/services/http/http_url.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 
@@ -71,14 +71,12 @@ void ChannelSwitcher::RequestHttpDns(std::shared_ptr<IPListRequest> request) {
   std::string url = config_->GetURLForHttpDNS();
   // The query holds the service account and the enciphered domain: only the
   // URL's shape is logged.
-  NEROVA_LOG(kLogInfo, "request url:%s", HttpUrl::ToLogText(url).c_str());
-  http_client_.Get(url, nullptr,
-                   base::BindOnce(&ChannelSwitcher::OnHttpDNSResponse, weak_factory_.GetWeakPtr(),
-                                  std::move(request), GetSteadyClockMs()));
+  NEROVA_LOG(kLogInfo, "request url:%s", UrlLogText(url).c_str());
+  http_requester_->Get(url, base::BindOnce(&ChannelSwitcher::OnHttpDNSResponse, weak_factory_.GetWeakPtr(),
+                                           std::move(request), GetSteadyClockMs()));
 }
 
 void ChannelSwitcher::OnHttpDNSResponse(std::shared_ptr<IPListRequest> request, uint64_t start_ms, int32_t code,
-                                        const im::common::HttpHeaders& headers,
                                         const im::basic::NQCopyOnWriteBuffer& body) {
   if (!request->ip_list().empty()) return;
   if (!IsCycleAlive(request->cycle_id())) return;
@@ -105,18 +103,18 @@ void ChannelSwitcher::RequestAnycast(std::shared_ptr<IPListRequest> request) {
   bool want_quic = config_->IsQuicChannelEnabled();
   // The query names the application and the user: only the URL's shape is
   // logged.
-  NEROVA_LOG(kLogInfo, "request url:%s|need_use_quic_channel:%s", HttpUrl::ToLogText(url).c_str(),
+  NEROVA_LOG(kLogInfo, "request url:%s|need_use_quic_channel:%s", UrlLogText(url).c_str(),
              BoolText(want_quic));
   im::basic::NQCopyOnWriteBuffer body =
       IPListCodec::Encode(static_cast<uint32_t>(config_->GetServerType()), config_->GetSDKAppID(), 0,
                           static_cast<uint32_t>(config_->GetNetworkType()), want_quic);
-  http_client_.Post(url, body, nullptr,
-                    base::BindOnce(&ChannelSwitcher::OnAnycastResponse, weak_factory_.GetWeakPtr(),
-                                   std::move(request), std::move(network_id), GetSteadyClockMs()));
+  http_requester_->Post(url, body,
+                        base::BindOnce(&ChannelSwitcher::OnAnycastResponse, weak_factory_.GetWeakPtr(),
+                                       std::move(request), std::move(network_id), GetSteadyClockMs()));
 }
 
 void ChannelSwitcher::OnAnycastResponse(std::shared_ptr<IPListRequest> request, std::string network_id,
-                                        uint64_t start_ms, int32_t code, const im::common::HttpHeaders& headers,
+                                        uint64_t start_ms, int32_t code,
                                         const im::basic::NQCopyOnWriteBuffer& body) {
   std::vector<im::ServerAddress> list;
   uint32_t cache_seconds = 0;

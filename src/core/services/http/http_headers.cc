@@ -2,11 +2,12 @@
 
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace im::common {
 
 namespace {
-
-constexpr char kHostHeader[] = "Host";
 
 bool HasLineBreak(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -26,14 +27,8 @@ bool HttpHeaders::AddHeader(const std::string& name, const std::string& value) {
       name.find(':') != std::string::npos) {
     return false;
   }
-  auto existing = Find(name);
-  if (strcasecmp(name.c_str(), kHostHeader) == 0) {
-    if (existing != headers_.end()) return false;
-    headers_.emplace(name, value);
-    return true;
-  }
-  if (existing != headers_.end()) headers_.erase(existing);
-  headers_[name] = value;
+  if (Find(name) != headers_.end()) return false;
+  headers_.emplace(name, value);
   return true;
 }
 
@@ -48,5 +43,14 @@ std::string HttpHeaders::GetHeader(const std::string& name) const {
 }
 
 bool HttpHeaders::HasHeader(const std::string& name) const { return Find(name) != headers_.end(); }
+
+uint64_t HttpHeaders::GetHeaderUint64(const std::string& name) const {
+  std::string value = GetHeader(name);
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return 0;
+  errno = 0;
+  unsigned long long number = std::strtoull(value.c_str(), nullptr, 10);
+  if (errno == ERANGE) return 0;
+  return static_cast<uint64_t>(number);
+}
 
 }  // namespace im::common

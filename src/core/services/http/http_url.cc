@@ -29,11 +29,19 @@ HttpUrl::HttpUrl(const std::string& url) : text_length_(url.size()) {
   std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
   if (!handle || url.empty()) return;
   // No guessing of a missing scheme: a bare host name is not a URL here.
-  if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return;
+  // A space is the one character taken as it is and sent percent-encoded
+  // (EncodeSpaces); everything else must already be a valid URL.
+  if (curl_url_set(handle.get(), CURLUPART_URL, EncodeSpaces(url).c_str(), 0) != CURLUE_OK) return;
   std::string scheme = GetPart(handle.get(), CURLUPART_SCHEME);
   std::string host = GetPart(handle.get(), CURLUPART_HOST);
   if ((scheme != "http" && scheme != "https") || host.empty()) return;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  char* written_port = nullptr;
+  if (curl_url_get(handle.get(), CURLUPART_PORT, &written_port, 0) == CURLUE_OK && written_port != nullptr) {
+    curl_free(written_port);
+  } else {
+    default_port_ = true;
+  }
   char* port_text = nullptr;
   if (curl_url_get(handle.get(), CURLUPART_PORT, &port_text, CURLU_DEFAULT_PORT) != CURLUE_OK ||
       port_text == nullptr) {
@@ -48,7 +56,11 @@ HttpUrl::HttpUrl(const std::string& url) : text_length_(url.size()) {
   port_ = static_cast<uint16_t>(port);
   path_ = GetPart(handle.get(), CURLUPART_PATH);
   if (path_.empty()) path_ = "/";
-  query_length_ = GetPart(handle.get(), CURLUPART_QUERY).size();
+  query_ = GetPart(handle.get(), CURLUPART_QUERY);
+  query_length_ = query_.size();
+  fragment_ = GetPart(handle.get(), CURLUPART_FRAGMENT);
+  user_ = GetPart(handle.get(), CURLUPART_USER);
+  password_ = GetPart(handle.get(), CURLUPART_PASSWORD);
   valid_ = true;
 }
 
@@ -68,3 +80,45 @@ std::string HttpUrl::ToLogText() const {
 }
 
 std::string HttpUrl::ToLogText(const std::string& url) { return HttpUrl(url).ToLogText(); }
+
+std::map<std::string, std::string> HttpUrl::ParseQuery(const std::string& query) {
+  std::map<std::string, std::string> pairs;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    std::string pair = query.substr(start, end - start);
+    if (!pair.empty()) {
+      size_t equals = pair.find('=');
+      if (equals == std::string::npos) {
+        pairs.emplace(pair, std::string());
+      } else {
+        pairs.emplace(pair.substr(0, equals), pair.substr(equals + 1));
+      }
+    }
+    start = end + 1;
+  }
+  return pairs;
+}
+
+std::string HttpUrl::HostOfHostHeader(const std::string& value) {
+  if (!value.empty() && value.front() == '[') {
+    size_t close = value.find(']');
+    return close == std::string::npos ? value : value.substr(1, close - 1);
+  }
+  size_t colon = value.find(':');
+  return colon == std::string::npos ? value : value.substr(0, colon);
+}
+
+std::string HttpUrl::EncodeSpaces(const std::string& url) {
+  std::string encoded;
+  encoded.reserve(url.size());
+  for (char c : url) {
+    if (c == ' ') {
+      encoded += "%20";
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
+}

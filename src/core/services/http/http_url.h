@@ -7,6 +7,7 @@
 #define NEROVA_CORE_SERVICES_HTTP_HTTP_URL_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class HttpUrl {
@@ -29,6 +30,25 @@ class HttpUrl {
   bool HasQuery() const { return query_length_ != 0; }
   // True when the host is an IPv4 or IPv6 literal.
   bool IsHostIPLiteral() const;
+  // True when the URL writes no port (GetPort is then the scheme's).
+  bool IsDefaultPort() const { return default_port_; }
+  // The user information before "@" (percent-decoding left to the caller),
+  // "" when absent.
+  const std::string& GetUser() const { return user_; }
+  const std::string& GetPassword() const { return password_; }
+  // The query without "?", and the fragment without "#"; "" when absent.
+  const std::string& GetQuery() const { return query_; }
+  const std::string& GetFragment() const { return fragment_; }
+
+  // Splits |query| at "&" into name and value at the first "="; empty
+  // parts are skipped, a part without "=" has an empty value, and the
+  // first occurrence of a name wins. No percent-decoding.
+  static std::map<std::string, std::string> ParseQuery(const std::string& query);
+  // |url| with every space written as "%20"; nothing else is encoded.
+  static std::string EncodeSpaces(const std::string& url);
+  // The host name of a "Host" header value (its port and an IPv6 literal's
+  // brackets taken off).
+  static std::string HostOfHostHeader(const std::string& value);
 
   // Scheme, host, port and path, and in place of the query only its length
   // ("?<query:%zu bytes>"), or "<invalid url:%zu bytes>". Safe to log.
@@ -42,6 +62,11 @@ class HttpUrl {
   std::string host_;
   uint16_t port_ = 0;
   std::string path_;
+  bool default_port_ = false;
+  std::string user_;
+  std::string password_;
+  std::string query_;
+  std::string fragment_;
   std::size_t query_length_ = 0;
   std::size_t text_length_ = 0;
 };

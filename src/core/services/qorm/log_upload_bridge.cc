@@ -5,10 +5,15 @@
 
 #include "core/foundation/log/logger.h"
 #include "core/services/qorm/qorm_helper.h"
+#include "core/services/qorm/qorm_log_upload_sink.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 
 void LogUploadBridge::Install(Logger* logger, LoginTinyIdSource login_source) {
+  // Log zips go to object storage through the long connection's
+  // signatures; installed once, it lives as long as the helper.
+  static QormLogUploadSink* sink = new QormLogUploadSink();
+  QormHelper::GetInstance()->SetLogUploadSink(sink);
   if (logger == nullptr) logger = Logger::GetInstance();
   logger->SetLogUploadDelegate(std::make_unique<LogUploadBridge>(SystemConfig::GetInstance(),
                                                                  QormHelper::GetInstance(), std::move(login_source)));

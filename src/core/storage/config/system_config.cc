@@ -179,6 +179,9 @@ void SystemConfig::Reset() {
   quality_detection_timeout_ = 0;
   cloud_search_enabled_ = false;
   accounts_.clear();
+  // A later Init starts as a new run does: with no current ticket.
+  current_ticket_ = nullptr;
+  previous_ticket_ = nullptr;
 }
 
 // ---- Identity ----

@@ -111,7 +111,12 @@ std::string Database::UserDirectory(const std::string& data_path, uint32_t app_i
 }
 
 bool Database::TakeLogicRunner() {
-  if (!logic_runner_ && base::ThreadTaskRunnerHandle::IsSet()) logic_runner_ = base::ThreadTaskRunnerHandle::Get();
+  if (!logic_runner_ && base::ThreadTaskRunnerHandle::IsSet()) {
+    logic_runner_ = base::ThreadTaskRunnerHandle::Get();
+    // Taken here, on the logic thread, before any task reaches the database
+    // thread; that thread only copies it into the tasks it posts back.
+    logic_weak_ = weak_factory_.GetWeakPtr();
+  }
   return logic_runner_ != nullptr;
 }
 
@@ -543,7 +548,7 @@ void Database::AfterTask(const std::string& description, base::TimeTicks called)
   }
   size_t pending = 0;
   if (auto* io = thread_.task_runner()->AsIoTaskRunner()) pending = io->GetPendingTaskCount();
-  logic_runner_->PostTask(FROM_HERE, base::BindOnce(&Database::OnTaskDone, base::Unretained(this), WallClockMs(),
+  logic_runner_->PostTask(FROM_HERE, base::BindOnce(&Database::OnTaskDone, logic_weak_, WallClockMs(),
                                                     description, base::TimeTicks::Now() - called, pending));
 }
 

@@ -33,6 +33,7 @@
 #include "platform/base/single_thread_task_runner.h"
 #include "platform/base/thread.h"
 #include "platform/base/time_ticks.h"
+#include "platform/base/weak_ptr.h"
 
 using DatabaseCallback = base::OnceCallback<void(int code, const std::string& message)>;
 using DatabaseSelectCallback = base::OnceCallback<void(int code, const std::string& message, base::Value rows)>;
@@ -145,6 +146,11 @@ class Database {
   base::TimeTicks last_block_report_;
   bool block_logged_ = false;
   bool block_reported_ = false;
+
+  // The slow-task bookkeeping that the database thread posts back goes
+  // through this, so a database destroyed before it runs is left alone.
+  base::WeakPtr<Database> logic_weak_;
+  base::WeakPtrFactory<Database> weak_factory_{this};
 };
 
 #endif  // NEROVA_CORE_STORAGE_DATABASE_DATABASE_H_

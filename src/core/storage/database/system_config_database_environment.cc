@@ -1,9 +1,9 @@
 #include "core/storage/database/system_config_database_environment.h"
 
 #include "core/foundation/json/value.h"
-#include "core/services/report/data_report.h"
 #include "core/storage/config/server_config_values.h"
 #include "core/storage/config/system_config.h"
+#include "core/storage/report/event_reporter.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ uint64_t SystemConfigDatabaseEnvironment::GetReportBlockIntervalSeconds() {
 
 void SystemConfigDatabaseEnvironment::ReportEvent(int type, int code, const std::string& message,
                                                   const std::string& extra, uint64_t value) {
-  DataReport::GetInstance()->ReportIMEvent(static_cast<uint32_t>(type), code, message, extra, value, std::string(),
+  EventReporter::Current()->ReportIMEvent(static_cast<uint32_t>(type), code, message, extra, value, std::string(),
                                            0, kReportLevel);
 }
 

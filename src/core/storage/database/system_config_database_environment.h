@@ -53,7 +53,8 @@ class SystemConfigDatabaseEnvironment : public DatabaseEnvironment {
   uint64_t GetMaxTaskExecutionMs() override;
   uint64_t GetReportBlockIntervalSeconds() override;
 
-  // DataReport::ReportIMEvent(type, code, message, extra, value, "", 0, 4).
+  // EventReporter::ReportIMEvent(type, code, message, extra, value, "", 0,
+  // 4) on the installed reporter (the data report once the services run).
   void ReportEvent(int type, int code, const std::string& message, const std::string& extra,
                    uint64_t value) override;
 

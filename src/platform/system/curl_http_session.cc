@@ -1,26 +1,44 @@
-#include "core/services/http/http_transfer_engine.h"
+#include "platform/system/curl_http_session.h"
 
 #include <pthread.h>
 
 #include <utility>
 
-#include "core/foundation/log/format_string.h"
-#include "core/foundation/log/log_level.h"
-#include "core/foundation/log/logger.h"
+namespace platform {
 
 namespace {
 
 // Longest wait for socket activity before libcurl's own timers are served.
-constexpr long kMaxPollMs = 1000;
+constexpr int kMaxPollMs = 1000;
+
+std::mutex& CaBundleMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string& CaBundlePath() {
+  static std::string* path = new std::string();
+  return *path;
+}
 
 }  // namespace
 
-HttpTransferEngine* HttpTransferEngine::GetInstance() {
-  static HttpTransferEngine* engine = new HttpTransferEngine();
-  return engine;
+CurlHttpSession* CurlHttpSession::GetInstance() {
+  static CurlHttpSession* session = new CurlHttpSession();
+  return session;
 }
 
-HttpTransferEngine::HttpTransferEngine() {
+void CurlHttpSession::SetCaBundlePath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(CaBundleMutex());
+  CaBundlePath() = path;
+}
+
+std::string CurlHttpSession::GetCaBundlePath() {
+  std::lock_guard<std::mutex> lock(CaBundleMutex());
+  return CaBundlePath();
+}
+
+CurlHttpSession::CurlHttpSession() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   multi_ = curl_multi_init();
   thread_ = std::thread([this] {
@@ -30,15 +48,15 @@ HttpTransferEngine::HttpTransferEngine() {
   thread_.detach();
 }
 
-void HttpTransferEngine::Start(std::unique_ptr<HttpTransfer> transfer) {
+void CurlHttpSession::Start(std::unique_ptr<CurlHttpTask> task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    to_start_.push_back(std::move(transfer));
+    to_start_.push_back(std::move(task));
   }
   curl_multi_wakeup(multi_);
 }
 
-void HttpTransferEngine::Cancel(uint64_t id) {
+void CurlHttpSession::Cancel(uint64_t id) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     to_cancel_.push_back(id);
@@ -46,25 +64,22 @@ void HttpTransferEngine::Cancel(uint64_t id) {
   curl_multi_wakeup(multi_);
 }
 
-void HttpTransferEngine::TakeCommands() {
-  std::vector<std::unique_ptr<HttpTransfer>> starts;
+void CurlHttpSession::TakeCommands() {
+  std::vector<std::unique_ptr<CurlHttpTask>> starts;
   std::vector<uint64_t> cancels;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     starts.swap(to_start_);
     cancels.swap(to_cancel_);
   }
-  // Starts first: a Cancel queued right after its Start finds the transfer.
-  for (std::unique_ptr<HttpTransfer>& transfer : starts) {
-    CURLMcode rc = curl_multi_add_handle(multi_, transfer->easy());
-    if (rc != CURLM_OK) {
-      Logger::Log(kLogError, __FILE__, __func__, __LINE__,
-                  FormatString("add transfer failed|error:%s", curl_multi_strerror(rc)));
-      transfer->Finish(CURLE_FAILED_INIT);
+  // Starts first: a Cancel queued right after its Start finds the task.
+  for (std::unique_ptr<CurlHttpTask>& task : starts) {
+    if (curl_multi_add_handle(multi_, task->easy()) != CURLM_OK) {
+      task->Finish(CURLE_FAILED_INIT);
       continue;
     }
-    uint64_t id = transfer->id();
-    running_.emplace(id, std::move(transfer));
+    uint64_t id = task->id();
+    running_.emplace(id, std::move(task));
   }
   for (uint64_t id : cancels) {
     auto it = running_.find(id);
@@ -75,24 +90,24 @@ void HttpTransferEngine::TakeCommands() {
   }
 }
 
-void HttpTransferEngine::CollectFinished() {
+void CurlHttpSession::CollectFinished() {
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
     if (message->msg != CURLMSG_DONE) continue;
     CURL* easy = message->easy_handle;
     CURLcode result = message->data.result;
-    HttpTransfer* transfer = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+    CurlHttpTask* task = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &task);
     curl_multi_remove_handle(multi_, easy);
-    if (transfer == nullptr) continue;
-    auto it = running_.find(transfer->id());
+    if (task == nullptr) continue;
+    auto it = running_.find(task->id());
     if (it == running_.end()) continue;
     it->second->Finish(result);
     running_.erase(it);
   }
 }
 
-void HttpTransferEngine::Run() {
+void CurlHttpSession::Run() {
   for (;;) {
     TakeCommands();
     int still_running = 0;
@@ -104,3 +119,5 @@ void HttpTransferEngine::Run() {
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(timeout_ms), nullptr);
   }
 }
+
+}  // namespace platform

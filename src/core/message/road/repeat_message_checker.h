@@ -1,0 +1,90 @@
+// RepeatMessageChecker: tells whether an arriving message is already known,
+// so that a message that arrives twice (pushed and synchronised, pushed
+// twice, or the server's echo of one this client sent) is stored and
+// announced once.
+//
+// Two watermarks (the largest client and server time seen, at least the
+// login time) let a message newer than both pass without a lookup; the keys
+// of recently seen messages stay in memory (at most 999 after an insertion:
+// at 1000 the 500 oldest by insertion are forgotten); anything else is
+// looked up in the message table.
+//
+// Created by the message center and held by shared_ptr; the dispatcher and
+// the sender hold weak references. Logic thread only.
+#ifndef NEROVA_CORE_MESSAGE_ROAD_REPEAT_MESSAGE_CHECKER_H_
+#define NEROVA_CORE_MESSAGE_ROAD_REPEAT_MESSAGE_CHECKER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/model/message/message_key.h"
+#include "platform/base/callback.h"
+#include "platform/base/weak_ptr.h"
+
+class MessageStorage;
+
+class RepeatMessageChecker {
+ public:
+  // Event of the bus: a group was joined (payload: group ID).
+  static constexpr int32_t kGroupJoinedEvent = 10035;
+  static constexpr size_t kMaxKeys = 1000;
+  static constexpr size_t kKeysForgotten = 500;
+  static constexpr int kStorageGoneCode = 7010;
+
+  using CheckCallback = base::OnceCallback<void(int code, const std::string& message, bool exists)>;
+
+  // The order under which two keys name the same message: C2C keys by
+  // sequence, client time, random, sender and receiver; group keys of the
+  // user's own messages by client time, random and group (an echo gains a
+  // sequence but stays the same message); received group keys by sequence,
+  // client time, random, group and sender; a received group key is less
+  // than a sent one. Keys of another equal type are all the same.
+  struct KeyLess {
+    bool operator()(const im::MessageKey& a, const im::MessageKey& b) const;
+  };
+
+  RepeatMessageChecker();
+  RepeatMessageChecker(const RepeatMessageChecker&) = delete;
+  RepeatMessageChecker& operator=(const RepeatMessageChecker&) = delete;
+  ~RepeatMessageChecker();
+
+  void SetMessageStorage(std::weak_ptr<MessageStorage> storage) { message_storage_ = std::move(storage); }
+
+  // At login: both watermarks become |login_time| (the server time of the
+  // login, in seconds) and the checker listens for joined groups.
+  void Init(uint64_t login_time);
+  // At logout: watermarks 0, keys forgotten, listener removed.
+  void Uninit();
+
+  // |memory_only| (online-only messages, long polling, chat rooms, storage
+  // disabled) never reads the table. |callback| runs at once or after the
+  // table read; the key is remembered before that.
+  void CheckMessage(const im::MessageKey& key, bool memory_only, CheckCallback callback);
+  void AddMessageKey(const im::MessageKey& key);
+  // The key set, then the table.
+  void IsMessageExist(const im::MessageKey& key, CheckCallback callback);
+
+  size_t key_count() const { return keys_.size(); }
+  bool HasKey(const im::MessageKey& key) const { return keys_.count(key) != 0; }
+  uint64_t max_client_time() const { return max_client_time_; }
+  uint64_t max_server_time() const { return max_server_time_; }
+
+ private:
+  void OnGroupJoined(const std::string& group_id);
+  void ForgetOldest();
+
+  uint64_t max_client_time_ = 0;
+  uint64_t max_server_time_ = 0;
+  // Each key with its insertion stamp, and the keys by stamp.
+  std::map<im::MessageKey, uint64_t, KeyLess> keys_;
+  std::map<uint64_t, im::MessageKey> by_age_;
+  uint64_t next_stamp_ = 0;
+  bool listening_ = false;
+  std::weak_ptr<MessageStorage> message_storage_;
+  base::WeakPtrFactory<RepeatMessageChecker> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_MESSAGE_ROAD_REPEAT_MESSAGE_CHECKER_H_

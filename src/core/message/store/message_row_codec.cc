@@ -1,0 +1,156 @@
+#include "core/message/store/message_row_codec.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/engine/util/module_util.h"
+#include "core/message/store/message_storage_codec.h"
+#include "core/message/store/message_table.h"
+
+namespace mt = message_table;
+
+namespace {
+
+constexpr uint64_t kWideReceipt = uint64_t{1} << 62;
+constexpr uint64_t kWideCountMask = (uint64_t{1} << 31) - 1;
+
+std::optional<uint64_t> Integer(const base::Value& row, const char* column) {
+  const base::Value* value = row.FindKey(column);
+  if (value == nullptr) return std::nullopt;
+  if (value->is_integer()) return value->GetUint64();
+  if (value->is_bool()) return value->GetBool() ? 1 : 0;
+  return std::nullopt;
+}
+
+// Steps shared by messages and keys: side, type, IDs, times and stamps.
+template <typename Target>
+void ReadIdentity(const base::Value& row, const std::string& self_user_id, Target* target) {
+  if (auto is_self = Integer(row, mt::kIsSelf)) target->is_message_sender = *is_self != 0;
+  if (auto type = Integer(row, mt::kType)) target->message_type = static_cast<int32_t>(*type);
+  if (const std::string* sid = row.FindStringKey(mt::kSid)) {
+    const std::string* sender = row.FindStringKey(mt::kSender);
+    if (target->message_type == mt::kTypeGroup) {
+      target->group_id = *sid;
+      if (sender) target->sender_user_id = *sender;
+    } else if (target->message_type == mt::kTypeC2C && target->is_message_sender) {
+      target->receiver_user_id = *sid;
+      if (sender) target->sender_user_id = *sender;
+    } else if (target->message_type == mt::kTypeC2C) {
+      target->sender_user_id = *sid;
+      target->receiver_user_id = self_user_id;
+    }
+  }
+  if (auto time = Integer(row, mt::kTime)) target->server_time = *time;
+  if (auto client_time = Integer(row, mt::kClientTime)) target->client_time = *client_time;
+  if (target->client_time == 0) target->client_time = target->server_time;
+  if (auto seq = Integer(row, mt::kSeq)) target->sequence = *seq;
+  if (auto rand = Integer(row, mt::kRand)) target->random = *rand;
+}
+
+}  // namespace
+
+uint64_t MessageRowCodec::RowTime(const im::Message& message) {
+  return message.server_time != 0 ? message.server_time : message.client_time;
+}
+
+base::Value MessageRowCodec::MessageToRow(const im::Message& message, std::vector<uint8_t> content) {
+  base::Value row(base::Value::Type::DICTIONARY);
+  row.SetIntKey(mt::kType, message.message_type);
+  row.SetStringKey(mt::kSid, GetConversationIDOfMessage(&message));
+  row.SetUint64Key(mt::kTime, RowTime(message));
+  row.SetBoolKey(mt::kIsSelf, message.is_message_sender);
+  row.SetBoolKey(mt::kIsRead, message.is_self_read);
+  row.SetIntKey(mt::kStatus, message.message_status);
+  row.SetUint64Key(mt::kSeq, message.sequence);
+  row.SetUint64Key(mt::kRand, message.random);
+  row.SetUint64Key(mt::kFlag, GetMessageFlag(message));
+  row.SetStringKey(mt::kSender, message.sender_user_id);
+  row.SetKey(mt::kContent, base::Value(std::move(content)));
+  row.SetUint64Key(mt::kClientTime, message.client_time);
+  row.SetUint32Key(mt::kElementTypes, message.GetElementTypes());
+  row.SetStringKey(mt::kElementDescriptions, message.GetElementDescriptions());
+  if (message.message_type == mt::kTypeC2C) row.SetUint64Key(mt::kReadReceipt, message.receipt_peer_read ? 1 : 0);
+  return row;
+}
+
+base::Value MessageRowCodec::KeyCondition(const im::MessageKey& key) {
+  base::Value condition(base::Value::Type::DICTIONARY);
+  condition.SetIntKey(mt::kType, key.message_type);
+  condition.SetStringKey(mt::kSid, GetConversationIDOfMessageKey(key));
+  condition.SetUint64Key(mt::kSeq, key.sequence);
+  condition.SetUint64Key(mt::kRand, key.random);
+  condition.SetUint32Key(mt::kClientTime, static_cast<uint32_t>(key.client_time));
+  if (key.server_time != 0) condition.SetUint32Key(mt::kTime, static_cast<uint32_t>(key.server_time));
+  return condition;
+}
+
+void MessageRowCodec::ConvertRowToMessage(const base::Value& row, const MessageStorageCodec& codec,
+                                          uint64_t login_time, const std::string& self_user_id,
+                                          im::Message* message) {
+  if (message == nullptr || !row.is_dict()) return;
+  ReadIdentity(row, self_user_id, message);
+  if (auto is_read = Integer(row, mt::kIsRead)) message->is_self_read = *is_read != 0;
+  if (auto flag = Integer(row, mt::kFlag)) {
+    message->excluded_from_last_message = (*flag & mt::kFlagExcludedFromLastMessage) != 0;
+    message->excluded_from_unread_count = (*flag & mt::kFlagExcludedFromUnreadCount) != 0;
+    message->need_read_receipt = (*flag & mt::kFlagNeedReadReceipt) != 0;
+    message->has_sent_receipt = (*flag & mt::kFlagHasSentReceipt) != 0;
+    message->support_message_extension = (*flag & mt::kFlagSupportMessageExtension) != 0;
+    message->excluded_from_content_moderation = (*flag & mt::kFlagExcludedFromContentModeration) != 0;
+  }
+  if (auto receipt = Integer(row, mt::kReadReceipt)) {
+    if (message->message_type == mt::kTypeGroup) {
+      UnpackGroupReceipt(*receipt, &message->receipt_read_count, &message->receipt_unread_count);
+    } else {
+      message->receipt_peer_read = *receipt == 1;
+    }
+  }
+  if (auto status = Integer(row, mt::kStatus)) {
+    message->message_status = static_cast<int32_t>(*status);
+    if (message->message_status == mt::kStatusSending && message->client_time < login_time) {
+      // A send that the previous session never finished.
+      message->message_status = mt::kStatusSendFailed;
+    } else if (message->message_status == mt::kStatusRevokedNeedNotified) {
+      message->message_status = mt::kStatusRevoked;
+    } else if (message->message_status == mt::kStatusNeedNotified) {
+      message->message_status = mt::kStatusSuccess;
+    }
+  }
+  if (message->message_status == mt::kStatusSending || message->message_status == mt::kStatusSendFailed) {
+    message->server_time = 0;
+  }
+  if (const base::Value* content = row.FindKeyOfType(mt::kContent, base::Value::Type::BINARY)) {
+    codec.Decode(content->GetBlob(), message);
+  }
+}
+
+im::MessageKey MessageRowCodec::ConvertRowToMessageKey(const base::Value& row, const std::string& self_user_id) {
+  im::MessageKey key;
+  if (row.is_dict()) ReadIdentity(row, self_user_id, &key);
+  return key;
+}
+
+uint32_t MessageRowCodec::ElementTypeMask(const std::vector<uint32_t>& types) {
+  uint32_t mask = 0;
+  for (uint32_t type : types) mask |= 1u << ((static_cast<uint8_t>(type) + 31u) % 32u);
+  return mask;
+}
+
+uint64_t MessageRowCodec::PackGroupReceipt(uint32_t read_count, uint32_t unread_count) {
+  if (read_count <= 0xFFFF && unread_count <= 0xFFFF) {
+    return (static_cast<uint64_t>(unread_count) << 16) | read_count;
+  }
+  const uint64_t read = std::min<uint64_t>(read_count, kWideCountMask);
+  const uint64_t unread = std::min<uint64_t>(unread_count, kWideCountMask);
+  return kWideReceipt | (unread << 31) | read;
+}
+
+void MessageRowCodec::UnpackGroupReceipt(uint64_t word, int32_t* read_count, int32_t* unread_count) {
+  if ((word & kWideReceipt) != 0) {
+    *read_count = static_cast<int32_t>(word & kWideCountMask);
+    *unread_count = static_cast<int32_t>((word >> 31) & kWideCountMask);
+    return;
+  }
+  *read_count = static_cast<int32_t>(word & 0xFFFF);
+  *unread_count = static_cast<int32_t>((word >> 16) & 0xFFFF);
+}

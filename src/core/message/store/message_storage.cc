@@ -1,0 +1,397 @@
+// MessageStorage: construction, the shared helpers and every write.
+#include "core/message/store/message_storage.h"
+
+#include <charconv>
+#include <utility>
+
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/logger.h"
+#include "core/message/store/message_row_codec.h"
+#include "core/message/store/message_table.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/config/user_config.h"
+#include "core/storage/database/database.h"
+#include "core/storage/sql/sql_builders.h"
+#include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/thread_task_runner_handle.h"
+
+namespace mt = message_table;
+
+namespace {
+
+constexpr char kEncodeFailed[] = "encode message content failed";
+
+uint64_t CurrentLoginTime() { return SystemConfig::GetInstance()->GetLoginTimestamp(); }
+
+// The columns of a row dictionary, in key order.
+std::vector<std::string> ColumnsOf(const base::Value& row) {
+  std::vector<std::string> columns;
+  for (const auto& entry : row.GetDict()) columns.push_back(entry.first);
+  return columns;
+}
+
+base::Value ValuesOf(base::Value& row) {
+  base::Value values(base::Value::Type::LIST);
+  for (const auto& entry : row.GetDict()) values.Append(std::move(*entry.second));
+  return values;
+}
+
+// The client time and random of a message ID "<sender>-<client time>-
+// <random>"; false when it does not have that form.
+bool ParseMessageID(const std::string& id, uint64_t* client_time, uint64_t* random) {
+  const size_t last = id.rfind('-');
+  if (last == std::string::npos || last == 0) return false;
+  const size_t middle = id.rfind('-', last - 1);
+  if (middle == std::string::npos) return false;
+  auto parse = [](const char* begin, const char* end, uint64_t* out) {
+    auto [ptr, ec] = std::from_chars(begin, end, *out);
+    return ec == std::errc() && ptr == end && begin != end;
+  };
+  return parse(id.data() + middle + 1, id.data() + last, client_time) &&
+         parse(id.data() + last + 1, id.data() + id.size(), random);
+}
+
+}  // namespace
+
+MessageStorage::MessageStorage(Database* database)
+    : database_(database), self_user_id_(&GetSelfUserID), login_time_(&CurrentLoginTime) {}
+
+MessageStorage::~MessageStorage() {
+  // Rows accepted are written; their completions go with this object.
+  FlushInserts();
+}
+
+Database* MessageStorage::target_database() const {
+  return database_ != nullptr ? database_ : Database::GetInstance();
+}
+
+Database* MessageStorage::database() {
+  FlushInserts();
+  return target_database();
+}
+
+bool MessageStorage::StorageDisabled() const { return UserConfig::GetInstance()->IsStorageDisabled(); }
+
+std::string MessageStorage::SelfUserID() const { return self_user_id_ ? self_user_id_() : std::string(); }
+
+MessageStorage::MessagePtr MessageStorage::RowToMessage(const base::Value& row) const {
+  auto message = std::make_shared<im::Message>();
+  MessageRowCodec::ConvertRowToMessage(row, codec_, login_time_ ? login_time_() : 0, SelfUserID(), message.get());
+  return message;
+}
+
+MessageStorage::Messages MessageStorage::RowsToMessages(const base::Value& rows) const {
+  Messages messages;
+  if (!rows.is_list()) return messages;
+  messages.reserve(rows.GetList().size());
+  for (const base::Value& row : rows.GetList()) messages.push_back(RowToMessage(row));
+  return messages;
+}
+
+void MessageStorage::RunWrite(const char* name, const std::string& sql, base::Value values, WriteCallback done) {
+  database()->AdvanceExecuteOne(sql, std::move(values),
+                                base::BindOnce(&MessageStorage::OnWriteDone, weak_factory_.GetWeakPtr(),
+                                               std::string(name), std::move(done)),
+                                true);
+}
+
+void MessageStorage::OnWriteDone(std::string name, WriteCallback done, int code, const std::string& message) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "%s failed, error_code:%d|error_message:%s", name.c_str(), code, message.c_str());
+  }
+  if (done) std::move(done).Run(code, message);
+}
+
+std::string MessageStorage::InsertStatement(const std::vector<std::string>& columns, bool replace) {
+  std::string names;
+  std::string marks;
+  std::string updates;
+  for (const std::string& column : columns) {
+    if (!names.empty()) {
+      names += ", ";
+      marks += ", ";
+    }
+    names += column;
+    marks += "?";
+    // The unique key stays; every other written column takes the new value.
+    // Columns the row dictionary does not name (read members, extensions,
+    // reactions, a group row's receipt counts) are kept.
+    if (column == mt::kType || column == mt::kSid || column == mt::kSeq || column == mt::kRand ||
+        column == mt::kTime || column == mt::kIsSelf) {
+      continue;
+    }
+    if (!updates.empty()) updates += ", ";
+    updates += column + "=excluded." + column;
+  }
+  const std::string table = mt::kTable;
+  if (!replace) return "insert or ignore into " + table + " (" + names + ") values (" + marks + ");";
+  return "insert into " + table + " (" + names + ") values (" + marks + ") on conflict(" + mt::kType + ", " +
+         mt::kSid + ", " + mt::kSeq + ", " + mt::kRand + ", " + mt::kTime + ", " + mt::kIsSelf +
+         ") do update set " + updates + ";";
+}
+
+void MessageStorage::InsertMessage(im::Message* message, bool replace, WriteCallback done) {
+  if (message == nullptr) return;
+  InsertMessage(std::vector<im::Message*>{message}, replace, std::move(done));
+}
+
+void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done) {
+  if (StorageDisabled()) return;
+  bool encode_failed = false;
+  bool any_row = false;
+  for (im::Message* message : messages) {
+    if (message == nullptr) continue;
+    std::vector<uint8_t> content;
+    if (!codec_.Encode(message, &content)) {
+      NEROVA_LOG(kLogError, "InsertMessage failed, error_code:%d|error_message:%s", kInvalidParameter,
+                 kEncodeFailed);
+      encode_failed = true;
+      continue;
+    }
+    base::Value row = MessageRowCodec::MessageToRow(*message, std::move(content));
+    // C2C rows carry read_receipt and group rows do not: consecutive rows of
+    // one statement share a batch, which runs the statement once per row.
+    std::string sql = InsertStatement(ColumnsOf(row), replace);
+    if (pending_inserts_.empty() || pending_inserts_.back().sql != sql) {
+      pending_inserts_.push_back(InsertBatch{std::move(sql)});
+    }
+    pending_inserts_.back().rows.Append(ValuesOf(row));
+    any_row = true;
+  }
+  if (!any_row) {
+    if (done) std::move(done).Run(encode_failed ? kInvalidParameter : 0, encode_failed ? kEncodeFailed : "");
+    return;
+  }
+  if (done) pending_insert_dones_.push_back(PendingInsertDone{std::move(done), encode_failed});
+  if (flush_posted_) return;
+  if (!base::ThreadTaskRunnerHandle::IsSet()) return FlushInserts();
+  flush_posted_ = true;
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&MessageStorage::FlushInserts, weak_factory_.GetWeakPtr()));
+}
+
+void MessageStorage::FlushInserts() {
+  flush_posted_ = false;
+  if (pending_inserts_.empty()) return;
+  std::vector<DatabaseStatement> statements;
+  for (InsertBatch& batch : pending_inserts_) statements.emplace_back(std::move(batch.sql), std::move(batch.rows));
+  pending_inserts_.clear();
+  target_database()->AdvanceExecute(std::move(statements),
+                                    base::BindOnce(&MessageStorage::OnInsertsWritten, weak_factory_.GetWeakPtr(),
+                                                   std::move(pending_insert_dones_)),
+                                    true);
+  pending_insert_dones_.clear();
+}
+
+void MessageStorage::OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "InsertMessage failed, error_code:%d|error_message:%s", code, message.c_str());
+  }
+  for (PendingInsertDone& pending : dones) {
+    if (code == 0 && pending.encode_failed) {
+      std::move(pending.done).Run(kInvalidParameter, kEncodeFailed);
+    } else {
+      std::move(pending.done).Run(code, message);
+    }
+  }
+}
+
+void MessageStorage::InsertConvsationLastMessage(im::Message* message, WriteCallback done) {
+  if (message == nullptr || StorageDisabled()) return;
+  std::vector<uint8_t> content;
+  if (!codec_.Encode(message, &content)) {
+    NEROVA_LOG(kLogError, "InsertConvsationLastMessage failed, error_code:%d|error_message:%s", kInvalidParameter,
+               kEncodeFailed);
+    if (done) std::move(done).Run(kInvalidParameter, kEncodeFailed);
+    return;
+  }
+  const bool revoked = message->message_status == mt::kStatusRevoked;
+  base::Value row = MessageRowCodec::MessageToRow(*message, content);
+  row.SetIntKey(mt::kStatus, revoked ? mt::kStatusRevokedNeedNotified : mt::kStatusNeedNotified);
+
+  std::vector<DatabaseStatement> statements;
+  // A row of this message that already exists is left in place.
+  const std::vector<std::string> columns = ColumnsOf(row);
+  statements.emplace_back(InsertStatement(columns, false), ValuesOf(row));
+
+  if (revoked) {
+    // The row of this message, found by its unique key (its stored time is
+    // the client time when it has no server time): a sent or received row
+    // becomes revoked, a locally deleted row stays deleted, and any other
+    // (the row just inserted, or one of a last message) is marked 8.
+    const std::string key = "type=? and sid=? and seq=? and rand=? and time=? and is_self=?";
+    const std::string table = mt::kTable;
+    const std::string sql = "update " + table + " set status = COALESCE((select ? from " + table +
+                            " where status in (?, ?, ?, ?) and " + key + "), (select status from " + table +
+                            " where status=? and " + key + "), ?) where " + key;
+    base::Value values(base::Value::Type::LIST);
+    auto add_key = [&] {
+      values.Append(message->message_type);
+      values.Append(GetConversationIDOfMessage(message));
+      values.Append(message->sequence);
+      values.Append(message->random);
+      values.Append(MessageRowCodec::RowTime(*message));
+      values.Append(message->is_message_sender);
+    };
+    values.Append(mt::kStatusRevoked);
+    for (int32_t status : {mt::kStatusSending, mt::kStatusSuccess, mt::kStatusSendFailed, mt::kStatusRevoked}) {
+      values.Append(status);
+    }
+    add_key();
+    values.Append(mt::kStatusDeleted);
+    add_key();
+    values.Append(mt::kStatusRevokedNeedNotified);
+    add_key();
+    statements.emplace_back(sql, std::move(values));
+  }
+  if (message->message_version != 0) {
+    // A modified message: its content follows the server's.
+    base::Value fields(base::Value::Type::DICTIONARY);
+    fields.SetKey(mt::kContent, base::Value(std::move(content)));
+    fields.SetStringKey(mt::kElementDescriptions, message->GetElementDescriptions());
+    fields.SetUint32Key(mt::kElementTypes, message->GetElementTypes());
+    base::Value condition = MessageRowCodec::KeyCondition(message->GetMessageKey());
+    base::Value params(base::Value::Type::LIST);
+    std::string sql = DatabaseUtil::CreateAdvanceUpdateSql(mt::kTable, fields, condition, "", &params);
+    statements.emplace_back(std::move(sql), std::move(params));
+  }
+  if (message->message_type == mt::kTypeC2C && message->receipt_peer_read) {
+    base::Value fields(base::Value::Type::DICTIONARY);
+    fields.SetUint64Key(mt::kReadReceipt, 1);
+    base::Value condition = MessageRowCodec::KeyCondition(message->GetMessageKey());
+    base::Value params(base::Value::Type::LIST);
+    std::string sql = DatabaseUtil::CreateAdvanceUpdateSql(mt::kTable, fields, condition, "", &params);
+    statements.emplace_back(std::move(sql), std::move(params));
+  }
+  database()->Execute(std::move(statements),
+                      base::BindOnce(&MessageStorage::OnWriteDone, weak_factory_.GetWeakPtr(),
+                                     std::string("InsertConvsationLastMessage"), std::move(done)),
+                      true);
+}
+
+void MessageStorage::DeleteMessage(const im::MessageKey& key, WriteCallback done) {
+  if (StorageDisabled()) return;
+  base::Value condition = MessageRowCodec::KeyCondition(key);
+  base::Value params(base::Value::Type::LIST);
+  std::string sql = DatabaseUtil::CreateAdvanceDeleteSql(mt::kTable, condition, "", &params);
+  RunWrite("DeleteMessage", sql, std::move(params), std::move(done));
+}
+
+void MessageStorage::MarkMessageAsDeleted(const im::MessageKey& key, WriteCallback done) {
+  base::Value values(base::Value::Type::DICTIONARY);
+  values.SetIntKey(mt::kStatus, mt::kStatusDeleted);
+  UpdateMessage(key, std::move(values), std::move(done));
+}
+
+void MessageStorage::UpdateMessage(const im::MessageKey& key, base::Value values, WriteCallback done) {
+  if (StorageDisabled()) return;
+  if (!values.is_dict() || values.DictEmpty()) {
+    NEROVA_LOG(kLogError, "UpdateMessage failed, error_code:%d|error_message:%s", kInvalidParameter,
+               "empty values");
+    if (done) std::move(done).Run(kInvalidParameter, "empty values");
+    return;
+  }
+  base::Value condition = MessageRowCodec::KeyCondition(key);
+  base::Value params(base::Value::Type::LIST);
+  std::string sql = DatabaseUtil::CreateAdvanceUpdateSql(mt::kTable, values, condition, "", &params);
+  RunWrite("UpdateMessage", sql, std::move(params), std::move(done));
+}
+
+void MessageStorage::UpdateMessageList(const std::vector<im::MessageKey>& keys, const std::string& set_clause,
+                                       base::Value set_values, WriteCallback done) {
+  if (StorageDisabled() || keys.empty()) return;
+  std::vector<DatabaseStatement> statements;
+  for (const im::MessageKey& key : keys) {
+    base::Value params = set_values.is_list() ? set_values.Clone() : base::Value(base::Value::Type::LIST);
+    base::Value condition = MessageRowCodec::KeyCondition(key);
+    std::string where = DatabaseUtil::CreateCondition(condition, "", &params);
+    // An empty clause or condition is a builder failure: the statement stays
+    // empty and the database answers the batch as failed.
+    std::string sql;
+    if (!set_clause.empty() && !where.empty()) sql = std::string("update ") + mt::kTable + " set " + set_clause + where;
+    statements.emplace_back(std::move(sql), std::move(params));
+  }
+  database()->Execute(std::move(statements),
+                      base::BindOnce(&MessageStorage::OnWriteDone, weak_factory_.GetWeakPtr(),
+                                     std::string("UpdateMessage"), std::move(done)),
+                      true);
+}
+
+void MessageStorage::UpdateMessageReadReceipt(const std::vector<im::MessageKey>& keys, bool read,
+                                              WriteCallback done) {
+  if (StorageDisabled() || keys.empty()) return;
+  std::vector<DatabaseStatement> statements;
+  for (const im::MessageKey& key : keys) {
+    base::Value fields(base::Value::Type::DICTIONARY);
+    fields.SetUint64Key(mt::kReadReceipt, read ? 1 : 0);
+    base::Value condition = MessageRowCodec::KeyCondition(key);
+    base::Value params(base::Value::Type::LIST);
+    std::string sql = DatabaseUtil::CreateAdvanceUpdateSql(mt::kTable, fields, condition, "", &params);
+    statements.emplace_back(std::move(sql), std::move(params));
+  }
+  database()->Execute(std::move(statements),
+                      base::BindOnce(&MessageStorage::OnWriteDone, weak_factory_.GetWeakPtr(),
+                                     std::string("UpdateMessage"), std::move(done)),
+                      true);
+}
+
+void MessageStorage::UpdateGroupMessageReadReceipt(const std::vector<im::GroupMessageReceiptInfo>& receipts,
+                                                   WriteCallback done) {
+  if (StorageDisabled()) return;
+  std::vector<DatabaseStatement> statements;
+  for (const im::GroupMessageReceiptInfo& receipt : receipts) {
+    uint64_t client_time = 0;
+    uint64_t random = 0;
+    const bool has_id = ParseMessageID(receipt.message_id, &client_time, &random);
+    if (receipt.group_id.empty() || (receipt.message_sequence == 0 && !has_id)) {
+      // Sequence 0 alone would name every unsent message of the group.
+      NEROVA_LOG(kLogWarn, "skip group receipt without message|%s", receipt.ToString().c_str());
+      continue;
+    }
+    base::Value fields(base::Value::Type::DICTIONARY);
+    fields.SetUint64Key(mt::kReadReceipt, MessageRowCodec::PackGroupReceipt(receipt.read_count, receipt.unread_count));
+    base::Value condition(base::Value::Type::DICTIONARY);
+    condition.SetUint64Key(mt::kSeq, receipt.message_sequence);
+    condition.SetStringKey(mt::kSid, receipt.group_id);
+    condition.SetIntKey(mt::kType, mt::kTypeGroup);
+    if (has_id) {
+      condition.SetUint32Key(mt::kClientTime, static_cast<uint32_t>(client_time));
+      condition.SetUint64Key(mt::kRand, random);
+    }
+    base::Value params(base::Value::Type::LIST);
+    std::string sql = DatabaseUtil::CreateAdvanceUpdateSql(mt::kTable, fields, condition, "", &params);
+    statements.emplace_back(std::move(sql), std::move(params));
+  }
+  if (statements.empty()) {
+    if (done) std::move(done).Run(0, "");
+    return;
+  }
+  database()->Execute(std::move(statements),
+                      base::BindOnce(&MessageStorage::OnWriteDone, weak_factory_.GetWeakPtr(),
+                                     std::string("UpdateMessage"), std::move(done)),
+                      true);
+}
+
+void MessageStorage::ClearLocalHistoryMessage(const im::ConversationKey& conversation, uint64_t begin_time,
+                                              uint64_t end_time, bool release_space, WriteCallback done) {
+  if (StorageDisabled()) return;
+  const int32_t type = conversation.conversation_type;
+  if ((type != mt::kTypeC2C && type != mt::kTypeGroup) || conversation.conversation_id.empty()) {
+    // Never the whole table because a key was left empty.
+    NEROVA_LOG(kLogError, "ClearLocalHistoryMessage failed, error_code:%d|error_message:%s|conversation:%s",
+               kInvalidParameter, "invalid conversation", conversation.ToString().c_str());
+    if (done) std::move(done).Run(kInvalidParameter, "invalid conversation");
+    return;
+  }
+  base::Value condition(base::Value::Type::DICTIONARY);
+  condition.SetIntKey(mt::kType, type);
+  condition.SetStringKey(mt::kSid, conversation.conversation_id);
+  if (begin_time != 0) condition.SetUint64Key(std::string(mt::kTime) + "greate_and_equal", begin_time);
+  if (end_time != 0) condition.SetUint64Key(std::string(mt::kTime) + "less_and_equal", end_time);
+  base::Value params(base::Value::Type::LIST);
+  std::string sql = DatabaseUtil::CreateAdvanceDeleteSql(mt::kTable, condition, "", &params);
+  RunWrite("ClearLocalHistoryMessage", sql, std::move(params), std::move(done));
+  // Queued after the delete, so it runs after it.
+  if (release_space) database()->ReleaseDatabaseSpace(true);
+}

@@ -1,0 +1,229 @@
+// MessageStorage: the only component that reads and writes the table
+// "message" of the user's message database: stores received, sent and
+// imported messages and conversations' last messages, updates single
+// columns for the message features, deletes and clears history, and answers
+// every read (single messages, key lists, history pages, last messages,
+// local search and its totals, unread numbers, the side columns of read
+// receipts, extensions and reactions).
+//
+// Every statement binds its values and runs on "db_thread" through the
+// Database service against the message database; the answers come back on
+// the logic thread, bound to a weak reference of this object (answers that
+// arrive after it is gone are dropped with their callbacks, and so are the
+// pending batched reads).
+//
+// Inserts made during one task of the logic thread are written together,
+// one statement per column set, when the task ends (or before any other
+// statement of this storage is queued, so statements keep their order).
+//
+// Writes take an optional completion: null keeps them fire-and-forget (a
+// failure is only logged). Reads answer their callback exactly once; a null
+// callback makes a read do nothing. With storage disabled by the app
+// (UserConfig::IsStorageDisabled) writes do nothing and reads answer
+// (0, "", empty) at once.
+//
+// Created by the message center, shared by shared_ptr; every other
+// component holds a weak reference. Logic thread only.
+#ifndef NEROVA_CORE_MESSAGE_STORE_MESSAGE_STORAGE_H_
+#define NEROVA_CORE_MESSAGE_STORE_MESSAGE_STORAGE_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundation/value/value.h"
+#include "core/message/store/get_message_list_task.h"
+#include "core/message/store/message_storage_codec.h"
+#include "core/model/conversation/conversation_key.h"
+#include "core/model/extension/message_extension_item.h"
+#include "core/model/extension/message_reaction_item.h"
+#include "core/model/extension/message_reaction_result_item.h"
+#include "core/model/history/message_list_get_option.h"
+#include "core/model/message/message.h"
+#include "core/model/message/message_key.h"
+#include "core/model/message/message_locator.h"
+#include "core/model/receipt/group_message_receipt_info.h"
+#include "core/model/search/message_search_param.h"
+#include "core/model/search/message_search_result_item.h"
+#include "platform/base/callback.h"
+#include "platform/base/weak_ptr.h"
+
+class Database;
+
+class MessageStorage {
+ public:
+  // Answer codes beside the database's own (0 "succ", 7010).
+  static constexpr int kInvalidParameter = 6017;
+  static constexpr int kNotFound = 7011;
+  // Keys per statement of a batched read.
+  static constexpr size_t kKeysPerBatch = 50;
+
+  using MessagePtr = std::shared_ptr<im::Message>;
+  using Messages = std::vector<MessagePtr>;
+  using WriteCallback = base::OnceCallback<void(int code, const std::string& message)>;
+  using ExistCallback = base::OnceCallback<void(int code, const std::string& message, bool exists)>;
+  using MessageCallback = base::OnceCallback<void(int code, const std::string& message, MessagePtr)>;
+  using MessageListCallback = GetMessageListTask::Callback;
+  using SearchCallback =
+      base::OnceCallback<void(int code, const std::string& message, std::vector<im::MessageSearchResultItem>)>;
+  using CountCallback = base::OnceCallback<void(int code, const std::string& message, uint64_t count)>;
+  using ReadMembersCallback =
+      base::OnceCallback<void(int code, const std::string& message, MessageStorageCodec::ReadMemberList read,
+                              MessageStorageCodec::ReadMemberList unread)>;
+  using ExtensionCallback = base::OnceCallback<void(int code, const std::string& message, uint32_t sequence,
+                                                    std::vector<im::MessageExtensionItem>)>;
+  using ReactionCallback =
+      base::OnceCallback<void(int code, const std::string& message, std::vector<im::MessageReactionItem>)>;
+  using ReactionResultCallback =
+      base::OnceCallback<void(int code, const std::string& message, std::vector<im::MessageReactionResultItem>)>;
+  // Where the storage learns the logged-in user's ID (the receiver of
+  // received C2C rows) and the server time of the current login.
+  using SelfUserIDSource = std::string (*)();
+  using LoginTimeSource = uint64_t (*)();
+
+  // |database| null: Database::GetInstance().
+  explicit MessageStorage(Database* database = nullptr);
+  MessageStorage(const MessageStorage&) = delete;
+  MessageStorage& operator=(const MessageStorage&) = delete;
+  ~MessageStorage();
+
+  // Nothing to do at login and logout: the database is opened by the login.
+  void Init() {}
+  void Uninit() {}
+
+  // For tests and benchmarks: who the user is and when the login happened.
+  void SetSelfUserIDSource(SelfUserIDSource source) { self_user_id_ = source; }
+  void SetLoginTimeSource(LoginTimeSource source) { login_time_ = source; }
+
+  // ---- Writes ----
+
+  // Stores one message row; a null message does nothing. |replace| updates
+  // the message columns of an existing row with the same unique key (type,
+  // sid, seq, rand, time, is_self) and keeps its side columns (read
+  // members, extensions, reactions, group receipt counts) and its id;
+  // without it an existing row stays as it is. A content blob that cannot
+  // be encoded stores nothing and answers 6017.
+  void InsertMessage(im::Message* message, bool replace, WriteCallback done = {});
+  void InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done = {});
+  // Stores the last message the conversation list delivered (status 7, or
+  // 8 when revoked) unless its row exists; a revoked one marks an existing
+  // row revoked (6) when it was sent or received, and leaves a locally
+  // deleted row deleted.
+  void InsertConvsationLastMessage(im::Message* message, WriteCallback done = {});
+  void DeleteMessage(const im::MessageKey& key, WriteCallback done = {});
+  // Status 4; the row stays.
+  void MarkMessageAsDeleted(const im::MessageKey& key, WriteCallback done = {});
+  // Sets the columns of |values| (a dictionary, column name to value).
+  void UpdateMessage(const im::MessageKey& key, base::Value values, WriteCallback done = {});
+  // Applies |set_clause| (the caller's constant text, for example
+  // "flag = flag | ?") with |set_values| bound to its placeholders to the
+  // row of every key.
+  void UpdateMessageList(const std::vector<im::MessageKey>& keys, const std::string& set_clause,
+                         base::Value set_values, WriteCallback done = {});
+  void UpdateMessageReadReceipt(const std::vector<im::MessageKey>& keys, bool read, WriteCallback done = {});
+  // Stores the read and unread counts of each group message. The row is
+  // found by group, sequence and, from the message ID, client time and
+  // random; an entry with neither a sequence nor a readable message ID is
+  // skipped.
+  void UpdateGroupMessageReadReceipt(const std::vector<im::GroupMessageReceiptInfo>& receipts,
+                                     WriteCallback done = {});
+  // Deletes the rows of one conversation (type 1 or 2, ID not empty) whose
+  // time lies in [begin_time, end_time] (0: open end); then, with
+  // |release_space|, compacts the message database. Another conversation
+  // clears nothing and answers 6017.
+  void ClearLocalHistoryMessage(const im::ConversationKey& conversation, uint64_t begin_time, uint64_t end_time,
+                                bool release_space, WriteCallback done = {});
+
+  // ---- Reads ----
+
+  // Rows stored only as a conversation's last message do not count.
+  void IsMessageExist(const im::MessageKey& key, ExistCallback callback);
+  void GetMessage(const im::MessageKey& key, MessageCallback callback);
+  // Batched reads, 50 keys per statement. The messages come in row order
+  // per batch; a key without a row adds nothing; a failed batch answers its
+  // error with no messages.
+  void GetMessageListByKeys(const std::vector<im::MessageKey>& keys, MessageListCallback callback);
+  void GetMessageListByMessageIDKeys(const std::vector<im::MessageKey>& keys, MessageListCallback callback);
+  void GetMessageListByLocators(const std::vector<im::MessageLocator>& locators, MessageListCallback callback);
+  // One page after the option's position (or from the newest or oldest
+  // end), older pages newest first. (7011, "not found") for an empty page.
+  void GetC2CHistoryMessageList(const std::string& peer, const im::MessageListGetOption& option,
+                                MessageListCallback callback);
+  void GetGroupHistoryMessageList(const std::string& group_id, const im::MessageListGetOption& option,
+                                  MessageListCallback callback);
+  void GetGroupHistoryMessageListBySequences(const std::string& group_id, const std::vector<uint64_t>& sequences,
+                                             MessageListCallback callback);
+  void GetC2CLastMessage(const std::string& peer, MessageCallback callback);
+  void GetGroupLastMessage(const std::string& group_id, MessageCallback callback);
+  void GetMessageListBySearchKey(const im::MessageSearchParam& param, SearchCallback callback);
+  void GetTotalCountBySearchKey(const im::MessageSearchParam& param, CountCallback callback);
+  // Received messages of |peer| after |after_time| that count as unread:
+  // not excluded from the count, not deleted, not revoked.
+  void GetC2CUnreadNumber(const std::string& peer, uint64_t after_time, CountCallback callback);
+  void GetGroupMessageReadMembers(const std::string& group_id, uint64_t sequence, ReadMembersCallback callback);
+  void GetMessageExtensionList(const im::MessageKey& key, ExtensionCallback callback);
+  void GetMessageReactions(const im::MessageKey& key, ReactionCallback callback);
+  void GetReactionListForMultipleMessage(const std::vector<im::MessageKey>& keys, uint32_t user_limit,
+                                         ReactionResultCallback callback);
+
+  // For tests: batched reads still pending.
+  size_t pending_task_count() const { return tasks_.size(); }
+  base::WeakPtr<MessageStorage> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
+
+ private:
+  // Rows waiting for the end of the task: one batch per run of inserts with
+  // the same statement.
+  struct InsertBatch {
+    std::string sql;
+    base::Value rows{base::Value::Type::LIST};
+  };
+  struct PendingInsertDone {
+    WriteCallback done;
+    bool encode_failed = false;
+  };
+
+  // The database for a new statement: pending inserts are queued first.
+  Database* database();
+  Database* target_database() const;
+  void FlushInserts();
+  void OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message);
+  bool StorageDisabled() const;
+  std::string SelfUserID() const;
+  MessagePtr RowToMessage(const base::Value& row) const;
+  Messages RowsToMessages(const base::Value& rows) const;
+
+  // Runs one bound statement (logged as |name| on failure).
+  void RunWrite(const char* name, const std::string& sql, base::Value values, WriteCallback done);
+  void OnWriteDone(std::string name, WriteCallback done, int code, const std::string& message);
+  // Statement of the upsert (or "insert or ignore") of rows with |columns|.
+  static std::string InsertStatement(const std::vector<std::string>& columns, bool replace);
+
+  void StartListTask(uint32_t kind, std::vector<im::MessageKey> keys, MessageListCallback callback);
+  void InternalGetMessageList(uint32_t task_id);
+  void HandleGetMessageList(uint32_t task_id, int code, const std::string& message, base::Value rows);
+  void RunPageQuery(const char* name, const std::string& sql, base::Value values, MessageListCallback callback);
+  void HandleDatabaseResponseWithMessageList(std::string name, MessageListCallback callback, int code,
+                                             const std::string& message, base::Value rows);
+  void RunMessageQuery(const char* name, const std::string& sql, base::Value values, MessageCallback callback);
+  void HandleDatabaseResponseWithMessage(std::string name, MessageCallback callback, int code,
+                                         const std::string& message, base::Value rows);
+  void HandleMessageListResponseForSearch(bool by_conversation, SearchCallback callback, int code,
+                                          const std::string& message, base::Value rows);
+  void HandleReactionListForMultipleMessageResponse(uint32_t user_limit, ReactionResultCallback callback, int code,
+                                                    const std::string& message, base::Value rows);
+
+  Database* const database_;
+  MessageStorageCodec codec_;
+  SelfUserIDSource self_user_id_;
+  LoginTimeSource login_time_;
+  std::vector<InsertBatch> pending_inserts_;
+  std::vector<PendingInsertDone> pending_insert_dones_;
+  bool flush_posted_ = false;
+  uint32_t last_task_id_ = 0;
+  std::map<uint32_t, std::unique_ptr<GetMessageListTask>> tasks_;
+  base::WeakPtrFactory<MessageStorage> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_MESSAGE_STORE_MESSAGE_STORAGE_H_

@@ -100,7 +100,13 @@ bool TestClient::Run(const std::string& line) {
 void TestClient::Quit() {
   if (quit_) return;
   quit_ = true;
-  if (inited_) ShutDownEngine();
+  // Every answer still queued on the logic thread is printed before the
+  // quit's own line, initialised or not.
+  if (inited_) {
+    ShutDownEngine();
+  } else {
+    RunOnLogicThread(nullptr);
+  }
   PrintResult("quit", 0, "");
 }
 

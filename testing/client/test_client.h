@@ -16,7 +16,8 @@
 //   flush                          result flush code=0   (the engine's queue has run)
 //   echo <words>                   echo <words>
 //   help                           commands <name> ...
-//   quit                           result quit code=0, then the process exits
+//   quit                           result quit code=0 (after every answer still
+//                                  due), then the process exits
 //
 // "result" lines of login and logout come when the engine answers, from its
 // logic thread; a command that cannot run answers "error ...". The end of

@@ -208,7 +208,13 @@ TEST(EndToEndClientTest, CommandsThatCannotRunAreAnsweredAndTheClientStillQuitsC
   EXPECT_EQ(client.Logout(), 6013);
   EXPECT_EQ(client.Status(), kUnLogined);
   EXPECT_EQ(client.LoginUser(), "");
+  // Quit answers last, after the answer still due.
+  client.Send("login bob bob-sig");
   EXPECT_TRUE(client.Quit());
+  const Strings& lines = client.process().lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "result login code=6013 message=\"not initialized\"");
+  EXPECT_EQ(lines.back(), "result quit code=0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, EndToEndLoginTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),

@@ -9,7 +9,7 @@
 //     conversation of 10,000 or 1,000,000 rows, through
 //     GetC2CHistoryMessageList (messages decoded), beside the same SQL
 //     prepared, bound and stepped by hand (columns copied out). Both use the
-//     index (type, sid, time, seq, rand) that the page needs. The flatness
+//     schema's page index (type, sid, time, seq, rand). The flatness
 //     line divides the 1,000,000-row time by the 10,000-row one.
 #include <sqlite3.h>
 #include <unistd.h>
@@ -43,8 +43,6 @@ constexpr uint32_t kPageCount = 20;
 constexpr uint64_t kBaseTime = 1600000000;
 constexpr char kPragmas[] =
     "PRAGMA page_size = 1024;PRAGMA mmap_size = 0;PRAGMA synchronous = NORMAL;PRAGMA journal_mode=WAL;";
-constexpr char kPageIndex[] =
-    "CREATE INDEX IF NOT EXISTS bench_c2c_history ON message(type, sid, time, seq, rand);";
 // The statement of an older C2C page with a position, as the storage writes
 // it (no element filter).
 constexpr char kPageSql[] =
@@ -224,8 +222,8 @@ void BuildPageTable(int rows) {
   if (std::filesystem::exists(MessagePath(user))) return;
   OpenUser(user);
   CloseUser();
+  // The store's own schema made the page index when the user was opened.
   sqlite3* db = OpenRaw(MessagePath(user));
-  Exec(db, kPageIndex);
   Exec(db, "begin;");
   sqlite3_stmt* stmt = nullptr;
   Check(sqlite3_prepare_v2(db,

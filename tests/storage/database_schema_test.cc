@@ -84,6 +84,12 @@ TEST_F(DatabaseSchemaTest, FreshDatabasesHoldExactlyTheDefinedTables) {
   EXPECT_EQ(Columns(&main_, "groupinfo").size(), 34u);
   EXPECT_EQ(Columns(&main_, "groupmemberinfo").size(), 15u);
   EXPECT_EQ(Columns(&msg_, "message").size(), 20u);
+  Value indexes(Value::Type::LIST);
+  ASSERT_TRUE(msg_.Select("select sql from sqlite_master where type = 'index' and name = 'message_page_index';",
+                          &indexes));
+  ASSERT_EQ(indexes.GetList().size(), 1u);
+  EXPECT_EQ(*indexes.GetList()[0].FindStringKey("sql"),
+            "CREATE INDEX message_page_index ON message(type, sid, time, seq, rand)");
   // Up to date: nothing more to add.
   EXPECT_TRUE(DatabaseUtil::MissingColumnStatements("message", msg_.GetTableColumn("message")).empty());
   EXPECT_TRUE(DatabaseUtil::MissingColumnStatements("session", main_.GetTableColumn("session")).empty());

@@ -79,6 +79,9 @@ const char kCreateMessageTableSql[] =
     "    extension_content BLOB,    reaction_content BLOB,    UNIQUE(type, sid, seq,"
     " rand, time, is_self));";
 
+const char kCreateMessagePageIndexSql[] =
+    "CREATE INDEX IF NOT EXISTS message_page_index ON message(type, sid, time, seq, rand);";
+
 namespace {
 
 struct ColumnUpgrade {
@@ -178,7 +181,12 @@ bool UpgradeMainTables(SqliteStore* store, bool migrated) {
   return UpgradeTable(store, {kSessionTable, kGroupInfoTable});
 }
 
-bool UpgradeMessageTable(SqliteStore* store) { return UpgradeTable(store, {kMessageTable}); }
+bool UpgradeMessageTable(SqliteStore* store) {
+  if (!UpgradeTable(store, {kMessageTable})) return false;
+  // History pages of one conversation walk it by time; without this index
+  // each page sorts the whole conversation. Older files get it here too.
+  return ExecuteSqlList(store, {kCreateMessagePageIndexSql});
+}
 
 bool UpgradeMigratedTable(SqliteStore* store) {
   if (!UpgradeMessageTable(store)) {

@@ -37,6 +37,8 @@ extern const char kCreateGroupInfoTableSql[];
 extern const char kCreateGroupMemberInfoTableSql[];
 extern const char kCreateUserConfigTableSql[];
 extern const char kCreateMessageTableSql[];
+// The index that history pages of one conversation walk.
+extern const char kCreateMessagePageIndexSql[];
 
 // The tables of the old single-file stores, dropped after migration.
 const std::vector<std::string>& OldStoreTables();

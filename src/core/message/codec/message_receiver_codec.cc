@@ -1,0 +1,61 @@
+#include "core/message/codec/message_receiver_codec.h"
+
+#include <algorithm>
+
+#include "core/foundation/log/logger.h"
+#include "core/foundation/pb/i_pb_codec.h"
+
+namespace {
+
+// The dictionary of a push body; null reader: the parse failure.
+std::unique_ptr<base::Value> PushResult(PbFieldReader* reader) {
+  auto dict = std::make_unique<base::Value>(base::Value::Type::DICTIONARY);
+  if (reader == nullptr) {
+    dict->SetUint32Key("uint32_code", MessageReceiverCodec::kDecodeFailedCode);
+    dict->SetStringKey("bytes_err_msg", "decode pb failed");
+    return dict;
+  }
+  dict->SetUint32Key("uint32_code", 0);
+  dict->SetStringKey("bytes_err_msg", "");
+  dict->SetStringKey("bytes_session_data", reader->GetString(2));
+  dict->SetBoolKey("uint32_flag", reader->GetUint64(3) != 0);
+  dict->SetBoolKey("uint32_no_need_ack", reader->GetUint64(4) != 0);
+  return dict;
+}
+
+}  // namespace
+
+MessageReceiverCodec::MessageReceiverCodec() : encoder_(std::make_unique<MessageEncoder>()) {}
+
+MessageReceiverCodec::MessageReceiverCodec(std::unique_ptr<MessageEncoder> encoder)
+    : encoder_(encoder != nullptr ? std::move(encoder) : std::make_unique<MessageEncoder>()) {}
+
+MessageReceiverCodec::~MessageReceiverCodec() = default;
+
+std::unique_ptr<base::Value> MessageReceiverCodec::DecodeMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
+                                                                     std::shared_ptr<im::Message>* message) const {
+  std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
+  if (reader != nullptr && message != nullptr) *message = encoder_->DecodeWholeMessage(reader->GetMessage(1).get());
+  return PushResult(reader.get());
+}
+
+std::unique_ptr<base::Value> MessageReceiverCodec::DecodeMultiMessagePush(
+    const im::basic::NQCopyOnWriteBuffer& body, std::vector<std::shared_ptr<im::Message>>* messages) const {
+  std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
+  if (reader != nullptr && messages != nullptr) {
+    const int items = reader->GetRepeatedMessageSize(1);
+    const int taken = std::min(items, static_cast<int>(kMaxMessages));
+    if (taken < items) NEROVA_LOG(kLogWarn, "too many messages in push|count:%d|taken:%d", items, taken);
+    for (int i = 0; i < taken; ++i) {
+      messages->push_back(encoder_->DecodeWholeMessage(reader->GetRepeatedMessage(1, static_cast<uint32_t>(i)).get()));
+    }
+  }
+  return PushResult(reader.get());
+}
+
+std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageReceiverCodec::EncodeAck(
+    const std::string& session_data) const {
+  PbFieldWriter writer;
+  writer.AddString(2, session_data);
+  return IPbCodec::Encode(&writer);
+}

@@ -1,0 +1,53 @@
+// MessageReceiverCodec: the bodies of the two pushes that deliver new
+// messages, "im_open_push.msg_push" (one message) and
+// "im_open_push.multi_msg_push" (several), and of their acknowledgement:
+//
+//   push: 1 whole message (repeated in the multiple push), 2 session data,
+//         3 flag (asks for a C2C synchronisation), 4 no need to acknowledge
+//   ack:  2 the session data as received
+//
+// Stateless; the message receiver makes one around each push, on the logic
+// thread.
+#ifndef NEROVA_CORE_MESSAGE_CODEC_MESSAGE_RECEIVER_CODEC_H_
+#define NEROVA_CORE_MESSAGE_CODEC_MESSAGE_RECEIVER_CODEC_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/foundation/value/value.h"
+#include "core/message/wire/message_encoder.h"
+#include "core/model/message/message.h"
+
+class MessageReceiverCodec {
+ public:
+  static constexpr uint32_t kDecodeFailedCode = 6001;
+  // The most messages one multiple push yields; the rest are dropped.
+  static constexpr size_t kMaxMessages = 1000;
+
+  MessageReceiverCodec();
+  explicit MessageReceiverCodec(std::unique_ptr<MessageEncoder> encoder);
+  MessageReceiverCodec(const MessageReceiverCodec&) = delete;
+  MessageReceiverCodec& operator=(const MessageReceiverCodec&) = delete;
+  ~MessageReceiverCodec();
+
+  // "uint32_code" and "bytes_err_msg" (6001 "decode pb failed" when the
+  // body does not parse; then nothing else) and "bytes_session_data",
+  // "uint32_flag" and "uint32_no_need_ack" (booleans). |message| becomes
+  // the push's first message, or empty when it has none.
+  std::unique_ptr<base::Value> DecodeMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
+                                                 std::shared_ptr<im::Message>* message) const;
+  // As above; the push's messages are appended in order (entries that do
+  // not parse as messages are left out).
+  std::unique_ptr<base::Value> DecodeMultiMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
+                                                      std::vector<std::shared_ptr<im::Message>>* messages) const;
+  // The acknowledgement: field 2, the session data unchanged.
+  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> EncodeAck(const std::string& session_data) const;
+
+ private:
+  std::unique_ptr<MessageEncoder> encoder_;
+};
+
+#endif  // NEROVA_CORE_MESSAGE_CODEC_MESSAGE_RECEIVER_CODEC_H_

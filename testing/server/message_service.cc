@@ -1,0 +1,206 @@
+#include "testing/server/message_service.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "testing/server/message_bodies.h"
+#include "testing/server/pb_wire_reader.h"
+#include "testing/server/pb_wire_writer.h"
+#include "testing/server/test_service.h"
+
+namespace nerova::testing {
+
+namespace {
+
+constexpr int32_t kFlagFinished = 2;
+constexpr int32_t kDirectionOlderFromPoint = 2;
+constexpr int32_t kDirectionOlderInRange = 6;
+constexpr int32_t kDirectionNewerInRange = 7;
+constexpr uint32_t kGroupAllFetched = 2;
+
+size_t ParseCookie(const std::string& cookie) {
+  size_t value = 0;
+  std::from_chars(cookie.data(), cookie.data() + cookie.size(), value);
+  return value;
+}
+
+bool SamePosition(const TestMessage& m, const TestCloudRequest& request) {
+  return static_cast<uint32_t>(m.sequence) == request.position_sequence && m.random == request.position_random &&
+         m.server_time == request.position_time;
+}
+
+}  // namespace
+
+MessageService::MessageService(TestService* service) : service_(service) {
+  Register(kC2CSendCommand, &MessageService::OnSend);
+  Register(kGroupSendCommand, &MessageService::OnGroupSend);
+  Register(kCommunitySendCommand, &MessageService::OnGroupSend);
+  Register(kSyncCommand, &MessageService::OnSync);
+  Register(kC2CCloudCommand, &MessageService::OnC2CCloud);
+  Register(kGroupGetCommand, &MessageService::OnGroupGet);
+  Register(kCommunityGetCommand, &MessageService::OnGroupGet);
+}
+
+MessageService::~MessageService() {
+  for (const char* command : {kC2CSendCommand, kGroupSendCommand, kCommunitySendCommand, kSyncCommand,
+                              kC2CCloudCommand, kGroupGetCommand, kCommunityGetCommand}) {
+    service_->UnregisterHandler(command);
+  }
+}
+
+void MessageService::Register(const char* command, std::string (MessageService::*answer)(const SsoRequest&)) {
+  service_->RegisterHandler(command, [this, answer](SsoRequest& request) {
+    return std::optional<SsoAnswer>(SsoAnswer{0, "", (this->*answer)(request)});
+  });
+}
+
+std::string MessageService::UserOf(const SsoRequest& request) const {
+  std::shared_ptr<const TestUser> user = service_->users().FindByD2(request.d2);
+  return user != nullptr ? user->user_id : std::string();
+}
+
+std::string MessageService::OnSend(const SsoRequest& request) { return AnswerSend(UserOf(request), request.body, false); }
+
+std::string MessageService::OnGroupSend(const SsoRequest& request) {
+  return AnswerSend(UserOf(request), request.body, true);
+}
+
+std::string MessageService::OnSync(const SsoRequest& request) { return AnswerSync(UserOf(request), request.body); }
+
+std::string MessageService::OnC2CCloud(const SsoRequest& request) {
+  return AnswerC2CCloud(UserOf(request), request.body);
+}
+
+std::string MessageService::OnGroupGet(const SsoRequest& request) { return AnswerGroupGet(request.body); }
+
+uint32_t MessageService::Now() const {
+  const uint32_t fixed = server_time_;
+  return fixed != 0 ? fixed : static_cast<uint32_t>(std::time(nullptr));
+}
+
+std::string MessageService::AnswerSend(const std::string& user_id, const std::string& body, bool group) {
+  PbWireReader request;
+  TestMessage message;
+  if (!request.Parse(body) || !MessageBodies::ReadSentMessage(request.Text(1), &message) ||
+      message.is_group() != group) {
+    return group ? MessageBodies::GroupSendAnswer(kBadRequestCode, "bad request", 0, 0, {}, 0)
+                 : MessageBodies::C2CSendAnswer(kBadRequestCode, "bad request", 0);
+  }
+  // The sender is who the ticket says, whatever the message claims.
+  std::shared_ptr<const TestUser> sender = service_->users().FindByUserId(user_id);
+  message.sender_user_id = user_id;
+  if (sender != nullptr) message.sender_tiny_id = sender->tiny_id;
+  message.server_time = Now();
+  if (group) {
+    message.need_read_receipt = request.Number(5) == 1;
+    message.sequence = 0;
+    const uint64_t sequence = message.online_only ? 0 : store_.AddGroupMessage(message);
+    return MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(sequence), message.server_time, {}, 0);
+  }
+  if (std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(message.receiver_tiny_id)) {
+    message.receiver_user_id = receiver->user_id;
+  }
+  if (!message.online_only) store_.AddC2CMessage(message);
+  return MessageBodies::C2CSendAnswer(0, "", message.server_time);
+}
+
+std::string MessageService::AnswerSync(const std::string& user_id, const std::string& body) const {
+  std::string cookie;
+  int32_t flag = 0;
+  uint32_t mode = 0;
+  if (!MessageBodies::ReadSyncRequest(body, &cookie, &flag, &mode)) {
+    return MessageBodies::SyncAnswer(kBadRequestCode, "bad request", "", 0, {});
+  }
+  if (flag == kFlagFinished) return MessageBodies::SyncAnswer(0, "", cookie, kFlagFinished, {});
+
+  size_t next = 0;
+  const std::vector<TestMessage> page = store_.C2CMessagesAfter(user_id, ParseCookie(cookie), kPageSize, &next);
+  std::vector<TestSyncPeer> peers;
+  for (const TestMessage& message : page) {
+    const bool sent = message.sender_user_id == user_id;
+    const uint64_t peer_tiny_id = sent ? message.receiver_tiny_id : message.sender_tiny_id;
+    auto peer = std::find_if(peers.begin(), peers.end(), [&](const TestSyncPeer& p) { return p.tiny_id == peer_tiny_id; });
+    if (peer == peers.end()) {
+      peers.emplace_back();
+      peer = peers.end() - 1;
+      peer->tiny_id = peer_tiny_id;
+    }
+    if (!sent) ++peer->unread_count;
+    peer->last_server_time = message.server_time;
+    peer->last_sequence = static_cast<uint32_t>(message.sequence);
+    peer->last_random = message.random;
+    peer->messages.push_back(message);
+  }
+  const bool more = next < store_.C2CMessageCount(user_id);
+  return MessageBodies::SyncAnswer(0, "", std::to_string(next), more ? 0 : kFlagFinished, peers);
+}
+
+std::string MessageService::AnswerC2CCloud(const std::string& user_id, const std::string& body) const {
+  TestCloudRequest request;
+  if (!MessageBodies::ReadCloudRequest(body, &request)) {
+    PbWireWriter head;
+    head.Varint(1, kBadRequestCode);
+    head.Bytes(2, "bad request");
+    PbWireWriter answer;
+    answer.Message(1, head);
+    return answer.Take();
+  }
+  const std::vector<TestMessage> conversation = store_.C2CConversation(user_id, request.peer_tiny_id);
+  const bool older = request.direction == kDirectionOlderFromPoint || request.direction == kDirectionOlderInRange;
+  const bool in_range = request.direction == kDirectionOlderInRange || request.direction == kDirectionNewerInRange;
+  // Where the position lies in the conversation, when it names a message.
+  std::optional<size_t> anchor;
+  for (size_t i = 0; request.has_position && i < conversation.size(); ++i) {
+    if (SamePosition(conversation[i], request)) anchor = i;
+  }
+  std::vector<TestMessage> candidates;
+  for (size_t i = 0; i < conversation.size(); ++i) {
+    const TestMessage& m = conversation[i];
+    if (anchor && (older ? i >= *anchor : i <= *anchor)) continue;
+    if (in_range) {
+      if (m.server_time < request.first_time || m.server_time > request.second_time) continue;
+    } else if (!anchor && (older ? m.server_time > request.first_time : m.server_time < request.first_time)) {
+      continue;
+    }
+    candidates.push_back(m);
+  }
+  // Older pages run from the newest candidate down, newer ones up.
+  if (older) std::reverse(candidates.begin(), candidates.end());
+  const bool complete = candidates.size() <= request.count;
+  if (!complete) candidates.resize(request.count);
+  return MessageBodies::CloudAnswer(complete, candidates);
+}
+
+std::string MessageService::AnswerGroupGet(const std::string& body) const {
+  TestGroupRequest request;
+  if (!MessageBodies::ReadGroupRequest(body, &request)) {
+    return MessageBodies::GroupAnswer(kBadRequestCode, "bad request", {}, 0, 0, 0, {});
+  }
+  std::vector<TestMessage> page;
+  uint32_t complete = 0;
+  switch (request.kind) {
+    case 0:
+      page = store_.GroupBySequence(request.group_id, request.last_sequence, request.count);
+      if (page.empty() || page.back().sequence <= 1) complete = kGroupAllFetched;
+      break;
+    case 2:
+      page = store_.GroupByTime(request.group_id, request.begin_time, request.end_time, request.newer, request.count,
+                                request.from_sequence);
+      if (page.size() < request.count) complete = kGroupAllFetched;
+      break;
+    case 3:
+      page = store_.GroupBySequences(request.group_id, request.sequences);
+      break;
+    default:
+      return MessageBodies::GroupAnswer(kBadRequestCode, "bad request", {}, 0, 0, 0, {});
+  }
+  const uint64_t last_sequence = page.empty() ? 0 : page.back().sequence;
+  const uint32_t last_time = page.empty() ? 0 : page.back().server_time;
+  return MessageBodies::GroupAnswer(0, "", page, complete, last_sequence, last_time, {});
+}
+
+}  // namespace nerova::testing

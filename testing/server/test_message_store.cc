@@ -1,0 +1,111 @@
+#include "testing/server/test_message_store.h"
+
+#include <algorithm>
+
+namespace nerova::testing {
+
+void TestMessageStore::AddC2CMessage(const TestMessage& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  c2c_[message.sender_user_id].push_back(message);
+  if (message.receiver_user_id != message.sender_user_id) c2c_[message.receiver_user_id].push_back(message);
+}
+
+uint64_t TestMessageStore::AddGroupMessage(TestMessage message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::map<uint64_t, TestMessage>& group = groups_[message.group_id];
+  if (message.sequence == 0) message.sequence = group.empty() ? 1 : group.rbegin()->first + 1;
+  const uint64_t sequence = message.sequence;
+  group[sequence] = std::move(message);
+  return sequence;
+}
+
+std::vector<TestMessage> TestMessageStore::C2CMessagesAfter(const std::string& user_id, size_t index, size_t count,
+                                                            size_t* next) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<TestMessage> out;
+  auto it = c2c_.find(user_id);
+  size_t position = index;
+  if (it != c2c_.end()) {
+    for (; position < it->second.size() && out.size() < count; ++position) out.push_back(it->second[position]);
+  }
+  if (next != nullptr) *next = std::max(position, index);
+  return out;
+}
+
+size_t TestMessageStore::C2CMessageCount(const std::string& user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = c2c_.find(user_id);
+  return it == c2c_.end() ? 0 : it->second.size();
+}
+
+std::vector<TestMessage> TestMessageStore::C2CConversation(const std::string& user_id, uint64_t peer_tiny_id) const {
+  std::vector<TestMessage> out;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = c2c_.find(user_id);
+    if (it == c2c_.end()) return out;
+    for (const TestMessage& message : it->second) {
+      if (message.sender_tiny_id == peer_tiny_id || message.receiver_tiny_id == peer_tiny_id) out.push_back(message);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TestMessage& a, const TestMessage& b) { return a.server_time < b.server_time; });
+  return out;
+}
+
+std::vector<TestMessage> TestMessageStore::GroupBySequence(const std::string& group_id, uint64_t last,
+                                                           uint64_t count) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<TestMessage> out;
+  auto it = groups_.find(group_id);
+  if (it == groups_.end() || it->second.empty()) return out;
+  if (last == 0) last = it->second.rbegin()->first;
+  for (auto m = it->second.upper_bound(last); m != it->second.begin() && out.size() < count;) {
+    --m;
+    out.push_back(m->second);
+  }
+  return out;
+}
+
+std::vector<TestMessage> TestMessageStore::GroupByTime(const std::string& group_id, uint32_t begin, uint32_t end,
+                                                       bool newer, uint64_t count, uint64_t from_sequence) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<TestMessage> out;
+  auto it = groups_.find(group_id);
+  if (it == groups_.end()) return out;
+  auto in_range = [&](const TestMessage& m) { return m.server_time >= begin && m.server_time <= end; };
+  if (newer) {
+    for (const auto& [sequence, message] : it->second) {
+      if (out.size() >= count) break;
+      if (from_sequence != 0 && sequence <= from_sequence) continue;
+      if (in_range(message)) out.push_back(message);
+    }
+  } else {
+    for (auto m = it->second.rbegin(); m != it->second.rend() && out.size() < count; ++m) {
+      if (from_sequence != 0 && m->first >= from_sequence) continue;
+      if (in_range(m->second)) out.push_back(m->second);
+    }
+  }
+  return out;
+}
+
+std::vector<TestMessage> TestMessageStore::GroupBySequences(const std::string& group_id,
+                                                            const std::vector<uint64_t>& sequences) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<TestMessage> out;
+  auto it = groups_.find(group_id);
+  if (it == groups_.end()) return out;
+  for (uint64_t sequence : sequences) {
+    auto m = it->second.find(sequence);
+    if (m != it->second.end()) out.push_back(m->second);
+  }
+  return out;
+}
+
+uint64_t TestMessageStore::GroupLatestSequence(const std::string& group_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = groups_.find(group_id);
+  return it == groups_.end() || it->second.empty() ? 0 : it->second.rbegin()->first;
+}
+
+}  // namespace nerova::testing

@@ -1,0 +1,64 @@
+// TestMessageStore: the messages of the test service's world, in memory.
+// Each user has a store of the C2C messages sent and received, in arrival
+// order (an index that synchronisation cookies count); each group has its
+// messages by sequence.
+//
+//   store.AddC2CMessage(message);            // into sender's and receiver's
+//   uint64_t seq = store.AddGroupMessage(m); // the group's next sequence
+//   store.C2CMessagesAfter("alice", 0, 20, &next);
+//
+// Thread-safe: every method may be called from any thread.
+#ifndef NEROVA_TESTING_SERVER_TEST_MESSAGE_STORE_H_
+#define NEROVA_TESTING_SERVER_TEST_MESSAGE_STORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "testing/server/test_message.h"
+
+namespace nerova::testing {
+
+class TestMessageStore {
+ public:
+  // Stored for the sender and, when it is another user, the receiver (by
+  // user ID).
+  void AddC2CMessage(const TestMessage& message);
+  // A sequence of 0 becomes the group's next one (the latest plus 1); the
+  // sequence stored is returned. A later message with a known sequence
+  // replaces the stored one.
+  uint64_t AddGroupMessage(TestMessage message);
+
+  // |user_id|'s C2C messages from position |index| on (0 is the first), at
+  // most |count|; |next| becomes the position after the last one returned.
+  std::vector<TestMessage> C2CMessagesAfter(const std::string& user_id, size_t index, size_t count,
+                                            size_t* next) const;
+  size_t C2CMessageCount(const std::string& user_id) const;
+  // The messages between |user_id| and the peer, oldest first (server time,
+  // then arrival).
+  std::vector<TestMessage> C2CConversation(const std::string& user_id, uint64_t peer_tiny_id) const;
+
+  // Sequences in (last - count, last], newest first; |last| 0 is the
+  // latest sequence.
+  std::vector<TestMessage> GroupBySequence(const std::string& group_id, uint64_t last, uint64_t count) const;
+  // Messages whose server time lies in [begin, end]: the oldest |count|
+  // after |from_sequence| (ascending) when |newer|, else the newest |count|
+  // before it (descending); a from sequence of 0 does not bound.
+  std::vector<TestMessage> GroupByTime(const std::string& group_id, uint32_t begin, uint32_t end, bool newer,
+                                       uint64_t count, uint64_t from_sequence) const;
+  // The stored ones of |sequences|, in the given order.
+  std::vector<TestMessage> GroupBySequences(const std::string& group_id, const std::vector<uint64_t>& sequences) const;
+  uint64_t GroupLatestSequence(const std::string& group_id) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::vector<TestMessage>> c2c_;               // guarded by mutex_
+  std::map<std::string, std::map<uint64_t, TestMessage>> groups_;     // guarded by mutex_
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_TEST_MESSAGE_STORE_H_

@@ -8,6 +8,9 @@
 //     logs out and the engine shuts down, so every iteration starts cold.
 //   login/after_connect: the same login with Init and the connection's
 //     handshake done before the clock starts: what the login itself costs.
+//   client/key_agreement: the client's key agreement of Init (a fresh key
+//     pair on secp192k1 and the shared secret with the server's key): part
+//     of login/full, not of login/after_connect.
 //   service/key_agreement: what the test service spends on its side of the
 //     key agreement of one ticket exchange (the point product on secp192k1,
 //     with a random source seeded for it): the peer's share of a login,
@@ -33,6 +36,7 @@
 #include "bench/support/ratio_reporter.h"
 #include "core/engine/im_engine.h"
 #include "core/engine/observer/im_connection_observer.h"
+#include "core/foundation/crypto/ecdh_session_key.h"
 #include "core/model/server/server_address.h"
 #include "core/model/server/server_info_setting.h"
 #include "core/model/settings/sdk_config.h"
@@ -215,12 +219,15 @@ void LoginAfterConnect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+std::string Bytes(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
 // The compressed form (02/03 || X) of an uncompressed point in hex.
 std::string CompressedPoint(const std::string& uncompressed_hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < uncompressed_hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(uncompressed_hex.substr(i, 2), nullptr, 16));
-  }
+  const std::string bytes = Bytes(uncompressed_hex);
   if (bytes.size() != 49) return {};
   const bool odd_y = (static_cast<uint8_t>(bytes.back()) & 1) != 0;
   return std::string(1, odd_y ? '\x03' : '\x02') + bytes.substr(1, 24);
@@ -232,6 +239,20 @@ void ServiceKeyAgreement(benchmark::State& state) {
   const std::string point = CompressedPoint(client.PublicKeyHex());
   for (auto _ : state) {
     if (service.SessionKey(point).size() != 16) {
+      state.SkipWithError("no session key");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void ClientKeyAgreement(benchmark::State& state) {
+  const nerova::testing::ServerKeyAgreement service;
+  const std::string server_point = Bytes(service.PublicKeyHex());
+  for (auto _ : state) {
+    std::string own_public_key;
+    std::string session_key;
+    if (EcdhComputeSessionKey(server_point.data(), server_point.size(), &own_public_key, &session_key) != 0) {
       state.SkipWithError("no session key");
       break;
     }
@@ -267,6 +288,7 @@ class LoginReporter : public nerova::bench::RatioReporter {
     const double after_connect = MedianByFunction("login/after_connect");
     const double ping = MedianByFunction("ping/hello");
     const double service = MedianByFunction("service/key_agreement");
+    const double client = MedianByFunction("client/key_agreement");
     if (login <= 0 || ping <= 0) return;
     if (after_connect > 0) {
       std::printf("\nlogin once connected, in ping round trips: %.1f   (%.0f us)", after_connect / ping, after_connect);
@@ -275,8 +297,13 @@ class LoginReporter : public nerova::bench::RatioReporter {
       std::printf("\n  of which the test service's key agreement: %.1f   (%.0f us)", service / ping, service);
     }
     // Both in the benchmarks' unit, microseconds.
-    std::printf("\nlogin in ping round trips (goal: < 10): %.1f   (login %.0f us, ping %.1f us)\n", login / ping,
+    std::printf("\nlogin in ping round trips (goal: < 10): %.1f   (login %.0f us, ping %.1f us)", login / ping,
                 login, ping);
+    if (client > 0) std::printf("\n  of which the client's key agreement at Init: %.1f   (%.0f us)", client / ping, client);
+    if (service > 0) {
+      std::printf("\n  and the test service's key agreement: %.1f   (%.0f us)", service / ping, service);
+    }
+    std::printf("\n");
   }
 };
 
@@ -286,6 +313,10 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond)
       ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("login/after_connect", LoginAfterConnect)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("client/key_agreement", ClientKeyAgreement)
       ->UseRealTime()
       ->Unit(benchmark::kMicrosecond)
       ->Repetitions(kRepetitions);

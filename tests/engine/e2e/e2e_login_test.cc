@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,21 @@ class EndToEndLoginTest : public ::testing::TestWithParam<Host> {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
   }
 
+  // Whether the service recorded |count| kick-out acknowledgements, all of
+  // |user|, before the deadline. The login module sends the acknowledgement
+  // after the offline request whose answer ends the kick-out, so no client
+  // line follows it: between reads of the service the test waits on a round
+  // trip to |client|'s process, never on a timer.
+  bool AcksArrive(size_t count, const std::string& user, TestClientProcess* client) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Strings acks = host_->KickoutAcks();
+      if (acks.size() >= count) return acks == Strings(count, user);
+      if (!client->Settle()) return false;
+    }
+    return false;
+  }
+
   std::unique_ptr<ServiceHost> host_;
   std::vector<std::unique_ptr<TestClientProcess>> clients_;
 };
@@ -120,7 +137,7 @@ TEST_P(EndToEndLoginTest, ALoginOnASecondDeviceKicksTheFirstOut) {
   EXPECT_TRUE(phone->Expect("^event kicked_offline type=1 platform=0$"));
   EXPECT_EQ(phone->Status(), kUnLogined);
   EXPECT_EQ(phone->LoginUser(), "");
-  EXPECT_EQ(host_->KickoutAcks(), Strings({"alice"}));
+  EXPECT_TRUE(AcksArrive(1, "alice", phone));
   EXPECT_EQ(host_->Offlines(), Strings({"alice@phone:1"}));
   EXPECT_EQ(host_->Sessions(), Strings({"alice@tablet"}));
   EXPECT_EQ(tablet->Status(), kLogined);
@@ -132,7 +149,7 @@ TEST_P(EndToEndLoginTest, ALoginOnASecondDeviceKicksTheFirstOut) {
   EXPECT_EQ(tablet->Status(), kUnLogined);
   EXPECT_EQ(phone->Status(), kLogined);
   EXPECT_EQ(host_->Sessions(), Strings({"alice@phone"}));
-  EXPECT_EQ(host_->KickoutAcks(), Strings({"alice", "alice"}));
+  EXPECT_TRUE(AcksArrive(2, "alice", tablet));
 }
 
 TEST_P(EndToEndLoginTest, LogoutThenLogInAgainAndSwitchUsers) {

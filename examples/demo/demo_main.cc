@@ -50,6 +50,21 @@ std::string RandomSignature() {
   return sig;
 }
 
+// Whether the server shows alice's acknowledgement of the kick-out. The
+// client sends it just after the offline request that ends the kick-out, so
+// it may reach the server a moment after the client's event: between two
+// questions the demo waits on a round trip to the kicked client.
+bool AckArrives(TestServerProcess* server, TestClientProcess* kicked) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepDeadline;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto answer = server->Command("acks", "acks count=");
+    if (!answer) return false;
+    if (*answer != "acks count=0") return *answer == "acks count=1 alice";
+    if (!kicked->Settle()) return false;
+  }
+  return false;
+}
+
 class Step {
  public:
   explicit Step(int* failures) : failures_(failures) {}
@@ -121,8 +136,7 @@ int main(int argc, char** argv) {
     Say("== 3. alice logs in on her tablet; the phone is kicked out");
     ok = start(&alice_tablet, "tablet") && log_in(&alice_tablet, "alice", alice_sig);
     ok = ok && step.Check(alice_phone.Expect("^event kicked_offline ", kStepDeadline), "alice@phone not kicked out");
-    ok = ok && step.Check(server.Command("acks", "acks count=1 alice").has_value(),
-                          "the server has no acknowledgement of the kick-out");
+    ok = ok && step.Check(AckArrives(&server, &alice_phone), "the server has no acknowledgement of the kick-out");
     ok = ok && step.Check(alice_phone.Status() == 3 && alice_tablet.Status() == 1 && bob_phone.Status() == 1,
                           "login states after the kick-out");
     ok = ok && step.Check(server.Command("sessions", "sessions count=2").has_value(), "sessions after the kick-out");

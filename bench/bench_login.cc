@@ -21,13 +21,17 @@
 //
 // The service is the local test service with its login side, in this
 // process, on 127.0.0.1. After the run: the login's cost in ping round
-// trips (goal: under 10). Each benchmark runs kRepetitions times; the ratio
-// uses the medians.
+// trips (goal: under 10). On a shared machine a ping measured a minute
+// apart from the logins may differ by a factor of three, so the ratio's
+// ping is measured between the logins: after each timed login, untimed,
+// kPingsPerLogin round trips on its connection; the median of those is the
+// unit. Each benchmark runs kRepetitions times; the ratio uses the medians.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,6 +53,7 @@
 namespace {
 
 constexpr int kRepetitions = 5;
+constexpr int kPingsPerLogin = 5;
 constexpr auto kDeadline = std::chrono::seconds(30);
 constexpr char kUser[] = "bench-user";
 constexpr char kSig[] = "bench-sig";
@@ -147,6 +152,25 @@ class LoginBench {
     flushed.Wait();
   }
 
+  // kPingsPerLogin round trips, each timed into the samples; false when
+  // one fails.
+  bool SamplePings() {
+    for (int i = 0; i < kPingsPerLogin; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (Ping() != 0) return false;
+      ping_samples_us_.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return true;
+  }
+  // The median of the pings sampled between logins; 0 when none.
+  double MedianPingUs() const {
+    if (ping_samples_us_.empty()) return 0;
+    std::vector<double> sorted = ping_samples_us_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+
   // One "OS.Hello" round trip on the long connection; its code.
   int32_t Ping() {
     Answer answer;
@@ -180,6 +204,7 @@ class LoginBench {
   im::ServerInfoSetting server_;
   im::SDKConfig config_;
   std::shared_ptr<ConnectCounter> connects_ = std::make_shared<ConnectCounter>();
+  std::vector<double> ping_samples_us_;
 };
 
 void Fail(benchmark::State& state, const char* what, int32_t code) {
@@ -191,9 +216,10 @@ void LoginFull(benchmark::State& state) {
   for (auto _ : state) {
     const int32_t code = bench.LogIn();
     state.PauseTiming();
+    const bool pinged = code == 0 && bench.SamplePings();
     bench.ShutDown();
-    if (code != 0) {
-      Fail(state, "login", code);
+    if (!pinged) {
+      Fail(state, code != 0 ? "login" : "ping", code);
       break;
     }
     state.ResumeTiming();
@@ -209,9 +235,10 @@ void LoginAfterConnect(benchmark::State& state) {
     state.ResumeTiming();
     const int32_t code = bench.Login();
     state.PauseTiming();
+    const bool pinged = connected && code == 0 && bench.SamplePings();
     bench.ShutDown();
-    if (!connected || code != 0) {
-      Fail(state, connected ? "login" : "connect", code);
+    if (!pinged) {
+      Fail(state, !connected ? "connect" : code != 0 ? "login" : "ping", code);
       break;
     }
     state.ResumeTiming();
@@ -282,14 +309,20 @@ void PingHello(benchmark::State& state) {
 
 class LoginReporter : public nerova::bench::RatioReporter {
  public:
+  // No ".../ours" and ".../peer" pairs here: the console's own end, then
+  // the login in ping round trips.
   void Finalize() override {
-    RatioReporter::Finalize();
+    ::benchmark::ConsoleReporter::Finalize();
     const double login = MedianByFunction("login/full");
     const double after_connect = MedianByFunction("login/after_connect");
-    const double ping = MedianByFunction("ping/hello");
+    const double ping_apart = MedianByFunction("ping/hello");
+    const double between = LoginBench::Get().MedianPingUs();
+    const double ping = between > 0 ? between : ping_apart;
     const double service = MedianByFunction("service/key_agreement");
     const double client = MedianByFunction("client/key_agreement");
     if (login <= 0 || ping <= 0) return;
+    std::printf("\nping round trip between the logins: %.1f us (median of %d after each login); "
+                "ping/hello: %.1f us\n", between, kPingsPerLogin, ping_apart);
     if (after_connect > 0) {
       std::printf("\nlogin once connected, in ping round trips: %.1f   (%.0f us)", after_connect / ping, after_connect);
     }

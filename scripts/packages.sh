@@ -6,7 +6,7 @@ NEROVA_PACKAGES=(
   zlib1g-dev libminizip-dev libcurl4-gnutls-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nlohmann-json3-dev libspdlog-dev libsqlcipher-dev libssl-dev openssl
-  iproute2 curl
+  iproute2 curl dante-server tinyproxy
 )
 
 nerova_install_packages() {
@@ -24,4 +24,18 @@ nerova_install_packages() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+}
+
+# The proxy tests run danted with its "username" method, which checks the
+# system's accounts: they need the user below with this password (the same
+# as testing/support/proxy_process.h). It has no home and no login shell.
+# The tests create it themselves when they run as root; this lets a later
+# run find it too.
+nerova_prepare_proxy_user() {
+  local user=nerovaproxy password=nerova-proxy-pass sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! getent passwd "$user" >/dev/null; then
+    $sudo useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+  fi
+  echo "$user:$password" | $sudo chpasswd
 }

@@ -431,17 +431,41 @@ TEST_F(TcpChannelTest, CloseStopsEverything) {
   EXPECT_TRUE(delegate.errors.empty());
 }
 
-TEST_F(TcpChannelTest, HttpProxySettingConnectsDirectlyForNow) {
+TEST_F(TcpChannelTest, ProxySettingConnectsThroughTheProxy) {
+  // The listener plays an HTTP proxy; the server behind it is never dialled.
   im::ProxyInfo proxy;
   proxy.proxy_type = 1;
   proxy.proxy_host = "127.0.0.1";
-  proxy.proxy_port = nerova::testing::UnusedLoopbackPort();
+  proxy.proxy_port = listener_.port();
   ProxyConfig::GetInstance()->SetProxyInfo(proxy);
+  const uint16_t server_port = nerova::testing::UnusedLoopbackPort();
   TcpChannel channel(16, /*is_long_connection=*/false);
-  Connect(channel, listener_.port());
+  Connect(channel, server_port);
+  std::unique_ptr<LoopbackPeer> peer = Accept();
+  ASSERT_NE(peer, nullptr);
+  const std::string request = "CONNECT 127.0.0.1:" + std::to_string(server_port) +
+                              " HTTP/1.1\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_TRUE(ReceiveAtLeast(*peer, request.size()));
+  EXPECT_EQ(peer->received(), request);
+  ASSERT_TRUE(peer->Send("HTTP/1.1 200 Connection established\r\n\r\n"));
   ASSERT_TRUE(WaitForResult());
   ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
   EXPECT_EQ(result_->code, 0);
+  EXPECT_TRUE(channel.IsConnected());
+
+  // A proxy that refuses ends the connect with the proxy error's code.
+  ProxyConfig::GetInstance()->SetProxyInfo(proxy);
+  result_.reset();
+  TcpChannel refused(17, /*is_long_connection=*/false);
+  Connect(refused, server_port);
+  std::unique_ptr<LoopbackPeer> second = Accept();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(ReceiveAtLeast(*second, request.size()));
+  ASSERT_TRUE(second->Send("HTTP/1.1 403 Forbidden\r\n\r\n"));
+  ASSERT_TRUE(WaitForResult());
+  ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
+  EXPECT_EQ(result_->code, 9508);
+  EXPECT_EQ(result_->message, "ERR_SOCKS_CONNECTION_FAILED");
 }
 
 // A stand-in for the QUIC channel, to see the factory's numbering.

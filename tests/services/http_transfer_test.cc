@@ -252,26 +252,32 @@ TEST_F(HttpTransferTest, HttpsGoesThroughAnHttpProxyTunnelAndSocks5WithItsLogin)
   platform::CurlHttpSession::SetCaBundlePath("");
 }
 
-TEST_F(HttpTransferTest, ASocks5ProxyWithoutItsLoginIsNotApplied) {
+// A SOCKS5 proxy without a (whole) login still carries the request, without
+// authentication: going direct would pass the app's proxy by.
+TEST_F(HttpTransferTest, ASocks5ProxyWithoutItsLoginIsUsedWithoutAuthentication) {
   httplib::Server origin;
-  origin.Get("/x", [](const httplib::Request&, httplib::Response& response) { response.set_content("direct", "a/b"); });
+  origin.Get("/x", [](const httplib::Request&, httplib::Response& response) { response.set_content("origin", "a/b"); });
   origin.set_keep_alive_max_count(1);
   int port = origin.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { origin.listen_after_bind(); });
   while (!origin.is_running()) std::this_thread::yield();
-  RawProxy proxy;
-  im::ProxyInfo info;
-  info.proxy_type = 2;
-  info.proxy_host = "127.0.0.1";
-  info.proxy_port = proxy.port();
-  info.proxy_username = "user";
-  ProxyConfig::GetInstance()->SetProxyInfo(info);
-  HttpClient client;
-  Answer answer = GetAndWait(client, "http://127.0.0.1:" + std::to_string(port) + "/x");
-  ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
-  EXPECT_EQ(answer.code, 200);
-  EXPECT_EQ(answer.body, "direct");
-  EXPECT_FALSE(proxy.served());
+  for (const char* user : {"", "user"}) {
+    SCOPED_TRACE(user);
+    nerova::testing::TunnelProxy proxy(nerova::testing::TunnelProxy::Kind::kSocks5);
+    im::ProxyInfo info;
+    info.proxy_type = 2;
+    info.proxy_host = "127.0.0.1";
+    info.proxy_port = proxy.port();
+    info.proxy_username = user;
+    ProxyConfig::GetInstance()->SetProxyInfo(info);
+    HttpClient client;
+    Answer answer = GetAndWait(client, "http://127.0.0.1:" + std::to_string(port) + "/x");
+    ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
+    EXPECT_EQ(answer.code, 200);
+    EXPECT_EQ(answer.body, "origin");
+    EXPECT_EQ(proxy.tunnels(), 1u);
+    EXPECT_EQ(proxy.user(), "");
+  }
   origin.stop();
   thread.join();
 }

@@ -221,6 +221,8 @@ void IMEngineImpl::InternalUninit() {
   misc_->Uninit();
 
   UserConfig::GetInstance()->ResetUserPreference();
+  // The PAC defaults come back; the proxy setting itself stays.
+  ProxyConfig::GetInstance()->Reset();
   SystemConfig::GetInstance()->Reset();
 
   const uint64_t cost_ms = GetSteadyClockElapsedMs(start_ms);

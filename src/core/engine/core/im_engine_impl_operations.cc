@@ -143,6 +143,8 @@ void IMEngineImpl::NotifySystemNetworkChange(const im::NetworkInfo& info) {
   DataReport::GetInstance()->ReportLogEvent(kReportLevel, line);
   if (!inited) return;
   SystemConfig::GetInstance()->SetNetworkInfo(info);
+  // PAC answers may differ on the new network.
+  ProxyConfig::GetInstance()->ClearPacCache();
   LongConnection::GetInstance()->NotifyNetworkChange(static_cast<uint32_t>(info.network_status));
 }
 
@@ -155,7 +157,7 @@ void IMEngineImpl::NotifyProxyInfoChange(const im::ProxyInfo& info) {
     NEROVA_LOG(kLogWarn, "the same proxy information is set");
     return;
   }
-  proxy_config->SetProxyInfo(info);
+  proxy_config->UpdateProxyInfo(info);
   LongConnection::GetInstance()->NotifyProxyInfoChange();
 }
 

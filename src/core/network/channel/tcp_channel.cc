@@ -11,7 +11,9 @@
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
 #include "core/network/channel/channel_delegate.h"
+#include "core/network/proxy/http_proxy_socket.h"
 #include "core/network/proxy/proxy_config.h"
+#include "core/network/proxy/socks5_proxy_socket.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/network/sso/sso_wire_reader.h"
 #include "core/storage/report/event_reporter.h"
@@ -56,9 +58,17 @@ bool TcpChannel::SocketUsable() const { return socket_ != nullptr && !closed_; }
 std::unique_ptr<net::TCPClientSocket> TcpChannel::CreateSocket() const {
   const im::ProxyInfo proxy = ProxyConfig::GetInstance()->GetProxyInfo(end_point_.ToString(), false);
   if (proxy.proxy_type == kProxyTypeHttp || proxy.proxy_type == kProxyTypeSocks5) {
-    // The proxy sockets are not built yet: the connection goes direct.
-    NEROVA_LOG(kLogWarn, "proxy socket unavailable, connect directly|channel id:%u|%s", channel_id_,
-               proxy.ToString().c_str());
+    if (is_long_connection_) {
+      // The credentials show only as their sizes.
+      NEROVA_LOG(kLogInfo, "tcp channel through proxy|channel id:%u|%s", channel_id_, proxy.ToString().c_str());
+    }
+    const std::string host = end_point_.ToStringWithoutPort();
+    if (proxy.proxy_type == kProxyTypeHttp) {
+      return std::make_unique<HttpProxySocket>(host, end_point_.port(), proxy.proxy_host, proxy.proxy_port,
+                                               proxy.proxy_username, proxy.proxy_password);
+    }
+    return std::make_unique<Socks5ProxySocket>(host, end_point_.port(), proxy.proxy_host, proxy.proxy_port,
+                                               proxy.proxy_username, proxy.proxy_password);
   }
   const net::AddressList addresses(end_point_);
   if (!socket_factory_.is_null()) return socket_factory_.Run(addresses);

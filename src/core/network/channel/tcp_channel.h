@@ -1,9 +1,10 @@
-// TcpChannel: a Channel over one TCP connection, direct or (later) through an
-// HTTP or SOCKS5 proxy as ProxyConfig says. A long-connection channel proves
-// the connection with an "OS.Hello" ping before it reports success (unless
-// told to skip it); then the channel pumps bytes between the socket and its
-// delegate: every read goes to ChannelDelegate::OnRead, and TryWrite writes
-// what ChannelDelegate::OnCanWrite hands out until the socket would block.
+// TcpChannel: a Channel over one TCP connection, direct or through an HTTP
+// or SOCKS5 proxy (HttpProxySocket, Socks5ProxySocket) as ProxyConfig says
+// for the end point. A long-connection channel proves the connection with an
+// "OS.Hello" ping before it reports success (unless told to skip it); then
+// the channel pumps bytes between the socket and its delegate: every read
+// goes to ChannelDelegate::OnRead, and TryWrite writes what
+// ChannelDelegate::OnCanWrite hands out until the socket would block.
 // It reads at most once per turn of the loop (the next read is a posted
 // task), so a server that floods the socket cannot starve the other tasks of
 // the thread, and it stops reading while its delegate pauses it.
@@ -68,8 +69,9 @@ class TcpChannel : public Channel {
 
   bool is_long_connection() const { return is_long_connection_; }
 
-  // Makes the direct sockets of later connects; tests use it to see a
-  // socket that connects at once. Null restores the plain TCP socket.
+  // Makes the direct sockets of later connects (not the proxy sockets);
+  // tests use it to see a socket that connects at once. Null restores the
+  // plain TCP socket.
   using SocketFactory = base::RepeatingCallback<std::unique_ptr<net::TCPClientSocket>(const net::AddressList&)>;
   void SetSocketFactoryForTesting(SocketFactory factory) { socket_factory_ = std::move(factory); }
 

@@ -1,5 +1,7 @@
 #include "core/network/proxy/proxy_config.h"
 
+#include <utility>
+
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
 #include "core/foundation/log/logger.h"
@@ -16,29 +18,41 @@ ProxyConfig* ProxyConfig::GetInstance() {
   return instance;
 }
 
-ProxyConfig::ProxyConfig() = default;
+ProxyConfig::ProxyConfig(std::unique_ptr<PlatformPacResolver> resolver) : pac_proxy_(std::move(resolver)) {}
+
 ProxyConfig::~ProxyConfig() = default;
 
 void ProxyConfig::SetProxyInfo(const im::ProxyInfo& info) {
   NEROVA_LOG(kLogInfo, "set proxy info|%s", info.ToString().c_str());
-  std::lock_guard<std::mutex> lock(mutex_);
-  proxy_info_ = info;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    proxy_info_ = info;
+  }
+  pac_proxy_.Start();
 }
 
-im::ProxyInfo ProxyConfig::GetProxyInfo(const std::string& target, bool configured_only) const {
+void ProxyConfig::UpdateProxyInfo(const im::ProxyInfo& info) {
+  NEROVA_LOG(kLogInfo, "update proxy info|%s", info.ToString().c_str());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    proxy_info_ = info;
+  }
+  pac_proxy_.ClearCache();
+}
+
+void ProxyConfig::ClearPacCache() { pac_proxy_.ClearCache(); }
+
+void ProxyConfig::Reset() { pac_proxy_.Stop(); }
+
+im::ProxyInfo ProxyConfig::GetProxyInfo(const std::string& target, bool configured_only) {
   im::ProxyInfo configured;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     configured = proxy_info_;
   }
   if (configured_only || configured.proxy_type != kProxyTypePac) return configured;
-  // No PAC resolver on this platform: every target goes direct, with the
-  // configured credentials kept as the PAC answer would keep them.
-  // The target is not logged: a URL may carry signed query parameters.
-  (void)target;
-  NEROVA_LOG(kLogWarn, "current platform does not support pac proxy");
-  im::ProxyInfo direct;
-  direct.proxy_username = configured.proxy_username;
-  direct.proxy_password = configured.proxy_password;
-  return direct;
+  im::ProxyInfo resolved = pac_proxy_.GetProxyInfo(target);
+  resolved.proxy_username = configured.proxy_username;
+  resolved.proxy_password = configured.proxy_password;
+  return resolved;
 }

@@ -28,16 +28,19 @@ platform::HttpSessionProxy ProxyFor(const std::string& url) {
   if (info.proxy_type == 1) {
     proxy.kind = platform::HttpSessionProxy::Kind::kHttp;
   } else if (info.proxy_type == 2) {
-    // A SOCKS5 proxy is applied only with its login, as on the phone.
-    if (info.proxy_username.empty() || info.proxy_password.empty()) return proxy;
+    // A SOCKS5 proxy without a login is still the app's proxy: going direct
+    // would send the request past it. It is used without authentication.
     proxy.kind = platform::HttpSessionProxy::Kind::kSocks5;
   } else {
     return proxy;
   }
   proxy.host = info.proxy_host;
   proxy.port = info.proxy_port;
-  proxy.user = info.proxy_username;
-  proxy.password = info.proxy_password;
+  // A login is sent only whole: a user name without its password is no login.
+  if (!info.proxy_username.empty() && !info.proxy_password.empty()) {
+    proxy.user = info.proxy_username;
+    proxy.password = info.proxy_password;
+  }
   return proxy;
 }
 

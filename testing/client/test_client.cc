@@ -1,5 +1,7 @@
 #include "testing/client/test_client.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +51,14 @@ bool ParseNumber(const std::string& text, unsigned long long max, unsigned long 
   return true;
 }
 
+// 127.0.0.0/8 or ::1, written as an address (no name to resolve).
+bool IsLoopback(const std::string& host) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 }  // namespace
 
 TestClient::TestClient(EventPrinter* printer, im::IMEngine* engine)
@@ -56,7 +66,7 @@ TestClient::TestClient(EventPrinter* printer, im::IMEngine* engine)
   auto add = [this](const char* name, const char* usage, void (TestClient::*method)(const LineCommand&)) {
     AddCommand(name, usage, [this, method](const LineCommand& command) { (this->*method)(command); });
   };
-  add("init", "init app=<sdk_app_id> port=<sso port> [key=<hex>] [host=<ip>] [home=<dir>] [device=<id>]",
+  add("init", "init app=<sdk_app_id> port=<sso port> [key=<hex>] [host=<loopback ip>] [home=<dir>] [device=<id>]",
       &TestClient::Init);
   add("uninit", "uninit", &TestClient::Uninit);
   add("login", "login <user_id> <user_sig>", &TestClient::Login);
@@ -121,6 +131,12 @@ void TestClient::Init(const LineCommand& command) {
     printer_->Print("error already initialised");
     return;
   }
+  // Only the local service on loopback: the client never reaches further.
+  const std::string host = command.Option("host", "127.0.0.1");
+  if (!IsLoopback(host)) {
+    printer_->Print("error not a loopback address " + LineCommand::FormatField("host", host));
+    return;
+  }
   const char* home_env = std::getenv("HOME");
   const std::string home = command.Option("home", home_env != nullptr ? home_env : "");
   if (home.empty()) {
@@ -128,12 +144,11 @@ void TestClient::Init(const LineCommand& command) {
     return;
   }
 
-  // Only the local service on loopback: the client never reaches further.
   im::ServerInfoSetting server;
   server.server_type = 255;
   server.server_public_key = command.Option("key");
   server.localdns_longconnection_address_list = {
-      im::ServerAddress(command.Option("host", "127.0.0.1"), static_cast<uint16_t>(port))};
+      im::ServerAddress(host, static_cast<uint16_t>(port))};
   engine_->SetCustomServerInfo(server);
 
   im::SDKConfig config;

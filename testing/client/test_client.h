@@ -5,7 +5,8 @@
 // parent waits on lines, never on time.
 //
 //   init app=<sdk_app_id> port=<sso port> [key=<server public key hex>]
-//        [host=127.0.0.1] [home=<folder, default $HOME>] [device=<device ID>]
+//        [host=<loopback address, default 127.0.0.1>]
+//        [home=<folder, default $HOME>] [device=<device ID>]
 //                                  result init code=0
 //   uninit                         result uninit code=0
 //   login <user_id> <user_sig>     result login code=<n> message=<text>

@@ -218,6 +218,8 @@ TEST(EndToEndClientTest, CommandsThatCannotRunAreAnsweredAndTheClientStillQuitsC
   EXPECT_TRUE(client.Expect("^error unknown command name=send_rocket$"));
   client.Send("init app=1 port=");
   EXPECT_TRUE(client.Expect("^error usage: init "));
+  client.Send("init app=1 port=4000 host=192.0.2.1");
+  EXPECT_TRUE(client.Expect("^error not a loopback address host=192.0.2.1$"));
   client.Send("login alice");
   EXPECT_TRUE(client.Expect("^error usage: login "));
   // Before init the engine itself refuses.

@@ -1,8 +1,9 @@
 // nerova-testserver: runs the local test service on 127.0.0.1, with its
-// login side, the ID conversions, the data reports, the sensitive-word list
-// and the object store, after printing what a client needs to reach it
-// (the ports, the app ID and the login side's public key; no secret is
-// printed), then "ready".
+// login side, the ID conversions, the data reports, the quality reports,
+// the sensitive-word list and the object store, and the quality-probe
+// targets beside it, after printing what a client needs to reach it (the
+// ports, the app ID and the login side's public key; no secret is printed),
+// then "ready".
 //
 //   nerova-testserver [--commands] [--single-device]
 //   sso_port=40123
@@ -10,6 +11,8 @@
 //   anycast_url=http://127.0.0.1:40124/anycast
 //   http_dns_url=http://127.0.0.1:40124/d?id=1
 //   object_store_port=40125
+//   quality_tcp_port=40126
+//   quality_http_port=40127
 //   sdk_app_id=1400000001
 //   public_key=04...
 //   tiny_id=123456
@@ -28,6 +31,8 @@
 #include <string>
 
 #include "testing/server/login_world.h"
+#include "testing/server/quality_probe_targets.h"
+#include "testing/server/quality_test_handler.h"
 #include "testing/server/test_object_store.h"
 #include "testing/support/line_command.h"
 #include "tools/testserver/testserver_commands.h"
@@ -76,12 +81,20 @@ int main(int argc, char** argv) {
   world.words().SetList(1, key, 0xff,
                         {{1, 1, "badword", 1, ""}, {2, 1, "darn", 2, "****"}, {3, 2, "spa+m", 2, "***"}});
   nerova::testing::TestService& service = world.service();
+  // Quality reports are answered and kept; the probe targets listen beside.
+  nerova::testing::QualityTestHandler quality(&service);
+  nerova::testing::QualityProbeTargets quality_targets;
+  if (!quality_targets.Start()) {
+    std::fprintf(stderr, "nerova-testserver: cannot bind the quality-probe targets on 127.0.0.1\n");
+    return 1;
+  }
   std::printf(
-      "sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\nsdk_app_id=%u\n"
-      "public_key=%s\ntiny_id=%llu\n",
+      "sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\nquality_tcp_port=%u\n"
+      "quality_http_port=%u\nsdk_app_id=%u\npublic_key=%s\ntiny_id=%llu\n",
       static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
       service.anycast_url().c_str(), service.http_dns_url().c_str(),
-      static_cast<unsigned>(service.object_store().port()), world.sdk_app_id(), world.public_key_hex().c_str(),
+      static_cast<unsigned>(service.object_store().port()), static_cast<unsigned>(quality_targets.tcp_port()),
+      static_cast<unsigned>(quality_targets.http_port()), world.sdk_app_id(), world.public_key_hex().c_str(),
       static_cast<unsigned long long>(service.user().tiny_id));
   PrintLine("ready");
 
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
     sigwait(&signals, &received);
     std::printf("stopping on signal %d\n", received);
   }
+  quality_targets.Stop();
   world.Stop();
   return 0;
 }

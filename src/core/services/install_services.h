@@ -1,11 +1,12 @@
 // InstallServices: gives the lower layers what they use of the support
 // services, through the narrow interfaces those layers own: the data report
 // as the storage's and the transport's EventReporter (DataReportBridge), the
-// HTTP client as the transport's HttpRequester (HttpClientRequester), and the
-// log upload as the logger's upload delegate (LogUploadBridge). The engine
-// calls it once at start-up, on the logic thread, before it opens the
-// databases or the long connection; calling it again replaces what it
-// installed.
+// HTTP client as the transport's HttpRequester (HttpClientRequester), the
+// HTTP quality probe as the quality detection's detector of HTTP tasks
+// (HttpChannelQualityDetection), and the log upload as the logger's upload
+// delegate (LogUploadBridge). The engine calls it once at start-up, on the
+// logic thread, before it opens the databases or the long connection;
+// calling it again replaces what it installed.
 //
 // |logic_runner| is the logic thread's runner (null: the calling thread's).
 // |login_source| tells the log upload who is logged in (null: an account's

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
 #include "platform/base/location.h"
+#include "platform/net/ip_address.h"
+#include "platform/net/local_address.h"
 #include "platform/system/curl_http_session.h"
 #include "platform/system/uuid.h"
 
@@ -272,6 +276,10 @@ bool CurlHttpTask::Prepare(HttpSessionResult* failure) {
   set(curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_));
   if (connect_to_list_ != nullptr) set(curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connect_to_list_));
   ApplyProxy(&rc);
+  if (request_.refuse_local_peers && request_.proxy.kind == HttpSessionProxy::Kind::kNone) {
+    set(curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &CurlHttpTask::OnOpenSocket));
+    set(curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this));
+  }
   if (upload_fd_ >= 0) {
     set(curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L));
     set(curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_size_)));
@@ -353,6 +361,22 @@ size_t CurlHttpTask::OnHeader(char* data, size_t size, size_t count, void* self)
   task->answer_header_bytes_ += line.size();
   task->answer_headers_.emplace_back(line.substr(0, colon), TrimSpaces(line.substr(colon + 1)));
   return bytes;
+}
+
+curl_socket_t CurlHttpTask::OnOpenSocket(void* /*self*/, curlsocktype /*purpose*/, struct curl_sockaddr* address) {
+  net::IPAddress peer;
+  if (address->family == AF_INET && address->addrlen >= sizeof(sockaddr_in)) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    peer = net::IPAddress(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&in->sin_addr), 4));
+  } else if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6)) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+    peer = net::IPAddress(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&in6->sin6_addr), 16));
+  } else {
+    // Neither family: nothing this check could vouch for.
+    return CURL_SOCKET_BAD;
+  }
+  if (net::IsLocalHostOrLinkLocal(peer)) return CURL_SOCKET_BAD;
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 int CurlHttpTask::OnProgress(void* self, curl_off_t download_total, curl_off_t download_now,

@@ -61,6 +61,9 @@ class CurlHttpTask {
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
+  // Opens the socket of a connection unless refuse_local_peers refuses its
+  // address (then CURL_SOCKET_BAD: the connection fails).
+  static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, struct curl_sockaddr* address);
   static int OnProgress(void* self, curl_off_t download_total, curl_off_t download_now, curl_off_t upload_total,
                         curl_off_t upload_now);
   bool OpenFiles(HttpSessionResult* failure);

@@ -47,6 +47,12 @@ struct HttpSessionRequest {
   // name) and verifies the certificate against the name.
   std::string connect_to_name;
   HttpSessionProxy proxy;
+  // Connections to an address of this machine or of the local link
+  // (net::IsLocalHostOrLinkLocal) are refused before they are opened, as if
+  // the peer refused them: for requests whose target a server chose. The
+  // check is on the address connected to, after name resolution; through a
+  // proxy, that address is the proxy's, and the check is left out.
+  bool refuse_local_peers = false;
   bool collect_statistics = false;
   // Largest in-memory answer body accepted (0: no limit).
   std::size_t max_answer_bytes = 0;

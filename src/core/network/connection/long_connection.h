@@ -101,7 +101,7 @@ class LongConnection : public ChannelSwitcherDelegate,
   void NotifyProxyInfoChange();
   void NotifyTicketChange();
 
-  // Replaces the quality detection (the default does nothing).
+  // Replaces the quality detection (null: a new QualityDetection).
   void SetQualityDetection(std::unique_ptr<QualityDetection> detection);
 
   // ChannelSwitcherDelegate.

@@ -142,6 +142,7 @@ void CurlHttpRequest::Start(platform::HttpSessionRequest request, ProgressCallba
   if (request_flag_) request.connect_to_name = HttpUrl::HostOfHostHeader(headers_.GetHeader("Host"));
   request.proxy = ProxyFor(request.url);
   request.collect_statistics = statistics_enabled_;
+  request.refuse_local_peers = local_peers_refused_;
 
   // The task's id is only known once it exists; the callbacks find it
   // through this shared slot.

@@ -22,9 +22,9 @@
 #include <string>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/network/http/http_headers.h"
 #include "core/services/http/curl_http_request.h"
 #include "core/services/http/http_error_code.h"
-#include "core/services/http/http_headers.h"
 #include "core/services/http/http_statistics_info.h"
 #include "core/services/http/platform_http_request.h"
 #include "platform/base/callback.h"
@@ -106,6 +106,10 @@ class HttpClient {
   // HTTP and TLS (server name, certificate check) for the name.
   void SetRequestFlag(bool flag);
   void SetStatisticsEnabled(bool enabled);
+  // True: this client's requests never connect to this machine or the
+  // local link (for targets that a server chose); such a connection fails
+  // as refused. Kept for every later request of the client.
+  void SetLocalPeersRefused(bool refused) { request_->SetLocalPeersRefused(refused); }
   // The transport's names of the same two options: a mode of 1 is the
   // request flag; EnableStatistics is SetStatisticsEnabled.
   void SetDirectIPMode(uint8_t mode) { SetRequestFlag(mode == 1); }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
-#include "core/services/http/http_headers.h"
+#include "core/network/http/http_headers.h"
 #include "core/services/http/http_statistics_info.h"
 #include "platform/base/callback.h"
 
@@ -55,10 +55,14 @@ class PlatformHttpRequest {
   void SetMethod(const std::string& method) { method_ = method; }
   void SetHeaders(const im::common::HttpHeaders& headers) { headers_ = headers; }
   void SetRequestFlag(bool flag) { request_flag_ = flag; }
+  // Kept for every later request: connections to this machine or the local
+  // link are refused (see HttpSessionRequest::refuse_local_peers).
+  void SetLocalPeersRefused(bool refused) { local_peers_refused_ = refused; }
   uint32_t GetTimeout() const { return timeout_ms_; }
   const std::string& GetMethod() const { return method_; }
   const im::common::HttpHeaders& GetHeaders() const { return headers_; }
   bool GetRequestFlag() const { return request_flag_; }
+  bool AreLocalPeersRefused() const { return local_peers_refused_; }
   bool IsStatisticsEnabled() const { return statistics_enabled_; }
 
  protected:
@@ -69,6 +73,7 @@ class PlatformHttpRequest {
   std::string method_;
   im::common::HttpHeaders headers_;
   bool statistics_enabled_ = false;
+  bool local_peers_refused_ = false;
 };
 
 #endif  // NEROVA_CORE_SERVICES_HTTP_PLATFORM_HTTP_REQUEST_H_

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/network/http/http_headers.h"
 #include "core/services/http/http_client.h"
-#include "core/services/http/http_headers.h"
 #include "core/services/qorm/qorm_signature.h"
 #include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/network/http/http_headers.h"
 #include "core/services/http/http_client.h"
-#include "core/services/http/http_headers.h"
 #include "core/services/qorm/qorm_signature.h"
 #include "core/services/qorm/qorm_signature_info.h"
 #include "core/services/qorm/qorm_upload_result.h"

@@ -1,4 +1,4 @@
-#include "core/services/http/http_headers.h"
+#include "core/network/http/http_headers.h"
 
 #include <strings.h>
 

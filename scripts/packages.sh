@@ -7,6 +7,7 @@ NEROVA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nlohmann-json3-dev libspdlog-dev libsqlcipher-dev libssl-dev openssl
   iproute2 curl dante-server tinyproxy
+  libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
 )
 
 nerova_install_packages() {

@@ -9,6 +9,8 @@
 #include "testing/server/qorm_signature_handlers.h"
 #include "testing/server/test_http_service.h"
 #include "testing/server/test_object_store.h"
+#include "testing/server/test_quic_certificates.h"
+#include "testing/server/test_quic_server.h"
 
 namespace nerova::testing {
 namespace {
@@ -78,6 +80,9 @@ bool TestService::Start() {
   if (error) return false;
   sso_port_ = acceptor_.local_endpoint(error).port();
   if (error || !http_->Start() || !object_store_->Start()) return false;
+  // The QUIC side carries its streams to the SSO port above.
+  quic_ = std::make_unique<TestQuicServer>(sso_port_, TestQuicCertificates::Default());
+  if (!quic_->Start()) return false;
   started_ = true;
   Accept();
   work_.emplace(io_.get_executor());
@@ -95,10 +100,23 @@ void TestService::Stop() {
     for (auto& [id, connection] : connections) connection->Close(false);
     io_.stop();
   });
+  if (quic_) quic_->Stop();
   work_.reset();
   thread_.join();
   http_->Stop();
   object_store_->Stop();
+}
+
+uint16_t TestService::quic_port() const { return quic_ ? quic_->port() : 0; }
+
+void TestService::SetAddressListUsesQuic(bool use_quic) {
+  AddressListAnswer answer;
+  if (use_quic) {
+    answer.quic = {im::ServerAddress("127.0.0.1", quic_port(), /*channel_type=*/true, false)};
+  } else {
+    answer.tcp = {im::ServerAddress("127.0.0.1", sso_port_)};
+  }
+  http_->SetAnycastAnswer(std::move(answer));
 }
 
 uint16_t TestService::http_port() const { return http_->port(); }

@@ -57,6 +57,7 @@ namespace nerova::testing {
 class QormSignatureHandlers;
 class TestHttpService;
 class TestObjectStore;
+class TestQuicServer;
 
 class TestService : private SsoConnectionHost {
  public:
@@ -94,6 +95,14 @@ class TestService : private SsoConnectionHost {
   void Stop();
 
   uint16_t sso_port() const { return sso_port_; }
+  // The QUIC side: a loopback UDP port whose streams carry the same packets
+  // as the SSO port (its certificate is TestQuicCertificates::Default()'s).
+  uint16_t quic_port() const;
+  TestQuicServer& quic() { return *quic_; }
+  // The anycast address list names the QUIC side alone, which tells clients
+  // to use QUIC; false: the SSO port alone.
+  // REQUIRES: started.
+  void SetAddressListUsesQuic(bool use_quic);
   uint16_t http_port() const;
   // "http://127.0.0.1:<port>/anycast".
   std::string anycast_url() const;
@@ -220,6 +229,7 @@ class TestService : private SsoConnectionHost {
   std::unique_ptr<TestHttpService> http_;
   std::unique_ptr<TestObjectStore> object_store_;
   std::unique_ptr<QormSignatureHandlers> qorm_;
+  std::unique_ptr<TestQuicServer> quic_;
 
   // Service thread only.
   std::map<uint64_t, std::shared_ptr<SsoConnection>> connections_;

@@ -5,7 +5,9 @@
 // ports, the app ID and the login side's public key; no secret is printed),
 // then "ready".
 //
-//   nerova-testserver [--commands] [--single-device]
+//   nerova-testserver [--commands] [--single-device] [--quic]
+//   quic_port=40128
+//   quic_ca_file=/tmp/nerova-testserver-ca-<pid>.pem
 //   sso_port=40123
 //   http_port=40124
 //   anycast_url=http://127.0.0.1:40124/anycast
@@ -23,9 +25,14 @@
 // testserver_commands.h) and answers each with one line; "quit" or the end
 // of the input stops it, so a parent that dies takes the server with it.
 // --single-device: a user's login on one device kicks out its others.
+// --quic: the anycast address list names the QUIC port alone, so clients
+// use QUIC (they must trust the test CA, written to quic_ca_file).
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -33,6 +40,7 @@
 #include "testing/server/login_world.h"
 #include "testing/server/quality_probe_targets.h"
 #include "testing/server/quality_test_handler.h"
+#include "testing/server/test_quic_certificates.h"
 #include "testing/server/test_object_store.h"
 #include "testing/support/line_command.h"
 #include "tools/testserver/testserver_commands.h"
@@ -49,13 +57,16 @@ void PrintLine(const std::string& line) {
 int main(int argc, char** argv) {
   bool commands = false;
   bool single_device = false;
+  bool use_quic = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--commands") == 0) {
       commands = true;
     } else if (std::strcmp(argv[i], "--single-device") == 0) {
       single_device = true;
+    } else if (std::strcmp(argv[i], "--quic") == 0) {
+      use_quic = true;
     } else {
-      std::fprintf(stderr, "usage: nerova-testserver [--commands] [--single-device]\n");
+      std::fprintf(stderr, "usage: nerova-testserver [--commands] [--single-device] [--quic]\n");
       return 2;
     }
   }
@@ -88,6 +99,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nerova-testserver: cannot bind the quality-probe targets on 127.0.0.1\n");
     return 1;
   }
+  if (use_quic) service.SetAddressListUsesQuic(true);
+  const std::string ca_file = "/tmp/nerova-testserver-ca-" + std::to_string(getpid()) + ".pem";
+  {
+    std::ofstream ca(ca_file);
+    ca << nerova::testing::TestQuicCertificates::Default().ca_pem;
+  }
+  std::printf("quic_port=%u\nquic_ca_file=%s\n", static_cast<unsigned>(service.quic_port()), ca_file.c_str());
   std::printf(
       "sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\nquality_tcp_port=%u\n"
       "quality_http_port=%u\nsdk_app_id=%u\npublic_key=%s\ntiny_id=%llu\n",
@@ -114,5 +132,6 @@ int main(int argc, char** argv) {
   }
   quality_targets.Stop();
   world.Stop();
+  std::remove(ca_file.c_str());
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "core/network/config/server_config.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/proxy/proxy_config.h"
+#include "core/quic/channel/quic_channel.h"
 #include "core/services/install_services.h"
 #include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
@@ -128,6 +129,9 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
     if (tiny_id == 0) return std::nullopt;
     return tiny_id;
   });
+  // Address entries marked QUIC (from the address lists the server sends)
+  // are connected with the QUIC channel.
+  QuicChannel::Install();
   SystemConfig* system_config = SystemConfig::GetInstance();
   system_config->Init(config.sdk_app_id, config.sdk_init_path, config.enable_test_environment);
   // Stored tickets wait for their user's login: until then the transport

@@ -1,0 +1,227 @@
+// The conversation list's reads on an enciphered database (page cipher 4):
+//   page_of_100: the first page of 100 through ConversationQuery (task,
+//     thread hop to "db_thread" and back, row parsing, the info supplement
+//     with providers that answer at once) beside the same statement run
+//     directly on the same file through a store of its own;
+//   unread_total: the unread totals of three filters through
+//     ConversationStorage beside one hand-written statement computing them.
+// The ratio ours/peer is printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/ratio_reporter.h"
+#include "core/conversation/query/conversation_info_supplement.h"
+#include "core/conversation/query/conversation_query.h"
+#include "core/conversation/store/conversation_sql.h"
+#include "core/conversation/store/conversation_storage.h"
+#include "core/engine/provider/brief_group_info_provider.h"
+#include "core/engine/provider/brief_user_info_provider.h"
+#include "core/engine/provider/message_provider.h"
+#include "core/storage/config/user_config.h"
+#include "core/storage/config/user_config_main_database.h"
+#include "core/storage/database/database.h"
+#include "core/storage/notify/notify_center.h"
+#include "core/storage/sqlite/sqlite_store.h"
+#include "platform/base/bind.h"
+#include "testing/support/task_environment.h"
+#include "testing/support/temp_dir.h"
+
+namespace {
+
+constexpr uint32_t kAppID = 1400000000;
+constexpr char kUser[] = "bench";
+
+// Providers that answer at once with nothing, as the engine's stand-ins do.
+class ImmediateProviders : public BriefUserInfoProvider, public BriefGroupInfoProvider, public MessageProvider {
+ public:
+  void GetUsersBriefInfo(const std::vector<std::string>&, bool, BriefUserInfoCallback cb) override {
+    std::move(cb).Run(0, "OK", {});
+  }
+  BriefUserInfoMap GetCachedUsersBriefInfo(const std::vector<std::string>&) override { return {}; }
+  void FetchUsersBriefInfo(const std::vector<std::string>&, BriefUserInfoCallback cb) override {
+    std::move(cb).Run(0, "OK", {});
+  }
+  ReceiveMessageOptionMap GetCachedReceiveMessageOptions(const std::set<std::string>&) override { return {}; }
+  void GetBriefGroupInfo(const std::vector<std::string>&, BriefGroupInfoCallback cb) override {
+    std::move(cb).Run(0, "OK", {});
+  }
+  void SendMessage(std::unique_ptr<im::Message>, OwnedMessageCallback) override {}
+  void ModifyMessage(std::unique_ptr<im::Message>, OwnedMessageCallback) override {}
+  void GetC2CLastMessage(const std::string&, SharedMessageCallback cb) override { std::move(cb).Run(0, "OK", nullptr); }
+  void GetGroupLastMessage(const std::string&, SharedMessageCallback cb) override {
+    std::move(cb).Run(0, "OK", nullptr);
+  }
+  void GetLocalMessageList(const std::vector<im::MessageKey>&, LocalMessageListCallback cb) override {
+    std::move(cb).Run(0, "OK", {});
+  }
+};
+
+class NoCache : public ConversationQueryCacheDelegate {
+ public:
+  std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> GetCachedConversationList(
+      const std::vector<im::ConversationKey>&) override {
+    return {};
+  }
+};
+
+// One user's databases holding |count| conversations, and the components
+// over them. Built once per size, kept for the process.
+struct World {
+  explicit World(int count) {
+    auto env = std::make_shared<DefaultDatabaseEnvironment>();
+    env->SetEncryption({4, ""});
+    database = std::make_unique<Database>(env);
+    bool opened = false;
+    database->Init(dir.path(), kAppID, kUser,
+                   base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &opened));
+    tasks.RunUntil([&] { return opened; }, base::TimeDelta::FromSeconds(60));
+    user_config_database = std::make_unique<UserConfigMainDatabase>(database.get());
+    user_config.SetDatabase(user_config_database.get());
+    storage = std::make_shared<ConversationStorage>(database.get(), &user_config);
+    storage->Init();
+    std::vector<std::shared_ptr<im::Conversation>> rows;
+    for (int i = 1; i <= count; ++i) {
+      auto c = std::make_shared<im::Conversation>();
+      c->SetConversationKey(im::ConversationKey(i % 4 == 0 ? 2 : 1, "peer_" + std::to_string(i)));
+      c->active_time = static_cast<uint64_t>(i) | (i % 100 == 0 ? im::Conversation::kPlaceHeadBit : 0);
+      c->unread_message_count = static_cast<uint64_t>(i % 5);
+      c->mark_value = i % 7 == 0 ? 1 : 0;
+      if (i % 3 == 0) c->conversation_group_ids = {static_cast<uint64_t>(i % 10)};
+      rows.push_back(std::move(c));
+    }
+    storage->InsertConversationList(rows, true);
+    Drain();
+    supplement = std::make_shared<ConversationInfoSupplement>(&bus);
+    supplement->SetBriefUserInfoProvider(&providers);
+    supplement->SetBriefGroupInfoProvider(&providers);
+    supplement->SetMessageProvider(&providers);
+    query = std::make_unique<ConversationQuery>();
+    query->SetDelegate(&no_cache);
+    query->SetConversationInfoSupplement(supplement);
+    query->SetConversationStorage(storage);
+    // The peer reads the same file through a store of its own.
+    direct.SetEncryption({4, ""});
+    direct.Open(Database::UserDirectory(dir.path(), kAppID, kUser) + "im_pro.db", kAppID, kUser, nullptr, false);
+  }
+
+  void Drain() {
+    bool done = false;
+    storage->GetPinConversationList(base::BindOnce(
+        [](bool* done, int32_t, const std::string&, std::vector<std::shared_ptr<im::Conversation>>) { *done = true; },
+        &done));
+    tasks.RunUntil([&] { return done; }, base::TimeDelta::FromSeconds(120));
+  }
+
+  static World* Get(int count) {
+    static std::map<int, std::unique_ptr<World>> worlds;
+    auto& world = worlds[count];
+    if (!world) world = std::make_unique<World>(count);
+    return world.get();
+  }
+
+  base::test::TaskEnvironment tasks;
+  nerova::testing::TempDir dir;
+  std::unique_ptr<Database> database;
+  std::unique_ptr<UserConfigMainDatabase> user_config_database;
+  UserConfig user_config;
+  std::shared_ptr<ConversationStorage> storage;
+  NotifyCenter bus;
+  ImmediateProviders providers;
+  NoCache no_cache;
+  std::shared_ptr<ConversationInfoSupplement> supplement;
+  std::unique_ptr<ConversationQuery> query;
+  SqliteStore direct;
+};
+
+im::ConversationListFilter FirstPage() {
+  im::ConversationListFilter filter;
+  filter.count = 100;
+  return filter;
+}
+
+void BM_Page_ours(benchmark::State& state) {
+  World* world = World::Get(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    size_t listed = 0;
+    bool done = false;
+    world->query->GetConversationList(
+        FirstPage(), base::BindOnce(
+                         [](size_t* listed, bool* done, int32_t, const std::string&,
+                            std::vector<std::shared_ptr<im::Conversation>> list, uint64_t, bool) {
+                           *listed = list.size();
+                           *done = true;
+                         },
+                         &listed, &done));
+    world->tasks.RunUntil([&] { return done; });
+    if (listed != 100) state.SkipWithError("short page");
+  }
+}
+
+void BM_Page_peer(benchmark::State& state) {
+  World* world = World::Get(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DatabaseStatement statement = ConversationSql::SelectByFilter(FirstPage());
+    base::Value rows;
+    world->direct.AdvanceSelect(statement.sql, statement.values, &rows);
+    if (!rows.is_list() || rows.GetList().size() != 100) state.SkipWithError("short page");
+  }
+}
+
+std::set<im::ConversationListFilter> UnreadFilters() {
+  im::ConversationListFilter all;
+  im::ConversationListFilter c2c;
+  c2c.conversation_type = 1;
+  im::ConversationListFilter marked_in_group;
+  marked_in_group.mark_type = 1;
+  marked_in_group.conversation_group_id = 3;
+  return {all, c2c, marked_in_group};
+}
+
+void BM_Unread_ours(benchmark::State& state) {
+  World* world = World::Get(static_cast<int>(state.range(0)));
+  const std::set<im::ConversationListFilter> filters = UnreadFilters();
+  for (auto _ : state) {
+    bool done = false;
+    uint64_t total = 0;
+    world->storage->GetUnreadMessageCount(
+        filters, {}, {},
+        base::BindOnce(
+            [](bool* done, uint64_t* total, int32_t, const std::string&, const ConversationStorage::UnreadTotals& t) {
+              *total = t.begin()->second;
+              *done = true;
+            },
+            &done, &total));
+    world->tasks.RunUntil([&] { return done; });
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void BM_Unread_peer(benchmark::State& state) {
+  World* world = World::Get(static_cast<int>(state.range(0)));
+  const std::string sql =
+      "select sum(msg_unread), sum(case when type=1 then msg_unread else 0 end), "
+      "sum(case when (mark&1)!=0 and group_ids like '%|3|%' then msg_unread else 0 end) "
+      "from session where msg_unread>0 and (flag&5)==0;";
+  for (auto _ : state) {
+    base::Value rows;
+    world->direct.AdvanceSelect(sql, base::Value(base::Value::Type::LIST), &rows);
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+BENCHMARK(BM_Page_ours)->Name("page_of_100/ours")->ArgName("conversations")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Page_peer)->Name("page_of_100/peer")->ArgName("conversations")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Unread_ours)->Name("unread_total/ours")->ArgName("conversations")->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Unread_peer)->Name("unread_total/peer")->ArgName("conversations")->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return nerova::bench::RunWithRatios(argc, argv); }

@@ -1,0 +1,205 @@
+// The long connection's channels over loopback: request/answer round trips
+// through the packet processor and the QUIC channel ("ours") beside the TCP
+// channel ("peer") against the same local test service (an echo handler,
+// SSO packets of encrypt type 0), measured in the same run; and a QUIC
+// handshake (the channel's connect) beside a plain TCP connect (the TCP
+// channel's connect without its ping).
+//
+//   round_trip/<size>/{ours,peer}: one request in flight, answered before
+//     the next.
+//   connect/{ours,peer}: one connect, then the channel is closed.
+//
+// After the run: the rate of the QUIC channel as a fraction of the TCP
+// channel's (goal: >= 0.7 for small bodies, >= 0.5 for 1 MB) and the
+// handshake time beside the TCP connect.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <utility>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench/support/ratio_reporter.h"
+#include "core/model/settings/network_info.h"
+#include "core/network/channel/channel_factory.h"
+#include "core/network/packet/packet_processor.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/quic/channel/quic_channel.h"
+#include "core/storage/config/system_config.h"
+#include "platform/base/bind.h"
+#include "platform/net/ip_endpoint.h"
+#include "testing/server/test_quic_certificates.h"
+#include "testing/server/test_service.h"
+#include "testing/support/null_packet_processor_delegate.h"
+#include "testing/support/task_environment.h"
+
+namespace {
+
+constexpr int64_t kSizes[] = {100, 10 * 1024, 1000 * 1000};
+constexpr int kRepetitions = 5;
+
+nerova::testing::TestService& Service() {
+  static nerova::testing::TestService* service = [] {
+    auto* s = new nerova::testing::TestService();
+    s->SetRecordRequests(false);
+    s->RegisterHandler("bench.echo", [](nerova::testing::SsoRequest& r) {
+      return nerova::testing::SsoAnswer{0, "", std::move(r.body)};
+    });
+    s->Start();
+    quic::QuicClientConfig base;
+    base.trusted_ca_pem = nerova::testing::TestQuicCertificates::Default().ca_pem;
+    QuicChannel::SetClientConfigBase(base);
+    QuicChannel::Install();
+    SystemConfig* config = SystemConfig::GetInstance();
+    config->SetFileWriter([](const std::string&, std::string_view) { return true; });
+    im::NetworkInfo network;
+    network.network_status = 2;
+    config->SetNetworkInfo(network);
+    nerova::testing::TestUser user = s->user();
+    user.encrypt_type = 0;
+    s->SetUser(user);
+    config->SetLoginUserTicket(s->MakeLoginTicket());
+    return s;
+  }();
+  return *service;
+}
+
+// Runs the benchmark thread's loop (sockets and the tasks the channels
+// post) until |done| or a minute has passed.
+bool RunUntil(base::test::TaskEnvironment& env, const std::function<bool()>& done) {
+  return env.RunUntil(done, base::Seconds(60));
+}
+
+ChannelPtr Connect(base::test::TaskEnvironment& env, bool use_quic, bool skip_ping) {
+  ChannelPtr channel = ChannelFactory::GetInstance()->CreateChannel(use_quic, true);
+  channel->SetSkipPing(skip_ping);
+  bool done = false;
+  bool connected = false;
+  const uint16_t port = use_quic ? Service().quic_port() : Service().sso_port();
+  channel->Connect(net::IPEndPoint(net::IPAddress::IPv4Localhost(), port),
+                   base::BindOnce(
+                       [](bool* done, bool* out, uint32_t, bool, int32_t code, const std::string&) {
+                         *done = true;
+                         *out = code == 0;
+                       },
+                       &done, &connected));
+  RunUntil(env, [&] { return done; });
+  if (!connected) std::fprintf(stderr, "bench_quic: connect failed (quic %d)\n", use_quic ? 1 : 0);
+  return channel;
+}
+
+class ClientStack : public nerova::testing::NullPacketProcessorDelegate {
+ public:
+  explicit ClientStack(bool use_quic) {
+    Service();
+    channel_ = Connect(env_, use_quic, false);
+    processor_.SetDelegate(this);
+    processor_.SetChannel(channel_);
+  }
+  ~ClientStack() override {
+    processor_.Clear();
+    channel_->Close();
+    env_.RunUntilIdle();
+  }
+
+  void Exchange(const im::basic::NQCopyOnWriteBuffer& body) {
+    int answered = 0;
+    int failed = 0;
+    auto packet = std::make_unique<SsoPacket>();
+    packet->SetCommand("bench.echo");
+    packet->SetBody(body);
+    processor_.Send(std::move(packet),
+                    base::BindOnce(
+                        [](int* n, int* failures, int32_t code, const std::string&, im::basic::NQCopyOnWriteBuffer) {
+                          ++*n;
+                          if (code != 0) ++*failures;
+                        },
+                        &answered, &failed));
+    RunUntil(env_, [&] { return answered == 1; });
+    if (answered != 1 || failed != 0) std::fprintf(stderr, "bench_quic: request not answered\n");
+  }
+
+ private:
+  base::test::TaskEnvironment env_;
+  ChannelPtr channel_;
+  PacketProcessor processor_;
+};
+
+void RoundTrip(benchmark::State& state, bool use_quic) {
+  ClientStack client(use_quic);
+  const std::string bytes(static_cast<size_t>(state.range(0)), 'b');
+  const im::basic::NQCopyOnWriteBuffer body(bytes.data(), bytes.size());
+  for (auto _ : state) client.Exchange(body);
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void RoundTripOurs(benchmark::State& state) { RoundTrip(state, true); }
+void RoundTripPeer(benchmark::State& state) { RoundTrip(state, false); }
+
+void ConnectOnce(benchmark::State& state, bool use_quic) {
+  Service();
+  base::test::TaskEnvironment env;
+  for (auto _ : state) {
+    ChannelPtr channel = Connect(env, use_quic, /*skip_ping=*/true);
+    state.PauseTiming();
+    channel->Close();
+    channel.reset();
+    // Let the closed connection leave before the next one is made.
+    env.RunUntil([] { return false; }, base::Milliseconds(2));
+    state.ResumeTiming();
+  }
+}
+
+void ConnectOurs(benchmark::State& state) { ConnectOnce(state, true); }
+void ConnectPeer(benchmark::State& state) { ConnectOnce(state, false); }
+
+void Register() {
+  for (int64_t size : kSizes) {
+    const std::string name = "round_trip/" + std::to_string(size);
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> variants[] = {{"/ours", &RoundTripOurs}, {"/peer", &RoundTripPeer}};
+    for (const auto& [suffix, function] : variants) {
+      benchmark::RegisterBenchmark((name + suffix).c_str(), function)
+          ->Arg(size)
+          ->UseRealTime()
+          ->Repetitions(kRepetitions);
+    }
+  }
+  benchmark::RegisterBenchmark("connect/ours", ConnectOurs)->UseRealTime()->Iterations(50)->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("connect/peer", ConnectPeer)->UseRealTime()->Iterations(50)->Repetitions(kRepetitions);
+}
+
+}  // namespace
+
+class QuicReporter : public nerova::bench::RatioReporter {
+ public:
+  void Finalize() override {
+    RatioReporter::Finalize();
+    std::printf("\nrate of the QUIC channel as a fraction of the TCP channel's (goal: >= 0.7 small, >= 0.5 1 MB):\n");
+    for (int64_t size : kSizes) {
+      const std::string name = "round_trip/" + std::to_string(size);
+      const double ours = MedianByFunction(name + "/ours"), peer = MedianByFunction(name + "/peer");
+      if (ours > 0 && peer > 0) {
+        std::printf("  %-20s %5.2f  (QUIC %.0f round trips/s, TCP %.0f round trips/s)\n", name.c_str(), peer / ours,
+                    1e9 / ours, 1e9 / peer);
+      }
+    }
+    const double quic = MedianByFunction("connect/ours"), tcp = MedianByFunction("connect/peer");
+    if (quic > 0 && tcp > 0) {
+      std::printf("\nconnect: QUIC handshake %.0f us, TCP connect %.0f us (%.1fx)\n", quic / 1e3, tcp / 1e3,
+                  quic / tcp);
+    }
+  }
+};
+
+int main(int argc, char** argv) {
+  Register();
+  ::benchmark::Initialize(&argc, argv);
+  QuicReporter reporter;
+  ::benchmark::RunSpecifiedBenchmarks(&reporter);
+  ::benchmark::Shutdown();
+  return 0;
+}

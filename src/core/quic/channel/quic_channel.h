@@ -1,0 +1,123 @@
+// QuicChannel: the Channel that carries the long connection over QUIC. It
+// wraps one asynchronous QUIC client (one connection, one bidirectional
+// stream) and is that client's delegate. The channel switcher makes one for
+// every address entry marked QUIC (ChannelFactory, once Install has run);
+// the packet processor then writes and reads SSO packets through it as
+// through a TCP channel. There is no "OS.Hello" ping: the QUIC handshake
+// proves the server.
+//
+// Lives on the logic thread (the thread that made it), shared by its users.
+// The client calls the delegate operations on "quic_network"; all but two
+// are re-posted to the logic thread, bound to a weak pointer, before they
+// touch the channel. GetSendData (reads the pending buffer under the mutex)
+// and OnStatistics (only logs) answer there at once.
+//
+// The process-wide client context is made by the first channel and kept for
+// the life of the process.
+#ifndef NEROVA_CORE_QUIC_CHANNEL_QUIC_CHANNEL_H_
+#define NEROVA_CORE_QUIC_CHANNEL_QUIC_CHANNEL_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/model/settings/network_interface.h"
+#include "core/network/channel/channel.h"
+#include "core/quic/client/quic_client_config.h"
+#include "platform/base/one_shot_timer.h"
+#include "platform/base/scoped_refptr.h"
+#include "platform/base/single_thread_task_runner.h"
+#include "platform/base/weak_ptr.h"
+#include "platform/net/drainable_io_buffer.h"
+#include "platform/net/ip_endpoint.h"
+
+namespace quic {
+class SarvekLiveAsyncQuicClientImpl;
+class SarvekLiveNetClientContext;
+}  // namespace quic
+
+class QuicChannel : public Channel {
+ public:
+  static constexpr int kConnectTimeoutSeconds = 10;
+  static constexpr uint32_t kIdleTimeoutSeconds = 240;
+  static constexpr uint32_t kHandshakeTimeoutSeconds = 10;
+
+  // Installs the QUIC channel creator into ChannelFactory's instance.
+  static void Install();
+  // The configuration the process-wide context is built with: the
+  // defaults with a 10 s handshake limit and "TLPR", plus |base|'s trust
+  // and host settings.
+  static quic::QuicClientConfig MakeClientConfig(const quic::QuicClientConfig& base = quic::QuicClientConfig());
+  // Before the first channel: the trust and host settings of the context
+  // (tests give the test CA). Ignored once the context exists.
+  static void SetClientConfigBase(const quic::QuicClientConfig& base);
+  // Whether the client may bind one socket per network, from the dual-socket
+  // control bits and the network type.
+  static bool IsDualSocketEnabled(uint32_t control_bits, int32_t network_type, bool both_interfaces_valid);
+
+  static std::shared_ptr<QuicChannel> Create(uint32_t channel_id);
+  ~QuicChannel() override;
+
+  // Channel.
+  void SetDelegate(ChannelDelegate* delegate) override { delegate_ = delegate; }
+  void Connect(const net::IPEndPoint& end_point, ConnectCallback callback) override;
+  bool IsConnected() const override { return connected_; }
+  void Close() override;
+  void TryWrite() override;
+  uint32_t GetChannelID() const override { return channel_id_; }
+  net::IPAddress GetServerAddress() const override { return end_point_.address(); }
+  uint16_t GetPort() const override { return end_point_.port(); }
+  void SetSkipPing(bool) override {}
+
+  // The statistics log line of one connection end.
+  static std::string StatisticsText(const std::map<std::string, std::string>& statistics);
+
+ private:
+  // The client's delegate: a small object shared with the client that posts
+  // every call to the channel on the logic thread (bound to a weak
+  // pointer), so the channel itself is only ever touched, and destroyed,
+  // there. It answers GetSendData from the send state it shares with the
+  // channel.
+  class ClientDelegate;
+  // The bytes taken from the delegate and not yet written, shared with the
+  // client's delegate under its mutex.
+  struct SendState {
+    std::mutex mutex;
+    scoped_refptr<net::DrainableIOBuffer> pending;  // guarded by mutex
+  };
+
+  explicit QuicChannel(uint32_t channel_id);
+
+  void OnBindNetworkTask(int wifi_result, int cellular_result);
+  void OnConnectEndTask(int result, uint64_t connection_id, uint32_t stream_id);
+  void OnWriteCompleteTask(int result);
+  void OnDataAvailableTask(int length, std::string bytes);
+  void OnClosedTask(int reason, int source, uint64_t connection_id, uint32_t stream_id);
+  void NotifyConnectResult(int32_t code, const std::string& message, uint64_t connection_id, uint32_t stream_id);
+  void NotifyReadWriteError(int32_t code, const std::string& message);
+  void NotifyNetError(int net_error);
+  void OnConnectTimeout();
+
+  const uint32_t channel_id_;
+  bool connected_ = false;
+  ChannelDelegate* delegate_ = nullptr;
+  net::IPEndPoint end_point_;
+  quic::SarvekLiveAsyncQuicClientImpl* client_ = nullptr;
+  im::NetworkInterface wifi_interface_;
+  im::NetworkInterface cellular_interface_;
+  bool bind_reported_ = false;
+  int32_t wifi_bind_error_ = 0;
+  int32_t cellular_bind_error_ = 0;
+  base::OneShotTimer connect_timer_;
+  uint64_t connect_start_ms_ = 0;
+  ConnectCallback connect_callback_;
+  const scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
+  const std::shared_ptr<SendState> send_;
+  std::shared_ptr<ClientDelegate> client_delegate_;
+
+  base::WeakPtrFactory<QuicChannel> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_QUIC_CHANNEL_QUIC_CHANNEL_H_

@@ -1,0 +1,97 @@
+#include "core/quic/session/quic_client_data_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/quic/session/quic_client_session.h"
+#include "platform/net/net_errors.h"
+
+namespace quic {
+
+QuicClientDataStream::QuicClientDataStream(int64_t id, QuicClientSession* session) : id_(id), session_(session) {}
+
+QuicClientDataStream::~QuicClientDataStream() = default;
+
+int QuicClientDataStream::WriteStreamData(const char* data, size_t length, bool fin,
+                                          net::CompletionOnceCallback callback) {
+  if (length > 0) {
+    chunks_.push_back(Chunk{write_offset_, std::string(data, length)});
+    write_offset_ += length;
+  }
+  if (fin) fin_requested_ = true;
+  session_->WritePackets();
+  if (!HasUnsentData()) return net::OK;
+  write_callback_ = std::move(callback);
+  return net::ERR_IO_PENDING;
+}
+
+const uint8_t* QuicClientDataStream::unsent_data(size_t* length) const {
+  for (const Chunk& chunk : chunks_) {
+    const uint64_t end = chunk.offset + chunk.bytes.size();
+    if (sent_offset_ < end) {
+      const size_t skip = static_cast<size_t>(sent_offset_ - chunk.offset);
+      *length = chunk.bytes.size() - skip;
+      return reinterpret_cast<const uint8_t*>(chunk.bytes.data()) + skip;
+    }
+  }
+  *length = 0;
+  return nullptr;
+}
+
+void QuicClientDataStream::OnSent(size_t length, bool fin) {
+  sent_offset_ += length;
+  if (fin) fin_sent_ = true;
+}
+
+void QuicClientDataStream::OnAcked(uint64_t offset, uint64_t length) {
+  acked_offset_ = std::max(acked_offset_, offset + length);
+  while (!chunks_.empty() && chunks_.front().offset + chunks_.front().bytes.size() <= acked_offset_) {
+    chunks_.pop_front();
+  }
+}
+
+void QuicClientDataStream::OnCanWrite() {
+  if (!HasUnsentData() && !write_callback_.is_null()) std::move(write_callback_).Run(net::OK);
+}
+
+void QuicClientDataStream::OnStreamData(const uint8_t* data, size_t length, bool fin) {
+  if (recv_pos_ > 0 && recv_pos_ >= received_.size() / 2) {
+    received_.erase(0, recv_pos_);
+    recv_pos_ = 0;
+  }
+  received_.append(reinterpret_cast<const char*>(data), length);
+  if (fin) fin_received_ = true;
+}
+
+int QuicClientDataStream::Read(char* buffer, int length) {
+  const size_t available = received_.size() - recv_pos_;
+  if (available == 0) return fin_received_ ? 0 : net::ERR_IO_PENDING;
+  const size_t n = std::min(available, static_cast<size_t>(std::max(length, 0)));
+  std::memcpy(buffer, received_.data() + recv_pos_, n);
+  recv_pos_ += n;
+  if (recv_pos_ == received_.size()) {
+    received_.clear();
+    recv_pos_ = 0;
+  }
+  session_->OnStreamConsumed(id_, n);
+  return static_cast<int>(n);
+}
+
+void QuicClientDataStream::NotifyDataAvailable() {
+  if ((HasBytesToRead() || fin_received_) && delegate_ != nullptr) delegate_->OnDataAvailable();
+}
+
+void QuicClientDataStream::OnStreamClosed() {
+  Delegate* delegate = std::exchange(delegate_, nullptr);
+  write_callback_.Reset();
+  if (delegate != nullptr) delegate->OnClosed(kStreamClosedError, 0);
+}
+
+void QuicClientDataStream::OnConnectionClosed(int error, int source) {
+  Delegate* delegate = std::exchange(delegate_, nullptr);
+  write_callback_.Reset();
+  if (delegate != nullptr) delegate->OnClosed(error, source);
+}
+
+}  // namespace quic

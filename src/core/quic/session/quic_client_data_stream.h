@@ -1,0 +1,97 @@
+// QuicClientDataStream: the bidirectional stream that one asynchronous
+// client reads and writes on its session's connection. Bytes written are
+// copied and kept until the peer acknowledges them (the connection may send
+// them again); bytes received wait in the stream until the client reads
+// them, and the connection's flow-control window is opened only as they are
+// read, so what waits here is bounded by that window.
+//
+// Owned by its session; used on "quic_network". The delegate (the client)
+// is told of data (OnDataAvailable) and of the end (OnClosed: -105 and
+// source 0 when the stream alone ended, the connection's error and source 1
+// or 2 when the connection closed), after which the stream forgets it.
+#ifndef NEROVA_CORE_QUIC_SESSION_QUIC_CLIENT_DATA_STREAM_H_
+#define NEROVA_CORE_QUIC_SESSION_QUIC_CLIENT_DATA_STREAM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/net/completion_once_callback.h"
+
+namespace quic {
+
+class QuicClientSession;
+
+class QuicClientDataStream {
+ public:
+  // Close reason of a stream that ended while its connection stays open.
+  static constexpr int kStreamClosedError = -105;
+
+  class Delegate {
+   public:
+    virtual void OnDataAvailable() = 0;
+    // |source|: 0 the stream itself, 1 this side closed the connection, 2
+    // the peer did.
+    virtual void OnClosed(int error, int source) = 0;
+    virtual ~Delegate() = default;
+  };
+
+  QuicClientDataStream(int64_t id, QuicClientSession* session);
+  QuicClientDataStream(const QuicClientDataStream&) = delete;
+  QuicClientDataStream& operator=(const QuicClientDataStream&) = delete;
+  ~QuicClientDataStream();
+
+  int64_t id() const { return id_; }
+  void SetDelegate(Delegate* delegate) { delegate_ = delegate; }
+
+  // Copies the bytes for sending. 0 when they all went into packets at once;
+  // else ERR_IO_PENDING, and |callback| runs with 0 once they have.
+  int WriteStreamData(const char* data, size_t length, bool fin, net::CompletionOnceCallback callback);
+  // Bytes copied, ERR_IO_PENDING when none wait, 0 at the end of the stream.
+  int Read(char* buffer, int length);
+
+  // Session side.
+  void OnStreamData(const uint8_t* data, size_t length, bool fin);
+  void OnAcked(uint64_t offset, uint64_t length);
+  // The unsent bytes (after the last call to OnSent).
+  bool HasUnsentData() const { return sent_offset_ < write_offset_; }
+  bool fin_pending() const { return fin_requested_ && !fin_sent_; }
+  const uint8_t* unsent_data(size_t* length) const;
+  void OnSent(size_t length, bool fin);
+  // After the session wrote packets: completes a write whose bytes all went.
+  void OnCanWrite();
+  bool HasBytesToRead() const { return recv_pos_ < received_.size(); }
+  void NotifyDataAvailable();
+  void OnStreamClosed();
+  void OnConnectionClosed(int error, int source);
+  size_t unacked_bytes() const { return static_cast<size_t>(write_offset_ - acked_offset_); }
+
+ private:
+  struct Chunk {
+    uint64_t offset;
+    std::string bytes;
+  };
+
+  const int64_t id_;
+  QuicClientSession* const session_;
+  Delegate* delegate_ = nullptr;
+
+  // Written bytes not yet acknowledged; chunks never move in the deque, so
+  // the connection may keep pointers into them until they are acknowledged.
+  std::deque<Chunk> chunks_;
+  uint64_t write_offset_ = 0;
+  uint64_t sent_offset_ = 0;
+  uint64_t acked_offset_ = 0;
+  bool fin_requested_ = false;
+  bool fin_sent_ = false;
+  net::CompletionOnceCallback write_callback_;
+
+  std::string received_;
+  size_t recv_pos_ = 0;
+  bool fin_received_ = false;
+};
+
+}  // namespace quic
+
+#endif  // NEROVA_CORE_QUIC_SESSION_QUIC_CLIENT_DATA_STREAM_H_

@@ -1,0 +1,40 @@
+// QuicClientSocket: the datagram socket under one QUIC connection, as the
+// session, the packet reader and the packet writer see it. Two kinds:
+// QuicUdpSocket (one connected UDP socket) and DualNetworkUdpSocket (one
+// socket per network, every datagram sent on both). Made by
+// QuicSocketFactory, owned by the session, used on "quic_network" only.
+// Read and Write keep the contract of net::UDPSocket: a result at once, or
+// ERR_IO_PENDING and the callback later on this thread.
+#ifndef NEROVA_CORE_QUIC_SOCKET_QUIC_CLIENT_SOCKET_H_
+#define NEROVA_CORE_QUIC_SOCKET_QUIC_CLIENT_SOCKET_H_
+
+#include <cstdint>
+
+#include "platform/net/completion_once_callback.h"
+#include "platform/net/io_buffer.h"
+#include "platform/net/ip_endpoint.h"
+
+namespace quic {
+
+class QuicClientSocket {
+ public:
+  virtual ~QuicClientSocket() = default;
+
+  virtual void Close() = 0;
+  virtual int GetPeerAddress(net::IPEndPoint* address) const = 0;
+  virtual int GetLocalAddress(net::IPEndPoint* address) const = 0;
+  // ERR_NOT_IMPLEMENTED where the platform has no such option.
+  virtual int SetDoNotFragment() = 0;
+  virtual int Connect(const net::IPEndPoint& address) = 0;
+  virtual bool IsBoundToNetworks() const = 0;
+  virtual int GetWifiBindResult() const = 0;
+  virtual int GetCellularBindResult() const = 0;
+  virtual int Read(net::IOBuffer* buf, int buf_len, net::CompletionOnceCallback callback) = 0;
+  virtual int Write(net::IOBuffer* buf, int buf_len, net::CompletionOnceCallback callback) = 0;
+  virtual int SetReceiveBufferSize(int32_t size) = 0;
+  virtual int SetSendBufferSize(int32_t size) = 0;
+};
+
+}  // namespace quic
+
+#endif  // NEROVA_CORE_QUIC_SOCKET_QUIC_CLIENT_SOCKET_H_

@@ -1,0 +1,43 @@
+// QuicUdpSocket: a QuicClientSocket over one connected net::UDPSocket, the
+// plain kind used when no per-network binding is asked for. Lives on
+// "quic_network", owned by its session.
+#ifndef NEROVA_CORE_QUIC_SOCKET_QUIC_UDP_SOCKET_H_
+#define NEROVA_CORE_QUIC_SOCKET_QUIC_UDP_SOCKET_H_
+
+#include "core/quic/socket/quic_client_socket.h"
+#include "platform/net/udp_socket.h"
+
+namespace quic {
+
+class QuicUdpSocket : public QuicClientSocket {
+ public:
+  QuicUdpSocket() = default;
+  QuicUdpSocket(const QuicUdpSocket&) = delete;
+  QuicUdpSocket& operator=(const QuicUdpSocket&) = delete;
+  ~QuicUdpSocket() override = default;
+
+  void Close() override { socket_.Close(); }
+  int GetPeerAddress(net::IPEndPoint* address) const override { return socket_.GetPeerAddress(address); }
+  int GetLocalAddress(net::IPEndPoint* address) const override { return socket_.GetLocalAddress(address); }
+  int SetDoNotFragment() override;
+  // Opens the socket for the address's family and connects it.
+  int Connect(const net::IPEndPoint& address) override;
+  bool IsBoundToNetworks() const override { return false; }
+  int GetWifiBindResult() const override { return 0; }
+  int GetCellularBindResult() const override { return 0; }
+  int Read(net::IOBuffer* buf, int buf_len, net::CompletionOnceCallback callback) override {
+    return socket_.Read(buf, buf_len, std::move(callback));
+  }
+  int Write(net::IOBuffer* buf, int buf_len, net::CompletionOnceCallback callback) override {
+    return socket_.Write(buf, buf_len, std::move(callback));
+  }
+  int SetReceiveBufferSize(int32_t size) override { return socket_.SetReceiveBufferSize(size); }
+  int SetSendBufferSize(int32_t size) override { return socket_.SetSendBufferSize(size); }
+
+ private:
+  net::UDPSocket socket_;
+};
+
+}  // namespace quic
+
+#endif  // NEROVA_CORE_QUIC_SOCKET_QUIC_UDP_SOCKET_H_

@@ -1,0 +1,36 @@
+// QuicConnectionStatsVisitor: counts what happens on one session's
+// connection into the session's statistics record: packets sent, PINGs
+// sent, packets declared lost, stateless resets received, the negotiated
+// version, the round-trip time; and logs the congestion control chosen when
+// the configuration is applied. Owned by the session; "quic_network".
+#ifndef NEROVA_CORE_QUIC_STATS_QUIC_CONNECTION_STATS_VISITOR_H_
+#define NEROVA_CORE_QUIC_STATS_QUIC_CONNECTION_STATS_VISITOR_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "core/quic/client/quic_client_config.h"
+#include "core/quic/stats/quic_connection_stats_record.h"
+
+namespace quic {
+
+class QuicConnectionStatsVisitor {
+ public:
+  explicit QuicConnectionStatsVisitor(QuicConnectionStatsRecord* record) : record_(record) {}
+
+  void OnPacketSent() { ++record_->packet_count; }
+  void OnPingSent() { ++record_->ping_count; }
+  void OnPacketsLost(int32_t count) { record_->lost_count += count; }
+  void OnStatelessResetReceived() { ++record_->reset_count; }
+  void OnVersionNegotiated(uint32_t version) { record_->version = static_cast<int32_t>(version); }
+  void OnRttUpdated(int64_t rtt_ms) { record_->latest_rtt_ms = rtt_ms; }
+  // Logs the congestion control that the connection options choose.
+  void OnConfigApplied(const std::vector<QuicTag>& client_options);
+
+ private:
+  QuicConnectionStatsRecord* const record_;
+};
+
+}  // namespace quic
+
+#endif  // NEROVA_CORE_QUIC_STATS_QUIC_CONNECTION_STATS_VISITOR_H_

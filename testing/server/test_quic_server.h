@@ -1,0 +1,102 @@
+// TestQuicServer: the QUIC side of the test service (IETF QUIC v1 on ngtcp2,
+// TLS 1.3 through GnuTLS with a test certificate). It accepts clients on a
+// loopback UDP port and carries each client stream over a TCP connection to
+// the service's own SSO port, so every request, answer and push of the TCP
+// side works the same over QUIC. A stream's bytes are not read or changed.
+//
+//   TestQuicServer quic(service.sso_port(), TestQuicCertificates::Default());
+//   ASSERT_TRUE(quic.Start());   // clients connect to 127.0.0.1:quic.port()
+//
+// Runs on its own thread (one asio::io_context); the public methods may be
+// called from any thread. Faults apply to what happens afterwards.
+#ifndef NEROVA_TESTING_SERVER_TEST_QUIC_SERVER_H_
+#define NEROVA_TESTING_SERVER_TEST_QUIC_SERVER_H_
+
+#include <gnutls/gnutls.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <optional>
+#include <thread>
+
+#include <asio.hpp>
+
+#include "testing/server/test_quic_certificates.h"
+
+namespace nerova::testing {
+
+class QuicServerConnection;
+
+class TestQuicServer {
+ public:
+  // |sso_port|: the TCP port streams are carried to. |self_signed| serves
+  // the certificate that no CA vouches for.
+  TestQuicServer(uint16_t sso_port, const TestQuicCertificates& certificates, bool self_signed = false);
+  TestQuicServer(const TestQuicServer&) = delete;
+  TestQuicServer& operator=(const TestQuicServer&) = delete;
+  ~TestQuicServer();
+
+  bool Start();
+  void Stop();
+  uint16_t port() const { return port_; }
+
+  // Faults.
+  // Receive datagrams and drop them (a server that never answers).
+  void SetDropDatagrams(bool on) { drop_datagrams_ = on; }
+  // After this many bytes of a stream reached the client, reset the stream
+  // (0: never).
+  void SetResetStreamAfterBytes(size_t bytes) { reset_stream_after_ = bytes; }
+  // After this many bytes of a stream reached the client, close the
+  // connection (0: never).
+  void SetCloseConnectionAfterBytes(size_t bytes) { close_connection_after_ = bytes; }
+
+  size_t connections_accepted() const { return connections_accepted_; }
+  size_t resumed_handshakes() const { return resumed_handshakes_; }
+  size_t open_connections() const { return open_connections_; }
+
+  // Connection side (the server's thread).
+  asio::io_context& io() { return io_; }
+  uint16_t sso_port() const { return sso_port_; }
+  gnutls_certificate_credentials_t credentials() const { return credentials_; }
+  const gnutls_datum_t* ticket_key() const { return &ticket_key_; }
+  size_t reset_stream_after() const { return reset_stream_after_; }
+  size_t close_connection_after() const { return close_connection_after_; }
+  void SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to);
+  void AddConnectionId(const std::string& cid, const std::shared_ptr<QuicServerConnection>& connection);
+  void RemoveConnection(QuicServerConnection* connection);
+  void OnHandshakeResumed() { ++resumed_handshakes_; }
+
+ private:
+  void Receive();
+  void OnDatagram(size_t length);
+
+  const uint16_t sso_port_;
+  asio::io_context io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  asio::ip::udp::socket socket_;
+  asio::ip::udp::endpoint sender_;
+  std::array<uint8_t, 65536> buffer_{};
+  std::thread thread_;
+  std::atomic<uint16_t> port_{0};
+  gnutls_certificate_credentials_t credentials_ = nullptr;
+  gnutls_datum_t ticket_key_{nullptr, 0};
+
+  // Server thread only: connections by every connection id they answer to.
+  std::map<std::string, std::shared_ptr<QuicServerConnection>> connections_;
+
+  std::atomic<bool> drop_datagrams_{false};
+  std::atomic<size_t> reset_stream_after_{0};
+  std::atomic<size_t> close_connection_after_{0};
+  std::atomic<size_t> connections_accepted_{0};
+  std::atomic<size_t> resumed_handshakes_{0};
+  std::atomic<size_t> open_connections_{0};
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_TEST_QUIC_SERVER_H_

@@ -1,0 +1,279 @@
+// The asynchronous QUIC client against the QUIC side of the local test
+// service over 127.0.0.1, on a real "quic_network" thread: connect, a ping
+// round trip on the stream, racing past a silent address, certificate
+// checks, a server that ends the stream or the connection mid-packet, the
+// statistics, and resumption from the disk cache.
+#include "core/quic/client/sarvek_live_async_quic_client_impl.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <asio.hpp>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/quic/client/sarvek_live_net_client_context.h"
+#include "core/quic/quic_error_codes.h"
+#include "testing/server/test_quic_certificates.h"
+#include "testing/server/test_quic_server.h"
+#include "testing/server/test_service.h"
+#include "tests/quic/recording_quic_delegate.h"
+
+namespace {
+
+using nerova::testing::TestQuicCertificates;
+using nerova::testing::TestQuicServer;
+using nerova::testing::TestService;
+using quic::SarvekLiveAsyncQuicClientImpl;
+using quic::SarvekLiveNetClientContext;
+
+std::string HelloFrame() {
+  SsoPacket ping(/*use_light_head=*/true);
+  ping.SetCommand("OS.Hello");
+  im::basic::NQCopyOnWriteBuffer bytes;
+  EXPECT_TRUE(ping.Pack(&bytes));
+  return std::string(reinterpret_cast<const char*>(bytes.cdata()), bytes.size());
+}
+
+// A whole frame: at least the length field and exactly the length it names.
+bool IsWholeFrame(const std::string& bytes) {
+  if (bytes.size() < 4) return false;
+  const uint32_t length = (static_cast<uint32_t>(static_cast<uint8_t>(bytes[0])) << 24) |
+                          (static_cast<uint32_t>(static_cast<uint8_t>(bytes[1])) << 16) |
+                          (static_cast<uint32_t>(static_cast<uint8_t>(bytes[2])) << 8) |
+                          static_cast<uint32_t>(static_cast<uint8_t>(bytes[3]));
+  return bytes.size() == length;
+}
+
+quic::QuicClientConfig TestConfig() {
+  quic::QuicClientConfig config;
+  config.trusted_ca_pem = TestQuicCertificates::Default().ca_pem;
+  return config;
+}
+
+// One context and one client with its recording delegate; the client is
+// released (and so destroyed on "quic_network") before the context goes.
+class ClientHarness {
+ public:
+  explicit ClientHarness(const quic::QuicClientConfig& config) : context_(config) {
+    EXPECT_TRUE(context_.Start());
+    client_ = context_.CreateAsyncClient(delegate_, true);
+  }
+  ~ClientHarness() { context_.ReleaseAsyncClient(client_); }
+
+  SarvekLiveAsyncQuicClientImpl* client() { return client_; }
+  RecordingQuicDelegate& delegate() { return *delegate_; }
+
+  bool WaitConnectEnd() {
+    return delegate_->Wait([this] { return !delegate_->connect_results_locked().empty(); });
+  }
+  bool WaitClose() {
+    return delegate_->Wait([this] { return delegate_->close_reason_locked() != RecordingQuicDelegate::kNone; });
+  }
+  // Sends a ping and waits for the whole reply.
+  bool PingRoundTrip() {
+    delegate_->Send(HelloFrame());
+    client_->TriggerWrite();
+    return delegate_->Wait([this] { return IsWholeFrame(delegate_->received_locked()); });
+  }
+
+ private:
+
+  SarvekLiveNetClientContext context_;
+  std::shared_ptr<RecordingQuicDelegate> delegate_ = std::make_shared<RecordingQuicDelegate>();
+  SarvekLiveAsyncQuicClientImpl* client_ = nullptr;
+};
+
+class QuicClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(service_.Start()); }
+  TestService service_;
+};
+
+TEST_F(QuicClientTest, ConnectsCarriesAPingAndReportsTheCloseWithStatistics) {
+  ClientHarness harness(TestConfig());
+  harness.client()->Connect("127.0.0.1", service_.quic_port());
+  ASSERT_TRUE(harness.WaitConnectEnd());
+  EXPECT_EQ(harness.delegate().connect_results(), std::vector<int>{0});
+  EXPECT_TRUE(harness.delegate().bind_results().empty());  // a plain socket binds nothing
+
+  ASSERT_TRUE(harness.PingRoundTrip());
+  EXPECT_EQ(service_.pings_seen(), 1u);
+
+  harness.client()->CloseConn();
+  ASSERT_TRUE(harness.WaitClose());
+  EXPECT_EQ(harness.delegate().close_reason(), quic::QUIC_CONNECTION_CANCELLED);
+  EXPECT_EQ(harness.delegate().close_source(), 1);
+  EXPECT_EQ(harness.delegate().events(), (std::vector<std::string>{"statistics", "close"}));
+  const auto statistics = harness.delegate().statistics();
+  EXPECT_EQ(statistics.size(), 16u);
+  EXPECT_EQ(statistics.at("conn_errcode"), "0");
+  EXPECT_EQ(statistics.at("data_pending_nums"), "1");
+  EXPECT_EQ(statistics.at("conn_close_reason"), "70");
+  EXPECT_EQ(statistics.at("ip"), "127.0.0.1");
+  EXPECT_EQ(statistics.at("port"), std::to_string(service_.quic_port()));
+  EXPECT_EQ(statistics.at("host"), quic::kDefaultQuicServerHostName);
+  EXPECT_EQ(statistics.at("quic_version"), "1");
+  EXPECT_EQ(statistics.at("public_rest_packet_nums"), "0");
+  EXPECT_EQ(statistics.at("rtt_list_str"), "");
+  EXPECT_GT(std::stoi(statistics.at("total_packets_nums")), 0);
+  // The round-trip time in milliseconds, not an error code: small on loopback.
+  EXPECT_GE(std::stoi(statistics.at("lastest_update_rtt")), 0);
+  EXPECT_LT(std::stoi(statistics.at("lastest_update_rtt")), 1000);
+}
+
+TEST_F(QuicClientTest, AnAddressListWithoutAValidEntryFailsAtOnce) {
+  for (const std::vector<std::string>& list :
+       {std::vector<std::string>{}, std::vector<std::string>{"127.0.0.1", "1.2.3.4*5*6", "127.0.0.1*0",
+                                                             "127.0.0.1*99999", "127.0.0.1*port"}}) {
+    ClientHarness harness(TestConfig());
+    harness.client()->ComplexConnect(list);
+    // Reported on the caller's thread, before the call returns.
+    EXPECT_EQ(harness.delegate().connect_results(), std::vector<int>{-2}) << list.size();
+  }
+}
+
+TEST_F(QuicClientTest, SpacesAroundTheAddressAndPortAreAccepted) {
+  ClientHarness harness(TestConfig());
+  harness.client()->ComplexConnect({"bad entry", " 127.0.0.1 * " + std::to_string(service_.quic_port()) + " "});
+  ASSERT_TRUE(harness.WaitConnectEnd());
+  EXPECT_EQ(harness.delegate().connect_results(), std::vector<int>{0});
+}
+
+TEST_F(QuicClientTest, RefusesAServerWhoseCertificateDoesNotVerify) {
+  struct Case {
+    const char* name;
+    bool self_signed;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"self-signed certificate", true, quic::kDefaultQuicServerHostName},
+      {"certificate for another host", false, "other.nerova.test"},
+  };
+  for (const Case& c : cases) {
+    TestQuicServer server(service_.sso_port(), TestQuicCertificates::Default(), c.self_signed);
+    ASSERT_TRUE(server.Start());
+    quic::QuicClientConfig config = TestConfig();
+    config.server_host_name = c.host;
+    ClientHarness harness(config);
+    harness.client()->Connect("127.0.0.1", server.port());
+    ASSERT_TRUE(harness.WaitConnectEnd()) << c.name;
+    EXPECT_EQ(harness.delegate().connect_results(), std::vector<int>{-2}) << c.name;
+    harness.client()->CloseConn();
+    ASSERT_TRUE(harness.WaitClose()) << c.name;
+    EXPECT_EQ(harness.delegate().statistics().at("conn_errcode"), std::to_string(quic::QUIC_PROOF_INVALID)) << c.name;
+    EXPECT_EQ(service_.pings_seen(), 0u);
+  }
+}
+
+TEST_F(QuicClientTest, AServerThatEndsTheStreamOrTheConnectionMidPacket) {
+  struct Case {
+    const char* name;
+    bool reset_stream;
+    int reason;
+    int source;
+  };
+  const Case cases[] = {
+      {"stream reset", true, quic::QuicClientDataStream::kStreamClosedError, 0},
+      {"connection closed", false, quic::QUIC_PEER_GOING_AWAY, 2},
+  };
+  for (const Case& c : cases) {
+    TestQuicServer server(service_.sso_port(), TestQuicCertificates::Default());
+    ASSERT_TRUE(server.Start());
+    if (c.reset_stream) {
+      server.SetResetStreamAfterBytes(10);
+    } else {
+      server.SetCloseConnectionAfterBytes(10);
+    }
+    ClientHarness harness(TestConfig());
+    harness.client()->Connect("127.0.0.1", server.port());
+    ASSERT_TRUE(harness.WaitConnectEnd()) << c.name;
+    harness.delegate().Send(HelloFrame());
+    harness.client()->TriggerWrite();
+    ASSERT_TRUE(harness.WaitClose()) << c.name;
+    EXPECT_EQ(harness.delegate().close_reason(), c.reason) << c.name;
+    EXPECT_EQ(harness.delegate().close_source(), c.source) << c.name;
+    // Never a whole reply: at most the bytes before the cut.
+    EXPECT_LE(harness.delegate().received().size(), 10u) << c.name;
+  }
+}
+
+TEST_F(QuicClientTest, TwoClientsOfOneAddressShareAConnectionAndCloseOnlyTheirOwnStreams) {
+  SarvekLiveNetClientContext context(TestConfig());
+  ASSERT_TRUE(context.Start());
+  EXPECT_FALSE(context.Start());  // started once; nothing changes
+  auto first = std::make_shared<RecordingQuicDelegate>();
+  auto second = std::make_shared<RecordingQuicDelegate>();
+  SarvekLiveAsyncQuicClientImpl* a = context.CreateAsyncClient(first, true);
+  SarvekLiveAsyncQuicClientImpl* b = context.CreateAsyncClient(second, true);
+  a->Connect("127.0.0.1", service_.quic_port());
+  ASSERT_TRUE(first->Wait([&] { return !first->connect_results_locked().empty(); }));
+  b->Connect("127.0.0.1", service_.quic_port());
+  ASSERT_TRUE(second->Wait([&] { return !second->connect_results_locked().empty(); }));
+  EXPECT_EQ(first->connect_results(), std::vector<int>{0});
+  EXPECT_EQ(second->connect_results(), std::vector<int>{0});
+  EXPECT_EQ(service_.quic().connections_accepted(), 1u);
+  EXPECT_NE(first->stream_id(), second->stream_id());
+
+  // Closing the first ends its stream only; the second still talks.
+  a->CloseConn();
+  ASSERT_TRUE(first->Wait([&] { return first->close_reason_locked() != RecordingQuicDelegate::kNone; }));
+  EXPECT_EQ(first->close_reason(), quic::QuicClientDataStream::kStreamClosedError);
+  EXPECT_EQ(first->close_source(), 0);
+  second->Send(HelloFrame());
+  b->TriggerWrite();
+  ASSERT_TRUE(second->Wait([&] { return IsWholeFrame(second->received_locked()); }));
+  EXPECT_EQ(second->close_reason(), RecordingQuicDelegate::kNone);
+  // The last stream's close takes the connection with it.
+  b->CloseConn();
+  ASSERT_TRUE(second->Wait([&] { return second->close_reason_locked() != RecordingQuicDelegate::kNone; }));
+  EXPECT_EQ(second->close_reason(), quic::QUIC_CONNECTION_CANCELLED);
+  context.ReleaseAsyncClient(a);
+  context.ReleaseAsyncClient(b);
+}
+
+TEST_F(QuicClientTest, ResumesTheTlsSessionFromTheDiskCacheWhenItIsOn) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("quic_cache_test_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(directory);
+  quic::QuicClientConfig config = TestConfig();
+  config.store_server_configs_in_disk_cache = true;
+  config.disk_cache_directory = directory.string();
+  const std::filesystem::path file = directory / "quic" / "diskcache" /
+                                     ("https_" + std::string(quic::kDefaultQuicServerHostName) + "_" +
+                                      std::to_string(service_.quic_port()));
+  {
+    ClientHarness first(config);
+    first.client()->Connect("127.0.0.1", service_.quic_port());
+    ASSERT_TRUE(first.WaitConnectEnd());
+    ASSERT_TRUE(first.PingRoundTrip());  // the ticket comes after the handshake
+    EXPECT_FALSE(first.client()->session_resumed());
+  }
+  ASSERT_TRUE(std::filesystem::exists(file));
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  {
+    ClientHarness second(config);
+    second.client()->Connect("127.0.0.1", service_.quic_port());
+    ASSERT_TRUE(second.WaitConnectEnd());
+    EXPECT_EQ(second.delegate().connect_results(), std::vector<int>{0});
+    ASSERT_TRUE(second.PingRoundTrip());
+  }
+  EXPECT_EQ(service_.quic().resumed_handshakes(), 1u);
+  // Off (the default): nothing is written and nothing resumes.
+  std::filesystem::remove_all(directory);
+  {
+    ClientHarness plain(TestConfig());
+    plain.client()->Connect("127.0.0.1", service_.quic_port());
+    ASSERT_TRUE(plain.WaitConnectEnd());
+    ASSERT_TRUE(plain.PingRoundTrip());
+  }
+  EXPECT_FALSE(std::filesystem::exists(directory));
+  EXPECT_EQ(service_.quic().resumed_handshakes(), 1u);
+}
+
+}  // namespace

@@ -40,13 +40,14 @@ MessageService::MessageService(TestService* service) : service_(service) {
   Register(kGroupSendCommand, &MessageService::OnGroupSend);
   Register(kCommunitySendCommand, &MessageService::OnGroupSend);
   Register(kSyncCommand, &MessageService::OnSync);
+  Register(kRelayUploadCommand, &MessageService::OnRelayUpload);
   Register(kC2CCloudCommand, &MessageService::OnC2CCloud);
   Register(kGroupGetCommand, &MessageService::OnGroupGet);
   Register(kCommunityGetCommand, &MessageService::OnGroupGet);
 }
 
 MessageService::~MessageService() {
-  for (const char* command : {kC2CSendCommand, kGroupSendCommand, kCommunitySendCommand, kSyncCommand,
+  for (const char* command : {kC2CSendCommand, kGroupSendCommand, kCommunitySendCommand, kSyncCommand, kRelayUploadCommand,
                               kC2CCloudCommand, kGroupGetCommand, kCommunityGetCommand}) {
     service_->UnregisterHandler(command);
   }
@@ -82,7 +83,51 @@ uint32_t MessageService::Now() const {
   return fixed != 0 ? fixed : static_cast<uint32_t>(std::time(nullptr));
 }
 
+void MessageService::SetSendFailure(uint32_t code, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failure_code_ = code;
+  failure_text_ = text;
+}
+
+std::string MessageService::RelayBuffer(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = relay_buffers_.find(key);
+  return it != relay_buffers_.end() ? it->second : std::string();
+}
+
+size_t MessageService::relay_count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return relay_buffers_.size();
+}
+
+std::string MessageService::OnRelayUpload(const SsoRequest& request) {
+  PbWireReader reader;
+  PbWireWriter answer;
+  if (!reader.Parse(request.body) || reader.Text(1).empty()) {
+    answer.Varint(1, kBadRequestCode);
+    answer.Bytes(2, "bad request");
+    return answer.Take();
+  }
+  std::string key;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    key = "relay-" + std::to_string(relay_buffers_.size() + 1);
+    relay_buffers_[key] = reader.Text(1);
+  }
+  answer.Varint(1, 0);
+  answer.Bytes(3, key);
+  answer.Bytes(4, "json-" + key);
+  return answer.Take();
+}
+
 std::string MessageService::AnswerSend(const std::string& user_id, const std::string& body, bool group) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failure_code_ != 0) {
+      return group ? MessageBodies::GroupSendAnswer(failure_code_, failure_text_, 0, 0, {}, 0)
+                   : MessageBodies::C2CSendAnswer(failure_code_, failure_text_, 0);
+    }
+  }
   PbWireReader request;
   TestMessage message;
   if (!request.Parse(body) || !MessageBodies::ReadSentMessage(request.Text(1), &message) ||
@@ -96,15 +141,32 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
   if (sender != nullptr) message.sender_tiny_id = sender->tiny_id;
   message.server_time = Now();
   if (group) {
+    std::vector<uint64_t> rejected;
+    if (groups_.HasGroup(message.group_id)) {
+      if (!groups_.IsMember(message.group_id, user_id)) {
+        return MessageBodies::GroupSendAnswer(kNotMemberCode, "not group member", 0, 0, {}, 0);
+      }
+      for (uint64_t tiny_id : request.Numbers(4)) {
+        std::shared_ptr<const TestUser> target = service_->users().FindByTinyId(tiny_id);
+        if (target == nullptr || !groups_.IsMember(message.group_id, target->user_id)) rejected.push_back(tiny_id);
+      }
+    }
     message.need_read_receipt = request.Number(5) == 1;
     message.sequence = 0;
     const uint64_t sequence = message.online_only ? 0 : store_.AddGroupMessage(message);
-    return MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(sequence), message.server_time, {}, 0);
+    if (sequence != 0 && stored_listener_) {
+      message.sequence = sequence;
+      stored_listener_(message);
+    }
+    return MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(sequence), message.server_time, rejected, 0);
   }
   if (std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(message.receiver_tiny_id)) {
     message.receiver_user_id = receiver->user_id;
   }
-  if (!message.online_only) store_.AddC2CMessage(message);
+  if (!message.online_only) {
+    store_.AddC2CMessage(message);
+    if (stored_listener_) stored_listener_(message);
+  }
   return MessageBodies::C2CSendAnswer(0, "", message.server_time);
 }
 

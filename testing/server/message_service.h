@@ -5,6 +5,12 @@
 //   "million_group_open_svc.group_msg_send": stores the sent message with
 //     the service's time (and, for a group, the group's next sequence) and
 //     answers the time (and sequence)
+//     (a known group refuses a sender who is not a member with
+//     kNotMemberCode and lists the targeted tiny IDs that are not members
+//     as rejected); while a send failure is set, every send gets it and
+//     nothing is stored
+//   "im_long_msg.save_relay_pb_msg": keeps the relay buffer of a merged
+//     message and answers its keys
 //   "im_open_msg.msg_sync": pages through the user's C2C messages,
 //     kPageSize at a time; the cookie is the decimal position in the user's
 //     store, and the last page carries flag 2
@@ -28,10 +34,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "testing/server/sso_answer.h"
 #include "testing/server/sso_request.h"
+#include "testing/server/test_group_table.h"
 #include "testing/server/test_message_store.h"
 
 namespace nerova::testing {
@@ -47,7 +58,9 @@ class MessageService {
   static constexpr char kC2CCloudCommand[] = "im_open_msg.c2cramble";
   static constexpr char kGroupGetCommand[] = "group_open_svc.group_msg_get";
   static constexpr char kCommunityGetCommand[] = "million_group_open_svc.group_msg_get";
+  static constexpr char kRelayUploadCommand[] = "im_long_msg.save_relay_pb_msg";
   static constexpr uint32_t kBadRequestCode = 1;
+  static constexpr uint32_t kNotMemberCode = 10007;
   static constexpr size_t kPageSize = 20;
 
   explicit MessageService(TestService* service);
@@ -56,6 +69,16 @@ class MessageService {
   ~MessageService();
 
   TestMessageStore& store() { return store_; }
+  TestGroupTable& groups() { return groups_; }
+  // Every send answers (|code|, |text|) until a code of 0 clears it.
+  void SetSendFailure(uint32_t code, const std::string& text);
+  // The relay buffer kept under |key|; empty when there is none.
+  std::string RelayBuffer(const std::string& key) const;
+  size_t relay_count() const;
+  // Called on the service's thread with each message a client's send
+  // stored (C2C: receiver named; group: its sequence set). Set it before
+  // clients send.
+  void SetStoredListener(std::function<void(const TestMessage&)> listener) { stored_listener_ = std::move(listener); }
   // The server time given to sent messages; 0 (the default) uses the clock.
   void SetServerTime(uint32_t seconds) { server_time_ = seconds; }
 
@@ -72,13 +95,20 @@ class MessageService {
   std::string OnSend(const SsoRequest& request);
   std::string OnGroupSend(const SsoRequest& request);
   std::string OnSync(const SsoRequest& request);
+  std::string OnRelayUpload(const SsoRequest& request);
   std::string OnC2CCloud(const SsoRequest& request);
   std::string OnGroupGet(const SsoRequest& request);
   uint32_t Now() const;
 
   TestService* const service_;
   TestMessageStore store_;
+  TestGroupTable groups_;
+  mutable std::mutex mutex_;
+  uint32_t failure_code_ = 0;               // guarded by mutex_
+  std::string failure_text_;                // guarded by mutex_
+  std::map<std::string, std::string> relay_buffers_;  // guarded by mutex_
   std::atomic<uint32_t> server_time_{0};
+  std::function<void(const TestMessage&)> stored_listener_;
 };
 
 }  // namespace nerova::testing

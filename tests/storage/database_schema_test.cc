@@ -84,6 +84,12 @@ TEST_F(DatabaseSchemaTest, FreshDatabasesHoldExactlyTheDefinedTables) {
   EXPECT_EQ(Columns(&main_, "groupinfo").size(), 34u);
   EXPECT_EQ(Columns(&main_, "groupmemberinfo").size(), 15u);
   EXPECT_EQ(Columns(&msg_, "message").size(), 20u);
+  Value session_indexes(Value::Type::LIST);
+  ASSERT_TRUE(main_.Select("select sql from sqlite_master where type = 'index' and name = 'session_active_index';",
+                           &session_indexes));
+  ASSERT_EQ(session_indexes.GetList().size(), 1u);
+  EXPECT_EQ(*session_indexes.GetList()[0].FindStringKey("sql"),
+            "CREATE INDEX session_active_index ON session(active_time)");
   Value indexes(Value::Type::LIST);
   ASSERT_TRUE(msg_.Select("select sql from sqlite_master where type = 'index' and name = 'message_page_index';",
                           &indexes));

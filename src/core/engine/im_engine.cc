@@ -84,4 +84,17 @@ void IMEngine::DoEnterForeground(const EnterForegroundParam& param, IMCallback c
   impl_->DoEnterForeground(param, std::move(callback));
 }
 
+MessageResult IMEngine::SendMessage(std::unique_ptr<Message> message, IMProgressCallback progress,
+                                    IMMessageCallback callback) {
+  return impl_->SendMessage(std::move(message), std::move(progress), std::move(callback));
+}
+
+void IMEngine::CancelSendingMessage(const std::string& message_id, IMMessageCallback callback) {
+  impl_->CancelSendingMessage(message_id, std::move(callback));
+}
+
+MessageResult IMEngine::InsertLocalMessage(std::unique_ptr<Message> message, IMMessageCallback callback) {
+  return impl_->InsertLocalMessage(std::move(message), std::move(callback));
+}
+
 }  // namespace im

@@ -1,5 +1,6 @@
 // IMEngineImpl: the provider interfaces, each forwarding to the module that
 // owns the data. Called by module code on the logic thread; nothing posts.
+#include <memory>
 #include <utility>
 
 #include "core/engine/core/im_engine_impl.h"
@@ -67,7 +68,13 @@ void IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message, OwnedMessag
     if (callback) std::move(callback).Run(kInvalidParameterCode, "invalid message", nullptr);
     return;
   }
-  message_->SendMessage(message->Clone(), std::move(callback));
+  // The same road as the app's send: stamped (time, random, the logged-in
+  // sender) and checked before the message center gets it.
+  auto answer = std::make_shared<OwnedMessageCallback>(std::move(callback));
+  SendMessage(std::move(message), im::IMProgressCallback(),
+              [answer](int32_t code, const std::string& text, std::unique_ptr<im::Message> result) {
+                if (*answer) std::move(*answer).Run(code, text, std::move(result));
+              });
 }
 
 void IMEngineImpl::ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {

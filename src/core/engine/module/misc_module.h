@@ -7,12 +7,20 @@
 #ifndef NEROVA_CORE_ENGINE_MODULE_MISC_MODULE_H_
 #define NEROVA_CORE_ENGINE_MODULE_MISC_MODULE_H_
 
+#include <cstdint>
+#include <string>
+
+#include "core/engine/module/module_callbacks.h"
+
 class MiscModule {
  public:
   virtual ~MiscModule() = default;
 
   virtual void OnLogin() {}
   virtual void Uninit() {}
+
+  // ---- App operations (the facade's; the stand-ins answer 7012) ----
+  virtual void SendHalvoCustomData(const std::string& data, ModuleCallback<const std::string&> callback);
 };
 
 #endif  // NEROVA_CORE_ENGINE_MODULE_MISC_MODULE_H_

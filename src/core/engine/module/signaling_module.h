@@ -11,8 +11,10 @@
 
 #include <memory>
 
+#include "core/engine/module/module_callbacks.h"
 #include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_signaling_observer.h"
+#include "core/model/signaling/signaling_info.h"
 
 class MessageProvider;
 
@@ -26,6 +28,13 @@ class SignalingModule {
   virtual void SetMessageProvider(MessageProvider* /*provider*/) {}
   virtual void OnLogin() {}
   virtual void Uninit() {}
+
+  // ---- App operations (the facade's; the stand-ins answer 7012) ----
+  virtual void Cancel(const std::string& invite_id, const std::string& data, ModuleCallback<> callback);
+  virtual void Accept(const std::string& invite_id, const std::string& data, ModuleCallback<> callback);
+  virtual void Reject(const std::string& invite_id, const std::string& data, ModuleCallback<> callback);
+  virtual void AddInvitedSignaling(const im::SignalingInfo& info, ModuleCallback<> callback);
+  virtual void ModifyInvitation(const std::string& invite_id, const std::string& data, ModuleCallback<> callback);
 };
 
 #endif  // NEROVA_CORE_ENGINE_MODULE_SIGNALING_MODULE_H_

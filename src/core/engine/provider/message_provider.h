@@ -19,6 +19,8 @@
 
 using OwnedMessageCallback =
     base::OnceCallback<void(int32_t code, const std::string& message, std::unique_ptr<im::Message> result)>;
+// (element index, bytes done, bytes in all) of one media upload of a send.
+using SendProgressCallback = base::RepeatingCallback<void(uint32_t index, uint32_t current, uint32_t total)>;
 using SharedMessageCallback =
     base::OnceCallback<void(int32_t code, const std::string& message, std::shared_ptr<im::Message> result)>;
 using LocalMessageListCallback = base::OnceCallback<void(int32_t code, const std::string& message,

@@ -22,6 +22,12 @@ namespace {
 
 constexpr char kEncodeFailed[] = "encode message content failed";
 
+// A write skipped (storage disabled, nothing to write) still answers its
+// completion, so a caller that waits on it goes on.
+void AnswerDisabled(MessageStorage::WriteCallback done) {
+  if (done) std::move(done).Run(0, "");
+}
+
 uint64_t CurrentLoginTime() { return SystemConfig::GetInstance()->GetLoginTimestamp(); }
 
 // The columns of a row dictionary, in key order.
@@ -137,7 +143,7 @@ void MessageStorage::InsertMessage(im::Message* message, bool replace, WriteCall
 }
 
 void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done) {
-  if (StorageDisabled()) return;
+  if (StorageDisabled()) return AnswerDisabled(std::move(done));
   bool encode_failed = false;
   bool any_row = false;
   for (im::Message* message : messages) {
@@ -198,7 +204,7 @@ void MessageStorage::OnInsertsWritten(std::vector<PendingInsertDone> dones, int 
 }
 
 void MessageStorage::InsertConvsationLastMessage(im::Message* message, WriteCallback done) {
-  if (message == nullptr || StorageDisabled()) return;
+  if (message == nullptr || StorageDisabled()) return AnswerDisabled(std::move(done));
   std::vector<uint8_t> content;
   if (!codec_.Encode(message, &content)) {
     NEROVA_LOG(kLogError, "InsertConvsationLastMessage failed, error_code:%d|error_message:%s", kInvalidParameter,
@@ -271,7 +277,7 @@ void MessageStorage::InsertConvsationLastMessage(im::Message* message, WriteCall
 }
 
 void MessageStorage::DeleteMessage(const im::MessageKey& key, WriteCallback done) {
-  if (StorageDisabled()) return;
+  if (StorageDisabled()) return AnswerDisabled(std::move(done));
   base::Value condition = MessageRowCodec::KeyCondition(key);
   base::Value params(base::Value::Type::LIST);
   std::string sql = DatabaseUtil::CreateAdvanceDeleteSql(mt::kTable, condition, "", &params);
@@ -285,7 +291,7 @@ void MessageStorage::MarkMessageAsDeleted(const im::MessageKey& key, WriteCallba
 }
 
 void MessageStorage::UpdateMessage(const im::MessageKey& key, base::Value values, WriteCallback done) {
-  if (StorageDisabled()) return;
+  if (StorageDisabled()) return AnswerDisabled(std::move(done));
   if (!values.is_dict() || values.DictEmpty()) {
     NEROVA_LOG(kLogError, "UpdateMessage failed, error_code:%d|error_message:%s", kInvalidParameter,
                "empty values");
@@ -338,7 +344,7 @@ void MessageStorage::UpdateMessageReadReceipt(const std::vector<im::MessageKey>&
 
 void MessageStorage::UpdateGroupMessageReadReceipt(const std::vector<im::GroupMessageReceiptInfo>& receipts,
                                                    WriteCallback done) {
-  if (StorageDisabled()) return;
+  if (StorageDisabled()) return AnswerDisabled(std::move(done));
   std::vector<DatabaseStatement> statements;
   for (const im::GroupMessageReceiptInfo& receipt : receipts) {
     uint64_t client_time = 0;
@@ -375,7 +381,7 @@ void MessageStorage::UpdateGroupMessageReadReceipt(const std::vector<im::GroupMe
 
 void MessageStorage::ClearLocalHistoryMessage(const im::ConversationKey& conversation, uint64_t begin_time,
                                               uint64_t end_time, bool release_space, WriteCallback done) {
-  if (StorageDisabled()) return;
+  if (StorageDisabled()) return AnswerDisabled(std::move(done));
   const int32_t type = conversation.conversation_type;
   if ((type != mt::kTypeC2C && type != mt::kTypeGroup) || conversation.conversation_id.empty()) {
     // Never the whole table because a key was left empty.

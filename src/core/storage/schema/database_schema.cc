@@ -79,6 +79,8 @@ const char kCreateMessageTableSql[] =
     "    extension_content BLOB,    reaction_content BLOB,    UNIQUE(type, sid, seq,"
     " rand, time, is_self));";
 
+const char kCreateSessionActiveIndexSql[] =
+    "CREATE INDEX IF NOT EXISTS session_active_index ON session(active_time);";
 const char kCreateMessagePageIndexSql[] =
     "CREATE INDEX IF NOT EXISTS message_page_index ON message(type, sid, time, seq, rand);";
 
@@ -177,8 +179,15 @@ bool CreateMessageTable(SqliteStore* store) { return ExecuteSqlList(store, {kCre
 
 bool UpgradeMainTables(SqliteStore* store, bool migrated) {
   // All session statements come before the groupinfo ones, in one run.
-  if (migrated) return UpgradeTable(store, {kSessionTable});
-  return UpgradeTable(store, {kSessionTable, kGroupInfoTable});
+  const bool upgraded =
+      migrated ? UpgradeTable(store, {kSessionTable}) : UpgradeTable(store, {kSessionTable, kGroupInfoTable});
+  if (!upgraded) return false;
+  // Conversation pages walk the list by activity, newest first; without this
+  // index each page scans and sorts the whole list. Older files get it here,
+  // when their session table has the column at all.
+  const auto columns = store->GetTableColumn(kSessionTable);
+  if (columns.find("active_time") == columns.end()) return true;
+  return ExecuteSqlList(store, {kCreateSessionActiveIndexSql});
 }
 
 bool UpgradeMessageTable(SqliteStore* store) {

@@ -37,6 +37,8 @@ extern const char kCreateGroupInfoTableSql[];
 extern const char kCreateGroupMemberInfoTableSql[];
 extern const char kCreateUserConfigTableSql[];
 extern const char kCreateMessageTableSql[];
+// The index that conversation pages walk, newest activity first.
+extern const char kCreateSessionActiveIndexSql[];
 // The index that history pages of one conversation walk.
 extern const char kCreateMessagePageIndexSql[];
 

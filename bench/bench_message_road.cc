@@ -1,0 +1,248 @@
+// The receive road beside raw SQLite, in one run, with the ratio printed at
+// the end:
+//   Receive10000/ours: 10,000 "im_open_push.msg_push" bodies posted as
+//     server pushes (event 10002) to a message center on its own enciphered
+//     database: each is decoded, acknowledged, converted, checked for a
+//     repeat, stored and reported to the app's observer; the time runs until
+//     the observer has every message and the file is closed.
+//   Receive10000/peer: the same rows inserted raw in one transaction on the
+//     same kind of file, and the file closed.
+// Goal: ours at least half the peer's rate (a ratio of 2 or less).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/ratio_reporter.h"
+#include "core/engine/observer/im_message_observer.h"
+#include "core/engine/provider/brief_user_info_provider.h"
+#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/message/road/message_center.h"
+#include "core/message/store/message_storage.h"
+#include "core/message/store/message_storage_codec.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/database/database.h"
+#include "core/storage/notify/notify_center.h"
+#include "core/storage/sqlite/database_cipher_settings.h"
+#include "core/storage/sqlite/page_cipher.h"
+#include "core/storage/sqlite/page_cipher_vfs.h"
+#include "platform/base/bind.h"
+#include "testing/server/message_bodies.h"
+#include "testing/server/test_message.h"
+#include "testing/support/task_environment.h"
+
+namespace {
+
+constexpr uint32_t kAppId = 1400000000;
+constexpr char kKey[] = "0123456789abcdef";
+constexpr int kMessages = 10000;
+constexpr uint32_t kBaseTime = 1600000000;
+constexpr uint64_t kSelfTinyID = 10001;
+constexpr char kPragmas[] =
+    "PRAGMA page_size = 1024;PRAGMA mmap_size = 0;PRAGMA synchronous = NORMAL;PRAGMA journal_mode=WAL;";
+
+class CountingObserver : public im::IMMessageObserver {
+ public:
+  void OnReceiveNewMessages(const MessageList& messages) override { received += messages.size(); }
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
+  void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
+  size_t received = 0;
+};
+
+// The relationship cache the engine hands the center: nobody is cached.
+class EmptyProfiles : public BriefUserInfoProvider {
+ public:
+  void GetUsersBriefInfo(const std::vector<std::string>&, bool, BriefUserInfoCallback) override {}
+  BriefUserInfoMap GetCachedUsersBriefInfo(const std::vector<std::string>&) override { return {}; }
+  void FetchUsersBriefInfo(const std::vector<std::string>&, BriefUserInfoCallback) override {}
+  ReceiveMessageOptionMap GetCachedReceiveMessageOptions(const std::set<std::string>&) override { return {}; }
+};
+
+struct World {
+  base::test::TaskEnvironment env;
+  std::string folder;
+  std::shared_ptr<DefaultDatabaseEnvironment> environment = std::make_shared<DefaultDatabaseEnvironment>();
+  std::unique_ptr<Database> db;
+  std::unique_ptr<PageCipherVfs> vfs;
+  int next_user = 0;
+};
+World* world = nullptr;
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "%s failed: %d %s\n", what, rc, db ? sqlite3_errmsg(db) : "");
+    std::abort();
+  }
+}
+
+void Exec(sqlite3* db, const char* sql) { Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+
+void WaitFor(const std::function<bool()>& condition) {
+  if (!world->env.RunUntil(condition, base::Seconds(600))) std::abort();
+}
+
+void OpenUser(const std::string& user) {
+  bool done = false;
+  world->db->Init(world->folder, kAppId, user,
+                  base::BindOnce([](bool* done, int code, const std::string&) {
+                    if (code != 0) std::abort();
+                    *done = true;
+                  }, &done));
+  WaitFor([&] { return done; });
+}
+
+void CloseUser() {
+  bool done = false;
+  world->db->Uninit(base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &done));
+  WaitFor([&] { return done; });
+}
+
+nerova::testing::TestMessage Pushed(int i) {
+  nerova::testing::TestMessage m;
+  const int peer = i % 10;
+  m.sender_tiny_id = 20000 + static_cast<uint64_t>(peer);
+  m.sender_user_id = "peer" + std::to_string(peer);
+  m.receiver_tiny_id = kSelfTinyID;
+  m.receiver_user_id = "me";
+  m.sequence = static_cast<uint64_t>(i) + 1;
+  m.random = static_cast<uint32_t>(i) * 2654435761u;
+  m.server_time = kBaseTime + static_cast<uint32_t>(i);
+  m.client_time = m.server_time;
+  m.body = nerova::testing::MessageBodies::TextBody("message number " + std::to_string(i) + " of the benchmark");
+  return m;
+}
+
+const std::vector<im::basic::NQCopyOnWriteBuffer>& PushBodies() {
+  static auto* bodies = [] {
+    auto* list = new std::vector<im::basic::NQCopyOnWriteBuffer>();
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string body =
+          nerova::testing::MessageBodies::MessagePush(Pushed(i), "session-" + std::to_string(i), 0, false);
+      list->emplace_back(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    }
+    return list;
+  }();
+  return *bodies;
+}
+
+void ReceiveOurs(benchmark::State& state) {
+  const auto& bodies = PushBodies();
+  const std::string command = "im_open_push.msg_push";
+  for (auto _ : state) {
+    state.PauseTiming();
+    OpenUser("receive" + std::to_string(world->next_user++));
+    auto center = std::make_unique<MessageCenter>(world->db.get());
+    center->storage()->SetSelfUserIDSource(+[] { return std::string("me"); });
+    auto observer = std::make_shared<CountingObserver>();
+    center->SetMessageObserver(observer);
+    EmptyProfiles profiles;
+    center->SetBriefUserInfoProvider(&profiles);
+    center->Init();
+    state.ResumeTiming();
+    // Pushes arrive one per task of the logic thread, as from the socket.
+    for (const auto& body : bodies) {
+      world->env.GetMainThreadTaskRunner()->PostTask(
+          base::Location::FromName("push"),
+          base::BindOnce([](const std::string* command, const im::basic::NQCopyOnWriteBuffer* body) {
+            NotifyCenter::GetInstance()->Post(10002, *command, *body);
+          }, &command, &body));
+    }
+    WaitFor([&] { return observer->received == bodies.size(); });
+    center->Uninit();
+    center.reset();
+    CloseUser();
+    if (observer->received != bodies.size()) state.SkipWithError("messages lost");
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+void ReceivePeer(benchmark::State& state) {
+  // The rows the road stores, built once: the peer only inserts.
+  std::vector<std::vector<uint8_t>> blobs;
+  MessageStorageCodec codec;
+  for (int i = 0; i < kMessages; ++i) {
+    im::Message m;
+    nerova::testing::TestMessage t = Pushed(i);
+    m.message_type = 1;
+    m.sender_user_id = t.sender_user_id;
+    m.receiver_user_id = "me";
+    m.server_time = t.server_time;
+    m.client_time = t.client_time;
+    m.sequence = t.sequence;
+    m.random = t.random;
+    blobs.emplace_back();
+    codec.Encode(&m, &blobs.back());
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string user = "receive" + std::to_string(world->next_user++);
+    OpenUser(user);
+    CloseUser();
+    sqlite3* db = nullptr;
+    const std::string path = Database::UserDirectory(world->folder, kAppId, user) + "msg_0_pro.db";
+    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, world->vfs->name()), db, "open");
+    Exec(db, kPragmas);
+    state.ResumeTiming();
+    Exec(db, "begin;");
+    sqlite3_stmt* stmt = nullptr;
+    Check(sqlite3_prepare_v2(db,
+                             "insert or replace into message (client_time, content, element_descriptions, "
+                             "element_types, flag, is_read, is_self, rand, read_receipt, sender, seq, sid, status, "
+                             "time, type) values (?, ?, 'text', 1, 0, 0, 0, ?, 0, ?, ?, ?, 2, ?, 1);",
+                             -1, &stmt, nullptr),
+          db, "prepare");
+    for (int i = 0; i < kMessages; ++i) {
+      const nerova::testing::TestMessage t = Pushed(i);
+      sqlite3_bind_int64(stmt, 1, t.client_time);
+      sqlite3_bind_blob(stmt, 2, blobs[i].data(), static_cast<int>(blobs[i].size()), SQLITE_STATIC);
+      sqlite3_bind_int64(stmt, 3, t.random);
+      sqlite3_bind_text(stmt, 4, t.sender_user_id.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(stmt, 5, static_cast<sqlite3_int64>(t.sequence));
+      sqlite3_bind_text(stmt, 6, t.sender_user_id.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(stmt, 7, t.server_time);
+      Check(sqlite3_step(stmt), db, "insert");
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    Exec(db, "commit;");
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  World w;
+  world = &w;
+  w.folder = (std::filesystem::temp_directory_path() / ("nerova-road-bench-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(w.folder);
+  w.environment->SetEncryption({4, kKey});
+  w.db = std::make_unique<Database>(w.environment);
+  w.vfs = PageCipherVfs::Create(PageCipher::Create(4, kKey, DatabaseCipherSettings::FromKeySettings(), nullptr));
+  // New messages arrive after the login, as live pushes do.
+  SystemConfig::GetInstance()->SetLoginTimestamp(kBaseTime - 1);
+
+  for (auto [name, fn] : {std::pair{"Receive10000/ours", &ReceiveOurs}, std::pair{"Receive10000/peer", &ReceivePeer}}) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+  }
+  benchmark::Initialize(&argc, argv);
+  nerova::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  w.db.reset();
+  std::filesystem::remove_all(w.folder);
+  return 0;
+}

@@ -1,0 +1,168 @@
+// Catching up by synchronisation: a user who missed 10,000 C2C messages
+// from 10 peers logs in through the real engine against the local test
+// service; the time runs from the login call until the app's observer has
+// every message (each paged in through "im_open_msg.msg_sync", converted,
+// checked for a repeat, stored). Reports messages per second and the growth
+// of the process's peak resident memory during the run (the test service
+// runs in the same process; its store is filled before the measurement).
+// One run: the engine is process-wide.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "core/engine/im_engine.h"
+#include "core/message/road/message_module_factory.h"
+#include "core/model/server/server_address.h"
+#include "testing/server/id_service.h"
+#include "testing/server/login_service.h"
+#include "testing/server/message_bodies.h"
+#include "testing/server/message_service.h"
+#include "testing/server/test_service.h"
+#include "testing/support/temp_dir.h"
+#include "testing/support/test_server_key.h"
+
+namespace {
+
+constexpr int kMissed = 10000;
+constexpr int kPeers = 10;
+
+std::mutex g_mutex;
+std::condition_variable g_changed;
+
+void Changed() {
+  { std::lock_guard<std::mutex> lock(g_mutex); }
+  g_changed.notify_all();
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  std::unique_lock<std::mutex> lock(g_mutex);
+  return g_changed.wait_for(lock, std::chrono::seconds(600), condition);
+}
+
+// The process's peak resident set (VmHWM), in kB.
+long PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      long kb = 0;
+      status >> kb;
+      return kb;
+    }
+    status.ignore(4096, '\n');
+  }
+  return 0;
+}
+
+class CountingObserver : public im::IMMessageObserver {
+ public:
+  void OnReceiveNewMessages(const MessageList& messages) override {
+    received += messages.size();
+    Changed();
+  }
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
+  void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
+  std::atomic<size_t> received{0};
+};
+
+void CatchUp10000(benchmark::State& state) {
+  nerova::testing::TestService service;
+  if (!service.Start()) return state.SkipWithError("service");
+  nerova::testing::LoginService login(&service, nerova::testing::kTestServerPrivateKeyHex);
+  nerova::testing::IDService ids(&service);
+  nerova::testing::MessageService messages(&service);
+  service.SetRecordRequests(false);
+  nerova::testing::TestUser me = login.AddUser("me", "me-sig");
+  ids.AddUser("me", me.tiny_id);
+  std::vector<nerova::testing::TestUser> peers;
+  for (int p = 0; p < kPeers; ++p) {
+    peers.push_back(login.AddUser("peer" + std::to_string(p), "sig"));
+    ids.AddUser(peers.back().user_id, peers.back().tiny_id);
+  }
+  const uint32_t base = static_cast<uint32_t>(std::time(nullptr)) - kMissed - 100;
+  for (int i = 0; i < kMissed; ++i) {
+    const nerova::testing::TestUser& peer = peers[i % kPeers];
+    nerova::testing::TestMessage m;
+    m.sender_tiny_id = peer.tiny_id;
+    m.sender_user_id = peer.user_id;
+    m.receiver_tiny_id = me.tiny_id;
+    m.receiver_user_id = "me";
+    m.sequence = static_cast<uint64_t>(i) + 1;
+    m.random = static_cast<uint32_t>(i) * 2654435761u;
+    m.server_time = base + static_cast<uint32_t>(i);
+    m.client_time = m.server_time;
+    m.body = nerova::testing::MessageBodies::TextBody("missed message " + std::to_string(i));
+    messages.store().AddC2CMessage(m);
+  }
+
+  nerova::testing::TempDir dir;
+  im::IMEngine* engine = im::IMEngine::GetInstance();
+  auto observer = std::make_shared<CountingObserver>();
+  engine->SetMessageObserver(observer);
+  im::ServerInfoSetting custom;
+  custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service.sso_port())};
+  engine->SetCustomServerInfo(custom);
+  im::SDKConfig config;
+  config.sdk_app_id = service.user().sdk_app_id;
+  config.sdk_init_path = dir.Child("data");
+  config.log_setting.log_file_path = dir.Child("log");
+  config.log_setting.enable_console_log = false;
+  config.network_info.network_status = 2;
+  engine->Init(config);
+
+  const long peak_before = PeakRssKb();
+  for (auto _ : state) {
+    std::atomic<int32_t> code{-1};
+    engine->Login("me", "me-sig", [&](int32_t c, const std::string&) {
+      code = c;
+      Changed();
+    });
+    if (!WaitUntil([&] { return observer->received.load() >= kMissed || (code.load() > 0); })) {
+      state.SkipWithError("timed out");
+    }
+  }
+  const long peak_after = PeakRssKb();
+  state.counters["messages_per_s"] = benchmark::Counter(kMissed, benchmark::Counter::kIsRate);
+  state.counters["peak_rss_growth_MB"] = static_cast<double>(peak_after - peak_before) / 1024.0;
+  state.counters["peak_rss_MB"] = static_cast<double>(peak_after) / 1024.0;
+  if (observer->received.load() != static_cast<size_t>(kMissed)) state.SkipWithError("messages lost or doubled");
+
+  std::atomic<bool> out{false};
+  engine->Logout([&](int32_t, const std::string&) {
+    out = true;
+    Changed();
+  });
+  WaitUntil([&] { return out.load(); });
+  engine->Uninit();
+  service.Stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MessageModuleFactory::Install();
+  benchmark::RegisterBenchmark("SyncCatchUp10000", CatchUp10000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

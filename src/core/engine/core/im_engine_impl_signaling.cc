@@ -1,0 +1,87 @@
+// IMEngineImpl: Signaling (the signaling module) and the custom data of the audio/video product (the misc module). Each
+// operation posts itself to the logic thread, runs the engine's checks and hands the request to its module.
+#include <utility>
+
+#include "core/engine/core/im_engine_impl.h"
+#include "core/engine/core/result_answer.h"
+#include "core/engine/module/misc_module.h"
+#include "core/engine/module/signaling_module.h"
+
+void IMEngineImpl::Cancel(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback) {
+  if (PostToLogicThread(
+          "Cancel",
+          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+              &IMEngineImpl::Cancel),
+          invite_id, data, std::move(callback))) {
+    return;
+  }
+  if (!CheckInited("Cancel")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckLogin("Cancel")) return AnswerWith(callback, kNotLoginCode, "not login");
+  signaling_->Cancel(invite_id, data, ToModule(std::move(callback)));
+}
+
+void IMEngineImpl::Accept(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback) {
+  if (PostToLogicThread(
+          "Accept",
+          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+              &IMEngineImpl::Accept),
+          invite_id, data, std::move(callback))) {
+    return;
+  }
+  if (!CheckInited("Accept")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckLogin("Accept")) return AnswerWith(callback, kNotLoginCode, "not login");
+  signaling_->Accept(invite_id, data, ToModule(std::move(callback)));
+}
+
+void IMEngineImpl::Reject(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback) {
+  if (PostToLogicThread(
+          "Reject",
+          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+              &IMEngineImpl::Reject),
+          invite_id, data, std::move(callback))) {
+    return;
+  }
+  if (!CheckInited("Reject")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckLogin("Reject")) return AnswerWith(callback, kNotLoginCode, "not login");
+  signaling_->Reject(invite_id, data, ToModule(std::move(callback)));
+}
+
+void IMEngineImpl::AddInvitedSignaling(const im::SignalingInfo& info, im::IMResultCallback<> callback) {
+  if (PostToLogicThread("AddInvitedSignaling",
+                        static_cast<void (IMEngineImpl::*)(const im::SignalingInfo&, im::IMResultCallback<>)>(
+                            &IMEngineImpl::AddInvitedSignaling),
+                        info, std::move(callback))) {
+    return;
+  }
+  if (!CheckInited("AddInvitedSignaling")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckLogin("AddInvitedSignaling")) return AnswerWith(callback, kNotLoginCode, "not login");
+  signaling_->AddInvitedSignaling(info, ToModule(std::move(callback)));
+}
+
+void IMEngineImpl::ModifyInvitation(const std::string& invite_id, const std::string& data,
+                                    im::IMResultCallback<> callback) {
+  if (PostToLogicThread(
+          "ModifyInvitation",
+          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+              &IMEngineImpl::ModifyInvitation),
+          invite_id, data, std::move(callback))) {
+    return;
+  }
+  if (!CheckInited("ModifyInvitation")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckLogin("ModifyInvitation")) return AnswerWith(callback, kNotLoginCode, "not login");
+  signaling_->ModifyInvitation(invite_id, data, ToModule(std::move(callback)));
+}
+
+void IMEngineImpl::SendHalvoCustomData(const std::string& data, im::IMResultCallback<const std::string&> callback) {
+  if (PostToLogicThread(
+          "SendHalvoCustomData",
+          static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<const std::string&>)>(
+              &IMEngineImpl::SendHalvoCustomData),
+          data, std::move(callback))) {
+    return;
+  }
+  if (!CheckInited("SendHalvoCustomData")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckLogin("SendHalvoCustomData")) return AnswerWith(callback, kNotLoginCode, "not login");
+  if (data.empty()) return AnswerWith(callback, kInvalidParameterCode, "data is empty");
+  misc_->SendHalvoCustomData(data, ToModule(std::move(callback)));
+}

@@ -1,0 +1,316 @@
+#include "core/message/road/message_center.h"
+
+#include <utility>
+
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/logger.h"
+#include "core/message/road/message_dispatcher.h"
+#include "core/message/road/message_receiver.h"
+#include "core/message/road/message_source.h"
+#include "core/message/road/repeat_message_checker.h"
+#include "core/message/send/message_sender.h"
+#include "core/message/store/message_storage.h"
+#include "core/message/store/message_storage_codec.h"
+#include "core/message/sync/c2c_message_synchronizer.h"
+#include "core/message/sync/group_message_synchronizer.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr int32_t kStatusNeedNotified = 7;
+
+// Runs |done| once every one of |count| dispatched messages is settled.
+class SettleCounter {
+ public:
+  SettleCounter(size_t count, base::OnceClosure done) : left_(count), done_(std::move(done)) {}
+  void Settle() {
+    if (left_ > 0 && --left_ == 0 && done_) std::move(done_).Run();
+  }
+
+ private:
+  size_t left_;
+  base::OnceClosure done_;
+};
+
+}  // namespace
+
+MessageCenter::MessageCenter(Database* database)
+    : message_storage_(std::make_shared<MessageStorage>(database)),
+      repeat_message_checker_(std::make_shared<RepeatMessageChecker>()),
+      receiver_(std::make_unique<MessageReceiver>()),
+      dispatcher_(std::make_unique<MessageDispatcher>()),
+      c2c_synchronizer_(std::make_unique<C2CMessageSynchronizer>()),
+      group_synchronizer_(std::make_unique<GroupMessageSynchronizer>()),
+      sender_(std::make_unique<MessageSender>()) {
+  sender_->SetMessageStorage(message_storage_);
+  sender_->SetRepeatMessageChecker(repeat_message_checker_);
+  repeat_message_checker_->SetMessageStorage(message_storage_);
+  receiver_->SetDelegate(this);
+  dispatcher_->SetMessageStorage(message_storage_);
+  dispatcher_->SetRepeatMessageChecker(repeat_message_checker_);
+  c2c_synchronizer_->SetDelegate(this);
+  group_synchronizer_->SetDelegate(this);
+}
+
+MessageCenter::~MessageCenter() {
+  receiver_->SetDelegate(nullptr);
+  c2c_synchronizer_->SetDelegate(nullptr);
+  group_synchronizer_->SetDelegate(nullptr);
+  if (listening_) {
+    NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
+    NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
+  }
+}
+
+void MessageCenter::SetMessageObserver(std::weak_ptr<im::IMMessageObserver> observer) {
+  message_observer_ = observer;
+  dispatcher_->SetMessageObserver(std::move(observer));
+}
+
+void MessageCenter::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
+  dispatcher_->SetBriefUserInfoProvider(provider);
+  sender_->SetBriefUserInfoProvider(provider);
+}
+
+void MessageCenter::SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) {
+  dispatcher_->SetBriefGroupInfoProvider(provider);
+}
+
+void MessageCenter::SetConversationProvider(ConversationProvider* provider) {
+  c2c_synchronizer_->SetConversationProvider(provider);
+  group_synchronizer_->SetConversationProvider(provider);
+  sender_->SetConversationProvider(provider);
+}
+
+void MessageCenter::Init() {
+  message_storage_->Init();
+  repeat_message_checker_->Init(SystemConfig::GetInstance()->GetLoginTimestamp());
+  receiver_->Init();
+  dispatcher_->Init();
+  c2c_synchronizer_->Init();
+  group_synchronizer_->Init();
+  sender_->Init();
+  full_sync_finished_ = false;
+  pending_increase_sync_count_ = 0;
+  if (listening_) return;
+  listening_ = true;
+  NotifyCenter* center = NotifyCenter::GetInstance();
+  center->Register(kConversationLastMessageEvent, this,
+                   base::BindRepeating(&MessageCenter::OnSaveConversationLastMessage, weak_factory_.GetWeakPtr()));
+  center->Register(kNetworkChangedEvent, this,
+                   base::BindRepeating(&MessageCenter::OnNetworkChanged, weak_factory_.GetWeakPtr()));
+}
+
+void MessageCenter::Uninit() {
+  // First, while the storage still serves this user: sends under way end.
+  sender_->Uninit();
+  message_storage_->Uninit();
+  repeat_message_checker_->Uninit();
+  receiver_->Uninit();
+  dispatcher_->Uninit();
+  c2c_synchronizer_->Uninit();
+  group_synchronizer_->Uninit();
+  full_sync_finished_ = false;
+  pending_increase_sync_count_ = 0;
+  if (!listening_) return;
+  listening_ = false;
+  NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
+  NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
+}
+
+// ---- Sending ----
+
+void MessageCenter::SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
+  sender_->SendMessage(std::move(message), SendProgressCallback(), std::move(callback));
+}
+
+void MessageCenter::SendMessageWithProgress(std::unique_ptr<im::Message> message, SendProgressCallback progress,
+                                            OwnedMessageCallback callback) {
+  sender_->SendMessage(std::move(message), std::move(progress), std::move(callback));
+}
+
+void MessageCenter::CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) {
+  sender_->CancelSendingMessage(message_id, std::move(callback));
+}
+
+void MessageCenter::ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
+                                             ResultCallback callback) {
+  ClearLocalHistoryMessage(key, begin_time, end_time, false, std::move(callback));
+}
+
+// ---- Synchronisation control ----
+
+void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
+  // The synchroniser is owned by the center: plain pointer.
+  c2c_synchronizer_->Synchronize(
+      false, base::BindOnce(
+                 [](MessageCenter* center, C2CUnreadInfoCallback callback, int32_t code, const std::string& message,
+                    const std::vector<C2CUnreadInfo>& infos) {
+                   center->full_sync_finished_ = true;
+                   if (callback) std::move(callback).Run(code, message, infos);
+                 },
+                 base::Unretained(this), std::move(callback)));
+}
+
+void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
+  for (const auto& message : messages) dispatcher_->Dispatch(message, kMessageSourcePush);
+  if (!need_sync) return;
+  if (!full_sync_finished_) {
+    NEROVA_LOG(kLogError, "cann't send increase-synchronize request before full-synchronize finished");
+    return;
+  }
+  StartIncreaseSynchronize();
+}
+
+void MessageCenter::StartIncreaseSynchronize() {
+  const bool started = c2c_synchronizer_->Synchronize(
+      true, base::BindOnce(&MessageCenter::OnIncreaseSynchronized, base::Unretained(this)));
+  if (started) {
+    pending_increase_sync_count_ = 0;
+  } else {
+    ++pending_increase_sync_count_;
+  }
+}
+
+void MessageCenter::OnIncreaseSynchronized(int32_t, const std::string&, const std::vector<C2CUnreadInfo>& infos) {
+  NotifyCenter::GetInstance()->Post(kC2CUnreadEvent, infos);
+}
+
+void MessageCenter::OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
+                                            base::OnceClosure stored) {
+  if (messages.empty()) {
+    if (stored) std::move(stored).Run();
+    return;
+  }
+  auto counter = std::make_shared<SettleCounter>(messages.size(), std::move(stored));
+  for (const auto& message : messages) {
+    dispatcher_->Dispatch(message, kMessageSourceC2CSync,
+                          base::BindOnce(&SettleCounter::Settle, counter));
+  }
+}
+
+void MessageCenter::OnSynchronizeC2CMessageFinish(bool success) {
+  if (!success || pending_increase_sync_count_ == 0) return;
+  pending_increase_sync_count_ = 0;
+  if (!full_sync_finished_) {
+    NEROVA_LOG(kLogError, "cann't send increase-synchronize request before full-synchronize finished");
+    return;
+  }
+  c2c_synchronizer_->Synchronize(true, base::BindOnce(&MessageCenter::OnIncreaseSynchronized, base::Unretained(this)));
+}
+
+bool MessageCenter::c2c_synchronizer_running() const { return c2c_synchronizer_->running(); }
+
+void MessageCenter::OnNetworkChanged(bool connected) {
+  if (!connected) full_sync_finished_ = false;
+}
+
+// ---- Groups ----
+
+void MessageCenter::SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period) {
+  group_synchronizer_->SynchronizeGroupMessage(group_id, count, time_period);
+}
+
+void MessageCenter::OnSynchronizeGroupMessage(const std::string&,
+                                              const std::vector<std::shared_ptr<im::Message>>& messages) {
+  // The fetch answers newest first; the dispatcher takes them oldest first.
+  for (auto it = messages.rbegin(); it != messages.rend(); ++it) dispatcher_->Dispatch(*it, kMessageSourceGroupSync);
+}
+
+// ---- Reads ----
+
+void MessageCenter::GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback) {
+  message_storage_->GetC2CLastMessage(user_id, base::BindOnce(
+                                                   [](SharedMessageCallback callback, int code,
+                                                      const std::string& text, std::shared_ptr<im::Message> m) {
+                                                     std::move(callback).Run(code, text, std::move(m));
+                                                   },
+                                                   std::move(callback)));
+}
+
+void MessageCenter::GetGroupLastMessage(const std::string& group_id, SharedMessageCallback callback) {
+  message_storage_->GetGroupLastMessage(group_id, base::BindOnce(
+                                                      [](SharedMessageCallback callback, int code,
+                                                         const std::string& text, std::shared_ptr<im::Message> m) {
+                                                        std::move(callback).Run(code, text, std::move(m));
+                                                      },
+                                                      std::move(callback)));
+}
+
+void MessageCenter::GetLocalMessageList(const std::vector<im::MessageKey>& keys, LocalMessageListCallback callback) {
+  message_storage_->GetMessageListByKeys(
+      keys, base::BindOnce(
+                [](LocalMessageListCallback callback, int code, const std::string& text,
+                   std::vector<std::shared_ptr<im::Message>> messages) {
+                  std::move(callback).Run(code, text, std::move(messages));
+                },
+                std::move(callback)));
+}
+
+// ---- Own jobs ----
+
+void MessageCenter::OnSaveConversationLastMessage(const std::shared_ptr<im::Message>& message) {
+  if (!message) {
+    NEROVA_LOG(kLogError, "message is null");
+    return;
+  }
+  if (SystemConfig::GetInstance()->GetServerConfigUInt64(kDisableCoalesceKey) != 0) {
+    std::unique_ptr<im::Message> copy = message->Clone();
+    copy->message_status = kStatusNeedNotified;
+    message_storage_->InsertMessage(copy.get(), false);
+    return;
+  }
+  message_storage_->InsertConvsationLastMessage(message.get());
+}
+
+void MessageCenter::InsertLocalMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
+  if (!message) {
+    if (callback) std::move(callback).Run(MessageStorage::kInvalidParameter, "invalid message", nullptr);
+    return;
+  }
+  NEROVA_LOG(kLogInfo, "insert local message|message_id:%s|elements:%zu", message->GetMessageUniqueID().c_str(),
+             message->message_elements.size());
+  std::shared_ptr<im::Message> shared(std::move(message));
+  message_storage_->InsertMessage(
+      shared.get(), true,
+      base::BindOnce(
+          [](base::WeakPtr<MessageCenter> center, std::shared_ptr<im::Message> message, OwnedMessageCallback callback,
+             int code, const std::string& text) {
+            if (callback) std::move(callback).Run(code, code == 0 ? "OK" : text, message->Clone());
+            if (code == 0 && center) {
+              NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()),
+                                                static_cast<uint32_t>(kMessageSourceInsertLocal), message);
+            }
+          },
+          weak_factory_.GetWeakPtr(), shared, std::move(callback)));
+}
+
+void MessageCenter::UpdateLocalMessageContent(std::unique_ptr<im::Message> message, ResultCallback callback) {
+  std::vector<uint8_t> blob;
+  if (!message || !MessageStorageCodec().Encode(message.get(), &blob)) {
+    if (callback) std::move(callback).Run(MessageStorage::kInvalidParameter, "encode message content failed");
+    return;
+  }
+  base::Value values(base::Value::Type::DICTIONARY);
+  values.SetKey("content", base::Value(std::move(blob)));
+  message_storage_->UpdateMessage(
+      message->GetMessageKey(), std::move(values),
+      base::BindOnce(
+          [](ResultCallback callback, int code, const std::string& text) {
+            if (callback) std::move(callback).Run(code, code == 0 ? "OK" : text);
+          },
+          std::move(callback)));
+}
+
+void MessageCenter::ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
+                                             bool release_space, ResultCallback callback) {
+  message_storage_->ClearLocalHistoryMessage(
+      key, begin_time, end_time, release_space,
+      base::BindOnce(
+          [](ResultCallback callback, int code, const std::string& text) {
+            if (callback) std::move(callback).Run(code, code == 0 ? "OK" : text);
+          },
+          std::move(callback)));
+}

@@ -1,0 +1,129 @@
+// MessageCenter: the root of the messaging module, the engine's
+// MessageModule. It creates, owns and wires the message components (the
+// storage and the repeat checker it shares between them, the receiver, the
+// dispatcher, the C2C and group synchronisers, the sender), receives what they report
+// through their delegate interfaces and routes every received or
+// synchronised message into the dispatcher with its MessageSource. It
+// decides when an incremental C2C synchronisation may run, forwards the
+// engine's message calls, stores the conversations' last messages that the
+// conversation synchronisation hands over, and inserts and updates local
+// messages.
+//
+// Created by the engine through EngineModuleFactory (see
+// MessageModuleFactory) and kept for the engine's life; Init at each login,
+// Uninit at logout and shutdown. Logic thread only.
+#ifndef NEROVA_CORE_MESSAGE_ROAD_MESSAGE_CENTER_H_
+#define NEROVA_CORE_MESSAGE_ROAD_MESSAGE_CENTER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine/module/message_module.h"
+#include "core/engine/module/module_callbacks.h"
+#include "core/message/road/message_receiver_delegate.h"
+#include "core/message/sync/c2c_message_synchronizer_delegate.h"
+#include "core/message/sync/group_message_synchronizer_delegate.h"
+#include "core/model/conversation/conversation_key.h"
+#include "platform/base/weak_ptr.h"
+
+class C2CMessageSynchronizer;
+class Database;
+class GroupMessageSynchronizer;
+class MessageDispatcher;
+class MessageReceiver;
+class MessageSender;
+class MessageStorage;
+class RepeatMessageChecker;
+
+class MessageCenter : public MessageModule,
+                      public MessageReceiverDelegate,
+                      public C2CMessageSynchronizerDelegate,
+                      public GroupMessageSynchronizerDelegate {
+ public:
+  static constexpr int32_t kNetworkChangedEvent = 10001;
+  static constexpr int32_t kC2CUnreadEvent = 10006;
+  static constexpr int32_t kConversationLastMessageEvent = 10010;
+  static constexpr int32_t kConversationMessageEvent = 10004;
+  static constexpr char kDisableCoalesceKey[] = "disable_sqlite_coalesce_function";
+
+  // |database| null: the process's Database (benchmarks hand in their own).
+  explicit MessageCenter(Database* database = nullptr);
+  MessageCenter(const MessageCenter&) = delete;
+  MessageCenter& operator=(const MessageCenter&) = delete;
+  ~MessageCenter() override;
+
+  // ---- MessageModule ----
+  void SetMessageObserver(std::weak_ptr<im::IMMessageObserver> observer) override;
+  void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
+  void SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) override;
+  void SetConversationProvider(ConversationProvider* provider) override;
+  void Init() override;
+  void Uninit() override;
+  // Sets full_sync_finished when it answers, whatever the code.
+  void SynchronizeC2CMessage(C2CUnreadInfoCallback callback) override;
+  void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period) override;
+  void GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback) override;
+  void GetGroupLastMessage(const std::string& group_id, SharedMessageCallback callback) override;
+  void GetLocalMessageList(const std::vector<im::MessageKey>& keys, LocalMessageListCallback callback) override;
+
+  // ---- The center's own jobs; each answers with the database's result ----
+  // Stores |message| (insert or replace), answers (code, text, a copy) once
+  // the row is written, then posts 10004 with source 3 when it was stored.
+  void InsertLocalMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
+  // Writes the message's content column; answers once written.
+  void UpdateLocalMessageContent(std::unique_ptr<im::Message> message, ResultCallback callback) override;
+  // Deletes the conversation's stored messages in [begin, end] (0: open
+  // end), compacting afterwards with |release_space|; answers once done.
+  void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
+                                bool release_space, ResultCallback callback);
+  // The app's clear keeps the file's size (no compaction).
+  void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
+                                ResultCallback callback) override;
+
+  // ---- Sending: the MessageSender ----
+  // The message provider's send (no upload progress).
+  void SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
+  void SendMessageWithProgress(std::unique_ptr<im::Message> message, SendProgressCallback progress,
+                               OwnedMessageCallback callback) override;
+  void CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) override;
+
+  // ---- MessageReceiverDelegate ----
+  void OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) override;
+  // ---- C2CMessageSynchronizerDelegate ----
+  void OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
+                               base::OnceClosure stored) override;
+  void OnSynchronizeC2CMessageFinish(bool success) override;
+  // ---- GroupMessageSynchronizerDelegate ----
+  void OnSynchronizeGroupMessage(const std::string& group_id,
+                                 const std::vector<std::shared_ptr<im::Message>>& messages) override;
+
+  // For tests.
+  bool full_sync_finished() const { return full_sync_finished_; }
+  uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
+  std::shared_ptr<MessageStorage> storage() const { return message_storage_; }
+  bool c2c_synchronizer_running() const;
+  MessageSender* sender() const { return sender_.get(); }
+
+ private:
+  void StartIncreaseSynchronize();
+  void OnIncreaseSynchronized(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos);
+  void OnNetworkChanged(bool connected);
+  void OnSaveConversationLastMessage(const std::shared_ptr<im::Message>& message);
+
+  std::weak_ptr<im::IMMessageObserver> message_observer_;
+  std::shared_ptr<MessageStorage> message_storage_;
+  std::shared_ptr<RepeatMessageChecker> repeat_message_checker_;
+  std::unique_ptr<MessageReceiver> receiver_;
+  std::unique_ptr<MessageDispatcher> dispatcher_;
+  std::unique_ptr<C2CMessageSynchronizer> c2c_synchronizer_;
+  std::unique_ptr<GroupMessageSynchronizer> group_synchronizer_;
+  std::unique_ptr<MessageSender> sender_;
+  bool full_sync_finished_ = false;
+  uint32_t pending_increase_sync_count_ = 0;
+  bool listening_ = false;
+  base::WeakPtrFactory<MessageCenter> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_MESSAGE_ROAD_MESSAGE_CENTER_H_

@@ -1,0 +1,394 @@
+#include "core/message/road/message_dispatcher.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "core/engine/provider/brief_user_info_provider.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/log_rate_limiter.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/pb/pb_field_reader.h"
+#include "core/foundation/time/time_util.h"
+#include "core/message/road/repeat_message_checker.h"
+#include "core/message/store/message_storage.h"
+#include "core/message/store/message_storage_codec.h"
+#include "core/message/wire/message_encoder.h"
+#include "core/model/group_element/group_tips_element.h"
+#include "core/model/user/user_info_item.h"
+#include "core/services/report/data_report.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/config/user_config.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr int32_t kC2C = 1;
+constexpr int32_t kGroup = 2;
+constexpr int32_t kMultiSync = 3;
+constexpr uint32_t kOrdinary = 6;
+constexpr uint32_t kGroupTips = 20;
+constexpr uint32_t kOnlineOnly = 94;
+constexpr uint32_t kBroadcast = 103;
+constexpr uint32_t kLogUpload = 34;
+constexpr int32_t kStatusDeleted = 4;
+constexpr int32_t kGroupTipsElement = 9;
+constexpr uint32_t kAPITypeNative = 4;
+constexpr uint32_t kQualityGroupPush = 8;
+constexpr uint32_t kQualityChatRoomPush = 9;
+constexpr uint32_t kQualityChatRoomPoll = 10;
+constexpr char kPrivateGroup[] = "Private";
+constexpr char kProfileNickTag[] = "Tag_Profile_IM_Nick";
+constexpr char kProfileImageTag[] = "Tag_Profile_IM_Image";
+constexpr uint32_t kStringItem = 2;
+
+bool OneOf(uint32_t value, std::initializer_list<uint32_t> values) {
+  for (uint32_t v : values) {
+    if (v == value) return true;
+  }
+  return false;
+}
+
+bool IsChatRoomGroupType(const std::string& type) { return type == "AVChatRoom" || type == "BChatRoom"; }
+
+const char* TypeText(int32_t type) {
+  return type == kC2C ? "c2c" : type == kGroup ? "group" : "multiple synchronize";
+}
+
+// Sources that never store and never post 10004.
+bool IsPollingSource(uint32_t source) {
+  return source == kMessageSourceLongPolling || source == kMessageSourceLongPollingBroadcast;
+}
+
+}  // namespace
+
+struct MessageDispatcher::Pending {
+  MessagePtr message;
+  MessageSource source = kMessageSourcePush;
+  bool multi_sync = false;
+  base::OnceClosure settled;
+
+  ~Pending() {
+    if (settled) std::move(settled).Run();
+  }
+};
+
+MessageDispatcher::MessageDispatcher() = default;
+
+MessageDispatcher::~MessageDispatcher() {
+  if (listening_) NotifyCenter::GetInstance()->Unregister(kGroupJoinMessagesEvent, this);
+}
+
+void MessageDispatcher::Init() {
+  if (listening_) return;
+  listening_ = true;
+  NotifyCenter::GetInstance()->Register(
+      kGroupJoinMessagesEvent, this,
+      base::BindRepeating(&MessageDispatcher::OnGroupJoinMessages, weak_factory_.GetWeakPtr()));
+}
+
+void MessageDispatcher::Uninit() {
+  if (listening_) NotifyCenter::GetInstance()->Unregister(kGroupJoinMessagesEvent, this);
+  listening_ = false;
+  weak_factory_.InvalidateWeakPtrs();
+}
+
+void MessageDispatcher::Dispatch(MessagePtr message, MessageSource source, base::OnceClosure settled) {
+  auto pending = std::make_unique<Pending>();
+  pending->settled = std::move(settled);
+  if (!message) {
+    NEROVA_LOG(kLogError, "message is null");
+    return;
+  }
+  pending->multi_sync = message->message_type == kMultiSync;
+  if (pending->multi_sync) message->message_type = message->group_id.empty() ? kC2C : kGroup;
+  pending->message = std::move(message);
+  pending->source = source;
+  CheckRepeatMessage(std::move(pending));
+}
+
+void MessageDispatcher::CheckRepeatMessage(std::unique_ptr<Pending> pending) {
+  std::shared_ptr<RepeatMessageChecker> checker = repeat_message_checker_.lock();
+  if (!checker) {
+    NEROVA_LOG(kLogError, "invalid repeat_message_checker_");
+    return;
+  }
+  const im::Message& message = *pending->message;
+  bool memory_only = message.IsOnlineOnly() || IsPollingSource(pending->source) || message.is_xchatroom;
+  if (!memory_only) memory_only = UserConfig::GetInstance()->IsStorageDisabled();
+  const im::MessageKey key = message.GetMessageKey();
+  checker->CheckMessage(key, memory_only,
+                        base::BindOnce(&MessageDispatcher::OnCheckRepeatMessage, weak_factory_.GetWeakPtr(),
+                                       std::move(pending)));
+}
+
+void MessageDispatcher::OnCheckRepeatMessage(std::unique_ptr<Pending> pending, int code, const std::string& text,
+                                             bool exists) {
+  if (code != 0) NEROVA_LOG(kLogWarn, "error_code:%d|error_message:%s", code, text.c_str());
+  im::Message& message = *pending->message;
+  if (exists) {
+    HandleKnownMessage(pending.get());
+    return;
+  }
+  if (pending->source == kMessageSourcePush &&
+      (message.message_sub_type == kOrdinary || (message.message_type == kGroup && message.IsOnlineOnly()))) {
+    const uint64_t now = GetServerTimeSeconds();
+    const uint64_t delay = now > message.client_time ? now - message.client_time : 0;
+    DataReport::GetInstance()->ReportMessageDelay(message.GetMessageKey(), delay, message.receive_time);
+  }
+  ReportGroupMessageReceived(message, pending->source);
+  if (!message.is_target_receiver) {
+    if (message.message_type == kGroup && message.message_sub_type == kOrdinary) {
+      NotifyCenter::GetInstance()->Post(kGroupUnreadExcludedEvent, message.group_id,
+                                        std::set<uint64_t>{message.sequence});
+    }
+    return;
+  }
+  Route(std::move(pending));
+}
+
+void MessageDispatcher::ReportGroupMessageReceived(const im::Message& message, MessageSource source) {
+  if (source == kMessageSourceLongPollingBroadcast) return;
+  if (message.is_xchatroom) {
+    if (source == kMessageSourceLongPolling) {
+      DataReport::GetInstance()->ReportQualityDetail(kQualityChatRoomPoll, message.group_id, message.sequence);
+    } else if (message.is_sequence_continuous) {
+      DataReport::GetInstance()->ReportQualityDetail(kQualityChatRoomPush, message.group_id, message.sequence);
+    } else {
+      NEROVA_LOG_LIMITED(kLogWarn,
+                 "xchatroom message from push, sequence not continuous!message_type:%s|sub_type:0x%x|group_id:%s|"
+                 "group_type:%s|sequence:%llu|client_time:%llu|server_time:%llu",
+                 TypeText(message.message_type), message.message_sub_type, message.group_id.c_str(),
+                 message.group_type.c_str(), static_cast<unsigned long long>(message.sequence),
+                 static_cast<unsigned long long>(message.client_time),
+                 static_cast<unsigned long long>(message.server_time));
+    }
+    return;
+  }
+  if ((source != kMessageSourcePush && source != kMessageSourceGroupSync) ||
+      (message.message_sub_type != kGroupTips && message.message_sub_type != kOrdinary) ||
+      (message.group_type != "Private" && message.group_type != "Public" && message.group_type != "ChatRoom")) {
+    return;
+  }
+  if (message.is_sequence_continuous) {
+    DataReport::GetInstance()->ReportQualityDetail(kQualityGroupPush, message.group_id, message.sequence);
+  } else {
+    // A server's sequence gaps are logged at a bounded rate.
+    NEROVA_LOG_LIMITED(kLogError,
+               "serious error, message sequence not continuous! message_type:%s|sub_type:0x%x|group_id:%s|"
+               "group_type:%s|sequence:%llu|client_time:%llu|server_time:%llu",
+               TypeText(message.message_type), message.message_sub_type, message.group_id.c_str(),
+               message.group_type.c_str(), static_cast<unsigned long long>(message.sequence),
+               static_cast<unsigned long long>(message.client_time),
+               static_cast<unsigned long long>(message.server_time));
+  }
+}
+
+void MessageDispatcher::HandleKnownMessage(Pending* pending) {
+  const MessagePtr& message = pending->message;
+  if (pending->source == kMessageSourcePush && message->is_message_sender && !message->IsOnlineOnly() &&
+      message->has_been_modified) {
+    std::shared_ptr<MessageStorage> storage = message_storage_.lock();
+    std::vector<uint8_t> blob;
+    if (!storage) {
+      NEROVA_LOG(kLogError, "invalid message_storage_");
+    } else if (MessageStorageCodec().Encode(message.get(), &blob)) {
+      base::Value values(base::Value::Type::DICTIONARY);
+      values.SetKey("content", base::Value(std::move(blob)));
+      storage->UpdateMessage(message->GetMessageKey(), std::move(values));
+    }
+    NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()),
+                                      static_cast<uint32_t>(pending->source), message);
+    if (auto observer = message_observer_.lock()) observer->OnReceiveMessageModified(*message->Clone());
+  }
+  // The server's echo of the user's own group message still counts for the
+  // group's sequence quality.
+  if (message->is_message_sender && !message->group_id.empty()) ReportGroupMessageReceived(*message, pending->source);
+}
+
+void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
+  const im::Message& message = *pending->message;
+  const uint32_t sub = message.message_sub_type;
+  enum class Action { kDrop, kNotify, kHandle, kHandleAndNotify };
+  Action action = Action::kDrop;
+  if (pending->multi_sync) {
+    if (OneOf(sub, {23, 32, 33, 55, 95, 105})) action = Action::kNotify;
+    else if (OneOf(sub, {kOrdinary, kOnlineOnly})) action = Action::kHandle;
+    else if (sub == kGroupTips) action = Action::kHandleAndNotify;
+  } else if (message.message_type == kGroup) {
+    if (OneOf(sub, {92, 95, 97, 100, 104, 112})) {
+      action = Action::kNotify;
+    } else if (OneOf(sub, {kOrdinary, kOnlineOnly, kBroadcast})) {
+      const bool is_private = message.group_type == kPrivateGroup;
+      const std::string group_id = message.group_id;
+      HandleNewMessage(std::move(pending));
+      if (is_private) NotifyCenter::GetInstance()->Post(kPrivateGroupMessageEvent, group_id);
+      return;
+    } else if (sub == kGroupTips) {
+      action = Action::kHandleAndNotify;
+    } else if (OneOf(sub, {23, 56})) {
+      if (SystemConfig::GetInstance()->GetAPIType() == kAPITypeNative) NotifyObserver(message);
+      action = Action::kNotify;
+    }
+  } else if (message.message_type == kC2C) {
+    if (OneOf(sub, {32, 33, 55, 92, 93, 95, 98, 99, 100, 101, 102, 104, 105, 112, 113})) {
+      action = Action::kNotify;
+    } else if (OneOf(sub, {kOrdinary, kOnlineOnly})) {
+      action = Action::kHandle;
+    } else if (sub == kLogUpload) {
+      // A message alone may not make the client send its logs: only when
+      // the server configuration allows it.
+      if (SystemConfig::GetInstance()->GetServerConfigUInt64(kAllowLogUploadByMessageKey) != 0) {
+        Logger::GetInstance()->StartUploadLogFileTimer();
+      } else {
+        NEROVA_LOG(kLogWarn, "log upload message ignored|sender:%s", message.sender_user_id.c_str());
+      }
+    }
+  }
+  switch (action) {
+    case Action::kDrop:
+      return;
+    case Action::kNotify:
+      Notify(*pending);
+      return;
+    case Action::kHandle:
+      HandleNewMessage(std::move(pending));
+      return;
+    case Action::kHandleAndNotify: {
+      // The notification follows the handling; keep what it needs.
+      Pending notice;
+      notice.message = pending->message;
+      notice.source = pending->source;
+      HandleNewMessage(std::move(pending));
+      if (notice.source != kMessageSourceConversationSync && notice.source != kMessageSourceGroupCloud) {
+        Notify(notice);
+      }
+      return;
+    }
+  }
+}
+
+void MessageDispatcher::Notify(const Pending& pending) {
+  NotifyCenter::GetInstance()->Post(kNotificationEvent, static_cast<uint32_t>(pending.source), pending.message);
+}
+
+void MessageDispatcher::NotifyObserver(const im::Message& message) {
+  if (auto observer = message_observer_.lock()) {
+    observer->OnReceiveNewMessages({std::shared_ptr<im::Message>(message.Clone())});
+  }
+}
+
+void MessageDispatcher::HandleNewMessage(std::unique_ptr<Pending> pending) {
+  im::Message* message = pending->message.get();
+  if (message->message_sub_type != kGroupTips) {
+    // Keys and sizes only: the content stays out of the log.
+    NEROVA_LOG(kLogInfo, "message_source:%s|message_id:%s|message_type:%d|sub_type:0x%x|elements:%zu",
+               MessageSourceText(pending->source), message->GetMessageUniqueID().c_str(), message->message_type,
+               message->message_sub_type, message->message_elements.size());
+  }
+  uint32_t source = pending->source;
+  if (message->message_type == kC2C) {
+    if (source == kMessageSourcePush || source == kMessageSourceC2CSync) UpdateMessageSenderUserInfo(message);
+  } else {
+    if (source == kMessageSourceLongPolling || IsChatRoomGroupType(message->group_type)) {
+      source = kMessageSourceLongPolling;
+    }
+    if (source == kMessageSourcePush || source == kMessageSourceGroupSync) UpdateMessageSenderUserInfo(message);
+    if (message->message_sub_type == kGroupTips) {
+      for (auto& element : message->message_elements) {
+        if (!element || element->element_type != kGroupTipsElement) break;
+        if (auto* tips = dynamic_cast<im::GroupTipsElement*>(element.get())) tips->group_type = message->group_type;
+      }
+    }
+  }
+  HandleComplete(std::move(pending), source);
+}
+
+void MessageDispatcher::UpdateMessageSenderUserInfo(im::Message* message) {
+  if (relationship_delegate_ == nullptr) {
+    NEROVA_LOG(kLogError, "invalid relationship_delegate_!!!");
+    return;
+  }
+  const BriefUserInfoMap cached = relationship_delegate_->GetCachedUsersBriefInfo({message->sender_user_id});
+  auto found = cached.find(message->sender_user_id);
+  const BriefUserInfo* info = found != cached.end() ? &found->second : nullptr;
+  std::vector<im::UserInfoItem> items;
+  auto take = [&](std::string* field, const std::string& cached_value, const char* tag) {
+    if (field->empty()) {
+      if (info) *field = cached_value;
+    } else if (info && *field != cached_value) {
+      im::UserInfoItem item;
+      item.user_id = message->sender_user_id;
+      item.tag = tag;
+      item.value_type = kStringItem;
+      item.string_value = *field;
+      items.push_back(std::move(item));
+    }
+  };
+  take(&message->sender_user_info.nick_name, info ? info->nick_name : std::string(), kProfileNickTag);
+  take(&message->sender_user_info.face_url, info ? info->face_url : std::string(), kProfileImageTag);
+  if (info && !info->friend_remark.empty()) message->sender_user_info.remark = info->friend_remark;
+  if (!items.empty()) {
+    std::map<std::string, std::vector<im::UserInfoItem>> changes{{message->sender_user_id, std::move(items)}};
+    NotifyCenter::GetInstance()->Post(kProfileChangedEvent, changes, true);
+  }
+}
+
+void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_t source) {
+  const MessagePtr message = pending->message;
+  const bool polled = IsPollingSource(source) || message->IsOnlineOnly();
+  if (!polled) {
+    if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
+      // |settled| runs with the database's answer for this row.
+      base::OnceClosure settled = std::move(pending->settled);
+      storage->InsertMessage(message.get(), true,
+                             base::BindOnce([](base::OnceClosure done, int, const std::string&) {
+                               if (done) std::move(done).Run();
+                             }, std::move(settled)));
+    } else {
+      NEROVA_LOG(kLogError, "invalid message_storage_");
+    }
+  }
+  if (!polled && message->message_status != kStatusDeleted) {
+    if (source == kMessageSourcePush && message->message_type == kGroup && message->is_message_sender) {
+      NotifyCenter::GetInstance()->Post(kOwnGroupMessageEvent, message->group_id, message->sequence);
+    }
+    NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()), source,
+                                      message);
+  }
+  if (source != kMessageSourceC2CCloud && source != kMessageSourceGroupCloud) {
+    NotifyObserver(*message);
+    NotifyCenter::GetInstance()->Post(kNewMessageEvent, message);
+  }
+}
+
+void MessageDispatcher::OnGroupJoinMessages(const std::vector<std::string>& encoded) {
+  std::shared_ptr<RepeatMessageChecker> checker = repeat_message_checker_.lock();
+  std::vector<MessagePtr> messages;
+  MessageEncoder encoder;
+  for (const std::string& bytes : encoded) {
+    PbFieldReader reader;
+    if (!reader.ParseFromArray(bytes.data(), bytes.size())) continue;
+    MessagePtr message = encoder.DecodeWholeMessage(&reader);
+    if (!message) continue;
+    if (checker) checker->AddMessageKey(message->GetMessageKey());
+    messages.push_back(std::move(message));
+  }
+  if (messages.empty()) return;
+  ConvertMessageTinyIDToUserID(
+      messages, base::BindOnce(&MessageDispatcher::NotifyMessageWhenJoinGroup, weak_factory_.GetWeakPtr()));
+}
+
+void MessageDispatcher::NotifyMessageWhenJoinGroup(const std::vector<MessagePtr>& messages) {
+  std::vector<MessagePtr> copies;
+  for (const MessagePtr& message : messages) {
+    if (message->message_sub_type != kGroupTips) {
+      NEROVA_LOG(kLogInfo, "message_source:%s|message_id:%s", MessageSourceText(kMessageSourceJoinGroup),
+                 message->GetMessageUniqueID().c_str());
+    }
+    copies.push_back(std::shared_ptr<im::Message>(message->Clone()));
+  }
+  auto observer = message_observer_.lock();
+  if (!copies.empty() && observer) observer->OnReceiveNewMessages(copies);
+}

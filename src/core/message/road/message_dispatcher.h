@@ -1,0 +1,100 @@
+// MessageDispatcher: the one entry of every message that reaches the client
+// from outside (push, C2C and group synchronisation, history from the
+// cloud, long polling). For each message it asks the repeat checker whether
+// the message is known; a known one only has a modification applied, a new
+// one is routed by type and sub-type either to the notification bus (event
+// 10003) or to the new-message handling: the sender's cached profile is
+// updated, the message stored, events 10004, 10017, 10022 and 10032 posted
+// and the app's message observer called.
+//
+// Dispatch takes an optional |settled| closure that runs once the message
+// is through: after its row is written (with the database's answer), or at
+// once when nothing is stored. The C2C synchroniser waits on it before it
+// moves its cookie.
+//
+// Uninit drops every repeat check and row write still in flight, so the
+// messages of one session never land in the next user's.
+//
+// Owned by the message center; logic thread only.
+#ifndef NEROVA_CORE_MESSAGE_ROAD_MESSAGE_DISPATCHER_H_
+#define NEROVA_CORE_MESSAGE_ROAD_MESSAGE_DISPATCHER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine/observer/im_message_observer.h"
+#include "core/message/road/message_source.h"
+#include "core/model/message/message.h"
+#include "platform/base/callback.h"
+#include "platform/base/weak_ptr.h"
+
+class BriefGroupInfoProvider;
+class BriefUserInfoProvider;
+class MessageStorage;
+class RepeatMessageChecker;
+
+class MessageDispatcher {
+ public:
+  using MessagePtr = std::shared_ptr<im::Message>;
+
+  // Events posted.
+  static constexpr int32_t kNotificationEvent = 10003;
+  static constexpr int32_t kConversationMessageEvent = 10004;
+  static constexpr int32_t kProfileChangedEvent = 10014;
+  static constexpr int32_t kGroupUnreadExcludedEvent = 10016;
+  static constexpr int32_t kOwnGroupMessageEvent = 10017;
+  static constexpr int32_t kPrivateGroupMessageEvent = 10022;
+  static constexpr int32_t kNewMessageEvent = 10032;
+  // Event heard: messages delivered with a group join.
+  static constexpr int32_t kGroupJoinMessagesEvent = 10024;
+  // Server configuration number that lets a pushed message start a log
+  // upload (sub-type 34); without it such a message is dropped.
+  static constexpr char kAllowLogUploadByMessageKey[] = "enable_log_upload_by_message";
+
+  MessageDispatcher();
+  MessageDispatcher(const MessageDispatcher&) = delete;
+  MessageDispatcher& operator=(const MessageDispatcher&) = delete;
+  virtual ~MessageDispatcher();
+
+  void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) { relationship_delegate_ = provider; }
+  void SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) { group_info_provider_ = provider; }
+  void SetMessageStorage(std::weak_ptr<MessageStorage> storage) { message_storage_ = std::move(storage); }
+  void SetRepeatMessageChecker(std::weak_ptr<RepeatMessageChecker> checker) {
+    repeat_message_checker_ = std::move(checker);
+  }
+  void SetMessageObserver(std::weak_ptr<im::IMMessageObserver> observer) { message_observer_ = std::move(observer); }
+
+  void Init();
+  void Uninit();
+
+  void Dispatch(MessagePtr message, MessageSource source, base::OnceClosure settled = {});
+
+ private:
+  struct Pending;
+
+  void CheckRepeatMessage(std::unique_ptr<Pending> pending);
+  void OnCheckRepeatMessage(std::unique_ptr<Pending> pending, int code, const std::string& text, bool exists);
+  void HandleKnownMessage(Pending* pending);
+  // Group sequence quality of a received message (nothing for broadcasts).
+  void ReportGroupMessageReceived(const im::Message& message, MessageSource source);
+  void Route(std::unique_ptr<Pending> pending);
+  void HandleNewMessage(std::unique_ptr<Pending> pending);
+  void UpdateMessageSenderUserInfo(im::Message* message);
+  void HandleComplete(std::unique_ptr<Pending> pending, uint32_t source);
+  void Notify(const Pending& pending);
+  void NotifyObserver(const im::Message& message);
+  void OnGroupJoinMessages(const std::vector<std::string>& encoded);
+  void NotifyMessageWhenJoinGroup(const std::vector<MessagePtr>& messages);
+
+  BriefUserInfoProvider* relationship_delegate_ = nullptr;
+  BriefGroupInfoProvider* group_info_provider_ = nullptr;
+  std::weak_ptr<MessageStorage> message_storage_;
+  std::weak_ptr<RepeatMessageChecker> repeat_message_checker_;
+  std::weak_ptr<im::IMMessageObserver> message_observer_;
+  bool listening_ = false;
+  base::WeakPtrFactory<MessageDispatcher> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_MESSAGE_ROAD_MESSAGE_DISPATCHER_H_

@@ -1,0 +1,96 @@
+#include "core/message/road/message_receiver.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/logger.h"
+#include "core/message/codec/message_receiver_codec.h"
+#include "core/network/connection/long_connection.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr uint32_t kOrdinarySubType = 6;
+constexpr int32_t kGroupMessageType = 2;
+
+// Only a push holding some message other than an ordinary group message
+// may ask for a C2C synchronisation.
+bool OnlyOrdinaryGroupMessages(const std::vector<std::shared_ptr<im::Message>>& messages) {
+  for (const auto& message : messages) {
+    if (message->message_type != kGroupMessageType || message->message_sub_type != kOrdinarySubType) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MessageReceiver::MessageReceiver() = default;
+
+MessageReceiver::~MessageReceiver() {
+  if (listening_) NotifyCenter::GetInstance()->Unregister(kServerPushEvent, this);
+}
+
+void MessageReceiver::Init() {
+  if (listening_) return;
+  listening_ = true;
+  NotifyCenter::GetInstance()->Register(
+      kServerPushEvent, this,
+      base::BindRepeating(&MessageReceiver::OnReceiveS2CPacket, weak_factory_.GetWeakPtr()));
+}
+
+void MessageReceiver::Uninit() {
+  if (listening_) NotifyCenter::GetInstance()->Unregister(kServerPushEvent, this);
+  listening_ = false;
+  // Conversions still in flight belong to the session that ends.
+  weak_factory_.InvalidateWeakPtrs();
+}
+
+void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::basic::NQCopyOnWriteBuffer& body) {
+  MessageReceiverCodec codec;
+  std::vector<std::shared_ptr<im::Message>> messages;
+  std::unique_ptr<base::Value> push;
+  if (command == kMessagePushCommand) {
+    std::shared_ptr<im::Message> message;
+    push = codec.DecodeMessagePush(body, &message);
+    if (message) messages.push_back(std::move(message));
+  } else if (command == kMultiMessagePushCommand) {
+    push = codec.DecodeMultiMessagePush(body, &messages);
+    messages.erase(std::remove(messages.begin(), messages.end(), nullptr), messages.end());
+  } else {
+    return;
+  }
+  const uint32_t code = push->FindUint32Key("uint32_code").value_or(0);
+  if (code != 0) {
+    const std::string* text = push->FindStringKey("bytes_err_msg");
+    NEROVA_LOG(kLogError, "error code:%u|error message:%s", code, text ? text->c_str() : "");
+    return;
+  }
+  if (!push->FindBoolKey("uint32_no_need_ack").value_or(false)) {
+    const std::string* session = push->FindStringKey("bytes_session_data");
+    SendAck(command, session ? *session : std::string());
+  }
+  for (auto& message : messages) {
+    if (message->is_message_sender) message->is_self_read = true;
+  }
+  const bool need_sync =
+      push->FindBoolKey("uint32_flag").value_or(false) && !messages.empty() && !OnlyOrdinaryGroupMessages(messages);
+  if (messages.empty()) return;
+  ConvertMessageTinyIDToUserID(
+      messages, base::BindOnce(&MessageReceiver::OnConvertMessages, weak_factory_.GetWeakPtr(), need_sync));
+}
+
+void MessageReceiver::SendAck(const std::string& command, const std::string& session_data) {
+  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = MessageReceiverCodec().EncodeAck(session_data);
+  if (!body) return;
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand(command);
+  packet->SetBody(*body);
+  LongConnection::GetInstance()->Send(std::move(packet), {});
+}
+
+void MessageReceiver::OnConvertMessages(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
+  if (delegate_ != nullptr) delegate_->OnReceiveS2CMessage(need_sync, messages);
+}

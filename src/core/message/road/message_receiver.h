@@ -1,0 +1,59 @@
+// MessageReceiver: takes the messages the server pushes on the long
+// connection ("im_open_push.msg_push": one message,
+// "im_open_push.multi_msg_push": several), acknowledges each push, converts
+// the tiny IDs of its messages to user IDs and hands them to its delegate
+// (the message center), which dispatches them as received messages.
+//
+// The acknowledgement goes out when the push is read, before its messages
+// are stored. A message lost between the acknowledgement and its row (the
+// process ends in between) is not lost for good: the server keeps it in the
+// C2C synchronisation, whose cookie moves only after a page's messages are
+// stored, and a group's messages are fetched again by sequence after login.
+//
+// Pushes reach it as event 10002 (command, body) from Init to Uninit; Uninit
+// also drops conversions still in flight, so a push of one user never
+// reaches the next user's session.
+//
+// Owned by the message center; logic thread only.
+#ifndef NEROVA_CORE_MESSAGE_ROAD_MESSAGE_RECEIVER_H_
+#define NEROVA_CORE_MESSAGE_ROAD_MESSAGE_RECEIVER_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/message/road/message_receiver_delegate.h"
+#include "core/model/message/message.h"
+#include "platform/base/weak_ptr.h"
+
+class MessageReceiver {
+ public:
+  static constexpr char kMessagePushCommand[] = "im_open_push.msg_push";
+  static constexpr char kMultiMessagePushCommand[] = "im_open_push.multi_msg_push";
+  static constexpr int32_t kServerPushEvent = 10002;
+
+  MessageReceiver();
+  MessageReceiver(const MessageReceiver&) = delete;
+  MessageReceiver& operator=(const MessageReceiver&) = delete;
+  virtual ~MessageReceiver();
+
+  // Not owned; null drops what arrives.
+  void SetDelegate(MessageReceiverDelegate* delegate) { delegate_ = delegate; }
+  void Init();
+  void Uninit();
+
+  // One server push; commands other than the two message pushes are
+  // ignored.
+  void OnReceiveS2CPacket(const std::string& command, const im::basic::NQCopyOnWriteBuffer& body);
+
+ private:
+  void SendAck(const std::string& command, const std::string& session_data);
+  void OnConvertMessages(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages);
+
+  MessageReceiverDelegate* delegate_ = nullptr;
+  bool listening_ = false;
+  base::WeakPtrFactory<MessageReceiver> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_MESSAGE_ROAD_MESSAGE_RECEIVER_H_

@@ -1,0 +1,258 @@
+#include "core/message/sync/c2c_message_synchronizer.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/engine/id/id_convertor.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/logger.h"
+#include "core/network/connection/long_connection.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/storage/config/user_config.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+// Oldest first: by message time, then the smaller sequence.
+bool OlderThan(const std::shared_ptr<im::Message>& a, const std::shared_ptr<im::Message>& b) {
+  const uint64_t ta = GetMessageTime(a.get());
+  const uint64_t tb = GetMessageTime(b.get());
+  return ta != tb ? ta < tb : a->sequence < b->sequence;
+}
+
+}  // namespace
+
+C2CMessageSynchronizer::C2CMessageSynchronizer() = default;
+C2CMessageSynchronizer::~C2CMessageSynchronizer() = default;
+
+void C2CMessageSynchronizer::Uninit() {
+  if (run_ == nullptr) return;
+  // The run belongs to the session that ends: nothing of it may arrive
+  // later, and the next user's full run must be accepted.
+  std::unique_ptr<Run> run = std::move(run_);
+  weak_factory_.InvalidateWeakPtrs();
+  NEROVA_LOG(kLogWarn, "synchronize interrupted by uninit|increase_mode:%d", run->increase_mode ? 1 : 0);
+  if (run->callback) std::move(run->callback).Run(kInterruptedCode, "synchronize interrupted by uninit", {});
+}
+
+bool C2CMessageSynchronizer::Synchronize(bool increase_mode, SynchronizeCallback callback) {
+  if (run_ != nullptr) {
+    NEROVA_LOG(kLogWarn, "synchronize request is refused, last request is running|increase_mode:%d",
+               increase_mode ? 1 : 0);
+    if (callback) std::move(callback).Run(kBusyCode, "last request is running", {});
+    return false;
+  }
+  run_ = std::make_unique<Run>();
+  run_->id = ++next_run_id_;
+  run_->increase_mode = increase_mode;
+  run_->callback = std::move(callback);
+  UserConfig::GetInstance()->ReadStringValue(
+      kCookieKey, base::BindOnce(&C2CMessageSynchronizer::OnReadCookie, weak_factory_.GetWeakPtr(), run_->id));
+  return true;
+}
+
+void C2CMessageSynchronizer::OnReadCookie(uint64_t run_id, int32_t code, const std::string&,
+                                          const std::string& cookie) {
+  if (!IsCurrent(run_id)) return;
+  run_->codec = std::make_unique<C2CMessageSynchronizeCodec>();
+  run_->codec->SetState(run_->increase_mode ? 1 : 0, UserConfig::GetInstance()->IsReadReportEnabled() ? 1 : 0, 0,
+                        code == 0 ? cookie : std::string());
+  SendSynchronizeRequest();
+}
+
+void C2CMessageSynchronizer::SendSynchronizeRequest() {
+  if (GetSelfLoginStatus() != kLoginStatusLogined) {
+    NEROVA_LOG(kLogError, "not login");
+    Fail(kNotLoginCode, "not login");
+    return;
+  }
+  if (++run_->pages > kMaxPages) {
+    NEROVA_LOG(kLogError, "too many pages|pages:%u", kMaxPages);
+    Fail(kDecodeFailedCode, "too many pages");
+    return;
+  }
+  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = run_->codec->Encode();
+  if (body == nullptr) {
+    Fail(kDecodeFailedCode, "encode request failed");
+    return;
+  }
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand(kSyncCommand);
+  packet->SetBody(*body);
+  LongConnection::GetInstance()->Send(
+      std::move(packet),
+      base::BindOnce(&C2CMessageSynchronizer::HandleSynchronizedResponse, weak_factory_.GetWeakPtr(), run_->id));
+}
+
+void C2CMessageSynchronizer::HandleSynchronizedResponse(uint64_t run_id, int32_t code, const std::string& message,
+                                                        im::basic::NQCopyOnWriteBuffer body) {
+  if (!IsCurrent(run_id)) return;
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+    Fail(code, message);
+    return;
+  }
+  std::unique_ptr<C2CSyncResponse> response = run_->codec->Decode(body);
+  if (response == nullptr) {
+    NEROVA_LOG(kLogError, "decode response data failed");
+    Fail(kDecodeFailedCode, "decode response data failed");
+    return;
+  }
+  if (response->result_code == kRetryCode) {
+    if (run_->retry_count >= kMaxRetries) {
+      NEROVA_LOG(kLogError, "receive error %u and retry count exceeds max limit", response->result_code);
+      Fail(static_cast<int32_t>(response->result_code), response->error_message);
+      return;
+    }
+    ++run_->retry_count;
+    SendSynchronizeRequest();
+    return;
+  }
+  if (response->result_code != 0) {
+    NEROVA_LOG(kLogError, "error_code:%u|error_message:%s", response->result_code, response->error_message.c_str());
+    Fail(static_cast<int32_t>(response->result_code), response->error_message);
+    return;
+  }
+  run_->retry_count = 0;
+  for (auto& [tiny_id, peer] : response->peers) {
+    auto found = run_->peers.find(tiny_id);
+    if (found == run_->peers.end()) {
+      run_->peers.emplace(tiny_id, std::move(peer));
+    } else {
+      for (auto& m : peer.messages) found->second.messages.push_back(std::move(m));
+    }
+  }
+  if (!response->complete) {
+    SendSynchronizeRequest();
+    return;
+  }
+  run_->cookie = response->cookie;
+  if (run_->peers.empty()) {
+    NEROVA_LOG(kLogDebug, "synchronize finish with no unread message");
+    UserConfig::GetInstance()->SetStringValue(kCookieKey, run_->cookie);
+    if (run_->callback) std::move(run_->callback).Run(0, "", {});
+    if (IsCurrent(run_id)) Finish(true);
+    return;
+  }
+  std::set<uint64_t> tiny_ids;
+  for (const auto& [tiny_id, peer] : run_->peers) tiny_ids.insert(tiny_id);
+  IDConvertor::GetInstance()->GetUserIDByTinyID(
+      std::move(tiny_ids),
+      base::BindOnce(&C2CMessageSynchronizer::HandleConvertTinyIDResponse, weak_factory_.GetWeakPtr(), run_id));
+}
+
+void C2CMessageSynchronizer::HandleConvertTinyIDResponse(uint64_t run_id,
+                                                         const std::map<uint64_t, std::string>& user_ids) {
+  if (!IsCurrent(run_id)) return;
+  for (auto it = run_->peers.begin(); it != run_->peers.end();) {
+    auto found = user_ids.find(it->first);
+    if (found == user_ids.end()) {
+      NEROVA_LOG(kLogError, "convert tinyid %llu to userid failed", static_cast<unsigned long long>(it->first));
+      it = run_->peers.erase(it);
+      continue;
+    }
+    it->second.user_id = found->second;
+    ++it;
+  }
+  if (run_->peers.empty()) {
+    NEROVA_LOG(kLogError, "all tinyid converted failed");
+    Fail(kInvalidTinyIDCode, "invalid tinyid");
+    return;
+  }
+  std::vector<C2CUnreadInfo> infos;
+  for (const auto& [tiny_id, peer] : run_->peers) {
+    C2CUnreadInfo info;
+    info.user_id = peer.user_id;
+    info.tiny_id = tiny_id;
+    info.message_read_timestamp = peer.message_read_timestamp;
+    info.unread_message_count = peer.unread_message_count;
+    infos.push_back(std::move(info));
+  }
+  if (run_->callback) std::move(run_->callback).Run(0, "OK", infos);
+  // The callback may have ended the session.
+  if (!IsCurrent(run_id)) return;
+
+  run_->message_phase = true;
+  for (auto it = run_->peers.begin(); it != run_->peers.end();) {
+    if (it->second.abstract_message_count == 0 && it->second.messages.empty()) {
+      it = run_->peers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::vector<uint64_t> tiny_ids;
+  for (const auto& [tiny_id, peer] : run_->peers) tiny_ids.push_back(tiny_id);
+  for (uint64_t tiny_id : tiny_ids) {
+    if (!IsCurrent(run_id)) return;
+    DeliverPeer(tiny_id);
+  }
+  if (IsCurrent(run_id)) MaybeFinishMessagePhase();
+}
+
+void C2CMessageSynchronizer::DeliverPeer(uint64_t tiny_id) {
+  auto found = run_->peers.find(tiny_id);
+  if (found == run_->peers.end()) return;
+  C2CSyncPeerInfo& peer = found->second;
+  if (peer.abstract_message_count > 0) {
+    // The older messages a page only counts come from the cloud history,
+    // which is not part of this client yet: the page's own messages are
+    // delivered, the rest stays on the server.
+    NEROVA_LOG(kLogWarn, "cloud message fetch not available|user_id:%s|abstract_message_count:%u",
+               peer.user_id.c_str(), peer.abstract_message_count);
+  }
+  if (peer.messages.empty()) {
+    run_->peers.erase(found);
+    return;
+  }
+  ConvertMessageTinyIDToUserID(peer.messages,
+                               base::BindOnce(&C2CMessageSynchronizer::HandleConvertMessageTinyIDResponse,
+                                              weak_factory_.GetWeakPtr(), run_->id, tiny_id));
+}
+
+void C2CMessageSynchronizer::HandleConvertMessageTinyIDResponse(
+    uint64_t run_id, uint64_t tiny_id, const std::vector<std::shared_ptr<im::Message>>& messages) {
+  if (!IsCurrent(run_id)) return;
+  auto found = run_->peers.find(tiny_id);
+  if (found == run_->peers.end()) {
+    NEROVA_LOG(kLogError, "invalid tinyid %llu", static_cast<unsigned long long>(tiny_id));
+    return;
+  }
+  NEROVA_LOG(kLogInfo, "%s", found->second.ToString().c_str());
+  if (!messages.empty() && delegate_ != nullptr) {
+    std::vector<std::shared_ptr<im::Message>> sorted = messages;
+    std::stable_sort(sorted.begin(), sorted.end(), OlderThan);
+    ++run_->stores_pending;
+    delegate_->OnSynchronizeC2CMessage(
+        sorted, base::BindOnce(&C2CMessageSynchronizer::OnPeerStored, weak_factory_.GetWeakPtr(), run_id));
+    if (!IsCurrent(run_id)) return;
+  }
+  run_->peers.erase(tiny_id);
+  MaybeFinishMessagePhase();
+}
+
+void C2CMessageSynchronizer::OnPeerStored(uint64_t run_id) {
+  if (!IsCurrent(run_id)) return;
+  --run_->stores_pending;
+  MaybeFinishMessagePhase();
+}
+
+void C2CMessageSynchronizer::MaybeFinishMessagePhase() {
+  if (!run_->message_phase || !run_->peers.empty() || run_->stores_pending != 0) return;
+  // Every message of the run is stored: only now may the next run start
+  // after them.
+  UserConfig::GetInstance()->SetStringValue(kCookieKey, run_->cookie);
+  Finish(true);
+}
+
+void C2CMessageSynchronizer::Fail(int32_t code, const std::string& message) {
+  const uint64_t run_id = run_->id;
+  if (run_->callback) std::move(run_->callback).Run(code, message, {});
+  // The callback may have ended the session, and the run with it.
+  if (IsCurrent(run_id)) Finish(false);
+}
+
+void C2CMessageSynchronizer::Finish(bool success) {
+  run_.reset();
+  if (delegate_ != nullptr) delegate_->OnSynchronizeC2CMessageFinish(success);
+}

@@ -1,0 +1,112 @@
+// C2CMessageSynchronizer: brings the client up to date with the one-to-one
+// messages the server holds for the user. It pages through
+// "im_open_msg.msg_sync" from the cookie kept under
+// "synchronize_c2c_cookie", converts the peers' tiny IDs, answers the
+// per-peer unread records, hands each peer's messages to its delegate (the
+// message center) in time order, and tells the delegate when the run is
+// over. One run at a time, full (after login) or incremental (after a push
+// that asks for it).
+//
+// The cookie is written only when the whole run is through: every page read
+// and every delivered message stored. A run that fails or is cut short
+// pages again from the old cookie next time; the repeat checker drops what
+// was already stored.
+//
+// Uninit ends a run in flight: its callback is answered (7009) and every
+// later answer of the run is dropped, so nothing reaches the next user's
+// session, and the next Synchronize is accepted.
+//
+// Owned by the message center; logic thread only.
+#ifndef NEROVA_CORE_MESSAGE_SYNC_C2C_MESSAGE_SYNCHRONIZER_H_
+#define NEROVA_CORE_MESSAGE_SYNC_C2C_MESSAGE_SYNCHRONIZER_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine/record/c2c_unread_info.h"
+#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/message/codec/c2c_message_synchronize_codec.h"
+#include "core/message/codec/c2c_sync_peer_info.h"
+#include "core/message/sync/c2c_message_synchronizer_delegate.h"
+#include "platform/base/callback.h"
+#include "platform/base/weak_ptr.h"
+
+class ConversationProvider;
+
+class C2CMessageSynchronizer {
+ public:
+  static constexpr char kSyncCommand[] = "im_open_msg.msg_sync";
+  static constexpr char kCookieKey[] = "synchronize_c2c_cookie";
+  static constexpr int32_t kBusyCode = 6015;
+  static constexpr int32_t kNotLoginCode = 6014;
+  static constexpr int32_t kDecodeFailedCode = 6001;
+  static constexpr int32_t kInterruptedCode = 7009;
+  static constexpr int32_t kInvalidTinyIDCode = 7012;
+  static constexpr uint32_t kRetryCode = 20005;
+  // Resends of one page after kRetryCode.
+  static constexpr uint32_t kMaxRetries = 3;
+  // Pages of one run; a server that never ends the paging fails the run.
+  static constexpr uint32_t kMaxPages = 10000;
+
+  using SynchronizeCallback =
+      base::OnceCallback<void(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos)>;
+
+  C2CMessageSynchronizer();
+  C2CMessageSynchronizer(const C2CMessageSynchronizer&) = delete;
+  C2CMessageSynchronizer& operator=(const C2CMessageSynchronizer&) = delete;
+  virtual ~C2CMessageSynchronizer();
+
+  void SetDelegate(C2CMessageSynchronizerDelegate* delegate) { delegate_ = delegate; }
+  // Kept for the cloud fetch of older messages.
+  void SetConversationProvider(ConversationProvider* provider) { conversation_provider_ = provider; }
+  void Init() {}
+  void Uninit();
+
+  // False when a run is going on: |callback| is answered at once with 6015
+  // "last request is running". Otherwise the run starts and |callback| is
+  // answered once: with the failure, or with 0 and the unread records once
+  // the peers are known (their messages follow through the delegate).
+  bool Synchronize(bool increase_mode, SynchronizeCallback callback);
+  bool running() const { return run_ != nullptr; }
+
+ private:
+  // One run: its answer, paging state, peers and the stores still awaited.
+  struct Run {
+    uint64_t id = 0;
+    bool increase_mode = false;
+    SynchronizeCallback callback;
+    std::unique_ptr<C2CMessageSynchronizeCodec> codec;
+    uint32_t retry_count = 0;
+    uint32_t pages = 0;
+    std::string cookie;
+    std::map<uint64_t, C2CSyncPeerInfo> peers;
+    bool message_phase = false;
+    size_t stores_pending = 0;
+  };
+
+  void OnReadCookie(uint64_t run_id, int32_t code, const std::string& message, const std::string& cookie);
+  void SendSynchronizeRequest();
+  void HandleSynchronizedResponse(uint64_t run_id, int32_t code, const std::string& message,
+                                  im::basic::NQCopyOnWriteBuffer body);
+  void HandleConvertTinyIDResponse(uint64_t run_id, const std::map<uint64_t, std::string>& user_ids);
+  void DeliverPeer(uint64_t tiny_id);
+  void HandleConvertMessageTinyIDResponse(uint64_t run_id, uint64_t tiny_id,
+                                          const std::vector<std::shared_ptr<im::Message>>& messages);
+  void OnPeerStored(uint64_t run_id);
+  void MaybeFinishMessagePhase();
+  // Answers the run's callback (when not yet answered) and ends the run.
+  void Fail(int32_t code, const std::string& message);
+  void Finish(bool success);
+  bool IsCurrent(uint64_t run_id) const { return run_ != nullptr && run_->id == run_id; }
+
+  C2CMessageSynchronizerDelegate* delegate_ = nullptr;
+  ConversationProvider* conversation_provider_ = nullptr;
+  std::unique_ptr<Run> run_;
+  uint64_t next_run_id_ = 0;
+  base::WeakPtrFactory<C2CMessageSynchronizer> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_MESSAGE_SYNC_C2C_MESSAGE_SYNCHRONIZER_H_

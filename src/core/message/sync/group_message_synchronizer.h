@@ -1,0 +1,57 @@
+// GroupMessageSynchronizer: fetches the messages a group received while the
+// client was away. The engine's synchronisation after login asks for each
+// group whose local messages are behind (group, count, period); the
+// synchroniser fetches the newest messages through its GroupCloudMessage,
+// reports the outcome to the data report and hands the messages to its
+// delegate (the message center), which dispatches them as group-synchronised
+// messages. Several groups may be fetched at once; there is no answer to
+// the caller.
+//
+// Uninit drops the fetches in flight, so one user's groups never reach the
+// next user's session.
+//
+// Owned by the message center; logic thread only.
+#ifndef NEROVA_CORE_MESSAGE_SYNC_GROUP_MESSAGE_SYNCHRONIZER_H_
+#define NEROVA_CORE_MESSAGE_SYNC_GROUP_MESSAGE_SYNCHRONIZER_H_
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/message/sync/group_message_synchronizer_delegate.h"
+#include "core/model/message/message.h"
+#include "platform/base/weak_ptr.h"
+
+class ConversationProvider;
+class GroupCloudMessage;
+
+class GroupMessageSynchronizer {
+ public:
+  static constexpr uint32_t kInvisibleQualityType = 12;
+  static constexpr uint32_t kSyncFailedEventType = 14;
+
+  GroupMessageSynchronizer();
+  GroupMessageSynchronizer(const GroupMessageSynchronizer&) = delete;
+  GroupMessageSynchronizer& operator=(const GroupMessageSynchronizer&) = delete;
+  virtual ~GroupMessageSynchronizer();
+
+  void SetDelegate(GroupMessageSynchronizerDelegate* delegate) { delegate_ = delegate; }
+  void SetConversationProvider(ConversationProvider* provider);
+  void Init() {}
+  void Uninit();
+
+  void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period);
+
+ private:
+  void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code, const std::string& text,
+                                 const std::vector<std::shared_ptr<im::Message>>& messages,
+                                 const std::set<uint32_t>& invisible);
+
+  GroupMessageSynchronizerDelegate* delegate_ = nullptr;
+  std::unique_ptr<GroupCloudMessage> cloud_;
+  base::WeakPtrFactory<GroupMessageSynchronizer> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_MESSAGE_SYNC_GROUP_MESSAGE_SYNCHRONIZER_H_

@@ -1,0 +1,176 @@
+// The dispatcher on a real message table: which messages are stored, which
+// events follow and what reaches the app's observer, by source, type and
+// sub-type; a repeated message is dropped.
+#include "core/message/road/message_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/message/road/repeat_message_checker.h"
+#include "core/storage/notify/notify_center.h"
+#include "tests/message/message_storage_test_support.h"
+
+namespace {
+
+using namespace message_test;
+
+constexpr uint64_t T = 1700000000;
+
+class Observer : public im::IMMessageObserver {
+ public:
+  void OnReceiveNewMessages(const MessageList& messages) override { received += messages.size(); }
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
+  void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
+  size_t received = 0;
+};
+
+struct Seen {
+  int notices = 0;        // 10003
+  int conversation = 0;   // 10004
+  int excluded = 0;       // 10016
+  int fresh = 0;          // 10032
+  size_t observed = 0;
+  bool stored = false;
+};
+
+class MessageDispatcherTest : public MessageStorageTestBase {
+ protected:
+  MessageDispatcherTest()
+      : shared_storage_(std::make_shared<MessageStorage>(db_.get())),
+        checker_(std::make_shared<RepeatMessageChecker>()),
+        observer_(std::make_shared<Observer>()) {
+    shared_storage_->SetSelfUserIDSource(+[] { return std::string("alice"); });
+    checker_->SetMessageStorage(shared_storage_);
+    checker_->Init(T);
+    dispatcher_.SetMessageStorage(shared_storage_);
+    dispatcher_.SetRepeatMessageChecker(checker_);
+    dispatcher_.SetMessageObserver(observer_);
+    dispatcher_.Init();
+    NotifyCenter* center = NotifyCenter::GetInstance();
+    center->Register(10003, this, base::BindRepeating([](int* n, uint32_t, const std::shared_ptr<im::Message>&) { ++*n; },
+                                                      &seen_.notices));
+    center->Register(10004, this,
+                     base::BindRepeating([](int* n, const im::ConversationKey&, uint32_t,
+                                            const std::shared_ptr<im::Message>&) { ++*n; },
+                                         &seen_.conversation));
+    center->Register(10016, this,
+                     base::BindRepeating([](int* n, const std::string&, const std::set<uint64_t>&) { ++*n; },
+                                         &seen_.excluded));
+    center->Register(10032, this,
+                     base::BindRepeating([](int* n, const std::shared_ptr<im::Message>&) { ++*n; }, &seen_.fresh));
+  }
+  ~MessageDispatcherTest() override {
+    for (int event : {10003, 10004, 10016, 10032}) NotifyCenter::GetInstance()->Unregister(event, this);
+    dispatcher_.Uninit();
+    checker_->Uninit();
+  }
+
+  // Dispatches |message| and waits until it is through.
+  Seen Dispatch(std::shared_ptr<im::Message> message, MessageSource source) {
+    seen_ = Seen{};
+    observer_->received = 0;
+    bool settled = false;
+    dispatcher_.Dispatch(message, source, base::BindOnce([](bool* s) { *s = true; }, &settled));
+    EXPECT_TRUE(task_env_.RunUntil([&] { return settled; }));
+    Seen seen = seen_;
+    seen.observed = observer_->received;
+    // The key after dispatch: a multiple-synchronize message takes its type.
+    seen.stored = Get(message->GetMessageKey()) != nullptr;
+    return seen;
+  }
+
+  std::shared_ptr<MessageStorage> shared_storage_;
+  std::shared_ptr<RepeatMessageChecker> checker_;
+  std::shared_ptr<Observer> observer_;
+  MessageDispatcher dispatcher_;
+  Seen seen_;
+};
+
+std::shared_ptr<im::Message> Shared(std::unique_ptr<im::Message> message, uint32_t sub_type) {
+  message->message_sub_type = sub_type;
+  return std::shared_ptr<im::Message>(std::move(message));
+}
+
+TEST_F(MessageDispatcherTest, RoutesEachKindOfMessage) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<im::Message> message;
+    MessageSource source;
+    bool stored;
+    int conversation;
+    size_t observed;
+    int notices;
+    int excluded;
+  };
+  auto chat_room = Shared(Group("av", 1, T + 7, 7), 6);
+  chat_room->group_type = "AVChatRoom";
+  auto not_mine = Shared(Group("g", 2, T + 8, 8), 6);
+  not_mine->is_target_receiver = false;
+  auto deleted = Shared(C2C("bob", T + 9, 9, 9), 6);
+  deleted->message_status = 4;
+  auto multi = Shared(C2C("bob", T + 10, 10, 10), 6);
+  multi->message_type = 3;  // no group ID: a C2C message
+  auto tips = Shared(Group("g", 3, T + 11, 11), 20);
+  tips->group_type = "Public";
+  std::vector<Case> cases = {
+      {"pushed C2C", Shared(C2C("bob", T + 1, 1, 1), 6), kMessageSourcePush, true, 1, 1, 0, 0},
+      {"C2C notice", Shared(C2C("bob", T + 2, 2, 2), 32), kMessageSourcePush, false, 0, 0, 1, 0},
+      {"C2C history", Shared(C2C("bob", T + 3, 3, 3), 6), kMessageSourceC2CCloud, true, 1, 0, 0, 0},
+      {"log upload", Shared(C2C("bob", T + 4, 4, 4), 34), kMessageSourcePush, false, 0, 0, 0, 0},
+      {"chat room", chat_room, kMessageSourcePush, false, 0, 1, 0, 0},
+      {"for other members", not_mine, kMessageSourcePush, false, 0, 0, 0, 1},
+      {"deleted", deleted, kMessageSourceC2CSync, true, 0, 1, 0, 0},
+      {"multiple synchronize", multi, kMessageSourcePush, true, 1, 1, 0, 0},
+      {"group tips", tips, kMessageSourcePush, true, 1, 1, 1, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Seen seen = Dispatch(c.message, c.source);
+    EXPECT_EQ(seen.stored, c.stored);
+    EXPECT_EQ(seen.conversation, c.conversation);
+    EXPECT_EQ(seen.observed, c.observed);
+    EXPECT_EQ(seen.fresh, static_cast<int>(c.observed));
+    EXPECT_EQ(seen.notices, c.notices);
+    EXPECT_EQ(seen.excluded, c.excluded);
+  }
+}
+
+TEST_F(MessageDispatcherTest, AKnownMessageIsNeitherStoredNorAnnouncedAgain) {
+  // Older than the login: the check reads the table.
+  auto stored = C2C("bob", T - 50, 1, 1);
+  Store(stored.get());
+  for (MessageSource source : {kMessageSourcePush, kMessageSourceC2CSync}) {
+    const Seen seen = Dispatch(Shared(C2C("bob", T - 50, 1, 1), 6), source);
+    EXPECT_EQ(seen.conversation, 0);
+    EXPECT_EQ(seen.observed, 0u);
+    EXPECT_EQ(seen.fresh, 0);
+  }
+  // New, then the same again from the key set.
+  EXPECT_EQ(Dispatch(Shared(C2C("bob", T + 1, 2, 2), 6), kMessageSourcePush).observed, 1u);
+  EXPECT_EQ(Dispatch(Shared(C2C("bob", T + 1, 2, 2), 6), kMessageSourceC2CSync).observed, 0u);
+}
+
+TEST_F(MessageDispatcherTest, UninitDropsMessagesWhoseCheckIsStillReadingTheTable) {
+  auto gate = BlockDatabaseThread();
+  bool settled = false;
+  dispatcher_.Dispatch(Shared(C2C("bob", T - 50, 1, 1), 6), kMessageSourcePush,
+                       base::BindOnce([](bool* s) { *s = true; }, &settled));
+  dispatcher_.Uninit();
+  gate->set_value();
+  task_env_.RunUntilIdle();
+  Result r;
+  shared_storage_->IsMessageExist(C2C("bob", T - 50, 1, 1)->GetMessageKey(), Exists(&r));
+  Wait(&r);
+  EXPECT_FALSE(r.exists);
+  EXPECT_EQ(observer_->received, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "tests/message_road/message_road_fixture.h"
+
+#include <ctime>
+#include <utility>
+
+#include "core/engine/module/engine_module_factory.h"
+#include "core/message/road/message_module_factory.h"
+#include "core/message/store/message_storage.h"
+#include "core/model/element/text_element.h"
+#include "core/model/server/server_address.h"
+#include "testing/server/message_bodies.h"
+#include "testing/support/test_server_key.h"
+
+namespace road_test {
+
+namespace {
+
+RecordingMessageCenter* g_center = nullptr;
+
+class RecordingFactory : public MessageModuleFactory {
+ public:
+  std::unique_ptr<MessageModule> CreateMessage() override {
+    auto center = std::make_unique<RecordingMessageCenter>();
+    g_center = center.get();
+    return center;
+  }
+};
+
+}  // namespace
+
+void Waiter::Changed() {
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  changed_.notify_all();
+}
+
+bool Waiter::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  // Conditions on the service's counters are not announced: they are
+  // looked at again every few milliseconds as well as on each change.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    changed_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+Waiter& Waiters() {
+  static Waiter waiter;
+  return waiter;
+}
+
+void AppRecorder::OnReceiveNewMessages(const MessageList& messages) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& message : messages) {
+      Received r;
+      r.id = message->GetMessageUniqueID();
+      r.receiver = message->receiver_user_id;
+      r.group_id = message->group_id;
+      r.sequence = message->sequence;
+      if (!message->message_elements.empty()) {
+        if (auto* text = dynamic_cast<const im::TextElement*>(message->message_elements[0].get())) {
+          r.text = text->content;
+        }
+      }
+      received_.push_back(std::move(r));
+    }
+  }
+  Waiters().Changed();
+}
+
+void AppRecorder::OnSyncServerFinish(int32_t&, const std::string&) {
+  ++sync_finishes_;
+  Waiters().Changed();
+}
+
+std::vector<AppRecorder::Received> AppRecorder::received() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return received_;
+}
+
+size_t AppRecorder::received_count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return received_.size();
+}
+
+void RecordingMessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
+  MessageCenter::SynchronizeC2CMessage(base::BindOnce(
+      [](RecordingMessageCenter* self, C2CUnreadInfoCallback callback, int32_t code, const std::string& message,
+         const std::vector<C2CUnreadInfo>& infos) {
+        {
+          std::lock_guard<std::mutex> lock(self->mutex_);
+          self->codes_.push_back(code);
+        }
+        Waiters().Changed();
+        if (callback) std::move(callback).Run(code, message, infos);
+      },
+      base::Unretained(this), std::move(callback)));
+}
+
+std::vector<int32_t> RecordingMessageCenter::full_sync_codes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return codes_;
+}
+
+void MessageRoadTest::SetUp() {
+  EngineModuleFactory::SetForProcess(std::make_unique<RecordingFactory>());
+  service_ = std::make_unique<nerova::testing::TestService>();
+  ASSERT_TRUE(service_->Start());
+  login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);
+  ids_ = std::make_unique<nerova::testing::IDService>(service_.get());
+  messages_ = std::make_unique<nerova::testing::MessageService>(service_.get());
+  pushes_ = std::make_unique<nerova::testing::MessagePushService>(service_.get(), login_.get(), messages_.get());
+  for (const char* user : {"alice", "bob", "carol"}) {
+    nerova::testing::TestUser added = login_->AddUser(user, std::string(user) + "-sig");
+    ids_->AddUser(user, added.tiny_id);
+  }
+  now_ = static_cast<uint32_t>(std::time(nullptr));
+
+  engine_ = im::IMEngine::GetInstance();
+  center_ = g_center;
+  ASSERT_NE(center_, nullptr);
+  app_ = std::make_shared<AppRecorder>();
+  engine_->SetMessageObserver(app_);
+  engine_->SetConversationObserver(app_);
+  im::ServerInfoSetting custom;
+  custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_->sso_port())};
+  engine_->SetCustomServerInfo(custom);
+  im::SDKConfig config;
+  config.sdk_app_id = service_->user().sdk_app_id;
+  config.sdk_init_path = dir_.Child("data");
+  config.log_setting.log_file_path = dir_.Child("log");
+  config.log_setting.enable_console_log = false;
+  config.network_info.network_status = 2;
+  engine_->Init(config);
+}
+
+void MessageRoadTest::TearDown() {
+  if (engine_ != nullptr) {
+    if (!engine_->GetLoginUserID().empty()) Logout();
+    engine_->Uninit();
+    OnLogicThread([] {});
+  }
+  if (service_) service_->Stop();
+}
+
+void MessageRoadTest::Login(const std::string& user_id) {
+  const int finishes = app_->sync_finishes();
+  std::atomic<int32_t> code{-1};
+  engine_->Login(user_id, user_id + "-sig", [&](int32_t c, const std::string&) {
+    code = c;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
+  ASSERT_EQ(code.load(), 0);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->sync_finishes() > finishes; }));
+}
+
+void MessageRoadTest::Logout() {
+  std::atomic<int32_t> code{-1};
+  engine_->Logout([&](int32_t c, const std::string&) {
+    code = c;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
+}
+
+void MessageRoadTest::OnLogicThread(std::function<void()> fn) {
+  std::atomic<bool> done{false};
+  engine_->PostDelayedTask(0, [&](int32_t, const std::string&) {
+    fn();
+    done = true;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
+}
+
+nerova::testing::TestMessage MessageRoadTest::C2CText(const std::string& from, const std::string& to, uint32_t time,
+                                                      const std::string& text) const {
+  nerova::testing::TestMessage m;
+  auto sender = service_->users().FindByUserId(from);
+  auto receiver = service_->users().FindByUserId(to);
+  m.sender_user_id = from;
+  m.sender_tiny_id = sender ? sender->tiny_id : 0;
+  m.receiver_user_id = to;
+  m.receiver_tiny_id = receiver ? receiver->tiny_id : 0;
+  m.sdk_app_id = service_->user().sdk_app_id;
+  m.sequence = time;
+  m.random = time * 7u + 1;
+  m.server_time = time;
+  m.client_time = time;
+  m.body = nerova::testing::MessageBodies::TextBody(text);
+  return m;
+}
+
+nerova::testing::TestMessage MessageRoadTest::GroupText(const std::string& from, const std::string& group_id,
+                                                        uint32_t time, const std::string& text) const {
+  nerova::testing::TestMessage m = C2CText(from, "", time, text);
+  m.kind = nerova::testing::TestMessage::kKindGroup;
+  m.receiver_tiny_id = 0;
+  m.group_id = group_id;
+  m.group_type = "Public";
+  m.sequence = 0;
+  return m;
+}
+
+size_t MessageRoadTest::StoredC2CCount(const std::string& peer) {
+  std::atomic<int> count{-1};
+  OnLogicThread([&] {
+    im::MessageListGetOption option;
+    option.count = 100000;
+    // From the far future: the tests' live messages are timed after now.
+    option.from_position = std::make_unique<im::MessageKey>();
+    option.from_position->server_time = 0xffffffffu;
+    option.from_position->sequence = ~0ull >> 1;
+    option.from_position->random = ~0ull >> 1;
+    center_->storage()->GetC2CHistoryMessageList(
+        peer, option, base::BindOnce([](std::atomic<int>* count, int, const std::string&,
+                                        std::vector<std::shared_ptr<im::Message>> messages) {
+          *count = static_cast<int>(messages.size());
+          Waiters().Changed();
+        }, &count));
+  });
+  EXPECT_TRUE(Waiters().WaitUntil([&] { return count.load() != -1; }));
+  return static_cast<size_t>(count.load());
+}
+
+size_t MessageRoadTest::StoredGroupCount(const std::string& group_id) {
+  std::atomic<int> count{-1};
+  OnLogicThread([&] {
+    im::MessageListGetOption option;
+    option.count = 100000;
+    // From the far future: the tests' live messages are timed after now.
+    option.from_position = std::make_unique<im::MessageKey>();
+    option.from_position->server_time = 0xffffffffu;
+    option.from_position->sequence = ~0ull >> 1;
+    option.from_position->random = ~0ull >> 1;
+    center_->storage()->GetGroupHistoryMessageList(
+        group_id, option, base::BindOnce([](std::atomic<int>* count, int, const std::string&,
+                                            std::vector<std::shared_ptr<im::Message>> messages) {
+          *count = static_cast<int>(messages.size());
+          Waiters().Changed();
+        }, &count));
+  });
+  EXPECT_TRUE(Waiters().WaitUntil([&] { return count.load() != -1; }));
+  return static_cast<size_t>(count.load());
+}
+
+}  // namespace road_test

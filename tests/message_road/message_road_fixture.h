@@ -1,0 +1,140 @@
+// The message road through the real engine, its real message center and the
+// local test service: a fixture that starts the service (login, ID, message
+// and push sides), makes the engine with a recording message center, and
+// logs users in; and an app-side observer that records what reaches it.
+// The engine is process-wide: every test of this binary runs in a process of
+// its own (one client per process).
+#ifndef NEROVA_TESTS_MESSAGE_ROAD_MESSAGE_ROAD_FIXTURE_H_
+#define NEROVA_TESTS_MESSAGE_ROAD_MESSAGE_ROAD_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/engine/im_engine.h"
+#include "core/message/road/message_center.h"
+#include "platform/base/bind.h"
+#include "testing/server/id_service.h"
+#include "testing/server/login_service.h"
+#include "testing/server/message_push_service.h"
+#include "testing/server/message_service.h"
+#include "testing/server/test_service.h"
+#include "testing/support/temp_dir.h"
+
+namespace road_test {
+
+// Waits on a condition that the engine's threads change, with a deadline.
+class Waiter {
+ public:
+  void Changed();
+  bool WaitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+Waiter& Waiters();
+
+// The app's observers: every new message (by unique ID and text) and every
+// end of the synchronisation after login.
+class AppRecorder : public im::IMMessageObserver, public im::IMConversationObserver {
+ public:
+  struct Received {
+    std::string id;
+    std::string receiver;
+    std::string group_id;
+    std::string text;
+    uint64_t sequence = 0;
+  };
+
+  void OnReceiveNewMessages(const MessageList& messages) override;
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
+  void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
+
+  void OnSyncServerStart() override {}
+  void OnSyncServerFinish(int32_t& code, const std::string&) override;
+  void OnNewConversation(const ConversationList&) override {}
+  void OnConversationChanged(const ConversationList&) override {}
+  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
+  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
+  void OnConversationGroupDeleted(const std::string&) override {}
+  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
+  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
+  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
+  void OnExperimentalNotify(const std::string&) override {}
+
+  std::vector<Received> received() const;
+  size_t received_count() const;
+  int sync_finishes() const { return sync_finishes_.load(); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Received> received_;
+  std::atomic<int> sync_finishes_{0};
+};
+
+// The message center the engine makes, recording the answers of the full
+// C2C synchronisation.
+class RecordingMessageCenter : public MessageCenter {
+ public:
+  void SynchronizeC2CMessage(C2CUnreadInfoCallback callback) override;
+  std::vector<int32_t> full_sync_codes() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int32_t> codes_;
+};
+
+class MessageRoadTest : public ::testing::Test {
+ protected:
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Logs |user_id| in and waits for the end of the synchronisation after
+  // login.
+  void Login(const std::string& user_id);
+  void Logout();
+  // Runs |fn| on the logic thread and waits for it.
+  void OnLogicThread(std::function<void()> fn);
+
+  // A C2C text message from |from| to |to| at server time |time|.
+  nerova::testing::TestMessage C2CText(const std::string& from, const std::string& to, uint32_t time,
+                                       const std::string& text) const;
+  nerova::testing::TestMessage GroupText(const std::string& from, const std::string& group_id, uint32_t time,
+                                         const std::string& text) const;
+  // Stored messages of the C2C conversation with |peer| (or the group).
+  size_t StoredC2CCount(const std::string& peer);
+  size_t StoredGroupCount(const std::string& group_id);
+
+  std::unique_ptr<nerova::testing::TestService> service_;
+  std::unique_ptr<nerova::testing::LoginService> login_;
+  std::unique_ptr<nerova::testing::IDService> ids_;
+  std::unique_ptr<nerova::testing::MessageService> messages_;
+  std::unique_ptr<nerova::testing::MessagePushService> pushes_;
+  nerova::testing::TempDir dir_;
+  im::IMEngine* engine_ = nullptr;
+  std::shared_ptr<AppRecorder> app_;
+  RecordingMessageCenter* center_ = nullptr;
+  // The login time base: messages of the tests are timed around it.
+  uint32_t now_ = 0;
+};
+
+}  // namespace road_test
+
+#endif  // NEROVA_TESTS_MESSAGE_ROAD_MESSAGE_ROAD_FIXTURE_H_

@@ -190,6 +190,9 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       Reap(status);
+      // What the child wrote before it ended is in the pipe: read it, so
+      // lines() holds the child's whole output.
+      ReadAvailable();
       return exit_status_;
     }
     const int left = MillisecondsLeft(deadline);
@@ -202,6 +205,7 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
     if (fds.empty()) {
       // No pidfd and the output is closed: the exit follows the close.
       if (waitpid(pid_, &status, 0) == pid_) Reap(status);
+      ReadAvailable();
       return exit_status_;
     }
     if (poll(fds.data(), fds.size(), left) > 0) ReadAvailable();

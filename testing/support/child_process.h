@@ -75,7 +75,8 @@ class ChildProcess {
   bool output_closed() const { return stdout_fd_ < 0; }
 
   // The exit status (or 128 + the signal that ended it) once the child has
-  // exited; nullopt when it still runs at the deadline.
+  // exited, its output read up to then; nullopt when it still runs at the
+  // deadline.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   // Ends the child at once (SIGKILL) and reaps it; nothing when none runs.
   void Kill();

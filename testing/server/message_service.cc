@@ -1,6 +1,7 @@
 #include "testing/server/message_service.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <charconv>
 #include <ctime>
 #include <memory>
@@ -196,6 +197,14 @@ std::string MessageService::AnswerSync(const std::string& user_id, const std::st
     peer->last_sequence = static_cast<uint32_t>(message.sequence);
     peer->last_random = message.random;
     peer->messages.push_back(message);
+  }
+  if (const size_t limit = sync_messages_per_peer_; limit > 0) {
+    for (TestSyncPeer& peer : peers) {
+      if (peer.messages.size() <= limit) continue;
+      const size_t dropped = peer.messages.size() - limit;
+      peer.abstract_count = static_cast<uint32_t>(dropped);
+      peer.messages.erase(peer.messages.begin(), peer.messages.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
   }
   const bool more = next < store_.C2CMessageCount(user_id);
   return MessageBodies::SyncAnswer(0, "", std::to_string(next), more ? 0 : kFlagFinished, peers);

@@ -13,7 +13,8 @@
 //     message and answers its keys
 //   "im_open_msg.msg_sync": pages through the user's C2C messages,
 //     kPageSize at a time; the cookie is the decimal position in the user's
-//     store, and the last page carries flag 2
+//     store, and the last page carries flag 2 (SetSyncMessagesPerPeer
+//     leaves older messages of a page counted but not listed)
 //   "im_open_msg.c2cramble": a page of the conversation with one peer
 //   "group_open_svc.group_msg_get", "million_group_open_svc.group_msg_get":
 //     a page of a group by sequence range, time range or sequence list
@@ -79,6 +80,10 @@ class MessageService {
   // stored (C2C: receiver named; group: its sequence set). Set it before
   // clients send.
   void SetStoredListener(std::function<void(const TestMessage&)> listener) { stored_listener_ = std::move(listener); }
+  // msg_sync pages list at most |count| messages of each peer, the newest;
+  // the older ones of the page are only counted (abstract count), for the
+  // client to fetch by c2cramble. 0 (the default) lists them all.
+  void SetSyncMessagesPerPeer(size_t count) { sync_messages_per_peer_ = count; }
   // The server time given to sent messages; 0 (the default) uses the clock.
   void SetServerTime(uint32_t seconds) { server_time_ = seconds; }
 
@@ -108,6 +113,7 @@ class MessageService {
   std::string failure_text_;                // guarded by mutex_
   std::map<std::string, std::string> relay_buffers_;  // guarded by mutex_
   std::atomic<uint32_t> server_time_{0};
+  std::atomic<size_t> sync_messages_per_peer_{0};
   std::function<void(const TestMessage&)> stored_listener_;
 };
 

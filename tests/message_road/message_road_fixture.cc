@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "core/engine/module/conversation_module.h"
 #include "core/engine/module/engine_module_factory.h"
 #include "core/message/road/message_module_factory.h"
 #include "core/message/store/message_storage.h"
@@ -17,8 +18,43 @@ namespace {
 
 RecordingMessageCenter* g_center = nullptr;
 
+struct ConversationAnswer {
+  std::mutex mutex;
+  bool answered = false;
+  uint64_t c2c_read_time = 0;
+  uint64_t c2c_receipt_time = 0;
+  uint64_t group_read_sequence = 0;
+};
+
+ConversationAnswer& Conversations() {
+  static ConversationAnswer answer;
+  return answer;
+}
+
+class TestConversationModule : public ConversationModule {
+ public:
+  void GetConversationInfo(const im::ConversationKey& key, uint32_t, ConversationCallback callback) override {
+    ConversationAnswer& answer = Conversations();
+    std::unique_ptr<im::Conversation> conversation;
+    {
+      std::lock_guard<std::mutex> lock(answer.mutex);
+      if (answer.answered) {
+        conversation = std::make_unique<im::Conversation>();
+        conversation->SetConversationKey(key);
+        conversation->c2c_read_timestamp = answer.c2c_read_time;
+        conversation->c2c_receipt_timestamp = answer.c2c_receipt_time;
+        conversation->group_read_sequence = answer.group_read_sequence;
+      }
+    }
+    std::move(callback).Run(0, "OK", std::move(conversation));
+  }
+};
+
 class RecordingFactory : public MessageModuleFactory {
  public:
+  std::unique_ptr<ConversationModule> CreateConversation() override {
+    return std::make_unique<TestConversationModule>();
+  }
   std::unique_ptr<MessageModule> CreateMessage() override {
     auto center = std::make_unique<RecordingMessageCenter>();
     g_center = center.get();
@@ -27,6 +63,21 @@ class RecordingFactory : public MessageModuleFactory {
 };
 
 }  // namespace
+
+void TestConversations::Set(uint64_t c2c_read_time, uint64_t c2c_receipt_time, uint64_t group_read_sequence) {
+  ConversationAnswer& answer = Conversations();
+  std::lock_guard<std::mutex> lock(answer.mutex);
+  answer.answered = true;
+  answer.c2c_read_time = c2c_read_time;
+  answer.c2c_receipt_time = c2c_receipt_time;
+  answer.group_read_sequence = group_read_sequence;
+}
+
+void TestConversations::Clear() {
+  ConversationAnswer& answer = Conversations();
+  std::lock_guard<std::mutex> lock(answer.mutex);
+  answer.answered = false;
+}
 
 void Waiter::Changed() {
   { std::lock_guard<std::mutex> lock(mutex_); }

@@ -88,6 +88,14 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   std::atomic<int> sync_finishes_{0};
 };
 
+// What the engine's conversation module answers for one conversation: by
+// default nothing (as the stand-in does); once Set, every conversation with
+// these read positions. Safe from any thread.
+struct TestConversations {
+  static void Set(uint64_t c2c_read_time, uint64_t c2c_receipt_time, uint64_t group_read_sequence);
+  static void Clear();
+};
+
 // The message center the engine makes, recording the answers of the full
 // C2C synchronisation.
 class RecordingMessageCenter : public MessageCenter {

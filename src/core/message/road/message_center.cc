@@ -4,6 +4,8 @@
 
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
+#include "core/message/history/c2c_history_message.h"
+#include "core/message/history/group_history_message.h"
 #include "core/message/road/message_dispatcher.h"
 #include "core/message/road/message_receiver.h"
 #include "core/message/road/message_source.h"
@@ -43,7 +45,13 @@ MessageCenter::MessageCenter(Database* database)
       dispatcher_(std::make_unique<MessageDispatcher>()),
       c2c_synchronizer_(std::make_unique<C2CMessageSynchronizer>()),
       group_synchronizer_(std::make_unique<GroupMessageSynchronizer>()),
-      sender_(std::make_unique<MessageSender>()) {
+      sender_(std::make_unique<MessageSender>()),
+      c2c_history_(std::make_unique<C2CHistoryMessage>()),
+      group_history_(std::make_unique<GroupHistoryMessage>()) {
+  c2c_history_->SetDelegate(this);
+  c2c_history_->SetMessageStorage(message_storage_);
+  group_history_->SetDelegate(this);
+  group_history_->SetMessageStorage(message_storage_);
   sender_->SetMessageStorage(message_storage_);
   sender_->SetRepeatMessageChecker(repeat_message_checker_);
   repeat_message_checker_->SetMessageStorage(message_storage_);
@@ -58,6 +66,8 @@ MessageCenter::~MessageCenter() {
   receiver_->SetDelegate(nullptr);
   c2c_synchronizer_->SetDelegate(nullptr);
   group_synchronizer_->SetDelegate(nullptr);
+  c2c_history_->SetDelegate(nullptr);
+  group_history_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
     NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
@@ -72,6 +82,8 @@ void MessageCenter::SetMessageObserver(std::weak_ptr<im::IMMessageObserver> obse
 void MessageCenter::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   dispatcher_->SetBriefUserInfoProvider(provider);
   sender_->SetBriefUserInfoProvider(provider);
+  c2c_history_->SetBriefUserInfoProvider(provider);
+  group_history_->SetBriefUserInfoProvider(provider);
 }
 
 void MessageCenter::SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) {
@@ -82,6 +94,8 @@ void MessageCenter::SetConversationProvider(ConversationProvider* provider) {
   c2c_synchronizer_->SetConversationProvider(provider);
   group_synchronizer_->SetConversationProvider(provider);
   sender_->SetConversationProvider(provider);
+  c2c_history_->SetConversationProvider(provider);
+  group_history_->SetConversationProvider(provider);
 }
 
 void MessageCenter::Init() {
@@ -92,6 +106,8 @@ void MessageCenter::Init() {
   c2c_synchronizer_->Init();
   group_synchronizer_->Init();
   sender_->Init();
+  c2c_history_->Init();
+  group_history_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -106,6 +122,8 @@ void MessageCenter::Init() {
 void MessageCenter::Uninit() {
   // First, while the storage still serves this user: sends under way end.
   sender_->Uninit();
+  c2c_history_->Uninit();
+  group_history_->Uninit();
   message_storage_->Uninit();
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
@@ -138,6 +156,26 @@ void MessageCenter::CancelSendingMessage(const std::string& message_id, OwnedMes
 void MessageCenter::ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                              ResultCallback callback) {
   ClearLocalHistoryMessage(key, begin_time, end_time, false, std::move(callback));
+}
+
+// ---- History ----
+
+void MessageCenter::GetC2CHistoryMessageList(const std::string& user_id, const im::MessageListGetOption& option,
+                                             ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
+  c2c_history_->GetHistoryMessageList(user_id, option, std::move(callback));
+}
+
+void MessageCenter::GetGroupHistoryMessageList(const std::string& group_id, const im::MessageListGetOption& option,
+                                               ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
+  group_history_->GetHistoryMessageList(group_id, option, std::move(callback));
+}
+
+void MessageCenter::OnGetC2CCloudMessage(const std::vector<std::shared_ptr<im::Message>>& messages) {
+  for (const auto& message : messages) dispatcher_->Dispatch(message, kMessageSourceC2CCloud);
+}
+
+void MessageCenter::OnGetGroupCloudMessage(const std::vector<std::shared_ptr<im::Message>>& messages) {
+  for (const auto& message : messages) dispatcher_->Dispatch(message, kMessageSourceGroupCloud);
 }
 
 // ---- Synchronisation control ----

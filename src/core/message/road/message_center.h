@@ -1,7 +1,8 @@
 // MessageCenter: the root of the messaging module, the engine's
 // MessageModule. It creates, owns and wires the message components (the
 // storage and the repeat checker it shares between them, the receiver, the
-// dispatcher, the C2C and group synchronisers, the sender), receives what they report
+// dispatcher, the C2C and group synchronisers, the sender, the C2C and
+// group history lists), receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
 // decides when an incremental C2C synchronisation may run, forwards the
@@ -22,14 +23,18 @@
 
 #include "core/engine/module/message_module.h"
 #include "core/engine/module/module_callbacks.h"
+#include "core/message/history/c2c_history_message_delegate.h"
+#include "core/message/history/group_history_message_delegate.h"
 #include "core/message/road/message_receiver_delegate.h"
 #include "core/message/sync/c2c_message_synchronizer_delegate.h"
 #include "core/message/sync/group_message_synchronizer_delegate.h"
 #include "core/model/conversation/conversation_key.h"
 #include "platform/base/weak_ptr.h"
 
+class C2CHistoryMessage;
 class C2CMessageSynchronizer;
 class Database;
+class GroupHistoryMessage;
 class GroupMessageSynchronizer;
 class MessageDispatcher;
 class MessageReceiver;
@@ -40,7 +45,9 @@ class RepeatMessageChecker;
 class MessageCenter : public MessageModule,
                       public MessageReceiverDelegate,
                       public C2CMessageSynchronizerDelegate,
-                      public GroupMessageSynchronizerDelegate {
+                      public GroupMessageSynchronizerDelegate,
+                      public C2CHistoryMessageDelegate,
+                      public GroupHistoryMessageDelegate {
  public:
   static constexpr int32_t kNetworkChangedEvent = 10001;
   static constexpr int32_t kC2CUnreadEvent = 10006;
@@ -82,6 +89,13 @@ class MessageCenter : public MessageModule,
   void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                 ResultCallback callback) override;
 
+  // ---- History: a page merged from storage and the cloud ----
+  // Answers once; a request still under way at logout answers 7009.
+  void GetC2CHistoryMessageList(const std::string& user_id, const im::MessageListGetOption& option,
+                                ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) override;
+  void GetGroupHistoryMessageList(const std::string& group_id, const im::MessageListGetOption& option,
+                                  ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) override;
+
   // ---- Sending: the MessageSender ----
   // The message provider's send (no upload progress).
   void SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
@@ -98,6 +112,10 @@ class MessageCenter : public MessageModule,
   // ---- GroupMessageSynchronizerDelegate ----
   void OnSynchronizeGroupMessage(const std::string& group_id,
                                  const std::vector<std::shared_ptr<im::Message>>& messages) override;
+
+  // ---- C2CHistoryMessageDelegate, GroupHistoryMessageDelegate ----
+  void OnGetC2CCloudMessage(const std::vector<std::shared_ptr<im::Message>>& messages) override;
+  void OnGetGroupCloudMessage(const std::vector<std::shared_ptr<im::Message>>& messages) override;
 
   // For tests.
   bool full_sync_finished() const { return full_sync_finished_; }
@@ -120,6 +138,8 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<C2CMessageSynchronizer> c2c_synchronizer_;
   std::unique_ptr<GroupMessageSynchronizer> group_synchronizer_;
   std::unique_ptr<MessageSender> sender_;
+  std::unique_ptr<C2CHistoryMessage> c2c_history_;
+  std::unique_ptr<GroupHistoryMessage> group_history_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

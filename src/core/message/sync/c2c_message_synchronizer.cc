@@ -7,6 +7,7 @@
 #include "core/engine/id/id_convertor.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
+#include "core/message/history/c2c_cloud_message.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/storage/config/user_config.h"
@@ -21,10 +22,17 @@ bool OlderThan(const std::shared_ptr<im::Message>& a, const std::shared_ptr<im::
   return ta != tb ? ta < tb : a->sequence < b->sequence;
 }
 
+// Message IDs written into one log line.
+constexpr size_t kLoggedMessageIDs = 40;
+
 }  // namespace
 
-C2CMessageSynchronizer::C2CMessageSynchronizer() = default;
+C2CMessageSynchronizer::C2CMessageSynchronizer() : cloud_(std::make_unique<C2CCloudMessage>()) {}
 C2CMessageSynchronizer::~C2CMessageSynchronizer() = default;
+
+void C2CMessageSynchronizer::SetConversationProvider(ConversationProvider* provider) {
+  cloud_->SetConversationProvider(provider);
+}
 
 void C2CMessageSynchronizer::Uninit() {
   if (run_ == nullptr) return;
@@ -32,6 +40,7 @@ void C2CMessageSynchronizer::Uninit() {
   // later, and the next user's full run must be accepted.
   std::unique_ptr<Run> run = std::move(run_);
   weak_factory_.InvalidateWeakPtrs();
+  cloud_->Cancel();
   NEROVA_LOG(kLogWarn, "synchronize interrupted by uninit|increase_mode:%d", run->increase_mode ? 1 : 0);
   if (run->callback) std::move(run->callback).Run(kInterruptedCode, "synchronize interrupted by uninit", {});
 }
@@ -193,18 +202,61 @@ void C2CMessageSynchronizer::HandleConvertTinyIDResponse(uint64_t run_id,
 void C2CMessageSynchronizer::DeliverPeer(uint64_t tiny_id) {
   auto found = run_->peers.find(tiny_id);
   if (found == run_->peers.end()) return;
-  C2CSyncPeerInfo& peer = found->second;
-  if (peer.abstract_message_count > 0) {
-    // The older messages a page only counts come from the cloud history,
-    // which is not part of this client yet: the page's own messages are
-    // delivered, the rest stays on the server.
-    NEROVA_LOG(kLogWarn, "cloud message fetch not available|user_id:%s|abstract_message_count:%u",
-               peer.user_id.c_str(), peer.abstract_message_count);
-  }
-  if (peer.messages.empty()) {
+  if (found->second.abstract_message_count > 0) return RequestCloudMessage(tiny_id);
+  if (found->second.messages.empty()) {
     run_->peers.erase(found);
     return;
   }
+  ConvertAndDeliver(tiny_id);
+}
+
+void C2CMessageSynchronizer::RequestCloudMessage(uint64_t tiny_id) {
+  const C2CSyncPeerInfo& peer = run_->peers.at(tiny_id);
+  im::MessageListGetOption option;
+  option.to_older_message = true;
+  option.count = peer.abstract_message_count;
+  if (!peer.messages.empty()) {
+    // Older than the earliest message of the pages.
+    auto earliest = std::min_element(peer.messages.begin(), peer.messages.end(), OlderThan);
+    option.from_position = std::make_unique<im::MessageKey>((*earliest)->GetMessageKey());
+  } else {
+    option.from_position = std::make_unique<im::MessageKey>();
+    option.from_position->server_time = peer.last_message_position.server_time + 1;
+  }
+  NEROVA_LOG(kLogInfo, "user_id:%s|from_postion:%s", peer.user_id.c_str(),
+             option.from_position->ToString().c_str());
+  cloud_->GetCloudMessage(peer.user_id, option,
+                          base::BindOnce(&C2CMessageSynchronizer::HandleCloudMessageResponse,
+                                         weak_factory_.GetWeakPtr(), run_->id, tiny_id));
+}
+
+void C2CMessageSynchronizer::HandleCloudMessageResponse(uint64_t run_id, uint64_t tiny_id, int32_t code,
+                                                        const std::string& message,
+                                                        const std::vector<std::shared_ptr<im::Message>>& messages,
+                                                        bool) {
+  if (!IsCurrent(run_id)) return;
+  if (code != 0) NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+  auto found = run_->peers.find(tiny_id);
+  if (found == run_->peers.end()) {
+    NEROVA_LOG(kLogError, "invalid tinyid %llu", static_cast<unsigned long long>(tiny_id));
+    return MaybeFinishMessagePhase();
+  }
+  std::string ids;
+  for (size_t i = 0; i < messages.size() && i < kLoggedMessageIDs; ++i) ids += messages[i]->GetMessageUniqueID() + ",";
+  if (messages.size() > kLoggedMessageIDs) ids += "...";
+  NEROVA_LOG(kLogInfo, "user_id:%s|cloud_message_list size:%d|messages:%s", found->second.user_id.c_str(),
+             static_cast<int>(messages.size()), ids.c_str());
+  C2CSyncPeerInfo& peer = found->second;
+  peer.messages.insert(peer.messages.end(), messages.begin(), messages.end());
+  if (peer.messages.empty()) {
+    run_->peers.erase(found);
+    return MaybeFinishMessagePhase();
+  }
+  ConvertAndDeliver(tiny_id);
+}
+
+void C2CMessageSynchronizer::ConvertAndDeliver(uint64_t tiny_id) {
+  C2CSyncPeerInfo& peer = run_->peers.at(tiny_id);
   ConvertMessageTinyIDToUserID(peer.messages,
                                base::BindOnce(&C2CMessageSynchronizer::HandleConvertMessageTinyIDResponse,
                                               weak_factory_.GetWeakPtr(), run_->id, tiny_id));

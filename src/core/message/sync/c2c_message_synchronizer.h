@@ -7,6 +7,12 @@
 // over. One run at a time, full (after login) or incremental (after a push
 // that asks for it).
 //
+// A peer whose page only counts some of its older messages
+// (abstract_message_count) has them fetched through the synchroniser's own
+// C2CCloudMessage, older than its earliest page message (or than its last
+// message), and delivered with the page's; a failed fetch still delivers
+// the page's messages.
+//
 // The cookie is written only when the whole run is through: every page read
 // and every delivered message stored. A run that fails or is cut short
 // pages again from the old cookie next time; the repeat checker drops what
@@ -34,6 +40,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 
+class C2CCloudMessage;
 class ConversationProvider;
 
 class C2CMessageSynchronizer {
@@ -60,8 +67,8 @@ class C2CMessageSynchronizer {
   virtual ~C2CMessageSynchronizer();
 
   void SetDelegate(C2CMessageSynchronizerDelegate* delegate) { delegate_ = delegate; }
-  // Kept for the cloud fetch of older messages.
-  void SetConversationProvider(ConversationProvider* provider) { conversation_provider_ = provider; }
+  // Handed to the cloud fetch of older messages.
+  void SetConversationProvider(ConversationProvider* provider);
   void Init() {}
   void Uninit();
 
@@ -93,6 +100,10 @@ class C2CMessageSynchronizer {
                                   im::basic::NQCopyOnWriteBuffer body);
   void HandleConvertTinyIDResponse(uint64_t run_id, const std::map<uint64_t, std::string>& user_ids);
   void DeliverPeer(uint64_t tiny_id);
+  void RequestCloudMessage(uint64_t tiny_id);
+  void HandleCloudMessageResponse(uint64_t run_id, uint64_t tiny_id, int32_t code, const std::string& message,
+                                  const std::vector<std::shared_ptr<im::Message>>& messages, bool finished);
+  void ConvertAndDeliver(uint64_t tiny_id);
   void HandleConvertMessageTinyIDResponse(uint64_t run_id, uint64_t tiny_id,
                                           const std::vector<std::shared_ptr<im::Message>>& messages);
   void OnPeerStored(uint64_t run_id);
@@ -103,7 +114,7 @@ class C2CMessageSynchronizer {
   bool IsCurrent(uint64_t run_id) const { return run_ != nullptr && run_->id == run_id; }
 
   C2CMessageSynchronizerDelegate* delegate_ = nullptr;
-  ConversationProvider* conversation_provider_ = nullptr;
+  std::unique_ptr<C2CCloudMessage> cloud_;
   std::unique_ptr<Run> run_;
   uint64_t next_run_id_ = 0;
   base::WeakPtrFactory<C2CMessageSynchronizer> weak_factory_{this};

@@ -36,7 +36,7 @@ void GroupMessageSynchronizer::SynchronizeGroupMessage(const std::string& group_
 void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code,
                                                          const std::string& text,
                                                          const std::vector<std::shared_ptr<im::Message>>& messages,
-                                                         const std::set<uint32_t>& invisible) {
+                                                         const std::set<uint32_t>& invisible, bool) {
   DataReport* report = DataReport::GetInstance();
   report->ReportGroupMessageSyncQuality(group_id, count, static_cast<uint32_t>(messages.size()));
   for (uint32_t sequence : invisible) report->ReportQualityDetail(kInvisibleQualityType, group_id, sequence);

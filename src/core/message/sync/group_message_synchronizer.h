@@ -47,7 +47,7 @@ class GroupMessageSynchronizer {
  private:
   void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code, const std::string& text,
                                  const std::vector<std::shared_ptr<im::Message>>& messages,
-                                 const std::set<uint32_t>& invisible);
+                                 const std::set<uint32_t>& invisible, bool all_fetched);
 
   GroupMessageSynchronizerDelegate* delegate_ = nullptr;
   std::unique_ptr<GroupCloudMessage> cloud_;

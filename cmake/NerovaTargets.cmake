@@ -41,7 +41,8 @@ function(nerova_add_shared_library name)
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
                         ${NEROVA_ALL_LIBRARIES})
   add_dependencies(${name} ${NEROVA_ALL_LIBRARIES})
-  target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>
+                             $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src/api/cpp/include>)
 endfunction()
 
 # nerova_add_test(<name> <folder> DEPS <targets...>)

@@ -3,6 +3,11 @@
 // revoke, updates, receipts and clearing history.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/message/store/message_row_codec.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/storage/config/user_config.h"
@@ -107,6 +112,80 @@ TEST_F(MessageStorageWriteTest, InsertsOfOneTaskAreSeenByTheReadsQueuedAfterThem
   storage_.reset();
   Reopen();
   EXPECT_EQ(RowCount(), 3u);
+}
+
+TEST_F(MessageStorageWriteTest, ABurstOfInsertsReachesTheDatabaseInSlicesAndIsStoredWhole) {
+  // The database thread is held, so every write of the burst waits in its
+  // queue: the burst is queued in slices while it arrives, not as one write
+  // at its end, and each row and each completion still arrives once, in
+  // order, with C2C and group rows (two column sets) mixed across slices.
+  auto entered = std::make_shared<std::promise<void>>();
+  auto gate = std::make_shared<std::promise<void>>();
+  db_->db_task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](std::shared_ptr<std::promise<void>> entered, std::shared_future<void> open) {
+                       entered->set_value();
+                       open.wait();
+                     },
+                     entered, std::shared_future<void>(gate->get_future())));
+  entered->get_future().wait();
+  // Already waiting there: the store's delayed commit and the like.
+  const size_t queued_before = db_->db_task_runner()->AsIoTaskRunner()->GetPendingTaskCount();
+
+  constexpr size_t kBurst = 2 * MessageStorage::kRowsPerWrite + 10;
+  std::vector<std::unique_ptr<im::Message>> messages;
+  std::vector<int> answers;
+  for (size_t i = 0; i < kBurst; ++i) {
+    messages.push_back(i % 3 == 0 ? Group("g1", i + 1, 2000 + i, 100 + i) : C2C("bob", 2000 + i, i + 1, 100 + i));
+  }
+  for (size_t i = 0; i < kBurst; ++i) {
+    task_env_.GetMainThreadTaskRunner()->PostTask(
+        FROM_HERE, base::BindOnce(
+                       [](MessageStorage* storage, im::Message* message, std::vector<int>* answers, int index) {
+                         storage->InsertMessage(message, true,
+                                                base::BindOnce(
+                                                    [](std::vector<int>* answers, int index, int code,
+                                                       const std::string&) {
+                                                      answers->push_back(code == 0 ? index : -1);
+                                                    },
+                                                    answers, index));
+                       },
+                       storage_.get(), messages[i].get(), &answers, static_cast<int>(i)));
+  }
+  task_env_.RunUntilIdle();
+  EXPECT_EQ(db_->db_task_runner()->AsIoTaskRunner()->GetPendingTaskCount() - queued_before, 3u);
+  EXPECT_TRUE(answers.empty());
+
+  gate->set_value();
+  ASSERT_TRUE(task_env_.RunUntil([&] { return answers.size() == kBurst; }));
+  for (size_t i = 0; i < kBurst; ++i) EXPECT_EQ(answers[i], static_cast<int>(i));
+  Reopen();
+  EXPECT_EQ(RowCount(), kBurst);
+  EXPECT_EQ(Raw("select id from message where type=2").GetList().size(), (kBurst + 2) / 3);
+}
+
+TEST(MessageRowCodecTest, RowValuesAreTheRowDictionaryValuesInKeyOrder) {
+  // The batched insert binds these values to the columns of RowColumns: they
+  // must be what the row dictionary holds, of the same types, in its order.
+  auto c2c = C2C("bob", 2000, 7, 11, false, "hi");
+  c2c->receipt_peer_read = true;
+  c2c->is_self_read = true;
+  c2c->message_status = 3;
+  auto group = Group("g1", 5, 0, 12);
+  group->client_time = 1999;
+  group->need_read_receipt = true;
+  for (im::Message* message : {c2c.get(), group.get()}) {
+    const std::vector<uint8_t> content = {1, 2, 3};
+    base::Value row = MessageRowCodec::MessageToRow(*message, content);
+    std::vector<std::string> columns;
+    base::Value values(base::Value::Type::LIST);
+    for (const auto& entry : row.GetDict()) {
+      columns.push_back(entry.first);
+      values.Append(entry.second->Clone());
+    }
+    EXPECT_EQ(columns, MessageRowCodec::RowColumns(message->message_type));
+    EXPECT_EQ(MessageRowCodec::MessageToRowValues(*message, content), values);
+  }
 }
 
 TEST_F(MessageStorageWriteTest, AMessageWhoseBlobCannotBeEncodedIsNotStored) {

@@ -7,7 +7,7 @@
 
 std::string FormatString(const char* format, ...) {
   if (format == nullptr) return "";
-  char small[1024] = {};
+  char small[1024];  // vsnprintf ends what it writes: no need to clear it first
   va_list args;
   va_start(args, format);
   int n = vsnprintf(small, sizeof(small), format, args);

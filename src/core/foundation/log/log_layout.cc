@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -63,12 +64,35 @@ std::string_view LogLevelLetter(int level) {
   return kLetters[level - 1];
 }
 
-std::string LogLocation(std::string_view file, int line) {
+namespace {
+
+// The file name of |file| without its folders.
+std::string_view BaseName(std::string_view file) {
   std::size_t pos = file.rfind('\\');
   if (pos != std::string_view::npos) file.remove_prefix(pos + 1);
   pos = file.rfind('/');
   if (pos != std::string_view::npos) file.remove_prefix(pos + 1);
-  std::string location(file);
+  return file;
+}
+
+// Appends LogLocation(file, line) to |out| without a string of its own.
+void AppendLocation(std::string* out, std::string_view file, int line) {
+  const std::size_t start = out->size();
+  out->append(BaseName(file));
+  if (line != 0) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof(digits), line);
+    out->push_back(':');
+    out->append(digits, result.ptr);
+  }
+  const std::size_t width = out->size() - start;
+  if (width < 40) out->append(40 - width, ' ');
+}
+
+}  // namespace
+
+std::string LogLocation(std::string_view file, int line) {
+  std::string location(BaseName(file));
   if (line != 0) {
     location += ':';
     location += std::to_string(line);
@@ -85,8 +109,7 @@ std::string LogLayout(int level, std::string_view file, std::string_view functio
     out.push_back('\n');
     return out;
   }
-  const std::string location = LogLocation(file, line);
-  out.reserve(128 + location.size() + function.size() + message.size());
+  out.reserve(128 + file.size() + function.size() + message.size());
 
   struct timeval tv;
   time_t seconds;
@@ -97,8 +120,9 @@ std::string LogLayout(int level, std::string_view file, std::string_view functio
   } else {
     seconds = time(nullptr);
   }
-  char ms[8];
-  snprintf(ms, sizeof(ms), ".%03d", millis);
+  // ".%03d" by hand: this runs for every line.
+  const char ms[5] = {'.', static_cast<char>('0' + millis / 100 % 10), static_cast<char>('0' + millis / 10 % 10),
+                      static_cast<char>('0' + millis % 10), '\0'};
 
   out.append("KEV: ");
   out.append(LocalSecondText(seconds));
@@ -110,7 +134,7 @@ std::string LogLayout(int level, std::string_view file, std::string_view functio
   // The position field ("|-", location, function) is at least 82 characters,
   // so its own minimum width of 60 never adds blanks.
   out.append("|-");
-  AppendPadded(&out, location, 40);
+  AppendLocation(&out, file, line);
   AppendPadded(&out, function, 40);
   out.push_back('|');
   out.append(message);

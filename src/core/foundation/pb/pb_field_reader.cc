@@ -443,6 +443,9 @@ PbFieldReader::MessageCache& PbFieldReader::CacheFor(uint32_t field) {
   for (MessageCache& cache : messages_) {
     if (cache.field == field) return cache;
   }
+  // Room for the few sub-messages a reader usually opens, so the first
+  // ones do not each move the list.
+  if (messages_.capacity() == 0) messages_.reserve(4);
   messages_.push_back(MessageCache{field, nullptr, false, {}});
   return messages_.back();
 }

@@ -340,12 +340,15 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
   const bool polled = IsPollingSource(source) || message->IsOnlineOnly();
   if (!polled) {
     if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
-      // |settled| runs with the database's answer for this row.
+      // |settled| runs with the database's answer for this row; without one
+      // the row needs no answer at all.
       base::OnceClosure settled = std::move(pending->settled);
-      storage->InsertMessage(message.get(), true,
-                             base::BindOnce([](base::OnceClosure done, int, const std::string&) {
-                               if (done) std::move(done).Run();
-                             }, std::move(settled)));
+      MessageStorage::WriteCallback written;
+      if (settled) {
+        written = base::BindOnce([](base::OnceClosure done, int, const std::string&) { std::move(done).Run(); },
+                                 std::move(settled));
+      }
+      storage->InsertMessage(message.get(), true, std::move(written));
     } else {
       NEROVA_LOG(kLogError, "invalid message_storage_");
     }

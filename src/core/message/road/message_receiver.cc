@@ -49,15 +49,14 @@ void MessageReceiver::Uninit() {
 }
 
 void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::basic::NQCopyOnWriteBuffer& body) {
-  MessageReceiverCodec codec;
   std::vector<std::shared_ptr<im::Message>> messages;
   std::unique_ptr<base::Value> push;
   if (command == kMessagePushCommand) {
     std::shared_ptr<im::Message> message;
-    push = codec.DecodeMessagePush(body, &message);
+    push = codec_.DecodeMessagePush(body, &message);
     if (message) messages.push_back(std::move(message));
   } else if (command == kMultiMessagePushCommand) {
-    push = codec.DecodeMultiMessagePush(body, &messages);
+    push = codec_.DecodeMultiMessagePush(body, &messages);
     messages.erase(std::remove(messages.begin(), messages.end(), nullptr), messages.end());
   } else {
     return;
@@ -83,7 +82,7 @@ void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::b
 }
 
 void MessageReceiver::SendAck(const std::string& command, const std::string& session_data) {
-  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = MessageReceiverCodec().EncodeAck(session_data);
+  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = codec_.EncodeAck(session_data);
   if (!body) return;
   auto packet = std::make_unique<SsoPacket>();
   packet->SetCommand(command);

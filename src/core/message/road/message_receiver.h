@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/message/codec/message_receiver_codec.h"
 #include "core/message/road/message_receiver_delegate.h"
 #include "core/model/message/message.h"
 #include "platform/base/weak_ptr.h"
@@ -51,6 +52,8 @@ class MessageReceiver {
   void SendAck(const std::string& command, const std::string& session_data);
   void OnConvertMessages(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages);
 
+  // Made once: every push and its acknowledgement go through it.
+  MessageReceiverCodec codec_;
   MessageReceiverDelegate* delegate_ = nullptr;
   bool listening_ = false;
   base::WeakPtrFactory<MessageReceiver> weak_factory_{this};

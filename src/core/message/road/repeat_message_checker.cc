@@ -89,9 +89,10 @@ void RepeatMessageChecker::AddMessageKey(const im::MessageKey& key) {
   max_client_time_ = std::max(max_client_time_, key.client_time);
   max_server_time_ = std::max(max_server_time_, key.server_time);
   const uint64_t stamp = next_stamp_;
-  if (!keys_.emplace(key, stamp).second) return;
+  const auto [entry, added] = keys_.emplace(key, stamp);
+  if (!added) return;
   ++next_stamp_;
-  by_age_.emplace(stamp, key);
+  by_age_.emplace(stamp, entry);
   if (keys_.size() >= kMaxKeys) ForgetOldest();
 }
 

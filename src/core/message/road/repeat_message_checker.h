@@ -78,9 +78,11 @@ class RepeatMessageChecker {
 
   uint64_t max_client_time_ = 0;
   uint64_t max_server_time_ = 0;
-  // Each key with its insertion stamp, and the keys by stamp.
-  std::map<im::MessageKey, uint64_t, KeyLess> keys_;
-  std::map<uint64_t, im::MessageKey> by_age_;
+  using KeyMap = std::map<im::MessageKey, uint64_t, KeyLess>;
+  // Each key with its insertion stamp, and the keys by stamp (entries of
+  // |keys_|, so a key is held once).
+  KeyMap keys_;
+  std::map<uint64_t, KeyMap::iterator> by_age_;
   uint64_t next_stamp_ = 0;
   bool listening_ = false;
   std::weak_ptr<MessageStorage> message_storage_;

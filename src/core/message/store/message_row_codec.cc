@@ -73,6 +73,42 @@ base::Value MessageRowCodec::MessageToRow(const im::Message& message, std::vecto
   return row;
 }
 
+base::Value MessageRowCodec::MessageToRowValues(const im::Message& message, std::vector<uint8_t> content) {
+  // The order of RowColumns: the dictionary's keys, sorted.
+  const bool c2c = message.message_type == mt::kTypeC2C;
+  base::Value values(base::Value::Type::LIST);
+  base::Value::ListStorage& list = values.GetList();
+  list.reserve(c2c ? 15 : 14);
+  list.emplace_back(static_cast<uint64_t>(message.client_time));
+  list.emplace_back(std::move(content));
+  list.emplace_back(message.GetElementDescriptions());
+  list.emplace_back(message.GetElementTypes());
+  list.emplace_back(static_cast<uint64_t>(GetMessageFlag(message)));
+  list.emplace_back(static_cast<bool>(message.is_self_read));
+  list.emplace_back(static_cast<bool>(message.is_message_sender));
+  list.emplace_back(static_cast<uint64_t>(message.random));
+  if (c2c) list.emplace_back(uint64_t{message.receipt_peer_read ? 1u : 0u});
+  list.emplace_back(message.sender_user_id);
+  list.emplace_back(static_cast<uint64_t>(message.sequence));
+  list.emplace_back(GetConversationIDOfMessage(&message));
+  list.emplace_back(static_cast<int32_t>(message.message_status));
+  list.emplace_back(RowTime(message));
+  list.emplace_back(static_cast<int32_t>(message.message_type));
+  return values;
+}
+
+const std::vector<std::string>& MessageRowCodec::RowColumns(int32_t message_type) {
+  static const std::vector<std::string> c2c = {
+      mt::kClientTime, mt::kContent, mt::kElementDescriptions, mt::kElementTypes, mt::kFlag,
+      mt::kIsRead,     mt::kIsSelf,  mt::kRand,                mt::kReadReceipt,  mt::kSender,
+      mt::kSeq,        mt::kSid,     mt::kStatus,              mt::kTime,         mt::kType};
+  static const std::vector<std::string> other = {
+      mt::kClientTime, mt::kContent, mt::kElementDescriptions, mt::kElementTypes, mt::kFlag,
+      mt::kIsRead,     mt::kIsSelf,  mt::kRand,                mt::kSender,       mt::kSeq,
+      mt::kSid,        mt::kStatus,  mt::kTime,                mt::kType};
+  return message_type == mt::kTypeC2C ? c2c : other;
+}
+
 base::Value MessageRowCodec::KeyCondition(const im::MessageKey& key) {
   base::Value condition(base::Value::Type::DICTIONARY);
   condition.SetIntKey(mt::kType, key.message_type);

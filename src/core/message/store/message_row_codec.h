@@ -29,6 +29,11 @@ class MessageRowCodec {
  public:
   // The row dictionary of |message| with |content| as its blob.
   static base::Value MessageToRow(const im::Message& message, std::vector<uint8_t> content);
+  // The values of that dictionary as a LIST in its key order, made without
+  // the dictionary (the form a batched insert binds, once per row).
+  static base::Value MessageToRowValues(const im::Message& message, std::vector<uint8_t> content);
+  // The row's columns in key order; C2C rows alone carry read_receipt.
+  static const std::vector<std::string>& RowColumns(int32_t message_type);
   // The key condition of |key|.
   static base::Value KeyCondition(const im::MessageKey& key);
   // The row's time: server time, or client time when there is none.

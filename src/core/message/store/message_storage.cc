@@ -142,8 +142,23 @@ void MessageStorage::InsertMessage(im::Message* message, bool replace, WriteCall
   InsertMessage(std::vector<im::Message*>{message}, replace, std::move(done));
 }
 
+const std::string& MessageStorage::RowInsertStatement(int32_t message_type, bool replace) {
+  // Two column sets (C2C rows carry read_receipt), each as an upsert and as
+  // "insert or ignore": made once, not per row.
+  static const std::string statements[2][2] = {
+      {InsertStatement(MessageRowCodec::RowColumns(mt::kTypeGroup), false),
+       InsertStatement(MessageRowCodec::RowColumns(mt::kTypeGroup), true)},
+      {InsertStatement(MessageRowCodec::RowColumns(mt::kTypeC2C), false),
+       InsertStatement(MessageRowCodec::RowColumns(mt::kTypeC2C), true)}};
+  return statements[message_type == mt::kTypeC2C ? 1 : 0][replace ? 1 : 0];
+}
+
 void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done) {
   if (StorageDisabled()) return AnswerDisabled(std::move(done));
+  // A burst of inserts across many tasks is queued in slices, so the
+  // database thread writes the first rows while later ones still arrive;
+  // the rows of one call stay in one slice.
+  if (pending_row_count_ >= kRowsPerWrite) WritePendingInserts();
   bool encode_failed = false;
   bool any_row = false;
   for (im::Message* message : messages) {
@@ -155,14 +170,14 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
       encode_failed = true;
       continue;
     }
-    base::Value row = MessageRowCodec::MessageToRow(*message, std::move(content));
     // C2C rows carry read_receipt and group rows do not: consecutive rows of
     // one statement share a batch, which runs the statement once per row.
-    std::string sql = InsertStatement(ColumnsOf(row), replace);
-    if (pending_inserts_.empty() || pending_inserts_.back().sql != sql) {
-      pending_inserts_.push_back(InsertBatch{std::move(sql)});
+    const std::string& sql = RowInsertStatement(message->message_type, replace);
+    if (pending_inserts_.empty() || pending_inserts_.back().statement != &sql) {
+      pending_inserts_.push_back(InsertBatch{&sql});
     }
-    pending_inserts_.back().rows.Append(ValuesOf(row));
+    pending_inserts_.back().rows.Append(MessageRowCodec::MessageToRowValues(*message, std::move(content)));
+    ++pending_row_count_;
     any_row = true;
   }
   if (!any_row) {
@@ -179,9 +194,15 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
 
 void MessageStorage::FlushInserts() {
   flush_posted_ = false;
+  WritePendingInserts();
+}
+
+void MessageStorage::WritePendingInserts() {
+  pending_row_count_ = 0;
   if (pending_inserts_.empty()) return;
   std::vector<DatabaseStatement> statements;
-  for (InsertBatch& batch : pending_inserts_) statements.emplace_back(std::move(batch.sql), std::move(batch.rows));
+  statements.reserve(pending_inserts_.size());
+  for (InsertBatch& batch : pending_inserts_) statements.emplace_back(*batch.statement, std::move(batch.rows));
   pending_inserts_.clear();
   target_database()->AdvanceExecute(std::move(statements),
                                     base::BindOnce(&MessageStorage::OnInsertsWritten, weak_factory_.GetWeakPtr(),

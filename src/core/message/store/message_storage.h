@@ -14,7 +14,10 @@
 //
 // Inserts made during one task of the logic thread are written together,
 // one statement per column set, when the task ends (or before any other
-// statement of this storage is queued, so statements keep their order).
+// statement of this storage is queued, so statements keep their order). A
+// burst of single inserts over many tasks (pushes, one per task) is queued
+// every kRowsPerWrite rows, at the start of an insert call, so the database
+// thread writes while the later rows are still converted.
 //
 // Writes take an optional completion: null keeps them fire-and-forget (a
 // failure is only logged). Reads answer their callback exactly once; a null
@@ -59,6 +62,8 @@ class MessageStorage {
   static constexpr int kNotFound = 7011;
   // Keys per statement of a batched read.
   static constexpr size_t kKeysPerBatch = 50;
+  // Pending rows that are queued before the next insert call adds its own.
+  static constexpr size_t kRowsPerWrite = 256;
 
   using MessagePtr = std::shared_ptr<im::Message>;
   using Messages = std::vector<MessagePtr>;
@@ -176,7 +181,8 @@ class MessageStorage {
   // Rows waiting for the end of the task: one batch per run of inserts with
   // the same statement.
   struct InsertBatch {
-    std::string sql;
+    // One of the statements of RowInsertStatement.
+    const std::string* statement = nullptr;
     base::Value rows{base::Value::Type::LIST};
   };
   struct PendingInsertDone {
@@ -187,7 +193,10 @@ class MessageStorage {
   // The database for a new statement: pending inserts are queued first.
   Database* database();
   Database* target_database() const;
+  // The posted end of a task's inserts.
   void FlushInserts();
+  // Queues the pending rows now (the posted flush, if any, stays posted).
+  void WritePendingInserts();
   void OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message);
   bool StorageDisabled() const;
   std::string SelfUserID() const;
@@ -199,6 +208,8 @@ class MessageStorage {
   void OnWriteDone(std::string name, WriteCallback done, int code, const std::string& message);
   // Statement of the upsert (or "insert or ignore") of rows with |columns|.
   static std::string InsertStatement(const std::vector<std::string>& columns, bool replace);
+  // InsertStatement of the row columns of |message_type|, made once.
+  static const std::string& RowInsertStatement(int32_t message_type, bool replace);
 
   void StartListTask(uint32_t kind, std::vector<im::MessageKey> keys, MessageListCallback callback);
   void InternalGetMessageList(uint32_t task_id);
@@ -220,6 +231,7 @@ class MessageStorage {
   LoginTimeSource login_time_;
   std::vector<InsertBatch> pending_inserts_;
   std::vector<PendingInsertDone> pending_insert_dones_;
+  size_t pending_row_count_ = 0;
   bool flush_posted_ = false;
   uint32_t last_task_id_ = 0;
   std::map<uint32_t, std::unique_ptr<GetMessageListTask>> tasks_;

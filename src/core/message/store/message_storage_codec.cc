@@ -20,16 +20,12 @@ MessageStorageCodec::~MessageStorageCodec() = default;
 
 bool MessageStorageCodec::Encode(im::Message* message, std::vector<uint8_t>* out) const {
   if (message == nullptr || out == nullptr) return false;
+  // Fields are added in ascending number, so the writer emits them as
+  // added instead of sorting them first (the bytes are the same either way).
   PbFieldWriter writer;
+  MessageContentCodec::EncodeMessageContent(&writer, kElementsField, message);
   writer.AddInt32(2, message->local_custom_number);
   writer.AddString(3, message->local_custom_string);
-  writer.AddString(8, message->cloud_custom_data);
-  writer.AddString(10, message->group_type);
-  writer.AddUint32(11, message->is_sequence_continuous ? 1 : 0);
-  writer.AddUint32(12, message->is_xchatroom ? 1 : 0);
-  writer.AddUint32(13, message->is_forward ? 1 : 0);
-  writer.AddUint64(14, message->message_version);
-  writer.AddUint32(16, message->risk_type_identified);
 
   const im::FriendInfo& profile = message->sender_user_info;
   auto sender = writer.AddMessage(4);
@@ -57,13 +53,19 @@ bool MessageStorageCodec::Encode(im::Message* message, std::vector<uint8_t>* out
     entry->AddUint64(2, at.tiny_id);
     entry->AddUint32(3, at.is_at_all ? 1 : 0);
   }
+  writer.AddString(8, message->cloud_custom_data);
+  writer.AddString(10, message->group_type);
+  writer.AddUint32(11, message->is_sequence_continuous ? 1 : 0);
+  writer.AddUint32(12, message->is_xchatroom ? 1 : 0);
+  writer.AddUint32(13, message->is_forward ? 1 : 0);
+  writer.AddUint64(14, message->message_version);
   if (IsValidTinyID(message->revoker_info.tiny_id)) {
     auto revoker = writer.AddMessage(15);
     revoker->AddUint64(1, message->revoker_info.tiny_id);
     revoker->AddString(2, message->revoker_info.user_id);
     revoker->AddString(3, message->revoke_reason);
   }
-  MessageContentCodec::EncodeMessageContent(&writer, kElementsField, message);
+  writer.AddUint32(16, message->risk_type_identified);
 
   const uint32_t size = writer.ByteSize();
   if (size == 0 || size > kMaxBlobSize) {

@@ -1,0 +1,21 @@
+# What `cmake --install` puts down for an app: the shared library, the C++
+# interface's public headers under include/nerova, and a package config so
+# that find_package(nerova) gives the imported target nerova::nerova.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+target_include_directories(nerova INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+install(TARGETS nerova EXPORT nerovaTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/api/cpp/include/nerova
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+install(EXPORT nerovaTargets NAMESPACE nerova:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/nerova)
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/nerovaConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/nerovaConfig.cmake
+                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/nerova)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/nerovaConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/nerovaConfig.cmake ${CMAKE_BINARY_DIR}/nerovaConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/nerova)

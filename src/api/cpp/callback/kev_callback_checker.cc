@@ -1,0 +1,87 @@
+#include "api/cpp/callback/kev_callback_checker.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/engine/im_engine.h"
+
+KEVCallbackChecker* KEVCallbackChecker::GetInstance() {
+  static KEVCallbackChecker* instance = new KEVCallbackChecker();
+  return instance;
+}
+
+uint64_t KEVCallbackChecker::MarkAlive(const void* object) {
+  uint64_t token = kNoToken;
+  size_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = entries_[object];
+    if (entry.token == kNoToken) entry.token = next_token_++;
+    token = entry.token;
+    size = entries_.size();
+  }
+  // Logged outside the lock: the log road must never wait on the registry.
+  if (size % 100 == 0) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "callback count:%zu is too many", size);
+    im::IMEngine::GetInstance()->WriteLog(im::kLogLevelWarn, "KEVCallbackChecker", "MarkAlive", __LINE__, text);
+  }
+  return token;
+}
+
+void KEVCallbackChecker::MarkDead(const void* object) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A handler of this object running on another thread finishes first; the
+  // object's own thread (a handler deleting its own callback) never waits.
+  released_.wait(lock, [&] {
+    auto it = entries_.find(object);
+    if (it == entries_.end()) return true;
+    const auto& callers = it->second.callers;
+    return std::all_of(callers.begin(), callers.end(), [&](std::thread::id id) { return id == self; });
+  });
+  entries_.erase(object);
+}
+
+uint64_t KEVCallbackChecker::TokenOf(const void* object) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = entries_.find(object);
+  return it == entries_.end() ? kNoToken : it->second.token;
+}
+
+bool KEVCallbackChecker::IsAlive(const void* object, uint64_t token) const {
+  if (token == kNoToken) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = entries_.find(object);
+  return it != entries_.end() && it->second.token == token;
+}
+
+bool KEVCallbackChecker::CallIfAlive(const void* object, uint64_t token, const std::function<void()>& call) {
+  if (token == kNoToken) return false;
+  const std::thread::id self = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(object);
+    if (it == entries_.end() || it->second.token != token) return false;
+    it->second.callers.push_back(self);
+  }
+  call();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The handler may have destroyed its own object; then the entry is gone
+    // (or belongs to a newer object, which this call never pinned).
+    auto it = entries_.find(object);
+    if (it != entries_.end() && it->second.token == token) {
+      auto& callers = it->second.callers;
+      auto pos = std::find(callers.begin(), callers.end(), self);
+      if (pos != callers.end()) callers.erase(pos);
+    }
+  }
+  released_.notify_all();
+  return true;
+}
+
+size_t KEVCallbackChecker::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size();
+}

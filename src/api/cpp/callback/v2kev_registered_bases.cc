@@ -1,0 +1,18 @@
+// The listener and callback bases register themselves with the callback
+// registry for their whole lifetime. A copy is a new object with a
+// registration of its own.
+#include "api/cpp/callback/kev_callback_checker.h"
+#include "nerova/V2KEVCallback.h"
+#include "nerova/V2KEVListener.h"
+
+V2KEVBaseCallback::V2KEVBaseCallback() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVBaseCallback::V2KEVBaseCallback(const V2KEVBaseCallback&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVBaseCallback::~V2KEVBaseCallback() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+
+V2KEVSDKListener::V2KEVSDKListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVSDKListener::V2KEVSDKListener(const V2KEVSDKListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVSDKListener::~V2KEVSDKListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+
+V2KEVLogListener::V2KEVLogListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVLogListener::V2KEVLogListener(const V2KEVLogListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVLogListener::~V2KEVLogListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }

@@ -1,0 +1,64 @@
+// V2KEVManager: the entry point of the exported C++ interface. The app takes
+// the one process-wide manager from GetInstance(), initialises the library,
+// logs in, and reaches the message manager through it.
+//
+// Threads: every method may be called from any thread; InitSDK, UnInitSDK and
+// the listener methods are expected from one thread of the app. Operations
+// with a callback return at once and report on the main queue; an argument
+// error is reported at once with 6017 on the calling thread.
+//
+// Ownership: the manager and its sub-managers live until the process ends;
+// the app never deletes them. Listeners and callbacks stay the app's.
+#ifndef NEROVA_V2KEV_MANAGER_H_
+#define NEROVA_V2KEV_MANAGER_H_
+
+#include <cstdint>
+
+#include "nerova/V2KEVCallback.h"
+#include "nerova/V2KEVListener.h"
+#include "nerova/V2KEVSDKConfig.h"
+#include "nerova/V2KEVString.h"
+
+class V2KEVMessageManager;
+
+enum V2KEVLoginStatus : int32_t {
+  V2KEV_STATUS_LOGINED = 1,
+  V2KEV_STATUS_LOGINING = 2,
+  V2KEV_STATUS_LOGOUT = 3,
+};
+
+class V2KEVManager {
+ public:
+  // The process-wide manager, created on first use; never null.
+  static V2KEVManager* GetInstance();
+
+  virtual ~V2KEVManager() = default;
+
+  // Adding a listener twice keeps one registration; removing one that was
+  // never added does nothing. UnInitSDK removes every listener.
+  virtual void AddSDKListener(V2KEVSDKListener* listener) = 0;
+  virtual void RemoveSDKListener(V2KEVSDKListener* listener) = 0;
+
+  // False for sdkAppID 0. A second call while initialised answers true and
+  // keeps the running configuration.
+  virtual bool InitSDK(uint32_t sdkAppID, const V2KEVSDKConfig& config) = 0;
+  // Clears every listener and stops the engine; InitSDK may follow again.
+  virtual void UnInitSDK() = 0;
+  virtual V2KEVString GetVersion() = 0;
+  // Server time in seconds.
+  virtual int64_t GetServerTime() = 0;
+
+  // 6017 "userID is empty" / "userSig is empty" at once; else the engine's
+  // answer on the main queue.
+  virtual void Login(const V2KEVString& userID, const V2KEVString& userSig, V2KEVCallback* callback) = 0;
+  // Always reports OnSuccess on the main queue.
+  virtual void Logout(V2KEVCallback* callback) = 0;
+  // Empty when nobody is logged in.
+  virtual V2KEVString GetLoginUser() = 0;
+  virtual V2KEVLoginStatus GetLoginStatus() = 0;
+
+  // Never null; the same object on every call.
+  virtual V2KEVMessageManager* GetMessageManager() = 0;
+};
+
+#endif  // NEROVA_V2KEV_MANAGER_H_

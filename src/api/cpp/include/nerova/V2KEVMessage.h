@@ -1,0 +1,292 @@
+// The message values of the exported C++ interface: V2KEVMessage, its
+// elements (V2KEVElem and one subclass per element kind), the image entries of
+// an image element and the offline push text, with their lists.
+//
+// Plain values with public fields: default construction gives the defaults
+// noted below, copies are deep. A message that passed through the library
+// keeps a private copy of the engine's record in |obj_ptr| (cloned with the
+// message, freed with it), so data without a public field travels with it.
+//
+// Ownership: every pointer in V2KEVMessage::elemList belongs to the message;
+// the app allocates elements with new, pushes them and never deletes them.
+// Thread safety: one thread uses a value at a time.
+#ifndef NEROVA_V2KEV_MESSAGE_H_
+#define NEROVA_V2KEV_MESSAGE_H_
+
+#include <cstdint>
+
+#include "nerova/V2KEVBaseObject.h"
+#include "nerova/V2KEVBuffer.h"
+#include "nerova/V2KEVContainers.h"
+#include "nerova/V2KEVString.h"
+
+// The same numbers as the engine's element types.
+enum V2KEVElemType : int32_t {
+  V2KEV_ELEM_TYPE_NONE = 0,
+  V2KEV_ELEM_TYPE_TEXT = 1,
+  V2KEV_ELEM_TYPE_CUSTOM = 2,
+  V2KEV_ELEM_TYPE_IMAGE = 3,
+  V2KEV_ELEM_TYPE_SOUND = 4,
+  V2KEV_ELEM_TYPE_VIDEO = 5,
+  V2KEV_ELEM_TYPE_FILE = 6,
+  V2KEV_ELEM_TYPE_LOCATION = 7,
+  V2KEV_ELEM_TYPE_FACE = 8,
+  V2KEV_ELEM_TYPE_GROUP_TIPS = 9,
+  V2KEV_ELEM_TYPE_MERGER = 10,
+};
+
+enum V2KEVMessageStatus : int32_t {
+  V2KEV_MSG_STATUS_SENDING = 1,
+  V2KEV_MSG_STATUS_SEND_SUCC = 2,
+  V2KEV_MSG_STATUS_SEND_FAIL = 3,
+  V2KEV_MSG_STATUS_HAS_DELETED = 4,
+  V2KEV_MSG_STATUS_LOCAL_IMPORTED = 5,
+  V2KEV_MSG_STATUS_LOCAL_REVOKED = 6,
+};
+
+// The entry of groupAtUserList that mentions every member.
+extern const char* const kNerova_MesssageAtALL;
+
+class V2KEVElem : public V2KEVBaseObject {
+ public:
+  V2KEVElem();
+  V2KEVElem(const V2KEVElem& other);
+  V2KEVElem& operator=(const V2KEVElem& other);
+  ~V2KEVElem() override;
+
+  int32_t elemType;
+};
+
+using NQPV2KEVElemVector = NQV2KEVVector<V2KEVElem*>;
+using NQV2KEVElemTypeVector = NQV2KEVVector<V2KEVElemType>;
+
+class V2KEVTextElem : public V2KEVElem {
+ public:
+  V2KEVTextElem();
+  V2KEVTextElem(const V2KEVTextElem& other);
+  V2KEVTextElem& operator=(const V2KEVTextElem& other);
+  ~V2KEVTextElem() override;
+
+  V2KEVString text;
+};
+
+class V2KEVCustomElem : public V2KEVElem {
+ public:
+  V2KEVCustomElem();
+  V2KEVCustomElem(const V2KEVCustomElem& other);
+  V2KEVCustomElem& operator=(const V2KEVCustomElem& other);
+  ~V2KEVCustomElem() override;
+
+  V2KEVBuffer data;
+  V2KEVString desc;
+  V2KEVString extension;
+};
+
+class V2KEVImage {
+ public:
+  V2KEVImage();
+  V2KEVImage(const V2KEVImage& other);
+  V2KEVImage& operator=(const V2KEVImage& other);
+  virtual ~V2KEVImage();
+
+  V2KEVString uuid;
+  // 1 origin image, 2 thumbnail, 4 large image.
+  int32_t type;
+  uint32_t size;
+  uint32_t width;
+  uint32_t height;
+  V2KEVString url;
+};
+
+using NQV2KEVImageVector = NQV2KEVVector<V2KEVImage>;
+
+class V2KEVImageElem : public V2KEVElem {
+ public:
+  V2KEVImageElem();
+  V2KEVImageElem(const V2KEVImageElem& other);
+  V2KEVImageElem& operator=(const V2KEVImageElem& other);
+  ~V2KEVImageElem() override;
+
+  V2KEVString path;
+  NQV2KEVImageVector imageList;
+};
+
+// Sound, video, file and merger elements keep the engine's element in
+// |obj_ptr| once they passed through the library (owned, cloned on copy).
+class V2KEVSoundElem : public V2KEVElem {
+ public:
+  V2KEVSoundElem();
+  V2KEVSoundElem(const V2KEVSoundElem& other);
+  V2KEVSoundElem& operator=(const V2KEVSoundElem& other);
+  ~V2KEVSoundElem() override;
+
+  V2KEVString path;
+  V2KEVString uuid;
+  int32_t dataSize;
+  uint32_t duration;
+};
+
+class V2KEVVideoElem : public V2KEVElem {
+ public:
+  V2KEVVideoElem();
+  V2KEVVideoElem(const V2KEVVideoElem& other);
+  V2KEVVideoElem& operator=(const V2KEVVideoElem& other);
+  ~V2KEVVideoElem() override;
+
+  V2KEVString videoPath;
+  V2KEVString snapshotPath;
+  V2KEVString videoUUID;
+  int32_t videoSize;
+  V2KEVString videoType;
+  uint32_t duration;
+  V2KEVString snapshotUUID;
+  int32_t snapshotSize;
+  uint32_t snapshotWidth;
+  uint32_t snapshotHeight;
+};
+
+class V2KEVFileElem : public V2KEVElem {
+ public:
+  V2KEVFileElem();
+  V2KEVFileElem(const V2KEVFileElem& other);
+  V2KEVFileElem& operator=(const V2KEVFileElem& other);
+  ~V2KEVFileElem() override;
+
+  V2KEVString path;
+  V2KEVString uuid;
+  V2KEVString filename;
+  int32_t fileSize;
+};
+
+class V2KEVLocationElem : public V2KEVElem {
+ public:
+  V2KEVLocationElem();
+  V2KEVLocationElem(const V2KEVLocationElem& other);
+  V2KEVLocationElem& operator=(const V2KEVLocationElem& other);
+  ~V2KEVLocationElem() override;
+
+  V2KEVString desc;
+  double longitude;
+  double latitude;
+};
+
+class V2KEVFaceElem : public V2KEVElem {
+ public:
+  V2KEVFaceElem();
+  V2KEVFaceElem(const V2KEVFaceElem& other);
+  V2KEVFaceElem& operator=(const V2KEVFaceElem& other);
+  ~V2KEVFaceElem() override;
+
+  int32_t index;
+  V2KEVBuffer data;
+};
+
+class V2KEVMergerElem : public V2KEVElem {
+ public:
+  V2KEVMergerElem();
+  V2KEVMergerElem(const V2KEVMergerElem& other);
+  V2KEVMergerElem& operator=(const V2KEVMergerElem& other);
+  ~V2KEVMergerElem() override;
+
+  bool layersOverLimit;
+  V2KEVString title;
+  NQV2KEVStringVector abstractList;
+};
+
+class V2KEVOfflinePushInfo {
+ public:
+  V2KEVOfflinePushInfo();
+  V2KEVOfflinePushInfo(const V2KEVOfflinePushInfo& other);
+  V2KEVOfflinePushInfo& operator=(const V2KEVOfflinePushInfo& other);
+  virtual ~V2KEVOfflinePushInfo();
+
+  V2KEVString title;
+  V2KEVString desc;
+  V2KEVString ext;
+  bool disablePush;
+  int32_t iOSPushType;
+  bool ignoreIOSBadge;
+  V2KEVString iOSSound;
+  V2KEVString AndroidSound;
+  V2KEVString AndroidOPPOChannelID;
+  V2KEVString AndroidFCMChannelID;
+  V2KEVString AndroidXiaoMiChannelID;
+  int32_t AndroidVIVOClassification;
+  V2KEVString AndroidVIVOCategory;
+  V2KEVString AndroidHuaWeiCategory;
+};
+
+// A receive option with its quiet window (all 0 or empty by default).
+class V2KEVReceiveMessageOptInfo {
+ public:
+  V2KEVReceiveMessageOptInfo();
+  V2KEVReceiveMessageOptInfo(const V2KEVReceiveMessageOptInfo& other);
+  V2KEVReceiveMessageOptInfo& operator=(const V2KEVReceiveMessageOptInfo& other);
+  virtual ~V2KEVReceiveMessageOptInfo();
+
+  V2KEVString userID;
+  // 0 receive, 1 do not receive, 2 receive without offline push.
+  int32_t receiveOpt;
+  int32_t startHour;
+  int32_t startMinute;
+  int32_t startSecond;
+  uint32_t startTimeStamp;
+  uint32_t duration;
+};
+
+class V2KEVMessage : public V2KEVBaseObject {
+ public:
+  // status 2, priority 2, isSelf true, no elements, no engine record.
+  V2KEVMessage();
+  // Deep: clones the engine record and builds a new element of the same
+  // kind for each element (a bare V2KEVElem for an unknown kind).
+  V2KEVMessage(const V2KEVMessage& other);
+  V2KEVMessage& operator=(const V2KEVMessage& other);
+  // Deletes every element and the engine record.
+  ~V2KEVMessage() override;
+
+  V2KEVString msgID;
+  // Seconds: the server time, else the client time.
+  int64_t timestamp;
+  V2KEVString sender;
+  V2KEVString nickName;
+  V2KEVString friendRemark;
+  V2KEVString nameCard;
+  V2KEVString faceURL;
+  V2KEVString groupID;
+  V2KEVString userID;
+  uint64_t seq;
+  uint64_t random;
+  // V2KEVMessageStatus.
+  int32_t status;
+  bool supportMessageExtension;
+  bool isSelf;
+  bool needReadReceipt;
+  bool isBroadcastMessage;
+  // 1 high, 2 normal, 3 low, 4 lowest.
+  int32_t priority;
+  NQV2KEVStringVector groupAtUserList;
+  NQPV2KEVElemVector elemList;
+  V2KEVBuffer localCustomData;
+  int32_t localCustomInt;
+  V2KEVBuffer cloudCustomData;
+  bool isExcludedFromUnreadCount;
+  bool isExcludedFromLastMessage;
+  bool isExcludedFromContentModeration;
+  bool hasRiskContent;
+  V2KEVOfflinePushInfo offlinePushInfo;
+  V2KEVString revokeReason;
+
+ private:
+  void CopyFrom(const V2KEVMessage& other);
+  void Release();
+};
+
+using NQV2KEVMessageVector = NQV2KEVVector<V2KEVMessage>;
+
+extern template class NQV2KEVVector<V2KEVElem*>;
+extern template class NQV2KEVVector<V2KEVElemType>;
+extern template class NQV2KEVVector<V2KEVImage>;
+extern template class NQV2KEVVector<V2KEVMessage>;
+
+#endif  // NEROVA_V2KEV_MESSAGE_H_

@@ -1,0 +1,44 @@
+// V2KEVString: the text type of the exported C++ interface. It holds any
+// bytes (NULs included) behind a private pointer, so the app and the library
+// need not share a standard-library layout.
+//
+// Thread safety: a plain value; one thread uses an object at a time.
+// Ownership: every string owns its own storage; copies never share it.
+#ifndef NEROVA_V2KEV_STRING_H_
+#define NEROVA_V2KEV_STRING_H_
+
+#include <cstddef>
+
+class V2KEVString {
+ public:
+  V2KEVString();
+  // Copies the bytes up to the first NUL; null gives an empty string.
+  V2KEVString(const char* text);  // NOLINT: implicit by design of the interface
+  // Copies exactly |length| bytes, NULs included; null gives an empty string.
+  V2KEVString(const char* data, unsigned long length);
+  V2KEVString(const V2KEVString& other);
+  virtual ~V2KEVString();
+
+  V2KEVString& operator=(const V2KEVString& other);
+  V2KEVString& operator=(const char* text);
+
+  bool operator==(const V2KEVString& other) const;
+  bool operator!=(const V2KEVString& other) const;
+  // Byte-wise as unsigned bytes; a prefix sorts before the longer string.
+  bool operator<(const V2KEVString& other) const;
+
+  // No bounds check: the caller keeps |index| below Size().
+  char& operator[](int index);
+
+  size_t Size() const;
+  size_t Length() const;
+  bool Empty() const;
+  // The bytes followed by a NUL; valid until the string changes or dies.
+  const char* CString() const;
+
+ private:
+  class Impl;
+  Impl* impl_;
+};
+
+#endif  // NEROVA_V2KEV_STRING_H_

@@ -1,0 +1,127 @@
+#include "api/cpp/manager/v2kev_manager_impl.h"
+
+#include "api/cpp/callback/main_queue_delivery.h"
+#include "api/cpp/convert/message_convert.h"
+#include "core/engine/im_engine.h"
+#include "platform/system/app_directories.h"
+#include "platform/system/device_info.h"
+#include "platform/system/main_queue_poster.h"
+#include "platform/system/uuid.h"
+
+namespace {
+
+constexpr char kFile[] = "V2KEVManagerImpl.cpp";
+// The C++ interface's number in the engine configuration.
+constexpr int32_t kApiTypeCpp = 5;
+
+}  // namespace
+
+V2KEVManager* V2KEVManager::GetInstance() {
+  static V2KEVManager* instance = new V2KEVManagerImpl();
+  return instance;
+}
+
+V2KEVManagerImpl::V2KEVManagerImpl()
+    : observer_(std::make_shared<V2KEVEngineObserver>()),
+      network_monitor_(std::make_unique<platform::PlatformNetworkMonitor>()),
+      message_manager_(std::make_unique<V2KEVMessageManagerImpl>(observer_)) {}
+
+V2KEVManagerImpl::~V2KEVManagerImpl() = default;
+
+void V2KEVManagerImpl::AddSDKListener(V2KEVSDKListener* listener) { observer_->AddSDKListener(listener); }
+
+void V2KEVManagerImpl::RemoveSDKListener(V2KEVSDKListener* listener) { observer_->RemoveSDKListener(listener); }
+
+bool V2KEVManagerImpl::InitSDK(uint32_t sdkAppID, const V2KEVSDKConfig& config) {
+  if (sdkAppID == 0) {
+    v2kev::LogError(kFile, "InitSDK", __LINE__, v2kev::FormatBoundedString("invalid sdkAppID:%u", sdkAppID));
+    return false;
+  }
+  if (initialized_) {
+    im::IMEngine::GetInstance()->WriteLog(im::kLogLevelWarn, kFile, "InitSDK", __LINE__, "already init");
+    return true;
+  }
+  platform::MainQueuePoster* main_queue = platform::MainQueuePoster::GetInstance();
+  if (!main_queue->IsInited()) main_queue->Init();
+  observer_->Init();
+
+  sdk_config_.sdk_app_id = sdkAppID;
+  sdk_config_.api_type = kApiTypeCpp;
+  sdk_config_.sdk_init_path =
+      config.initPath.Empty() ? platform::GetDataDirectory() : ConvertToStdString(config.initPath);
+  sdk_config_.log_setting.enable_console_log = true;
+  sdk_config_.log_setting.log_level = ConvertToIMLogLevel(config.logLevel);
+  sdk_config_.log_setting.log_file_path =
+      config.logPath.Empty() ? platform::GetLogDirectory() : ConvertToStdString(config.logPath);
+  if (config.logListener != nullptr) observer_->SetLogListener(config.logListener);
+  sdk_config_.device_info.platform = static_cast<int32_t>(platform::GetPlatform());
+  sdk_config_.device_info.device_id = platform::GenerateUUID();
+  sdk_config_.device_info.device_type = platform::GetDeviceModelName();
+  sdk_config_.device_info.system_version = platform::GetSystemVersion();
+  sdk_config_.sdk_instance_type = platform::GetDeviceType();
+  network_monitor_->SetNetworkObserver(this);
+  sdk_config_.network_info.ip_type = network_monitor_->GetIPType();
+  sdk_config_.network_info.network_type = network_monitor_->GetNetworkType();
+  sdk_config_.network_info.network_id = network_monitor_->GetNetworkID();
+  sdk_config_.network_info.network_status = network_monitor_->GetNetworkStatus();
+  sdk_config_.network_info.initialize_cost_time = network_monitor_->GetInitializeCostTime();
+  im::IMEngine::GetInstance()->Init(sdk_config_);
+  initialized_ = true;
+  return true;
+}
+
+void V2KEVManagerImpl::UnInitSDK() {
+  if (!initialized_) return;
+  observer_->ClearListeners();
+  network_monitor_->RemoveNetworkObserver();
+  im::IMEngine::GetInstance()->Uninit();
+  initialized_ = false;
+  sdk_config_ = im::SDKConfig();
+}
+
+V2KEVString V2KEVManagerImpl::GetVersion() {
+  return ConvertToV2KEVString(im::IMEngine::GetInstance()->GetSDKVersion());
+}
+
+int64_t V2KEVManagerImpl::GetServerTime() { return im::IMEngine::GetInstance()->GetServerTime(); }
+
+void V2KEVManagerImpl::Login(const V2KEVString& userID, const V2KEVString& userSig, V2KEVCallback* callback) {
+  const char* error = userID.Empty() ? "userID is empty" : userSig.Empty() ? "userSig is empty" : nullptr;
+  if (error != nullptr) {
+    v2kev::LogError(kFile, "Login", __LINE__, error);
+    if (callback != nullptr) callback->OnError(6017, error);
+    return;
+  }
+  auto ref = v2kev::Capture(callback);
+  im::IMEngine::GetInstance()->Login(
+      ConvertToStdString(userID), ConvertToStdString(userSig), [ref](int code, const std::string& message) {
+        if (code == 0) {
+          v2kev::PostToCallback(kFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
+        } else {
+          V2KEVString text = ConvertToV2KEVString(message);
+          v2kev::PostToCallback(kFile, ref, [code, text](V2KEVCallback* cb) { cb->OnError(code, text); });
+        }
+      });
+}
+
+void V2KEVManagerImpl::Logout(V2KEVCallback* callback) {
+  auto ref = v2kev::Capture(callback);
+  // The app is told the user is out whatever the engine answers.
+  im::IMEngine::GetInstance()->Logout([ref](int, const std::string&) {
+    v2kev::PostToCallback(kFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
+  });
+}
+
+V2KEVString V2KEVManagerImpl::GetLoginUser() {
+  return ConvertToV2KEVString(im::IMEngine::GetInstance()->GetLoginUserID());
+}
+
+V2KEVLoginStatus V2KEVManagerImpl::GetLoginStatus() {
+  return ConvertToV2KEVLoginStatus(im::IMEngine::GetInstance()->GetLoginStatus());
+}
+
+V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_manager_.get(); }
+
+void V2KEVManagerImpl::OnNetworkChanged(const im::NetworkInfo& info) {
+  im::IMEngine::GetInstance()->NotifySystemNetworkChange(info);
+}

@@ -1,0 +1,46 @@
+// V2KEVManagerImpl: the one process-wide V2KEVManager. Owns the engine
+// configuration it hands to im::IMEngine::Init, the engine observer (shared,
+// for the life of the process), the platform network monitor and the message
+// manager. It holds no lock: InitSDK and UnInitSDK are expected from one
+// thread of the app; the listener sets are guarded by the observer.
+#ifndef NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_
+#define NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_
+
+#include <memory>
+
+#include "api/cpp/manager/v2kev_message_manager_impl.h"
+#include "api/cpp/observer/v2kev_engine_observer.h"
+#include "api/cpp/platform/ikev_network_center_observer.h"
+#include "api/cpp/platform/platform_network_monitor.h"
+#include "core/model/settings/sdk_config.h"
+#include "nerova/V2KEVManager.h"
+
+class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenterObserver {
+ public:
+  V2KEVManagerImpl();
+  ~V2KEVManagerImpl() override;
+
+  void AddSDKListener(V2KEVSDKListener* listener) override;
+  void RemoveSDKListener(V2KEVSDKListener* listener) override;
+  bool InitSDK(uint32_t sdkAppID, const V2KEVSDKConfig& config) override;
+  void UnInitSDK() override;
+  V2KEVString GetVersion() override;
+  int64_t GetServerTime() override;
+  void Login(const V2KEVString& userID, const V2KEVString& userSig, V2KEVCallback* callback) override;
+  void Logout(V2KEVCallback* callback) override;
+  V2KEVString GetLoginUser() override;
+  V2KEVLoginStatus GetLoginStatus() override;
+  V2KEVMessageManager* GetMessageManager() override;
+
+  // platform::IKEVNetworkCenterObserver
+  void OnNetworkChanged(const im::NetworkInfo& info) override;
+
+ private:
+  bool initialized_ = false;
+  im::SDKConfig sdk_config_;
+  std::shared_ptr<V2KEVEngineObserver> observer_;
+  std::unique_ptr<platform::PlatformNetworkMonitor> network_monitor_;
+  std::unique_ptr<V2KEVMessageManagerImpl> message_manager_;
+};
+
+#endif  // NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_

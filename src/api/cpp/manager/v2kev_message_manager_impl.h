@@ -1,0 +1,45 @@
+// V2KEVMessageManagerImpl: the message manager of the C++ interface. So far
+// it holds the message factories; it keeps a weak reference to the engine
+// observer for the listener registrations that come with receiving.
+// Stateless otherwise: every factory works on its arguments only, on the
+// calling thread. Owned by V2KEVManagerImpl.
+#ifndef NEROVA_API_CPP_MANAGER_V2KEV_MESSAGE_MANAGER_IMPL_H_
+#define NEROVA_API_CPP_MANAGER_V2KEV_MESSAGE_MANAGER_IMPL_H_
+
+#include <memory>
+
+#include "nerova/V2KEVMessageManager.h"
+
+class V2KEVEngineObserver;
+
+class V2KEVMessageManagerImpl : public V2KEVMessageManager {
+ public:
+  explicit V2KEVMessageManagerImpl(const std::shared_ptr<V2KEVEngineObserver>& observer);
+  ~V2KEVMessageManagerImpl() override;
+
+  V2KEVMessage CreateTextMessage(const V2KEVString& text) override;
+  V2KEVMessage CreateTextAtMessage(const V2KEVString& text, const NQV2KEVStringVector& atUserList) override;
+  V2KEVMessage CreateCustomMessage(const V2KEVBuffer& data) override;
+  V2KEVMessage CreateCustomMessage(const V2KEVBuffer& data, const V2KEVString& description,
+                                   const V2KEVString& extension) override;
+  V2KEVMessage CreateImageMessage(const V2KEVString& imagePath) override;
+  V2KEVMessage CreateSoundMessage(const V2KEVString& audioFilePath, uint32_t duration) override;
+  V2KEVMessage CreateVideoMessage(const V2KEVString& videoFilePath, const V2KEVString& type, uint32_t duration,
+                                  const V2KEVString& snapshotPath) override;
+  V2KEVMessage CreateFileMessage(const V2KEVString& filePath, const V2KEVString& fileName) override;
+  V2KEVMessage CreateLocationMessage(const V2KEVString& desc, double longitude, double latitude) override;
+  V2KEVMessage CreateFaceMessage(uint32_t index, const V2KEVBuffer& data) override;
+  V2KEVMessage CreateMergerMessage(const NQV2KEVMessageVector& messageList, const V2KEVString& title,
+                                   const NQV2KEVStringVector& abstractList,
+                                   const V2KEVString& compatibleText) override;
+  V2KEVMessage CreateForwardMessage(const V2KEVMessage& message) override;
+  V2KEVMessage CreateTargetedGroupMessage(const V2KEVMessage& message,
+                                          const NQV2KEVStringVector& receiverList) override;
+  V2KEVMessage CreateAtSignedGroupMessage(const V2KEVMessage& message,
+                                          const NQV2KEVStringVector& atUserList) override;
+
+ private:
+  std::weak_ptr<V2KEVEngineObserver> observer_;
+};
+
+#endif  // NEROVA_API_CPP_MANAGER_V2KEV_MESSAGE_MANAGER_IMPL_H_

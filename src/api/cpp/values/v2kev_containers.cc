@@ -1,0 +1,154 @@
+// The vector and map wrappers keep a std::vector or std::map behind one
+// pointer; the library instantiates them for every element type it exports.
+#include "nerova/V2KEVContainers.h"
+
+#include <map>
+#include <vector>
+
+#include "nerova/V2KEVConversation.h"
+#include "nerova/V2KEVMessage.h"
+#include "nerova/V2KEVUser.h"
+
+template <typename T>
+class NQV2KEVVector<T>::Impl {
+ public:
+  virtual ~Impl() = default;
+  std::vector<T> items;
+};
+
+template <typename T>
+NQV2KEVVector<T>::NQV2KEVVector() : impl_(new Impl) {}
+
+template <typename T>
+NQV2KEVVector<T>::NQV2KEVVector(const NQV2KEVVector& other) : impl_(new Impl(*other.impl_)) {}
+
+template <typename T>
+NQV2KEVVector<T>::~NQV2KEVVector() {
+  delete impl_;
+}
+
+template <typename T>
+NQV2KEVVector<T>& NQV2KEVVector<T>::operator=(const NQV2KEVVector& other) {
+  if (impl_ != other.impl_) impl_->items = other.impl_->items;
+  return *this;
+}
+
+template <typename T>
+void NQV2KEVVector<T>::PushBack(const T& value) {
+  // |value| may be one of our own elements: copy it before the storage grows.
+  T copy(value);
+  impl_->items.push_back(std::move(copy));
+}
+
+template <typename T>
+void NQV2KEVVector<T>::PopBack() {
+  impl_->items.pop_back();
+}
+
+template <typename T>
+T& NQV2KEVVector<T>::operator[](size_t index) {
+  return impl_->items[index];
+}
+
+template <typename T>
+const T& NQV2KEVVector<T>::operator[](size_t index) const {
+  return impl_->items[index];
+}
+
+template <typename T>
+size_t NQV2KEVVector<T>::Size() const {
+  return impl_->items.size();
+}
+
+template <typename T>
+bool NQV2KEVVector<T>::Empty() const {
+  return impl_->items.empty();
+}
+
+template <typename T>
+void NQV2KEVVector<T>::Clear() {
+  impl_->items.clear();
+}
+
+template <typename T>
+void NQV2KEVVector<T>::Erase(size_t index) {
+  impl_->items.erase(impl_->items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+template <typename V>
+class NQV2KEVMap<V>::Impl {
+ public:
+  virtual ~Impl() = default;
+  std::map<V2KEVString, V> entries;
+};
+
+template <typename V>
+NQV2KEVMap<V>::NQV2KEVMap() : impl_(new Impl) {}
+
+template <typename V>
+NQV2KEVMap<V>::NQV2KEVMap(const NQV2KEVMap& other) : impl_(new Impl(*other.impl_)) {}
+
+template <typename V>
+NQV2KEVMap<V>::~NQV2KEVMap() {
+  delete impl_;
+}
+
+template <typename V>
+NQV2KEVMap<V>& NQV2KEVMap<V>::operator=(const NQV2KEVMap& other) {
+  if (impl_ != other.impl_) impl_->entries = other.impl_->entries;
+  return *this;
+}
+
+template <typename V>
+bool NQV2KEVMap<V>::Insert(const V2KEVString& key, const V& value) {
+  return impl_->entries.emplace(key, value).second;
+}
+
+template <typename V>
+size_t NQV2KEVMap<V>::Erase(const V2KEVString& key) {
+  return impl_->entries.erase(key);
+}
+
+template <typename V>
+size_t NQV2KEVMap<V>::Count(const V2KEVString& key) const {
+  return impl_->entries.count(key);
+}
+
+template <typename V>
+size_t NQV2KEVMap<V>::Size() const {
+  return impl_->entries.size();
+}
+
+template <typename V>
+V NQV2KEVMap<V>::Get(const V2KEVString& key) const {
+  auto it = impl_->entries.find(key);
+  return it == impl_->entries.end() ? V() : it->second;
+}
+
+template <typename V>
+V& NQV2KEVMap<V>::operator[](const V2KEVString& key) {
+  return impl_->entries[key];
+}
+
+template <typename V>
+NQV2KEVStringVector NQV2KEVMap<V>::AllKeys() const {
+  NQV2KEVStringVector keys;
+  for (const auto& entry : impl_->entries) keys.PushBack(entry.first);
+  return keys;
+}
+
+template class NQV2KEVVector<V2KEVString>;
+template class NQV2KEVVector<uint64_t>;
+template class NQV2KEVMap<V2KEVString>;
+template class NQV2KEVMap<V2KEVBuffer>;
+template class NQV2KEVMap<int64_t>;
+template class NQV2KEVVector<V2KEVElem*>;
+template class NQV2KEVVector<V2KEVElemType>;
+template class NQV2KEVVector<V2KEVImage>;
+template class NQV2KEVVector<V2KEVMessage>;
+template class NQV2KEVVector<V2KEVGroupAtInfo>;
+template class NQV2KEVVector<V2KEVConversation>;
+template class NQV2KEVVector<V2KEVConversationOperationResult>;
+template class NQV2KEVVector<V2KEVUserInfo>;
+template class NQV2KEVVector<V2KEVUserFullInfo>;
+template class NQV2KEVVector<V2KEVUserStatus>;

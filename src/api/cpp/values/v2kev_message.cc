@@ -1,0 +1,102 @@
+// V2KEVMessage owns its elements and a clone of the engine's message.
+#include "nerova/V2KEVMessage.h"
+
+#include <memory>
+
+#include "core/model/message/message.h"
+
+const char* const kNerova_MesssageAtALL = "__kNerova_MesssageAtALL__";
+
+namespace {
+
+// A new element of the kind that |elem| names, copied from it.
+V2KEVElem* CopyElement(const V2KEVElem& elem) {
+  switch (elem.elemType) {
+    case V2KEV_ELEM_TYPE_TEXT: return new V2KEVTextElem(static_cast<const V2KEVTextElem&>(elem));
+    case V2KEV_ELEM_TYPE_CUSTOM: return new V2KEVCustomElem(static_cast<const V2KEVCustomElem&>(elem));
+    case V2KEV_ELEM_TYPE_IMAGE: return new V2KEVImageElem(static_cast<const V2KEVImageElem&>(elem));
+    case V2KEV_ELEM_TYPE_SOUND: return new V2KEVSoundElem(static_cast<const V2KEVSoundElem&>(elem));
+    case V2KEV_ELEM_TYPE_VIDEO: return new V2KEVVideoElem(static_cast<const V2KEVVideoElem&>(elem));
+    case V2KEV_ELEM_TYPE_FILE: return new V2KEVFileElem(static_cast<const V2KEVFileElem&>(elem));
+    case V2KEV_ELEM_TYPE_LOCATION: return new V2KEVLocationElem(static_cast<const V2KEVLocationElem&>(elem));
+    case V2KEV_ELEM_TYPE_FACE: return new V2KEVFaceElem(static_cast<const V2KEVFaceElem&>(elem));
+    case V2KEV_ELEM_TYPE_MERGER: return new V2KEVMergerElem(static_cast<const V2KEVMergerElem&>(elem));
+    default: {
+      // Group tips and unknown kinds: only what the base knows survives. The
+      // base pointer is not shared, since only the owning kinds set it.
+      auto* copy = new V2KEVElem();
+      copy->elemType = elem.elemType;
+      return copy;
+    }
+  }
+}
+
+}  // namespace
+
+V2KEVMessage::V2KEVMessage()
+    : timestamp(0),
+      seq(0),
+      random(0),
+      status(V2KEV_MSG_STATUS_SEND_SUCC),
+      supportMessageExtension(false),
+      isSelf(true),
+      needReadReceipt(false),
+      isBroadcastMessage(false),
+      priority(2),
+      localCustomInt(0),
+      isExcludedFromUnreadCount(false),
+      isExcludedFromLastMessage(false),
+      isExcludedFromContentModeration(false),
+      hasRiskContent(false) {}
+
+V2KEVMessage::V2KEVMessage(const V2KEVMessage& other) : V2KEVBaseObject() { CopyFrom(other); }
+
+V2KEVMessage& V2KEVMessage::operator=(const V2KEVMessage& other) {
+  if (this == &other) return *this;
+  Release();
+  CopyFrom(other);
+  return *this;
+}
+
+V2KEVMessage::~V2KEVMessage() { Release(); }
+
+void V2KEVMessage::Release() {
+  for (size_t i = 0; i < elemList.Size(); ++i) delete elemList[i];
+  elemList.Clear();
+  delete static_cast<im::Message*>(obj_ptr);
+  obj_ptr = nullptr;
+}
+
+void V2KEVMessage::CopyFrom(const V2KEVMessage& other) {
+  obj_ptr = other.obj_ptr ? static_cast<const im::Message*>(other.obj_ptr)->Clone().release() : nullptr;
+  msgID = other.msgID;
+  timestamp = other.timestamp;
+  sender = other.sender;
+  nickName = other.nickName;
+  friendRemark = other.friendRemark;
+  nameCard = other.nameCard;
+  faceURL = other.faceURL;
+  groupID = other.groupID;
+  userID = other.userID;
+  seq = other.seq;
+  random = other.random;
+  status = other.status;
+  supportMessageExtension = other.supportMessageExtension;
+  isSelf = other.isSelf;
+  needReadReceipt = other.needReadReceipt;
+  isBroadcastMessage = other.isBroadcastMessage;
+  priority = other.priority;
+  groupAtUserList = other.groupAtUserList;
+  localCustomData = other.localCustomData;
+  localCustomInt = other.localCustomInt;
+  cloudCustomData = other.cloudCustomData;
+  isExcludedFromUnreadCount = other.isExcludedFromUnreadCount;
+  isExcludedFromLastMessage = other.isExcludedFromLastMessage;
+  isExcludedFromContentModeration = other.isExcludedFromContentModeration;
+  hasRiskContent = other.hasRiskContent;
+  offlinePushInfo = other.offlinePushInfo;
+  revokeReason = other.revokeReason;
+  for (size_t i = 0; i < other.elemList.Size(); ++i) {
+    if (other.elemList[i] != nullptr) elemList.PushBack(CopyElement(*other.elemList[i]));
+  }
+}

@@ -1,0 +1,91 @@
+// The interface's strings, buffers and containers, through the public
+// headers only.
+#include <gtest/gtest.h>
+
+#include <nerova/V2KEVBuffer.h>
+#include <nerova/V2KEVContainers.h>
+#include <nerova/V2KEVString.h>
+
+namespace {
+
+TEST(V2KEVValuesTest, StringsKeepEveryByteAndOrderAsUnsignedBytes) {
+  EXPECT_EQ(V2KEVString(nullptr).Size(), 0u);
+  EXPECT_EQ(V2KEVString(nullptr, 5).Size(), 0u);
+  EXPECT_STREQ(V2KEVString(nullptr, 5).CString(), "");
+
+  const char bytes[] = {'a', 'b', '\0', 'c', 'd'};
+  V2KEVString five(bytes, 5);
+  EXPECT_EQ(five.Size(), 5u);
+  EXPECT_STREQ(five.CString(), "ab");
+  V2KEVString copy(five);
+  V2KEVString assigned;
+  assigned = five;
+  EXPECT_EQ(copy, five);
+  EXPECT_EQ(assigned.Size(), 5u);
+  EXPECT_NE(five, V2KEVString("ab"));
+  const V2KEVString& same = assigned;
+  assigned = same;
+  EXPECT_EQ(assigned, five);
+
+  EXPECT_TRUE(V2KEVString("ab") < V2KEVString("abc"));
+  EXPECT_TRUE(V2KEVString("a\x7f") < V2KEVString("a\x80"));
+  EXPECT_FALSE(V2KEVString("a\x80") < V2KEVString("a\x7f"));
+}
+
+TEST(V2KEVValuesTest, EmptyBuffersHoldNoBlock) {
+  const unsigned char bytes[] = {1, 2, 3};
+  EXPECT_EQ(V2KEVBuffer(nullptr, 10).Data(), nullptr);
+  EXPECT_EQ(V2KEVBuffer(bytes, 0).Size(), 0u);
+  V2KEVBuffer full(bytes, 3);
+  V2KEVBuffer copy(full);
+  EXPECT_NE(copy.Data(), full.Data());
+  EXPECT_EQ(copy.Data()[2], 3);
+  copy = V2KEVBuffer();
+  EXPECT_EQ(copy.Size(), 0u);
+  EXPECT_EQ(V2KEVBuffer(V2KEVBuffer()).Data(), nullptr);
+}
+
+TEST(V2KEVValuesTest, VectorsAreIndependentCopiesAndEraseKeepsOrder) {
+  NQV2KEVStringVector list;
+  list.PushBack("a");
+  list.PushBack("b");
+  list.PushBack("c");
+  NQV2KEVStringVector copy(list);
+  copy.PushBack("d");
+  EXPECT_EQ(list.Size(), 3u);
+  list.Erase(0);
+  ASSERT_EQ(list.Size(), 2u);
+  EXPECT_EQ(list[0], V2KEVString("b"));
+  EXPECT_EQ(list[1], V2KEVString("c"));
+  const NQV2KEVStringVector& same = list;
+  list = same;
+  EXPECT_EQ(list.Size(), 2u);
+  // Appending an own element while the storage grows.
+  for (int i = 0; i < 20; ++i) list.PushBack(list[0]);
+  EXPECT_EQ(list[21], V2KEVString("b"));
+  list.Clear();
+  EXPECT_TRUE(list.Empty());
+}
+
+TEST(V2KEVValuesTest, MapsNeverOverwriteOnInsertAndListKeysInByteOrder) {
+  NQV2KEVStringToV2KEVStringMap map;
+  EXPECT_TRUE(map.Insert("b", "1"));
+  EXPECT_FALSE(map.Insert("b", "2"));
+  EXPECT_EQ(map.Get("b"), V2KEVString("1"));
+  EXPECT_TRUE(map.Get("x").Empty());
+  EXPECT_EQ(map.Count("x"), 0u);
+  map["a"];
+  EXPECT_EQ(map.Count("a"), 1u);
+  map.Insert("ab", "3");
+  NQV2KEVStringVector keys = map.AllKeys();
+  ASSERT_EQ(keys.Size(), 3u);
+  EXPECT_EQ(keys[0], V2KEVString("a"));
+  EXPECT_EQ(keys[1], V2KEVString("ab"));
+  EXPECT_EQ(keys[2], V2KEVString("b"));
+  NQV2KEVStringToint64_tMap counters;
+  EXPECT_EQ(counters.Get("none"), 0);
+  EXPECT_EQ(map.Erase("b"), 1u);
+  EXPECT_EQ(map.Erase("b"), 0u);
+}
+
+}  // namespace

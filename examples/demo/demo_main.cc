@@ -1,220 +1,162 @@
-// nerova-demo: the library's transport at work against the local test
-// service, as an app's engine drives it.
+// nerova-demo: the engine at work, as chat apps run it, against the local
+// test service. The engine is process-wide, so every client here is a
+// process of its own (nerova-testclient, each with its own home folder),
+// and the service runs as nerova-testserver on 127.0.0.1, every server a
+// child of this program. Each line a child prints is shown as it arrives,
+// tagged with who printed it:
+//   1. the server starts (a user's login on a second device kicks out the
+//      first) and takes the accounts alice and bob;
+//   2. alice logs in on her phone and bob on his: connection, login and
+//      synchronisation events;
+//   3. alice logs in on her tablet: the phone is kicked out, and the server
+//      shows the phone's acknowledgement;
+//   4. every client shuts its engine down and exits, then the server stops.
+// Prints a summary; exits 0 when every step finished within its deadline, 1
+// otherwise.
 //
-// It starts the test service on 127.0.0.1, points the system configuration
-// at it (the user's login ticket and the service's address as the custom
-// server), runs the long connection on "im_logic_thread", and then:
-//   1. opens the connection and waits for the "OS.Hello" handshake;
-//   2. sends a few messages and prints each answer;
-//   3. receives a message pushed by the service;
-//   4. fetches the server configuration and waits for the update event;
-//   5. closes the connection.
-// Exits 0 when every step finished within its deadline, 1 otherwise.
+//   nerova-demo [--testserver PATH] [--testclient PATH]
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <mutex>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
-#include "core/model/server/server_address.h"
-#include "core/model/server/server_info_setting.h"
-#include "core/network/config/server_config.h"
-#include "core/network/connection/long_connection.h"
-#include "core/network/connection/long_connection_listener.h"
-#include "core/network/sso/sso_packet.h"
-#include "core/services/install_services.h"
-#include "core/storage/config/system_config.h"
-#include "core/storage/notify/notify_center.h"
-#include "platform/base/bind.h"
-#include "platform/base/thread.h"
-#include "testing/server/test_service.h"
-#include "testing/support/temp_dir.h"
+#include "testing/support/child_process.h"
+#include "testing/support/test_client_process.h"
+#include "testing/support/test_server_process.h"
 
 namespace {
 
-using im::basic::NQCopyOnWriteBuffer;
-using nerova::testing::SsoAnswer;
-using nerova::testing::SsoRequest;
-using nerova::testing::TestService;
+using nerova::testing::ChildProcess;
+using nerova::testing::TestClientProcess;
+using nerova::testing::TestServerProcess;
 
-constexpr char kSendCommand[] = "im_open_msg.msg_send";
-constexpr char kPushCommand[] = "im_open_push.msg_push";
-constexpr auto kStepDeadline = std::chrono::seconds(15);
+constexpr auto kStepDeadline = std::chrono::seconds(10);
 
-std::string Text(const NQCopyOnWriteBuffer& buffer) {
-  return std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+void Say(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
 }
 
-NQCopyOnWriteBuffer Buffer(const std::string& text) {
-  return NQCopyOnWriteBuffer(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+// A fresh signature per run; it goes to the server and the client over
+// their pipes and is never printed.
+std::string RandomSignature() {
+  std::random_device random;
+  static const char kHex[] = "0123456789abcdef";
+  std::string sig;
+  for (int i = 0; i < 32; ++i) sig += kHex[random() % 16];
+  return sig;
 }
 
-// What the logic thread learned, read by the main thread under the lock.
-class Progress {
+// Whether the server shows alice's acknowledgement of the kick-out. The
+// client sends it just after the offline request that ends the kick-out, so
+// it may reach the server a moment after the client's event: between two
+// questions the demo waits on a round trip to the kicked client.
+bool AckArrives(TestServerProcess* server, TestClientProcess* kicked) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepDeadline;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto answer = server->Command("acks", "acks count=");
+    if (!answer) return false;
+    if (*answer != "acks count=0") return *answer == "acks count=1 alice";
+    if (!kicked->Settle()) return false;
+  }
+  return false;
+}
+
+class Step {
  public:
-  void Update(const std::function<void()>& change) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      change();
+  explicit Step(int* failures) : failures_(failures) {}
+  // Counts a failure of |what| when |ok| is false; returns |ok|.
+  bool Check(bool ok, const std::string& what) {
+    if (!ok) {
+      ++*failures_;
+      Say("demo: FAILED: " + what);
     }
-    changed_.notify_all();
-  }
-
-  // Waits until |done| holds (checked under the lock) or the deadline.
-  bool WaitFor(const std::function<bool()>& done) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, kStepDeadline, done);
-  }
-
-  bool connected = false;
-  int connect_failures = 0;
-  std::vector<std::string> answers;
-  std::vector<std::string> pushes;
-  bool config_updated = false;
-  bool closed = false;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-};
-
-class DemoListener : public LongConnectionListener {
- public:
-  explicit DemoListener(Progress* progress) : progress_(progress) {}
-
-  void OnConnecting() override { std::printf("  connecting...\n"); }
-  void OnConnectSuccess() override {
-    std::printf("  connected\n");
-    progress_->Update([this] { progress_->connected = true; });
-  }
-  void OnConnectFailed(int32_t code, const std::string& message) override {
-    std::printf("  connect failed: %d %s\n", code, message.c_str());
-    progress_->Update([this] { ++progress_->connect_failures; });
-  }
-  void OnConnectionClosed() override {
-    progress_->Update([this] { progress_->closed = true; });
-  }
-  void OnUserSigExpired() override { std::printf("  the login ticket expired\n"); }
-  void OnReceivePush(const std::string& command, const NQCopyOnWriteBuffer& body) override {
-    std::string text = Text(body);
-    std::printf("  push %s: \"%s\"\n", command.c_str(), text.c_str());
-    progress_->Update([this, text] { progress_->pushes.push_back(text); });
+    return ok;
   }
 
  private:
-  Progress* progress_;
+  int* const failures_;
 };
-
-bool Step(const char* name, bool ok) {
-  std::printf("%s %s\n", ok ? "[ok]  " : "[FAIL]", name);
-  return ok;
-}
 
 }  // namespace
 
-int main() {
-  TestService service;
-  if (!service.Start()) {
-    std::fprintf(stderr, "nerova-demo: cannot start the test service on 127.0.0.1\n");
+int main(int argc, char** argv) {
+  std::string server_path = NEROVA_TESTSERVER_PATH;
+  std::string client_path = NEROVA_TESTCLIENT_PATH;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--testserver") == 0) server_path = argv[i + 1];
+    if (std::strcmp(argv[i], "--testclient") == 0) client_path = argv[i + 1];
+  }
+  int failures = 0;
+  Step step(&failures);
+
+  Say("== 1. the server");
+  TestServerProcess server(server_path, {"--single-device"});
+  TestClientProcess alice_phone(client_path, "alice@phone");
+  TestClientProcess bob_phone(client_path, "bob@phone");
+  TestClientProcess alice_tablet(client_path, "alice@tablet");
+  const std::vector<TestClientProcess*> clients = {&alice_phone, &bob_phone, &alice_tablet};
+  std::vector<ChildProcess*> everyone = {&server.process()};
+  for (TestClientProcess* client : clients) everyone.push_back(&client->process());
+
+  // Every line of every child is shown as soon as any wait reads it.
+  server.process().SetLineObserver([](const std::string& line) { Say("  [server] " + line); });
+  for (TestClientProcess* client : clients) {
+    const std::string tag = "  [" + client->name() + "] ";
+    client->process().SetLineObserver([tag](const std::string& line) { Say(tag + line); });
+    client->SetAlsoRead(everyone);
+  }
+  server.SetAlsoRead(everyone);
+
+  if (!step.Check(server.Start(), "nerova-testserver did not start (" + server_path + ")")) return 1;
+  const std::string alice_sig = RandomSignature();
+  const std::string bob_sig = RandomSignature();
+  if (!step.Check(server.AddUser("alice", alice_sig) && server.AddUser("bob", bob_sig), "accounts not added")) {
     return 1;
   }
-  // The service's side of a chat: store each message and answer its id.
-  int next_message_id = 0;
-  service.RegisterHandler(kSendCommand, [&next_message_id](const SsoRequest& request) {
-    return SsoAnswer{0, "", "stored as message " + std::to_string(++next_message_id) + ": " + request.body};
-  });
-  service.SetServerConfig(7, R"({"file_log_level":"4"})", 3600);
-  std::printf("test service on 127.0.0.1: sso port %u, http port %u, user tiny id %llu\n",
-              static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
-              static_cast<unsigned long long>(service.user().tiny_id));
 
-  nerova::testing::TempDir home;
-  Progress progress;
-  DemoListener listener(&progress);
-  ServerConfig server_config;
-
-  base::Thread logic("im_logic_thread");
-  if (!logic.StartAndWaitForTesting()) {
-    std::fprintf(stderr, "nerova-demo: cannot start the logic thread\n");
-    return 1;
-  }
-  auto on_logic = [&logic](std::function<void()> task) {
-    logic.task_runner()->PostTask(FROM_HERE, base::BindOnce([](std::function<void()> t) { t(); }, std::move(task)));
+  Say("== 2. alice and bob log in on their phones");
+  auto start = [&](TestClientProcess* client, const std::string& device) {
+    return step.Check(client->Start() && client->Init(server.endpoint(), device) &&
+                          client->Expect("^event connect_success$", kStepDeadline),
+                      client->name() + " did not start and connect");
   };
-
-  bool ok = true;
-  on_logic([&] {
-    // What the engine does first at start-up: the services give the
-    // transport its HTTP requests and its reports.
-    InstallServices(logic.task_runner());
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->Init(service.user().sdk_app_id, home.path(), false);
-    config->SetLoginUserTicket(service.MakeLoginTicket());
-    im::ServerInfoSetting custom;
-    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service.sso_port())};
-    config->SetCustomServerInfo(custom);
-    im::NetworkInfo network;
-    network.network_status = 2;  // connected
-    config->SetNetworkInfo(network);
-    NotifyCenter::GetInstance()->Register(ServerConfig::kEventServerConfigUpdated, &progress,
-                                          base::BindRepeating([](Progress* p) {
-                                            p->Update([p] { p->config_updated = true; });
-                                          }, &progress));
-    server_config.Init();
-    LongConnection::GetInstance()->AddListener(&listener);
-    LongConnection::GetInstance()->Open();
-  });
-  ok &= Step("open the long connection", progress.WaitFor([&] { return progress.connected; }));
-
-  const std::vector<std::string> messages = {"hello", "how are you?", "see you tomorrow"};
-  if (ok) {
-    on_logic([&] {
-      for (const std::string& text : messages) {
-        auto packet = std::make_unique<SsoPacket>();
-        packet->SetCommand(kSendCommand);
-        packet->SetBody(Buffer(text));
-        LongConnection::GetInstance()->Send(
-            std::move(packet), base::BindOnce(
-                                   [](Progress* p, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
-                                     std::string answer = code == 0 ? Text(body) : "error " + std::to_string(code) +
-                                                                                       " " + message;
-                                     std::printf("  answer: \"%s\"\n", answer.c_str());
-                                     p->Update([p, answer] { p->answers.push_back(answer); });
-                                   },
-                                   &progress));
-      }
-    });
-    ok &= Step("send messages and receive their answers", progress.WaitFor([&] {
-      return progress.answers.size() == messages.size();
-    }));
-  }
+  auto log_in = [&](TestClientProcess* client, const std::string& user, const std::string& sig) {
+    return step.Check(client->Login(user, sig, kStepDeadline) == 0 &&
+                          client->Expect("^event sync_finish code=0 ", kStepDeadline),
+                      client->name() + " did not log in");
+  };
+  bool ok = start(&alice_phone, "phone") && log_in(&alice_phone, "alice", alice_sig);
+  ok = ok && start(&bob_phone, "phone") && log_in(&bob_phone, "bob", bob_sig);
 
   if (ok) {
-    service.Push(kPushCommand, "a message from a friend");
-    ok &= Step("receive a pushed message", progress.WaitFor([&] { return !progress.pushes.empty(); }));
+    Say("== 3. alice logs in on her tablet; the phone is kicked out");
+    ok = start(&alice_tablet, "tablet") && log_in(&alice_tablet, "alice", alice_sig);
+    ok = ok && step.Check(alice_phone.Expect("^event kicked_offline ", kStepDeadline), "alice@phone not kicked out");
+    ok = ok && step.Check(AckArrives(&server, &alice_phone), "the server has no acknowledgement of the kick-out");
+    ok = ok && step.Check(alice_phone.Status() == 3 && alice_tablet.Status() == 1 && bob_phone.Status() == 1,
+                          "login states after the kick-out");
+    ok = ok && step.Check(server.Command("sessions", "sessions count=2").has_value(), "sessions after the kick-out");
   }
 
-  if (ok) {
-    on_logic([&] { server_config.OnLogin(); });
-    ok &= Step("fetch the server configuration", progress.WaitFor([&] { return progress.config_updated; }));
+  Say("== 4. shutting down");
+  int clean = 0;
+  for (TestClientProcess* client : clients) {
+    if (!client->process().running()) continue;
+    clean += step.Check(client->Quit(kStepDeadline), client->name() + " did not shut down cleanly") ? 1 : 0;
   }
+  const bool server_stopped = step.Check(server.Stop(), "nerova-testserver did not stop cleanly");
 
-  on_logic([&] {
-    LongConnection::GetInstance()->Close();
-    LongConnection::GetInstance()->RemoveListener(&listener);
-    server_config.Uninit();
-    NotifyCenter::GetInstance()->Unregister(ServerConfig::kEventServerConfigUpdated, &progress);
-    SystemConfig::GetInstance()->InternalSave();
-  });
-  ok &= Step("close the long connection", progress.WaitFor([&] { return progress.closed; }));
-  logic.Stop();
-  service.Stop();
-
-  std::printf("demo: %s (%zu answers, %zu pushes, %zu requests seen by the service)\n", ok ? "ok" : "FAILED",
-              progress.answers.size(), progress.pushes.size(), service.requests_seen());
-  return ok ? 0 : 1;
+  Say("");
+  Say("demo summary:");
+  Say("  clients run, each in its own process: 3");
+  Say(std::string("  logins: alice@phone, bob@phone, alice@tablet: ") + (ok ? "ok" : "FAILED"));
+  Say(std::string("  alice@phone kicked out by alice@tablet, acknowledged to the server: ") + (ok ? "yes" : "no"));
+  Say("  clients shut down cleanly: " + std::to_string(clean) + " of 3; server stopped: " +
+      (server_stopped ? "yes" : "no"));
+  Say(failures == 0 ? "demo: ok" : "demo: " + std::to_string(failures) + " step(s) failed");
+  return failures == 0 ? 0 : 1;
 }

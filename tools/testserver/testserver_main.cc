@@ -1,69 +1,97 @@
-// nerova-testserver: runs the local test service on 127.0.0.1 until SIGINT
-// or SIGTERM, after printing its ports and the user it serves (the user's
-// secrets are not printed; a demo gets its ticket in-process). Besides the
-// built-in commands and the object store it answers the ID conversions, the
-// data reports, the quality reports and the sensitive-word list, and serves
-// the quality-probe targets. With --quic its anycast address list names the
-// QUIC port alone, so clients use QUIC (they must trust the test CA, which
-// is written to the file named by quic_ca_file).
+// nerova-testserver: runs the local test service on 127.0.0.1, with its
+// login side, the ID conversions, the data reports, the quality reports,
+// the sensitive-word list and the object store, and the quality-probe
+// targets beside it, after printing what a client needs to reach it (the
+// ports, the app ID and the login side's public key; no secret is printed),
+// then "ready".
 //
-//   nerova-testserver [--quic]
-//   sso_port=40123
+//   nerova-testserver [--commands] [--single-device] [--quic]
 //   quic_port=40128
 //   quic_ca_file=/tmp/nerova-testserver-ca-<pid>.pem
+//   sso_port=40123
 //   http_port=40124
 //   anycast_url=http://127.0.0.1:40124/anycast
 //   http_dns_url=http://127.0.0.1:40124/d?id=1
 //   object_store_port=40125
 //   quality_tcp_port=40126
 //   quality_http_port=40127
+//   sdk_app_id=1400000001
+//   public_key=04...
 //   tiny_id=123456
+//   ready
+//
+// Without --commands it runs until SIGINT or SIGTERM. With --commands it
+// reads one command a line on its standard input (see
+// testserver_commands.h) and answers each with one line; "quit" or the end
+// of the input stops it, so a parent that dies takes the server with it.
+// --single-device: a user's login on one device kicks out its others.
+// --quic: the anycast address list names the QUIC port alone, so clients
+// use QUIC (they must trust the test CA, written to quic_ca_file).
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
 
-#include "testing/server/id_service.h"
+#include "testing/server/login_world.h"
 #include "testing/server/quality_probe_targets.h"
 #include "testing/server/quality_test_handler.h"
-#include "testing/server/report_handler.h"
-#include "testing/server/sensitive_word_service.h"
 #include "testing/server/test_quic_certificates.h"
 #include "testing/server/test_object_store.h"
-#include "testing/server/test_service.h"
-#include "testing/server/test_user.h"
+#include "testing/support/line_command.h"
+#include "tools/testserver/testserver_commands.h"
+
+namespace {
+
+void PrintLine(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const bool use_quic = argc > 1 && std::string(argv[1]) == "--quic";
+  bool commands = false;
+  bool single_device = false;
+  bool use_quic = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--commands") == 0) {
+      commands = true;
+    } else if (std::strcmp(argv[i], "--single-device") == 0) {
+      single_device = true;
+    } else if (std::strcmp(argv[i], "--quic") == 0) {
+      use_quic = true;
+    } else {
+      std::fprintf(stderr, "usage: nerova-testserver [--commands] [--single-device] [--quic]\n");
+      return 2;
+    }
+  }
   // Block the stop signals before the service's threads start, so they
   // inherit the mask and only sigwait below receives them.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  if (!commands) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  nerova::testing::TestService service;
-  if (!service.Start()) {
+  nerova::testing::LoginWorld world;
+  if (!world.Start()) {
     std::fprintf(stderr, "nerova-testserver: cannot bind 127.0.0.1\n");
     return 1;
   }
-  // The user ID / tiny ID conversions of the service's user.
-  nerova::testing::IDService ids(&service);
-  // The demo's data reports are answered and kept for the life of the
-  // process.
-  nerova::testing::ReportHandler reports(&service);
+  world.login().SetSingleDevice(single_device);
   // A small sensitive-word list for every scene, under a cache key of this
   // run: one blocking word, one masked word, one masked pattern.
-  nerova::testing::SensitiveWordService words(&service);
   std::random_device random;
   std::string key;
   for (int i = 0; i < 16; ++i) key += "0123456789abcdef"[random() % 16];
-  words.SetList(1, key, 0xff,
-                {{1, 1, "badword", 1, ""}, {2, 1, "darn", 2, "****"}, {3, 2, "spa+m", 2, "***"}});
+  world.words().SetList(1, key, 0xff,
+                        {{1, 1, "badword", 1, ""}, {2, 1, "darn", 2, "****"}, {3, 2, "spa+m", 2, "***"}});
+  nerova::testing::TestService& service = world.service();
   // Quality reports are answered and kept; the probe targets listen beside.
   nerova::testing::QualityTestHandler quality(&service);
   nerova::testing::QualityProbeTargets quality_targets;
@@ -78,21 +106,32 @@ int main(int argc, char** argv) {
     ca << nerova::testing::TestQuicCertificates::Default().ca_pem;
   }
   std::printf("quic_port=%u\nquic_ca_file=%s\n", static_cast<unsigned>(service.quic_port()), ca_file.c_str());
-  // The object store and its signature commands are part of the service.
   std::printf(
       "sso_port=%u\nhttp_port=%u\nanycast_url=%s\nhttp_dns_url=%s\nobject_store_port=%u\nquality_tcp_port=%u\n"
-      "quality_http_port=%u\ntiny_id=%llu\n",
+      "quality_http_port=%u\nsdk_app_id=%u\npublic_key=%s\ntiny_id=%llu\n",
       static_cast<unsigned>(service.sso_port()), static_cast<unsigned>(service.http_port()),
       service.anycast_url().c_str(), service.http_dns_url().c_str(),
       static_cast<unsigned>(service.object_store().port()), static_cast<unsigned>(quality_targets.tcp_port()),
-      static_cast<unsigned>(quality_targets.http_port()), static_cast<unsigned long long>(service.user().tiny_id));
-  std::fflush(stdout);
+      static_cast<unsigned>(quality_targets.http_port()), world.sdk_app_id(), world.public_key_hex().c_str(),
+      static_cast<unsigned long long>(service.user().tiny_id));
+  PrintLine("ready");
 
-  int received = 0;
-  sigwait(&signals, &received);
-  std::printf("stopping on signal %d\n", received);
+  if (commands) {
+    TestServerCommands interpreter(&world);
+    std::string line;
+    bool quit = false;
+    while (!quit && std::getline(std::cin, line)) {
+      const nerova::testing::LineCommand command = nerova::testing::LineCommand::Parse(line);
+      if (command.name().empty()) continue;
+      PrintLine(interpreter.Run(command, &quit));
+    }
+  } else {
+    int received = 0;
+    sigwait(&signals, &received);
+    std::printf("stopping on signal %d\n", received);
+  }
   quality_targets.Stop();
-  service.Stop();
+  world.Stop();
   std::remove(ca_file.c_str());
   return 0;
 }

@@ -1,0 +1,369 @@
+// A full login over loopback, beside a bare ping on the same connection, in
+// the same run.
+//
+//   login/full: im::IMEngine::Init, then Login, until the login's callback
+//     says 0 (the user is logged in): the connection and its "OS.Hello"
+//     handshake, the key agreement and ticket exchange, the user's databases
+//     opened, the online request. Between iterations (not timed) the user
+//     logs out and the engine shuts down, so every iteration starts cold.
+//   login/after_connect: the same login with Init and the connection's
+//     handshake done before the clock starts: what the login itself costs.
+//   client/key_agreement: the client's key agreement of Init (a fresh key
+//     pair on secp192k1 and the shared secret with the server's key): part
+//     of login/full, not of login/after_connect.
+//   service/key_agreement: what the test service spends on its side of the
+//     key agreement of one ticket exchange (the point product on secp192k1,
+//     with a random source seeded for it): the peer's share of a login,
+//     not the client's.
+//   ping/hello: one "OS.Hello" round trip on the logged-in session's long
+//     connection, sent on the engine's logic thread as the connection
+//     monitor sends it, from the same calling thread as the login.
+//
+// The service is the local test service with its login side, in this
+// process, on 127.0.0.1. After the run: the login's cost in ping round
+// trips (goal: under 10). On a shared machine a ping measured a minute
+// apart from the logins may differ by a factor of three, so the ratio's
+// ping is measured between the logins: after each timed login, untimed,
+// kPingsPerLogin round trips on its connection; the median of those is the
+// unit. Each benchmark runs kRepetitions times; the ratio uses the medians.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "bench/support/ratio_reporter.h"
+#include "core/engine/im_engine.h"
+#include "core/engine/observer/im_connection_observer.h"
+#include "core/foundation/crypto/ecdh_session_key.h"
+#include "core/model/server/server_address.h"
+#include "core/model/server/server_info_setting.h"
+#include "core/model/settings/sdk_config.h"
+#include "core/network/connection/long_connection.h"
+#include "platform/base/bind.h"
+#include "testing/server/login_world.h"
+#include "testing/server/server_key_agreement.h"
+#include "testing/support/temp_dir.h"
+
+namespace {
+
+constexpr int kRepetitions = 5;
+constexpr int kPingsPerLogin = 5;
+constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr char kUser[] = "bench-user";
+constexpr char kSig[] = "bench-sig";
+
+// One answer awaited by the benchmark thread.
+class Answer {
+ public:
+  void Set(int32_t code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    code_ = code;
+    done_ = true;
+    cv_.notify_all();
+  }
+  // The code; -1 when nothing came before the deadline.
+  int32_t Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!cv_.wait_for(lock, kDeadline, [&] { return done_; })) return -1;
+    done_ = false;
+    return code_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  int32_t code_ = 0;
+};
+
+// Counts the connection's successful connects.
+class ConnectCounter : public im::IMConnectionObserver {
+ public:
+  void OnConnecting() override {}
+  void OnConnectSuccess() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++connects_;
+    cv_.notify_all();
+  }
+  void OnConnectFailed(int32_t, const std::string&) override {}
+  void OnConnectionClosed() override {}
+
+  int connects() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return connects_;
+  }
+  // False when fewer than |count| connects happened before the deadline.
+  bool WaitFor(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, kDeadline, [&] { return connects_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int connects_ = 0;
+};
+
+class LoginBench {
+ public:
+  static LoginBench& Get() {
+    static auto* bench = new LoginBench();
+    return *bench;
+  }
+
+  // Init and login; the code of the login's answer.
+  int32_t LogIn() {
+    Init();
+    return Login();
+  }
+
+  // Init, and with |connected| also the connection's handshake; false at
+  // the deadline.
+  bool Init(bool connected = false) {
+    im::IMEngine* engine = im::IMEngine::GetInstance();
+    const int before = connects_->connects();
+    engine->SetCustomServerInfo(server_);
+    engine->Init(config_);
+    return !connected || connects_->WaitFor(before + 1);
+  }
+
+  int32_t Login() {
+    im::IMEngine* engine = im::IMEngine::GetInstance();
+    Answer answer;
+    engine->Login(kUser, kSig, [&answer](int32_t code, const std::string&) { answer.Set(code); });
+    return answer.Wait();
+  }
+
+  // Logout and shutdown, waited for.
+  void ShutDown() {
+    im::IMEngine* engine = im::IMEngine::GetInstance();
+    Answer logout;
+    engine->Logout([&logout](int32_t code, const std::string&) { logout.Set(code); });
+    logout.Wait();
+    engine->Uninit();
+    Answer flushed;
+    engine->PostDelayedTask(0, [&flushed](int32_t code, const std::string&) { flushed.Set(code); });
+    flushed.Wait();
+  }
+
+  // kPingsPerLogin round trips, each timed into the samples; false when
+  // one fails.
+  bool SamplePings() {
+    for (int i = 0; i < kPingsPerLogin; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (Ping() != 0) return false;
+      ping_samples_us_.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return true;
+  }
+  // The median of the pings sampled between logins; 0 when none.
+  double MedianPingUs() const {
+    if (ping_samples_us_.empty()) return 0;
+    std::vector<double> sorted = ping_samples_us_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+
+  // One "OS.Hello" round trip on the long connection; its code.
+  int32_t Ping() {
+    Answer answer;
+    im::IMEngine::GetInstance()->PostDelayedTask(0, [&answer](int32_t, const std::string&) {
+      LongConnection::GetInstance()->SendHello(base::BindOnce(
+          [](Answer* answer, int32_t code, const std::string&, im::basic::NQCopyOnWriteBuffer) { answer->Set(code); },
+          &answer));
+    });
+    return answer.Wait();
+  }
+
+ private:
+  LoginBench() {
+    world_.service().SetRecordRequests(false);
+    world_.Start();
+    world_.AddUser(kUser, kSig);
+    server_.server_type = 255;
+    server_.server_public_key = world_.public_key_hex();
+    server_.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", world_.sso_port())};
+    config_.sdk_app_id = world_.sdk_app_id();
+    config_.sdk_init_path = home_.Child("data");
+    config_.log_setting.log_file_path = home_.Child("log");
+    config_.log_setting.enable_console_log = false;
+    config_.network_info.network_status = 2;
+    config_.device_info.device_id = "bench-device";
+    im::IMEngine::GetInstance()->SetConnectionObserver(connects_);
+  }
+
+  nerova::testing::TempDir home_;
+  nerova::testing::LoginWorld world_;
+  im::ServerInfoSetting server_;
+  im::SDKConfig config_;
+  std::shared_ptr<ConnectCounter> connects_ = std::make_shared<ConnectCounter>();
+  std::vector<double> ping_samples_us_;
+};
+
+void Fail(benchmark::State& state, const char* what, int32_t code) {
+  state.SkipWithError((std::string(what) + " answered " + std::to_string(code)).c_str());
+}
+
+void LoginFull(benchmark::State& state) {
+  LoginBench& bench = LoginBench::Get();
+  for (auto _ : state) {
+    const int32_t code = bench.LogIn();
+    state.PauseTiming();
+    const bool pinged = code == 0 && bench.SamplePings();
+    bench.ShutDown();
+    if (!pinged) {
+      Fail(state, code != 0 ? "login" : "ping", code);
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void LoginAfterConnect(benchmark::State& state) {
+  LoginBench& bench = LoginBench::Get();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool connected = bench.Init(true);
+    state.ResumeTiming();
+    const int32_t code = bench.Login();
+    state.PauseTiming();
+    const bool pinged = connected && code == 0 && bench.SamplePings();
+    bench.ShutDown();
+    if (!pinged) {
+      Fail(state, !connected ? "connect" : code != 0 ? "login" : "ping", code);
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+std::string Bytes(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// The compressed form (02/03 || X) of an uncompressed point in hex.
+std::string CompressedPoint(const std::string& uncompressed_hex) {
+  const std::string bytes = Bytes(uncompressed_hex);
+  if (bytes.size() != 49) return {};
+  const bool odd_y = (static_cast<uint8_t>(bytes.back()) & 1) != 0;
+  return std::string(1, odd_y ? '\x03' : '\x02') + bytes.substr(1, 24);
+}
+
+void ServiceKeyAgreement(benchmark::State& state) {
+  const nerova::testing::ServerKeyAgreement service;
+  const nerova::testing::ServerKeyAgreement client;
+  const std::string point = CompressedPoint(client.PublicKeyHex());
+  for (auto _ : state) {
+    if (service.SessionKey(point).size() != 16) {
+      state.SkipWithError("no session key");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void ClientKeyAgreement(benchmark::State& state) {
+  const nerova::testing::ServerKeyAgreement service;
+  const std::string server_point = Bytes(service.PublicKeyHex());
+  for (auto _ : state) {
+    std::string own_public_key;
+    std::string session_key;
+    if (EcdhComputeSessionKey(server_point.data(), server_point.size(), &own_public_key, &session_key) != 0) {
+      state.SkipWithError("no session key");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void PingHello(benchmark::State& state) {
+  LoginBench& bench = LoginBench::Get();
+  const int32_t login = bench.LogIn();
+  if (login != 0) {
+    bench.ShutDown();
+    return Fail(state, "login", login);
+  }
+  for (auto _ : state) {
+    const int32_t code = bench.Ping();
+    if (code != 0) {
+      Fail(state, "ping", code);
+      break;
+    }
+  }
+  bench.ShutDown();
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+class LoginReporter : public nerova::bench::RatioReporter {
+ public:
+  // No ".../ours" and ".../peer" pairs here: the console's own end, then
+  // the login in ping round trips.
+  void Finalize() override {
+    ::benchmark::ConsoleReporter::Finalize();
+    const double login = MedianByFunction("login/full");
+    const double after_connect = MedianByFunction("login/after_connect");
+    const double ping_apart = MedianByFunction("ping/hello");
+    const double between = LoginBench::Get().MedianPingUs();
+    const double ping = between > 0 ? between : ping_apart;
+    const double service = MedianByFunction("service/key_agreement");
+    const double client = MedianByFunction("client/key_agreement");
+    if (login <= 0 || ping <= 0) return;
+    std::printf("\nping round trip between the logins: %.1f us (median of %d after each login); "
+                "ping/hello: %.1f us\n", between, kPingsPerLogin, ping_apart);
+    if (after_connect > 0) {
+      std::printf("\nlogin once connected, in ping round trips: %.1f   (%.0f us)", after_connect / ping, after_connect);
+    }
+    if (service > 0) {
+      std::printf("\n  of which the test service's key agreement: %.1f   (%.0f us)", service / ping, service);
+    }
+    // Both in the benchmarks' unit, microseconds.
+    std::printf("\nlogin in ping round trips (goal: < 10): %.1f   (login %.0f us, ping %.1f us)", login / ping,
+                login, ping);
+    if (client > 0) std::printf("\n  of which the client's key agreement at Init: %.1f   (%.0f us)", client / ping, client);
+    if (service > 0) {
+      std::printf("\n  and the test service's key agreement: %.1f   (%.0f us)", service / ping, service);
+    }
+    std::printf("\n");
+  }
+};
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("login/full", LoginFull)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("login/after_connect", LoginAfterConnect)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("client/key_agreement", ClientKeyAgreement)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("service/key_agreement", ServiceKeyAgreement)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("ping/hello", PingHello)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(kRepetitions);
+  ::benchmark::Initialize(&argc, argv);
+  LoginReporter reporter;
+  ::benchmark::RunSpecifiedBenchmarks(&reporter);
+  ::benchmark::Shutdown();
+  return 0;
+}

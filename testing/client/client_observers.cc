@@ -1,0 +1,63 @@
+#include "testing/client/client_observers.h"
+
+#include "testing/support/line_command.h"
+
+namespace nerova::testing {
+
+namespace {
+
+constexpr char kKickoutLine[] = "You have been kicked off";
+
+// The digits after "|<key>:" in |line|; empty when absent.
+std::string NumberAfter(const std::string& line, const std::string& key) {
+  const std::string tag = "|" + key + ":";
+  const size_t at = line.find(tag);
+  if (at == std::string::npos) return "";
+  size_t end = at + tag.size();
+  while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+  return line.substr(at + tag.size(), end - at - tag.size());
+}
+
+}  // namespace
+
+void ClientObservers::OnReconnected() { printer_->Print("event reconnected"); }
+
+void ClientObservers::OnConnecting() { printer_->Print("event connecting"); }
+
+void ClientObservers::OnConnectSuccess() { printer_->Print("event connect_success"); }
+
+void ClientObservers::OnConnectFailed(int32_t code, const std::string& message) {
+  printer_->Print("event connect_failed code=" + std::to_string(code) + " " + LineCommand::FormatField("message", message));
+}
+
+void ClientObservers::OnConnectionClosed() { printer_->Print("event connection_closed"); }
+
+void ClientObservers::OnKickedOffline() {
+  std::string type;
+  std::string platform;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    type = kick_type_.empty() ? "?" : kick_type_;
+    platform = kick_platform_.empty() ? "?" : kick_platform_;
+    kick_type_.clear();
+    kick_platform_.clear();
+  }
+  printer_->Print("event kicked_offline type=" + type + " platform=" + platform);
+}
+
+void ClientObservers::OnUserSigExpired() { printer_->Print("event user_sig_expired"); }
+
+void ClientObservers::OnSyncServerStart() { printer_->Print("event sync_start"); }
+
+void ClientObservers::OnSyncServerFinish(int32_t& code, const std::string& message) {
+  printer_->Print("event sync_finish code=" + std::to_string(code) + " " + LineCommand::FormatField("message", message));
+}
+
+void ClientObservers::OnLog(int /*level*/, const std::string& line) {
+  if (line.find(kKickoutLine) == std::string::npos) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  kick_type_ = NumberAfter(line, "kick_offline_type");
+  kick_platform_ = NumberAfter(line, "platform");
+}
+
+}  // namespace nerova::testing

@@ -1,0 +1,83 @@
+// ClientObservers: the app observers of the scriptable client. Each event
+// the engine reports becomes one line:
+//
+//   event connecting
+//   event connect_success
+//   event connect_failed code=<n> message=<text>
+//   event connection_closed
+//   event kicked_offline type=<kick type> platform=<platform>
+//   event user_sig_expired
+//   event sync_start
+//   event sync_finish code=<n> message=<text>
+//   event reconnected                      (the engine's event 10029)
+//
+// The kick-out's type and platform are not arguments of OnKickedOffline:
+// they are taken from the engine's kick-out log line, which the log observer
+// sees on the logic thread just before; "type=? platform=?" when it did not.
+//
+// Called on the engine's logic thread (the log observer on any thread).
+// Owned by the client through a shared pointer; the engine holds weak ones.
+#ifndef NEROVA_TESTING_CLIENT_CLIENT_OBSERVERS_H_
+#define NEROVA_TESTING_CLIENT_CLIENT_OBSERVERS_H_
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "core/engine/observer/im_connection_observer.h"
+#include "core/engine/observer/im_conversation_observer.h"
+#include "core/engine/observer/im_user_status_observer.h"
+#include "core/foundation/log/im_log_observer.h"
+#include "testing/client/event_printer.h"
+
+namespace nerova::testing {
+
+class ClientObservers : public im::IMConnectionObserver,
+                        public im::IMUserStatusObserver,
+                        public im::IMConversationObserver,
+                        public im::IMLogObserver {
+ public:
+  explicit ClientObservers(EventPrinter* printer) : printer_(printer) {}
+
+  // The engine's event 10029: the session went online again.
+  void OnReconnected();
+
+  // im::IMConnectionObserver.
+  void OnConnecting() override;
+  void OnConnectSuccess() override;
+  void OnConnectFailed(int32_t code, const std::string& message) override;
+  void OnConnectionClosed() override;
+
+  // im::IMUserStatusObserver.
+  void OnKickedOffline() override;
+  void OnUserSigExpired() override;
+
+  // im::IMConversationObserver: the synchronisation after login; the
+  // conversation events are not printed yet.
+  void OnSyncServerStart() override;
+  void OnSyncServerFinish(int32_t& code, const std::string& message) override;
+  void OnNewConversation(const ConversationList&) override {}
+  void OnConversationChanged(const ConversationList&) override {}
+  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
+  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
+  void OnConversationGroupDeleted(const std::string&) override {}
+  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
+  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
+  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
+  void OnExperimentalNotify(const std::string&) override {}
+
+  // im::IMLogObserver.
+  void OnLog(int level, const std::string& line) override;
+
+ private:
+  EventPrinter* const printer_;
+  std::mutex mutex_;
+  // From the latest kick-out log line; empty when none was seen.
+  std::string kick_type_;  // guarded by mutex_
+  std::string kick_platform_;  // guarded by mutex_
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_CLIENT_CLIENT_OBSERVERS_H_

@@ -1,0 +1,24 @@
+// nerova-testclient: the scriptable client (see test_client.h). Reads
+// commands from standard input, one a line, until "quit" or the end of the
+// input, and prints results and engine events on standard output.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "core/engine/im_engine.h"
+#include "testing/client/event_printer.h"
+#include "testing/client/test_client.h"
+
+int main() {
+  // Never destroyed, like the engine they drive: the engine's threads may
+  // still print through them while the process ends.
+  static auto* const printer = new nerova::testing::EventPrinter(stdout);
+  static auto* const client = new nerova::testing::TestClient(printer, im::IMEngine::GetInstance());
+  printer->Print("ready");
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!client->Run(line)) return 0;
+  }
+  client->Quit();
+  return 0;
+}

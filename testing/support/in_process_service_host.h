@@ -1,0 +1,38 @@
+// InProcessServiceHost: a ServiceHost whose service (a LoginWorld) runs in
+// the test's own process, on the service's thread; world() gives a test
+// everything beyond the host interface. Stops with the object.
+#ifndef NEROVA_TESTING_SUPPORT_IN_PROCESS_SERVICE_HOST_H_
+#define NEROVA_TESTING_SUPPORT_IN_PROCESS_SERVICE_HOST_H_
+
+#include <string>
+#include <vector>
+
+#include "testing/server/login_world.h"
+#include "testing/support/service_host.h"
+
+namespace nerova::testing {
+
+class InProcessServiceHost : public ServiceHost {
+ public:
+  InProcessServiceHost() = default;
+
+  LoginWorld& world() { return world_; }
+
+  // ServiceHost.
+  bool Start() override { return world_.Start(); }
+  ServiceEndpoint endpoint() const override;
+  bool AddUser(const std::string& user_id, const std::string& user_sig) override;
+  bool SetSingleDevice(bool on) override;
+  bool SetUserSigExpired(const std::string& user_id, bool on) override;
+  bool ResetConnections() override;
+  std::vector<std::string> Sessions() override;
+  std::vector<std::string> KickoutAcks() override;
+  std::vector<std::string> Offlines() override;
+
+ private:
+  LoginWorld world_;
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SUPPORT_IN_PROCESS_SERVICE_HOST_H_

@@ -39,8 +39,12 @@ if(NEROVA_BUILD_OBJC AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
       GNUSTEP GNUSTEP_BASE_LIBRARY=1 GNU_RUNTIME=1 _NATIVE_OBJC_EXCEPTIONS)
     target_include_directories(nerova_objc_toolchain SYSTEM INTERFACE
       ${CMAKE_SOURCE_DIR}/src/api/objc/shim ${NEROVA_GNUSTEP_INCLUDE} ${NEROVA_OBJC_INCLUDE})
+    # GNUstep base exports a blocks runtime of its own (_Block_copy,
+    # _NSConcreteStackBlock) that copies a block captured by another block
+    # wrongly, so the copied outer block calls itself for ever. BlocksRuntime
+    # goes first on the link line so that its symbols are the ones bound.
     target_link_libraries(nerova_objc_toolchain INTERFACE
-      ${NEROVA_GNUSTEP_BASE} ${NEROVA_OBJC_RUNTIME} ${NEROVA_BLOCKS_RUNTIME})
+      ${NEROVA_BLOCKS_RUNTIME} ${NEROVA_GNUSTEP_BASE} ${NEROVA_OBJC_RUNTIME})
     message(STATUS "Objective-C interface: on (GNUstep base, BlocksRuntime)")
   else()
     message(STATUS "Objective-C interface: off (needs GNUstep base and BlocksRuntime)")

@@ -6,6 +6,13 @@
 
 #include "platform/system/main_queue_poster.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define NEROVA_HAS_LSAN 1
+#endif
+#endif
+
 namespace {
 
 class PoolPerTest : public ::testing::EmptyTestEventListener {
@@ -26,6 +33,14 @@ class PoolPerTest : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   platform::MainQueuePoster::GetInstance()->SetManualMode(true);
+#ifdef NEROVA_HAS_LSAN
+  // GNUstep builds its user defaults and process facts once and keeps them
+  // where LeakSanitizer cannot see them; they are made here, unwatched, so
+  // that only allocations of the tests remain under watch.
+  __lsan_disable();
+  [NSUserDefaults standardUserDefaults];
+  __lsan_enable();
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new PoolPerTest());
   int result = RUN_ALL_TESTS();

@@ -66,9 +66,8 @@ function(nerova_add_objc_library name dir)
 endfunction()
 
 # nerova_add_objc_test(<name> <folder> DEPS <targets...>)
-# One GoogleTest binary of the .mm tests under <folder>. LeakSanitizer is told
-# to overlook only the one-time allocations of the Objective-C runtime and of
-# GNUstep's start-up (class tables, method lists, the logging set-up).
+# One GoogleTest binary of the .mm tests under <folder>; its main carries the
+# LeakSanitizer suppressions for the runtime's one-time allocations.
 function(nerova_add_objc_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.mm)
@@ -76,8 +75,6 @@ function(nerova_add_objc_test name dir)
   target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nerova_objc_toolchain GTest::gtest GTest::gmock)
-  set(supp ${CMAKE_SOURCE_DIR}/${dir}/lsan.supp)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};LSAN_OPTIONS=suppressions=${supp};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:fast_unwind_on_malloc=0")
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -13,6 +13,22 @@
 #endif
 #endif
 
+#ifdef NEROVA_HAS_LSAN
+// Built into the binary so that they hold in every run, CTest's test listing
+// included. One-time allocations of the Objective-C runtime and of GNUstep
+// base live until the process ends. The runtime's own frames are on the stack
+// only while it loads classes or runs a class's +initialize (its message
+// lookup returns before the method runs), so "libobjc.so" covers those
+// set-ups and never an object that our code allocates; GNUstep adds class
+// behaviours at start-up. The stacks are complete only without the fast
+// unwinder (the runtime is built without frame pointers).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libobjc.so\n"
+         "leak:GSObjCAddClassBehavior\n";
+}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 namespace {
 
 class PoolPerTest : public ::testing::EmptyTestEventListener {

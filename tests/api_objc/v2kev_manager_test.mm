@@ -225,6 +225,32 @@ TEST_F(V2KEVManagerTest, WrongArgumentsAnswer6017AtOnceOnTheCallingThread) {
   EXPECT_EQ(platform::MainQueuePoster::GetInstance()->PendingTaskCount(), 0u);
 }
 
+TEST_F(V2KEVManagerTest, JsonParameterOfTheExperimentalCalls) {
+  V2KEVManager* manager = [V2KEVManager sharedInstance];
+  struct {
+    id param;
+    int code;
+    const char* msg;
+  } cases[] = {
+      {@"{\"a\":1}", 0, "OK"},
+      {nil, 6017, "param is not string"},
+      {[NSNumber numberWithInt:1], 6017, "param is not string"},
+      {@"", 6017, "param is empty"},
+      {@"not json", 6017, "convert param to json failed"},
+      {@"[1,2]", 6017, "convert param to json failed"},
+  };
+  for (const auto& c : cases) {
+    int code = -1;
+    NSString* msg = nil;
+    id result = [manager convertParamToJson:c.param errorCode:&code errorMsg:&msg];
+    EXPECT_EQ(code, c.code) << c.msg;
+    EXPECT_TRUE([msg isEqualToString:[NSString stringWithUTF8String:c.msg]]) << c.msg;
+    if (c.code == 0) EXPECT_TRUE([result isKindOfClass:[NSMutableDictionary class]]);
+  }
+  // The out-pointers may be NULL.
+  EXPECT_EQ([manager convertParamToJson:@"" errorCode:NULL errorMsg:NULL], nil);
+}
+
 TEST_F(V2KEVManagerTest, BeforeInitTheEngineAnswers6013OnTheMainQueue) {
   auto answer = std::make_shared<Answer>();
   [[V2KEVManager sharedInstance] logout:Blocks(answer).succ() fail:Blocks(answer).fail()];

@@ -77,6 +77,11 @@ enum V2KEVLoginStatus : NSInteger {
 - (BOOL)initSDK:(int)sdkAppID config:(V2KEVSDKConfig*)config listener:(id<V2KEVSDKListener>)listener;
 - (BOOL)initSDK:(int)sdkAppID config:(V2KEVSDKConfig*)config;
 - (void)unInitSDK;
+// Reads the JSON text parameter of the experimental calls. 0 "OK" and the
+// dictionary for a JSON object; 6017 with "param is not string", "param is
+// empty" or "convert param to json failed" otherwise (the result is then nil,
+// or what the parser gave). |code| and |msg| are written only when not NULL.
+- (id)convertParamToJson:(id)param errorCode:(int*)code errorMsg:(NSString**)msg;
 - (NSString*)getVersion;
 - (uint64_t)getServerTime;
 

@@ -270,6 +270,29 @@ std::string BundleValue(NSString* key) {
   _disableBadgeNumber = NO;
 }
 
+- (id)convertParamToJson:(id)param errorCode:(int*)code errorMsg:(NSString**)msg {
+  int result_code = kInvalidParam;
+  NSString* result_msg = nil;
+  id result = nil;
+  NSData* data = IsString(param) ? [(NSString*)param dataUsingEncoding:NSUTF8StringEncoding] : nil;
+  if (!IsString(param)) {
+    result_msg = @"param is not string";
+  } else if (data == nil || [data length] == 0) {
+    result_msg = @"param is empty";
+  } else {
+    result = [NSJSONSerialization JSONObjectWithData:data options:NSJSONReadingMutableContainers error:NULL];
+    if (result != nil && [result isKindOfClass:[NSDictionary class]]) {
+      result_code = 0;
+      result_msg = @"OK";
+    } else {
+      result_msg = @"convert param to json failed";
+    }
+  }
+  if (code != NULL) *code = result_code;
+  if (msg != NULL) *msg = result_msg;
+  return result;
+}
+
 - (NSString*)getVersion {
   return [KEVConvert convertToOCString:im::IMEngine::GetInstance()->GetSDKVersion()];
 }

@@ -8,6 +8,7 @@ NEROVA_PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libsqlcipher-dev libssl-dev openssl
   iproute2 curl dante-server tinyproxy
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
+  libgnustep-base-dev libblocksruntime-dev
 )
 
 nerova_install_packages() {

@@ -91,6 +91,12 @@ bool MainQueuePoster::RunOne() {
   return true;
 }
 
+bool MainQueuePoster::WaitForTask(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!manual_) return false;
+  return wake_.wait_until(lock, deadline, [this] { return !queue_.empty(); });
+}
+
 std::size_t MainQueuePoster::RunUntilIdle() {
   std::size_t ran = 0;
   while (RunOne()) ++ran;

@@ -22,6 +22,7 @@
 #define NEROVA_PLATFORM_SYSTEM_MAIN_QUEUE_POSTER_H_
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -70,6 +71,11 @@ class MainQueuePoster {
   // tasks posted by the tasks it runs, and answers how many ran.
   bool RunOne();
   std::size_t RunUntilIdle();
+
+  // Manual mode only: waits until a task is queued or |deadline| passes and
+  // answers whether one is waiting (false at once outside manual mode). Lets
+  // a test that serves the queue wait for work without sleeping.
+  bool WaitForTask(std::chrono::steady_clock::time_point deadline);
 
   // True on the thread currently running a task of this queue (the serving
   // thread, or the thread inside RunOne/RunUntilIdle).

@@ -1,0 +1,18 @@
+// KEVMainQueue: the main dispatch queue of the Objective-C interface. On the
+// phone this is dispatch_async to the main queue; here every block goes to
+// platform::MainQueuePoster, the process's main queue, which the app (or a
+// test) serves on a thread of its choosing.
+//
+// KEVDispatchMain copies the block with Block_copy at once and releases the
+// copy with Block_release after it ran, or when the queue drops it unrun; it
+// never sends the block a message. The block runs inside an autorelease pool.
+// Blocks posted from one thread run in the order posted. Any thread.
+#ifndef NEROVA_API_OBJC_KEV_MAIN_QUEUE_H_
+#define NEROVA_API_OBJC_KEV_MAIN_QUEUE_H_
+
+typedef void (^KEVMainBlock)(void);
+
+// Posts |block| to the main queue; a NULL block posts nothing.
+void KEVDispatchMain(KEVMainBlock block);
+
+#endif  // NEROVA_API_OBJC_KEV_MAIN_QUEUE_H_

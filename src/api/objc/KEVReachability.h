@@ -1,0 +1,48 @@
+// KEVReachability: the network facts that initialisation and every network
+// change hand to the engine (IP type, network type, network ID, the Wi-Fi and
+// cellular interfaces, status and the time the measurement took), read from
+// the SystemConfiguration, interface-list and CoreTelephony stand-ins.
+// On every reachability change it measures again and posts the notification
+// named by +notificationName (object nil) to the default centre.
+//
+// Threads: created, started and stopped on one thread; the change callback
+// and the notification come on the main queue (the stand-in's run loop).
+// Getters read plain fields. Owned by the manager.
+#ifndef NEROVA_API_OBJC_KEV_REACHABILITY_H_
+#define NEROVA_API_OBJC_KEV_REACHABILITY_H_
+
+#import <Foundation/Foundation.h>
+
+#include <cstdint>
+
+#include "core/model/settings/network_interface.h"
+
+struct KEVReachabilityState;
+
+@interface KEVReachability : NSObject {
+  KEVReachabilityState* _state;
+}
+
++ (instancetype)reachabilityForInternetConnection;
++ (NSString*)notificationName;
+
+- (BOOL)startNotifier;
+- (void)stopNotifier;
+// 0 not reachable, 1 Wi-Fi (or wired), 2 cellular.
+- (int)networkStatusForFlags:(uint32_t)flags;
+- (int)getReachabilityStatusFromSystem;
+- (BOOL)connectionRequired;
+- (void)updateLocalNetworkInfo;
+- (void)updateIPTypeAndNetworkInterface;
+
+- (int32_t)ipType;
+- (int32_t)networkStatus;
+- (int32_t)networkType;
+- (NSString*)networkID;
+- (im::NetworkInterface)wifiNetworkInterface;
+- (im::NetworkInterface)xgNetworkInterface;
+- (int64_t)initializeCostTime;
+
+@end
+
+#endif  // NEROVA_API_OBJC_KEV_REACHABILITY_H_

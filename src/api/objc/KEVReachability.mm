@@ -1,0 +1,200 @@
+#include "api/objc/KEVReachability.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "api/objc/KEVTerminalInfo.h"
+#include "platform/apple/interface_addresses.h"
+#include "platform/apple/network_reachability.h"
+#include "platform/apple/telephony_network_info.h"
+
+struct KEVReachabilityState {
+  std::unique_ptr<platform::apple::NetworkReachability> reachability;
+  int32_t network_type = 0;
+  std::string network_ssid;
+  std::string network_service_provider;
+  int32_t ip_type = 0;
+  im::NetworkInterface wifi_interface;
+  im::NetworkInterface xg_interface;
+  int32_t network_status = 0;
+  int64_t initialize_cost_time = 0;
+};
+
+namespace {
+
+namespace apple = platform::apple;
+
+// Radio access technologies and the engine's network-type codes, compared
+// in this order.
+struct RadioCode {
+  const char* technology;
+  int32_t code;
+};
+constexpr RadioCode kRadioCodes[] = {
+    {"CTRadioAccessTechnologyLTE", 113},          {"CTRadioAccessTechnologyHSDPA", 108},
+    {"CTRadioAccessTechnologyWCDMA", 99},          {"CTRadioAccessTechnologyHSUPA", 109},
+    {"CTRadioAccessTechnologyCDMAEVDORev0", 105},  {"CTRadioAccessTechnologyCDMAEVDORevA", 106},
+    {"CTRadioAccessTechnologyCDMAEVDORevB", 112},  {"CTRadioAccessTechnologyeHRPD", 114},
+    {"CTRadioAccessTechnologyEdge", 102},          {"CTRadioAccessTechnologyGPRS", 101},
+    {"CTRadioAccessTechnologyCDMA1x", 104},        {"CTRadioAccessTechnologyNRNSA", 120},
+    {"CTRadioAccessTechnologyNR", 121},
+};
+
+int32_t RadioCodeFor(const std::string& technology) {
+  for (const RadioCode& entry : kRadioCodes) {
+    if (technology == entry.technology) return entry.code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+@implementation KEVReachability
+
++ (instancetype)reachabilityForInternetConnection {
+  std::unique_ptr<apple::NetworkReachability> system = apple::NetworkReachability::CreateForInternet();
+  if (!system) return nil;
+  KEVReachability* reachability = [[[self alloc] init] autorelease];
+  if (reachability == nil) return nil;
+  reachability->_state->reachability = std::move(system);
+  [reachability updateLocalNetworkInfo];
+  return reachability;
+}
+
++ (NSString*)notificationName {
+  return @"kKEVNetworkReachabilityChangedNotificationOC";
+}
+
+- (instancetype)init {
+  self = [super init];
+  if (self == nil) return nil;
+  _state = new KEVReachabilityState();
+  return self;
+}
+
+- (void)dealloc {
+  [self stopNotifier];
+  delete _state;
+  _state = nullptr;
+  [super dealloc];
+}
+
+- (BOOL)startNotifier {
+  if (!_state->reachability) return NO;
+  // The context does not retain the instance: dealloc stops the notifier, so
+  // the callback never runs after it.
+  KEVReachability* unretained = self;
+  _state->reachability->SetCallback([unretained](uint32_t) {
+    [unretained updateLocalNetworkInfo];
+    [[NSNotificationCenter defaultCenter] postNotificationName:[KEVReachability notificationName]
+                                                        object:nil];
+  });
+  return _state->reachability->Schedule() ? YES : NO;
+}
+
+- (void)stopNotifier {
+  if (_state->reachability) {
+    _state->reachability->Unschedule();
+    _state->reachability->SetCallback(nullptr);
+  }
+}
+
+- (int)networkStatusForFlags:(uint32_t)flags {
+  if ((flags & apple::kReachabilityFlagReachable) == 0) return 0;
+  if (flags & apple::kReachabilityFlagIsWWAN) return 2;
+  if (flags & apple::kReachabilityFlagConnectionRequired) {
+    bool automatic = (flags & (apple::kReachabilityFlagConnectionOnDemand |
+                               apple::kReachabilityFlagConnectionOnTraffic)) != 0;
+    if (!automatic || (flags & apple::kReachabilityFlagInterventionRequired) != 0) return 0;
+  }
+  return 1;
+}
+
+- (int)getReachabilityStatusFromSystem {
+  uint32_t flags = 0;
+  if (!_state->reachability || !_state->reachability->GetFlags(&flags)) return 0;
+  return [self networkStatusForFlags:flags];
+}
+
+- (BOOL)connectionRequired {
+  uint32_t flags = 0;
+  if (!_state->reachability || !_state->reachability->GetFlags(&flags)) return NO;
+  return (flags & apple::kReachabilityFlagConnectionRequired) ? YES : NO;
+}
+
+- (void)updateIPTypeAndNetworkInterface {
+  _state->wifi_interface = im::NetworkInterface();
+  _state->xg_interface = im::NetworkInterface();
+  auto list = apple::ReadInterfaceAddresses();
+  if (!list) return;
+  int32_t wifi = 0;
+  int32_t cellular = 0;
+  int32_t tunnel = 0;
+  for (const platform::InterfaceAddress& entry : *list) {
+    if (!entry.up || entry.loopback || entry.address.empty()) continue;
+    int32_t mark = 0;
+    if (entry.family == platform::AddressFamily::kIPv4) {
+      if (entry.address.rfind("169.254", 0) == 0) continue;
+      mark = 1;
+    } else if (entry.family == platform::AddressFamily::kIPv6) {
+      if (entry.address.rfind("fe80", 0) == 0) continue;
+      mark = 2;
+    } else {
+      continue;
+    }
+    if (entry.name == "en0") {
+      _state->wifi_interface.network_interface_name = "en0";
+      wifi |= mark;
+    } else if (entry.name == "pdp_ip0") {
+      _state->xg_interface.network_interface_name = "pdp_ip0";
+      cellular |= mark;
+    } else if (entry.name == "utun0") {
+      tunnel |= mark;
+    }
+  }
+  _state->ip_type = wifi != 0 ? wifi : (cellular != 0 ? cellular : tunnel);
+}
+
+- (void)updateLocalNetworkInfo {
+  auto started = std::chrono::steady_clock::now();
+  _state->ip_type = 0;
+  _state->network_type = 0;
+  _state->network_status = 0;
+  _state->network_ssid.clear();
+  _state->network_service_provider.clear();
+  [self updateIPTypeAndNetworkInterface];
+  int status = [self getReachabilityStatusFromSystem];
+  if (status == 1) {
+    _state->network_type = 1;
+    _state->network_status = 2;
+  } else if (status == 2) {
+    if ([[KEVTerminalInfo deviceVersion] floatValue] < 7.0f) {
+      NSLog(@"Unkwon network type");
+    } else {
+      std::string technology = apple::TelephonyNetworkInfo::DataServiceIdentifier().empty()
+                                   ? std::string()
+                                   : apple::TelephonyNetworkInfo::CurrentRadioAccessTechnology();
+      _state->network_type = RadioCodeFor(technology);
+    }
+    _state->network_status = 2;
+  }
+  _state->initialize_cost_time = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - started).count();
+}
+
+- (int32_t)ipType { return _state->ip_type; }
+- (int32_t)networkStatus { return _state->network_status; }
+- (int32_t)networkType { return _state->network_type; }
+
+- (NSString*)networkID {
+  const std::string& id_text = _state->network_type == 1 ? _state->network_ssid : _state->network_service_provider;
+  return [NSString stringWithUTF8String:id_text.c_str()];
+}
+
+- (im::NetworkInterface)wifiNetworkInterface { return _state->wifi_interface; }
+- (im::NetworkInterface)xgNetworkInterface { return _state->xg_interface; }
+- (int64_t)initializeCostTime { return _state->initialize_cost_time; }
+
+@end

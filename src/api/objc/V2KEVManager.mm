@@ -1,0 +1,356 @@
+#include "api/objc/V2KEVManager.h"
+
+#include <objc/runtime.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "api/objc/KEVConvert.h"
+#include "api/objc/KEVEngineObserver.h"
+#include "api/objc/KEVReachability.h"
+#include "api/objc/KEVTerminalInfo.h"
+#include "core/engine/im_engine.h"
+#include "platform/apple/ui_application.h"
+
+struct KEVManagerState {
+  std::mutex mutex;  // serialises initSDK and unInitSDK
+  std::shared_ptr<KEVEngineObserver> observer;
+  im::UserPreference user_preference;
+  im::ProxyInfo proxy_info;
+};
+
+namespace {
+
+constexpr int kInvalidParam = 6017;
+
+NSString* DidEnterBackground() {
+  return [NSString stringWithUTF8String:platform::apple::kDidEnterBackgroundNotification];
+}
+
+NSString* DidBecomeActive() {
+  return [NSString stringWithUTF8String:platform::apple::kDidBecomeActiveNotification];
+}
+
+// The app's home folder: $HOME when set (so an app or a test may move it),
+// else Foundation's answer.
+NSString* HomeDirectory() {
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return [NSString stringWithUTF8String:home];
+  return NSHomeDirectory();
+}
+
+bool IsString(id object) { return object != nil && [object isKindOfClass:[NSString class]]; }
+
+// An instance of an NSObject class: not nil, not a class object.
+bool IsListenerObject(id object) {
+  return object != nil && !class_isMetaClass(object_getClass(object)) && [object isKindOfClass:[NSObject class]];
+}
+
+void WriteLog(im::LogLevel level, const char* function, int line, NSString* text) {
+  im::IMEngine::GetInstance()->WriteLog(level, "V2KEVManager", function, line,
+                                        [KEVConvert convertToNativeString:text]);
+}
+
+im::NetworkInfo NetworkInfoOf(KEVReachability* reachability) {
+  im::NetworkInfo info;
+  if (reachability == nil) return info;
+  info.ip_type = [reachability ipType];
+  info.network_type = [reachability networkType];
+  info.network_id = [KEVConvert convertToNativeString:[reachability networkID]];
+  info.wifi_network_interface = [reachability wifiNetworkInterface];
+  info.xg_network_interface = [reachability xgNetworkInterface];
+  info.network_status = [reachability networkStatus];
+  info.initialize_cost_time = [reachability initializeCostTime];
+  return info;
+}
+
+std::string BundleValue(NSString* key) {
+  id value = [[[NSBundle mainBundle] infoDictionary] objectForKey:key];
+  return [KEVConvert convertToNativeString:value];
+}
+
+}  // namespace
+
+@implementation V2KEVManager
+
+@synthesize isInit = _isInit;
+@synthesize isTestEnvironment = _isTestEnvironment;
+@synthesize forceUseQuicChannel = _forceUseQuicChannel;
+@synthesize isIPv6Prior = _isIPv6Prior;
+@synthesize disableBadgeNumber = _disableBadgeNumber;
+@synthesize databaseEncryptType = _databaseEncryptType;
+@synthesize maxRetryCount = _maxRetryCount;
+@synthesize stringUIPlatform = _stringUIPlatform;
+@synthesize numberUIPlatform = _numberUIPlatform;
+@synthesize databaseEncryptKey = _databaseEncryptKey;
+@synthesize packetRequestTimeout = _packetRequestTimeout;
+@synthesize networkReachability = _networkReachability;
+
++ (V2KEVManager*)sharedInstance {
+  // C++ guarantees one creation also when two threads ask first at once.
+  static V2KEVManager* manager = [[V2KEVManager alloc] init];
+  return manager;
+}
+
+- (instancetype)init {
+  self = [super init];
+  if (self == nil) return nil;
+  _state = new KEVManagerState();
+  _state->observer = std::make_shared<KEVEngineObserver>();
+  im::IMEngine* engine = im::IMEngine::GetInstance();
+  engine->SetConnectionObserver(_state->observer);
+  engine->SetUserStatusObserver(_state->observer);
+  // The manager lives as long as the process, so the function may hold it.
+  V2KEVManager* manager = self;
+  _state->observer->SetSignalingPresenceCallback([manager](bool present) {
+    im::UserPreference preference = [manager userPreference];
+    preference.enable_signaling = present;
+    [manager setUserPreference:preference];
+    im::IMEngine::GetInstance()->SetUserPreference(preference);
+  });
+  return self;
+}
+
+- (void)dealloc {
+  // Only a manager made outside sharedInstance (tests) is ever freed.
+  [[NSNotificationCenter defaultCenter] removeObserver:self];
+  [_stringUIPlatform release];
+  [_databaseEncryptKey release];
+  [_networkReachability release];
+  delete _state;
+  [super dealloc];
+}
+
+- (NSString*)description {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  // The database key and the proxy credentials are secrets: lengths only.
+  return [NSString stringWithFormat:@"V2KEVManager:<isInit:%d, isTestEnvironment:%d, forceUseQuicChannel:%d, "
+                                    @"isIPv6Prior:%d, databaseEncryptType:%d, databaseEncryptKey size:%lu, "
+                                    @"maxRetryCount:%u, packetRequestTimeout:%lld, proxyInfo:%s>",
+                                    _isInit, _isTestEnvironment, _forceUseQuicChannel, _isIPv6Prior,
+                                    _databaseEncryptType,
+                                    (unsigned long)(IsString(_databaseEncryptKey) ? [_databaseEncryptKey length] : 0),
+                                    _maxRetryCount, (long long)_packetRequestTimeout,
+                                    _state->proxy_info.ToString().c_str()];
+}
+
+- (std::shared_ptr<KEVEngineObserver>)engineObserver {
+  return _state->observer;
+}
+
+- (im::UserPreference)userPreference {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->user_preference;
+}
+
+- (void)setUserPreference:(const im::UserPreference&)preference {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->user_preference = preference;
+}
+
+- (im::ProxyInfo)proxyInfo {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->proxy_info;
+}
+
+- (void)setProxyInfo:(const im::ProxyInfo&)proxyInfo {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->proxy_info = proxyInfo;
+}
+
+- (BOOL)initSDK:(int)sdkAppID config:(V2KEVSDKConfig*)config {
+  return [self initSDK:sdkAppID config:config listener:nil];
+}
+
+- (BOOL)initSDK:(int)sdkAppID config:(V2KEVSDKConfig*)config listener:(id<V2KEVSDKListener>)listener {
+  static const char kFunction[] = "-[V2KEVManager initSDK:config:listener:]";
+  if (sdkAppID <= 0) {
+    WriteLog(im::kLogLevelError, kFunction, __LINE__, [NSString stringWithFormat:@"invalid sdkAppID:%d", sdkAppID]);
+    return NO;
+  }
+  // A configuration or listener of another class is treated as absent.
+  if (config != nil && ![config isKindOfClass:[V2KEVSDKConfig class]]) config = nil;
+  if (listener != nil && !IsListenerObject(listener)) listener = nil;
+
+  std::unique_lock<std::mutex> lock(_state->mutex);
+  if (_isInit) {
+    lock.unlock();
+    WriteLog(im::kLogLevelError, kFunction, __LINE__, @"Has initSDK");
+    return YES;
+  }
+  NSString* home = HomeDirectory();
+  im::SDKConfig sdk;
+  sdk.sdk_app_id = static_cast<uint32_t>(sdkAppID);
+  sdk.sdk_init_path = [KEVConvert convertToNativeString:[home stringByAppendingString:@"/Documents/com_ormel_nerova_data/"]];
+  sdk.enable_test_environment = _isTestEnvironment;
+  sdk.force_use_quic_channel = _forceUseQuicChannel;
+  sdk.enable_ipv6_prior = _isIPv6Prior;
+  sdk.api_type = 2;
+  sdk.log_setting.enable_console_log = true;
+  sdk.log_setting.log_file_path =
+      [KEVConvert convertToNativeString:[home stringByAppendingString:@"/Library/Caches/com_ormel_nerova_log/"]];
+  if (config != nil) {
+    sdk.log_setting.log_level = [KEVConvert convertToNativeLogLevel:[config logLevel]];
+    if ([config logListener] != NULL) {
+      im::IMEngine::GetInstance()->SetLogObserver(_state->observer);
+      _state->observer->SetLogListener([config logListener]);
+    }
+  }
+  sdk.ui_platform_number = static_cast<uint32_t>(_numberUIPlatform);
+  sdk.ui_platform_string = [KEVConvert convertToNativeString:_stringUIPlatform];
+
+  // The terminal ID is made once and kept in the user defaults.
+  NSUserDefaults* defaults = [NSUserDefaults standardUserDefaults];
+  id stored = [defaults objectForKey:@"terminalID"];
+  if (IsString(stored) && [(NSString*)stored length] != 0) {
+    sdk.device_info.device_id = [KEVConvert convertToNativeString:stored];
+  } else {
+    NSString* terminal_id = [KEVTerminalInfo terminalID];
+    [defaults setObject:terminal_id forKey:@"terminalID"];
+    [defaults synchronize];
+    sdk.device_info.device_id = [KEVConvert convertToNativeString:terminal_id];
+  }
+  NSString* version = [KEVTerminalInfo terminalVersion];
+  if ([version length] != 0) sdk.device_info.system_version = [KEVConvert convertToNativeString:version];
+  NSString* type = [KEVTerminalInfo terminalType];
+  if ([type length] != 0) sdk.device_info.device_type = [KEVConvert convertToNativeString:type];
+  bool pad = [[KEVTerminalInfo deviceModel] isEqualToString:@"iPad"] || [KEVTerminalInfo userInterfaceIdiom] == 1;
+  sdk.device_info.platform = pad ? 13 : 3;
+  sdk.sdk_instance_type = pad ? 1002 : 1000;
+  sdk.device_info.device_code = pad ? 1002 : 1000;
+  sdk.device_info.app_memory_usage = [] { return [KEVTerminalInfo appMemoryUsage]; };
+  sdk.device_info.app_cpu_usage = [] { return [KEVTerminalInfo appCpuUsage]; };
+  sdk.device_info.system_cpu_usage = [] { return [KEVTerminalInfo systemCpuUsage]; };
+
+  NSNotificationCenter* center = [NSNotificationCenter defaultCenter];
+  [center addObserver:self selector:@selector(onNetworkChanged:) name:[KEVReachability notificationName] object:nil];
+  [self setNetworkReachability:[KEVReachability reachabilityForInternetConnection]];
+  [_networkReachability startNotifier];
+  sdk.network_info = NetworkInfoOf(_networkReachability);
+
+  sdk.proxy_info = _state->proxy_info;
+  sdk.max_retry_count = _maxRetryCount;
+  sdk.packet_request_timeout = _packetRequestTimeout;
+  sdk.database_encrypt_type = static_cast<uint32_t>(_databaseEncryptType);
+  sdk.database_encrypt_key = [KEVConvert convertToNativeString:_databaseEncryptKey];
+  sdk.package_name = BundleValue(@"CFBundleIdentifier");
+  sdk.app_name = BundleValue(@"CFBundleDisplayName");
+
+  _state->observer->SetSDKListener(listener);
+  im::IMEngine::GetInstance()->Init(sdk);
+  _isInit = YES;
+  [center addObserver:self selector:@selector(appEnterBackground) name:DidEnterBackground() object:nil];
+  [center addObserver:self selector:@selector(appEnterForeground) name:DidBecomeActive() object:nil];
+  return YES;
+}
+
+- (void)unInitSDK {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  NSNotificationCenter* center = [NSNotificationCenter defaultCenter];
+  [center removeObserver:self name:DidEnterBackground() object:nil];
+  [center removeObserver:self name:DidBecomeActive() object:nil];
+  [center removeObserver:self];
+  [_networkReachability stopNotifier];
+  im::IMEngine::GetInstance()->Uninit();
+  _isInit = NO;
+  _isTestEnvironment = NO;
+  _forceUseQuicChannel = NO;
+  _isIPv6Prior = NO;
+  _state->proxy_info = im::ProxyInfo();
+  [_stringUIPlatform release];
+  _stringUIPlatform = nil;
+  _numberUIPlatform = 0;
+  _databaseEncryptType = 0;
+  [_databaseEncryptKey release];
+  _databaseEncryptKey = [@"" retain];
+  _maxRetryCount = 0;
+  _packetRequestTimeout = 0;
+  _state->user_preference = im::UserPreference();
+  _disableBadgeNumber = NO;
+}
+
+- (id)convertParamToJson:(id)param errorCode:(int*)code errorMsg:(NSString**)msg {
+  int result_code = kInvalidParam;
+  NSString* result_msg = nil;
+  id result = nil;
+  NSData* data = IsString(param) ? [(NSString*)param dataUsingEncoding:NSUTF8StringEncoding] : nil;
+  if (!IsString(param)) {
+    result_msg = @"param is not string";
+  } else if (data == nil || [data length] == 0) {
+    result_msg = @"param is empty";
+  } else {
+    result = [NSJSONSerialization JSONObjectWithData:data options:NSJSONReadingMutableContainers error:NULL];
+    if (result != nil && [result isKindOfClass:[NSDictionary class]]) {
+      result_code = 0;
+      result_msg = @"OK";
+    } else {
+      result_msg = @"convert param to json failed";
+    }
+  }
+  if (code != NULL) *code = result_code;
+  if (msg != NULL) *msg = result_msg;
+  return result;
+}
+
+- (NSString*)getVersion {
+  return [KEVConvert convertToOCString:im::IMEngine::GetInstance()->GetSDKVersion()];
+}
+
+- (uint64_t)getServerTime {
+  return static_cast<uint64_t>(im::IMEngine::GetInstance()->GetServerTime());
+}
+
+- (void)login:(NSString*)userID userSig:(NSString*)userSig succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
+  static const char kFunction[] = "-[V2KEVManager login:userSig:succ:fail:]";
+  if (!IsString(userID)) {
+    WriteLog(im::kLogLevelError, kFunction, __LINE__, [NSString stringWithFormat:@"invalid userID:%@", userID]);
+    KEVFailNow(fail, kInvalidParam, @"invalid userID");
+    return;
+  }
+  if (!IsString(userSig)) {
+    // The signature is a secret: a wrong object is named by its class only.
+    NSString* shown = userSig == nil ? @"(null)" : NSStringFromClass([userSig class]);
+    WriteLog(im::kLogLevelError, kFunction, __LINE__, [NSString stringWithFormat:@"invalid userSig:%@", shown]);
+    KEVFailNow(fail, kInvalidParam, @"invalid userSig");
+    return;
+  }
+  im::IMEngine::GetInstance()->Login([KEVConvert convertToNativeString:userID],
+                                     [KEVConvert convertToNativeString:userSig], KEVResultCallback(succ, fail));
+}
+
+- (void)logout:(V2KEVSucc)succ fail:(V2KEVFail)fail {
+  im::IMEngine::GetInstance()->Logout(KEVResultCallback(succ, fail));
+}
+
+- (NSString*)getLoginUser {
+  return [KEVConvert convertToOCString:im::IMEngine::GetInstance()->GetLoginUserID()];
+}
+
+- (NSInteger)getLoginStatus {
+  return [KEVConvert convertToOCLoginStatus:im::IMEngine::GetInstance()->GetLoginStatus()];
+}
+
+- (void)addNEROVAListener:(id<V2KEVSDKListener>)listener {
+  if (!IsListenerObject(listener)) return;
+  _state->observer->AddSDKListener(listener);
+}
+
+- (void)removeNEROVAListener:(id<V2KEVSDKListener>)listener {
+  if (!IsListenerObject(listener)) return;
+  _state->observer->RemoveSDKListener(listener);
+}
+
+- (void)appEnterBackground {
+  WriteLog(im::kLogLevelInfo, "-[V2KEVManager appEnterBackground]", __LINE__, @"enterBackground");
+}
+
+- (void)appEnterForeground {
+  WriteLog(im::kLogLevelInfo, "-[V2KEVManager appEnterForeground]", __LINE__, @"enterForeground");
+}
+
+- (void)onNetworkChanged:(NSNotification*)notification {
+  im::IMEngine::GetInstance()->NotifySystemNetworkChange(NetworkInfoOf(_networkReachability));
+}
+
+@end

@@ -1,0 +1,2 @@
+// GNUstep looks for the blocks runtime here; the GCC runtime lacks it.
+#include <Block.h>

@@ -1,0 +1,88 @@
+// KEVConvert: texts and bytes, bit masks, lists, the enumeration tables and
+// the conversation ID rules, including arguments of the wrong class.
+#import <Foundation/Foundation.h>
+#include <gtest/gtest.h>
+
+#include "api/objc/KEVConvert.h"
+
+namespace {
+
+TEST(KEVConvertTest, TextsAndBytes) {
+  EXPECT_EQ([KEVConvert convertToOCString:""], nil);
+  EXPECT_TRUE([[KEVConvert convertToOCString:"h\xc3\xa9"] isEqualToString:@"h\u00e9"]);
+  EXPECT_NE([KEVConvert convertToOCString:"\xff\xfe"], nil);  // not UTF-8, still a text
+  NSData* empty = [KEVConvert convertToOCData:""];
+  ASSERT_NE(empty, nil);
+  EXPECT_EQ([empty length], 0u);
+  EXPECT_EQ([KEVConvert convertToNativeData:[NSData dataWithBytes:"a\0b" length:3]], std::string("a\0b", 3));
+  // nil and objects of another class give the empty engine value.
+  EXPECT_EQ([KEVConvert convertToNativeString:nil], "");
+  EXPECT_EQ([KEVConvert convertToNativeString:[NSNumber numberWithInt:5]], "");
+  EXPECT_EQ([KEVConvert convertToNativeData:@"text"], "");
+}
+
+TEST(KEVConvertTest, MasksListsAndDictionaries) {
+  NSArray* bits = [KEVConvert ConvertToOCNumber:0x5];
+  ASSERT_EQ([bits count], 2u);
+  EXPECT_EQ([[bits objectAtIndex:1] unsignedLongLongValue], 4u);
+  EXPECT_EQ([[KEVConvert ConvertToOCNumber:0] count], 0u);
+  EXPECT_EQ([[[KEVConvert ConvertToOCNumber:uint64_t{1} << 63] lastObject] unsignedLongLongValue],
+            9223372036854775808ull);
+  NSArray* mixed = [NSArray arrayWithObjects:[NSNumber numberWithInt:1], @"4", [NSNumber numberWithInt:4], nil];
+  EXPECT_EQ([KEVConvert ConvertToNativeNumber:mixed], 5u);
+  EXPECT_EQ([KEVConvert ConvertToNativeNumber:@"not a list"], 0u);
+  NSArray* ids = [NSArray arrayWithObjects:@"a", [NSNumber numberWithInt:1], @"b", nil];
+  EXPECT_EQ([KEVConvert ConvertToNativeStringVector:ids], (std::vector<std::string>{"a", "b"}));
+  NSArray* back = [KEVConvert ConvertToOCStringArrayFromVector:{"x", "", "y"}];
+  ASSERT_EQ([back count], 3u);
+  EXPECT_TRUE([[back objectAtIndex:1] isEqualToString:@""]);
+  NSDictionary* dict = [KEVConvert convertToOCDictionary:{{"a", "1"}, {"b", ""}, {"", "2"}}];
+  EXPECT_EQ([dict count], 1u);
+  EXPECT_TRUE([[dict objectForKey:@"a"] isEqualToString:@"1"]);
+}
+
+TEST(KEVConvertTest, EnumerationTables) {
+  struct Case {
+    const char* what;
+    NSInteger got;
+    NSInteger want;
+  } cases[] = {
+      {"login 1", [KEVConvert convertToOCLoginStatus:1], 1},
+      {"login 2", [KEVConvert convertToOCLoginStatus:2], 2},
+      {"login 4 (logging out)", [KEVConvert convertToOCLoginStatus:4], 3},
+      {"login 9", [KEVConvert convertToOCLoginStatus:9], 3},
+      {"log level 2", [KEVConvert convertToNativeLogLevel:2], 0},
+      {"log level 6", [KEVConvert convertToNativeLogLevel:6], 6},
+      {"log level 9", [KEVConvert convertToNativeLogLevel:9], 0},
+      {"priority app 0", [KEVConvert convertToNativePriority:0], 2},
+      {"priority app 7", [KEVConvert convertToNativePriority:7], 0},
+      {"priority engine 4", [KEVConvert convertToOCPriority:4], 0},
+      {"receive option engine 3", [KEVConvert convertToOCMessageReceiveOption:3], 2},
+      {"receive option engine 1", [KEVConvert convertToOCMessageReceiveOption:1], 0},
+      {"receive option app 2", [KEVConvert convertToNativeMessageReceiveOption:2], 3},
+      {"receive option app 3", [KEVConvert convertToNativeMessageReceiveOption:3], 0},
+      {"conversation type 3", [KEVConvert convertToOCConversationType:3], 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(KEVConvertTest, ConversationIDs) {
+  struct Case {
+    id text;
+    int32_t type;
+    const char* target;
+  } cases[] = {
+      {@"c2c_alice", 1, "alice"}, {@"group_g1", 2, "g1"}, {@"c2c_", 1, ""}, {@"c2c", 1, ""},
+      {@"group", 2, ""},          {@"abc", 0, ""},        {@"", 3, ""},     {nil, 3, ""},
+      {[NSNumber numberWithInt:3], 3, ""},
+  };
+  for (const Case& c : cases) {
+    im::ConversationKey key = [KEVConvert conversationKeyForID:c.text];
+    EXPECT_EQ(key.conversation_type, c.type) << [[c.text description] UTF8String];
+    EXPECT_EQ(key.conversation_id, c.target);
+  }
+  EXPECT_TRUE([[KEVConvert conversationIDForType:2 targetID:"g1"] isEqualToString:@"group_g1"]);
+  EXPECT_TRUE([[KEVConvert conversationIDForType:7 targetID:"x"] isEqualToString:@""]);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// KEVReachability over the platform stand-ins: status from the flags, the IP
+// type and interfaces from the interface list, the cellular radio codes, and
+// the change notification on the main queue.
+#import <Foundation/Foundation.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "api/objc/KEVReachability.h"
+#include "api/objc/KEVTerminalInfo.h"
+#include "platform/apple/interface_addresses.h"
+#include "platform/apple/network_reachability.h"
+#include "platform/apple/telephony_network_info.h"
+#include "tests/api_objc/main_queue_drain.h"
+
+@interface ReachabilityWatcher : NSObject {
+ @public
+  int changes;
+}
+- (void)onChange:(NSNotification*)notification;
+@end
+
+@implementation ReachabilityWatcher
+- (void)onChange:(NSNotification*)notification {
+  ++changes;
+}
+@end
+
+namespace {
+
+namespace apple = platform::apple;
+using platform::AddressFamily;
+using platform::InterfaceAddress;
+
+InterfaceAddress Addr(const char* name, AddressFamily family, const char* address) {
+  InterfaceAddress a;
+  a.name = name;
+  a.family = family;
+  a.address = address;
+  return a;
+}
+
+class KEVReachabilityTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    apple::NetworkReachability::SetFlagsForTesting(std::nullopt);
+    apple::SetInterfaceAddressesForTesting(std::nullopt);
+    apple::SetInterfaceListFailsForTesting(false);
+    apple::TelephonyNetworkInfo::SetCurrentRadioAccessTechnology("");
+    [KEVTerminalInfo setDeviceVersion:nil];
+  }
+};
+
+TEST_F(KEVReachabilityTest, StatusFromFlags) {
+  KEVReachability* r = [KEVReachability reachabilityForInternetConnection];
+  ASSERT_NE(r, nil);
+  const uint32_t reach = apple::kReachabilityFlagReachable;
+  const uint32_t required = apple::kReachabilityFlagConnectionRequired;
+  struct {
+    uint32_t flags;
+    int status;
+  } cases[] = {
+      {0, 0},
+      {reach, 1},
+      {reach | apple::kReachabilityFlagIsWWAN, 2},
+      {reach | required, 0},
+      {reach | required | apple::kReachabilityFlagConnectionOnDemand, 1},
+      {reach | required | apple::kReachabilityFlagConnectionOnTraffic, 1},
+      {reach | required | apple::kReachabilityFlagConnectionOnDemand | apple::kReachabilityFlagInterventionRequired, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ([r networkStatusForFlags:c.flags], c.status) << c.flags;
+}
+
+TEST_F(KEVReachabilityTest, IPTypeAndInterfaces) {
+  struct {
+    const char* what;
+    std::vector<InterfaceAddress> list;
+    int32_t ip_type;
+    const char* wifi;
+    const char* cellular;
+  } cases[] = {
+      {"wifi v4+v6 beats cellular",
+       {Addr("en0", AddressFamily::kIPv4, "192.0.2.2"), Addr("en0", AddressFamily::kIPv6, "2001:db8::2"),
+        Addr("pdp_ip0", AddressFamily::kIPv4, "10.0.0.2")},
+       3, "en0", "pdp_ip0"},
+      {"tunnel alone", {Addr("utun0", AddressFamily::kIPv6, "2001:db8::9")}, 2, "", ""},
+      {"link-local only", {Addr("en0", AddressFamily::kIPv4, "169.254.1.2"), Addr("en0", AddressFamily::kIPv6, "fe80::1")},
+       0, "", ""},
+      {"cellular v4", {Addr("pdp_ip0", AddressFamily::kIPv4, "10.0.0.2")}, 1, "", "pdp_ip0"},
+  };
+  for (auto& c : cases) {
+    apple::SetInterfaceAddressesForTesting(c.list);
+    KEVReachability* r = [KEVReachability reachabilityForInternetConnection];
+    EXPECT_EQ([r ipType], c.ip_type) << c.what;
+    EXPECT_EQ([r wifiNetworkInterface].network_interface_name, c.wifi) << c.what;
+    EXPECT_EQ([r xgNetworkInterface].network_interface_name, c.cellular) << c.what;
+  }
+  // A failed listing leaves the IP type 0 and the interfaces empty.
+  apple::SetInterfaceListFailsForTesting(true);
+  KEVReachability* r = [KEVReachability reachabilityForInternetConnection];
+  EXPECT_EQ([r ipType], 0);
+  EXPECT_EQ([r wifiNetworkInterface].network_interface_name, "");
+}
+
+TEST_F(KEVReachabilityTest, NetworkTypeAndStatus) {
+  [KEVTerminalInfo setDeviceVersion:@"16.1"];
+  struct {
+    const char* what;
+    std::optional<uint32_t> flags;
+    bool flags_fail;
+    const char* radio;
+    int32_t type;
+    int32_t status;
+  } cases[] = {
+      {"wifi", apple::kReachabilityFlagReachable, false, "", 1, 2},
+      {"lte", apple::kReachabilityFlagReachable | apple::kReachabilityFlagIsWWAN, false, "CTRadioAccessTechnologyLTE", 113, 2},
+      {"nr", apple::kReachabilityFlagReachable | apple::kReachabilityFlagIsWWAN, false, "CTRadioAccessTechnologyNR", 121, 2},
+      {"unknown radio", apple::kReachabilityFlagReachable | apple::kReachabilityFlagIsWWAN, false, "5G-X", 0, 2},
+      {"no network", 0u, false, "", 0, 0},
+      {"flags unreadable", std::nullopt, true, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    apple::NetworkReachability::SetFlagsForTesting(c.flags, c.flags_fail);
+    apple::TelephonyNetworkInfo::SetCurrentRadioAccessTechnology(c.radio);
+    KEVReachability* r = [KEVReachability reachabilityForInternetConnection];
+    EXPECT_EQ([r networkType], c.type) << c.what;
+    EXPECT_EQ([r networkStatus], c.status) << c.what;
+    EXPECT_TRUE([[r networkID] isEqualToString:@""]) << c.what;
+  }
+}
+
+TEST_F(KEVReachabilityTest, ChangeIsMeasuredAndAnnouncedOnTheMainQueue) {
+  apple::NetworkReachability::SetFlagsForTesting(0u);
+  ReachabilityWatcher* watcher = [[[ReachabilityWatcher alloc] init] autorelease];
+  [[NSNotificationCenter defaultCenter] addObserver:watcher
+                                           selector:@selector(onChange:)
+                                               name:[KEVReachability notificationName]
+                                             object:nil];
+  KEVReachability* r = [[KEVReachability reachabilityForInternetConnection] retain];
+  ASSERT_TRUE([r startNotifier]);
+  EXPECT_EQ([r networkStatus], 0);
+  nerova::testing::DrainMainQueue();
+  int before = watcher->changes;
+
+  // A change is measured again and announced, on the main queue only.
+  apple::NetworkReachability::SetFlagsForTesting(apple::kReachabilityFlagReachable);
+  apple::NetworkReachability::SimulateNetworkChangeForTesting();
+  EXPECT_EQ(watcher->changes, before);
+  nerova::testing::DrainMainQueue();
+  EXPECT_EQ(watcher->changes, before + 1);
+  EXPECT_EQ([r networkStatus], 2);
+
+  // A change queued before the notifier stops reaches nobody.
+  apple::NetworkReachability::SimulateNetworkChangeForTesting();
+  [r stopNotifier];
+  [r release];
+  nerova::testing::DrainMainQueue();
+  EXPECT_EQ(watcher->changes, before + 1);
+  [[NSNotificationCenter defaultCenter] removeObserver:watcher];
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -284,8 +285,13 @@ TEST_F(HttpTransferTest, ASocks5ProxyWithoutItsLoginIsUsedWithoutAuthentication)
 
 TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   httplib::Server server;
+  // Written on the server's thread and read here once the answer has come
+  // back over the socket, which orders nothing between the two threads in
+  // the memory model: hence the lock.
+  std::mutex received_mutex;
   std::string received;
   server.Put("/up", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard<std::mutex> lock(received_mutex);
     received = request.body;
     response.set_content(request.get_header_value("Content-Length"), "text/plain");
   });
@@ -322,7 +328,10 @@ TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   ASSERT_TRUE(env_.RunUntil([&] { return put.has_value(); }));
   EXPECT_EQ(put->code, 200);
   EXPECT_EQ(put->body, "123457");
-  EXPECT_EQ(received, std::string(123457, 's'));
+  {
+    std::lock_guard<std::mutex> lock(received_mutex);
+    EXPECT_EQ(received, std::string(123457, 's'));
+  }
 
   // A missing file to send is the client's own failure.
   std::optional<Answer> missing_source;

@@ -111,9 +111,11 @@ class RawProxy {
       head.append(buffer, static_cast<size_t>(n));
     }
     head_ = head;
+    // Marked before the answer goes out: the test reads the head as soon as
+    // the answer arrives, which may be before this thread runs again.
+    served_ = true;
     const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied";
     send(fd, answer, sizeof(answer) - 1, MSG_NOSIGNAL);
-    served_ = true;
     close(fd);
   }
 

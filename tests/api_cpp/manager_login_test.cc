@@ -139,7 +139,9 @@ TEST_F(ManagerLoginTest, ListenersRemovedOrDestroyedDuringADelivery) {
   manager_->AddSDKListener(&witness);
   manager_->AddSDKListener(victim.get());
   ASSERT_TRUE(manager_->InitSDK(service_.user().sdk_app_id, config_));
-  ASSERT_TRUE(WaitFor([&] { return witness.Saw("connected"); }));
+  // Both: the listeners are not called in the order they were added, so the
+  // witness may hear an event before the remover does.
+  ASSERT_TRUE(WaitFor([&] { return witness.Saw("connected") && remover.Saw("connected"); }));
   EXPECT_EQ(leaving.events(), (std::vector<std::string>{"connecting"}));
   EXPECT_EQ(witness.events(), (std::vector<std::string>{"connecting", "connected"}));
   EXPECT_EQ(remover.events(), (std::vector<std::string>{"connecting", "connected"}));

@@ -50,8 +50,10 @@ bool Waiter::WaitUntil(const std::function<bool()>& condition, std::chrono::mill
 }
 
 Waiter& Waiters() {
-  static Waiter waiter;
-  return waiter;
+  // Never destroyed: the engine's threads outlive main and may still report
+  // a change while the process runs its exit-time destructors.
+  static Waiter* const waiter = new Waiter;
+  return *waiter;
 }
 
 void ConversationRecorder::OnSyncServerFinish(int32_t&, const std::string&) {

@@ -232,6 +232,10 @@ TEST(EngineLifecycleTest, InitAndUninitAreReportedAndEachUIComponentOncePerInit)
 
   std::vector<std::string> events;
   for (const auto& event : recorder.im_events()) {
+    // Init (1), Uninit (2) and UI components (16) only: a connection the
+    // engine starts after Init may report its result (3) before Uninit when
+    // the machine is slow.
+    if (event.event_type != 1 && event.event_type != 2 && event.event_type != 16) continue;
     std::string text = std::to_string(event.event_type);
     if (event.event_type == 1) text += ":" + event.extra_text;
     if (event.event_type == 16) text += ":" + std::to_string(event.code) + "=" + std::to_string(event.value);

@@ -59,14 +59,16 @@ void SharedEngine::UninitEngine() {
 
 namespace {
 
+// Never destroyed: the engine's logic thread outlives main and may still
+// report a change while the process runs its exit-time destructors.
 std::mutex& ChangeMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
 }
 
 std::condition_variable& ChangeCondition() {
-  static std::condition_variable condition;
-  return condition;
+  static std::condition_variable* const condition = new std::condition_variable;
+  return *condition;
 }
 
 }  // namespace

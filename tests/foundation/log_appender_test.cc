@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <ctime>
 #include <map>
 #include <string>
@@ -54,15 +55,26 @@ TEST(LogAppenderTest, LinesFromManyThreadsArriveInOrderPerThread) {
   nerova::testing::TempDir dir;
   LogAppender appender;
   appender.Open(0, dir.path().c_str(), "nerova", true);
+  // The threads write in rounds of 9600 lines and the buffer is flushed
+  // between rounds. A round wakes the writer about twice. When the writer
+  // falls behind (a loaded machine), the appender stores a "writer is late"
+  // warning in place of each line once the buffer is four-fifths full (about
+  // 9,300 of these lines), and refuses lines without a trace once it is full
+  // (about 11,300): a round can reach the first but not the second.
   constexpr int kThreads = 8;
-  constexpr int kLines = 3000;  // enough to wake the writer several times
+  constexpr int kRounds = 3;
+  constexpr int kLinesPerRound = 1200;
+  constexpr int kLines = kRounds * kLinesPerRound;
+  auto flush = [&appender]() noexcept { appender.Flush(); };
+  std::barrier round_end(kThreads, flush);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&appender, t] {
+    threads.emplace_back([&appender, &round_end, t] {
       for (int i = 0; i < kLines; ++i) {
         const std::string line = "T" + std::to_string(t) + " n:" + std::to_string(i) +
                                  "|some key:some value|another:" + std::string(i % 50, 'z');
         appender.Write(line.c_str());
+        if ((i + 1) % kLinesPerRound == 0) round_end.arrive_and_wait();
       }
     });
   }
@@ -73,17 +85,21 @@ TEST(LogAppenderTest, LinesFromManyThreadsArriveInOrderPerThread) {
   EXPECT_TRUE(Contains(path, "/nerova_C_"));
   EXPECT_EQ(CommonUtil::GetFileExtension(path), ".vrail");
 
+  // Each thread's lines keep their order; a gap is a line replaced by a
+  // warning, so lines and warnings together make up everything logged.
   const std::string text = ReadText(path);
   std::map<int, int> next;
   int total = 0;
   for (const std::string& line : PayloadLines(text, "T")) {
     const int t = std::stoi(line.substr(1));
     const int n = std::stoi(line.substr(line.find("n:") + 2));
-    EXPECT_EQ(n, next[t]) << "thread " << t;
+    EXPECT_GE(n, next[t]) << "thread " << t;
     next[t] = n + 1;
     ++total;
   }
-  EXPECT_EQ(total, kThreads * kLines);
+  const std::string late = "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: ";
+  const int replaced = static_cast<int>(PayloadLines(text, late).size());
+  EXPECT_EQ(total + replaced, kThreads * kLines) << "replaced:" << replaced;
   EXPECT_TRUE(Contains(text, "log appender mode:0, use mmap:1"));
   appender.Close();
   // The close marker is the last line, and the cache file holds nothing now.

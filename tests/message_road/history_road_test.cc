@@ -390,8 +390,12 @@ TEST_F(HistoryRoadTest, HistoryUnderWayAtLogoutAnswersOnceAndPostsNothingLater) 
   auto held = std::make_shared<Held>();
   for (const char* command : {MessageService::kC2CCloudCommand, MessageService::kGroupGetCommand}) {
     service_->RegisterHandler(command, [held](nerova::testing::SsoRequest& request) {
-      std::lock_guard<std::mutex> lock(held->mutex);
-      held->requests.push_back(request);
+      {
+        std::lock_guard<std::mutex> lock(held->mutex);
+        held->requests.push_back(request);
+      }
+      // Outside the lock: the waiting test holds the waiter's lock while it
+      // takes this one to look at the requests.
       Waiters().Changed();
       return std::optional<nerova::testing::SsoAnswer>();
     });

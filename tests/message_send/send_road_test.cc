@@ -48,8 +48,10 @@ using nerova::testing::TestObjectStore;
 constexpr uint32_t kServerTime = 1800000000;
 constexpr char kGroup[] = "@TGS#send";
 
-std::mutex g_mutex;
-std::condition_variable g_changed;
+// Never destroyed: the engine's threads outlive main and may still report a
+// change while the process runs its exit-time destructors.
+std::mutex& g_mutex = *new std::mutex;
+std::condition_variable& g_changed = *new std::condition_variable;
 
 void Changed() {
   { std::lock_guard<std::mutex> lock(g_mutex); }

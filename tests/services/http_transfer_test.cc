@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -110,9 +111,11 @@ class RawProxy {
       head.append(buffer, static_cast<size_t>(n));
     }
     head_ = head;
+    // Marked before the answer goes out: the test reads the head as soon as
+    // the answer arrives, which may be before this thread runs again.
+    served_ = true;
     const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied";
     send(fd, answer, sizeof(answer) - 1, MSG_NOSIGNAL);
-    served_ = true;
     close(fd);
   }
 
@@ -284,8 +287,13 @@ TEST_F(HttpTransferTest, ASocks5ProxyWithoutItsLoginIsUsedWithoutAuthentication)
 
 TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   httplib::Server server;
+  // Written on the server's thread and read here once the answer has come
+  // back over the socket, which orders nothing between the two threads in
+  // the memory model: hence the lock.
+  std::mutex received_mutex;
   std::string received;
   server.Put("/up", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard<std::mutex> lock(received_mutex);
     received = request.body;
     response.set_content(request.get_header_value("Content-Length"), "text/plain");
   });
@@ -322,7 +330,10 @@ TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   ASSERT_TRUE(env_.RunUntil([&] { return put.has_value(); }));
   EXPECT_EQ(put->code, 200);
   EXPECT_EQ(put->body, "123457");
-  EXPECT_EQ(received, std::string(123457, 's'));
+  {
+    std::lock_guard<std::mutex> lock(received_mutex);
+    EXPECT_EQ(received, std::string(123457, 's'));
+  }
 
   // A missing file to send is the client's own failure.
   std::optional<Answer> missing_source;

@@ -11,10 +11,11 @@ constexpr TimeDelta kNoLimit = Days(100 * 365);
 }  // namespace
 
 void WaitableEvent::Signal() {
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    signaled_ = true;
-  }
+  // Notify while holding the lock: a waiter cannot return from Wait before
+  // the lock is released, so one that destroys the event at once never
+  // meets a notify still running on the condition variable.
+  std::lock_guard<std::mutex> lock(lock_);
+  signaled_ = true;
   if (manual_) {
     cv_.notify_all();
   } else {

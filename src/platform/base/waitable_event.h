@@ -1,7 +1,9 @@
 // A flag that threads can wait on: one thread Signal()s, others Wait() or
 // TimedWait(). Manual-reset events stay signalled until Reset(); automatic
 // ones wake one waiter and clear themselves. Safe on any thread; owned by
-// whoever shares it (it must outlive every waiter).
+// whoever shares it (it must outlive every waiter). A waiter may destroy the
+// event as soon as its Wait returns, while Signal is still returning on the
+// signalling thread.
 #ifndef NEROVA_PLATFORM_BASE_WAITABLE_EVENT_H_
 #define NEROVA_PLATFORM_BASE_WAITABLE_EVENT_H_
 

@@ -114,35 +114,55 @@ bool NetworkChangeWatcher::Start(ChangeCallback on_change) {
   if (shared->wake_fd < 0) return false;
   shared->netlink_fd = OpenNetlinkSocket();
   shared->on_change = std::move(on_change);
+  // The thread is created under the lock: a callback that stops the watcher
+  // at once finds |thread_| already set.
+  std::lock_guard<std::mutex> lock(mutex_);
   shared_ = shared;
   thread_ = std::thread(&NetworkChangeWatcher::Run, std::move(shared));
   return true;
 }
 
 void NetworkChangeWatcher::Stop() {
-  if (!shared_) return;
-  shared_->stop.store(true);
+  // Taken out under the lock, so that a stop from the callback and calls
+  // from other threads see the watcher either running or stopped.
+  std::shared_ptr<Shared> shared;
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shared = std::move(shared_);
+    thread = std::move(thread_);
+  }
+  if (!shared) return;
+  shared->stop.store(true);
   // Wakes the thread, which checks |stop| before delivering anything.
   uint64_t one = 1;
-  ssize_t ignored = write(shared_->wake_fd, &one, sizeof(one));
+  ssize_t ignored = write(shared->wake_fd, &one, sizeof(one));
   (void)ignored;
-  if (thread_.get_id() == std::this_thread::get_id()) {
+  if (thread.get_id() == std::this_thread::get_id()) {
     // Called from the callback: the thread ends once the callback returns.
-    thread_.detach();
+    thread.detach();
   } else {
-    thread_.join();
+    thread.join();
   }
-  shared_.reset();
 }
 
 void NetworkChangeWatcher::TriggerChange() {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!shared_) return;
   uint64_t one = 1;
   ssize_t ignored = write(shared_->wake_fd, &one, sizeof(one));
   (void)ignored;
 }
 
-bool NetworkChangeWatcher::IsListeningToSystem() const { return shared_ != nullptr && shared_->netlink_fd >= 0; }
+bool NetworkChangeWatcher::IsRunning() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shared_ != nullptr;
+}
+
+bool NetworkChangeWatcher::IsListeningToSystem() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shared_ != nullptr && shared_->netlink_fd >= 0;
+}
 
 void NetworkChangeWatcher::Run(std::shared_ptr<Shared> shared) {
   pthread_setname_np(pthread_self(), "network_watch");

@@ -8,15 +8,16 @@
 // When the netlink socket cannot be opened (a sandbox without netlink) the
 // watcher still runs and delivers the hand-made changes.
 //
-// Owned by the network monitor; Start/Stop/destruction on the owner's thread,
-// TriggerChange from any thread. The callback never runs after Stop returns
-// (when Stop is called from the callback itself, no further call follows the
-// one running).
+// Owned by the network monitor; Start/Stop/destruction on the owner's thread
+// or Stop from the callback, TriggerChange and the getters from any thread.
+// The callback never runs after Stop returns (when Stop is called from the
+// callback itself, no further call follows the one running).
 #ifndef NEROVA_PLATFORM_SYSTEM_NETWORK_CHANGE_WATCHER_H_
 #define NEROVA_PLATFORM_SYSTEM_NETWORK_CHANGE_WATCHER_H_
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -40,7 +41,7 @@ class NetworkChangeWatcher {
   // Queues one change for the watcher thread; nothing when not running.
   void TriggerChange();
 
-  bool IsRunning() const { return shared_ != nullptr; }
+  bool IsRunning() const;
   // True when the netlink socket is open, i.e. system changes are seen.
   bool IsListeningToSystem() const;
 
@@ -48,6 +49,9 @@ class NetworkChangeWatcher {
   struct Shared;
   static void Run(std::shared_ptr<Shared> shared);
 
+  // Guards shared_ and thread_: a stop from the callback runs on the watcher
+  // thread while other threads trigger changes or ask whether it runs.
+  mutable std::mutex mutex_;
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };

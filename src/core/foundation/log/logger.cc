@@ -78,6 +78,9 @@ void Logger::Write(int level, const std::string& console_text, const std::string
   }
   if (level < FileLevel() && (log_level == 0 || level < log_level)) return;
 
+  // Pass the turnstile first: a change of the appender holds it while it
+  // waits, so a stream of lines cannot keep the change out for ever.
+  { std::lock_guard<std::mutex> turnstile(state_turnstile_); }
   std::shared_lock<std::shared_mutex> state(state_mutex_);
   if (appender_open_) {
     appender_.Write(line.data(), line.size());
@@ -98,6 +101,11 @@ std::string Logger::log_dir() const {
   return log_dir_;
 }
 
+std::unique_lock<std::shared_mutex> Logger::LockStateForChange() {
+  std::lock_guard<std::mutex> turnstile(state_turnstile_);
+  return std::unique_lock<std::shared_mutex>(state_mutex_);
+}
+
 void Logger::SetLogDir(const std::string& folder) {
   std::lock_guard<std::mutex> config(config_mutex_);
   {
@@ -105,7 +113,7 @@ void Logger::SetLogDir(const std::string& folder) {
     if (appender_open_ && folder == log_dir()) return;
   }
   {
-    std::unique_lock<std::shared_mutex> state(state_mutex_);
+    std::unique_lock<std::shared_mutex> state = LockStateForChange();
     appender_open_ = false;
   }
   appender_.Flush();
@@ -120,7 +128,7 @@ void Logger::SetLogDir(const std::string& folder) {
   // the early list instead of waiting for the disk.
   appender_.Open(0, folder.c_str(), "nerova", true);
   {
-    std::unique_lock<std::shared_mutex> state(state_mutex_);
+    std::unique_lock<std::shared_mutex> state = LockStateForChange();
     std::lock_guard<std::mutex> lock(early_mutex_);
     for (const std::string& line : early_lines_) appender_.Write(line.data(), line.size());
     early_lines_.clear();
@@ -133,7 +141,7 @@ void Logger::SetLogDir(const std::string& folder) {
 void Logger::CloseAppender() {
   std::lock_guard<std::mutex> config(config_mutex_);
   {
-    std::unique_lock<std::shared_mutex> state(state_mutex_);
+    std::unique_lock<std::shared_mutex> state = LockStateForChange();
     if (!appender_open_) return;
     appender_open_ = false;
   }

@@ -132,6 +132,9 @@ class Logger {
   std::size_t early_line_count_for_testing();
 
  private:
+  // Takes the state exclusively for a change of the appender, through the
+  // turnstile that lines pass.
+  std::unique_lock<std::shared_mutex> LockStateForChange();
   void Write(int level, const std::string& console_text, const std::string& line);
   std::string BuildHeaderBanner();
   void RemoveOldLogFiles();
@@ -152,6 +155,10 @@ class Logger {
   // Taken shared by every file-bound line, exclusively while the appender
   // opens or closes, so that no line is stranded in the early list.
   std::shared_mutex state_mutex_;
+  // Writers of the state hold it while they wait for |state_mutex_|, and
+  // every line passes it before taking the state shared, so the reader-first
+  // lock cannot starve a change of the appender.
+  std::mutex state_turnstile_;
   bool appender_open_ = false;
 
   std::mutex early_mutex_;

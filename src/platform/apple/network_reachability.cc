@@ -121,11 +121,14 @@ void NetworkReachability::Unschedule() {
   monitor_->RemoveObserver();
   monitor_.reset();
   scheduled_ = false;
-  std::lock_guard<std::mutex> lock(shared_->mutex);
+  // The old generation is held here until its lock is released: replacing
+  // |shared_| may drop its last reference.
+  const std::shared_ptr<Shared> old = shared_;
+  std::lock_guard<std::mutex> lock(old->mutex);
   // Callbacks already posted are dropped: a new generation of Shared.
-  shared_->alive = false;
+  old->alive = false;
   auto next = std::make_shared<Shared>();
-  next->callback = std::move(shared_->callback);
+  next->callback = std::move(old->callback);
   shared_ = next;
 }
 

@@ -32,30 +32,6 @@ std::vector<std::string> KeysOf(const ConversationRecorder::ConversationList& li
 
 }  // namespace
 
-void Waiter::Changed() {
-  { std::lock_guard<std::mutex> lock(mutex_); }
-  changed_.notify_all();
-}
-
-bool Waiter::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  // Conditions on the service's state are not announced: they are looked
-  // at again every few milliseconds as well as on each change.
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    changed_.wait_for(lock, std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-Waiter& Waiters() {
-  // Never destroyed: the engine's threads outlive main and may still report
-  // a change while the process runs its exit-time destructors.
-  static Waiter* const waiter = new Waiter;
-  return *waiter;
-}
-
 void ConversationRecorder::OnSyncServerFinish(int32_t&, const std::string&) {
   ++sync_finishes_;
   Waiters().Changed();
@@ -134,16 +110,8 @@ void ConversationRoadTest::SetUp() {
   ASSERT_NE(manager_, nullptr);
   app_ = std::make_shared<ConversationRecorder>();
   engine_->SetConversationObserver(app_);
-  im::ServerInfoSetting custom;
-  custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_->sso_port())};
-  engine_->SetCustomServerInfo(custom);
-  im::SDKConfig config;
-  config.sdk_app_id = service_->user().sdk_app_id;
-  config.sdk_init_path = dir_.Child("data");
-  config.log_setting.log_file_path = dir_.Child("log");
-  config.log_setting.enable_console_log = false;
-  config.network_info.network_status = 2;
-  engine_->Init(config);
+  nerova::testing::InitEngineAgainstService(engine_, service_->user().sdk_app_id, service_->sso_port(),
+                                            dir_.Child("data"), dir_.Child("log"));
 }
 
 void ConversationRoadTest::TearDown() {
@@ -157,33 +125,18 @@ void ConversationRoadTest::TearDown() {
 
 void ConversationRoadTest::Login(const std::string& user_id) {
   const int finishes = app_->sync_finishes();
-  std::atomic<int32_t> code{-1};
-  engine_->Login(user_id, user_id + "-sig", [&](int32_t c, const std::string&) {
-    code = c;
-    Waiters().Changed();
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
-  ASSERT_EQ(code.load(), 0);
+  ASSERT_EQ(nerova::testing::CallEngineAndWait(
+                [&](im::IMCallback cb) { engine_->Login(user_id, user_id + "-sig", std::move(cb)); }),
+            0);
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->sync_finishes() > finishes; }));
 }
 
 void ConversationRoadTest::Logout() {
-  std::atomic<int32_t> code{-1};
-  engine_->Logout([&](int32_t c, const std::string&) {
-    code = c;
-    Waiters().Changed();
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
+  ASSERT_NE(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), -1);
 }
 
 void ConversationRoadTest::OnLogicThread(std::function<void()> fn) {
-  std::atomic<bool> done{false};
-  engine_->PostDelayedTask(0, [&](int32_t, const std::string&) {
-    fn();
-    done = true;
-    Waiters().Changed();
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, std::move(fn)));
 }
 
 nerova::testing::TestMessage ConversationRoadTest::C2CText(const std::string& from, const std::string& to,

@@ -24,23 +24,13 @@
 #include "testing/server/message_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 
 namespace conversation_road {
 
-// Waits on a condition that the engine's threads change, with a deadline.
-class Waiter {
- public:
-  void Changed();
-  bool WaitUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(60));
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-};
-
-Waiter& Waiters();
+using Waiter = nerova::testing::EngineWaiter;
+inline Waiter& Waiters() { return nerova::testing::EngineWaiters(); }
 
 // What the app's conversation observer saw.
 class ConversationRecorder : public im::IMConversationObserver {

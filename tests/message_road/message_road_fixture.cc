@@ -79,30 +79,6 @@ void TestConversations::Clear() {
   answer.answered = false;
 }
 
-void Waiter::Changed() {
-  { std::lock_guard<std::mutex> lock(mutex_); }
-  changed_.notify_all();
-}
-
-bool Waiter::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  // Conditions on the service's counters are not announced: they are
-  // looked at again every few milliseconds as well as on each change.
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    changed_.wait_for(lock, std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-Waiter& Waiters() {
-  // Never destroyed: the engine's threads outlive main and may still report
-  // a change while the process runs its exit-time destructors.
-  static Waiter* const waiter = new Waiter;
-  return *waiter;
-}
-
 void AppRecorder::OnReceiveNewMessages(const MessageList& messages) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -177,16 +153,8 @@ void MessageRoadTest::SetUp() {
   app_ = std::make_shared<AppRecorder>();
   engine_->SetMessageObserver(app_);
   engine_->SetConversationObserver(app_);
-  im::ServerInfoSetting custom;
-  custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_->sso_port())};
-  engine_->SetCustomServerInfo(custom);
-  im::SDKConfig config;
-  config.sdk_app_id = service_->user().sdk_app_id;
-  config.sdk_init_path = dir_.Child("data");
-  config.log_setting.log_file_path = dir_.Child("log");
-  config.log_setting.enable_console_log = false;
-  config.network_info.network_status = 2;
-  engine_->Init(config);
+  nerova::testing::InitEngineAgainstService(engine_, service_->user().sdk_app_id, service_->sso_port(),
+                                            dir_.Child("data"), dir_.Child("log"));
 }
 
 void MessageRoadTest::TearDown() {
@@ -200,33 +168,18 @@ void MessageRoadTest::TearDown() {
 
 void MessageRoadTest::Login(const std::string& user_id) {
   const int finishes = app_->sync_finishes();
-  std::atomic<int32_t> code{-1};
-  engine_->Login(user_id, user_id + "-sig", [&](int32_t c, const std::string&) {
-    code = c;
-    Waiters().Changed();
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
-  ASSERT_EQ(code.load(), 0);
+  ASSERT_EQ(nerova::testing::CallEngineAndWait(
+                [&](im::IMCallback cb) { engine_->Login(user_id, user_id + "-sig", std::move(cb)); }),
+            0);
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->sync_finishes() > finishes; }));
 }
 
 void MessageRoadTest::Logout() {
-  std::atomic<int32_t> code{-1};
-  engine_->Logout([&](int32_t c, const std::string&) {
-    code = c;
-    Waiters().Changed();
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
+  ASSERT_NE(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), -1);
 }
 
 void MessageRoadTest::OnLogicThread(std::function<void()> fn) {
-  std::atomic<bool> done{false};
-  engine_->PostDelayedTask(0, [&](int32_t, const std::string&) {
-    fn();
-    done = true;
-    Waiters().Changed();
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, std::move(fn)));
 }
 
 nerova::testing::TestMessage MessageRoadTest::C2CText(const std::string& from, const std::string& to, uint32_t time,

@@ -2,6 +2,7 @@
 
 #include "api/cpp/callback/main_queue_delivery.h"
 #include "api/cpp/convert/message_convert.h"
+#include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "platform/system/app_directories.h"
 #include "platform/system/device_info.h"
@@ -17,7 +18,14 @@ constexpr int32_t kApiTypeCpp = 5;
 }  // namespace
 
 V2KEVManager* V2KEVManager::GetInstance() {
-  static V2KEVManager* instance = new V2KEVManagerImpl();
+  static V2KEVManager* instance = [] {
+    // The interface links every feature library: the engine it drives gets
+    // their modules (the conversation factory chains the message library's).
+    // Before anything here reaches the engine, which takes its modules when
+    // it is built.
+    ConversationModuleFactory::Install();
+    return new V2KEVManagerImpl();
+  }();
   return instance;
 }
 
@@ -119,6 +127,18 @@ V2KEVString V2KEVManagerImpl::GetLoginUser() {
 V2KEVLoginStatus V2KEVManagerImpl::GetLoginStatus() {
   return ConvertToV2KEVLoginStatus(im::IMEngine::GetInstance()->GetLoginStatus());
 }
+
+void V2KEVManagerImpl::AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
+  observer_->AddSimpleMsgListener(listener);
+}
+
+void V2KEVManagerImpl::RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
+  observer_->RemoveSimpleMsgListener(listener);
+}
+
+void V2KEVManagerImpl::AddGroupListener(V2KEVGroupListener* listener) { observer_->AddGroupListener(listener); }
+
+void V2KEVManagerImpl::RemoveGroupListener(V2KEVGroupListener* listener) { observer_->RemoveGroupListener(listener); }
 
 V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_manager_.get(); }
 

@@ -162,10 +162,13 @@ void V2KEVEngineObserver::OnReceiveMessageRevoked(const std::map<im::MessageKey,
 }
 
 void V2KEVEngineObserver::OnReceiveMessageModified(const im::Message& message) {
-  V2KEVMessage value = ConvertToV2KEVMessage(&message);
+  auto value = std::make_shared<V2KEVMessage>();
+  ConvertToV2KEVMessage(&message, value.get());
   PostToListeners<V2KEVAdvancedMsgListener>(
       &V2KEVEngineObserver::advanced_msg_listeners_,
-      [value = std::move(value)](V2KEVAdvancedMsgListener* l) { l->OnRecvMessageModified(value); });
+      [value = std::shared_ptr<const V2KEVMessage>(std::move(value))](V2KEVAdvancedMsgListener* l) {
+        l->OnRecvMessageModified(*value);
+      });
 }
 
 void V2KEVEngineObserver::OnReceiveMessageExtensionsChanged(const im::MessageKey& key,

@@ -136,12 +136,7 @@ SsoAnswer ReadStateService::OnC2CReport(const SsoRequest& request) {
     read = std::max(read, time);
   }
   const uint64_t self = TinyIdOf(user_id);
-  PbWireWriter position;
-  position.Varint(1, peer_tiny_id);
-  position.Varint(2, time);
-  PbWireWriter read_notify;
-  read_notify.Message(4, position);
-  pushes_->PushNotify(user_id, Notify(TestMessage::kKindC2C, 92, self, self, read_notify.Take(), Now(), NextRandom()),
+  pushes_->PushNotify(user_id, ReadNotify(self, {{peer_tiny_id, time}}, {}, Now(), NextRandom()),
                       request.connection_id);
   if (report->Number(3) == 1) pushes_->PushNotify(peer->user_id, ReceiptNotify(peer_tiny_id, self, time, NextRandom()));
   return ReportAnswer(0, "");
@@ -287,6 +282,25 @@ TestMessage ReadStateService::GroupMentionNotify(const std::string& group_id, ui
   m.group_id = group_id;
   m.group_type = "Public";
   return m;
+}
+
+TestMessage ReadStateService::ReadNotify(uint64_t receiver_tiny_id, const std::map<uint64_t, uint32_t>& c2c_read_times,
+                                         const std::map<std::string, uint64_t>& group_read_sequences, uint32_t time,
+                                         uint32_t random) {
+  PbWireWriter content;
+  for (const auto& [peer_tiny_id, read_time] : c2c_read_times) {
+    PbWireWriter position;
+    position.Varint(1, peer_tiny_id);
+    position.Varint(2, read_time);
+    content.Message(4, position);
+  }
+  for (const auto& [group_id, sequence] : group_read_sequences) {
+    PbWireWriter position;
+    position.Bytes(1, group_id);
+    position.Varint(2, sequence);
+    content.Message(5, position);
+  }
+  return Notify(TestMessage::kKindC2C, 92, receiver_tiny_id, receiver_tiny_id, content.Take(), time, random);
 }
 
 TestMessage ReadStateService::ReceiptNotify(uint64_t receiver_tiny_id, uint64_t reader_tiny_id, uint32_t receipt_time,

@@ -73,6 +73,10 @@ class ReadStateService {
   static TestMessage GroupMentionNotify(const std::string& group_id, uint64_t receiver_tiny_id,
                                         uint64_t from_tiny_id, uint32_t at_sequence,
                                         const std::vector<uint32_t>& at_types, uint32_t time, uint32_t random);
+  // A read notify (sub type 92) of positions read on another device.
+  static TestMessage ReadNotify(uint64_t receiver_tiny_id, const std::map<uint64_t, uint32_t>& c2c_read_times,
+                                const std::map<std::string, uint64_t>& group_read_sequences, uint32_t time,
+                                uint32_t random);
   static TestMessage ReceiptNotify(uint64_t receiver_tiny_id, uint64_t reader_tiny_id, uint32_t receipt_time,
                                    uint32_t random);
 

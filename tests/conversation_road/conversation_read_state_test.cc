@@ -180,6 +180,18 @@ TEST_F(ConversationReadStateTest, ReadReportsLowerUnreadToZeroAndMoveTheReadPosi
   }));
 }
 
+TEST_F(ConversationReadStateTest, PositionsReadOnAnotherDeviceReachThisOne) {
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  pushes_->PushNotify("alice", ReadStateService::ReadNotify(TinyId("alice"), {{TinyId("bob"), now_ - 100}},
+                                                            {{"group1", 2}}, now_, 77));
+  EXPECT_TRUE(Eventually("c2c_bob", [&](const im::Conversation& c) {
+    return c.c2c_read_timestamp == now_ - 100 && c.unread_message_count == 1;
+  }));
+  EXPECT_TRUE(Eventually("group_group1", [](const im::Conversation& c) {
+    return c.group_read_sequence == 2 && c.unread_message_count == 1;
+  }));
+}
+
 TEST_F(ConversationReadStateTest, AReceiptNeverMovesThePeersReadPositionBack) {
   messages_->store().AddC2CMessage(C2CText("alice", "carol", now_ - 50, "mine"));
   ASSERT_NO_FATAL_FAILURE(Login("alice"));
@@ -215,15 +227,19 @@ TEST_F(ConversationReadStateTest, MarkListPagesAreMergedAndTheTimeStampSavedOnly
   EXPECT_EQ(first.Number(1), TinyId("alice"));
   EXPECT_EQ(first.Number(3), 0u);
   bool running = true;
-  auto run_and_wait = [&](size_t requests) {
-    OnLogicThread([&] { manager_->SynchronizeConversationMarkList(); });
+  auto wait_idle = [&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {
       OnLogicThread([&] { running = manager_->mark_list_synchronizer()->is_running(); });
     } while (running && std::chrono::steady_clock::now() < deadline);
     EXPECT_FALSE(running);
+  };
+  auto run_and_wait = [&](size_t requests) {
+    OnLogicThread([&] { manager_->SynchronizeConversationMarkList(); });
+    wait_idle();
     EXPECT_EQ(reads_->requests(ReadStateService::kMarkListCommand).size(), requests);
   };
+  wait_idle();
   // Marks, custom data and a conversation group set by another device.
   auto mark = [&](uint32_t op, const std::string& item, const std::string& extra) {
     contacts_->AnswerMark("alice", Bytes(2, Number(1, op) + Bytes(2, item) + extra));

@@ -46,6 +46,7 @@ void ConversationGroupAtHandler::Init(std::weak_ptr<ConversationCache> cache,
 }
 
 void ConversationGroupAtHandler::Uninit() {
+  ++session_;
   if (!listening_) return;
   listening_ = false;
   for (int32_t event : {kNotificationEvent, kGroupAtInfoEvent, kDeleteGroupAtEvent}) {
@@ -161,13 +162,16 @@ void ConversationGroupAtHandler::RemoveGroupAtMessage(std::shared_ptr<im::Conver
   if (auto body = MessageRemoveCodec::Encode(keys)) packet->SetBody(*body);
   LongConnection::GetInstance()->Send(
       std::move(packet), base::BindOnce(&ConversationGroupAtHandler::HandleRemoveGroupAtMessageResponse,
-                                        weak_factory_.GetWeakPtr(), std::move(conversation), std::move(sequences)));
+                                        weak_factory_.GetWeakPtr(), session_, std::move(conversation),
+                                        std::move(sequences)));
 }
 
-void ConversationGroupAtHandler::HandleRemoveGroupAtMessageResponse(std::shared_ptr<im::Conversation> conversation,
+void ConversationGroupAtHandler::HandleRemoveGroupAtMessageResponse(uint64_t session,
+                                                                    std::shared_ptr<im::Conversation> conversation,
                                                                     std::set<uint64_t> sequences, int32_t code,
                                                                     const std::string& message,
                                                                     im::basic::NQCopyOnWriteBuffer) {
+  if (session != session_) return;
   if (code != 0) {
     // The server still holds the notify messages: keep their mentions so
     // that a later read or clear removes them again.

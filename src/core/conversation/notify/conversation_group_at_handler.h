@@ -11,7 +11,7 @@
 //
 // Logic thread only. Owned by ConversationManager; its collaborators are
 // weak references handed over at Init; server answers are bound to a weak
-// reference.
+// reference, and one that arrives after an Uninit (a logout) is dropped.
 #ifndef NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_GROUP_AT_HANDLER_H_
 #define NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_GROUP_AT_HANDLER_H_
 
@@ -69,7 +69,7 @@ class ConversationGroupAtHandler {
                                const std::shared_ptr<im::Conversation>& conversation);
   void RemoveGroupAtMessage(std::shared_ptr<im::Conversation> conversation, const std::vector<im::MessageKey>& keys,
                             std::set<uint64_t> sequences);
-  void HandleRemoveGroupAtMessageResponse(std::shared_ptr<im::Conversation> conversation,
+  void HandleRemoveGroupAtMessageResponse(uint64_t session, std::shared_ptr<im::Conversation> conversation,
                                           std::set<uint64_t> sequences, int32_t code, const std::string& message,
                                           im::basic::NQCopyOnWriteBuffer body);
   void RemoveGroupAtInfo(const std::shared_ptr<im::Conversation>& conversation, const std::set<uint64_t>& sequences);
@@ -81,6 +81,7 @@ class ConversationGroupAtHandler {
   std::weak_ptr<ConversationEventNotifier> conversation_event_notifier_;
   std::weak_ptr<ConversationStorage> conversation_storage_;
   bool listening_ = false;
+  uint64_t session_ = 0;
 
   base::WeakPtrFactory<ConversationGroupAtHandler> weak_factory_{this};
 };

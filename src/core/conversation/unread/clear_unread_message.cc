@@ -53,6 +53,10 @@ void ClearUnreadMessage::Init(std::weak_ptr<ConversationCache> cache, std::weak_
 }
 
 void ClearUnreadMessage::Uninit() {
+  // The request under way belongs to the user who is leaving: the next
+  // user may start one at once.
+  ++session_;
+  is_running_ = false;
   if (!listening_) return;
   listening_ = false;
   notify_center_->Unregister(kNotificationEvent, this);
@@ -73,6 +77,7 @@ void ClearUnreadMessage::ClearAllUnreadMessage(bool clear_c2c, bool clear_group,
   last_request_time_ = now;
   is_running_ = true;
   auto request = std::make_unique<ClearUnreadRequest>();
+  request->session = session_;
   request->clear_c2c = clear_c2c;
   request->clear_group = clear_group;
   request->callback = std::move(callback);
@@ -98,6 +103,7 @@ void ClearUnreadMessage::GetConversationListWithUnreadMessage(RequestPtr request
 void ClearUnreadMessage::OnGetConversationListWithUnreadMessage(RequestPtr request, int32_t code,
                                                                 const std::string& message, ConversationList list,
                                                                 uint64_t, bool) {
+  if (!IsCurrent(request)) return;
   if (code != 0) {
     NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
     if (!request->from_notification) NotifyClearResult(std::move(request), code, message);
@@ -128,6 +134,7 @@ void ClearUnreadMessage::RequestClearUnread(RequestPtr request) {
 
 void ClearUnreadMessage::HandleClearUnreadResponse(RequestPtr request, int32_t code, const std::string& message,
                                                    im::basic::NQCopyOnWriteBuffer body) {
+  if (!IsCurrent(request)) return;
   if (code != 0) {
     NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
     return NotifyClearResult(std::move(request), code, message);
@@ -171,6 +178,7 @@ void ClearUnreadMessage::SupplyConversationInfo(RequestPtr request) {
 
 void ClearUnreadMessage::ClearLocalUnreadMessage(RequestPtr request, int32_t, const std::string&,
                                                  ConversationList conversations) {
+  if (!IsCurrent(request)) return;
   std::map<std::string, std::shared_ptr<im::Conversation>> groups;
   for (const auto& conversation : conversations) {
     if (conversation && conversation->conversation_type != kC2C) groups[conversation->group_id] = conversation;
@@ -233,6 +241,13 @@ void ClearUnreadMessage::ClearLocalUnreadMessage(RequestPtr request, int32_t, co
   NotifyClearResult(std::move(request), 0, "");
 }
 
+bool ClearUnreadMessage::IsCurrent(RequestPtr& request) {
+  if (request->session == session_) return true;
+  NEROVA_LOG(kLogWarn, "clear unread message was interrupted because of Uninit");
+  Answer(request->callback, kInterruptedCode, "clear unread message was interrupted because of Uninit");
+  return false;
+}
+
 void ClearUnreadMessage::NotifyClearResult(RequestPtr request, int32_t code, const std::string& message) {
   if (!request->from_notification) is_running_ = false;
   Answer(request->callback, code, message);
@@ -253,6 +268,7 @@ void ClearUnreadMessage::OnReceiveClearUnreadMessageNotify(uint32_t, const std::
     return;
   }
   auto request = std::make_unique<ClearUnreadRequest>();
+  request->session = session_;
   request->from_notification = true;
   request->clear_c2c = element->clear_c2c_unread_message;
   request->clear_group = element->clear_group_unread_message;

@@ -11,7 +11,9 @@
 // and a group the answer does not list stays as it is.
 //
 // Logic thread only; each step is bound to a weak reference and owns the
-// request (ClearUnreadRequest). Owned by ConversationManager; its
+// request (ClearUnreadRequest). A request still under way at Uninit (a
+// logout) is answered 7009 when its next step comes and changes nothing
+// more, so that nothing of one user reaches the next user's list. Owned by ConversationManager; its
 // collaborators are weak references handed over at Init.
 #ifndef NEROVA_CORE_CONVERSATION_UNREAD_CLEAR_UNREAD_MESSAGE_H_
 #define NEROVA_CORE_CONVERSATION_UNREAD_CLEAR_UNREAD_MESSAGE_H_
@@ -47,6 +49,7 @@ class ClearUnreadMessage {
   static constexpr int32_t kRunningCode = 6015;
   static constexpr int32_t kTooFrequentCode = 7008;
   static constexpr int32_t kMissingCollaboratorCode = 7012;
+  static constexpr int32_t kInterruptedCode = 7009;
   static constexpr uint64_t kMinIntervalMs = 1000;
 
   explicit ClearUnreadMessage(NotifyCenter* notify_center = nullptr);
@@ -68,6 +71,7 @@ class ClearUnreadMessage {
 
  private:
   struct ClearUnreadRequest {
+    uint64_t session = 0;
     bool from_notification = false;
     bool clear_c2c = false;
     bool clear_group = false;
@@ -88,6 +92,9 @@ class ClearUnreadMessage {
   void ClearLocalUnreadMessage(RequestPtr request, int32_t code, const std::string& message,
                                ConversationList conversations);
   void NotifyClearResult(RequestPtr request, int32_t code, const std::string& message);
+  // False (after answering 7009) when the request began before the last
+  // Uninit.
+  bool IsCurrent(RequestPtr& request);
 
   NotifyCenter* notify_center_;
   ClearUnreadMessageDelegate* delegate_ = nullptr;
@@ -97,6 +104,7 @@ class ClearUnreadMessage {
   std::weak_ptr<ConversationStorage> conversation_storage_;
   bool listening_ = false;
   bool is_running_ = false;
+  uint64_t session_ = 0;
   bool has_last_request_ = false;
   uint64_t last_request_time_ = 0;
 

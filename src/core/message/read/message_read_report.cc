@@ -29,6 +29,7 @@ constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kNoConversationCode = 6004;
 constexpr int32_t kAVChatRoomCode = 7014;
 constexpr int32_t kMissingCollaboratorCode = 7012;
+constexpr int32_t kInterruptedCode = 7009;
 // Group answers that end the report as done: the server has nothing (more)
 // to move for this member.
 constexpr uint32_t kGroupDoneCodes[] = {0, 10007, 10010};
@@ -62,6 +63,7 @@ void MessageReadReport::Init() {
 }
 
 void MessageReadReport::Uninit() {
+  ++session_;
   if (!listening_) return;
   listening_ = false;
   notify_center_->Unregister(kNotificationEvent, this);
@@ -73,6 +75,7 @@ void MessageReadReport::SetC2CMessageRead(const std::string& user_id, uint64_t r
   if (user_id.empty()) return Fail(callback, kInvalidParamsCode, "invalid params");
   if (conversation_delegate_ == nullptr) return Fail(callback, kNoConversationCode, "conversation delete is null");
   auto context = std::make_unique<ReadReportContext>();
+  context->session = session_;
   context->c2c_read_time = read_time;
   context->callback = std::move(callback);
   conversation_delegate_->GetConversation(
@@ -85,6 +88,7 @@ void MessageReadReport::SetGroupMessageRead(const std::string& group_id, uint64_
   if (group_id.empty()) return Fail(callback, kInvalidParamsCode, "invalid params");
   if (conversation_delegate_ == nullptr) return Fail(callback, kNoConversationCode, "conversation delete is null");
   auto context = std::make_unique<ReadReportContext>();
+  context->session = session_;
   context->group_read_sequence = read_sequence;
   context->callback = std::move(callback);
   conversation_delegate_->GetConversation(
@@ -92,8 +96,15 @@ void MessageReadReport::SetGroupMessageRead(const std::string& group_id, uint64_
       base::BindOnce(&MessageReadReport::OnGetConversation, weak_factory_.GetWeakPtr(), std::move(context)));
 }
 
+bool MessageReadReport::IsCurrent(ContextPtr& context) {
+  if (context->session == session_) return true;
+  Fail(context->callback, kInterruptedCode, "read report was interrupted because of Uninit");
+  return false;
+}
+
 void MessageReadReport::OnGetConversation(ContextPtr context, int32_t code, const std::string& message,
                                           std::unique_ptr<im::Conversation> conversation) {
+  if (!IsCurrent(context)) return;
   if (code != 0) NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
   if (!conversation) return Fail(context->callback, kNoConversationCode, "invalid conversation");
   if (conversation->conversation_type != kC2C && conversation->group_type == "AVChatRoom") {
@@ -129,6 +140,7 @@ void MessageReadReport::SendC2CMessageReadRequest(ContextPtr context) {
 
 void MessageReadReport::HandleC2CMessageReadResponse(ContextPtr context, int32_t code, const std::string& message,
                                                      im::basic::NQCopyOnWriteBuffer body) {
+  if (!IsCurrent(context)) return;
   if (code != 0) return Fail(context->callback, code, message);
   const ReadReportResult result = MessageReadReportCodec::DecodeReadReportResponse(body);
   if (result.code != 0) return Fail(context->callback, static_cast<int32_t>(result.code), result.message);
@@ -146,6 +158,7 @@ void MessageReadReport::HandleC2CMessageReadResponse(ContextPtr context, int32_t
 
 void MessageReadReport::UpdateC2CUnreadInfo(ContextPtr context, int code, const std::string& message,
                                             uint64_t count) {
+  if (!IsCurrent(context)) return;
   if (code != 0) return Fail(context->callback, code, message);
   C2CUnreadInfo info;
   info.user_id = context->conversation->user_id;
@@ -175,6 +188,7 @@ void MessageReadReport::SendGroupMessageReadRequest(ContextPtr context) {
 
 void MessageReadReport::HandleGroupMessageReadResponse(ContextPtr context, int32_t code, const std::string& message,
                                                        im::basic::NQCopyOnWriteBuffer body) {
+  if (!IsCurrent(context)) return;
   if (code != 0) return Fail(context->callback, code, message);
   const ReadReportResult result = MessageReadReportCodec::DecodeReadReportResponse(body);
   if (std::find(std::begin(kGroupDoneCodes), std::end(kGroupDoneCodes), result.code) == std::end(kGroupDoneCodes)) {
@@ -228,15 +242,17 @@ void MessageReadReport::HandleMessageReadNotify(const im::Message& message) {
     for (const C2CUnreadInfo& info : c2c) tiny_ids.insert(info.tiny_id);
     IDConvertor::GetInstance()->GetUserIDByTinyID(
         tiny_ids,
-        base::BindOnce(&MessageReadReport::GetLocalC2CUnreadMessageCount, weak_factory_.GetWeakPtr(), std::move(c2c)));
+        base::BindOnce(&MessageReadReport::GetLocalC2CUnreadMessageCount, weak_factory_.GetWeakPtr(), session_,
+                       std::move(c2c)));
   }
   for (const GroupUnreadInfo& info : groups) {
     notify_center_->Post(kGroupReadSequenceEvent, info.group_id, info.group_read_sequence);
   }
 }
 
-void MessageReadReport::GetLocalC2CUnreadMessageCount(std::vector<C2CUnreadInfo> infos,
+void MessageReadReport::GetLocalC2CUnreadMessageCount(uint64_t session, std::vector<C2CUnreadInfo> infos,
                                                       const std::map<uint64_t, std::string>& ids) {
+  if (session != session_) return;
   for (C2CUnreadInfo& info : infos) {
     auto it = ids.find(info.tiny_id);
     if (it == ids.end() || it->second.empty()) {
@@ -253,12 +269,13 @@ void MessageReadReport::GetLocalC2CUnreadMessageCount(std::vector<C2CUnreadInfo>
     const uint64_t read_time = info.message_read_timestamp;
     storage->GetC2CUnreadNumber(peer, read_time,
                                 base::BindOnce(&MessageReadReport::OnGetLocalC2CUnreadCount,
-                                               weak_factory_.GetWeakPtr(), std::move(info)));
+                                               weak_factory_.GetWeakPtr(), session, std::move(info)));
   }
 }
 
-void MessageReadReport::OnGetLocalC2CUnreadCount(C2CUnreadInfo info, int code, const std::string&, uint64_t count) {
-  if (code != 0) return;
+void MessageReadReport::OnGetLocalC2CUnreadCount(uint64_t session, C2CUnreadInfo info, int code, const std::string&,
+                                                 uint64_t count) {
+  if (session != session_ || code != 0) return;
   info.unread_message_count = count;
   notify_center_->Post(kC2CUnreadEvent, std::vector<C2CUnreadInfo>{info});
 }
@@ -280,11 +297,13 @@ void MessageReadReport::HandleMessageReceiptNotify(const im::Message& message) {
   for (const auto& receipt : receipts) tiny_ids.insert(receipt.tiny_id);
   IDConvertor::GetInstance()->GetUserIDByTinyID(
       tiny_ids,
-      base::BindOnce(&MessageReadReport::UpdateC2CReceiptInfo, weak_factory_.GetWeakPtr(), std::move(receipts)));
+      base::BindOnce(&MessageReadReport::UpdateC2CReceiptInfo, weak_factory_.GetWeakPtr(), session_,
+                     std::move(receipts)));
 }
 
-void MessageReadReport::UpdateC2CReceiptInfo(std::vector<im::C2CMessageReceiptInfo> receipts,
+void MessageReadReport::UpdateC2CReceiptInfo(uint64_t session, std::vector<im::C2CMessageReceiptInfo> receipts,
                                              const std::map<uint64_t, std::string>& ids) {
+  if (session != session_) return;
   for (im::C2CMessageReceiptInfo& receipt : receipts) {
     auto it = ids.find(receipt.tiny_id);
     receipt.user_id = it == ids.end() ? std::string() : it->second;

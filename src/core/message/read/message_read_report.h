@@ -15,7 +15,10 @@
 //
 // Logic thread only; every callback handed to the provider, the ID
 // converter, the storage or the long connection is bound to a weak
-// reference. Owned by MessageCenter.
+// reference. Work begun before an Uninit (a logout) ends at its next step:
+// a call is answered 7009 and no event is posted, so that one user's read
+// positions never reach the next user's conversations. Owned by
+// MessageCenter.
 #ifndef NEROVA_CORE_MESSAGE_READ_MESSAGE_READ_REPORT_H_
 #define NEROVA_CORE_MESSAGE_READ_MESSAGE_READ_REPORT_H_
 
@@ -72,6 +75,7 @@ class MessageReadReport {
 
  private:
   struct ReadReportContext {
+    uint64_t session = 0;
     std::unique_ptr<im::Conversation> conversation;
     uint64_t c2c_read_time = 0;
     uint64_t group_read_sequence = 0;
@@ -79,6 +83,9 @@ class MessageReadReport {
   };
   using ContextPtr = std::unique_ptr<ReadReportContext>;
 
+  // False (after answering 7009) when the call began before the last
+  // Uninit.
+  bool IsCurrent(ContextPtr& context);
   void OnGetConversation(ContextPtr context, int32_t code, const std::string& message,
                          std::unique_ptr<im::Conversation> conversation);
   void SendC2CMessageReadRequest(ContextPtr context);
@@ -90,10 +97,12 @@ class MessageReadReport {
                                       im::basic::NQCopyOnWriteBuffer body);
 
   void HandleMessageReadNotify(const im::Message& message);
-  void GetLocalC2CUnreadMessageCount(std::vector<C2CUnreadInfo> infos, const std::map<uint64_t, std::string>& ids);
-  void OnGetLocalC2CUnreadCount(C2CUnreadInfo info, int code, const std::string& message, uint64_t count);
+  void GetLocalC2CUnreadMessageCount(uint64_t session, std::vector<C2CUnreadInfo> infos,
+                                     const std::map<uint64_t, std::string>& ids);
+  void OnGetLocalC2CUnreadCount(uint64_t session, C2CUnreadInfo info, int code, const std::string& message,
+                                uint64_t count);
   void HandleMessageReceiptNotify(const im::Message& message);
-  void UpdateC2CReceiptInfo(std::vector<im::C2CMessageReceiptInfo> receipts,
+  void UpdateC2CReceiptInfo(uint64_t session, std::vector<im::C2CMessageReceiptInfo> receipts,
                             const std::map<uint64_t, std::string>& ids);
 
   NotifyCenter* notify_center_;
@@ -101,6 +110,7 @@ class MessageReadReport {
   ConversationProvider* conversation_delegate_ = nullptr;
   std::weak_ptr<MessageStorage> message_storage_;
   bool listening_ = false;
+  uint64_t session_ = 0;
 
   base::WeakPtrFactory<MessageReadReport> weak_factory_{this};
 };

@@ -18,11 +18,10 @@ namespace {
 constexpr int32_t kC2C = 1;
 constexpr int32_t kGroup = 2;
 
-im::ConversationKey KeyOfMessage(const im::MessageKey& key) {
-  if (key.message_type == kC2C) {
-    return im::ConversationKey(kC2C, key.is_message_sender ? key.receiver_user_id : key.sender_user_id);
-  }
-  return im::ConversationKey(kGroup, key.group_id);
+// The conversation of a message: the peer of a C2C message, else its group.
+std::pair<int32_t, std::string_view> KeyOfMessage(const im::MessageKey& key) {
+  if (key.message_type == kC2C) return {kC2C, key.is_message_sender ? key.receiver_user_id : key.sender_user_id};
+  return {kGroup, key.group_id};
 }
 
 uint64_t TimeOf(const im::MessageKey& key) { return key.server_time != 0 ? key.server_time : key.client_time; }
@@ -90,8 +89,8 @@ void C2CReadReceiptCache::UpdateConversationList(const std::vector<std::shared_p
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& conversation : conversations) {
     if (!conversation) continue;
-    const im::ConversationKey key = conversation->GetConversationKey();
     const bool is_c2c = conversation->conversation_type == kC2C;
+    ReadInfoKey key(is_c2c ? kC2C : kGroup, is_c2c ? conversation->user_id : conversation->group_id);
     auto it = map_.find(key);
     if (it == map_.end()) {
       MessageReadInfo info;
@@ -102,7 +101,7 @@ void C2CReadReceiptCache::UpdateConversationList(const std::vector<std::shared_p
       } else {
         info.group_read_sequence = conversation->group_read_sequence;
       }
-      map_.emplace(key, info);
+      map_.emplace(std::move(key), info);
       continue;
     }
     MessageReadInfo& info = it->second;
@@ -118,7 +117,7 @@ void C2CReadReceiptCache::UpdateConversationList(const std::vector<std::shared_p
 
 void C2CReadReceiptCache::ShrinkLocked() {
   if (map_.size() <= capacity_) return;
-  std::vector<std::pair<uint64_t, im::ConversationKey>> by_age;
+  std::vector<std::pair<uint64_t, ReadInfoKey>> by_age;
   by_age.reserve(map_.size());
   for (const auto& [key, info] : map_) by_age.emplace_back(info.access_stamp, key);
   std::sort(by_age.begin(), by_age.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -129,7 +128,7 @@ void C2CReadReceiptCache::ShrinkLocked() {
 void C2CReadReceiptCache::UpdateC2CReadTime(const std::vector<C2CUnreadInfo>& infos) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const C2CUnreadInfo& record : infos) {
-    auto it = map_.find(im::ConversationKey(kC2C, record.user_id));
+    auto it = map_.find(KeyView(kC2C, record.user_id));
     if (it == map_.end()) continue;
     it->second.c2c_read_time = std::max(it->second.c2c_read_time, record.message_read_timestamp);
   }
@@ -164,7 +163,7 @@ void C2CReadReceiptCache::OnUpdateC2CReceiptTime(const std::string& user_id, uin
   const im::ConversationKey key(kC2C, user_id);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = map_.find(key);
+    auto it = map_.find(KeyView(kC2C, user_id));
     // Receipts may arrive late or twice; the peer never un-reads.
     if (it != map_.end()) it->second.c2c_receipt_time = std::max(it->second.c2c_receipt_time, receipt_time);
   }

@@ -23,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/conversation/receipt/message_read_info.h"
@@ -76,6 +78,21 @@ class C2CReadReceiptCache {
   uint32_t capacity() const;
 
  private:
+  // (conversation type, peer or group ID). The map is ordered by type, then
+  // ID bytes, and looked up without building a key text or copying the ID:
+  // the questions come for every message the app is shown.
+  using ReadInfoKey = std::pair<int32_t, std::string>;
+  using KeyView = std::pair<int32_t, std::string_view>;
+  struct KeyLess {
+    using is_transparent = void;
+    static KeyView View(const ReadInfoKey& key) { return {key.first, key.second}; }
+    static KeyView View(const KeyView& key) { return key; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a) < View(b);
+    }
+  };
+
   void ReadCapacity();
   // Requires mutex_.
   void ShrinkLocked();
@@ -92,7 +109,7 @@ class C2CReadReceiptCache {
   mutable std::mutex mutex_;
   uint32_t capacity_ = kDefaultCapacity;               // guarded by mutex_
   uint64_t access_counter_ = 0;                        // guarded by mutex_
-  std::map<im::ConversationKey, MessageReadInfo> map_;  // guarded by mutex_
+  std::map<ReadInfoKey, MessageReadInfo, KeyLess> map_;  // guarded by mutex_
 
   base::WeakPtrFactory<C2CReadReceiptCache> weak_factory_{this};
 };

@@ -178,6 +178,16 @@ TEST_F(ConversationReadStateTest, ReadReportsLowerUnreadToZeroAndMoveTheReadPosi
   EXPECT_TRUE(Eventually("group_group1", [](const im::Conversation& c) {
     return c.unread_message_count == 0 && c.group_read_sequence == 3;
   }));
+
+  // The server keeps what was read: the next login shows the same.
+  Logout();
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  auto bob = Get("c2c_bob");
+  EXPECT_EQ(bob->unread_message_count, 0u);
+  EXPECT_EQ(bob->c2c_read_timestamp, now_ - 99);
+  auto group1 = Get("group_group1");
+  EXPECT_EQ(group1->unread_message_count, 0u);
+  EXPECT_EQ(group1->group_read_sequence, 3u);
 }
 
 TEST_F(ConversationReadStateTest, PositionsReadOnAnotherDeviceReachThisOne) {

@@ -284,7 +284,9 @@ void ConversationManager::OnConversationUnreadChanged() { unread_info_->OnConver
 void ConversationManager::OnSynchronizeConversationList(
     const std::vector<std::shared_ptr<im::Conversation>>& conversations) {
   for (const auto& conversation : conversations) {
-    if (conversation && conversation->conversation_type == 1) read_receipt_cache_->UpdateConversationList({conversation});
+    if (conversation && conversation->conversation_type == 1) {
+      read_receipt_cache_->UpdateConversationList({conversation});
+    }
   }
 }
 

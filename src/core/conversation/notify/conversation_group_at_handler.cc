@@ -185,7 +185,9 @@ void ConversationGroupAtHandler::RemoveGroupAtInfo(const std::shared_ptr<im::Con
                                                    const std::set<uint64_t>& sequences) {
   auto& mentions = conversation->group_at_info_list;
   mentions.erase(std::remove_if(mentions.begin(), mentions.end(),
-                                [&](const im::GroupAtInfo& at) { return sequences.count(at.at_message_sequence) != 0; }),
+                                [&](const im::GroupAtInfo& at) {
+                                  return sequences.count(at.at_message_sequence) != 0;
+                                }),
                  mentions.end());
   StoreGroupAtInfo(*conversation);
   if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});

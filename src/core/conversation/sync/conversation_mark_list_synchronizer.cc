@@ -213,7 +213,9 @@ void ConversationMarkListSynchronizer::OnGetLocalConversationList(uint64_t run, 
     conversation->mark_value = item.mark;
     // The column holds 1024 bytes; a longer text is left out rather than
     // cut, as for the stored conversations above.
-    if (item.custom_data.size() <= ConversationStorage::kMaxCustomDataSize) conversation->custom_data = item.custom_data;
+    if (item.custom_data.size() <= ConversationStorage::kMaxCustomDataSize) {
+      conversation->custom_data = item.custom_data;
+    }
     conversation->conversation_group_ids = item.conversation_group_ids;
     added.push_back(conversation);
   }

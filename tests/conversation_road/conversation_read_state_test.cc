@@ -324,5 +324,28 @@ TEST_F(ConversationReadStateTest, MentionsMergeAndGoOnlyOnceTheServerRemovedThem
   }));
 }
 
+TEST_F(ConversationReadStateTest, EveryLoginListensOnceAndALogoutStopsListening) {
+  const int32_t events[] = {10003, 10007, 10008, 10013, 10017, 10030};
+  auto counts = [&] {
+    std::vector<size_t> out;
+    OnLogicThread([&] {
+      for (int32_t event : events) out.push_back(NotifyCenter::GetInstance()->ObserverCount(event));
+    });
+    return out;
+  };
+  messages_->store().AddC2CMessage(C2CText("alice", "carol", now_ - 50, "mine"));
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  const std::vector<size_t> first = counts();
+  Logout();
+  const std::vector<size_t> out = counts();
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_LT(out[i], first[i]) << "event " << events[i];
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  EXPECT_EQ(counts(), first) << "a second login of the same user adds no second listener";
+
+  // And the receipt of the new session is handled as before.
+  pushes_->PushNotify("alice", ReadStateService::ReceiptNotify(TinyId("alice"), TinyId("carol"), now_ - 40, 9));
+  EXPECT_TRUE(Eventually("c2c_carol", [&](const im::Conversation& c) { return c.c2c_receipt_timestamp == now_ - 40; }));
+}
+
 }  // namespace
 }  // namespace conversation_road

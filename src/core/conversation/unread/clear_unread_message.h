@@ -13,8 +13,9 @@
 // Logic thread only; each step is bound to a weak reference and owns the
 // request (ClearUnreadRequest). A request still under way at Uninit (a
 // logout) is answered 7009 when its next step comes and changes nothing
-// more, so that nothing of one user reaches the next user's list. Owned by ConversationManager; its
-// collaborators are weak references handed over at Init.
+// more, so that nothing of one user reaches the next user's list. Owned by
+// ConversationManager; its collaborators are weak references handed over
+// at Init.
 #ifndef NEROVA_CORE_CONVERSATION_UNREAD_CLEAR_UNREAD_MESSAGE_H_
 #define NEROVA_CORE_CONVERSATION_UNREAD_CLEAR_UNREAD_MESSAGE_H_
 

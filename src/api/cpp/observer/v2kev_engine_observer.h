@@ -155,8 +155,8 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void RemoveFrom(ListenerSetOf<T>& set, T* listener);
   // Posts a closure that calls |call| on every live listener of the
   // snapshot of |set| taken when the closure runs.
-  template <typename T>
-  void PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, std::function<void(T*)> call);
+  template <typename T, typename Call>
+  void PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, Call call);
 
   // Posts a closure that calls |call| on every live SDK listener of the
   // snapshot taken when the closure runs.
@@ -195,8 +195,8 @@ void V2KEVEngineObserver::RemoveFrom(ListenerSetOf<T>& set, T* listener) {
   set.erase(listener);
 }
 
-template <typename T>
-void V2KEVEngineObserver::PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, std::function<void(T*)> call) {
+template <typename T, typename Call>
+void V2KEVEngineObserver::PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, Call call) {
   platform::MainQueuePoster::GetInstance()->PostTask([this, set, call = std::move(call)]() {
     // The snapshot lets a handler add or remove listeners, itself included,
     // while the walk goes on over the copy.

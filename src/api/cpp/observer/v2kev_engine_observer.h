@@ -1,9 +1,9 @@
 // V2KEVEngineObserver: turns the engine's events into listener calls on the
 // main queue. It keeps the app's SDK, group, simple and advanced message
-// listeners and its log listener; each
-// event is converted once on the engine's thread, posted as one closure, and
-// the closure snapshots the listener set when it runs, then calls each
-// listener that is still alive, in ascending address order.
+// listeners and its log listener; each event is converted once on the
+// engine's thread, posted as one closure, and the closure snapshots the
+// listener set when it runs, then calls each listener that is still alive, in
+// ascending address order.
 //
 // Listeners are kept with the identity captured when they were added, so an
 // object later built at a freed listener's address is never called for it.
@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "api/cpp/callback/main_queue_delivery.h"
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/engine/observer/im_group_observer.h"
 #include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_relationship_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
-#include "api/cpp/callback/main_queue_delivery.h"
 #include "nerova/V2KEVListener.h"
 #include "platform/system/main_queue_poster.h"
 
@@ -173,12 +173,12 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void DispatchNewMessage(const im::Message& message);
 
   std::mutex mutex_;
-  ListenerSet sdk_listeners_;                  // guarded by mutex_
+  ListenerSet sdk_listeners_;                                       // guarded by mutex_
   ListenerSetOf<V2KEVGroupListener> group_listeners_;               // guarded by mutex_
   ListenerSetOf<V2KEVSimpleMsgListener> simple_msg_listeners_;      // guarded by mutex_
   ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_
-  V2KEVLogListener* log_listener_ = nullptr;   // guarded by mutex_
-  uint64_t log_listener_token_ = 0;            // guarded by mutex_
+  V2KEVLogListener* log_listener_ = nullptr;                        // guarded by mutex_
+  uint64_t log_listener_token_ = 0;                                 // guarded by mutex_
 };
 
 template <typename T>

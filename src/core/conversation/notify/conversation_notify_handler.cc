@@ -54,12 +54,15 @@ void ConversationNotifyHandler::Init(std::weak_ptr<ConversationCache> cache,
                            base::BindRepeating(&ConversationNotifyHandler::OnUpdateLastMessageStatus, weak));
   notify_center_->Register(kServerConfigUpdatedEvent, this,
                            base::BindRepeating(&ConversationNotifyHandler::UpdateServerConfig, weak));
+  RegisterSystemNotifyEvents();
 }
 
 void ConversationNotifyHandler::Uninit() {
   if (!listening_) return;
   listening_ = false;
-  for (int32_t event : {kConversationMessageEvent, kMessageStatusEvent, kServerConfigUpdatedEvent}) {
+  for (int32_t event : {kConversationMessageEvent, kMessageStatusEvent, kServerConfigUpdatedEvent, kNotifyMessageEvent,
+                        kTopicLastMessageEvent, kGroupRevokeTimeEvent, kGroupReceiveOptionEvent,
+                        kUserReceiveOptionEvent}) {
     notify_center_->Unregister(event, this);
   }
 }

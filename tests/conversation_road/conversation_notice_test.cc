@@ -1,0 +1,231 @@
+// The server's conversation notices (delete, pin, unpin, marks and custom
+// data) written by hand and pushed to the device, the groups' revoke times,
+// and receive options leaving muted conversations out of the unread totals
+// across logins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/conversation/cache/conversation_cache.h"
+#include "core/conversation/store/conversation_storage.h"
+#include "core/conversation/unread/conversation_unread_info.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+#include "tests/conversation_road/conversation_notice_fixture.h"
+
+namespace conversation_road {
+namespace {
+
+namespace h = hand;
+
+bool Contains(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+class ConversationSystemNoticeTest : public ConversationNoticeTest {
+ protected:
+  void SetUp() override {
+    ConversationNoticeTest::SetUp();
+    messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100, "one"));
+    messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 99, "two"));
+    messages_->store().AddC2CMessage(C2CText("carol", "alice", now_ - 90, "three"));
+    messages_->store().AddC2CMessage(C2CText("dave", "alice", now_ - 80, "four"));
+    contacts_->JoinGroup("alice", "group1", "Public");
+    for (int i = 0; i < 3; ++i) messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 70 + i, "g"));
+    ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  }
+
+  // The stored rows of |keys| (rows kept for marks alone included).
+  std::map<std::string, std::shared_ptr<im::Conversation>> Rows(const std::vector<im::ConversationKey>& keys) {
+    std::map<std::string, std::shared_ptr<im::Conversation>> rows;
+    std::atomic<bool> done{false};
+    OnLogicThread([&] {
+      manager_->storage()->GetConversationList(
+          keys, base::BindOnce(
+                    [](std::map<std::string, std::shared_ptr<im::Conversation>>* out, std::atomic<bool>* done,
+                       int32_t, const std::string&, ConversationStorage::ConversationList list) {
+                      for (auto& conversation : list) out->emplace(conversation->GetConversationKey().ToString(), conversation);
+                      *done = true;
+                      Waiters().Changed();
+                    },
+                    &rows, &done));
+    });
+    EXPECT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
+    return rows;
+  }
+
+  std::vector<std::string> Keys() {
+    std::vector<std::string> keys;
+    for (const auto& conversation : ListAll()) keys.push_back(conversation->GetConversationKey().ToString());
+    return keys;
+  }
+
+  // Totals of |filters| counted by one recount run by hand; a question
+  // answered from the counts of before would arrive before the recount.
+  std::vector<uint64_t> Totals(const std::vector<im::ConversationListFilter>& filters) {
+    std::vector<uint64_t> counts(filters.size(), ~uint64_t{0});
+    std::atomic<size_t> answered{0};
+    OnLogicThread([&] {
+      for (size_t i = 0; i < filters.size(); ++i) {
+        manager_->GetUnreadMessageCount(
+            filters[i], base::BindOnce(
+                            [](uint64_t* out, std::atomic<size_t>* answered, int32_t, const std::string&,
+                               const im::ConversationListFilter&, uint64_t count) {
+                              *out = count;
+                              ++*answered;
+                              Waiters().Changed();
+                            },
+                            &counts[i], &answered));
+      }
+      EXPECT_EQ(answered.load(), 0u) << "answered from counts made before the change";
+      manager_->unread_info()->FireRecountForTesting();
+    });
+    EXPECT_TRUE(Waiters().WaitUntil([&] { return answered.load() == filters.size(); }));
+    return counts;
+  }
+
+  static im::ConversationListFilter OfType(int32_t type) {
+    im::ConversationListFilter filter;
+    filter.conversation_type = type;
+    return filter;
+  }
+};
+
+TEST_F(ConversationSystemNoticeTest, PinAndUnpinNotices) {
+  // Kind 2: bob (local) and erin (no row yet).
+  PushNotice("alice", h::Num(1, 2) + h::Len(3, h::Len(1, h::C2CItem(TinyID("bob"))) +
+                                                   h::Len(1, h::C2CItem(TinyID("erin")))));
+  ASSERT_TRUE(Waiters().WaitUntil(
+      [&] { return Contains(app_->changed_keys(), "c2c_bob") && Contains(app_->new_keys(), "c2c_erin"); }));
+  std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+  ASSERT_GE(list.size(), 2u);
+  std::set<std::string> pinned;
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(list[i]->IsPlaceHead());
+    pinned.insert(list[i]->GetConversationKey().ToString());
+  }
+  EXPECT_EQ(pinned, (std::set<std::string>{"c2c_bob", "c2c_erin"}));
+
+  // Kind 3: bob unpinned takes a fresh active time and heads the unpinned
+  // conversations; frank has no row, so his unpin is only logged.
+  const size_t changes = app_->changed_keys().size();
+  PushNotice("alice", h::Num(1, 3) + h::Len(3, h::Len(1, h::C2CItem(TinyID("bob"))) +
+                                                   h::Len(1, h::C2CItem(TinyID("frank")))));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->changed_keys().size() > changes; }));
+  list = ListAll();
+  ASSERT_GE(list.size(), 2u);
+  EXPECT_EQ(list[0]->GetConversationKey().ToString(), "c2c_erin");
+  EXPECT_EQ(list[1]->GetConversationKey().ToString(), "c2c_bob");
+  EXPECT_FALSE(list[1]->IsPlaceHead());
+  EXPECT_TRUE(Rows({{1, "frank"}}).empty());
+  // The whole word is stored: the pin bit is gone from bob's row too.
+  EXPECT_FALSE(Rows({{1, "bob"}}).at("c2c_bob")->IsPlaceHead());
+}
+
+TEST_F(ConversationSystemNoticeTest, MarkNoticesBoundCustomDataForEveryConversation) {
+  auto entry = [&](const std::string& item, uint64_t flags, uint64_t mark, const std::string& data) {
+    return h::Len(1, h::Cat({h::Len(1, item), h::Num(2, flags), h::Num(3, mark), h::Len(4, data)}));
+  };
+  const std::string too_long(ConversationStorage::kMaxCustomDataSize + 1, 'x');
+  PushNotice("alice", h::Num(1, 4) + h::Len(4, h::Cat({
+                                                   entry(h::C2CItem(TinyID("bob")), 3, 5, too_long),
+                                                   entry(h::C2CItem(TinyID("carol")), 2, 9, "c"),
+                                                   entry(h::C2CItem(TinyID("frank")), 1, 4, too_long),
+                                                   entry(h::GroupItem("group-none"), 1, 0, ""),
+                                               })));
+  ASSERT_TRUE(Waiters().WaitUntil(
+      [&] { return Contains(app_->changed_keys(), "c2c_bob") && Contains(app_->changed_keys(), "c2c_carol"); }));
+
+  auto rows = Rows({{1, "bob"}, {1, "carol"}, {1, "frank"}, {2, "group-none"}});
+  // bob: the mark changes, the oversized custom data does not.
+  EXPECT_EQ(rows.at("c2c_bob")->mark_value, 5u);
+  EXPECT_EQ(rows.at("c2c_bob")->custom_data, "");
+  // carol: flags 2 take the custom data only.
+  EXPECT_EQ(rows.at("c2c_carol")->mark_value, 0u);
+  EXPECT_EQ(rows.at("c2c_carol")->custom_data, "c");
+  // frank has no conversation: a row keeps his mark, and the custom data is
+  // bounded for him too.
+  ASSERT_EQ(rows.count("c2c_frank"), 1u);
+  EXPECT_EQ(rows.at("c2c_frank")->mark_value, 4u);
+  EXPECT_EQ(rows.at("c2c_frank")->custom_data, "");
+  EXPECT_FALSE(rows.at("c2c_frank")->IsLocalExist());
+  // The memory copy holds the same bounded values as the row.
+  OnLogicThread([&] {
+    for (const auto& [key, cached] : manager_->cache()->GetCachedConversationList({{1, "frank"}})) {
+      EXPECT_EQ(cached->custom_data, "");
+      EXPECT_EQ(cached->mark_value, 4u);
+    }
+  });
+  // A row that would hold nothing is not written (it would list a
+  // conversation that was never active).
+  EXPECT_EQ(rows.count("group_group-none"), 0u);
+  EXPECT_FALSE(Contains(Keys(), "c2c_frank"));
+  EXPECT_FALSE(Contains(Keys(), "group_group-none"));
+}
+
+TEST_F(ConversationSystemNoticeTest, DeleteNoticeAndRevokeTimes) {
+  OnLogicThread([&] {
+    NotifyCenter::GetInstance()->Post(10009, std::map<std::string, uint64_t>{{"group1", 777}});
+  });
+  EXPECT_EQ(Rows({{2, "group1"}}).at("group_group1")->group_revoke_timestamp, 777u);
+
+  PushNotice("alice", h::Num(1, 1) + h::Len(2, h::Len(1, h::C2CItem(TinyID("carol"))) +
+                                                   h::Len(1, h::GroupItem("group1"))));
+  ASSERT_TRUE(Waiters().WaitUntil([&] {
+    return Contains(app_->deleted_keys(), "c2c_carol") && Contains(app_->deleted_keys(), "group_group1");
+  }));
+  EXPECT_FALSE(Contains(Keys(), "c2c_carol"));
+  EXPECT_FALSE(Contains(Keys(), "group_group1"));
+  EXPECT_TRUE(Rows({{1, "carol"}, {2, "group1"}}).empty());
+}
+
+TEST_F(ConversationSystemNoticeTest, MutedConversationsLeaveTheTotalsAcrossLogins) {
+  const std::vector<im::ConversationListFilter> filters = {OfType(1), OfType(2), im::ConversationListFilter()};
+  const std::vector<uint64_t> all = Totals(filters);
+  ASSERT_EQ(all[2], all[0] + all[1]);
+  ASSERT_GT(all[0], 0u);
+  ASSERT_EQ(all[1], 3u);
+
+  // bob receives without offline push (3), group1 not at all (2).
+  OnLogicThread([&] {
+    NotifyCenter::GetInstance()->Post(10020, std::map<std::string, uint32_t>{{"bob", 3}});
+    NotifyCenter::GetInstance()->Post(10018, std::string("group1"), uint32_t{2});
+  });
+  const uint64_t bob = 2;
+  EXPECT_EQ(Totals(filters), (std::vector<uint64_t>{all[0] - bob, 0, all[0] - bob}));
+  for (const auto& conversation : ListAll()) {
+    if (conversation->GetConversationKey().ToString() == "c2c_bob") EXPECT_EQ(conversation->c2c_receive_message_option, 3);
+    if (conversation->GetConversationKey().ToString() == "group_group1") {
+      EXPECT_EQ(conversation->group_receive_message_option, 2);
+    }
+  }
+
+  // Auto receive (1) brings the group back.
+  OnLogicThread([&] { NotifyCenter::GetInstance()->Post(10018, std::string("group1"), uint32_t{1}); });
+  EXPECT_EQ(Totals(filters), (std::vector<uint64_t>{all[0] - bob, 3, all[0] - bob + 3}));
+
+  // Stored: the next login leaves bob out before anyone reports options.
+  Logout();
+  Login("alice");
+  auto excluded_users = [&] {
+    std::set<std::string> users;
+    OnLogicThread([&] { users = manager_->unread_info()->excluded_c2c_user_ids(); });
+    return users;
+  };
+  EXPECT_TRUE(Eventually([&] { return excluded_users() == std::set<std::string>{"bob"}; }));
+
+  // The owner of the options reports the whole set: it replaces the copy,
+  // and the next login reads the replacement.
+  OnLogicThread([&] { NotifyCenter::GetInstance()->Post(10026, std::set<std::string>{"carol"}); });
+  Logout();
+  Login("alice");
+  EXPECT_TRUE(Eventually([&] { return excluded_users() == std::set<std::string>{"carol"}; }));
+}
+
+}  // namespace
+}  // namespace conversation_road

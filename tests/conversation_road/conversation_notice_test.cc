@@ -168,6 +168,28 @@ TEST_F(ConversationSystemNoticeTest, MarkNoticesBoundCustomDataForEveryConversat
   EXPECT_FALSE(Contains(Keys(), "group_group-none"));
 }
 
+TEST_F(ConversationSystemNoticeTest, CustomDataFromTheListSynchronisationIsBounded) {
+  const std::string too_long(ConversationStorage::kMaxCustomDataSize + 1, 'x');
+  const std::string fits(ConversationStorage::kMaxCustomDataSize, 'y');
+  contacts_->SetMarkData("alice", 1, "bob", 3, too_long, {});
+  contacts_->SetMarkData("alice", 1, "carol", 0, fits, {});
+  contacts_->SetMarkData("alice", 1, "erin", 6, too_long, {});
+  Logout();
+  Login("alice");
+  std::map<std::string, const im::Conversation*> listed;
+  std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+  for (const auto& conversation : list) listed[conversation->GetConversationKey().ToString()] = conversation.get();
+  ASSERT_EQ(listed.count("c2c_bob"), 1u);
+  EXPECT_EQ(listed["c2c_bob"]->mark_value, 3u);
+  EXPECT_EQ(listed["c2c_bob"]->custom_data, "");
+  EXPECT_EQ(listed["c2c_carol"]->custom_data, fits);
+  // erin's conversation is new to the device; it too takes no oversized
+  // data, in memory or in its row.
+  ASSERT_EQ(listed.count("c2c_erin"), 1u);
+  EXPECT_EQ(listed["c2c_erin"]->custom_data, "");
+  EXPECT_EQ(Rows({{1, "erin"}}).at("c2c_erin")->custom_data, "");
+}
+
 TEST_F(ConversationSystemNoticeTest, DeleteNoticeAndRevokeTimes) {
   OnLogicThread([&] {
     NotifyCenter::GetInstance()->Post(10009, std::map<std::string, uint64_t>{{"group1", 777}});

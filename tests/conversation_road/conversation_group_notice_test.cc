@@ -166,6 +166,31 @@ TEST_F(ConversationGroupNoticeTest, RenameFollowsTheServerAndReachesTheMembers) 
   EXPECT_EQ(GroupsOf("c2c_bob"), (std::set<std::string>{"home"}));
 }
 
+TEST_F(ConversationGroupNoticeTest, AnUnreadSubscriptionFollowsItsGroupToTheNewName) {
+  OperationAnswer created =
+      RunOperation([&](auto done) { manager_->CreateConversationGroup("work", {{1, "bob"}}, std::move(done)); });
+  ASSERT_EQ(created.code, 0);
+  im::ConversationListFilter filter;
+  filter.conversation_group_name = "work";
+  OnLogicThread([&] { manager_->SubscribeUnreadMessageCount(filter); });
+  OperationAnswer renamed =
+      RunResult([&](ResultCallback done) { manager_->RenameConversationGroup("work", "home", std::move(done)); });
+  ASSERT_EQ(renamed.code, 0);
+
+  // A new message from bob changes the group's total, reported under the
+  // group's new name.
+  pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 5, "news"));
+  ASSERT_TRUE(Waiters().WaitUntil([&] {
+    for (const auto& event : recorder_->group_events()) {
+      if (event.rfind("total ", 0) == 0) return true;
+    }
+    return false;
+  }));
+  for (const auto& event : recorder_->group_events()) {
+    if (event.rfind("total ", 0) == 0) EXPECT_EQ(event.rfind("total home ", 0), 0u) << event;
+  }
+}
+
 TEST_F(ConversationGroupNoticeTest, GroupNoticesApplyAndReachTheObserver) {
   const uint64_t id = 700;
   // Kind 5: "friends" created with bob (local) and erin (no row).

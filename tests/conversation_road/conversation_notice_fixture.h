@@ -33,6 +33,13 @@ class NoticeRecorder : public ConversationRecorder {
     Record("removed " + name + Keys(list));
   }
   void OnExperimentalNotify(const std::string& data) override { Record("order " + data); }
+  // Totals of filters that name a conversation group: "total <name> <count>".
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override {
+    if (filter != nullptr && !filter->conversation_group_name.empty()) {
+      Record("total " + filter->conversation_group_name + " " + std::to_string(count));
+    }
+    ConversationRecorder::OnTotalUnreadMessageCountChanged(filter, count);
+  }
 
   std::vector<std::string> group_events() const {
     std::lock_guard<std::mutex> lock(mutex_);

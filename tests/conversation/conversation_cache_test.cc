@@ -68,6 +68,27 @@ TEST_F(CacheTest, WaitingTasksTakeTheConversationsOfTheTaskAheadOfThem) {
   EXPECT_EQ(cache_.size(), 1u);
 }
 
+TEST_F(CacheTest, AWaitingTaskAnsweredFromTheCacheAloneEndsCleanly) {
+  List stored;
+  for (int i = 0; i < 40; ++i) stored.push_back(C2C("bob" + std::to_string(i), 5 + i));
+  storage_->InsertConversationList(stored, true);
+  Drain();
+  cache_.UpdateConversationList({C2C("carol", 100)});
+  // Each first read goes to the storage; each second waits behind it and is
+  // then answered from the cache alone, leaving the queue while its own
+  // step still runs. Forty rounds walk the queue across its storage blocks,
+  // so one of them frees the block the waiting task sat in.
+  for (int i = 0; i < 40; ++i) {
+    Loaded first, second;
+    cache_.GetConversationList({{1, "bob" + std::to_string(i)}}, Capture(&first));
+    cache_.GetConversationList({{1, "carol"}}, Capture(&second));
+    ASSERT_TRUE(env_.RunUntil([&] { return first.done && second.done; }));
+    ASSERT_EQ(second.list.size(), 1u);
+    EXPECT_EQ(second.list[0]->GetConversationKey().conversation_id, "carol");
+  }
+  env_.RunUntilIdle();
+}
+
 TEST_F(CacheTest, PassingTheCapacityKeepsTheMostRecentlyUsedHalf) {
   cache_.set_capacity_for_testing(4);
   cache_.UpdateConversationList({C2C("a", 1), C2C("b", 2), C2C("c", 3), C2C("d", 4)});

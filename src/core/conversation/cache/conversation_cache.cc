@@ -212,7 +212,10 @@ void ConversationCache::RunNextTask() {
     running_ = false;
     return;
   }
-  GetConversationListFromCache(queue_.front());
+  // A copy: the task leaves the queue when it completes, which may happen
+  // before the steps that still refer to it return.
+  TaskPtr task = queue_.front();
+  GetConversationListFromCache(task);
 }
 
 void ConversationCache::ShrinkCache() {

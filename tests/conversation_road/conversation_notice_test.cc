@@ -190,6 +190,35 @@ TEST_F(ConversationSystemNoticeTest, CustomDataFromTheListSynchronisationIsBound
   EXPECT_EQ(Rows({{1, "erin"}}).at("c2c_erin")->custom_data, "");
 }
 
+TEST_F(ConversationSystemNoticeTest, AFloodOfMessagesBeyondTheCacheQueueLeavesTheRowWhole) {
+  PushNotice("alice", h::Num(1, 4) + h::Len(4, h::Len(1, h::Cat({h::Len(1, h::C2CItem(TinyID("bob"))),
+                                                                  h::Num(2, 1), h::Num(3, 5)}))));
+  ASSERT_TRUE(Eventually([&] { return Rows({{1, "bob"}}).at("c2c_bob")->mark_value == 5; }));
+
+  // More announcements in one turn than the cache queues: the ones it
+  // refuses are dropped rather than stored as a conversation without a row.
+  const size_t flood = ConversationCache::kMaxQueuedTasks + 10;
+  OnLogicThread([&] {
+    for (size_t n = 0; n < flood; ++n) {
+      auto message = std::make_shared<im::Message>();
+      message->message_type = 1;
+      message->is_message_sender = false;
+      message->message_status = 2;
+      message->sender_user_id = "bob";
+      message->receiver_user_id = "alice";
+      message->server_time = message->client_time = now_ + 10 + n;
+      message->random = n + 1;
+      NotifyCenter::GetInstance()->Post(10004, im::ConversationKey(1, "bob"), uint32_t{4}, message);
+    }
+  });
+  ASSERT_TRUE(Eventually([&] {
+    auto row = Rows({{1, "bob"}}).at("c2c_bob");
+    return row->last_message_key.server_time >= now_ + 10;
+  }));
+  EXPECT_EQ(Rows({{1, "bob"}}).at("c2c_bob")->mark_value, 5u);
+  EXPECT_TRUE(Rows({{1, "bob"}}).at("c2c_bob")->IsLocalExist());
+}
+
 TEST_F(ConversationSystemNoticeTest, DeleteNoticeAndRevokeTimes) {
   OnLogicThread([&] {
     NotifyCenter::GetInstance()->Post(10009, std::map<std::string, uint64_t>{{"group1", 777}});

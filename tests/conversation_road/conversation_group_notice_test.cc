@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,6 +190,33 @@ TEST_F(ConversationGroupNoticeTest, AnUnreadSubscriptionFollowsItsGroupToTheNewN
   for (const auto& event : recorder_->group_events()) {
     if (event.rfind("total ", 0) == 0) EXPECT_EQ(event.rfind("total home ", 0), 0u) << event;
   }
+}
+
+TEST_F(ConversationGroupNoticeTest, TheSynchronisedGroupListRenamesAndDropsGroups) {
+  OperationAnswer work =
+      RunOperation([&](auto done) { manager_->CreateConversationGroup("work", {{1, "bob"}}, std::move(done)); });
+  OperationAnswer old =
+      RunOperation([&](auto done) { manager_->CreateConversationGroup("old", {}, std::move(done)); });
+  ASSERT_EQ(work.code, 0);
+  ASSERT_EQ(old.code, 0);
+  std::map<uint64_t, std::string> groups = contacts_->Groups("alice");
+  ASSERT_EQ(groups.size(), 2u);
+  // Elsewhere "work" became "office" and "old" was deleted; the next
+  // login's list synchronisation brings the server's list.
+  uint64_t work_id = 0;
+  for (const auto& [id, name] : groups) {
+    if (name == "work") work_id = id;
+  }
+  // A first synchronisation takes bob's own change, so the next one brings
+  // the group list alone.
+  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->SynchronizeConversationList(std::move(done)); }).code, 0);
+  contacts_->SetConversationGroups("alice", {{work_id, "office"}});
+  ASSERT_EQ(GroupsOf("c2c_bob"), (std::set<std::string>{"work"}));  // cached under the old name
+  OperationAnswer synchronized =
+      RunResult([&](ResultCallback done) { manager_->SynchronizeConversationList(std::move(done)); });
+  ASSERT_EQ(synchronized.code, 0);
+  EXPECT_EQ(GroupNames(), (std::vector<std::string>{"office"}));
+  EXPECT_TRUE(Eventually([&] { return GroupsOf("c2c_bob") == std::set<std::string>{"office"}; }));
 }
 
 TEST_F(ConversationGroupNoticeTest, GroupNoticesApplyAndReachTheObserver) {

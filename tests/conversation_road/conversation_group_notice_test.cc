@@ -14,6 +14,7 @@
 #include "core/model/conversation_change/conversation_system_element.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "testing/server/pb_wire_reader.h"
 #include "tests/conversation_road/conversation_notice_fixture.h"
 
 namespace conversation_road {
@@ -217,6 +218,39 @@ TEST_F(ConversationGroupNoticeTest, TheSynchronisedGroupListRenamesAndDropsGroup
   ASSERT_EQ(synchronized.code, 0);
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"office"}));
   EXPECT_TRUE(Eventually([&] { return GroupsOf("c2c_bob") == std::set<std::string>{"office"}; }));
+}
+
+TEST_F(ConversationGroupNoticeTest, TheServiceListsMarksCustomDataAndGroupsPageByPage) {
+  contacts_->SetPageSize(2);
+  contacts_->SetMarkData("alice", 1, "bob", 1, "a", {7});
+  contacts_->SetMarkData("alice", 1, "carol", 0, "b", {});
+  contacts_->SetMarkData("alice", 2, "g1", 3, "", {7, 9});
+  const std::string bob = h::Cat({h::Num(1, 1), h::Num(2, TinyID("bob")), h::Num(4, 1), h::Len(5, "a"), h::Num(6, 7)});
+  const std::string carol = h::Cat({h::Num(1, 1), h::Num(2, TinyID("carol")), h::Num(4, 0), h::Len(5, "b")});
+  const std::string g1 = h::Cat({h::Num(1, 2), h::Len(3, "g1"), h::Num(4, 3), h::Len(5, ""), h::Num(6, 7), h::Num(6, 9)});
+
+  // Request {1 own tiny ID, 2 time stamp, 3 cursor}; answer {1 items,
+  // 2 last page, 3 time stamp (last page only), 4 next cursor}.
+  EXPECT_EQ(contacts_->AnswerGetContactGroup("alice", h::Cat({h::Num(1, self_), h::Num(2, 0), h::Num(3, 0)})),
+            h::Cat({h::Num(1001, 0), h::Len(1, bob), h::Len(1, carol), h::Num(2, 0), h::Num(4, 2)}));
+  const std::string last =
+      contacts_->AnswerGetContactGroup("alice", h::Cat({h::Num(1, self_), h::Num(2, 0), h::Num(3, 2)}));
+  nerova::testing::PbWireReader reader;
+  ASSERT_TRUE(reader.Parse(last));
+  const uint64_t stamp = reader.Number(3);
+  ASSERT_GT(stamp, 0u);
+  EXPECT_EQ(last, h::Cat({h::Num(1001, 0), h::Len(1, g1), h::Num(2, 1), h::Num(3, stamp), h::Num(4, 3)}));
+
+  // From that time stamp only later changes come.
+  EXPECT_EQ(contacts_->AnswerGetContactGroup("alice", h::Cat({h::Num(1, self_), h::Num(2, stamp), h::Num(3, 0)})),
+            h::Cat({h::Num(1001, 0), h::Num(2, 1), h::Num(3, stamp), h::Num(4, 0)}));
+  contacts_->SetMarkData("alice", 1, "carol", 2, "b", {});
+  const std::string changed = h::Cat({h::Num(1, 1), h::Num(2, TinyID("carol")), h::Num(4, 2), h::Len(5, "b")});
+  const std::string again =
+      contacts_->AnswerGetContactGroup("alice", h::Cat({h::Num(1, self_), h::Num(2, stamp), h::Num(3, 0)}));
+  ASSERT_TRUE(reader.Parse(again));
+  EXPECT_EQ(again, h::Cat({h::Num(1001, 0), h::Len(1, changed), h::Num(2, 1), h::Num(3, reader.Number(3)),
+                           h::Num(4, 1)}));
 }
 
 TEST_F(ConversationGroupNoticeTest, GroupNoticesApplyAndReachTheObserver) {

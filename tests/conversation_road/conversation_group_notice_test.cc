@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversation/store/conversation_storage.h"
 #include "core/model/conversation_change/conversation_system_element.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
@@ -251,6 +252,62 @@ TEST_F(ConversationGroupNoticeTest, TheServiceListsMarksCustomDataAndGroupsPageB
   ASSERT_TRUE(reader.Parse(again));
   EXPECT_EQ(again, h::Cat({h::Num(1001, 0), h::Len(1, changed), h::Num(2, 1), h::Num(3, reader.Number(3)),
                            h::Num(4, 1)}));
+}
+
+TEST_F(ConversationGroupNoticeTest, RenameAndDeleteReachEveryMemberBeyondOnePage) {
+  constexpr int kMembers = 250;  // more than the 100 of one operation page
+  const uint64_t id = 4242;
+  contacts_->SetConversationGroups("alice", {{id, "big"}});
+  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->SynchronizeConversationList(std::move(done)); }).code, 0);
+  ASSERT_EQ(GroupNames(), (std::vector<std::string>{"big"}));
+  std::atomic<bool> stored{false};
+  OnLogicThread([&] {
+    std::vector<std::shared_ptr<im::Conversation>> rows;
+    for (int i = 0; i < kMembers; ++i) {
+      auto conversation = std::make_shared<im::Conversation>();
+      conversation->conversation_type = 2;
+      conversation->group_id = "member" + std::to_string(i);
+      conversation->SetActiveTime(manager_->storage()->GetNextActiveTime());
+      conversation->conversation_group_ids = {id};
+      rows.push_back(std::move(conversation));
+    }
+    manager_->storage()->InsertConversationList(rows, true);
+    manager_->storage()->GetPinConversationList(base::BindOnce(
+        [](std::atomic<bool>* stored, int32_t, const std::string&, ConversationStorage::ConversationList) {
+          *stored = true;
+          Waiters().Changed();
+        },
+        &stored));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return stored.load(); }));
+  auto members = [&](const std::string& name) {
+    int count = 0;
+    for (const auto& conversation : ListAll()) count += conversation->conversation_group_names.count(name);
+    return count;
+  };
+  ASSERT_EQ(members("big"), kMembers);
+
+  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->RenameConversationGroup("big", "huge", std::move(done)); })
+                .code,
+            0);
+  EXPECT_TRUE(Eventually([&] { return members("huge") == kMembers; }));
+
+  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->DeleteConversationGroup("huge", std::move(done)); }).code,
+            0);
+  EXPECT_TRUE(Eventually([&] { return members("huge") == 0; }));
+  // The rows too: none still names the group.
+  std::atomic<int> left{-1};
+  OnLogicThread([&] {
+    manager_->storage()->GetConversationListByGroupID(
+        id, base::BindOnce(
+                [](std::atomic<int>* left, int32_t, const std::string&, ConversationStorage::ConversationList list) {
+                  *left = static_cast<int>(list.size());
+                  Waiters().Changed();
+                },
+                &left));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return left.load() != -1; }));
+  EXPECT_EQ(left.load(), 0);
 }
 
 TEST_F(ConversationGroupNoticeTest, GroupNoticesApplyAndReachTheObserver) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/conversation/store/conversation_storage.h"
+#include "core/engine/util/module_util.h"
 #include "core/model/conversation_change/conversation_system_element.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
@@ -130,6 +131,29 @@ TEST_F(ConversationGroupNoticeTest, EveryGroupCommandSendsItsDocumentedBody) {
       RunResult([&](ResultCallback done) { manager_->DeleteConversationGroup("home", std::move(done)); });
   ASSERT_EQ(deleted.code, 0);
   EXPECT_EQ(LastBody(RecentContactService::kDeleteGroupCommand), h::Num(1, self_) + h::Len(2, "home"));
+}
+
+TEST_F(ConversationGroupNoticeTest, OrderDataWithoutAConnection) {
+  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->SetConversationGroupOrderData("a,b", std::move(done)); })
+                .code,
+            0);
+  service_->SetResetOnAccept(true);
+  service_->ResetConnections();
+  auto connected = [&] {
+    bool on = true;
+    OnLogicThread([&] { on = IsNetworkConnected(); });
+    return on;
+  };
+  ASSERT_TRUE(Eventually([&] { return !connected(); }));
+
+  OperationAnswer set =
+      RunResult([&](ResultCallback done) { manager_->SetConversationGroupOrderData("b,a", std::move(done)); });
+  EXPECT_EQ(set.code, 9508);
+  EXPECT_EQ(set.message, "network is disconnected");
+  // Read from the local copy of the last success.
+  EXPECT_EQ(GetOrderData(), (std::pair<int32_t, std::string>{0, "a,b"}));
+  EXPECT_EQ(contacts_->requests(RecentContactService::kSetOrderDataCommand).size(), 1u);
+  service_->SetResetOnAccept(false);
 }
 
 TEST_F(ConversationGroupNoticeTest, RenameFollowsTheServerAndReachesTheMembers) {

@@ -33,14 +33,15 @@ im::ConversationKey KeyOf(const im::ConversationItem& item) {
   return im::ConversationKey(item.conversation_type, item.conversation_type == 1 ? item.user_id : item.group_id);
 }
 
-void Send(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body, SsoResponseCallback callback) {
+}  // namespace
+
+void ConversationGroupLogic::SendCommand(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body,
+                                         SsoResponseCallback callback) {
   auto packet = std::make_unique<SsoPacket>();
   packet->SetCommand(command);
   if (body) packet->SetBody(*body);
   LongConnection::GetInstance()->Send(std::move(packet), std::move(callback));
 }
-
-}  // namespace
 
 ConversationGroupLogic::ConversationGroupLogic(NotifyCenter* notify_center)
     : notify_center_(notify_center ? notify_center : NotifyCenter::GetInstance()) {}
@@ -162,7 +163,7 @@ void ConversationGroupLogic::SendRequest(RequestPtr request, const ConversationL
   if (!missing.empty()) NEROVA_LOG(kLogWarn, "conversations not exist: %s", missing.c_str());
   const uint64_t self = GetSelfTinyID();
   if (request->operation == 0) {
-    Send(kCreateCommand, ConversationGroupCodec::EncodeCreate(self, request->name, items),
+    SendCommand(kCreateCommand, ConversationGroupCodec::EncodeCreate(self, request->name, items),
          base::BindOnce(&ConversationGroupLogic::OnResponse, weak_factory_.GetWeakPtr(), request));
     return;
   }
@@ -173,7 +174,7 @@ void ConversationGroupLogic::SendRequest(RequestPtr request, const ConversationL
     }
     return;
   }
-  Send(kUpdateCommand, ConversationGroupCodec::EncodeUpdateMembers(self, request->name, request->operation, items),
+  SendCommand(kUpdateCommand, ConversationGroupCodec::EncodeUpdateMembers(self, request->name, request->operation, items),
        base::BindOnce(&ConversationGroupLogic::OnResponse, weak_factory_.GetWeakPtr(), request));
 }
 
@@ -254,7 +255,7 @@ void ConversationGroupLogic::DeleteConversationGroup(const std::string& name, Mo
     if (callback) std::move(callback).Run(kInvalidParameterCode, "group name is invalid");
     return;
   }
-  Send(kDeleteCommand, ConversationGroupCodec::EncodeDelete(GetSelfTinyID(), name),
+  SendCommand(kDeleteCommand, ConversationGroupCodec::EncodeDelete(GetSelfTinyID(), name),
        base::BindOnce(&ConversationGroupLogic::OnDeleteConversationGroupResponse, weak_factory_.GetWeakPtr(), name,
                       std::move(callback)));
 }

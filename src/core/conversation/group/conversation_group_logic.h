@@ -33,6 +33,7 @@
 #include "core/model/conversation_change/conversation_group.h"
 #include "core/model/conversation_change/conversation_system_element.h"
 #include "core/model/message/message.h"
+#include "core/network/sso/sso_response_callback.h"
 #include "platform/base/weak_ptr.h"
 
 class ConversationCache;
@@ -113,6 +114,9 @@ class ConversationGroupLogic {
   };
   using RequestPtr = std::shared_ptr<Request>;
 
+  // Sends |command| with |body| on the long connection.
+  static void SendCommand(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body,
+                          SsoResponseCallback callback);
   void LoadAndSend(const std::vector<im::ConversationKey>& keys, RequestPtr request);
   void SendRequest(RequestPtr request, const ConversationList& conversations);
   void OnResponse(RequestPtr request, int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body);

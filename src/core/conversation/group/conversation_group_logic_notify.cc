@@ -19,9 +19,9 @@ constexpr int32_t kKindCreateGroup = 5;
 constexpr int32_t kKindDeleteGroup = 6;
 constexpr int32_t kKindUpdateGroup = 7;
 
-bool HoldsNothing(const im::Conversation& conversation) {
-  return conversation.mark_value == 0 && conversation.custom_data.empty() && conversation.conversation_group_ids.empty();
-}
+// A conversation without a local row that holds no mark, custom data or
+// group: a row of its own would have nothing to keep (flag bit 4 clear).
+bool HoldsNothing(const im::Conversation& conversation) { return (conversation.GetConversationFlag() & 4) == 0; }
 
 }  // namespace
 

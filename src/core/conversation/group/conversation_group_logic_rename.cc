@@ -7,22 +7,8 @@
 #include "core/conversation/store/conversation_storage.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
-#include "core/network/connection/long_connection.h"
-#include "core/network/sso/sso_packet.h"
 #include "core/storage/config/user_config.h"
 #include "platform/base/bind.h"
-
-namespace {
-
-void SendGroupCommand(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body,
-                      SsoResponseCallback callback) {
-  auto packet = std::make_unique<SsoPacket>();
-  packet->SetCommand(command);
-  if (body) packet->SetBody(*body);
-  LongConnection::GetInstance()->Send(std::move(packet), std::move(callback));
-}
-
-}  // namespace
 
 void ConversationGroupLogic::RenameConversationGroup(const std::string& old_name, const std::string& new_name,
                                                      ModuleCallback<> callback) {
@@ -32,7 +18,7 @@ void ConversationGroupLogic::RenameConversationGroup(const std::string& old_name
     }
     return;
   }
-  SendGroupCommand(kUpdateCommand, ConversationGroupCodec::EncodeRename(GetSelfTinyID(), old_name, new_name),
+  SendCommand(kUpdateCommand, ConversationGroupCodec::EncodeRename(GetSelfTinyID(), old_name, new_name),
                    base::BindOnce(&ConversationGroupLogic::OnRenameConversationGroupResponse,
                                   weak_factory_.GetWeakPtr(), old_name, new_name, std::move(callback)));
 }
@@ -125,7 +111,7 @@ void ConversationGroupLogic::SetConversationGroupOrderData(const std::string& or
     if (callback) std::move(callback).Run(kDisconnectedCode, "network is disconnected");
     return;
   }
-  SendGroupCommand(kSetOrderDataCommand, ConversationGroupCodec::EncodeSetOrderData(GetSelfTinyID(), order_data),
+  SendCommand(kSetOrderDataCommand, ConversationGroupCodec::EncodeSetOrderData(GetSelfTinyID(), order_data),
                    base::BindOnce(&ConversationGroupLogic::OnSetConversationGroupOrderDataResponse,
                                   weak_factory_.GetWeakPtr(), order_data, std::move(callback)));
 }
@@ -155,7 +141,7 @@ void ConversationGroupLogic::GetConversationGroupOrderData(ModuleCallback<const 
     GetLocalConversationGroupOrderData(std::move(callback));
     return;
   }
-  SendGroupCommand(kGetOrderDataCommand, ConversationGroupCodec::EncodeGetOrderData(GetSelfTinyID()),
+  SendCommand(kGetOrderDataCommand, ConversationGroupCodec::EncodeGetOrderData(GetSelfTinyID()),
                    base::BindOnce(&ConversationGroupLogic::OnGetConversationGroupOrderDataResponse,
                                   weak_factory_.GetWeakPtr(), std::move(callback)));
 }

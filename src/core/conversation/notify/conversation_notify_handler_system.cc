@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/conversation/cache/conversation_cache.h"
+#include "core/conversation/group/conversation_group_logic.h"
 #include "core/conversation/notify/conversation_event_notifier.h"
 #include "core/conversation/notify/conversation_notify_handler.h"
 #include "core/conversation/store/conversation_storage.h"
@@ -28,11 +29,10 @@ constexpr int32_t kKindOrderData = 8;
 constexpr uint64_t kMarkChanged = 1;
 constexpr uint64_t kCustomDataChanged = 2;
 constexpr uint64_t kBothChanged = 3;
-constexpr char kOrderDataKey[] = "conversation_group_order_data";
 
-bool HoldsNothing(const im::Conversation& conversation) {
-  return conversation.mark_value == 0 && conversation.custom_data.empty() && conversation.conversation_group_ids.empty();
-}
+// A conversation without a local row that holds no mark, custom data or
+// group: a row of its own would have nothing to keep (flag bit 4 clear).
+bool HoldsNothing(const im::Conversation& conversation) { return (conversation.GetConversationFlag() & 4) == 0; }
 
 }  // namespace
 
@@ -237,7 +237,7 @@ void ConversationNotifyHandler::HandleConversationMarkChanged(std::map<im::Conve
 }
 
 void ConversationNotifyHandler::OnConversationGroupOrderDataNotify(const im::ConversationSystemElement& element) {
-  UserConfig::GetInstance()->SetStringValue(kOrderDataKey, element.content);
+  UserConfig::GetInstance()->SetStringValue(ConversationGroupLogic::kOrderDataKey, element.content);
   if (auto notifier = conversation_event_notifier_.lock()) {
     notifier->NotifyConversationGroupOrderDataChanged(element.content);
   }

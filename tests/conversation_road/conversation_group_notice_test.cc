@@ -137,6 +137,13 @@ TEST_F(ConversationGroupNoticeTest, OrderDataWithoutAConnection) {
   ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->SetConversationGroupOrderData("a,b", std::move(done)); })
                 .code,
             0);
+  // Refused: the server's and the local copy stay.
+  contacts_->RefuseItem("alice", 0, "order data", 30003);
+  EXPECT_EQ(RunResult([&](ResultCallback done) { manager_->SetConversationGroupOrderData("x", std::move(done)); })
+                .code,
+            30003);
+  contacts_->RefuseItem("alice", 0, "order data", 0);
+  EXPECT_EQ(contacts_->OrderData("alice"), "a,b");
   service_->SetResetOnAccept(true);
   service_->ResetConnections();
   auto connected = [&] {
@@ -152,7 +159,7 @@ TEST_F(ConversationGroupNoticeTest, OrderDataWithoutAConnection) {
   EXPECT_EQ(set.message, "network is disconnected");
   // Read from the local copy of the last success.
   EXPECT_EQ(GetOrderData(), (std::pair<int32_t, std::string>{0, "a,b"}));
-  EXPECT_EQ(contacts_->requests(RecentContactService::kSetOrderDataCommand).size(), 1u);
+  EXPECT_EQ(contacts_->requests(RecentContactService::kSetOrderDataCommand).size(), 2u);
   service_->SetResetOnAccept(false);
 }
 

@@ -14,6 +14,7 @@
 #include "core/conversation/cache/conversation_cache.h"
 #include "core/conversation/store/conversation_storage.h"
 #include "core/conversation/unread/conversation_unread_info.h"
+#include "core/engine/util/module_util.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "tests/conversation_road/conversation_notice_fixture.h"
@@ -217,6 +218,43 @@ TEST_F(ConversationSystemNoticeTest, AFloodOfMessagesBeyondTheCacheQueueLeavesTh
   }));
   EXPECT_EQ(Rows({{1, "bob"}}).at("c2c_bob")->mark_value, 5u);
   EXPECT_TRUE(Rows({{1, "bob"}}).at("c2c_bob")->IsLocalExist());
+}
+
+TEST_F(ConversationSystemNoticeTest, TopicLastMessagesMakeRowsOnlyWhereNoneIsHeld) {
+  const std::string older = std::string(kCommunityGroupIDPrefix) + "c1" + kTopicIDSeparator + "older";
+  const std::string newer = std::string(kCommunityGroupIDPrefix) + "c1" + kTopicIDSeparator + "newer";
+  auto topic_message = [&](const std::string& topic, uint64_t time) {
+    auto message = std::make_shared<im::Message>();
+    message->message_type = 2;
+    message->group_id = topic;
+    message->sender_user_id = "bob";
+    message->is_message_sender = false;
+    message->message_status = 2;
+    message->server_time = message->client_time = time;
+    message->sequence = time;
+    message->random = time;
+    return message;
+  };
+  const size_t reported = app_->new_keys().size();
+  // Given newest first; the sort gives the newer topic the greater active
+  // time.
+  OnLogicThread([&] {
+    NotifyCenter::GetInstance()->Post(10031, std::vector<std::shared_ptr<im::Message>>{
+                                                 topic_message(newer, now_ + 20), topic_message(older, now_ + 10)});
+  });
+  auto rows = Rows({{2, older}, {2, newer}});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_GT(rows.at("group_" + newer)->active_time, rows.at("group_" + older)->active_time);
+  EXPECT_EQ(rows.at("group_" + newer)->last_message_key.server_time, now_ + 20);
+  const uint64_t held = rows.at("group_" + older)->active_time;
+
+  // A row that exists stays as it is.
+  OnLogicThread([&] {
+    NotifyCenter::GetInstance()->Post(10031, std::vector<std::shared_ptr<im::Message>>{topic_message(older, now_ + 30)});
+  });
+  EXPECT_EQ(Rows({{2, older}}).at("group_" + older)->active_time, held);
+  // Topics are not reported as new conversations of the list.
+  EXPECT_EQ(app_->new_keys().size(), reported);
 }
 
 TEST_F(ConversationSystemNoticeTest, DeleteNoticeAndRevokeTimes) {

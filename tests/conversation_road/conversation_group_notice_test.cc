@@ -133,6 +133,36 @@ TEST_F(ConversationGroupNoticeTest, EveryGroupCommandSendsItsDocumentedBody) {
   EXPECT_EQ(LastBody(RecentContactService::kDeleteGroupCommand), h::Num(1, self_) + h::Len(2, "home"));
 }
 
+TEST_F(ConversationGroupNoticeTest, TheFacadeReachesRenameAndOrderData) {
+  ASSERT_EQ(RunOperation([&](auto done) { manager_->CreateConversationGroup("work", {}, std::move(done)); }).code, 0);
+  std::atomic<int32_t> renamed{-1};
+  engine_->RenameConversationGroup("work", "home", [&](int32_t code, const std::string&) {
+    renamed = code;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return renamed.load() != -1; }));
+  EXPECT_EQ(renamed.load(), 0);
+  EXPECT_EQ(GroupNames(), (std::vector<std::string>{"home"}));
+
+  std::atomic<int32_t> set{-1};
+  engine_->SetConversationGroupOrderData("home", [&](int32_t code, const std::string&) {
+    set = code;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return set.load() != -1; }));
+  EXPECT_EQ(set.load(), 0);
+  std::atomic<bool> got{false};
+  std::string data;
+  engine_->GetConversationGroupOrderData([&](int32_t code, const std::string&, const std::string& value) {
+    EXPECT_EQ(code, 0);
+    data = value;
+    got = true;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return got.load(); }));
+  EXPECT_EQ(data, "home");
+}
+
 TEST_F(ConversationGroupNoticeTest, OrderDataWithoutAConnection) {
   ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->SetConversationGroupOrderData("a,b", std::move(done)); })
                 .code,

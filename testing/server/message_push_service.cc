@@ -63,10 +63,6 @@ uint64_t MessagePushService::DeliverGroup(TestMessage message, const std::vector
   return message.sequence;
 }
 
-void MessagePushService::PushNotice(const TestMessage& notice) {
-  PushToUser(notice.receiver_user_id, kMessagePushCommand, {notice});
-}
-
 void MessagePushService::DeliverC2CBatch(const std::string& user_id, const std::vector<TestMessage>& messages) {
   for (const TestMessage& message : messages) messages_->store().AddC2CMessage(message);
   PushToUser(user_id, kMultiMessagePushCommand, messages);

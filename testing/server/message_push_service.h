@@ -75,9 +75,6 @@ class MessagePushService {
   uint64_t DeliverGroup(TestMessage message, const std::vector<std::string>& members);
   // Members of a group, for the pushes of group messages that clients send.
   void SetGroupMembers(const std::string& group_id, std::vector<std::string> members);
-  // A server notice (a C2C message of a notice sub-type) pushed to the
-  // receiver's online devices without storing it.
-  void PushNotice(const TestMessage& notice);
   // Several C2C messages in one "im_open_push.multi_msg_push" to |user_id|,
   // each stored first.
   void DeliverC2CBatch(const std::string& user_id, const std::vector<TestMessage>& messages);

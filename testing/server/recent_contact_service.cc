@@ -40,13 +40,12 @@ RecentContactService::RecentContactService(TestService* service, MessageService*
   Register(kUpdateGroupCommand, &RecentContactService::AnswerUpdateGroup);
   Register(kSetOrderDataCommand, &RecentContactService::AnswerSetOrderData);
   Register(kGetOrderDataCommand, &RecentContactService::AnswerGetOrderData);
-  Register(kGetContactGroupCommand, &RecentContactService::AnswerGetContactGroup);
 }
 
 RecentContactService::~RecentContactService() {
   for (const char* command : {kPageGetCommand, kTopCommand, kBatchDeleteCommand, kMarkCommand, kCreateGroupCommand,
-                              kDeleteGroupCommand, kUpdateGroupCommand, kSetOrderDataCommand, kGetOrderDataCommand,
-                              kGetContactGroupCommand}) {
+                              kDeleteGroupCommand, kUpdateGroupCommand, kSetOrderDataCommand,
+                              kGetOrderDataCommand}) {
     service_->UnregisterHandler(command);
   }
 }
@@ -154,7 +153,6 @@ std::string RecentContactService::AnswerMark(const std::string& user_id, const s
         for (uint64_t bit : entry_body.Numbers(4)) entry.mark &= ~(uint64_t{1} << (bit & 63));
       }
       entry.version = ++version_;
-      entry.mark_version = entry.version;
     }
     PbWireWriter result;
     PbWireWriter result_item;
@@ -368,7 +366,6 @@ void RecentContactService::ApplyMember(const std::string& user_id, const PbWireR
       entry.group_ids.erase(group_id);
     }
     entry.version = ++version_;
-    entry.mark_version = entry.version;
   }
   PbWireWriter result_item;
   result_item.Varint(1, type);
@@ -422,7 +419,7 @@ std::string RecentContactService::AnswerDeleteGroup(const std::string& user_id, 
   if (id == 0) return ErrorAnswer(kNoSuchGroupCode, "no such group");
   list.groups.erase(id);
   for (auto& [key, entry] : list.entries) {
-    if (entry.group_ids.erase(id) != 0) entry.mark_version = entry.version = ++version_;
+    if (entry.group_ids.erase(id) != 0) entry.version = ++version_;
   }
   PbWireWriter deleted;
   deleted.Varint(2, id);

@@ -20,10 +20,6 @@
 //     user's conversation groups and their members, one result per item.
 //   "Recentcontact.SetCustomData_PB", "Recentcontact.GetCustomData_PB": the
 //     user's conversation-group order data.
-//   "Recentcontact.GetContactGroup_PB": the conversations whose mark,
-//     custom data or groups changed after the request's time stamp, page by
-//     page (kPageSize) by a cursor; the last page carries field 2 = 1 and the
-//     new time stamp.
 //
 // RefuseItem makes the per-item operations answer a code for that
 // conversation and leave it unchanged; type 0 with a group name refuses
@@ -72,7 +68,6 @@ class RecentContactService {
   static constexpr char kUpdateGroupCommand[] = "Recentcontact.UpdateContactGroup_PB";
   static constexpr char kSetOrderDataCommand[] = "Recentcontact.SetCustomData_PB";
   static constexpr char kGetOrderDataCommand[] = "Recentcontact.GetCustomData_PB";
-  static constexpr char kGetContactGroupCommand[] = "Recentcontact.GetContactGroup_PB";
   static constexpr uint32_t kNoSuchGroupCode = 51001;
   static constexpr uint32_t kBadRequestCode = 1;
 
@@ -89,8 +84,6 @@ class RecentContactService {
     std::optional<TestMessage> last_message;
     // The list's change counter when this entry last changed.
     uint64_t version = 0;
-    // The counter when its mark, custom data or groups last changed.
-    uint64_t mark_version = 0;
     // Deleted from the list until a newer message arrives.
     bool deleted = false;
   };
@@ -132,7 +125,6 @@ class RecentContactService {
   std::string AnswerUpdateGroup(const std::string& user_id, const std::string& body);
   std::string AnswerSetOrderData(const std::string& user_id, const std::string& body);
   std::string AnswerGetOrderData(const std::string& user_id, const std::string& body);
-  std::string AnswerGetContactGroup(const std::string& user_id, const std::string& body);
   // The user's conversation groups (ID -> name).
   std::map<uint64_t, std::string> Groups(const std::string& user_id) const;
 

@@ -1,7 +1,5 @@
-// RecentContactService: renaming conversation groups, the order data and
-// the paged "Recentcontact.GetContactGroup_PB" list of marks, custom data
-// and groups.
-#include <algorithm>
+// RecentContactService: renaming conversation groups, the order data, and
+// the marks, custom data and groups that another device of the user sets.
 #include <utility>
 
 #include "testing/server/recent_contact_service.h"
@@ -61,43 +59,6 @@ std::string RecentContactService::AnswerGetOrderData(const std::string& user_id,
   return answer.Take();
 }
 
-std::string RecentContactService::AnswerGetContactGroup(const std::string& user_id, const std::string& body) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  PbWireReader request;
-  if (user_id.empty() || !request.Parse(body)) return CodeAnswer(kBadRequestCode, "bad request");
-  const uint64_t since = request.Number(2);
-  const uint64_t cursor = request.Number(3);
-  std::vector<const Entry*> changed;
-  for (const auto& [key, entry] : lists_[user_id].entries) {
-    if (entry.mark_version > since) changed.push_back(&entry);
-  }
-  std::sort(changed.begin(), changed.end(),
-            [](const Entry* a, const Entry* b) { return a->mark_version < b->mark_version; });
-  const size_t end = std::min<size_t>(changed.size(), cursor + page_size_);
-  PbWireWriter answer;
-  answer.Varint(1001, 0);
-  for (size_t i = cursor; i < end; ++i) {
-    const Entry& entry = *changed[i];
-    PbWireWriter item;
-    item.Varint(1, entry.type);
-    if (entry.type == 1) {
-      std::shared_ptr<const TestUser> peer = service_->users().FindByUserId(entry.peer);
-      item.Varint(2, peer ? peer->tiny_id : 0);
-    } else {
-      item.Bytes(3, entry.peer);
-    }
-    item.Varint(4, entry.mark);
-    item.Bytes(5, entry.custom_data);
-    for (uint64_t id : entry.group_ids) item.Varint(6, id);
-    answer.Message(1, item);
-  }
-  const bool last = end >= changed.size();
-  answer.Varint(2, last ? 1 : 0);
-  if (last) answer.Varint(3, version_);
-  answer.Varint(4, end);
-  return answer.Take();
-}
-
 void RecentContactService::SetMarkData(const std::string& user_id, uint32_t type, const std::string& peer,
                                        uint64_t mark, const std::string& custom_data,
                                        const std::set<uint64_t>& group_ids) {
@@ -106,7 +67,7 @@ void RecentContactService::SetMarkData(const std::string& user_id, uint32_t type
   entry.mark = mark;
   entry.custom_data = custom_data;
   entry.group_ids = group_ids;
-  entry.mark_version = entry.version = ++version_;
+  entry.version = ++version_;
 }
 
 std::string RecentContactService::OrderData(const std::string& user_id) const {

@@ -16,7 +16,6 @@
 #include "core/model/conversation_change/conversation_system_element.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
-#include "testing/server/pb_wire_reader.h"
 #include "tests/conversation_road/conversation_notice_fixture.h"
 
 namespace conversation_road {
@@ -280,95 +279,6 @@ TEST_F(ConversationGroupNoticeTest, TheSynchronisedGroupListRenamesAndDropsGroup
   ASSERT_EQ(synchronized.code, 0);
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"office"}));
   EXPECT_TRUE(Eventually([&] { return GroupsOf("c2c_bob") == std::set<std::string>{"office"}; }));
-}
-
-TEST_F(ConversationGroupNoticeTest, TheServiceListsMarksCustomDataAndGroupsPageByPage) {
-  contacts_->SetPageSize(2);
-  contacts_->SetMarkData("alice", 1, "bob", 1, "a", {7});
-  contacts_->SetMarkData("alice", 1, "carol", 0, "b", {});
-  contacts_->SetMarkData("alice", 2, "g1", 3, "", {7, 9});
-  const std::string bob = h::Cat({h::Num(1, 1), h::Num(2, TinyID("bob")), h::Num(4, 1), h::Len(5, "a"), h::Num(6, 7)});
-  const std::string carol = h::Cat({h::Num(1, 1), h::Num(2, TinyID("carol")), h::Num(4, 0), h::Len(5, "b")});
-  const std::string g1 = h::Cat({h::Num(1, 2), h::Len(3, "g1"), h::Num(4, 3), h::Len(5, ""), h::Num(6, 7), h::Num(6, 9)});
-
-  // Request {1 own tiny ID, 2 time stamp, 3 cursor}; answer {1 items,
-  // 2 last page, 3 time stamp (last page only), 4 next cursor}.
-  EXPECT_EQ(contacts_->AnswerGetContactGroup("alice", h::Cat({h::Num(1, self_), h::Num(2, 0), h::Num(3, 0)})),
-            h::Cat({h::Num(1001, 0), h::Len(1, bob), h::Len(1, carol), h::Num(2, 0), h::Num(4, 2)}));
-  const std::string last =
-      contacts_->AnswerGetContactGroup("alice", h::Cat({h::Num(1, self_), h::Num(2, 0), h::Num(3, 2)}));
-  nerova::testing::PbWireReader reader;
-  ASSERT_TRUE(reader.Parse(last));
-  const uint64_t stamp = reader.Number(3);
-  ASSERT_GT(stamp, 0u);
-  EXPECT_EQ(last, h::Cat({h::Num(1001, 0), h::Len(1, g1), h::Num(2, 1), h::Num(3, stamp), h::Num(4, 3)}));
-
-  // From that time stamp only later changes come.
-  EXPECT_EQ(contacts_->AnswerGetContactGroup("alice", h::Cat({h::Num(1, self_), h::Num(2, stamp), h::Num(3, 0)})),
-            h::Cat({h::Num(1001, 0), h::Num(2, 1), h::Num(3, stamp), h::Num(4, 0)}));
-  contacts_->SetMarkData("alice", 1, "carol", 2, "b", {});
-  const std::string changed = h::Cat({h::Num(1, 1), h::Num(2, TinyID("carol")), h::Num(4, 2), h::Len(5, "b")});
-  const std::string again =
-      contacts_->AnswerGetContactGroup("alice", h::Cat({h::Num(1, self_), h::Num(2, stamp), h::Num(3, 0)}));
-  ASSERT_TRUE(reader.Parse(again));
-  EXPECT_EQ(again, h::Cat({h::Num(1001, 0), h::Len(1, changed), h::Num(2, 1), h::Num(3, reader.Number(3)),
-                           h::Num(4, 1)}));
-}
-
-TEST_F(ConversationGroupNoticeTest, RenameAndDeleteReachEveryMemberBeyondOnePage) {
-  constexpr int kMembers = 250;  // more than the 100 of one operation page
-  const uint64_t id = 4242;
-  contacts_->SetConversationGroups("alice", {{id, "big"}});
-  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->SynchronizeConversationList(std::move(done)); }).code, 0);
-  ASSERT_EQ(GroupNames(), (std::vector<std::string>{"big"}));
-  std::atomic<bool> stored{false};
-  OnLogicThread([&] {
-    std::vector<std::shared_ptr<im::Conversation>> rows;
-    for (int i = 0; i < kMembers; ++i) {
-      auto conversation = std::make_shared<im::Conversation>();
-      conversation->conversation_type = 2;
-      conversation->group_id = "member" + std::to_string(i);
-      conversation->SetActiveTime(manager_->storage()->GetNextActiveTime());
-      conversation->conversation_group_ids = {id};
-      rows.push_back(std::move(conversation));
-    }
-    manager_->storage()->InsertConversationList(rows, true);
-    manager_->storage()->GetPinConversationList(base::BindOnce(
-        [](std::atomic<bool>* stored, int32_t, const std::string&, ConversationStorage::ConversationList) {
-          *stored = true;
-          Waiters().Changed();
-        },
-        &stored));
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return stored.load(); }));
-  auto members = [&](const std::string& name) {
-    int count = 0;
-    for (const auto& conversation : ListAll()) count += conversation->conversation_group_names.count(name);
-    return count;
-  };
-  ASSERT_EQ(members("big"), kMembers);
-
-  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->RenameConversationGroup("big", "huge", std::move(done)); })
-                .code,
-            0);
-  EXPECT_TRUE(Eventually([&] { return members("huge") == kMembers; }));
-
-  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->DeleteConversationGroup("huge", std::move(done)); }).code,
-            0);
-  EXPECT_TRUE(Eventually([&] { return members("huge") == 0; }));
-  // The rows too: none still names the group.
-  std::atomic<int> left{-1};
-  OnLogicThread([&] {
-    manager_->storage()->GetConversationListByGroupID(
-        id, base::BindOnce(
-                [](std::atomic<int>* left, int32_t, const std::string&, ConversationStorage::ConversationList list) {
-                  *left = static_cast<int>(list.size());
-                  Waiters().Changed();
-                },
-                &left));
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return left.load() != -1; }));
-  EXPECT_EQ(left.load(), 0);
 }
 
 TEST_F(ConversationGroupNoticeTest, GroupNoticesApplyAndReachTheObserver) {

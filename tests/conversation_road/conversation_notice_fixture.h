@@ -81,7 +81,7 @@ class ConversationNoticeTest : public ConversationRoadTest {
     nerova::testing::TestMessage notice = C2CText(user_id, user_id, now_ + ++notices_, "");
     notice.sub_type = 55;
     notice.body = hand::Len(2, content);
-    pushes_->PushNotice(notice);
+    pushes_->PushNotify(user_id, notice);
   }
 
   // Looks again (each look a round trip through the logic thread) until

@@ -106,6 +106,10 @@ class MessageCenter : public MessageModule,
                                OwnedMessageCallback callback) override;
   void CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) override;
 
+  // ---- Media: one element's file from the object store (MessageElementDownload) ----
+  void DownloadMessageElement(const im::DownloadParam& param, DownloadProgressCallback progress,
+                              ResultCallback callback) override;
+
   // ---- MessageReceiverDelegate ----
   void OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) override;
   // ---- C2CMessageSynchronizerDelegate ----

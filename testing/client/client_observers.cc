@@ -1,5 +1,6 @@
 #include "testing/client/client_observers.h"
 
+#include "testing/client/message_printer.h"
 #include "testing/support/line_command.h"
 
 namespace nerova::testing {
@@ -58,6 +59,12 @@ void ClientObservers::OnLog(int /*level*/, const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
   kick_type_ = NumberAfter(line, "kick_offline_type");
   kick_platform_ = NumberAfter(line, "platform");
+}
+
+void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
+  for (const auto& message : messages) {
+    if (message != nullptr) printer_->Print("event message " + MessagePrinter::Format(*message));
+  }
 }
 
 }  // namespace nerova::testing

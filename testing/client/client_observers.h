@@ -10,6 +10,8 @@
 //   event sync_start
 //   event sync_finish code=<n> message=<text>
 //   event reconnected                      (the engine's event 10029)
+//   event message <message>                (each new message, in
+//                                          MessagePrinter's form)
 //
 // The kick-out's type and platform are not arguments of OnKickedOffline:
 // they are taken from the engine's kick-out log line, which the log observer
@@ -26,6 +28,7 @@
 
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/engine/observer/im_conversation_observer.h"
+#include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "testing/client/event_printer.h"
@@ -35,6 +38,7 @@ namespace nerova::testing {
 class ClientObservers : public im::IMConnectionObserver,
                         public im::IMUserStatusObserver,
                         public im::IMConversationObserver,
+                        public im::IMMessageObserver,
                         public im::IMLogObserver {
  public:
   explicit ClientObservers(EventPrinter* printer) : printer_(printer) {}
@@ -66,6 +70,17 @@ class ClientObservers : public im::IMConnectionObserver,
   void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
   void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
   void OnExperimentalNotify(const std::string&) override {}
+
+  // im::IMMessageObserver: new messages are printed; the other changes are
+  // not yet.
+  void OnReceiveNewMessages(const MessageList& messages) override;
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
+  void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
 
   // im::IMLogObserver.
   void OnLog(int level, const std::string& line) override;

@@ -82,6 +82,7 @@ TestClient::TestClient(EventPrinter* printer, im::IMEngine* engine)
   engine_->SetConnectionObserver(observers_);
   engine_->SetUserStatusObserver(observers_);
   engine_->SetConversationObserver(observers_);
+  engine_->SetMessageObserver(observers_);
 }
 
 TestClient::~TestClient() = default;

@@ -24,8 +24,8 @@
 // logic thread; a command that cannot run answers "error ...". The end of
 // the input counts as quit. The user signature is passed on, never printed.
 //
-// Later commands (sending, conversation lists) are added with AddCommand,
-// each a small method beside the ones here.
+// Further commands are added with AddCommand (the message commands:
+// MessageCommands).
 //
 // Commands run on the thread that reads the input; engine answers print
 // from the logic thread. Owned by main for the life of the process.

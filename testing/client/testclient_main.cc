@@ -7,6 +7,7 @@
 
 #include "core/engine/im_engine.h"
 #include "testing/client/event_printer.h"
+#include "testing/client/message_commands.h"
 #include "testing/client/test_client.h"
 
 int main() {
@@ -14,6 +15,8 @@ int main() {
   // still print through them while the process ends.
   static auto* const printer = new nerova::testing::EventPrinter(stdout);
   static auto* const client = new nerova::testing::TestClient(printer, im::IMEngine::GetInstance());
+  static auto* const messages = new nerova::testing::MessageCommands(printer, im::IMEngine::GetInstance());
+  messages->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

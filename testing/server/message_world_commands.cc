@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "testing/server/test_object_store.h"
+
 namespace nerova::testing {
 
 namespace {
@@ -56,6 +58,23 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     *answer = SyncQueue(command);
   } else if (name == "removed") {
     *answer = Removed(command);
+  } else if (name == "store_fault") {
+    *answer = StoreFault(command);
+  } else if (name == "store_release") {
+    world_->world().service().object_store().Release();
+    *answer = "store_release ok";
+  } else if (name == "store_gets") {
+    size_t gets = 0;
+    for (const auto& request : world_->world().service().object_store().requests()) gets += request.method == "GET";
+    *answer = "store_gets count=" + std::to_string(gets);
+  } else if (name == "server_config") {
+    if (command.words().size() != 1) {
+      *answer = "error usage: server_config <json>";
+    } else {
+      world_->world().service().SetServerConfig(next_config_version_++, command.Word(0), 0);
+      world_->world().service().PushServerConfig();
+      *answer = "server_config ok";
+    }
   } else {
     return false;
   }
@@ -124,6 +143,21 @@ std::string MessageWorldCommands::SyncQueue(const LineCommand& command) {
   size_t next = 0;
   const size_t listed = store.C2CMessagesAfter(command.Word(0), 0, stored, &next).size();
   return "sync_queue stored=" + std::to_string(stored) + " listed=" + std::to_string(listed);
+}
+
+std::string MessageWorldCommands::StoreFault(const LineCommand& command) {
+  const std::string& kind = command.Word(0);
+  size_t count = 0;
+  size_t status = 500;
+  if ((kind != "fail" && kind != "fail_id" && kind != "stall") || !ParseCount(command.Word(1), &count) ||
+      (!command.Word(2).empty() && !ParseCount(command.Word(2), &status))) {
+    return "error usage: store_fault fail|fail_id|stall <count> [status]";
+  }
+  const TestObjectStore::Fault fault = kind == "fail"      ? TestObjectStore::Fault::kFail
+                                       : kind == "fail_id" ? TestObjectStore::Fault::kFailWithRequestId
+                                                           : TestObjectStore::Fault::kStall;
+  world_->world().service().object_store().AddFaults(fault, count, static_cast<int>(status));
+  return "store_fault ok";
 }
 
 std::string MessageWorldCommands::Removed(const LineCommand& command) {

@@ -15,12 +15,20 @@
 //   sync_queue <user>                      sync_queue stored=<n> listed=<n>
 //   removed <user>                         removed count=<n> requests=<n>
 //                                              <sender tiny>:<receiver tiny>:<sequence>:<random>...
+//   store_fault fail|fail_id|stall <count> [status]
+//                                          store_fault ok   (the object store's
+//                                          next requests; see TestObjectStore)
+//   store_release                          store_release ok
+//   store_gets                             store_gets count=<n> (GET requests seen)
+//   server_config <json>                   server_config ok (answered to the
+//                                          clients' fetch and pushed now)
 //
 // Handles returns false for a name it does not know, so a caller can try
 // its own commands first. Used from the thread that reads the commands.
 #ifndef NEROVA_TESTING_SERVER_MESSAGE_WORLD_COMMANDS_H_
 #define NEROVA_TESTING_SERVER_MESSAGE_WORLD_COMMANDS_H_
 
+#include <cstdint>
 #include <string>
 
 #include "testing/server/message_world.h"
@@ -44,8 +52,10 @@ class MessageWorldCommands {
   std::string DeliverC2C(const LineCommand& command);
   std::string SyncQueue(const LineCommand& command);
   std::string Removed(const LineCommand& command);
+  std::string StoreFault(const LineCommand& command);
 
   MessageWorld* const world_;
+  uint64_t next_config_version_ = 1;
 };
 
 }  // namespace nerova::testing

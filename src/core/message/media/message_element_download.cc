@@ -31,14 +31,18 @@ bool MessageElementDownload::IsAllowedUrl(const std::string& url, const std::str
   if (!parsed.IsValid()) return false;
   const std::string scheme = Lower(parsed.GetScheme());
   if (scheme != "http" && scheme != "https") return false;
-  if (Trimmed(allowed_hosts).empty()) return true;
   const std::string host = Lower(parsed.GetHost());
   std::vector<std::string> hosts;
   CommonUtil::SplitString(allowed_hosts, &hosts, ",");
-  for (const std::string& allowed : hosts) {
-    if (!host.empty() && Lower(Trimmed(allowed)) == host) return true;
+  bool any_named = false;
+  for (const std::string& entry : hosts) {
+    const std::string allowed = Lower(Trimmed(entry));
+    if (allowed.empty()) continue;
+    any_named = true;
+    if (allowed == host) return true;
   }
-  return false;
+  // A list that names no host restricts nothing.
+  return !any_named;
 }
 
 void MessageElementDownload::Start(const im::DownloadParam& param, DownloadProgressCallback progress,

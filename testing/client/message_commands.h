@@ -1,0 +1,81 @@
+// MessageCommands: the message commands of the scriptable client (added to
+// a TestClient). Messages are printed in MessagePrinter's form.
+//
+//   send c2c|group <to> <kind> [online=1] [group_type=<type>] [kind options]
+//        kinds and their options:
+//          text      text=<word>
+//          custom    data=<word> desc=<word> ext=<word>
+//          face      index=<n> data=<word>
+//          location  desc=<word> lat=<x> lon=<x>
+//          image     path=<file>
+//          sound     path=<file> duration=<s>
+//          video     path=<file> snapshot=<file> duration=<s>
+//          file      path=<file> name=<word>
+//          merger    count=<n> size=<text bytes> title=<word>
+//                            sending id=<ID>      (at once: the key to cancel)
+//                            result send code=<n> [message=<text>] <message>
+//   cancel <ID>              result cancel code=<n>
+//   history c2c|group <peer> count=<n> [older=0|1] [cloud=0|1] [from=<ID>]
+//                            history_message <message>   (one per message)
+//                            result history code=<n> count=<n>
+//   stored c2c|group <peer>  result stored code=<n> count=<n>
+//                                keys=<sender>:<sequence>:<random>,...
+//                            (the messages in this client's store, oldest first)
+//   download <ID> <element index> image|video|snapshot|sound|file path=<file>
+//                            result download code=<n> [message=<text>] progress=<reports>
+//   download_url <url> path=<file>
+//                            result download code=<n> ... (any URL, for the
+//                            engine's URL check)
+//
+// Results print from the engine's logic thread when it answers. Commands
+// run on the thread that reads the input. Owned by main with the client.
+#ifndef NEROVA_TESTING_CLIENT_MESSAGE_COMMANDS_H_
+#define NEROVA_TESTING_CLIENT_MESSAGE_COMMANDS_H_
+
+#include <memory>
+#include <string>
+
+#include "testing/client/event_printer.h"
+#include "testing/client/test_client.h"
+#include "testing/support/line_command.h"
+
+namespace im {
+class IMEngine;
+class Message;
+class MessageBaseElement;
+class DownloadParam;
+}  // namespace im
+
+namespace nerova::testing {
+
+class MessageCommands {
+ public:
+  MessageCommands(EventPrinter* printer, im::IMEngine* engine) : printer_(printer), engine_(engine) {}
+  MessageCommands(const MessageCommands&) = delete;
+  MessageCommands& operator=(const MessageCommands&) = delete;
+
+  void Register(TestClient* client);
+
+ private:
+  void Send(const LineCommand& command);
+  void Cancel(const LineCommand& command);
+  void History(const LineCommand& command);
+  void Stored(const LineCommand& command);
+  void Download(const LineCommand& command);
+  void DownloadUrl(const LineCommand& command);
+
+  // Null (and |error| set) when the options do not make a message.
+  std::unique_ptr<im::Message> MakeMessage(const LineCommand& command, std::string* error) const;
+  std::unique_ptr<im::MessageBaseElement> MakeElement(const std::string& kind, const LineCommand& command,
+                                                      std::string* error) const;
+  // Runs the download of |param| and prints its result.
+  void StartDownload(const im::DownloadParam& param);
+  void Error(const std::string& text) { printer_->Print("error " + text); }
+
+  EventPrinter* const printer_;
+  im::IMEngine* const engine_;
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_CLIENT_MESSAGE_COMMANDS_H_

@@ -65,6 +65,7 @@ std::string Element(const std::string& prefix, const im::MessageBaseElement& ele
   } else if (const auto* relay = dynamic_cast<const im::RelayElement*>(&element)) {
     line += field("title", relay->title) + count("count", relay->message_list.size()) +
             count("number", relay->message_number) + count("key_len", relay->relay_pb_key.size()) +
+            count("buffer_len", relay->relay_buffer.size()) +
             field("first", relay->message_list.empty() ? std::string() : FirstText(*relay->message_list.front()));
   }
   return line;

@@ -10,8 +10,9 @@
 // location (desc, lat, lon); image (uuid, size, width, height, url_len);
 // sound (uuid, size, duration, url_len); video (uuid, size, duration,
 // snapshot_uuid, snapshot_size, url_len); file (uuid, name, size,
-// url_len); merger (title, count, number, key_len, first: the first inner
-// message's text). Download URLs carry their signature and are told only by
+// url_len); merger (title, count, number, key_len, buffer_len, first: the
+// first inner message's text; a received list stays encoded in the buffer
+// until the app asks for it). Download URLs carry their signature and are told only by
 // length; message texts are printed, as this is a test tool. Values are
 // written with LineCommand::FormatField (quoted when needed).
 //

@@ -6,11 +6,15 @@
 #include <string>
 
 #include "core/engine/im_engine.h"
+#include "core/conversation/manager/conversation_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/test_client.h"
 
 int main() {
+  // The real conversation manager and message center, made when the engine
+  // is first asked for.
+  ConversationModuleFactory::Install();
   // Never destroyed, like the engine they drive: the engine's threads may
   // still print through them while the process ends.
   static auto* const printer = new nerova::testing::EventPrinter(stdout);

@@ -8,7 +8,16 @@
 namespace nerova::testing {
 
 MessageWorld::MessageWorld(LoginWorld* world)
-    : world_(world), messages_(&world->service()), pushes_(&world->service(), &world->login(), &messages_) {}
+    : world_(world),
+      messages_(&world->service()),
+      pushes_(&world->service(), &world->login(), &messages_),
+      contacts_(&world->service(), &messages_) {}
+
+void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
+                            const std::vector<std::string>& members) {
+  messages_.groups().AddGroup(group_id, type, members);
+  for (const std::string& member : members) contacts_.JoinGroup(member, group_id, type);
+}
 
 bool MessageWorld::MakeC2C(const std::string& from, const std::string& to, uint32_t sub_type,
                            const std::string& text, TestMessage* message) {

@@ -1,6 +1,7 @@
 // MessageWorld: the message side of a LoginWorld: the message commands
-// (MessageService) and the pushes of what is sent to who is online
-// (MessagePushService), on the world's service. nerova-testserver runs one
+// (MessageService), the pushes of what is sent to who is online
+// (MessagePushService) and the server conversation lists that follow the
+// messages (RecentContactService), on the world's service. nerova-testserver runs one
 // beside its LoginWorld, and so does a test's InProcessServiceHost, so that
 // clients in child processes send and receive through the same world
 // whichever form the service takes. Its line commands are
@@ -14,10 +15,12 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "testing/server/login_world.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
+#include "testing/server/recent_contact_service.h"
 #include "testing/server/test_message.h"
 
 namespace nerova::testing {
@@ -31,6 +34,11 @@ class MessageWorld {
   LoginWorld& world() { return *world_; }
   MessageService& messages() { return messages_; }
   MessagePushService& pushes() { return pushes_; }
+  RecentContactService& contacts() { return contacts_; }
+
+  // A group of |type| with |members| (replacing one of the same ID); each
+  // member has it in the conversation list.
+  void AddGroup(const std::string& group_id, const std::string& type, const std::vector<std::string>& members);
 
   // A C2C message from |from| to |to| as the service would store it (IDs,
   // app, the service's time, a fresh sequence and random), with |text| as
@@ -42,6 +50,7 @@ class MessageWorld {
   LoginWorld* const world_;
   MessageService messages_;
   MessagePushService pushes_;
+  RecentContactService contacts_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

@@ -84,7 +84,7 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
 std::string MessageWorldCommands::AddGroup(const LineCommand& command) {
   if (command.words().size() < 3) return "error usage: add_group <group_id> <type> <user>...";
   std::vector<std::string> members(command.words().begin() + 2, command.words().end());
-  world_->messages().groups().AddGroup(command.Word(0), command.Word(1), members);
+  world_->AddGroup(command.Word(0), command.Word(1), members);
   return "add_group ok";
 }
 

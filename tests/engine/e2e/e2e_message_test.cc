@@ -1,0 +1,356 @@
+// End to end on the message road (see e2e_message_fixture.h): every element
+// kind, C2C and group, checked field by field where it arrives; media
+// downloads through the object store; cancel; online-only messages;
+// repeated, dropped and reordered pushes; an offline client catching up; a
+// receiver killed with SIGKILL; history pages; the removal of system
+// messages from the server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/engine/e2e/e2e_message_fixture.h"
+
+namespace e2e_message_test {
+namespace {
+
+constexpr char kGroup[] = "@TGS#e2e";
+
+// The fields that the sender's result and the receiver's event share: the
+// envelope and every field of the first element.
+void ExpectSameMessage(const Fields& sent, const Fields& received, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_FALSE(received.empty()) << "nothing arrived";
+  for (const char* key : {"id", "type", "sender", "receiver", "group", "seq", "random", "time", "client_time",
+                          "online", "elements"}) {
+    EXPECT_EQ(received.count(key) ? received.at(key) : "<none>", sent.count(key) ? sent.at(key) : "<none>") << key;
+  }
+  const bool merger = sent.count("e0") && sent.at("e0") == "merger";
+  for (const auto& [key, value] : sent) {
+    if (key.rfind("e0", 0) != 0) continue;
+    // A received merged list stays encoded: inline in the buffer, or on the
+    // server under the relay key.
+    if (merger && (key == "e0.count" || key == "e0.first" || key == "e0.buffer_len")) continue;
+    EXPECT_EQ(received.count(key) ? received.at(key) : "<none>", value) << key;
+  }
+  EXPECT_EQ(received.at("self"), "0");
+  if (merger) {
+    const bool relayed = sent.at("e0.key_len") != "0";
+    EXPECT_EQ(received.at("e0.buffer_len") != "0", !relayed);
+  }
+}
+
+TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  TestClientProcess* carol = StartClient("phone-c");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  LogIn(carol, "carol");
+  World(std::string("add_group ") + kGroup + " Public alice bob carol");
+
+  const std::string image = WriteFile("photo.png", 40000, 'p');
+  const std::string sound = WriteFile("voice.amr", 9000, 's');
+  const std::string movie = WriteFile("movie.mp4", 60000, 'm');
+  const std::string snapshot = WriteFile("snapshot.jpg", 3000, 'j');
+  const std::string document = WriteFile("report.pdf", 12345, 'd');
+  const Strings kinds = {
+      "text text=hello-bob,\"quoted\"\\and-ünïcode",
+      "custom data={\"k\":1} desc=card ext=x1",
+      "face index=7 data=smile",
+      "location desc=harbour lat=22.500000 lon=-114.250000",
+      "image path=" + image,
+      "sound path=" + sound + " duration=3",
+      "video path=" + movie + " snapshot=" + snapshot + " duration=9",
+      "file path=" + document + " name=report.pdf",
+      "merger count=3 size=12 title=inline",
+      "merger count=20 size=1000 title=relayed",
+  };
+  for (const std::string& kind : kinds) {
+    const Fields sent = SendAndWait(alice, "send c2c bob " + kind);
+    ASSERT_EQ(sent.count("code") ? sent.at("code") : "", "0") << kind;
+    EXPECT_EQ(sent.at("status"), "2") << kind;
+    EXPECT_NE(sent.at("time"), "0") << kind;
+    if (kind.find("title=relayed") != std::string::npos) EXPECT_NE(sent.at("e0.key_len"), "0");
+    ExpectSameMessage(sent, NextMessage(bob), "c2c " + kind);
+  }
+
+  // The media went through the object store: the receiver has their IDs
+  // and sizes, and the relayed list only its key.
+  alice->Send("send c2c bob image path=" + image);
+  const Fields image_sent = ParseFields(alice->WaitFor("^result send ", kLongWait).value_or(""));
+  EXPECT_FALSE(image_sent.at("e0.uuid").empty());
+  EXPECT_EQ(image_sent.at("e0.size"), "40000");
+  EXPECT_EQ(NextMessage(bob).at("e0.size"), "40000");
+
+  // Group messages reach every other member with the group's sequence.
+  for (const std::string& kind : {kinds[0], kinds[4], kinds[6], kinds[8]}) {
+    const Fields sent = SendAndWait(alice, std::string("send group ") + kGroup + " " + kind);
+    ASSERT_EQ(sent.count("code") ? sent.at("code") : "", "0") << kind;
+    EXPECT_EQ(sent.at("group"), kGroup);
+    ExpectSameMessage(sent, NextMessage(bob), "group to bob " + kind);
+    ExpectSameMessage(sent, NextMessage(carol), "group to carol " + kind);
+  }
+  // Nothing came back to the sender, and nothing arrived twice.
+  EXPECT_TRUE(alice->Settle());
+  EXPECT_FALSE(alice->WaitFor("^event message ", std::chrono::milliseconds(0)));
+  EXPECT_TRUE(bob->Settle());
+  EXPECT_TRUE(carol->Settle());
+}
+
+TEST_P(MessageEndToEndTest, MediaDownloadsGiveTheSentBytesAndAFailedOneKeepsTheFileThere) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  // Downloads come only from the object store's host.
+  World("server_config {\"qorm_download_host_list\":\"localhost\"}");
+  LogIn(bob, "bob");
+
+  const std::string image = WriteFile("photo.png", 70000, 'p');
+  const std::string document = WriteFile("notes.txt", 5000, 'n');
+  const Fields sent_image = SendAndWait(alice, "send c2c bob image path=" + image);
+  ASSERT_EQ(sent_image.at("code"), "0");
+  const std::string image_id = NextMessage(bob).at("id");
+  const Fields sent_file = SendAndWait(alice, "send c2c bob file path=" + document + " name=notes.txt");
+  ASSERT_EQ(sent_file.at("code"), "0");
+  const std::string file_id = NextMessage(bob).at("id");
+
+  const std::string image_copy = files_.Child("bob-photo.png");
+  bob->Send("download " + image_id + " 0 image path=" + image_copy);
+  const Fields image_result = ParseFields(bob->WaitFor("^result download ", kLongWait).value_or(""));
+  ASSERT_EQ(image_result.at("code"), "0");
+  EXPECT_NE(image_result.at("progress"), "0");
+  EXPECT_EQ(ReadFile(image_copy), ReadFile(image));
+
+  // A failed download leaves the file that was at the target as it was;
+  // the next one replaces it.
+  const std::string file_copy = files_.Child("bob-notes.txt");
+  std::ofstream(file_copy) << "keep me";
+  World("store_fault fail_id 1 404");
+  bob->Send("download " + file_id + " 0 file path=" + file_copy);
+  EXPECT_EQ(ParseFields(bob->WaitFor("^result download ", kLongWait).value_or("")).at("code"), "6009");
+  EXPECT_EQ(ReadFile(file_copy), "keep me");
+  bob->Send("download " + file_id + " 0 file path=" + file_copy);
+  EXPECT_EQ(ParseFields(bob->WaitFor("^result download ", kLongWait).value_or("")).at("code"), "0");
+  EXPECT_EQ(ReadFile(file_copy), ReadFile(document));
+
+  // A URL elsewhere is refused before anything is fetched.
+  const long gets = Number(World("store_gets"), "count");
+  for (const std::string url : {"http://127.0.0.1:9/qorm/x", "ftp://localhost/qorm/x", "file:///etc/passwd"}) {
+    bob->Send("download_url " + url + " path=" + files_.Child("elsewhere"));
+    EXPECT_EQ(ParseFields(bob->WaitFor("^result download ", kLongWait).value_or("")).at("code"), "6017") << url;
+  }
+  EXPECT_EQ(Number(World("store_gets"), "count"), gets);
+  EXPECT_EQ(ReadFile(files_.Child("elsewhere")), "");
+}
+
+TEST_P(MessageEndToEndTest, ACancelledSendReachesNobodyAndOnlineOnlyMessagesOnlyWhoIsOnline) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+
+  // The upload stalls; the send is cancelled while it waits.
+  World("store_fault stall 1");
+  alice->Send("send c2c bob image path=" + WriteFile("stalled.png", 5000, 's'));
+  const Fields sending = ParseFields(alice->WaitFor("^sending ", kLongWait).value_or(""));
+  ASSERT_FALSE(sending.at("id").empty());
+  alice->Send("cancel " + sending.at("id"));
+  EXPECT_EQ(ParseFields(alice->WaitFor("^result send ", kLongWait).value_or("")).at("code"), "8021");
+  EXPECT_EQ(ParseFields(alice->WaitFor("^result cancel ", kLongWait).value_or("")).at("code"), "0");
+  World("store_release");
+  ASSERT_EQ(SendAndWait(alice, "send c2c bob text text=after-cancel").at("code"), "0");
+  EXPECT_EQ(NextMessage(bob).at("e0.text"), "after-cancel");
+
+  // Online only: bob is online and gets it; carol is not, and never does.
+  const Fields typing = SendAndWait(alice, "send c2c bob text text=typing online=1");
+  ASSERT_EQ(typing.at("code"), "0");
+  const Fields arrived = NextMessage(bob);
+  EXPECT_EQ(arrived.at("e0.text"), "typing");
+  EXPECT_EQ(arrived.at("online"), "1");
+  ASSERT_EQ(SendAndWait(alice, "send c2c carol text text=typing online=1").at("code"), "0");
+  TestClientProcess* carol = StartClient("phone-c");
+  LogIn(carol, "carol");
+  ASSERT_EQ(SendAndWait(alice, "send c2c carol text text=hello-carol").at("code"), "0");
+  EXPECT_EQ(NextMessage(carol).at("e0.text"), "hello-carol");
+  EXPECT_EQ(StoredKeys(carol, "c2c", "alice").size(), 1u);
+  // Neither kept by bob nor by the sender.
+  EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 1u);
+  EXPECT_EQ(StoredKeys(alice, "c2c", "carol").size(), 1u);
+}
+
+TEST_P(MessageEndToEndTest, AnOfflineReceiverCatchesUpInOrderThroughRepeatedDroppedAndReorderedPushes) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  Strings sent_keys;
+  auto send_texts = [&](const std::string& prefix, int count) {
+    Strings commands;
+    for (int i = 0; i < count; ++i) {
+      char text[32];
+      std::snprintf(text, sizeof(text), "%s%03d", prefix.c_str(), i);
+      commands.push_back(std::string("send c2c bob text text=") + text);
+    }
+    const std::vector<Fields> results = SendAll(alice, commands);
+    EXPECT_EQ(results.size(), commands.size());
+    for (const Fields& r : results) {
+      EXPECT_EQ(r.at("code"), "0");
+      sent_keys.push_back("alice:" + r.at("seq") + ":" + r.at("random"));
+    }
+  };
+
+  // Every push twice: each message is reported once.
+  World("push_faults double=1");
+  send_texts("twice", 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(NextMessage(bob).at("e0.text"), "twice00" + std::to_string(i));
+  ASSERT_TRUE(Eventually(bob, [&] { return Number(World("push_counts"), "unacked") == 0; }));
+  EXPECT_FALSE(bob->WaitFor("^event message ", std::chrono::milliseconds(0)));
+  World("push_faults");
+
+  // Offline during 200 messages: the synchronisation after the login brings
+  // them in the order they were sent.
+  ASSERT_EQ(bob->Logout(kLongWait), 0);
+  send_texts("offline", 200);
+  LogIn(bob, "bob");
+  for (int i = 0; i < 200; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "offline%03d", i);
+    const Fields message = NextMessage(bob);
+    ASSERT_EQ(message.count("e0.text") ? message.at("e0.text") : "<nothing>", text);
+  }
+
+  // Online while pushes are dropped, doubled and held back then released
+  // newest first; a push that asks for a synchronisation brings the lost.
+  World("push_faults drop=4 double=3 hold=on reverse=on");
+  send_texts("faulty", 30);
+  World("release_pushes");
+  World("push_faults sync=1");
+  send_texts("last", 1);
+  ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "c2c", "alice").size() >= sent_keys.size(); }));
+  const Strings stored = StoredKeys(bob, "c2c", "alice");
+  EXPECT_EQ(stored.size(), sent_keys.size());
+  EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), std::set<std::string>(sent_keys.begin(), sent_keys.end()));
+  // Every message was reported to the app once.
+  std::multiset<std::string> reported;
+  for (const std::string& line : bob->process().lines()) {
+    if (line.rfind("event message ", 0) != 0) continue;
+    const Fields f = ParseFields(line);
+    reported.insert(f.at("sender") + ":" + f.at("seq") + ":" + f.at("random"));
+  }
+  EXPECT_EQ(reported.size(), sent_keys.size());
+  for (const std::string& key : sent_keys) EXPECT_EQ(reported.count(key), 1u) << key;
+}
+
+TEST_P(MessageEndToEndTest, AReceiverKilledRightAfterAcknowledgingLosesNothingAfterARestart) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  Strings commands;
+  for (int i = 0; i < 40; ++i) commands.push_back("send c2c bob text text=kill" + std::to_string(i));
+  for (const std::string& command : commands) ASSERT_TRUE(alice->Send(command));
+  // Killed as soon as the service has its first acknowledgements, while
+  // more pushes are on their way.
+  ASSERT_TRUE(Eventually(alice, [&] { return Number(World("push_counts"), "acks") >= 10; }));
+  bob->Kill();
+  std::vector<Fields> results;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    results.push_back(ParseFields(alice->WaitFor("^result send ", kLongWait).value_or("")));
+    ASSERT_EQ(results.back().at("code"), "0");
+  }
+  const Strings acked = SplitKeys(World("acked bob").substr(World("acked bob").find(' ') + 1), ' ');
+  ASSERT_GE(acked.size(), 11u);  // "count=<n>" and the keys
+
+  Restart(bob, "phone-b", "bob");
+  ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "c2c", "alice").size() >= commands.size(); }));
+  const Strings stored = StoredKeys(bob, "c2c", "alice");
+  std::multiset<std::string> stored_set(stored.begin(), stored.end());
+  EXPECT_EQ(stored.size(), commands.size());
+  for (const std::string& key : acked) {
+    if (key.rfind("count=", 0) == 0) continue;
+    EXPECT_EQ(stored_set.count(key), 1u) << key;
+  }
+  for (const Fields& r : results) EXPECT_EQ(stored_set.count("alice:" + r.at("seq") + ":" + r.at("random")), 1u);
+}
+
+TEST_P(MessageEndToEndTest, HistoryPagesMergeStoredAndCloudMessagesInOrder) {
+  TestClientProcess* alice = StartClient("phone-a");
+  LogIn(alice, "alice");
+  World(std::string("add_group ") + kGroup + " Public alice bob");
+  Strings commands;
+  for (int i = 0; i < 10; ++i) commands.push_back(std::string("send group ") + kGroup + " text text=early" + std::to_string(i));
+  ASSERT_EQ(SendAll(alice, commands).size(), 10u);
+  // Bob comes online after the first ten: only the next five reach his
+  // store by push.
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(bob, "bob");
+  commands.clear();
+  for (int i = 0; i < 5; ++i) commands.push_back(std::string("send group ") + kGroup + " text text=late" + std::to_string(i));
+  ASSERT_EQ(SendAll(alice, commands).size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(NextMessage(bob).at("e0.text"), "late" + std::to_string(i));
+  EXPECT_EQ(StoredKeys(bob, "group", kGroup).size(), 5u);
+
+  // Pages run newest first, the stored five and then the cloud's.
+  auto page = [&](const std::string& command, std::vector<Fields>* messages) {
+    bob->Send(command);
+    const Fields result = ParseFields(bob->WaitFor("^result history ", kLongWait).value_or(""));
+    for (long i = 0; i < Number("x count=" + result.at("count"), "count"); ++i) {
+      messages->push_back(ParseFields(bob->WaitFor("^history_message ", std::chrono::milliseconds(0)).value_or("")));
+    }
+    return result.at("code");
+  };
+  std::vector<Fields> first;
+  ASSERT_EQ(page(std::string("history group ") + kGroup + " count=8", &first), "0");
+  ASSERT_EQ(first.size(), 8u);
+  std::vector<Fields> second;
+  ASSERT_EQ(page(std::string("history group ") + kGroup + " count=8 from=" + first.back().at("id"), &second), "0");
+  ASSERT_EQ(second.size(), 7u);
+  std::vector<Fields> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  for (size_t i = 0; i < all.size(); ++i) {
+    const std::string expected = i < 5 ? "late" + std::to_string(4 - i) : "early" + std::to_string(14 - i);
+    EXPECT_EQ(all[i].at("e0.text"), expected) << i;
+    if (i > 0) EXPECT_EQ(std::stol(all[i - 1].at("seq")), std::stol(all[i].at("seq")) + 1) << i;
+  }
+}
+
+TEST_P(MessageEndToEndTest, SystemMessagesAreRemovedFromTheServerOnceSynchronised) {
+  // While bob is away: two system messages among ordinary ones.
+  const long sys1 = Number(World("deliver_c2c alice bob sub=92 text=notice"), "random");
+  World("deliver_c2c alice bob text=plain");
+  const long sys2 = Number(World("deliver_c2c alice bob sub=20 text=tips"), "random");
+  ASSERT_GT(sys1, 0);
+  ASSERT_GT(sys2, 0);
+  EXPECT_EQ(Number(World("sync_queue bob"), "listed"), 3);
+
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(bob, "bob");
+  EXPECT_EQ(NextMessage(bob).at("e0.text"), "plain");
+  ASSERT_TRUE(Eventually(bob, [&] { return Number(World("removed bob"), "count") == 2; }));
+  const std::string removed = World("removed bob");
+  EXPECT_NE(removed.find(":" + std::to_string(sys1)), std::string::npos) << removed;
+  EXPECT_NE(removed.find(":" + std::to_string(sys2)), std::string::npos) << removed;
+  EXPECT_EQ(Number(removed, "requests"), 1);
+  // The ordinary message stays for bob's other devices.
+  EXPECT_EQ(Number(World("sync_queue bob"), "listed"), 1);
+  EXPECT_EQ(Number(World("sync_queue bob"), "stored"), 3);
+
+  // A second device of bob gets only the ordinary one.
+  TestClientProcess* tablet = StartClient("tablet-b");
+  LogIn(tablet, "bob");
+  EXPECT_EQ(NextMessage(tablet).at("e0.text"), "plain");
+  EXPECT_TRUE(tablet->Settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, MessageEndToEndTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),
+                         [](const ::testing::TestParamInfo<Host>& info) {
+                           return info.param == Host::kInProcess ? "InProcess" : "ServerProcess";
+                         });
+
+}  // namespace
+}  // namespace e2e_message_test

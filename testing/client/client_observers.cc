@@ -63,7 +63,9 @@ void ClientObservers::OnLog(int /*level*/, const std::string& line) {
 
 void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
-    if (message != nullptr) printer_->Print("event message " + MessagePrinter::Format(*message));
+    if (message == nullptr) continue;
+    printer_->Print("event message " + MessagePrinter::Format(*message));
+    if (message_listener_) message_listener_(*message);
   }
 }
 

@@ -23,6 +23,7 @@
 #define NEROVA_TESTING_CLIENT_CLIENT_OBSERVERS_H_
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -42,6 +43,10 @@ class ClientObservers : public im::IMConnectionObserver,
                         public im::IMLogObserver {
  public:
   explicit ClientObservers(EventPrinter* printer) : printer_(printer) {}
+
+  // Also hears each new message, after its line is printed (set before the
+  // engine runs).
+  void SetMessageListener(std::function<void(const im::Message&)> listener) { message_listener_ = std::move(listener); }
 
   // The engine's event 10029: the session went online again.
   void OnReconnected();
@@ -87,6 +92,7 @@ class ClientObservers : public im::IMConnectionObserver,
 
  private:
   EventPrinter* const printer_;
+  std::function<void(const im::Message&)> message_listener_;
   std::mutex mutex_;
   // From the latest kick-out log line; empty when none was seen.
   std::string kick_type_;  // guarded by mutex_

@@ -42,7 +42,20 @@ std::string FirstUrl(const std::vector<std::string>& urls) { return urls.empty()
 
 }  // namespace
 
+void MessageCommands::Remember(const im::Message& message) {
+  std::unique_ptr<im::Message> copy = message.Clone();
+  std::lock_guard<std::mutex> lock(mutex_);
+  remembered_[message.GetMessageUniqueID()] = std::move(copy);
+}
+
+std::unique_ptr<im::Message> MessageCommands::Recall(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = remembered_.find(id);
+  return it != remembered_.end() ? it->second->Clone() : nullptr;
+}
+
 void MessageCommands::Register(TestClient* client) {
+  client->SetMessageListener([this](const im::Message& message) { Remember(message); });
   auto add = [this, client](const char* name, const char* usage, void (MessageCommands::*method)(const LineCommand&)) {
     client->AddCommand(name, usage, [this, method](const LineCommand& command) { (this->*method)(command); });
   };
@@ -158,8 +171,9 @@ void MessageCommands::Send(const LineCommand& command) {
   EventPrinter* printer = printer_;
   const im::MessageResult result = engine_->SendMessage(
       std::move(message), nullptr,
-      [printer](int32_t code, const std::string& text, std::unique_ptr<im::Message> sent) {
+      [this, printer](int32_t code, const std::string& text, std::unique_ptr<im::Message> sent) {
         printer->Print(ResultLine("send", code, text) + (sent != nullptr ? " " + MessagePrinter::Format(*sent) : ""));
+        if (sent != nullptr) Remember(*sent);
       });
   printer_->Print("sending " + LineCommand::FormatField("id", result.message_key.GetMessageUniqueID()));
 }
@@ -186,9 +200,13 @@ void MessageCommands::History(const LineCommand& command) {
   EventPrinter* printer = printer_;
   im::IMEngine* engine = engine_;
   // Runs the page request once the start position (if any) is known.
-  auto fetch = [printer, engine, type, peer](im::MessageListGetOption option) {
-    auto answer = [printer](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> page) {
-      for (const auto& message : page) printer->Print("history_message " + MessagePrinter::Format(*message));
+  auto fetch = [this, printer, engine, type, peer](im::MessageListGetOption option) {
+    auto answer = [this, printer](int32_t code, const std::string& text,
+                                  std::vector<std::unique_ptr<im::Message>> page) {
+      for (const auto& message : page) {
+        printer->Print("history_message " + MessagePrinter::Format(*message));
+        Remember(*message);
+      }
       printer->Print(ResultLine("history", code, text) + " count=" + std::to_string(page.size()));
     };
     if (type == "c2c") {
@@ -198,17 +216,12 @@ void MessageCommands::History(const LineCommand& command) {
     }
   };
   const std::string from = command.Option("from");
-  if (from.empty()) return fetch(option);
-  engine_->QueryLocalMessageByMessageID(
-      {from}, [printer, fetch, option](int32_t code, const std::string& text,
-                                       std::vector<std::unique_ptr<im::Message>> found) mutable {
-        if (code != 0 || found.empty()) {
-          printer->Print(ResultLine("history", code != 0 ? code : -1, code != 0 ? text : "no such message"));
-          return;
-        }
-        option.from_position = std::make_unique<im::MessageKey>(found.front()->GetMessageKey());
-        fetch(option);
-      });
+  if (!from.empty()) {
+    std::unique_ptr<im::Message> start = Recall(from);
+    if (start == nullptr) return printer_->Print(ResultLine("history", -1, "no such message"));
+    option.from_position = std::make_unique<im::MessageKey>(start->GetMessageKey());
+  }
+  fetch(option);
 }
 
 void MessageCommands::Stored(const LineCommand& command) {
@@ -246,46 +259,40 @@ void MessageCommands::Download(const LineCommand& command) {
     return Error("usage: download <ID> <index> image|video|snapshot|sound|file path=<file>");
   }
   const size_t index = static_cast<size_t>(std::strtoul(index_text.c_str(), nullptr, 10));
-  EventPrinter* printer = printer_;
-  engine_->QueryLocalMessageByMessageID(
-      {id}, [this, printer, index, what, path](int32_t code, const std::string& text,
-                                               std::vector<std::unique_ptr<im::Message>> found) {
-        if (code != 0 || found.empty() || index >= found.front()->message_elements.size()) {
-          printer->Print(ResultLine("download", code != 0 ? code : -1, code != 0 ? text : "no such element"));
-          return;
-        }
-        const im::MessageBaseElement* element = found.front()->message_elements[index].get();
-        im::DownloadParam param;
-        param.path = path;
-        if (const auto* image = dynamic_cast<const im::ImageElement*>(element); image && what == "image") {
-          param.url = image->origin_image_url;
-          param.uuid = image->origin_image_uuid;
-        } else if (const auto* video = dynamic_cast<const im::VideoElement*>(element); video && what == "video") {
-          param.url = FirstUrl(video->video_download_url);
-          param.uuid = video->video_uuid;
-          param.business_id = video->business_id;
-          param.type = 2;
-        } else if (video && what == "snapshot") {
-          param.url = FirstUrl(video->snapshot_download_url);
-          param.uuid = video->snapshot_uuid;
-          param.business_id = video->business_id;
-          param.type = 0;
-        } else if (const auto* sound = dynamic_cast<const im::SoundElement*>(element); sound && what == "sound") {
-          param.url = FirstUrl(sound->sound_download_url);
-          param.uuid = sound->uuid;
-          param.business_id = sound->business_id;
-          param.type = 3;
-        } else if (const auto* file = dynamic_cast<const im::FileElement*>(element); file && what == "file") {
-          param.url = FirstUrl(file->file_download_url);
-          param.uuid = file->file_uuid;
-          param.business_id = file->business_id;
-          param.type = 1;
-        } else {
-          printer->Print(ResultLine("download", -1, "element is not " + what));
-          return;
-        }
-        StartDownload(param);
-      });
+  std::unique_ptr<im::Message> found = Recall(id);
+  if (found == nullptr || index >= found->message_elements.size()) {
+    return printer_->Print(ResultLine("download", -1, "no such element"));
+  }
+  const im::MessageBaseElement* element = found->message_elements[index].get();
+  im::DownloadParam param;
+  param.path = path;
+  if (const auto* image = dynamic_cast<const im::ImageElement*>(element); image && what == "image") {
+    param.url = image->origin_image_url;
+    param.uuid = image->origin_image_uuid;
+  } else if (const auto* video = dynamic_cast<const im::VideoElement*>(element); video && what == "video") {
+    param.url = FirstUrl(video->video_download_url);
+    param.uuid = video->video_uuid;
+    param.business_id = video->business_id;
+    param.type = 2;
+  } else if (video && what == "snapshot") {
+    param.url = FirstUrl(video->snapshot_download_url);
+    param.uuid = video->snapshot_uuid;
+    param.business_id = video->business_id;
+    param.type = 0;
+  } else if (const auto* sound = dynamic_cast<const im::SoundElement*>(element); sound && what == "sound") {
+    param.url = FirstUrl(sound->sound_download_url);
+    param.uuid = sound->uuid;
+    param.business_id = sound->business_id;
+    param.type = 3;
+  } else if (const auto* file = dynamic_cast<const im::FileElement*>(element); file && what == "file") {
+    param.url = FirstUrl(file->file_download_url);
+    param.uuid = file->file_uuid;
+    param.business_id = file->business_id;
+    param.type = 1;
+  } else {
+    return printer_->Print(ResultLine("download", -1, "element is not " + what));
+  }
+  StartDownload(param);
 }
 
 void MessageCommands::DownloadUrl(const LineCommand& command) {

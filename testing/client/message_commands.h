@@ -27,12 +27,19 @@
 //                            result download code=<n> ... (any URL, for the
 //                            engine's URL check)
 //
+// Messages are named by their IDs: the client remembers every message it
+// sent, received or read from a history page (Remember), and "download"
+// and "history from=" use those copies.
+//
 // Results print from the engine's logic thread when it answers. Commands
-// run on the thread that reads the input. Owned by main with the client.
+// run on the thread that reads the input; the remembered messages are
+// shared under a lock. Owned by main with the client.
 #ifndef NEROVA_TESTING_CLIENT_MESSAGE_COMMANDS_H_
 #define NEROVA_TESTING_CLIENT_MESSAGE_COMMANDS_H_
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "testing/client/event_printer.h"
@@ -54,7 +61,10 @@ class MessageCommands {
   MessageCommands(const MessageCommands&) = delete;
   MessageCommands& operator=(const MessageCommands&) = delete;
 
+  // Adds the commands to |client| and has it tell every new message.
   void Register(TestClient* client);
+  // Keeps a copy of |message| under its ID (any thread).
+  void Remember(const im::Message& message);
 
  private:
   void Send(const LineCommand& command);
@@ -71,9 +81,13 @@ class MessageCommands {
   // Runs the download of |param| and prints its result.
   void StartDownload(const im::DownloadParam& param);
   void Error(const std::string& text) { printer_->Print("error " + text); }
+  // A copy of the remembered message |id|; null when there is none.
+  std::unique_ptr<im::Message> Recall(const std::string& id);
 
   EventPrinter* const printer_;
   im::IMEngine* const engine_;
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<im::Message>> remembered_;  // guarded by mutex_
 };
 
 }  // namespace nerova::testing

@@ -62,6 +62,11 @@ class TestClient {
   void AddCommand(const std::string& name, std::string usage, Handler handler);
   // Runs one input line. False once the client has quit.
   bool Run(const std::string& line);
+  // |listener| also hears each new message the engine reports (on the
+  // logic thread). Set it before "init".
+  void SetMessageListener(std::function<void(const im::Message&)> listener) {
+    observers_->SetMessageListener(std::move(listener));
+  }
   // Shuts the engine down (when initialised) and says so; the end of input
   // calls it too.
   void Quit();

@@ -189,6 +189,9 @@ TEST_P(MessageEndToEndTest, AnOfflineReceiverCatchesUpInOrderThroughRepeatedDrop
   LogIn(alice, "alice");
   LogIn(bob, "bob");
   Strings sent_keys;
+  // The texts in the order the service took them (its answers come back in
+  // that order over the one connection; the sends themselves overlap).
+  Strings sent_texts;
   auto send_texts = [&](const std::string& prefix, int count) {
     Strings commands;
     for (int i = 0; i < count; ++i) {
@@ -201,13 +204,14 @@ TEST_P(MessageEndToEndTest, AnOfflineReceiverCatchesUpInOrderThroughRepeatedDrop
     for (const Fields& r : results) {
       EXPECT_EQ(r.at("code"), "0");
       sent_keys.push_back("alice:" + r.at("seq") + ":" + r.at("random"));
+      sent_texts.push_back(r.at("e0.text"));
     }
   };
 
   // Every push twice: each message is reported once.
   World("push_faults double=1");
   send_texts("twice", 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(NextMessage(bob).at("e0.text"), "twice00" + std::to_string(i));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(NextMessage(bob).at("e0.text"), sent_texts[i]);
   ASSERT_TRUE(Eventually(bob, [&] { return Number(World("push_counts"), "unacked") == 0; }));
   EXPECT_FALSE(bob->WaitFor("^event message ", std::chrono::milliseconds(0)));
   World("push_faults");
@@ -217,11 +221,9 @@ TEST_P(MessageEndToEndTest, AnOfflineReceiverCatchesUpInOrderThroughRepeatedDrop
   ASSERT_EQ(bob->Logout(kLongWait), 0);
   send_texts("offline", 200);
   LogIn(bob, "bob");
-  for (int i = 0; i < 200; ++i) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "offline%03d", i);
+  for (size_t i = 5; i < 205; ++i) {
     const Fields message = NextMessage(bob);
-    ASSERT_EQ(message.count("e0.text") ? message.at("e0.text") : "<nothing>", text);
+    ASSERT_EQ(message.count("e0.text") ? message.at("e0.text") : "<nothing>", sent_texts[i]);
   }
 
   // Online while pushes are dropped, doubled and held back then released
@@ -293,9 +295,11 @@ TEST_P(MessageEndToEndTest, HistoryPagesMergeStoredAndCloudMessagesInOrder) {
   for (int i = 0; i < 5; ++i) commands.push_back(std::string("send group ") + kGroup + " text text=late" + std::to_string(i));
   ASSERT_EQ(SendAll(alice, commands).size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(NextMessage(bob).at("e0.text"), "late" + std::to_string(i));
-  EXPECT_EQ(StoredKeys(bob, "group", kGroup).size(), 5u);
+  // Stored: the five pushed and the group's last message before them, which
+  // came with the conversation list.
+  EXPECT_EQ(StoredKeys(bob, "group", kGroup).size(), 6u);
 
-  // Pages run newest first, the stored five and then the cloud's.
+  // Pages run newest first, the stored six and then the cloud's.
   auto page = [&](const std::string& command, std::vector<Fields>* messages) {
     bob->Send(command);
     const Fields result = ParseFields(bob->WaitFor("^result history ", kLongWait).value_or(""));

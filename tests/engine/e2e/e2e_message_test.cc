@@ -163,6 +163,12 @@ TEST_P(MessageEndToEndTest, ACancelledSendReachesNobodyAndOnlineOnlyMessagesOnly
   EXPECT_EQ(ParseFields(alice->WaitFor("^result send ", kLongWait).value_or("")).at("code"), "8021");
   EXPECT_EQ(ParseFields(alice->WaitFor("^result cancel ", kLongWait).value_or("")).at("code"), "0");
   World("store_release");
+  // A send the service refuses ends failed and reaches nobody either.
+  World("fail_send 20003 refused");
+  const Fields refused = SendAndWait(alice, "send c2c bob text text=refused");
+  World("fail_send 0");
+  EXPECT_EQ(refused.at("code"), "20003");
+  EXPECT_EQ(refused.at("status"), "3");
   ASSERT_EQ(SendAndWait(alice, "send c2c bob text text=after-cancel").at("code"), "0");
   EXPECT_EQ(NextMessage(bob).at("e0.text"), "after-cancel");
 
@@ -172,15 +178,27 @@ TEST_P(MessageEndToEndTest, ACancelledSendReachesNobodyAndOnlineOnlyMessagesOnly
   const Fields arrived = NextMessage(bob);
   EXPECT_EQ(arrived.at("e0.text"), "typing");
   EXPECT_EQ(arrived.at("online"), "1");
+  World(std::string("add_group ") + kGroup + " Public alice bob carol");
+  const Fields group_typing = SendAndWait(alice, std::string("send group ") + kGroup + " text text=typing online=1");
+  ASSERT_EQ(group_typing.at("code"), "0");
+  const Fields group_arrived = NextMessage(bob);
+  EXPECT_EQ(group_arrived.at("e0.text"), "typing");
+  EXPECT_EQ(group_arrived.at("online"), "1");
+  EXPECT_EQ(group_arrived.at("group"), kGroup);
   ASSERT_EQ(SendAndWait(alice, "send c2c carol text text=typing online=1").at("code"), "0");
   TestClientProcess* carol = StartClient("phone-c");
   LogIn(carol, "carol");
   ASSERT_EQ(SendAndWait(alice, "send c2c carol text text=hello-carol").at("code"), "0");
   EXPECT_EQ(NextMessage(carol).at("e0.text"), "hello-carol");
   EXPECT_EQ(StoredKeys(carol, "c2c", "alice").size(), 1u);
-  // Neither kept by bob nor by the sender.
+  // Neither kept by bob nor by the sender; the refused one stays with the
+  // sender as failed.
   EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 1u);
+  EXPECT_EQ(StoredKeys(bob, "group", kGroup).size(), 0u);
   EXPECT_EQ(StoredKeys(alice, "c2c", "carol").size(), 1u);
+  EXPECT_EQ(StoredKeys(alice, "c2c", "bob").size(), 2u);
+  EXPECT_TRUE(carol->Settle());
+  for (const std::string& line : carol->process().lines()) EXPECT_EQ(line.find("typing"), std::string::npos) << line;
 }
 
 TEST_P(MessageEndToEndTest, AnOfflineReceiverCatchesUpInOrderThroughRepeatedDroppedAndReorderedPushes) {
@@ -265,18 +283,18 @@ TEST_P(MessageEndToEndTest, AReceiverKilledRightAfterAcknowledgingLosesNothingAf
     results.push_back(ParseFields(alice->WaitFor("^result send ", kLongWait).value_or("")));
     ASSERT_EQ(results.back().at("code"), "0");
   }
-  const Strings acked = SplitKeys(World("acked bob").substr(World("acked bob").find(' ') + 1), ' ');
-  ASSERT_GE(acked.size(), 11u);  // "count=<n>" and the keys
+  const std::string acked_line = World("acked bob");
+  // "acked count=<n> <key> ...": the keys of what bob acknowledged.
+  const Strings words = SplitKeys(acked_line, ' ');
+  ASSERT_GE(words.size(), 12u) << acked_line;
+  const Strings acked(words.begin() + 2, words.end());
 
   Restart(bob, "phone-b", "bob");
   ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "c2c", "alice").size() >= commands.size(); }));
   const Strings stored = StoredKeys(bob, "c2c", "alice");
   std::multiset<std::string> stored_set(stored.begin(), stored.end());
   EXPECT_EQ(stored.size(), commands.size());
-  for (const std::string& key : acked) {
-    if (key.rfind("count=", 0) == 0) continue;
-    EXPECT_EQ(stored_set.count(key), 1u) << key;
-  }
+  for (const std::string& key : acked) EXPECT_EQ(stored_set.count(key), 1u) << key;
   for (const Fields& r : results) EXPECT_EQ(stored_set.count("alice:" + r.at("seq") + ":" + r.at("random")), 1u);
 }
 
@@ -303,7 +321,7 @@ TEST_P(MessageEndToEndTest, HistoryPagesMergeStoredAndCloudMessagesInOrder) {
   auto page = [&](const std::string& command, std::vector<Fields>* messages) {
     bob->Send(command);
     const Fields result = ParseFields(bob->WaitFor("^result history ", kLongWait).value_or(""));
-    for (long i = 0; i < Number("x count=" + result.at("count"), "count"); ++i) {
+    for (long i = 0; i < std::stol(result.at("count")); ++i) {
       messages->push_back(ParseFields(bob->WaitFor("^history_message ", std::chrono::milliseconds(0)).value_or("")));
     }
     return result.at("code");

@@ -1,7 +1,7 @@
 // MessagePushService: the receive side of the test service's message world.
 // When a message is stored (by a client's send through MessageService, or
-// by a test through Deliver), it is pushed to every online device of its
-// receivers: "im_open_push.msg_push" with the whole message and a session
+// by a test through Deliver), or a client sends one online-only (not
+// stored), it is pushed to every online device of its receivers: "im_open_push.msg_push" with the whole message and a session
 // data of its own. The client's acknowledgement (the same command, field 2
 // the session data) is matched to its push; pushes never acknowledged are
 // counted for tests.

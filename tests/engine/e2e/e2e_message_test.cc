@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/e2e/e2e_message_fixture.h"
@@ -207,9 +209,8 @@ TEST_P(MessageEndToEndTest, AnOfflineReceiverCatchesUpInOrderThroughRepeatedDrop
   LogIn(alice, "alice");
   LogIn(bob, "bob");
   Strings sent_keys;
-  // The texts in the order the service took them (its answers come back in
-  // that order over the one connection; the sends themselves overlap).
   Strings sent_texts;
+  std::vector<Fields> sent;
   auto send_texts = [&](const std::string& prefix, int count) {
     Strings commands;
     for (int i = 0; i < count; ++i) {
@@ -223,25 +224,34 @@ TEST_P(MessageEndToEndTest, AnOfflineReceiverCatchesUpInOrderThroughRepeatedDrop
       EXPECT_EQ(r.at("code"), "0");
       sent_keys.push_back("alice:" + r.at("seq") + ":" + r.at("random"));
       sent_texts.push_back(r.at("e0.text"));
+      sent.push_back(r);
     }
   };
 
   // Every push twice: each message is reported once.
   World("push_faults double=1");
   send_texts("twice", 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(NextMessage(bob).at("e0.text"), sent_texts[i]);
+  // Pushes handled side by side may be reported in any order; each once.
+  std::multiset<std::string> twice;
+  for (int i = 0; i < 5; ++i) twice.insert(NextMessage(bob)["e0.text"]);
+  EXPECT_EQ(twice, std::multiset<std::string>(sent_texts.begin(), sent_texts.end()));
   ASSERT_TRUE(Eventually(bob, [&] { return Number(World("push_counts"), "unacked") == 0; }));
   EXPECT_FALSE(bob->WaitFor("^event message ", std::chrono::milliseconds(0)));
   World("push_faults");
 
   // Offline during 200 messages: the synchronisation after the login brings
-  // them in the order they were sent.
+  // them in message order (server time, then the sender's sequence).
   ASSERT_EQ(bob->Logout(kLongWait), 0);
   send_texts("offline", 200);
+  std::vector<Fields> offline(sent.begin() + 5, sent.end());
+  std::stable_sort(offline.begin(), offline.end(), [](const Fields& a, const Fields& b) {
+    const auto key = [](const Fields& f) { return std::make_pair(std::stoull(f.at("time")), std::stoull(f.at("seq"))); };
+    return key(a) < key(b);
+  });
   LogIn(bob, "bob");
-  for (size_t i = 5; i < 205; ++i) {
+  for (const Fields& expected : offline) {
     const Fields message = NextMessage(bob);
-    ASSERT_EQ(message.count("e0.text") ? message.at("e0.text") : "<nothing>", sent_texts[i]);
+    ASSERT_EQ(message.count("e0.text") ? message.at("e0.text") : "<nothing>", expected.at("e0.text"));
   }
 
   // Online while pushes are dropped, doubled and held back then released
@@ -302,17 +312,29 @@ TEST_P(MessageEndToEndTest, HistoryPagesMergeStoredAndCloudMessagesInOrder) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   World(std::string("add_group ") + kGroup + " Public alice bob");
+  // The text the group's each sequence holds, as the service answered.
+  std::map<long, std::string> by_sequence;
+  auto send_all = [&](const Strings& commands) {
+    const std::vector<Fields> results = SendAll(alice, commands);
+    for (const Fields& r : results) by_sequence[std::stol(r.at("seq"))] = r.at("e0.text");
+    return results.size();
+  };
   Strings commands;
   for (int i = 0; i < 10; ++i) commands.push_back(std::string("send group ") + kGroup + " text text=early" + std::to_string(i));
-  ASSERT_EQ(SendAll(alice, commands).size(), 10u);
+  ASSERT_EQ(send_all(commands), 10u);
   // Bob comes online after the first ten: only the next five reach his
   // store by push.
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(bob, "bob");
   commands.clear();
   for (int i = 0; i < 5; ++i) commands.push_back(std::string("send group ") + kGroup + " text text=late" + std::to_string(i));
-  ASSERT_EQ(SendAll(alice, commands).size(), 5u);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(NextMessage(bob).at("e0.text"), "late" + std::to_string(i));
+  ASSERT_EQ(send_all(commands), 5u);
+  ASSERT_EQ(by_sequence.size(), 15u);
+  ASSERT_EQ(by_sequence.begin()->first, 1);
+  ASSERT_EQ(by_sequence.rbegin()->first, 15);
+  std::set<std::string> late;
+  for (int i = 0; i < 5; ++i) late.insert(NextMessage(bob)["e0.text"]);
+  EXPECT_EQ(late, std::set<std::string>({"late0", "late1", "late2", "late3", "late4"}));
   // Stored: the five pushed and the group's last message before them, which
   // came with the conversation list.
   EXPECT_EQ(StoredKeys(bob, "group", kGroup).size(), 6u);
@@ -334,10 +356,11 @@ TEST_P(MessageEndToEndTest, HistoryPagesMergeStoredAndCloudMessagesInOrder) {
   ASSERT_EQ(second.size(), 7u);
   std::vector<Fields> all = first;
   all.insert(all.end(), second.begin(), second.end());
+  // Newest first, every sequence once, each with its own text.
   for (size_t i = 0; i < all.size(); ++i) {
-    const std::string expected = i < 5 ? "late" + std::to_string(4 - i) : "early" + std::to_string(14 - i);
-    EXPECT_EQ(all[i].at("e0.text"), expected) << i;
-    if (i > 0) EXPECT_EQ(std::stol(all[i - 1].at("seq")), std::stol(all[i].at("seq")) + 1) << i;
+    const long sequence = 15 - static_cast<long>(i);
+    EXPECT_EQ(all[i].at("seq"), std::to_string(sequence)) << i;
+    EXPECT_EQ(all[i].at("e0.text"), by_sequence[sequence]) << i;
   }
 }
 

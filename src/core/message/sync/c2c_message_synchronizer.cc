@@ -1,6 +1,7 @@
 #include "core/message/sync/c2c_message_synchronizer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -26,15 +27,13 @@ bool OlderThan(const std::shared_ptr<im::Message>& a, const std::shared_ptr<im::
 // Message IDs written into one log line.
 constexpr size_t kLoggedMessageIDs = 40;
 
-// Sub types of system messages that the server stops delivering once the
-// client has them.
+// Sub types of system messages that the server keeps delivering until the
+// client asks for their removal.
+constexpr uint32_t kRemovedAfterDelivery[] = {20, 23, 32, 33, 34, 50, 55, 56, 92, 93, 98, 99};
+
 bool IsRemovedAfterDelivery(uint32_t sub_type) {
-  switch (sub_type) {
-    case 20: case 23: case 32: case 33: case 34: case 50: case 55: case 56: case 92: case 93: case 98: case 99:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(kRemovedAfterDelivery), std::end(kRemovedAfterDelivery), sub_type) !=
+         std::end(kRemovedAfterDelivery);
 }
 
 }  // namespace

@@ -128,6 +128,27 @@ TEST_P(MessageEndToEndTest, MediaDownloadsGiveTheSentBytesAndAFailedOneKeepsTheF
   EXPECT_NE(image_result.at("progress"), "0");
   EXPECT_EQ(ReadFile(image_copy), ReadFile(image));
 
+  // The other media kinds, each part to its own file.
+  const std::string movie = WriteFile("movie.mp4", 90000, 'm');
+  const std::string snapshot = WriteFile("snapshot.jpg", 4000, 'j');
+  const std::string sound = WriteFile("voice.amr", 7000, 'v');
+  ASSERT_EQ(SendAndWait(alice, "send c2c bob video path=" + movie + " snapshot=" + snapshot + " duration=4").at("code"),
+            "0");
+  const std::string video_id = NextMessage(bob).at("id");
+  ASSERT_EQ(SendAndWait(alice, "send c2c bob sound path=" + sound + " duration=2").at("code"), "0");
+  const std::string sound_id = NextMessage(bob).at("id");
+  const struct {
+    std::string id;
+    std::string what;
+    std::string original;
+  } parts[] = {{video_id, "video", movie}, {video_id, "snapshot", snapshot}, {sound_id, "sound", sound}};
+  for (const auto& part : parts) {
+    const std::string copy = files_.Child("bob-" + part.what);
+    bob->Send("download " + part.id + " 0 " + part.what + " path=" + copy);
+    EXPECT_EQ(ParseFields(bob->WaitFor("^result download ", kLongWait).value_or("")).at("code"), "0") << part.what;
+    EXPECT_EQ(ReadFile(copy), ReadFile(part.original)) << part.what;
+  }
+
   // A failed download leaves the file that was at the target as it was;
   // the next one replaces it.
   const std::string file_copy = files_.Child("bob-notes.txt");

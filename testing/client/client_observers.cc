@@ -1,5 +1,6 @@
 #include "testing/client/client_observers.h"
 
+#include "core/foundation/log/log_level.h"
 #include "testing/client/message_printer.h"
 #include "testing/support/line_command.h"
 
@@ -54,9 +55,24 @@ void ClientObservers::OnSyncServerFinish(int32_t& code, const std::string& messa
   printer_->Print("event sync_finish code=" + std::to_string(code) + " " + LineCommand::FormatField("message", message));
 }
 
-void ClientObservers::OnLog(int /*level*/, const std::string& line) {
-  if (line.find(kKickoutLine) == std::string::npos) return;
+void ClientObservers::WatchLog(const std::string& word) {
   std::lock_guard<std::mutex> lock(mutex_);
+  watched_.push_back(word);
+}
+
+size_t ClientObservers::log_hits() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_hits_;
+}
+
+void ClientObservers::OnLog(int level, const std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (level >= kLogInfo) {
+    for (const std::string& word : watched_) {
+      if (line.find(word) != std::string::npos) ++log_hits_;
+    }
+  }
+  if (line.find(kKickoutLine) == std::string::npos) return;
   kick_type_ = NumberAfter(line, "kick_offline_type");
   kick_platform_ = NumberAfter(line, "platform");
 }

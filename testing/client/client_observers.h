@@ -13,6 +13,9 @@
 //   event message <message>                (each new message, in
 //                                          MessagePrinter's form)
 //
+// Log lines are not printed; a test may have them searched for words
+// (WatchLog, log_hits: the client's log_watch and log_hits commands).
+//
 // The kick-out's type and platform are not arguments of OnKickedOffline:
 // they are taken from the engine's kick-out log line, which the log observer
 // sees on the logic thread just before; "type=? platform=?" when it did not.
@@ -26,6 +29,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/engine/observer/im_conversation_observer.h"
@@ -43,6 +47,11 @@ class ClientObservers : public im::IMConnectionObserver,
                         public im::IMLogObserver {
  public:
   explicit ClientObservers(EventPrinter* printer) : printer_(printer) {}
+
+  // From now on, counts the engine's log lines of info level and above
+  // that contain |word| (log_hits gives the count).
+  void WatchLog(const std::string& word);
+  size_t log_hits();
 
   // Also hears each new message, after its line is printed (set before the
   // engine runs).
@@ -97,6 +106,8 @@ class ClientObservers : public im::IMConnectionObserver,
   // From the latest kick-out log line; empty when none was seen.
   std::string kick_type_;  // guarded by mutex_
   std::string kick_platform_;  // guarded by mutex_
+  std::vector<std::string> watched_;  // guarded by mutex_
+  size_t log_hits_ = 0;  // guarded by mutex_
 };
 
 }  // namespace nerova::testing

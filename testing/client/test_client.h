@@ -15,6 +15,10 @@
 //   login_user                     result login_user value=<user ID>
 //   server_time                    result server_time value=<seconds>
 //   flush                          result flush code=0   (the engine's queue has run)
+//   log_watch <word>               result log_watch code=0 (from now on, log
+//                                  lines of info level and above holding the
+//                                  word are counted)
+//   log_hits                       result log_hits value=<lines counted>
 //   echo <words>                   echo <words>
 //   help                           commands <name> ...
 //   quit                           result quit code=0 (after every answer still
@@ -86,6 +90,8 @@ class TestClient {
   void ServerTime(const LineCommand& command);
   void Flush(const LineCommand& command);
   void Echo(const LineCommand& command);
+  void LogWatch(const LineCommand& command);
+  void LogHits(const LineCommand& command);
   void Help(const LineCommand& command);
 
   void Usage(const std::string& name);

@@ -54,6 +54,14 @@ TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
   LogIn(bob, "bob");
   LogIn(carol, "carol");
   World(std::string("add_group ") + kGroup + " Public alice bob carol");
+  // Neither a message text nor a URL's signature reaches the logs at info
+  // level or above, on either side.
+  for (TestClientProcess* client : {alice, bob}) {
+    for (const char* secret : {"hello-bob", "test-signature"}) {
+      client->Send(std::string("log_watch ") + secret);
+      ASSERT_TRUE(client->Expect("^result log_watch code=0"));
+    }
+  }
 
   const std::string image = WriteFile("photo.png", 40000, 'p');
   const std::string sound = WriteFile("voice.amr", 9000, 's');
@@ -96,6 +104,10 @@ TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
     EXPECT_EQ(sent.at("group"), kGroup);
     ExpectSameMessage(sent, NextMessage(bob), "group to bob " + kind);
     ExpectSameMessage(sent, NextMessage(carol), "group to carol " + kind);
+  }
+  for (TestClientProcess* client : {alice, bob}) {
+    client->Send("log_hits");
+    EXPECT_EQ(client->WaitFor("^result log_hits ").value_or(""), "result log_hits value=0") << client->name();
   }
   // Nothing came back to the sender, and nothing arrived twice.
   EXPECT_TRUE(alice->Settle());

@@ -80,8 +80,9 @@ void ClientObservers::OnLog(int level, const std::string& line) {
 void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
     if (message == nullptr) continue;
-    printer_->Print("event message " + MessagePrinter::Format(*message));
+    // Heard first: a parent that reads the line may name the message at once.
     if (message_listener_) message_listener_(*message);
+    printer_->Print("event message " + MessagePrinter::Format(*message));
   }
 }
 

@@ -53,8 +53,8 @@ class ClientObservers : public im::IMConnectionObserver,
   void WatchLog(const std::string& word);
   size_t log_hits();
 
-  // Also hears each new message, after its line is printed (set before the
-  // engine runs).
+  // Also hears each new message, before its line is printed (set before
+  // the engine runs).
   void SetMessageListener(std::function<void(const im::Message&)> listener) { message_listener_ = std::move(listener); }
 
   // The engine's event 10029: the session went online again.

@@ -63,6 +63,7 @@ void MessageCommands::Register(TestClient* client) {
   add("cancel", "cancel <message ID>", &MessageCommands::Cancel);
   add("history", "history c2c|group <peer> count=<n> [older=0|1] [cloud=0|1] [from=<ID>]", &MessageCommands::History);
   add("stored", "stored c2c|group <peer>", &MessageCommands::Stored);
+  add("relay", "relay <message ID>", &MessageCommands::Relay);
   add("download", "download <ID> <index> image|video|snapshot|sound|file path=<file>", &MessageCommands::Download);
   add("download_url", "download_url <url> path=<file>", &MessageCommands::DownloadUrl);
 }
@@ -172,8 +173,8 @@ void MessageCommands::Send(const LineCommand& command) {
   const im::MessageResult result = engine_->SendMessage(
       std::move(message), nullptr,
       [this, printer](int32_t code, const std::string& text, std::unique_ptr<im::Message> sent) {
-        printer->Print(ResultLine("send", code, text) + (sent != nullptr ? " " + MessagePrinter::Format(*sent) : ""));
         if (sent != nullptr) Remember(*sent);
+        printer->Print(ResultLine("send", code, text) + (sent != nullptr ? " " + MessagePrinter::Format(*sent) : ""));
       });
   printer_->Print("sending " + LineCommand::FormatField("id", result.message_key.GetMessageUniqueID()));
 }
@@ -204,8 +205,8 @@ void MessageCommands::History(const LineCommand& command) {
     auto answer = [this, printer](int32_t code, const std::string& text,
                                   std::vector<std::unique_ptr<im::Message>> page) {
       for (const auto& message : page) {
-        printer->Print("history_message " + MessagePrinter::Format(*message));
         Remember(*message);
+        printer->Print("history_message " + MessagePrinter::Format(*message));
       }
       printer->Print(ResultLine("history", code, text) + " count=" + std::to_string(page.size()));
     };
@@ -247,6 +248,18 @@ void MessageCommands::Stored(const LineCommand& command) {
   } else {
     engine_->GetGroupHistoryMessageList(peer, option, answer);
   }
+}
+
+void MessageCommands::Relay(const LineCommand& command) {
+  if (command.Word(0).empty()) return Error("usage: relay <message ID>");
+  std::unique_ptr<im::Message> merged = Recall(command.Word(0));
+  if (merged == nullptr) return printer_->Print(ResultLine("relay", -1, "no such message"));
+  EventPrinter* printer = printer_;
+  engine_->DownloadRelayMessageList(
+      std::move(merged), [printer](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> list) {
+        for (const auto& message : list) printer->Print("relay_message " + MessagePrinter::Format(*message));
+        printer->Print(ResultLine("relay", code, text) + " count=" + std::to_string(list.size()));
+      });
 }
 
 void MessageCommands::Download(const LineCommand& command) {

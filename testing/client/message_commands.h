@@ -21,6 +21,9 @@
 //   stored c2c|group <peer>  result stored code=<n> count=<n>
 //                                keys=<sender>:<sequence>:<random>,...
 //                            (the messages in this client's store, oldest first)
+//   relay <ID>               relay_message <message>   (one per message)
+//                            result relay code=<n> count=<n>
+//                            (the list a merged message stands for)
 //   download <ID> <element index> image|video|snapshot|sound|file path=<file>
 //                            result download code=<n> [message=<text>] progress=<reports>
 //   download_url <url> path=<file>
@@ -71,6 +74,7 @@ class MessageCommands {
   void Cancel(const LineCommand& command);
   void History(const LineCommand& command);
   void Stored(const LineCommand& command);
+  void Relay(const LineCommand& command);
   void Download(const LineCommand& command);
   void DownloadUrl(const LineCommand& command);
 

@@ -46,11 +46,13 @@ MessageService::MessageService(TestService* service) : service_(service) {
   Register(kGroupGetCommand, &MessageService::OnGroupGet);
   Register(kCommunityGetCommand, &MessageService::OnGroupGet);
   Register(kRemoveCommand, &MessageService::OnRemove);
+  Register(kRelayDownloadCommand, &MessageService::OnRelayDownload);
 }
 
 MessageService::~MessageService() {
   for (const char* command : {kC2CSendCommand, kGroupSendCommand, kCommunitySendCommand, kSyncCommand, kRelayUploadCommand,
-                              kC2CCloudCommand, kGroupGetCommand, kCommunityGetCommand, kRemoveCommand}) {
+                              kC2CCloudCommand, kGroupGetCommand, kCommunityGetCommand, kRemoveCommand,
+                              kRelayDownloadCommand}) {
     service_->UnregisterHandler(command);
   }
 }
@@ -147,6 +149,20 @@ std::string MessageService::OnRelayUpload(const SsoRequest& request) {
   answer.Varint(1, 0);
   answer.Bytes(3, key);
   answer.Bytes(4, "json-" + key);
+  return answer.Take();
+}
+
+std::string MessageService::OnRelayDownload(const SsoRequest& request) {
+  PbWireReader reader;
+  PbWireWriter answer;
+  const std::string buffer = reader.Parse(request.body) ? RelayBuffer(reader.Text(1)) : std::string();
+  if (buffer.empty()) {
+    answer.Varint(1, kBadRequestCode);
+    answer.Bytes(2, "no such relay key");
+    return answer.Take();
+  }
+  answer.Varint(1, 0);
+  answer.Bytes(3, buffer);
   return answer.Take();
 }
 

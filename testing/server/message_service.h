@@ -13,7 +13,8 @@
 //     requesting user's synchronisation (TestMessageStore::RemoveFromSync)
 //     and answers success; a body that does not parse is refused
 //   "im_long_msg.save_relay_pb_msg": keeps the relay buffer of a merged
-//     message and answers its keys
+//     message and answers its keys; "im_long_msg.get_relay_pb_msg" answers
+//     the buffer kept under a key (an unknown key is refused)
 //   "im_open_msg.msg_sync": pages through the user's C2C messages,
 //     kPageSize at a time; the cookie is the decimal position in the user's
 //     store, and the last page carries flag 2 (SetSyncMessagesPerPeer
@@ -64,6 +65,7 @@ class MessageService {
   static constexpr char kCommunityGetCommand[] = "million_group_open_svc.group_msg_get";
   static constexpr char kRelayUploadCommand[] = "im_long_msg.save_relay_pb_msg";
   static constexpr char kRemoveCommand[] = "im_open_msg.msg_remove";
+  static constexpr char kRelayDownloadCommand[] = "im_long_msg.get_relay_pb_msg";
   static constexpr uint32_t kBadRequestCode = 1;
   static constexpr uint32_t kNotMemberCode = 10007;
   static constexpr size_t kPageSize = 20;
@@ -110,6 +112,7 @@ class MessageService {
   std::string OnGroupSend(const SsoRequest& request);
   std::string OnSync(const SsoRequest& request);
   std::string OnRelayUpload(const SsoRequest& request);
+  std::string OnRelayDownload(const SsoRequest& request);
   std::string OnC2CCloud(const SsoRequest& request);
   std::string OnGroupGet(const SsoRequest& request);
   std::string OnRemove(const SsoRequest& request);

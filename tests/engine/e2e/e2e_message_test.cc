@@ -46,6 +46,23 @@ void ExpectSameMessage(const Fields& sent, const Fields& received, const std::st
   }
 }
 
+// Opens the merged message |id| on |client|: the list holds as many
+// messages as were sent, the first with the text sent.
+void ExpectSameRelayList(TestClientProcess* client, const std::string& id, const Fields& sent) {
+  SCOPED_TRACE("relay list of " + sent.at("e0.title"));
+  ASSERT_TRUE(client->Send("relay " + id));
+  const Fields result = ParseFields(client->WaitFor("^result relay ", kLongWait).value_or(""));
+  ASSERT_EQ(result.count("code") ? result.at("code") : "", "0");
+  EXPECT_EQ(result.at("count"), sent.at("e0.count"));
+  std::vector<Fields> list;
+  for (long i = 0; i < std::stol(result.at("count")); ++i) {
+    list.push_back(ParseFields(client->WaitFor("^relay_message ", std::chrono::milliseconds(0)).value_or("")));
+  }
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list[0].count("e0.text") ? list[0].at("e0.text") : "<none>", sent.at("e0.first"));
+  EXPECT_EQ(list[0].at("sender"), "forwarded");
+}
+
 TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -86,7 +103,9 @@ TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
     EXPECT_EQ(sent.at("status"), "2") << kind;
     EXPECT_NE(sent.at("time"), "0") << kind;
     if (kind.find("title=relayed") != std::string::npos) EXPECT_NE(sent.at("e0.key_len"), "0");
-    ExpectSameMessage(sent, NextMessage(bob), "c2c " + kind);
+    const Fields received = NextMessage(bob);
+    ExpectSameMessage(sent, received, "c2c " + kind);
+    if (sent.at("e0") == "merger") ExpectSameRelayList(bob, received.at("id"), sent);
   }
 
   // The media went through the object store: the receiver has their IDs

@@ -198,31 +198,25 @@ void MessageCommands::History(const LineCommand& command) {
   option.count = Count(command, "count", 20);
   option.to_older_message = command.Option("older", "1") == "1";
   option.get_cloud_message = command.Option("cloud", "1") == "1";
-  EventPrinter* printer = printer_;
-  im::IMEngine* engine = engine_;
-  // Runs the page request once the start position (if any) is known.
-  auto fetch = [this, printer, engine, type, peer](im::MessageListGetOption option) {
-    auto answer = [this, printer](int32_t code, const std::string& text,
-                                  std::vector<std::unique_ptr<im::Message>> page) {
-      for (const auto& message : page) {
-        Remember(*message);
-        printer->Print("history_message " + MessagePrinter::Format(*message));
-      }
-      printer->Print(ResultLine("history", code, text) + " count=" + std::to_string(page.size()));
-    };
-    if (type == "c2c") {
-      engine->GetC2CHistoryMessageList(peer, option, answer);
-    } else {
-      engine->GetGroupHistoryMessageList(peer, option, answer);
-    }
-  };
   const std::string from = command.Option("from");
   if (!from.empty()) {
     std::unique_ptr<im::Message> start = Recall(from);
     if (start == nullptr) return printer_->Print(ResultLine("history", -1, "no such message"));
     option.from_position = std::make_unique<im::MessageKey>(start->GetMessageKey());
   }
-  fetch(option);
+  EventPrinter* printer = printer_;
+  auto answer = [this, printer](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> page) {
+    for (const auto& message : page) {
+      Remember(*message);
+      printer->Print("history_message " + MessagePrinter::Format(*message));
+    }
+    printer->Print(ResultLine("history", code, text) + " count=" + std::to_string(page.size()));
+  };
+  if (type == "c2c") {
+    engine_->GetC2CHistoryMessageList(peer, option, answer);
+  } else {
+    engine_->GetGroupHistoryMessageList(peer, option, answer);
+  }
 }
 
 void MessageCommands::Stored(const LineCommand& command) {

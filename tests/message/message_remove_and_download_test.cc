@@ -34,10 +34,10 @@ TEST(MessageRemoveCodecTest, OneEntryPerKeyInOrderWithTheRandomsLow32Bits) {
       "\x0a\x0c\x08\x01\x10\x00\x18\x02\x20\x03\x2a\x02"
       "g1",
       28);
-  auto body = MessageRemoveCodec::EncodeMessageRemoveRequest({c2c, group});
+  auto body = MessageRemoveCodec::Encode({c2c, group});
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(Bytes(*body), expected);
-  EXPECT_EQ(MessageRemoveCodec::EncodeMessageRemoveRequest({}), nullptr);
+  EXPECT_EQ(MessageRemoveCodec::Encode({}), nullptr);
 }
 
 TEST(MessageElementDownloadTest, OnlyHttpUrlsOfTheConfiguredObjectStoreHostsAreFetched) {

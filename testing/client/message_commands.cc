@@ -63,6 +63,7 @@ void MessageCommands::Register(TestClient* client) {
   add("cancel", "cancel <message ID>", &MessageCommands::Cancel);
   add("history", "history c2c|group <peer> count=<n> [older=0|1] [cloud=0|1] [from=<ID>]", &MessageCommands::History);
   add("stored", "stored c2c|group <peer>", &MessageCommands::Stored);
+  add("clear", "clear c2c|group <peer>", &MessageCommands::Clear);
   add("relay", "relay <message ID>", &MessageCommands::Relay);
   add("download", "download <ID> <index> image|video|snapshot|sound|file path=<file>", &MessageCommands::Download);
   add("download_url", "download_url <url> path=<file>", &MessageCommands::DownloadUrl);
@@ -242,6 +243,17 @@ void MessageCommands::Stored(const LineCommand& command) {
   } else {
     engine_->GetGroupHistoryMessageList(peer, option, answer);
   }
+}
+
+void MessageCommands::Clear(const LineCommand& command) {
+  const std::string type = command.Word(0);
+  const std::string peer = command.Word(1);
+  if ((type != "c2c" && type != "group") || peer.empty()) return Error("usage: clear c2c|group <peer>");
+  EventPrinter* printer = printer_;
+  engine_->ClearLocalHistoryMessage(im::ConversationKey(type == "c2c" ? 1 : 2, peer), 0, 0,
+                                    [printer](int32_t code, const std::string& text) {
+                                      printer->Print(ResultLine("clear", code, text));
+                                    });
 }
 
 void MessageCommands::Relay(const LineCommand& command) {

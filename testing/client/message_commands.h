@@ -21,6 +21,8 @@
 //   stored c2c|group <peer>  result stored code=<n> count=<n>
 //                                keys=<sender>:<sequence>:<random>,...
 //                            (the messages in this client's store, oldest first)
+//   clear c2c|group <peer>   result clear code=<n>
+//                            (the conversation's stored messages deleted)
 //   relay <ID>               relay_message <message>   (one per message)
 //                            result relay code=<n> count=<n>
 //                            (the list a merged message stands for)
@@ -74,6 +76,7 @@ class MessageCommands {
   void Cancel(const LineCommand& command);
   void History(const LineCommand& command);
   void Stored(const LineCommand& command);
+  void Clear(const LineCommand& command);
   void Relay(const LineCommand& command);
   void Download(const LineCommand& command);
   void DownloadUrl(const LineCommand& command);

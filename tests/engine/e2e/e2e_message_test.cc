@@ -2,7 +2,9 @@
 // kind, C2C and group, checked field by field where it arrives; media
 // downloads through the object store; cancel; online-only messages;
 // repeated, dropped and reordered pushes; an offline client catching up; a
-// receiver killed with SIGKILL; history pages; the removal of system
+// receiver killed with SIGKILL; C2C and group history pages; merged
+// lists opened by the receiver; no text or signature in the logs; the
+// removal of system
 // messages from the server.
 #include <gtest/gtest.h>
 
@@ -360,7 +362,7 @@ TEST_P(MessageEndToEndTest, AReceiverKilledRightAfterAcknowledgingLosesNothingAf
   for (const Fields& r : results) EXPECT_EQ(stored_set.count("alice:" + r.at("seq") + ":" + r.at("random")), 1u);
 }
 
-TEST_P(MessageEndToEndTest, HistoryPagesMergeStoredAndCloudMessagesInOrder) {
+TEST_P(MessageEndToEndTest, GroupHistoryPagesMergeStoredAndCloudMessagesInOrder) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   World(std::string("add_group ") + kGroup + " Public alice bob");
@@ -413,6 +415,51 @@ TEST_P(MessageEndToEndTest, HistoryPagesMergeStoredAndCloudMessagesInOrder) {
     const long sequence = 15 - static_cast<long>(i);
     EXPECT_EQ(all[i].at("seq"), std::to_string(sequence)) << i;
     EXPECT_EQ(all[i].at("e0.text"), by_sequence[sequence]) << i;
+  }
+}
+
+TEST_P(MessageEndToEndTest, C2CHistoryPagesMergeStoredAndCloudMessagesInOrder) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  std::vector<Fields> sent;
+  auto send = [&](const std::string& prefix, int count) {
+    Strings commands;
+    for (int i = 0; i < count; ++i) commands.push_back("send c2c bob text text=" + prefix + std::to_string(i));
+    const std::vector<Fields> results = SendAll(alice, commands);
+    sent.insert(sent.end(), results.begin(), results.end());
+    for (int i = 0; i < count; ++i) EXPECT_FALSE(NextMessage(bob).empty());
+  };
+  // Ten messages arrive and bob deletes them here; the server keeps them.
+  send("early", 10);
+  bob->Send("clear c2c alice");
+  ASSERT_TRUE(bob->Expect("^result clear code=0", kLongWait));
+  EXPECT_TRUE(StoredKeys(bob, "c2c", "alice").empty());
+  send("late", 3);
+  EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 3u);
+
+  // Newest first: the three stored, then the cloud's, page after page.
+  std::sort(sent.begin(), sent.end(), [](const Fields& a, const Fields& b) {
+    const auto key = [](const Fields& f) { return std::make_pair(std::stoull(f.at("time")), std::stoull(f.at("seq"))); };
+    return key(b) < key(a);
+  });
+  std::vector<Fields> pages;
+  std::string from;
+  for (int page = 0; page < 3 && pages.size() < sent.size(); ++page) {
+    bob->Send("history c2c alice count=5" + (from.empty() ? std::string() : " from=" + from));
+    const Fields result = ParseFields(bob->WaitFor("^result history ", kLongWait).value_or(""));
+    ASSERT_EQ(result.count("code") ? result.at("code") : "", "0");
+    for (long i = 0; i < std::stol(result.at("count")); ++i) {
+      pages.push_back(ParseFields(bob->WaitFor("^history_message ", std::chrono::milliseconds(0)).value_or("")));
+    }
+    ASSERT_FALSE(pages.empty());
+    from = pages.back().at("id");
+  }
+  ASSERT_EQ(pages.size(), sent.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].at("id"), sent[i].at("id")) << i;
+    EXPECT_EQ(pages[i].at("e0.text"), sent[i].at("e0.text")) << i;
   }
 }
 

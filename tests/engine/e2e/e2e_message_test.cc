@@ -4,8 +4,7 @@
 // repeated, dropped and reordered pushes; an offline client catching up; a
 // receiver killed with SIGKILL; C2C and group history pages; merged
 // lists opened by the receiver; no text or signature in the logs; the
-// removal of system
-// messages from the server.
+// removal of system messages from the server.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // nerova-testserver: runs the local test service on 127.0.0.1, with its
 // login side, the ID conversions, the data reports, the quality reports,
-// the sensitive-word list and the object store, and the quality-probe
+// the sensitive-word list, the messages with their pushes (MessageWorld)
+// and the object store, and the quality-probe
 // targets beside it, after printing what a client needs to reach it (the
 // ports, the app ID and the login side's public key; no secret is printed),
 // then "ready".
@@ -22,7 +23,7 @@
 //
 // Without --commands it runs until SIGINT or SIGTERM. With --commands it
 // reads one command a line on its standard input (see
-// testserver_commands.h) and answers each with one line; "quit" or the end
+// testserver_commands.h and message_world_commands.h) and answers each with one line; "quit" or the end
 // of the input stops it, so a parent that dies takes the server with it.
 // --single-device: a user's login on one device kicks out its others.
 // --quic: the anycast address list names the QUIC port alone, so clients
@@ -38,6 +39,8 @@
 #include <string>
 
 #include "testing/server/login_world.h"
+#include "testing/server/message_world.h"
+#include "testing/server/message_world_commands.h"
 #include "testing/server/quality_probe_targets.h"
 #include "testing/server/quality_test_handler.h"
 #include "testing/server/test_quic_certificates.h"
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   world.login().SetSingleDevice(single_device);
+  // Stopped with the world below, before it goes.
+  nerova::testing::MessageWorld messages(&world);
   // A small sensitive-word list for every scene, under a cache key of this
   // run: one blocking word, one masked word, one masked pattern.
   std::random_device random;
@@ -118,12 +123,15 @@ int main(int argc, char** argv) {
 
   if (commands) {
     TestServerCommands interpreter(&world);
+    nerova::testing::MessageWorldCommands message_commands(&messages);
     std::string line;
     bool quit = false;
     while (!quit && std::getline(std::cin, line)) {
       const nerova::testing::LineCommand command = nerova::testing::LineCommand::Parse(line);
       if (command.name().empty()) continue;
-      PrintLine(interpreter.Run(command, &quit));
+      std::string answer;
+      if (!message_commands.Handles(command, &answer)) answer = interpreter.Run(command, &quit);
+      PrintLine(answer);
     }
   } else {
     int received = 0;

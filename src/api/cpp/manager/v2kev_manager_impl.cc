@@ -2,6 +2,7 @@
 
 #include "api/cpp/callback/main_queue_delivery.h"
 #include "api/cpp/convert/message_convert.h"
+#include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "platform/system/app_directories.h"
 #include "platform/system/device_info.h"
@@ -14,10 +15,43 @@ constexpr char kFile[] = "V2KEVManagerImpl.cpp";
 // The C++ interface's number in the engine configuration.
 constexpr int32_t kApiTypeCpp = 5;
 
+// A short send's refused argument: logged, reported at once, no ID.
+V2KEVString RejectSend(const char* function, const char* text, V2KEVSendCallback* callback) {
+  v2kev::LogError(kFile, function, __LINE__, text);
+  if (callback != nullptr) callback->OnError(6017, text);
+  return V2KEVString();
+}
+
+// A message of one element (owned by the message from here on).
+V2KEVMessage OneElementMessage(V2KEVElem* element) {
+  V2KEVMessage message;
+  message.elemList.PushBack(element);
+  return message;
+}
+
+V2KEVElem* TextElem(const V2KEVString& text) {
+  auto* element = new V2KEVTextElem();
+  element->text = V2KEVString(text.CString());  // up to the first NUL
+  return element;
+}
+
+V2KEVElem* CustomElem(const V2KEVBuffer& data) {
+  auto* element = new V2KEVCustomElem();
+  element->data = data;
+  return element;
+}
+
 }  // namespace
 
 V2KEVManager* V2KEVManager::GetInstance() {
-  static V2KEVManager* instance = new V2KEVManagerImpl();
+  static V2KEVManager* instance = [] {
+    // The interface links every feature library: the engine it drives gets
+    // their modules (the conversation factory chains the message library's).
+    // Before anything here reaches the engine, which takes its modules when
+    // it is built.
+    ConversationModuleFactory::Install();
+    return new V2KEVManagerImpl();
+  }();
   return instance;
 }
 
@@ -119,6 +153,62 @@ V2KEVString V2KEVManagerImpl::GetLoginUser() {
 V2KEVLoginStatus V2KEVManagerImpl::GetLoginStatus() {
   return ConvertToV2KEVLoginStatus(im::IMEngine::GetInstance()->GetLoginStatus());
 }
+
+void V2KEVManagerImpl::AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
+  observer_->AddSimpleMsgListener(listener);
+}
+
+void V2KEVManagerImpl::RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
+  observer_->RemoveSimpleMsgListener(listener);
+}
+
+V2KEVString V2KEVManagerImpl::SendC2CTextMessage(const V2KEVString& text, const V2KEVString& userID,
+                                                 V2KEVSendCallback* callback) {
+  if (text.Empty()) return RejectSend("SendC2CTextMessage", "text is empty", callback);
+  if (userID.Empty()) return RejectSend("SendC2CTextMessage", "userID is empty", callback);
+  V2KEVMessage message = OneElementMessage(TextElem(text));
+  message.userID = userID;
+  return message_manager_->SendMessage(message, userID, V2KEVString(), V2KEV_PRIORITY_DEFAULT, false,
+                                       V2KEVOfflinePushInfo(), callback);
+}
+
+V2KEVString V2KEVManagerImpl::SendC2CCustomMessage(const V2KEVBuffer& customData, const V2KEVString& userID,
+                                                   V2KEVSendCallback* callback) {
+  if (customData.Size() == 0 || customData.Data() == nullptr) {
+    return RejectSend("SendC2CCustomMessage", "customData is empty", callback);
+  }
+  if (userID.Empty()) return RejectSend("SendC2CCustomMessage", "userID is empty", callback);
+  V2KEVMessage message = OneElementMessage(CustomElem(customData));
+  message.userID = userID;
+  return message_manager_->SendMessage(message, userID, V2KEVString(), V2KEV_PRIORITY_DEFAULT, false,
+                                       V2KEVOfflinePushInfo(), callback);
+}
+
+V2KEVString V2KEVManagerImpl::SendGroupTextMessage(const V2KEVString& text, const V2KEVString& groupID,
+                                                   V2KEVMessagePriority priority, V2KEVSendCallback* callback) {
+  if (text.Empty()) return RejectSend("SendGroupTextMessage", "text is empty", callback);
+  if (groupID.Empty()) return RejectSend("SendGroupTextMessage", "groupID is empty", callback);
+  V2KEVMessage message = OneElementMessage(TextElem(text));
+  message.groupID = groupID;
+  return message_manager_->SendMessage(message, V2KEVString(), groupID, priority, false, V2KEVOfflinePushInfo(),
+                                       callback);
+}
+
+V2KEVString V2KEVManagerImpl::SendGroupCustomMessage(const V2KEVBuffer& customData, const V2KEVString& groupID,
+                                                     V2KEVMessagePriority priority, V2KEVSendCallback* callback) {
+  if (customData.Size() == 0 || customData.Data() == nullptr) {
+    return RejectSend("SendGroupCustomMessage", "customData is empty", callback);
+  }
+  if (groupID.Empty()) return RejectSend("SendGroupCustomMessage", "groupID is empty", callback);
+  V2KEVMessage message = OneElementMessage(CustomElem(customData));
+  message.groupID = groupID;
+  return message_manager_->SendMessage(message, V2KEVString(), groupID, priority, false, V2KEVOfflinePushInfo(),
+                                       callback);
+}
+
+void V2KEVManagerImpl::AddGroupListener(V2KEVGroupListener* listener) { observer_->AddGroupListener(listener); }
+
+void V2KEVManagerImpl::RemoveGroupListener(V2KEVGroupListener* listener) { observer_->RemoveGroupListener(listener); }
 
 V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_manager_.get(); }
 

@@ -1,6 +1,7 @@
 // V2KEVManager: the entry point of the exported C++ interface. The app takes
 // the one process-wide manager from GetInstance(), initialises the library,
-// logs in, and reaches the message manager through it.
+// logs in, and reaches the message manager through it. The SDK, simple
+// message and group listeners register here.
 //
 // Threads: every method may be called from any thread; InitSDK, UnInitSDK and
 // the listener methods are expected from one thread of the app. Operations
@@ -15,7 +16,9 @@
 #include <cstdint>
 
 #include "nerova/V2KEVCallback.h"
+#include "nerova/V2KEVBuffer.h"
 #include "nerova/V2KEVListener.h"
+#include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVSDKConfig.h"
 #include "nerova/V2KEVString.h"
 
@@ -56,6 +59,27 @@ class V2KEVManager {
   // Empty when nobody is logged in.
   virtual V2KEVString GetLoginUser() = 0;
   virtual V2KEVLoginStatus GetLoginStatus() = 0;
+
+  // As AddSDKListener: one registration per object, UnInitSDK removes all.
+  virtual void AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) = 0;
+  virtual void RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) = 0;
+
+  // Short forms of V2KEVMessageManager::SendMessage for a message of one
+  // text element (up to its first NUL) or one custom element (all bytes):
+  // the new message's ID at once, progress and result on the main queue.
+  // At once, with an empty ID: 6017 "text is empty" / "customData is empty",
+  // then "userID is empty" / "groupID is empty".
+  virtual V2KEVString SendC2CTextMessage(const V2KEVString& text, const V2KEVString& userID,
+                                         V2KEVSendCallback* callback) = 0;
+  virtual V2KEVString SendC2CCustomMessage(const V2KEVBuffer& customData, const V2KEVString& userID,
+                                           V2KEVSendCallback* callback) = 0;
+  virtual V2KEVString SendGroupTextMessage(const V2KEVString& text, const V2KEVString& groupID,
+                                           V2KEVMessagePriority priority, V2KEVSendCallback* callback) = 0;
+  virtual V2KEVString SendGroupCustomMessage(const V2KEVBuffer& customData, const V2KEVString& groupID,
+                                             V2KEVMessagePriority priority, V2KEVSendCallback* callback) = 0;
+
+  virtual void AddGroupListener(V2KEVGroupListener* listener) = 0;
+  virtual void RemoveGroupListener(V2KEVGroupListener* listener) = 0;
 
   // Never null; the same object on every call.
   virtual V2KEVMessageManager* GetMessageManager() = 0;

@@ -51,7 +51,8 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageRevokeCodec::EncodeGroupR
   return IPbCodec::Encode(&writer);
 }
 
-// Body not parsable: 6001; head absent: success; head code non-zero: that
+// Body not parsable: 6001; head absent: success (an empty head counts as
+// present); head code non-zero: that
 // code and text; otherwise the first entry of the key's sequence gives its
 // code (10031 with its text), and each entry of another sequence met
 // before sets 8002 "not this message"; no entries: success.
@@ -60,9 +61,12 @@ RevokeResult MessageRevokeCodec::DecodeGroupRevokeResponse(const im::basic::NQCo
   if (body.size() == 0) return {};
   std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
   if (reader == nullptr) return DecodeFailed();
-  std::shared_ptr<PbFieldReader> head = reader->GetMessage(1);
-  if (head == nullptr) return {};
-  if (head->GetUint32(1) != 0) return {static_cast<int32_t>(head->GetUint32(1)), head->GetString(2)};
+  // A head with code 0 and no text is an empty message on the wire: it is
+  // present all the same, and the per-message results decide.
+  if (!reader->HasField(1)) return {};
+  if (std::shared_ptr<PbFieldReader> head = reader->GetMessage(1)) {
+    if (head->GetUint32(1) != 0) return {static_cast<int32_t>(head->GetUint32(1)), head->GetString(2)};
+  }
   RevokeResult result;
   const int count = reader->GetRepeatedMessageSize(2);
   for (int i = 0; i < count; ++i) {

@@ -198,6 +198,23 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
   ASSERT_TRUE(messages_->store().FindC2C("bob", named, &kept));
   EXPECT_EQ(kept.state, TestMessage::kStateRevoked);
   EXPECT_EQ(kept.revoker_user_id, "alice");
+
+  // Bob, synchronising later, finds the message revoked by alice (his
+  // synchronisation stores it a little after the login reports its end).
+  Logout();
+  Login("bob");
+  im::MessageKey at_bob = key;
+  at_bob.is_message_sender = false;
+  std::unique_ptr<Stored> synced;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    synced = std::make_unique<Stored>();
+    ReadStored(at_bob, synced.get());
+  } while (synced->code.load() != 0 && std::chrono::steady_clock::now() < deadline);
+  ASSERT_EQ(synced->code.load(), 0);
+  EXPECT_EQ(synced->status, MessageRevoke::kStatusRevoked);
+  EXPECT_EQ(synced->revoker, "alice");
+  EXPECT_EQ(synced->reason, "typo");
 }
 
 TEST_F(RevokeRoadTest, RevokeNotifiesMarkC2CAndGroupMessagesOnceAndForgedOnesAreIgnored) {

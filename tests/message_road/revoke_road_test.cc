@@ -6,17 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/engine/module/group_revoke_record.h"
 #include "core/message/query/message_query.h"
 #include "core/message/revoke/message_revoke.h"
 #include "core/message/store/message_storage.h"
 #include "core/model/element/text_element.h"
 #include "core/storage/notify/notify_center.h"
 #include "testing/server/message_bodies.h"
+#include "testing/server/pb_wire_reader.h"
+#include "testing/server/pb_wire_writer.h"
 #include "testing/server/revoke_service.h"
 #include "tests/message_road/message_road_fixture.h"
 
@@ -139,6 +145,17 @@ class RevokeRoadTest : public MessageRoadTest {
     return code.load();
   }
 
+  // Reads |key| until |done| holds for what is stored; false at the deadline.
+  bool EventuallyStored(const im::MessageKey& key, const std::function<bool(const Stored&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      Stored stored;
+      ReadStored(key, &stored);
+      if (stored.code.load() == 0 && done(stored)) return true;
+    }
+    return false;
+  }
+
   std::unique_ptr<RevokeService> revokes_;
   std::atomic<int> status_events_{0};
   bool listening_ = false;
@@ -251,6 +268,124 @@ TEST_F(RevokeRoadTest, RevokeNotifiesMarkC2CAndGroupMessagesOnceAndForgedOnesAre
   EXPECT_EQ(status_events_.load(), 2);
   for (const auto& [id, revoker] : app_->revoked()) EXPECT_EQ(revoker, "bob") << id;
   EXPECT_EQ(app_->revoked().size(), 3u);
+}
+
+TEST_F(RevokeRoadTest, MarkingLeavesDeletedMessagesAndPostsOnceAndStoresOnlyValidRevokers) {
+  messages_->groups().AddGroup("@TGS#revoke", "Public", {"alice", "bob"});
+  Login("alice");
+  CountStatusEvents();
+  std::vector<TestMessage> sent;
+  for (int i = 0; i < 3; ++i) {
+    TestMessage m = GroupText("bob", "@TGS#revoke", now_ + 60 + i, "group " + std::to_string(i));
+    m.sequence = pushes_->DeliverGroup(m, {"alice", "bob"});
+    sent.push_back(m);
+  }
+  ASSERT_TRUE(pushes_->WaitForAcks(3, std::chrono::seconds(30)));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() >= 3; }));
+  const TestMessage& deleted = sent[0];
+  const TestMessage& small_revoker = sent[1];
+  const TestMessage& twice = sent[2];
+  OnLogicThread([&] { center_->storage()->MarkMessageAsDeleted(KeyOf(deleted, false)); });
+  const uint64_t bob = deleted.sender_tiny_id;
+  const uint64_t carol = service_->users().FindByUserId("carol")->tiny_id;
+
+  pushes_->PushNotify("alice", RevokeService::RevokeNotify(deleted, bob, "bob", "r", now_ + 70, 91001));
+  // A revoker without a valid tiny ID (9999 or less) changes the status only.
+  pushes_->PushNotify("alice", RevokeService::RevokeNotify(small_revoker, 9999, "admin", "r", now_ + 71, 91002));
+  pushes_->PushNotify("alice", RevokeService::RevokeNotify(twice, bob, "bob", "first", now_ + 72, 91003));
+  ASSERT_TRUE(EventuallyStored(KeyOf(twice, false), [](const Stored& s) { return s.revoker == "bob"; }));
+  // Another revoker (the group's administrator) rewrites the stored revoker.
+  pushes_->PushNotify("alice", RevokeService::RevokeNotify(twice, carol, "carol", "second", now_ + 73, 91004));
+
+  EXPECT_TRUE(EventuallyStored(KeyOf(twice, false), [](const Stored& s) { return s.revoker == "carol"; }));
+  EXPECT_TRUE(EventuallyStored(KeyOf(small_revoker, false), [](const Stored& s) { return s.status == 6; }));
+  Stored kept_deleted, small, again;
+  ReadStored(KeyOf(deleted, false), &kept_deleted);
+  ReadStored(KeyOf(small_revoker, false), &small);
+  ReadStored(KeyOf(twice, false), &again);
+  EXPECT_EQ(kept_deleted.status, 4u);
+  EXPECT_EQ(small.revoker, "");
+  EXPECT_EQ(again.status, MessageRevoke::kStatusRevoked);
+  EXPECT_EQ(again.reason, "second");
+  // One 10005 for each message that became revoked: none for the deleted
+  // one, none for the second revoker.
+  EXPECT_EQ(status_events_.load(), 2);
+}
+
+TEST_F(RevokeRoadTest, GroupRevokeSynchronisationAsksTenRangesAtATimeAndStopsAtAFailure) {
+  using nerova::testing::PbWireReader;
+  using nerova::testing::PbWireWriter;
+  messages_->groups().AddGroup("@TGS#sync0", "Public", {"alice", "bob"});
+  Login("alice");
+  TestMessage gone = GroupText("bob", "@TGS#sync0", now_ + 80, "gone");
+  gone.sequence = pushes_->DeliverGroup(gone, {"alice", "bob"});
+  ASSERT_TRUE(pushes_->WaitForAcks(1, std::chrono::seconds(30)));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() >= 1; }));
+
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> asked;  // the group IDs of each request
+  service_->RegisterHandler(MessageRevoke::kGroupNotifyCommand, [&](nerova::testing::SsoRequest& request) {
+    PbWireReader body;
+    std::vector<std::string> groups;
+    if (body.Parse(request.body)) {
+      if (std::optional<PbWireReader> holder = body.Message(9)) {
+        for (const PbWireReader& range : holder->Messages(1)) groups.push_back(range.Text(2));
+      }
+    }
+    size_t index = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      asked.push_back(groups);
+      index = asked.size();
+    }
+    PbWireWriter answer;
+    if (index == 2) {
+      PbWireWriter head;
+      head.Varint(1, 10);
+      head.Bytes(2, "refused");
+      answer.Message(1, head);
+    } else if (index == 1) {
+      // Bob revoked |gone|; the revoker comes as a tiny ID only.
+      PbWireWriter entry, revoker, revoke, notify, item, result;
+      entry.Varint(1, static_cast<uint32_t>(gone.sequence));
+      entry.Varint(2, gone.sender_tiny_id);
+      entry.Varint(3, gone.client_time);
+      entry.Varint(4, gone.random);
+      revoker.Varint(1, gone.sender_tiny_id);
+      revoker.Bytes(3, "sync");
+      revoke.Message(2, entry);
+      revoke.Message(3, revoker);
+      notify.Message(2, revoke);
+      item.Varint(1, 0);
+      item.Bytes(3, "@TGS#sync0");
+      item.Message(5, notify);
+      result.Message(1, item);
+      answer.Message(4, result);
+    }
+    return std::optional<nerova::testing::SsoAnswer>(nerova::testing::SsoAnswer{0, "", answer.Take()});
+  });
+
+  std::vector<GroupRevokeRecord> ranges;
+  for (int i = 0; i < 25; ++i) ranges.push_back({"@TGS#sync" + std::to_string(i), 1, 5});
+  ranges.push_back({"", 1, 5});             // no group: skipped
+  ranges.push_back({"@TGS#same", 5, 5});    // nothing to fetch: skipped
+  OnLogicThread([&] { center_->SynchronizeGroupRevokeMessage(ranges); });
+
+  EXPECT_TRUE(EventuallyStored(KeyOf(gone, false), [](const Stored& s) { return s.revoker == "bob"; }));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->revoke_events() >= 1; }));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return service_->requests_for(MessageRevoke::kGroupNotifyCommand) >= 2; }));
+  // A later synchronisation is the next request: the failed chain left its
+  // last five ranges unsent.
+  OnLogicThread([&] { center_->SynchronizeGroupRevokeMessage({{"@TGS#late", 1, 5}}); });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return service_->requests_for(MessageRevoke::kGroupNotifyCommand) >= 3; }));
+  OnLogicThread([] {});
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(asked.size(), 3u);
+  ASSERT_EQ(asked[0].size(), 10u);
+  EXPECT_EQ(asked[0].front(), "@TGS#sync0");
+  ASSERT_EQ(asked[1].size(), 10u);
+  EXPECT_EQ(asked[1].front(), "@TGS#sync10");
+  EXPECT_EQ(asked[2], std::vector<std::string>{"@TGS#late"});
 }
 
 TEST_F(RevokeRoadTest, LocalLookupsByKeyByIDAndByLocator) {

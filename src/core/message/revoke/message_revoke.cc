@@ -297,7 +297,6 @@ void MessageRevoke::HandleGroupRevokeMessageResponse(std::vector<GroupRevokeReco
     NEROVA_LOG(kLogError, "error code:%d|error message:%s", result.code, result.message.c_str());
     return;
   }
-  const RevokedMessageMap report = revoked;
   // Group IDs in the order first met, with their keys and sequences.
   std::vector<std::string> group_order;
   std::map<std::string, std::vector<im::MessageKey>> group_keys;
@@ -326,7 +325,8 @@ void MessageRevoke::HandleGroupRevokeMessageResponse(std::vector<GroupRevokeReco
   for (const std::string& group_id : group_order) {
     notify_center_->Post(kGroupSequencesGoneEvent, group_id, group_sequences[group_id]);
   }
-  if (!report.empty()) SupplyMessageRevokerInfo(report);
+  // The report carries the revokers as the answer gave them.
+  SupplyMessageRevokerInfo(std::move(revoked));
   if (!rest.empty()) RequestGroupRevokeNotifyList(std::move(rest), community);
 }
 

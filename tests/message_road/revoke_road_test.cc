@@ -270,18 +270,18 @@ TEST_F(RevokeRoadTest, RevokeNotifiesMarkC2CAndGroupMessagesOnceAndForgedOnesAre
   EXPECT_EQ(app_->revoked().size(), 3u);
 }
 
-TEST_F(RevokeRoadTest, MarkingLeavesDeletedMessagesAndPostsOnceAndStoresOnlyValidRevokers) {
+TEST_F(RevokeRoadTest, MarkingLeavesDeletedAndMisnamedMessagesAndPostsOnceAndStoresOnlyValidRevokers) {
   messages_->groups().AddGroup("@TGS#revoke", "Public", {"alice", "bob"});
   Login("alice");
   CountStatusEvents();
   std::vector<TestMessage> sent;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     TestMessage m = GroupText("bob", "@TGS#revoke", now_ + 60 + i, "group " + std::to_string(i));
     m.sequence = pushes_->DeliverGroup(m, {"alice", "bob"});
     sent.push_back(m);
   }
-  ASSERT_TRUE(pushes_->WaitForAcks(3, std::chrono::seconds(30)));
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() >= 3; }));
+  ASSERT_TRUE(pushes_->WaitForAcks(4, std::chrono::seconds(30)));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() >= 4; }));
   const TestMessage& deleted = sent[0];
   const TestMessage& small_revoker = sent[1];
   const TestMessage& twice = sent[2];
@@ -290,6 +290,11 @@ TEST_F(RevokeRoadTest, MarkingLeavesDeletedMessagesAndPostsOnceAndStoresOnlyVali
   const uint64_t carol = service_->users().FindByUserId("carol")->tiny_id;
 
   pushes_->PushNotify("alice", RevokeService::RevokeNotify(deleted, bob, "bob", "r", now_ + 70, 91001));
+  // A notify that names carol as the sender of bob's message does not match
+  // the stored message.
+  TestMessage misnamed = sent[3];
+  misnamed.sender_tiny_id = carol;
+  pushes_->PushNotify("alice", RevokeService::RevokeNotify(misnamed, carol, "carol", "r", now_ + 70, 91005));
   // A revoker without a valid tiny ID (9999 or less) changes the status only.
   pushes_->PushNotify("alice", RevokeService::RevokeNotify(small_revoker, 9999, "admin", "r", now_ + 71, 91002));
   pushes_->PushNotify("alice", RevokeService::RevokeNotify(twice, bob, "bob", "first", now_ + 72, 91003));
@@ -299,8 +304,10 @@ TEST_F(RevokeRoadTest, MarkingLeavesDeletedMessagesAndPostsOnceAndStoresOnlyVali
 
   EXPECT_TRUE(EventuallyStored(KeyOf(twice, false), [](const Stored& s) { return s.revoker == "carol"; }));
   EXPECT_TRUE(EventuallyStored(KeyOf(small_revoker, false), [](const Stored& s) { return s.status == 6; }));
-  Stored kept_deleted, small, again;
+  Stored kept_deleted, small, again, not_carols;
   ReadStored(KeyOf(deleted, false), &kept_deleted);
+  ReadStored(KeyOf(sent[3], false), &not_carols);
+  EXPECT_EQ(not_carols.status, 2u);
   ReadStored(KeyOf(small_revoker, false), &small);
   ReadStored(KeyOf(twice, false), &again);
   EXPECT_EQ(kept_deleted.status, 4u);

@@ -2,7 +2,8 @@
 // MessageModule. It creates, owns and wires the message components (the
 // storage and the repeat checker it shares between them, the receiver, the
 // dispatcher, the C2C and group synchronisers, the sender, the C2C and
-// group history lists), receives what they report
+// group history lists, the read report, the revoke and the local lookups),
+// receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
 // decides when an incremental C2C synchronisation may run, forwards the

@@ -120,6 +120,8 @@ class Database {
   void Answer(DatabaseCallback done, int code, const std::string& message);
   void AnswerRows(DatabaseSelectCallback done, int code, const std::string& message, base::Value rows);
   void AfterTask(const std::string& description, base::TimeTicks called);
+  // Hands statements that have run back to the logic thread to be freed.
+  void FreeOnLogicThread(std::vector<DatabaseStatement> statements);
 
   base::Thread thread_;
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_runner_;

@@ -130,6 +130,14 @@ void Login::LoginOtherUser(LoginRequest* request) {
 }
 
 void Login::RequestA2D2Online(uint64_t task_id) {
+  if (agreement_pending_) {
+    // Sent once the keys are back (OnKeyAgreed); the database opens
+    // meanwhile.
+    NEROVA_LOG(kLogInfo, "ticket exchange waits for the key agreement|task_id:%llu",
+               static_cast<unsigned long long>(task_id));
+    waiting_task_id_ = task_id;
+    return;
+  }
   std::unique_ptr<NQCopyOnWriteBuffer> body =
       ticket_codec_->EncodeRequest(ticket_->sdk_app_id, ticket_->user_id, ticket_->user_sig);
   NQCopyOnWriteBuffer package;

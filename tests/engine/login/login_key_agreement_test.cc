@@ -1,6 +1,7 @@
 // The login module's key agreement on the worker thread: a login that
 // starts before the keys are back waits for them and then logs in with one
-// ticket exchange; an agreement that Uninit overtook is dropped, and the
+// ticket exchange; keys that a busy worker holds back too long are made on
+// the logic thread; an agreement that Uninit overtook is dropped, and the
 // next Init agrees anew.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/thread.h"
+#include "platform/base/time_delta.h"
 #include "platform/base/waitable_event.h"
 #include "tests/engine/login/login_test_fixture.h"
 
@@ -59,6 +61,32 @@ TEST_F(LoginKeyAgreementTest, ALoginBeforeTheKeysWaitsForThem) {
   EXPECT_FALSE(login_->IsKeyAgreementPending());
   EXPECT_EQ(server_->ticket_exchanges(), 1u);
   EXPECT_EQ(login_->GetLoginStatus(), Login::kStatusLogined);
+}
+
+TEST_F(LoginKeyAgreementTest, KeysLateFromABusyWorkerAreMadeOnTheLogicThread) {
+  login_->Init();
+  Done done;
+  login_->AddLoginRequest(UserId(), UserSig(), done.Callback());
+  env_.FastForwardBy(base::Milliseconds(Login::kKeyAgreementWaitMs - 1));
+  EXPECT_TRUE(login_->IsKeyAgreementPending());
+  EXPECT_EQ(server_->ticket_exchanges(), 0u);
+
+  // The worker stays busy: the wait ends and the login goes on with keys
+  // made here.
+  env_.FastForwardBy(base::Milliseconds(1));
+  EXPECT_FALSE(login_->IsKeyAgreementPending());
+  ASSERT_TRUE(WaitFor([&] { return done.runs > 0; }));
+  EXPECT_EQ(done.code, 0);
+  EXPECT_EQ(server_->ticket_exchanges(), 1u);
+
+  // The worker's late keys are dropped: the session goes on under the keys
+  // it logged in with, and a logout and a new login work.
+  ReleaseWorker();
+  RoundTrip();
+  env_.RunUntilIdle();
+  EXPECT_EQ(LogoutAndWait().code, 0);
+  EXPECT_EQ(LoginAndWait().code, 0);
+  EXPECT_EQ(server_->ticket_exchanges(), 2u);
 }
 
 TEST_F(LoginKeyAgreementTest, AnAgreementOvertakenByUninitIsDropped) {

@@ -95,9 +95,23 @@ void Login::StartKeyAgreement() {
 void Login::OnKeyAgreed(uint64_t generation, std::optional<OpenA2D2Packer::AgreedKeys> keys) {
   if (generation != agreement_generation_) return;
   agreement_pending_ = false;
+  agreement_wait_timer_.Stop();
   // A failed agreement (logged by the packer) leaves the packer without
   // keys: the waiting ticket exchange then fails as "pack failed".
   if (keys) packer_->SetAgreedKeys(std::move(*keys));
+  ResumeWaitingExchange();
+}
+
+void Login::OnKeyAgreementLate() {
+  if (!agreement_pending_) return;
+  NEROVA_LOG(kLogWarn, "key agreement late|wait_ms:%lld", static_cast<long long>(kKeyAgreementWaitMs));
+  ++agreement_generation_;
+  agreement_pending_ = false;
+  packer_->Init();
+  ResumeWaitingExchange();
+}
+
+void Login::ResumeWaitingExchange() {
   const uint64_t waiting = std::exchange(waiting_task_id_, 0);
   if (waiting != 0 && current_request_ && current_request_->task_id == waiting) RequestA2D2Online(waiting);
 }
@@ -108,6 +122,7 @@ void Login::Uninit() {
   ++agreement_generation_;
   agreement_pending_ = false;
   waiting_task_id_ = 0;
+  agreement_wait_timer_.Stop();
   status_ = kStatusUnLogined;
   ticket_->Clear();
   session_open_ = false;

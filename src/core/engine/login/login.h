@@ -79,6 +79,10 @@ class Login {
   // OnReOnlineDone).
   static constexpr uint32_t kMaxReOnlineRetries = 5;
   static constexpr uint32_t kReOnlineRetryFirstDelayS = 2;
+  // How long a ticket exchange waits for the worker's key agreement before
+  // the logic thread makes the agreement itself (the worker may be busy
+  // with a long job, such as hashing a large file for an upload).
+  static constexpr int64_t kKeyAgreementWaitMs = 1000;
 
   static constexpr int32_t kInvalidParameterCode = 6017;
   static constexpr int32_t kServerLoginFailureCode = 6206;
@@ -150,6 +154,10 @@ class Login {
   // replaced is dropped.
   void StartKeyAgreement();
   void OnKeyAgreed(uint64_t generation, std::optional<OpenA2D2Packer::AgreedKeys> keys);
+  // The worker's keys are late: the agreement is made here, the worker's
+  // dropped when it comes.
+  void OnKeyAgreementLate();
+  void ResumeWaitingExchange();
 
   // Login (login_sign_in.cc).
   void OpenUserDatabase(LoginRequest* request);
@@ -212,6 +220,7 @@ class Login {
   uint64_t agreement_generation_ = 0;
   bool agreement_pending_ = false;
   uint64_t waiting_task_id_ = 0;
+  base::OneShotTimer agreement_wait_timer_;
   std::unique_ptr<OpenA2D2OnlineCodec> ticket_codec_;
   std::unique_ptr<OnlineCodec> online_codec_;
   std::unique_ptr<HeartbeatCodec> heartbeat_codec_;

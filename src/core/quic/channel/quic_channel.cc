@@ -327,9 +327,17 @@ void QuicChannel::OnReceivedTask(const std::shared_ptr<ReceiveState>& received) 
   {
     std::lock_guard<std::mutex> lock(received->mutex);
     bytes.swap(received->bytes);
+    received->bytes.swap(received->spare);
     received->task_posted = false;
   }
-  if (!bytes.empty()) OnDataAvailableTask(static_cast<int>(bytes.size()), std::move(bytes));
+  if (bytes.empty()) return;
+  if (delegate_ != nullptr) delegate_->OnRead(bytes.data(), bytes.size());
+  if (bytes.capacity() > kMaxKeptReceiveBytes) return;
+  bytes.clear();
+  // The channel may be gone (its owner dropped it while reading); the
+  // shared state is not.
+  std::lock_guard<std::mutex> lock(received->mutex);
+  if (received->spare.capacity() < bytes.capacity()) received->spare.swap(bytes);
 }
 
 void QuicChannel::OnDataAvailableTask(int length, std::string bytes) {

@@ -89,11 +89,16 @@ class QuicChannel : public Channel {
   };
   // Bytes the client received and the logic thread has not taken yet: a
   // burst of reads is handed over in one task, however many reads it took.
+  // The two buffers trade places with every task and keep their room (up
+  // to kMaxKeptReceiveBytes), so a large answer does not grow a new buffer
+  // page by page each time.
   struct ReceiveState {
     std::mutex mutex;
     std::string bytes;          // guarded by mutex
+    std::string spare;          // guarded by mutex
     bool task_posted = false;   // guarded by mutex
   };
+  static constexpr size_t kMaxKeptReceiveBytes = 4u << 20;
 
   explicit QuicChannel(uint32_t channel_id);
 

@@ -1,0 +1,53 @@
+#include "api/objc/holder/KEVUserFullInfo.h"
+
+#include "api/objc/KEVConvert.h"
+
+@implementation KEVUserFullInfo
+
+@synthesize userID = _userID;
+@synthesize nickName = _nickName;
+@synthesize faceURL = _faceURL;
+@synthesize selfSignature = _selfSignature;
+@synthesize coreGender = _coreGender;
+@synthesize role = _role;
+@synthesize level = _level;
+@synthesize birthday = _birthday;
+@synthesize coreAllowType = _coreAllowType;
+@synthesize customStringInfo = _customStringInfo;
+
+- (instancetype)init {
+  self = [super init];
+  if (self == nil) return nil;
+  _customStringInfo = [[NSMutableDictionary alloc] init];
+  return self;
+}
+
+- (void)dealloc {
+  [_userID release];
+  [_nickName release];
+  [_faceURL release];
+  [_selfSignature release];
+  [_customStringInfo release];
+  [super dealloc];
+}
+
+- (instancetype)initWithNativeInfo:(const im::UserInfo*)info {
+  self = [self init];
+  if (self == nil || info == nullptr) return self;
+  [self setUserID:[KEVConvert convertToOCString:info->user_id]];
+  [self setNickName:[KEVConvert convertToOCString:info->nick_name]];
+  [self setFaceURL:[KEVConvert convertToOCString:info->face_url]];
+  [self setSelfSignature:[KEVConvert convertToOCString:info->signature]];
+  _coreGender = info->gender;
+  _role = info->role;
+  _level = info->level;
+  _birthday = info->birthday;
+  _coreAllowType = info->allow_type;
+  for (const auto& [key, value] : info->custom_info_string) {
+    NSString* name = [KEVConvert convertToOCString:key];
+    if (name != nil) [_customStringInfo setObject:[KEVConvert convertToOCData:value] forKey:name];
+  }
+  return self;
+}
+
+@end

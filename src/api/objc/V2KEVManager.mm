@@ -101,6 +101,8 @@ std::string BundleValue(NSString* key) {
   im::IMEngine* engine = im::IMEngine::GetInstance();
   engine->SetConnectionObserver(_state->observer);
   engine->SetUserStatusObserver(_state->observer);
+  engine->SetMessageObserver(_state->observer);
+  engine->SetConversationObserver(_state->observer);
   // The manager lives as long as the process, so the function may hold it.
   V2KEVManager* manager = self;
   _state->observer->SetSignalingPresenceCallback([manager](bool present) {

@@ -92,6 +92,25 @@ enum V2KEVLoginStatus : NSInteger {
 - (void)addNEROVAListener:(id<V2KEVSDKListener>)listener;
 - (void)removeNEROVAListener:(id<V2KEVSDKListener>)listener;
 
+// Simple messages: one text or custom-data element, sent at once. The
+// content is checked first, then the receiver; a rejected argument answers
+// 6017 on the calling thread and nil. Otherwise the message ID; the blocks
+// run on the main queue (see V2KEVManager+Message).
+- (void)addSimpleMsgListener:(id)listener;
+- (void)removeSimpleMsgListener:(id)listener;
+- (NSString*)sendC2CTextMessage:(NSString*)text to:(NSString*)userID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail;
+- (NSString*)sendC2CCustomMessage:(NSData*)customData to:(NSString*)userID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail;
+- (NSString*)sendGroupTextMessage:(NSString*)text
+                               to:(NSString*)groupID
+                         priority:(NSInteger)priority
+                             succ:(V2KEVSucc)succ
+                             fail:(V2KEVFail)fail;
+- (NSString*)sendGroupCustomMessage:(NSData*)customData
+                                 to:(NSString*)groupID
+                           priority:(NSInteger)priority
+                               succ:(V2KEVSucc)succ
+                               fail:(V2KEVFail)fail;
+
 // Notification handlers (registered by initSDK, removed by unInitSDK).
 - (void)appEnterBackground;
 - (void)appEnterForeground;

@@ -6,10 +6,13 @@
 #define NEROVA_API_OBJC_KEV_ARGUMENT_CHECKS_H_
 
 #import <Foundation/Foundation.h>
+#include <objc/runtime.h>
 
-// |object| is an instance (not a class object) of |cls| or a subclass.
+// |object| is an instance (not a class object) of |cls| or a subclass. A
+// class object is refused first: it would answer isKindOfClass: for NSObject.
 inline bool KEVIsKind(id object, Class cls) {
-  return object != nil && [object respondsToSelector:@selector(isKindOfClass:)] && [object isKindOfClass:cls];
+  if (object == nil || class_isMetaClass(object_getClass(object))) return false;
+  return [object respondsToSelector:@selector(isKindOfClass:)] && [object isKindOfClass:cls];
 }
 
 inline bool KEVIsString(id object) { return KEVIsKind(object, [NSString class]); }

@@ -16,7 +16,6 @@
 
 #include "api/objc/V2KEVManager.h"
 #include "api/objc/listener/V2KEVConversationListener.h"
-#include "core/model/conversation/conversation_key.h"
 
 @class V2KEVConversation;
 @class V2KEVConversationListFilter;
@@ -33,10 +32,6 @@ typedef void (^V2KEVTotalUnreadMessageCountSucc)(uint64_t totalUnreadCount);
 - (void)setConversationListener:(id<V2KEVConversationListener>)listener;
 - (void)addConversationListener:(id<V2KEVConversationListener>)listener;
 - (void)removeConversationListener:(id<V2KEVConversationListener>)listener;
-
-// The engine's key of a conversation ID text (type 0 for an unknown prefix,
-// 3 for an empty text).
-- (im::ConversationKey)getConversationKey:(NSString*)conversationID;
 
 - (void)getConversationList:(uint64_t)nextSeq
                       count:(int)count

@@ -10,8 +10,10 @@
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVEngineObserver.h"
 #include "api/objc/KEVMainQueue.h"
+#include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVScopedPool.h"
+#include "api/objc/V2KEVManager+Internal.h"
 #include "api/objc/convert/KEVConvert+Conversation.h"
 #include "api/objc/value/V2KEVConversation.h"
 #include "api/objc/value/V2KEVConversationListFilter.h"
@@ -119,6 +121,8 @@ bool IsConversationIDList(id list) {
   [self engineObserver]->RemoveConversationListener(listener);
 }
 
+// The engine's key of a conversation ID text (type 0 for an unknown prefix,
+// 3 for an empty text).
 - (im::ConversationKey)getConversationKey:(NSString*)conversationID {
   return [KEVConvert conversationKeyForID:conversationID];
 }

@@ -11,21 +11,19 @@
 // listener methods answer at once on the caller's thread.
 //
 // Threads: any; initSDK, unInitSDK and the setters are serialised by a lock.
+// The library's own files reach the engine-side state through
+// V2KEVManager+Internal.h; an app includes this header and its categories.
 #ifndef NEROVA_API_OBJC_V2KEV_MANAGER_H_
 #define NEROVA_API_OBJC_V2KEV_MANAGER_H_
 
 #import <Foundation/Foundation.h>
 
 #include <cstdint>
-#include <memory>
 
-#include "api/objc/KEVResultCallback.h"
+#include "api/objc/V2KEVCallbacks.h"
 #include "api/objc/V2KEVSDKConfig.h"
 #include "api/objc/V2KEVSDKListener.h"
-#include "core/model/settings/proxy_info.h"
-#include "core/model/user/user_preference.h"
 
-class KEVEngineObserver;
 struct KEVManagerState;
 @class KEVReachability;
 
@@ -67,12 +65,6 @@ enum V2KEVLoginStatus : NSInteger {
 @property(nonatomic, retain) NSString* databaseEncryptKey;
 @property(nonatomic, assign) int64_t packetRequestTimeout;
 @property(nonatomic, retain) KEVReachability* networkReachability;
-
-- (std::shared_ptr<KEVEngineObserver>)engineObserver;
-- (im::UserPreference)userPreference;
-- (void)setUserPreference:(const im::UserPreference&)preference;
-- (im::ProxyInfo)proxyInfo;
-- (void)setProxyInfo:(const im::ProxyInfo&)proxyInfo;
 
 - (BOOL)initSDK:(int)sdkAppID config:(V2KEVSDKConfig*)config listener:(id<V2KEVSDKListener>)listener;
 - (BOOL)initSDK:(int)sdkAppID config:(V2KEVSDKConfig*)config;

@@ -1,4 +1,4 @@
-#include "api/objc/V2KEVManager.h"
+#include "api/objc/V2KEVManager+Internal.h"
 
 #include <objc/runtime.h>
 
@@ -13,6 +13,7 @@
 #include "api/objc/holder/KEVMessage.h"
 #include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/KEVEngineObserver.h"
+#include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVReachability.h"
 #include "api/objc/KEVTerminalInfo.h"
 #include "core/conversation/manager/conversation_module_factory.h"

@@ -5,6 +5,7 @@
 #include "api/objc/holder/KEVElem.h"
 #include "api/objc/holder/KEVMessage.h"
 #include "api/objc/holder/KEVOfflinePushInfo.h"
+#include "api/objc/value/V2KEVMessage.h"
 
 @implementation KEVConvert (Message)
 

@@ -25,9 +25,6 @@
 @class KEVOfflinePushInfo;
 @class KEVUserFullInfo;
 
-// The @-list entry that stands for every member of the group.
-extern NSString* const kNerova_MesssageAtALL;
-
 @interface KEVMessage : NSObject {
   NSString* _msgID;
   int _nativeMessageType;

@@ -10,8 +10,6 @@
 #include "api/objc/holder/KEVUserFullInfo.h"
 #include "core/engine/im_engine.h"
 
-NSString* const kNerova_MesssageAtALL = @"__kNerova_MesssageAtALL__";
-
 namespace {
 
 using OwnedElements = std::unordered_set<KEVElem*>;

@@ -37,11 +37,13 @@ enum V2KEVMessageStatus : NSInteger {
   V2KEV_MSG_STATUS_LOCAL_REVOKED = 6,
 };
 
-// An @-list entry that means every member of the group.
-extern NSString* const kNerova_MesssageAtALL;
+// An @-list entry that means every member of the group; compare with
+// isEqualToString:. Defined here, not exported: the C++ interface in the
+// same library exports a constant of this name.
+static NSString* const kNerova_MesssageAtALL = @"__kNerova_MesssageAtALL__";
 // iOSSound values: no sound, the default sound.
-extern NSString* const kIOSOfflinePushNoSound;
-extern NSString* const kIOSOfflinePushDefaultSound;
+static NSString* const kIOSOfflinePushNoSound = @"push.no_sound";
+static NSString* const kIOSOfflinePushDefaultSound = @"default";
 
 @interface V2KEVMessage : NSObject {
   KEVMessage* _message;

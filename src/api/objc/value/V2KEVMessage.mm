@@ -21,9 +21,6 @@
 #include "api/objc/value/V2KEVVideoElem.h"
 #include "core/engine/im_engine.h"
 
-NSString* const kIOSOfflinePushNoSound = @"push.no_sound";
-NSString* const kIOSOfflinePushDefaultSound = @"default";
-
 @implementation V2KEVMessage
 
 - (instancetype)init {

@@ -2,6 +2,10 @@
 
 #include <Block.h>
 
+#include <memory>
+#include <vector>
+
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVScopedPool.h"
@@ -10,6 +14,10 @@
 #include "api/objc/convert/KEVConvert+Conversation.h"
 #include "api/objc/convert/KEVConvert+Message.h"
 #include "api/objc/convert/KEVConvert+User.h"
+#include "api/objc/holder/KEVCustomElem.h"
+#include "api/objc/holder/KEVGroupMemberFullInfo.h"
+#include "api/objc/holder/KEVMessage.h"
+#include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 #include "api/objc/listener/V2KEVAdvancedMsgListener.h"
 #include "api/objc/listener/V2KEVConversationListener.h"
@@ -34,9 +42,72 @@ NSMutableArray* ConversationViews(const im::IMConversationObserver::Conversation
   return views;
 }
 
+// One listener call of a new-message event, with the objects it sends
+// (retained while the call waits for the main queue).
+struct NewMessageCall {
+  enum Kind { kC2CText, kC2CCustom, kGroupText, kGroupCustom, kAdvanced };
+
+  NewMessageCall() = default;
+  NewMessageCall(NewMessageCall&& other) noexcept
+      : kind(other.kind), message_id(other.message_id), group_id(other.group_id), sender(other.sender),
+        payload(other.payload) {
+    other.message_id = other.group_id = other.sender = other.payload = nil;
+  }
+  NewMessageCall(const NewMessageCall&) = delete;
+  NewMessageCall& operator=(const NewMessageCall&) = delete;
+  ~NewMessageCall() {
+    [message_id release];
+    [group_id release];
+    [sender release];
+    [payload release];
+  }
+
+  void Hold(id* field, id object) {
+    [*field release];
+    *field = [object retain];
+  }
+
+  // Sends the call to each listener of |listeners| that implements it.
+  void Deliver(NSArray* listeners) const {
+    for (id listener in listeners) {
+      switch (kind) {
+        case kC2CText:
+          if ([listener respondsToSelector:@selector(onRecvC2CTextMessage:sender:text:)]) {
+            [listener onRecvC2CTextMessage:message_id sender:sender text:payload];
+          }
+          break;
+        case kC2CCustom:
+          if ([listener respondsToSelector:@selector(onRecvC2CCustomMessage:sender:customData:)]) {
+            [listener onRecvC2CCustomMessage:message_id sender:sender customData:payload];
+          }
+          break;
+        case kGroupText:
+          if ([listener respondsToSelector:@selector(onRecvGroupTextMessage:groupID:sender:text:)]) {
+            [listener onRecvGroupTextMessage:message_id groupID:group_id sender:sender text:payload];
+          }
+          break;
+        case kGroupCustom:
+          if ([listener respondsToSelector:@selector(onRecvGroupCustomMessage:groupID:sender:customData:)]) {
+            [listener onRecvGroupCustomMessage:message_id groupID:group_id sender:sender customData:payload];
+          }
+          break;
+        case kAdvanced:
+          if ([listener respondsToSelector:@selector(onRecvNewMessage:)]) [listener onRecvNewMessage:payload];
+          break;
+      }
+    }
+  }
+
+  Kind kind = kAdvanced;
+  id message_id = nil;
+  id group_id = nil;
+  id sender = nil;
+  id payload = nil;
+};
+
 V2KEVMessage* MessageView(const im::Message* message) {
-  KEVMessage* holder = [KEVConvert convertToOCMessage:message];
-  return holder != nil ? [[[V2KEVMessage alloc] initWithMessage:holder] autorelease] : nil;
+  KEVMessage* holder = [KEV_CLASS(KEVConvert) convertToOCMessage:message];
+  return holder != nil ? [[[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:holder] autorelease] : nil;
 }
 
 }  // namespace
@@ -210,66 +281,59 @@ void KEVEngineObserver::OnLog(int level, const std::string& line) {
 // ---- Messages ----
 
 void KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
+  // Every call of the event, converted here, in the order the listeners
+  // get them: per message its simple calls (one per text or custom
+  // element), then its advanced call. One posted block makes them all, so
+  // the order holds and each table is read once per event.
+  KEVScopedPool pool;
+  auto calls = std::make_shared<std::vector<NewMessageCall>>();
+  calls->reserve(messages.size() * 2);
   for (const auto& message : messages) {
     if (!message) continue;
-    KEVScopedPool pool;
-    KEVRetained<NSString*> message_id([KEVConvert convertToOCString:message->GetMessageUniqueID()]);
+    // The whole message first: the simple calls share its ID and texts.
+    V2KEVMessage* view = MessageView(message.get());
+    KEVMessage* holder = [view getMessage];
     const bool c2c = message->message_type == 1;
-    for (const auto& element : message->message_elements) {
-      NSString* text = nil;
-      NSData* data = nil;
-      if (element->element_type == im::kElementTypeText) {
-        text = [KEVConvert convertToOCString:static_cast<const im::TextElement*>(element.get())->content];
-      } else if (element->element_type == im::kElementTypeCustom) {
-        data = [KEVConvert convertToOCData:static_cast<const im::CustomElement*>(element.get())->data];
+    id sender = nil;
+    NSString* group_id = nil;
+    NSUInteger count = [[holder elements] count];
+    for (NSUInteger i = 0; i < count; ++i) {
+      KEVElem* element = [[holder elements] objectAtIndex:i];
+      NewMessageCall call;
+      if ([element nativeElementType] == im::kElementTypeText) {
+        call.kind = c2c ? NewMessageCall::kC2CText : NewMessageCall::kGroupText;
+        call.Hold(&call.payload, [(KEVTextElem*)element text]);
+      } else if ([element nativeElementType] == im::kElementTypeCustom) {
+        call.kind = c2c ? NewMessageCall::kC2CCustom : NewMessageCall::kGroupCustom;
+        call.Hold(&call.payload, [(KEVCustomElem*)element data]);
       } else {
         continue;
       }
-      const bool is_text = element->element_type == im::kElementTypeText;
-      KEVRetained<NSString*> held_text(text);
-      KEVRetained<NSData*> held_data(data);
-      if (c2c) {
-        KEVUserFullInfo* profile = [[[KEVUserFullInfo alloc] initWithNativeInfo:&message->sender_user_info] autorelease];
-        KEVRetained<V2KEVUserInfo*> sender([[[V2KEVUserInfo alloc] initWithUserFullInfo:profile] autorelease]);
-        DispatchToMainQueue(^{
-          for (id listener in [simple_msg_listeners_ allObjects]) {
-            if (is_text && [listener respondsToSelector:@selector(onRecvC2CTextMessage:sender:text:)]) {
-              [listener onRecvC2CTextMessage:message_id.get() sender:sender.get() text:held_text.get()];
-            } else if (!is_text && [listener respondsToSelector:@selector(onRecvC2CCustomMessage:sender:customData:)]) {
-              [listener onRecvC2CCustomMessage:message_id.get() sender:sender.get() customData:held_data.get()];
-            }
-          }
-        });
-      } else {
-        KEVRetained<NSString*> group_id([KEVConvert convertToOCString:message->group_id]);
+      // The sender is made once per message, for its first simple call.
+      if (sender == nil && c2c) {
+        KEVUserFullInfo* profile =
+            [[[KEV_CLASS(KEVUserFullInfo) alloc] initWithNativeInfo:&message->sender_user_info] autorelease];
+        sender = [[[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:profile] autorelease];
+      } else if (sender == nil) {
+        group_id = [holder groupID];
         KEVGroupMemberFullInfo* member = [KEVConvert convertToOCGroupMemberInfo:message->sender_group_member_info];
-        KEVRetained<V2KEVGroupMemberInfo*> sender(
-            [[[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member] autorelease]);
-        DispatchToMainQueue(^{
-          for (id listener in [simple_msg_listeners_ allObjects]) {
-            if (is_text && [listener respondsToSelector:@selector(onRecvGroupTextMessage:groupID:sender:text:)]) {
-              [listener onRecvGroupTextMessage:message_id.get()
-                                       groupID:group_id.get()
-                                        sender:sender.get()
-                                          text:held_text.get()];
-            } else if (!is_text &&
-                       [listener respondsToSelector:@selector(onRecvGroupCustomMessage:groupID:sender:customData:)]) {
-              [listener onRecvGroupCustomMessage:message_id.get()
-                                         groupID:group_id.get()
-                                          sender:sender.get()
-                                      customData:held_data.get()];
-            }
-          }
-        });
+        sender = [[[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member] autorelease];
       }
+      call.Hold(&call.message_id, [holder msgID]);
+      call.Hold(&call.sender, sender);
+      call.Hold(&call.group_id, group_id);
+      calls->push_back(std::move(call));
     }
-    KEVRetained<V2KEVMessage*> view(MessageView(message.get()));
-    DispatchToMainQueue(^{
-      for (id listener in [advanced_msg_listeners_ allObjects]) {
-        if ([listener respondsToSelector:@selector(onRecvNewMessage:)]) [listener onRecvNewMessage:view.get()];
-      }
-    });
+    NewMessageCall advanced;
+    advanced.kind = NewMessageCall::kAdvanced;
+    advanced.Hold(&advanced.payload, view);
+    calls->push_back(std::move(advanced));
   }
+  DispatchToMainQueue(^{
+    NSArray* simple = [simple_msg_listeners_ allObjects];
+    NSArray* advanced = [advanced_msg_listeners_ allObjects];
+    for (const NewMessageCall& call : *calls) call.Deliver(call.kind == NewMessageCall::kAdvanced ? advanced : simple);
+  });
 }
 
 void KEVEngineObserver::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) {

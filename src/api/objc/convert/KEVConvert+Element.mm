@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/convert/KEVConvert+Message.h"
 #include "api/objc/convert/KEVConvert+User.h"
 #include "api/objc/holder/KEVCustomElem.h"
@@ -131,8 +132,8 @@ NSString* CurrentHome() {
 
 + (KEVTextElem*)convertToOCTextElement:(const im::TextElement*)element {
   if (element == nullptr) return nil;
-  KEVTextElem* holder = [[[KEVTextElem alloc] init] autorelease];
-  [holder setText:[self convertToOCString:element->content]];
+  KEVTextElem* holder = [[[KEV_CLASS(KEVTextElem) alloc] init] autorelease];
+  [holder setText:KEVOCString(element->content)];
   return holder;
 }
 
@@ -144,8 +145,8 @@ NSString* CurrentHome() {
 
 + (KEVCustomElem*)convertToOCCustomElement:(const im::CustomElement*)element {
   if (element == nullptr) return nil;
-  KEVCustomElem* holder = [[[KEVCustomElem alloc] init] autorelease];
-  [holder setData:[self convertToOCData:element->data]];
+  KEVCustomElem* holder = [[[KEV_CLASS(KEVCustomElem) alloc] init] autorelease];
+  [holder setData:KEVOCData(element->data)];
   [holder setDesc:[self convertToOCString:element->description]];
   [holder setExtension:[self convertToOCString:element->extension]];
   return holder;

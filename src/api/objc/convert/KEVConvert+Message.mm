@@ -1,5 +1,6 @@
 #include "api/objc/convert/KEVConvert+Message.h"
 
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/convert/KEVConvert+Element.h"
 #include "api/objc/convert/KEVConvert+User.h"
 #include "api/objc/holder/KEVElem.h"
@@ -11,55 +12,7 @@
 
 + (KEVMessage*)convertToOCMessage:(const im::Message*)message {
   if (message == nullptr) return nil;
-  KEVMessage* holder = [[[KEVMessage alloc] init] autorelease];
-  [holder setMsgID:[self convertToOCString:message->GetMessageUniqueID()]];
-  [holder setNativeMessageType:message->message_type];
-  [holder setNativeMessageVersion:message->message_version];
-  [holder setSequence:message->sequence];
-  [holder setRandom:message->random];
-  [holder setClientTime:message->client_time];
-  [holder setServerTime:message->server_time];
-  [holder setSender:[self convertToOCString:message->sender_user_id]];
-  [holder setSenderTinyID:message->sender_tiny_id];
-  [holder setNickName:[self convertToOCString:message->sender_user_info.nick_name]];
-  [holder setFaceURL:[self convertToOCString:message->sender_user_info.face_url]];
-  [holder setFriendRemark:[self convertToOCString:message->sender_user_info.remark]];
-  [holder setNameCard:[self convertToOCString:message->sender_group_member_info.name_card]];
-  [holder setReceiver:[self convertToOCString:message->receiver_user_id]];
-  [holder setReceiverTinyID:message->receiver_tiny_id];
-  [holder setGroupID:[self convertToOCString:message->group_id]];
-  [holder setNativeStatus:message->message_status];
-  [holder setNativePriority:message->message_priority];
-  [holder setIsForward:message->is_forward];
-  [holder setIsSelf:message->is_message_sender];
-  [holder setIsRead:message->is_self_read];
-  [holder setIsPeerRead:message->is_peer_read];
-  [holder setReceiptPeerRead:message->receipt_peer_read];
-  [holder setNeedReadReceipt:message->need_read_receipt];
-  [holder setHasSentReceipt:message->has_sent_receipt];
-  [holder setReceiptReadCount:message->receipt_read_count];
-  [holder setReceiptUnreadCount:message->receipt_unread_count];
-  [holder setSupportMessageExtension:message->support_message_extension];
-  [holder setIsOnlineOnly:message->IsOnlineOnly()];
-  [holder setIsBroadcastMessage:message->IsBroadcastMessage()];
-  for (const auto& element : message->message_elements) {
-    [holder addElement:[self convertToOCElement:element.get()]];
-  }
-  [holder setLocalCustomData:[self convertToOCData:message->local_custom_string]];
-  [holder setLocalCustomInt:message->local_custom_number];
-  [holder setCloudCustomData:[self convertToOCData:message->cloud_custom_data]];
-  [holder setExcludedFromUnreadCount:message->excluded_from_unread_count];
-  [holder setExcludedFromLastMessage:message->excluded_from_last_message];
-  [holder setExcludedFromContentModeration:message->excluded_from_content_moderation];
-  [holder setHasRiskContent:message->IsIdentifiedAsRiskMessage()];
-  if (message->has_offline_push_info) {
-    [holder setOfflinePushInfo:[self convertToOCOfflinePushInfo:&message->offline_push_info]];
-  }
-  [holder setAtUserList:[self convertToOCGroupAtInfo:&message->group_at_info_list]];
-  [holder setTargetGroupMemberList:[self convertToOCTargetGroupMemberList:&message->target_group_member_user_id_list]];
-  [holder setRevokerInfo:[self convertToOCUserInfo:message->revoker_info]];
-  [holder setRevokeReason:[self convertToOCString:message->revoke_reason]];
-  return holder;
+  return [[[KEV_CLASS(KEVMessage) alloc] initWithNativeMessage:message] autorelease];
 }
 
 + (std::unique_ptr<im::Message>)convertToNativeMessage:(KEVMessage*)holder {
@@ -148,7 +101,7 @@
 }
 
 + (NSMutableArray*)convertToOCTargetGroupMemberList:(const std::vector<std::string>*)list {
-  NSMutableArray* users = [NSMutableArray array];
+  NSMutableArray* users = [KEV_CLASS(NSMutableArray) array];
   if (list == nullptr) return users;
   for (const std::string& user : *list) {
     NSString* text = [self convertToOCString:user];

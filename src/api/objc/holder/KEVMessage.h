@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "core/model/message/message.h"
 #include "core/model/message/message_key.h"
 
 @class KEVElem;
@@ -70,7 +71,7 @@
   BOOL _excludedFromContentModeration;
   KEVUserFullInfo* _revokerInfo;
   NSString* _revokeReason;
-  void* _ownedElements;  // std::unordered_set<KEVElem*>: elements naming this owner
+  void* _ownedElements;  // std::vector<KEVElem*>, or null: elements naming this owner
 }
 
 @property(nonatomic, retain) NSString* msgID;
@@ -118,6 +119,11 @@
 @property(nonatomic, assign) BOOL excludedFromContentModeration;
 @property(nonatomic, retain) KEVUserFullInfo* revokerInfo;
 @property(nonatomic, retain) NSString* revokeReason;
+
+// A holder filled from |message| (KEVConvert's convertToOCMessage:, which
+// gives nil for a null message). The fields are written directly: this runs
+// for every message that reaches the app.
+- (instancetype)initWithNativeMessage:(const im::Message*)message;
 
 // Makes this message the element's owner, gives it the next index and a
 // snapshot of the message's key, and appends it. nil is ignored.

@@ -1,9 +1,13 @@
 #include "api/objc/holder/KEVMessage.h"
 
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/convert/KEVConvert+Element.h"
+#include "api/objc/convert/KEVConvert+Message.h"
+#include "api/objc/convert/KEVConvert+User.h"
 #include "api/objc/holder/KEVElem.h"
 #include "api/objc/holder/KEVLiveHolders.h"
 #include "api/objc/holder/KEVOfflinePushInfo.h"
@@ -12,7 +16,8 @@
 
 namespace {
 
-using OwnedElements = std::unordered_set<KEVElem*>;
+// Made when the first element names this owner; a message has few.
+using OwnedElements = std::vector<KEVElem*>;
 
 }  // namespace
 
@@ -69,7 +74,6 @@ using OwnedElements = std::unordered_set<KEVElem*>;
   self = [super init];
   if (self == nil) return nil;
   KEVLiveHolders::Created();
-  _ownedElements = new OwnedElements();
   _clientTime = static_cast<uint64_t>(im::IMEngine::GetInstance()->GetServerTime());
   _nativePriority = 2;
   _isSelf = YES;
@@ -80,12 +84,81 @@ using OwnedElements = std::unordered_set<KEVElem*>;
   return self;
 }
 
+- (instancetype)initWithNativeMessage:(const im::Message*)message {
+  self = [super init];
+  if (self == nil) return nil;
+  KEVLiveHolders::Created();
+  _msgID = [KEVOCString(message->GetMessageUniqueID()) retain];
+  _nativeMessageType = message->message_type;
+  _nativeMessageVersion = message->message_version;
+  _sequence = message->sequence;
+  _random = message->random;
+  _clientTime = message->client_time;
+  _serverTime = message->server_time;
+  _sender = [KEVOCString(message->sender_user_id) retain];
+  _senderTinyID = message->sender_tiny_id;
+  // The sender's friend record begins with the sender's profile.
+  _nickName = [KEVOCString(message->sender_user_info.nick_name) retain];
+  _faceURL = [KEVOCString(message->sender_user_info.face_url) retain];
+  _friendRemark = [KEVOCString(message->sender_user_info.remark) retain];
+  _nameCard = [KEVOCString(message->sender_group_member_info.name_card) retain];
+  _receiver = [KEVOCString(message->receiver_user_id) retain];
+  _receiverTinyID = message->receiver_tiny_id;
+  _groupID = [KEVOCString(message->group_id) retain];
+  _nativeStatus = message->message_status;
+  _nativePriority = message->message_priority;
+  _isForward = message->is_forward;
+  _isSelf = message->is_message_sender;
+  _isRead = message->is_self_read;
+  _isPeerRead = message->is_peer_read;
+  _receiptPeerRead = message->receipt_peer_read;
+  _needReadReceipt = message->need_read_receipt;
+  _hasSentReceipt = message->has_sent_receipt;
+  _receiptReadCount = message->receipt_read_count;
+  _receiptUnreadCount = message->receipt_unread_count;
+  _supportMessageExtension = message->support_message_extension;
+  _IsOnlineOnly = message->IsOnlineOnly();
+  _isBroadcastMessage = message->IsBroadcastMessage();
+  _nativePlatform = 3;
+  _elements = [[KEV_CLASS(NSMutableArray) alloc] initWithCapacity:message->message_elements.size()];
+  // As addElement:, with the key taken from the engine message once.
+  const im::MessageKey key = message->GetMessageKey();
+  for (const auto& element : message->message_elements) {
+    KEVElem* holder = [KEV_CLASS(KEVConvert) convertToOCElement:element.get()];
+    [holder setMessage:self];
+    [holder setMessageKey:key];
+    [holder setElementIndex:[_elements count]];
+    [_elements addObject:holder];
+  }
+  _localCustomData = [KEVOCData(message->local_custom_string) retain];
+  _localCustomInt = message->local_custom_number;
+  _cloudCustomData = [KEVOCData(message->cloud_custom_data) retain];
+  _excludedFromUnreadCount = message->excluded_from_unread_count;
+  _excludedFromLastMessage = message->excluded_from_last_message;
+  _excludedFromContentModeration = message->excluded_from_content_moderation;
+  _hasRiskContent = message->IsIdentifiedAsRiskMessage();
+  if (message->has_offline_push_info) {
+    _offlinePushInfo = [[KEVConvert convertToOCOfflinePushInfo:&message->offline_push_info] retain];
+  }
+  _atUserList = [[KEV_CLASS(KEVConvert) convertToOCGroupAtInfo:&message->group_at_info_list] retain];
+  _targetGroupMemberList =
+      [[KEV_CLASS(KEVConvert) convertToOCTargetGroupMemberList:&message->target_group_member_user_id_list] retain];
+  // Only a revoked message names its revoker; others skip the profile copy.
+  if (!message->revoker_info.user_id.empty()) {
+    _revokerInfo = [[KEVConvert convertToOCUserInfo:message->revoker_info] retain];
+  }
+  _revokeReason = [KEVOCString(message->revoke_reason) retain];
+  return self;
+}
+
 - (void)dealloc {
   // Every element that still names this message as its owner forgets it
   // before the message goes (a copy: clearing edits the set).
-  std::vector<KEVElem*> owned(OWNED->begin(), OWNED->end());
-  for (KEVElem* element : owned) [element setMessage:nil];
-  delete OWNED;
+  if (OWNED != nullptr) {
+    std::vector<KEVElem*> owned(*OWNED);
+    for (KEVElem* element : owned) [element setMessage:nil];
+    delete OWNED;
+  }
   _ownedElements = nullptr;
   [_msgID release];
   [_sender release];
@@ -108,11 +181,13 @@ using OwnedElements = std::unordered_set<KEVElem*>;
 }
 
 - (void)attachOwnedElement:(KEVElem*)element {
-  OWNED->insert(element);
+  if (OWNED == nullptr) _ownedElements = new OwnedElements();
+  if (std::find(OWNED->begin(), OWNED->end(), element) == OWNED->end()) OWNED->push_back(element);
 }
 
 - (void)detachOwnedElement:(KEVElem*)element {
-  OWNED->erase(element);
+  if (OWNED == nullptr) return;
+  OWNED->erase(std::remove(OWNED->begin(), OWNED->end(), element), OWNED->end());
 }
 
 - (void)addElement:(KEVElem*)element {

@@ -18,7 +18,6 @@
 - (instancetype)init {
   self = [super init];
   if (self == nil) return nil;
-  _customStringInfo = [[NSMutableDictionary alloc] init];
   return self;
 }
 
@@ -29,6 +28,13 @@
   [_selfSignature release];
   [_customStringInfo release];
   [super dealloc];
+}
+
+// Made on first use: most profiles that cross (senders, revokers) carry no
+// custom data.
+- (NSMutableDictionary*)customStringInfo {
+  if (_customStringInfo == nil) _customStringInfo = [[NSMutableDictionary alloc] init];
+  return _customStringInfo;
 }
 
 - (instancetype)initWithNativeInfo:(const im::UserInfo*)info {
@@ -45,7 +51,7 @@
   _coreAllowType = info->allow_type;
   for (const auto& [key, value] : info->custom_info_string) {
     NSString* name = [KEVConvert convertToOCString:key];
-    if (name != nil) [_customStringInfo setObject:[KEVConvert convertToOCData:value] forKey:name];
+    if (name != nil) [[self customStringInfo] setObject:[KEVConvert convertToOCData:value] forKey:name];
   }
   return self;
 }

@@ -19,6 +19,10 @@
 #include "api/objc/value/V2KEVConversationListFilter.h"
 #include "api/objc/value/V2KEVGroupMemberInfo.h"
 #include "api/objc/value/V2KEVMessage.h"
+#include "api/objc/value/V2KEVMessageExtension.h"
+#include "api/objc/value/V2KEVMessageReaction.h"
+#include "api/objc/value/V2KEVMessageReactionChangeInfo.h"
+#include "api/objc/value/V2KEVMessageReceipt.h"
 #include "api/objc/value/V2KEVTextElem.h"
 #include "api/objc/value/V2KEVUserFullInfo.h"
 #include "api/objc/value/V2KEVUserInfo.h"
@@ -73,6 +77,33 @@
 }
 - (void)onRecvMessageRevoked:(NSString*)msgID operateUser:(V2KEVUserFullInfo*)operateUser reason:(NSString*)reason {
   [self add:[NSString stringWithFormat:@"revoked by %@ for %@", [operateUser userID], reason]];
+}
+- (void)onRecvMessageReadReceipts:(NSArray*)receiptList {
+  NSMutableArray* parts = [NSMutableArray array];
+  for (V2KEVMessageReceipt* receipt in receiptList) {
+    [parts addObject:[NSString stringWithFormat:@"%@/%@/%d", [receipt msgID], [receipt groupID] ?: [receipt userID],
+                                                [receipt readCount]]];
+  }
+  [self add:[NSString stringWithFormat:@"receipts [%@]", [parts componentsJoinedByString:@","]]];
+}
+- (void)onRecvC2CReadReceipt:(NSArray*)receiptList {
+  V2KEVMessageReceipt* first = [receiptList objectAtIndex:0];
+  [self add:[NSString stringWithFormat:@"c2c read %lu by %@ at %ld", (unsigned long)[receiptList count],
+                                       [first userID], (long)[first timestamp]]];
+}
+- (void)onRecvMessageExtensionsChanged:(NSString*)msgID extensions:(NSArray*)extensions {
+  NSMutableArray* parts = [NSMutableArray array];
+  for (V2KEVMessageExtension* extension in extensions) {
+    [parts addObject:[NSString stringWithFormat:@"%@=%@", [extension extensionKey], [extension extensionValue]]];
+  }
+  [self add:[NSString stringWithFormat:@"extensions %@", [parts componentsJoinedByString:@","]]];
+}
+- (void)onRecvMessageReactionsChanged:(NSArray*)changeInfos {
+  for (V2KEVMessageReactionChangeInfo* change in changeInfos) {
+    V2KEVMessageReaction* reaction = [[change reactionList] objectAtIndex:0];
+    [self add:[NSString stringWithFormat:@"reaction %@ total %u users %lu", [reaction reactionID],
+                                         [reaction totalUserCount], (unsigned long)[[reaction partialUserList] count]]];
+  }
 }
 - (void)onConversationDeleted:(NSArray*)conversationIDList {
   [self add:[conversationIDList componentsJoinedByString:@","]];
@@ -219,6 +250,43 @@ TEST_F(KEVMessageEventsTest, RevocationsGiveOneBlockEachAndBothSelectors) {
     EXPECT_EQ(lines_[i], "revoked");
     EXPECT_EQ(lines_[i + 1], "revoked by bob for typo");
   }
+}
+
+TEST_F(KEVMessageEventsTest, ReceiptsExtensionsAndReactions) {
+  observer_->AddAdvancedMsgListener(log_);
+  // C2C: the first receipt decides the kind for the whole list.
+  im::C2CMessageReceiptInfo whole;
+  whole.user_id = "bob";
+  whole.receipt_timestamp = 1700000000;
+  im::C2CMessageReceiptInfo single = whole;
+  single.message_id = "m1";
+  observer_->OnReceiveC2CReadReceipts({whole, single});
+  observer_->OnReceiveC2CReadReceipts({single});
+  observer_->OnReceiveC2CReadReceipts({});  // nothing at all
+  im::GroupMessageReceiptInfo group;
+  group.group_id = "g1";
+  group.message_id = "m2";
+  group.read_count = 4;
+  observer_->OnReceiveGroupMessageReceipts({group});
+  observer_->OnReceiveGroupMessageReceipts({});  // an empty array still goes out
+  im::MessageKey key;
+  key.message_type = 1;
+  key.sender_user_id = "bob";
+  im::MessageExtensionItem a, b;
+  a.key = "k1";
+  a.value = "v1";
+  b.key = "k2";
+  b.value = "v2";
+  observer_->OnReceiveMessageExtensionsChanged(key, {a, b});
+  im::MessageReactionItem reaction;
+  reaction.reaction_id = "like";
+  reaction.total_user_count = 10;
+  reaction.user_info_list.resize(3);
+  observer_->OnReceiveMessageReactionsChanged({{key, {reaction}}});
+  DrainMainQueue();
+  EXPECT_EQ(lines_, (std::vector<std::string>{"c2c read 2 by bob at 1700000000", "receipts [m1/bob/0]",
+                                              "receipts [m2/g1/4]", "receipts []", "extensions k1=v1,k2=v2",
+                                              "reaction like total 10 users 3"}));
 }
 
 TEST_F(KEVMessageEventsTest, ConversationEvents) {

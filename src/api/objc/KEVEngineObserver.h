@@ -125,6 +125,9 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void SetListener(KEVWeakTable* table, KEVWeakTable* proxy, id listener);
   void AddListener(KEVWeakTable* table, id listener);
   void RemoveListener(KEVWeakTable* table, id listener);
+  // Posts one block that sends each advanced listener implementing
+  // |selector| its own copy of |receipts|.
+  void PostReceipts(SEL selector, NSArray* receipts);
   // Posts one block that sends the conversations (each listener a copy of
   // the array) with |selector|.
   void PostConversations(SEL selector, const ConversationList& conversations);

@@ -13,10 +13,13 @@
 #include "api/objc/V2KEVSDKListener.h"
 #include "api/objc/convert/KEVConvert+Conversation.h"
 #include "api/objc/convert/KEVConvert+Message.h"
+#include "api/objc/convert/KEVConvert+Receipt.h"
 #include "api/objc/convert/KEVConvert+User.h"
 #include "api/objc/holder/KEVCustomElem.h"
 #include "api/objc/holder/KEVGroupMemberFullInfo.h"
 #include "api/objc/holder/KEVMessage.h"
+#include "api/objc/holder/KEVMessageReactionChangeInfo.h"
+#include "api/objc/holder/KEVMessageReadReceipt.h"
 #include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 #include "api/objc/listener/V2KEVAdvancedMsgListener.h"
@@ -25,6 +28,9 @@
 #include "api/objc/value/V2KEVConversation.h"
 #include "api/objc/value/V2KEVGroupMemberInfo.h"
 #include "api/objc/value/V2KEVMessage.h"
+#include "api/objc/value/V2KEVMessageExtension.h"
+#include "api/objc/value/V2KEVMessageReactionChangeInfo.h"
+#include "api/objc/value/V2KEVMessageReceipt.h"
 #include "api/objc/value/V2KEVUserFullInfo.h"
 #include "api/objc/value/V2KEVUserInfo.h"
 #include "core/model/element/custom_element.h"
@@ -336,12 +342,42 @@ void KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
   });
 }
 
-void KEVEngineObserver::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) {
-  // Read receipts have no Objective-C value class yet: not delivered.
+void KEVEngineObserver::PostReceipts(SEL selector, NSArray* receipts) {
+  KEVRetained<NSArray*> held(receipts);
+  DispatchToMainQueue(^{
+    for (id listener in [advanced_msg_listeners_ allObjects]) {
+      if (![listener respondsToSelector:selector]) continue;
+      // Each listener gets its own immutable copy.
+      NSArray* copy = [held.get() copy];
+      [listener performSelector:selector withObject:copy];
+      [copy release];
+    }
+  });
 }
 
-void KEVEngineObserver::OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) {
-  // Read receipts have no Objective-C value class yet: not delivered.
+void KEVEngineObserver::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) {
+  if (receipts.empty()) return;
+  KEVScopedPool pool;
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:receipts.size()];
+  for (const im::C2CMessageReceiptInfo& receipt : receipts) {
+    KEVMessageReadReceipt* holder = [KEVConvert convertToOCC2CReceiptInfo:&receipt];
+    [list addObject:[[[V2KEVMessageReceipt alloc] initWithMessageReceipt:holder] autorelease]];
+  }
+  // The first receipt tells the kind: one of single messages when it names a
+  // message, else the read mark of a whole conversation.
+  PostReceipts(receipts.front().message_id.empty() ? @selector(onRecvC2CReadReceipt:)
+                                                   : @selector(onRecvMessageReadReceipts:),
+               list);
+}
+
+void KEVEngineObserver::OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) {
+  KEVScopedPool pool;
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:receipts.size()];
+  for (const im::GroupMessageReceiptInfo& receipt : receipts) {
+    KEVMessageReadReceipt* holder = [KEVConvert convertToOCMessageReadReceipt:&receipt];
+    [list addObject:[[[V2KEVMessageReceipt alloc] initWithMessageReceipt:holder] autorelease]];
+  }
+  PostReceipts(@selector(onRecvMessageReadReceipts:), list);
 }
 
 void KEVEngineObserver::OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) {
@@ -375,9 +411,25 @@ void KEVEngineObserver::OnReceiveMessageModified(const im::Message& message) {
   });
 }
 
-void KEVEngineObserver::OnReceiveMessageExtensionsChanged(const im::MessageKey&,
-                                                          const std::vector<im::MessageExtensionItem>&) {
-  // Message extensions have no Objective-C value class yet: not delivered.
+void KEVEngineObserver::OnReceiveMessageExtensionsChanged(const im::MessageKey& key,
+                                                          const std::vector<im::MessageExtensionItem>& extensions) {
+  KEVScopedPool pool;
+  KEVRetained<NSString*> message_id([KEVConvert convertToOCString:key.GetMessageUniqueID()]);
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:extensions.size()];
+  for (const im::MessageExtensionItem& item : extensions) {
+    V2KEVMessageExtension* extension = [[[V2KEVMessageExtension alloc] init] autorelease];
+    [extension setExtensionKey:[KEVConvert convertToOCString:item.key]];
+    [extension setExtensionValue:[KEVConvert convertToOCString:item.value]];
+    [list addObject:extension];
+  }
+  KEVRetained<NSMutableArray*> held(list);
+  DispatchToMainQueue(^{
+    for (id listener in [advanced_msg_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onRecvMessageExtensionsChanged:extensions:)]) {
+        [listener onRecvMessageExtensionsChanged:message_id.get() extensions:held.get()];
+      }
+    }
+  });
 }
 
 void KEVEngineObserver::OnReceiveMessageExtensionsDeleted(const im::MessageKey& key,
@@ -400,8 +452,27 @@ void KEVEngineObserver::OnReceiveMessageExtensionsDeleted(const im::MessageKey& 
 }
 
 void KEVEngineObserver::OnReceiveMessageReactionsChanged(
-    const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) {
-  // Reactions have no Objective-C value class yet: not delivered.
+    const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>& changes) {
+  KEVScopedPool pool;
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:changes.size()];
+  for (const auto& [key, reactions] : changes) {
+    KEVMessageReactionChangeInfo* change = [[[KEVMessageReactionChangeInfo alloc] init] autorelease];
+    [change setMsgID:[KEVConvert convertToOCString:key.GetMessageUniqueID()]];
+    NSMutableArray* converted = [NSMutableArray arrayWithCapacity:reactions.size()];
+    for (const im::MessageReactionItem& reaction : reactions) {
+      [converted addObject:[KEVConvert convertToOCMessageReaction:&reaction]];
+    }
+    [change setReactionList:converted];
+    [list addObject:[[[V2KEVMessageReactionChangeInfo alloc] initWithMessageReactionChangeInfo:change] autorelease]];
+  }
+  KEVRetained<NSMutableArray*> held(list);
+  DispatchToMainQueue(^{
+    for (id listener in [advanced_msg_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onRecvMessageReactionsChanged:)]) {
+        [listener onRecvMessageReactionsChanged:held.get()];
+      }
+    }
+  });
 }
 
 // ---- Conversations ----

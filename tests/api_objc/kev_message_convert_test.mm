@@ -20,7 +20,12 @@
 #include "api/objc/holder/KEVOfflinePushInfo.h"
 #include "api/objc/holder/KEVSoundElem.h"
 #include "api/objc/holder/KEVTextElem.h"
+#include "api/objc/holder/KEVGroupTipsElem.h"
 #include "api/objc/value/V2KEVCustomElem.h"
+#include "api/objc/value/V2KEVGroupChangeInfo.h"
+#include "api/objc/value/V2KEVGroupMemberChangeInfo.h"
+#include "api/objc/value/V2KEVGroupMemberInfo.h"
+#include "api/objc/value/V2KEVGroupTipsElem.h"
 #include "api/objc/value/V2KEVImage.h"
 #include "api/objc/value/V2KEVImageElem.h"
 #include "api/objc/value/V2KEVMessage.h"
@@ -222,6 +227,62 @@ TEST(KEVMessageConvertTest, ElementFieldsBothWays) {
   EXPECT_TRUE([[KEVConvert replaceHomeDirectoryForPath:@"/a/b/x.png"] isEqualToString:@"/a/b/x.png"]);
   EXPECT_EQ([KEVConvert replaceHomeDirectoryForPath:@""], nil);
   EXPECT_EQ([KEVConvert replaceHomeDirectoryForPath:@5], nil);
+}
+
+TEST(KEVMessageConvertTest, GroupTipsWithTheirChanges) {
+  im::GroupTipsElement tips;
+  tips.group_tips_type = 1;
+  tips.group_id = "g1";
+  tips.group_type = "Private";
+  tips.operator_member_info.user_id = "owner";
+  tips.operator_member_info.name_card = "Boss";
+  im::GroupMemberInfo joined;
+  joined.user_id = "new";
+  tips.target_member_info_list = {joined};
+  struct {
+    int32_t type;
+    uint32_t number;
+    std::string value;
+    std::string owner;
+  } changes[] = {{8, 2, "", ""}, {8, 1, "", ""}, {11, 3, "", ""}, {10, 3, "", ""}, {5, 0, "", "carol"}, {1, 0, "Name", ""}};
+  for (const auto& c : changes) {
+    im::GroupInfoChangeItem item;
+    item.change_type = c.type;
+    item.int_value = c.number;
+    item.value = c.value;
+    item.owner_user_id = c.owner;
+    tips.group_info_change_list.push_back(item);
+  }
+  im::GroupMemberInfoChangeItem muted;
+  muted.user_id = "new";
+  muted.shutup_time = 600;
+  tips.group_member_info_change_list = {muted};
+
+  V2KEVGroupTipsElem* view =
+      [[[V2KEVGroupTipsElem alloc] initWithElement:[KEVConvert convertToOCGroupTipsElement:&tips]] autorelease];
+  EXPECT_EQ([view type], 2);  // joined a work group: invited
+  EXPECT_TRUE([[[view opMember] nameCard] isEqualToString:@"Boss"]);
+  ASSERT_EQ([[view memberList] count], 1u);
+  NSArray* group_changes = [view groupChangeInfoList];
+  ASSERT_EQ([group_changes count], 6u);
+  EXPECT_FALSE([(V2KEVGroupChangeInfo*)[group_changes objectAtIndex:0] boolValue]);
+  EXPECT_TRUE([(V2KEVGroupChangeInfo*)[group_changes objectAtIndex:1] boolValue]);
+  EXPECT_EQ([(V2KEVGroupChangeInfo*)[group_changes objectAtIndex:2] intValue], 2u);
+  EXPECT_EQ([(V2KEVGroupChangeInfo*)[group_changes objectAtIndex:3] intValue], 3u);
+  EXPECT_TRUE([[(V2KEVGroupChangeInfo*)[group_changes objectAtIndex:4] value] isEqualToString:@"carol"]);
+  EXPECT_TRUE([[(V2KEVGroupChangeInfo*)[group_changes objectAtIndex:5] value] isEqualToString:@"Name"]);
+  NSArray* member_changes = [view memberChangeInfoList];
+  ASSERT_EQ([member_changes count], 1u);
+  EXPECT_EQ([(V2KEVGroupMemberChangeInfo*)[member_changes objectAtIndex:0] muteTime], 600u);
+
+  // Back to the engine: the members and the changes' type, value and key.
+  std::unique_ptr<im::GroupTipsElement> back =
+      [KEVConvert convertToNativeGroupTipsElement:(KEVGroupTipsElem*)[view getElement]];
+  EXPECT_EQ(back->operator_member_info.name_card, "Boss");
+  ASSERT_EQ(back->group_info_change_list.size(), 6u);
+  EXPECT_EQ(back->group_info_change_list[1].int_value, 0u);  // the flag is not carried
+  EXPECT_EQ(back->group_info_change_list[4].value, "carol");
+  EXPECT_EQ(back->group_member_info_change_list[0].shutup_time, 600u);
 }
 
 TEST(KEVMessageConvertTest, AnElementForgetsItsFreedMessage) {

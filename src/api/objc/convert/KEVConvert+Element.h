@@ -39,6 +39,7 @@
 @class KEVFileElem;
 @class KEVLocationElem;
 @class KEVFaceElem;
+@class KEVGroupChangeInfo;
 @class KEVGroupTipsElem;
 @class KEVMergerElem;
 @class KEVOfflinePushInfo;
@@ -75,6 +76,9 @@
 + (std::unique_ptr<im::FaceElement>)convertToNativeFaceElement:(KEVFaceElem*)holder;
 + (std::unique_ptr<im::GroupTipsElement>)convertToNativeGroupTipsElement:(KEVGroupTipsElem*)holder;
 + (std::unique_ptr<im::RelayElement>)convertToNativeRelayElement:(KEVMergerElem*)holder;
+
+// One changed group field of a group tips element, its value by its type.
++ (KEVGroupChangeInfo*)convertToOCGroupChangeInfo:(const im::GroupInfoChangeItem&)item;
 
 + (KEVOfflinePushInfo*)convertToOCOfflinePushInfo:(const im::MessageOfflinePushInfo*)info;
 + (im::MessageOfflinePushInfo)convertToNativeOfflinePushInfo:(KEVOfflinePushInfo*)holder;

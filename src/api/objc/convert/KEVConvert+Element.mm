@@ -11,6 +11,8 @@
 #include "api/objc/holder/KEVElem.h"
 #include "api/objc/holder/KEVFaceElem.h"
 #include "api/objc/holder/KEVFileElem.h"
+#include "api/objc/holder/KEVGroupChangeInfo.h"
+#include "api/objc/holder/KEVGroupMemberChangeInfo.h"
 #include "api/objc/holder/KEVGroupMemberFullInfo.h"
 #include "api/objc/holder/KEVGroupTipsElem.h"
 #include "api/objc/holder/KEVImageElem.h"
@@ -330,6 +332,19 @@ NSString* CurrentHome() {
     [members addObject:[self convertToOCGroupMemberInfo:member]];
   }
   [holder setMemberList:members];
+  NSMutableArray* group_changes = [NSMutableArray arrayWithCapacity:element->group_info_change_list.size()];
+  for (const im::GroupInfoChangeItem& item : element->group_info_change_list) {
+    [group_changes addObject:[self convertToOCGroupChangeInfo:item]];
+  }
+  [holder setGroupChangeInfoList:group_changes];
+  NSMutableArray* member_changes = [NSMutableArray arrayWithCapacity:element->group_member_info_change_list.size()];
+  for (const im::GroupMemberInfoChangeItem& item : element->group_member_info_change_list) {
+    KEVGroupMemberChangeInfo* change = [[[KEVGroupMemberChangeInfo alloc] init] autorelease];
+    [change setUserID:[self convertToOCString:item.user_id]];
+    [change setMuteTime:item.shutup_time];
+    [member_changes addObject:change];
+  }
+  [holder setMemberChangeInfoList:member_changes];
   [holder setMemberCount:element->member_count];
   return holder;
 }
@@ -345,8 +360,48 @@ NSString* CurrentHome() {
       element->target_member_info_list.push_back([self convertToNativeGroupMemberInfo:member]);
     }
   }
+  for (id change in [holder groupChangeInfoList]) {
+    if (![change isKindOfClass:[KEVGroupChangeInfo class]]) continue;
+    im::GroupInfoChangeItem item;
+    item.change_type = [(KEVGroupChangeInfo*)change nativeType];
+    item.value = [self convertToNativeString:[(KEVGroupChangeInfo*)change value]];
+    item.key = [self convertToNativeString:[(KEVGroupChangeInfo*)change key]];
+    element->group_info_change_list.push_back(std::move(item));
+  }
+  for (id change in [holder memberChangeInfoList]) {
+    if (![change isKindOfClass:[KEVGroupMemberChangeInfo class]]) continue;
+    im::GroupMemberInfoChangeItem item;
+    item.user_id = [self convertToNativeString:[(KEVGroupMemberChangeInfo*)change userID]];
+    item.shutup_time = [(KEVGroupMemberChangeInfo*)change muteTime];
+    element->group_member_info_change_list.push_back(std::move(item));
+  }
   element->member_count = [holder memberCount];
   return element;
+}
+
++ (KEVGroupChangeInfo*)convertToOCGroupChangeInfo:(const im::GroupInfoChangeItem&)item {
+  KEVGroupChangeInfo* change = [[[KEVGroupChangeInfo alloc] init] autorelease];
+  [change setNativeType:item.change_type];
+  [change setKey:[self convertToOCString:item.key]];
+  switch (item.change_type) {
+    case 5:  // owner
+      [change setValue:[self convertToOCString:item.owner_user_id.empty() ? item.value : item.owner_user_id]];
+      break;
+    case 8:  // shut up all
+      [change setBoolValue:item.int_value == 1 ? YES : NO];
+      break;
+    case 10:  // message receive option, raw
+      [change setIntValue:item.int_value];
+      break;
+    case 11:
+    case 12:  // approve options: 1 forbid -> 0, 2 authentication -> 1, others allow -> 2
+      [change setIntValue:item.int_value == 1 ? 0 : item.int_value == 2 ? 1 : 2];
+      break;
+    default:
+      [change setValue:[self convertToOCString:item.value]];
+      break;
+  }
+  return change;
 }
 
 + (KEVMergerElem*)convertToOCRelayElement:(const im::RelayElement*)element {

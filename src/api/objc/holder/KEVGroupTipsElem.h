@@ -19,6 +19,8 @@
   int _nativeType;
   KEVGroupMemberFullInfo* _opMember;
   NSArray* _memberList;
+  NSArray* _groupChangeInfoList;
+  NSArray* _memberChangeInfoList;
   uint32_t _memberCount;
 }
 
@@ -27,6 +29,8 @@
 @property(nonatomic, assign) int nativeType;
 @property(nonatomic, retain) KEVGroupMemberFullInfo* opMember;
 @property(nonatomic, retain) NSArray* memberList;  // of KEVGroupMemberFullInfo
+@property(nonatomic, retain) NSArray* groupChangeInfoList;  // of KEVGroupChangeInfo
+@property(nonatomic, retain) NSArray* memberChangeInfoList;  // of KEVGroupMemberChangeInfo
 @property(nonatomic, assign) uint32_t memberCount;
 
 @end

@@ -9,12 +9,16 @@
 @synthesize nativeType = _nativeType;
 @synthesize opMember = _opMember;
 @synthesize memberList = _memberList;
+@synthesize groupChangeInfoList = _groupChangeInfoList;
+@synthesize memberChangeInfoList = _memberChangeInfoList;
 @synthesize memberCount = _memberCount;
 
 - (instancetype)init {
   self = [super initWithElementType:9];
   if (self == nil) return nil;
   _memberList = [[NSArray alloc] init];
+  _groupChangeInfoList = [[NSArray alloc] init];
+  _memberChangeInfoList = [[NSArray alloc] init];
   return self;
 }
 
@@ -23,6 +27,8 @@
   [_groupType release];
   [_opMember release];
   [_memberList release];
+  [_groupChangeInfoList release];
+  [_memberChangeInfoList release];
   [super dealloc];
 }
 

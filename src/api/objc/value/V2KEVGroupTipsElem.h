@@ -16,6 +16,8 @@
 @property(nonatomic, readonly) NSInteger type;
 @property(nonatomic, readonly) V2KEVGroupMemberInfo* opMember;
 @property(nonatomic, readonly) NSArray* memberList;
+@property(nonatomic, readonly) NSArray* groupChangeInfoList;
+@property(nonatomic, readonly) NSArray* memberChangeInfoList;
 @property(nonatomic, readonly) uint32_t memberCount;
 
 @end

@@ -1,6 +1,8 @@
 #include "api/objc/value/V2KEVGroupTipsElem.h"
 
 #include "api/objc/holder/KEVGroupTipsElem.h"
+#include "api/objc/value/V2KEVGroupChangeInfo.h"
+#include "api/objc/value/V2KEVGroupMemberChangeInfo.h"
 #include "api/objc/value/V2KEVGroupMemberInfo.h"
 
 @implementation V2KEVGroupTipsElem
@@ -42,6 +44,22 @@
 
 - (V2KEVGroupMemberInfo*)opMember {
   return [[[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:[[self holder] opMember]] autorelease];
+}
+
+- (NSArray*)groupChangeInfoList {
+  NSMutableArray* changes = [NSMutableArray array];
+  for (id change in [[self holder] groupChangeInfoList]) {
+    [changes addObject:[[[V2KEVGroupChangeInfo alloc] initWithGroupChangeInfo:change] autorelease]];
+  }
+  return changes;
+}
+
+- (NSArray*)memberChangeInfoList {
+  NSMutableArray* changes = [NSMutableArray array];
+  for (id change in [[self holder] memberChangeInfoList]) {
+    [changes addObject:[[[V2KEVGroupMemberChangeInfo alloc] initWithGroupMemberChangeInfo:change] autorelease]];
+  }
+  return changes;
 }
 
 - (NSArray*)memberList {

@@ -106,11 +106,12 @@ uint32_t Percent(uint32_t current, uint32_t total) {
     LogError(kFunction, __LINE__, @"text is empty");
     return nil;
   }
-  if (!KEVIsKind(atUserList, [NSMutableArray class]) || [atUserList count] == 0) {
+  if (!KEVIsArray(atUserList) || [atUserList count] == 0) {
     LogError(kFunction, __LINE__, @"atUserList is empty");
     return nil;
   }
-  if (!KEVIsArrayOf(atUserList, [NSString class])) {
+  // The message keeps the list itself, which the app may still change.
+  if (!KEVIsKind(atUserList, [NSMutableArray class]) || !KEVIsArrayOf(atUserList, [NSString class])) {
     LogError(kFunction, __LINE__, @"atUserList is invalid");
     return nil;
   }
@@ -328,11 +329,11 @@ uint32_t Percent(uint32_t current, uint32_t total) {
     LogError(kFunction, __LINE__, @"message is nil");
     return nil;
   }
-  if (!KEVIsKind(atUserList, [NSMutableArray class]) || [atUserList count] == 0) {
+  if (!KEVIsArray(atUserList) || [atUserList count] == 0) {
     LogError(kFunction, __LINE__, @"atUserList is empty");
     return nil;
   }
-  if (!KEVIsArrayOf(atUserList, [NSString class])) {
+  if (!KEVIsKind(atUserList, [NSMutableArray class]) || !KEVIsArrayOf(atUserList, [NSString class])) {
     LogError(kFunction, __LINE__, @"atUserList is invalid");
     return nil;
   }

@@ -22,6 +22,9 @@
 // Same results as convertToOCString: and convertToOCData: (empty bytes give
 // one shared empty NSData).
 NSString* KEVOCString(const std::string& text);
+// As KEVOCString, but owned by the caller (+1, not autoreleased), for the
+// holders that keep the string at once.
+NSString* KEVNewOCString(const std::string& text);
 NSData* KEVOCData(const std::string& bytes);
 
 @interface KEVConvert : NSObject

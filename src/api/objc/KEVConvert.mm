@@ -10,16 +10,17 @@ bool IsNumber(id object) { return object != nil && [object isKindOfClass:[NSNumb
 
 }  // namespace
 
-NSString* KEVOCString(const std::string& text) {
+NSString* KEVNewOCString(const std::string& text) {
   if (text.empty()) return nil;
-  NSString* string = [[[KEV_CLASS(NSString) alloc] initWithBytes:text.data()
-                                               length:text.size()
-                                             encoding:NSUTF8StringEncoding] autorelease];
+  NSString* string = [[KEV_CLASS(NSString) alloc] initWithBytes:text.data()
+                                                         length:text.size()
+                                                       encoding:NSUTF8StringEncoding];
   if (string != nil) return string;
   // Not valid UTF-8: keep every byte readable rather than losing the text.
-  return [[[KEV_CLASS(NSString) alloc] initWithBytes:text.data() length:text.size()
-                                 encoding:NSISOLatin1StringEncoding] autorelease];
+  return [[KEV_CLASS(NSString) alloc] initWithBytes:text.data() length:text.size() encoding:NSISOLatin1StringEncoding];
 }
+
+NSString* KEVOCString(const std::string& text) { return [KEVNewOCString(text) autorelease]; }
 
 NSData* KEVOCData(const std::string& bytes) {
   // Immutable: one empty instance serves every empty conversion.

@@ -135,7 +135,9 @@ NSString* CurrentHome() {
 + (KEVTextElem*)convertToOCTextElement:(const im::TextElement*)element {
   if (element == nullptr) return nil;
   KEVTextElem* holder = [[[KEV_CLASS(KEVTextElem) alloc] init] autorelease];
-  [holder setText:KEVOCString(element->content)];
+  NSString* text = KEVNewOCString(element->content);
+  [holder setText:text];
+  [text release];
   return holder;
 }
 

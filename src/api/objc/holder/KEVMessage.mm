@@ -88,23 +88,23 @@ using OwnedElements = std::vector<KEVElem*>;
   self = [super init];
   if (self == nil) return nil;
   KEVLiveHolders::Created();
-  _msgID = [KEVOCString(message->GetMessageUniqueID()) retain];
+  _msgID = KEVNewOCString(message->GetMessageUniqueID());
   _nativeMessageType = message->message_type;
   _nativeMessageVersion = message->message_version;
   _sequence = message->sequence;
   _random = message->random;
   _clientTime = message->client_time;
   _serverTime = message->server_time;
-  _sender = [KEVOCString(message->sender_user_id) retain];
+  _sender = KEVNewOCString(message->sender_user_id);
   _senderTinyID = message->sender_tiny_id;
   // The sender's friend record begins with the sender's profile.
-  _nickName = [KEVOCString(message->sender_user_info.nick_name) retain];
-  _faceURL = [KEVOCString(message->sender_user_info.face_url) retain];
-  _friendRemark = [KEVOCString(message->sender_user_info.remark) retain];
-  _nameCard = [KEVOCString(message->sender_group_member_info.name_card) retain];
-  _receiver = [KEVOCString(message->receiver_user_id) retain];
+  _nickName = KEVNewOCString(message->sender_user_info.nick_name);
+  _faceURL = KEVNewOCString(message->sender_user_info.face_url);
+  _friendRemark = KEVNewOCString(message->sender_user_info.remark);
+  _nameCard = KEVNewOCString(message->sender_group_member_info.name_card);
+  _receiver = KEVNewOCString(message->receiver_user_id);
   _receiverTinyID = message->receiver_tiny_id;
-  _groupID = [KEVOCString(message->group_id) retain];
+  _groupID = KEVNewOCString(message->group_id);
   _nativeStatus = message->message_status;
   _nativePriority = message->message_priority;
   _isForward = message->is_forward;
@@ -147,7 +147,7 @@ using OwnedElements = std::vector<KEVElem*>;
   if (!message->revoker_info.user_id.empty()) {
     _revokerInfo = [[KEVConvert convertToOCUserInfo:message->revoker_info] retain];
   }
-  _revokeReason = [KEVOCString(message->revoke_reason) retain];
+  _revokeReason = KEVNewOCString(message->revoke_reason);
   return self;
 }
 

@@ -71,7 +71,10 @@
   BOOL _excludedFromContentModeration;
   KEVUserFullInfo* _revokerInfo;
   NSString* _revokeReason;
-  void* _ownedElements;  // std::vector<KEVElem*>, or null: elements naming this owner
+  // The elements naming this owner: the first one inline (most messages
+  // have one element), the others in a std::vector<KEVElem*> made on demand.
+  KEVElem* _firstOwned;
+  void* _ownedElements;
 }
 
 @property(nonatomic, retain) NSString* msgID;

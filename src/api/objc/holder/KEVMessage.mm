@@ -141,8 +141,12 @@ using OwnedElements = std::vector<KEVElem*>;
     _offlinePushInfo = [[KEVConvert convertToOCOfflinePushInfo:&message->offline_push_info] retain];
   }
   _atUserList = [[KEV_CLASS(KEVConvert) convertToOCGroupAtInfo:&message->group_at_info_list] retain];
+  // Most messages target no one: they share one empty immutable list.
+  static NSArray* no_targets = [[NSArray alloc] init];
   _targetGroupMemberList =
-      [[KEV_CLASS(KEVConvert) convertToOCTargetGroupMemberList:&message->target_group_member_user_id_list] retain];
+      message->target_group_member_user_id_list.empty()
+          ? [no_targets retain]
+          : [[KEV_CLASS(KEVConvert) convertToOCTargetGroupMemberList:&message->target_group_member_user_id_list] retain];
   // Only a revoked message names its revoker; others skip the profile copy.
   if (!message->revoker_info.user_id.empty()) {
     _revokerInfo = [[KEVConvert convertToOCUserInfo:message->revoker_info] retain];
@@ -154,11 +158,11 @@ using OwnedElements = std::vector<KEVElem*>;
 - (void)dealloc {
   // Every element that still names this message as its owner forgets it
   // before the message goes (a copy: clearing edits the set).
-  if (OWNED != nullptr) {
-    std::vector<KEVElem*> owned(*OWNED);
-    for (KEVElem* element : owned) [element setMessage:nil];
-    delete OWNED;
-  }
+  std::vector<KEVElem*> owned;
+  if (_firstOwned != nil) owned.push_back(_firstOwned);
+  if (OWNED != nullptr) owned.insert(owned.end(), OWNED->begin(), OWNED->end());
+  for (KEVElem* element : owned) [element setMessage:nil];
+  delete OWNED;
   _ownedElements = nullptr;
   [_msgID release];
   [_sender release];
@@ -181,11 +185,20 @@ using OwnedElements = std::vector<KEVElem*>;
 }
 
 - (void)attachOwnedElement:(KEVElem*)element {
+  if (element == _firstOwned) return;
+  if (_firstOwned == nil) {
+    _firstOwned = element;
+    return;
+  }
   if (OWNED == nullptr) _ownedElements = new OwnedElements();
   if (std::find(OWNED->begin(), OWNED->end(), element) == OWNED->end()) OWNED->push_back(element);
 }
 
 - (void)detachOwnedElement:(KEVElem*)element {
+  if (element == _firstOwned) {
+    _firstOwned = nil;
+    return;
+  }
   if (OWNED == nullptr) return;
   OWNED->erase(std::remove(OWNED->begin(), OWNED->end(), element), OWNED->end());
 }

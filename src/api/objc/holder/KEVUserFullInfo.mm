@@ -40,10 +40,12 @@
 - (instancetype)initWithNativeInfo:(const im::UserInfo*)info {
   self = [self init];
   if (self == nil || info == nullptr) return self;
-  [self setUserID:[KEVConvert convertToOCString:info->user_id]];
-  [self setNickName:[KEVConvert convertToOCString:info->nick_name]];
-  [self setFaceURL:[KEVConvert convertToOCString:info->face_url]];
-  [self setSelfSignature:[KEVConvert convertToOCString:info->signature]];
+  // A new holder: the fields are empty, so they are written directly (a
+  // profile comes with every received message).
+  _userID = KEVNewOCString(info->user_id);
+  _nickName = KEVNewOCString(info->nick_name);
+  _faceURL = KEVNewOCString(info->face_url);
+  _selfSignature = KEVNewOCString(info->signature);
   _coreGender = info->gender;
   _role = info->role;
   _level = info->level;

@@ -3,6 +3,10 @@
 // state right after the call and after its answer on the main queue, a
 // failed send, targeted group sends, and received messages reaching the
 // simple listeners before the advanced ones.
+#include <Block.h>
+
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,8 @@
 #include "api/objc/listener/V2KEVAdvancedMsgListener.h"
 #include "api/objc/listener/V2KEVSimpleMsgListener.h"
 #include "api/objc/value/V2KEVGroupMemberInfo.h"
+#include "api/objc/value/V2KEVImage.h"
+#include "api/objc/value/V2KEVImageElem.h"
 #include "api/objc/value/V2KEVMessage.h"
 #include "api/objc/value/V2KEVTextElem.h"
 #include "api/objc/value/V2KEVUserInfo.h"
@@ -206,6 +212,43 @@ TEST_F(V2KEVMessageRoadTest, TargetedGroupSendAndAFailedSend) {
   EXPECT_EQ(failed->text, "blocked by the server");
   EXPECT_EQ(status_in_block, V2KEV_MSG_STATUS_SEND_FAIL);
   EXPECT_TRUE(failed->on_main_queue);
+}
+
+TEST_F(V2KEVMessageRoadTest, AnImageUploadsWithProgressOnTheMainQueue) {
+  ASSERT_NO_FATAL_FAILURE(InitAndLogin("alice"));
+  const std::string path = home_.Child("photo.png");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const std::string bytes(40000, 'p');
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  V2KEVMessage* image = [manager_ createImageMessage:[NSString stringWithUTF8String:path.c_str()]];
+  ASSERT_NE(image, nil);
+  EXPECT_EQ([[[image imageElem] imageList] count], 0u);  // nothing uploaded yet
+
+  auto answer = std::make_shared<Answer>();
+  AnswerBlocks blocks(answer);
+  auto percents = std::make_shared<std::vector<uint32_t>>();
+  auto progress_off_main = std::make_shared<bool>(false);
+  V2KEVProgress progress = ^(uint32_t percent) {
+    percents->push_back(percent);
+    if (!platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread()) *progress_off_main = true;
+  };
+  V2KEVProgress copied = Block_copy(progress);
+  [manager_ sendMessage:image receiver:@"bob" groupID:nil priority:0 onlineUserOnly:NO offlinePushInfo:nil
+               progress:copied succ:blocks.succ() fail:blocks.fail()];
+  ASSERT_TRUE(DrainMainQueueUntil([&] { return answer->calls > 0; }));
+  Block_release(copied);
+  ASSERT_EQ(answer->code, 0) << answer->text;
+  ASSERT_FALSE(percents->empty());
+  EXPECT_FALSE(*progress_off_main);
+  for (uint32_t percent : *percents) EXPECT_LE(percent, 100u);
+  EXPECT_EQ(percents->back(), 100u);
+  // The message took over the uploaded picture: its original has a URL now.
+  NSArray* pictures = [[image imageElem] imageList];
+  ASSERT_GE([pictures count], 1u);
+  EXPECT_EQ([(V2KEVImage*)[pictures objectAtIndex:0] type], 1);
+  EXPECT_GT([[(V2KEVImage*)[pictures objectAtIndex:0] url] length], 0u);
 }
 
 TEST_F(V2KEVMessageRoadTest, BeforeInitTheSendFailsOnTheMainQueue) {

@@ -6,10 +6,10 @@
 //     element, the sender, the texts), posts the simple listener's call and
 //     the advanced listener's call, and the main queue calls an Objective-C
 //     listener implementing both;
-//   deliver_10000/peer: the same events through a C++ engine observer that
-//     copies each message (im::Message::Clone) and posts one main-queue task
-//     per message to a C++ listener reading the same fields: the delivery
-//     of the C++ side, whose message listener is not on this branch yet.
+//   deliver_10000/peer: the same events through the C++ interface's engine
+//     observer (V2KEVEngineObserver), which converts each message into its
+//     C++ value classes and calls a C++ simple and advanced listener reading
+//     the same fields.
 // The ratio ours/peer is printed at the end.
 #import <Foundation/Foundation.h>
 #include <benchmark/benchmark.h>
@@ -24,8 +24,8 @@
 #include "api/objc/value/V2KEVMessage.h"
 #include "api/objc/value/V2KEVTextElem.h"
 #include "api/objc/value/V2KEVUserInfo.h"
+#include "bench/support/cpp_message_delivery.h"
 #include "bench/support/ratio_reporter.h"
-#include "core/engine/observer/im_message_observer.h"
 #include "core/model/element/text_element.h"
 #include "platform/system/main_queue_poster.h"
 
@@ -77,41 +77,6 @@ std::vector<im::IMMessageObserver::MessageList> Events() {
   return events;
 }
 
-// The C++ side's listener: reads what the Objective-C one reads.
-struct CppApp {
-  size_t messages = 0;
-  size_t bytes = 0;
-  void OnRecvNewMessage(const im::Message& message) {
-    ++messages;
-    const auto* text = static_cast<const im::TextElement*>(message.message_elements.front().get());
-    bytes += text->content.size() + message.sender_user_id.size();
-  }
-};
-
-// Copies each message on the engine's side and posts it to the C++ app.
-class CppDelivery : public im::IMMessageObserver {
- public:
-  explicit CppDelivery(CppApp* app) : app_(app) {}
-  void OnReceiveNewMessages(const MessageList& messages) override {
-    for (const auto& message : messages) {
-      std::shared_ptr<im::Message> copy(message->Clone());
-      CppApp* app = app_;
-      platform::MainQueuePoster::GetInstance()->PostTask([app, copy] { app->OnRecvNewMessage(*copy); });
-    }
-  }
-  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
-  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
-  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
-  void OnReceiveMessageModified(const im::Message&) override {}
-  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
-  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
-  void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {
-  }
-
- private:
-  CppApp* app_;
-};
-
 void BM_Deliver_ours(benchmark::State& state) {
   auto* queue = platform::MainQueuePoster::GetInstance();
   queue->SetManualMode(true);
@@ -140,14 +105,16 @@ void BM_Deliver_peer(benchmark::State& state) {
   auto* queue = platform::MainQueuePoster::GetInstance();
   queue->SetManualMode(true);
   const auto events = Events();
-  CppApp app;
-  CppDelivery delivery(&app);
+  CppMessageDelivery delivery;
+  queue->RunUntilIdle();
   for (auto _ : state) {
     for (const auto& event : events) delivery.OnReceiveNewMessages(event);
     queue->RunUntilIdle();
   }
-  if (app.messages != kMessages * state.iterations()) state.SkipWithError("not every message reached the listener");
-  state.SetItemsProcessed(static_cast<int64_t>(app.messages));
+  if (delivery.messages() != kMessages * state.iterations() || delivery.texts() != delivery.messages()) {
+    state.SkipWithError("not every message reached the listener");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(delivery.messages()));
 }
 
 BENCHMARK(BM_Deliver_ours)->Name("deliver_10000/ours")->Unit(benchmark::kMillisecond);

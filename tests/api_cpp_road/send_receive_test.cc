@@ -313,15 +313,8 @@ TEST_F(SendReceiveTest, ArgumentErrorsAnswerAtOnceAndEngineErrorsLaterOnTheMainQ
 }
 
 TEST_F(SendReceiveTest, PriorityCountsForGroupsOnlyAndOnlineOnlyMessagesAreNotStored) {
-  // A group message sent first thing after the login is written to the
-  // socket but never reaches the service, and its send waits until the
-  // logout (a fault below this interface, left to its owners): a one-to-one
-  // send goes first.
-  {
-    V2KEVMessage warm = messages()->CreateTextMessage("warm");
-    RecordingSendCallback warm_sent;
-    Send(warm, "bob", "", &warm_sent);
-  }
+  // The group message is the first send after the login, so it may look up
+  // its conversation before the conversation module's login step has run.
   // The service keeps what the wire carried: the priority and the platform.
   V2KEVMessage group_message = messages()->CreateTextMessage("urgent");
   RecordingSendCallback group_sent;

@@ -28,6 +28,7 @@
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
 #include "tests/api_cpp/api_test_support.h"
@@ -114,6 +115,7 @@ class SendReceiveTest : public ::testing::Test {
     // Stop the events, then let every delivery already queued finish before
     // the test's listeners and callbacks go.
     manager_->UnInitSDK();
+    EXPECT_TRUE(nerova::testing::WaitForEngineUninit(im::IMEngine::GetInstance()));
     api_test::DrainMainQueue();
     service_.Stop();
   }

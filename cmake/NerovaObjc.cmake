@@ -91,6 +91,5 @@ function(nerova_add_objc_test name dir)
     nerova_link_objc_whole(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${deps} nerova_objc_toolchain GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  nerova_discover_tests(${name})
 endfunction()

@@ -45,6 +45,21 @@ function(nerova_add_shared_library name)
                              $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src/api/cpp/include>)
 endfunction()
 
+# Every test runs with TMPDIR in a folder of its own under test-tmp/, removed
+# when it ends (cmake/NerovaTestTmp.sh): no temporary folder outlives its
+# test, also when the test crashed or was killed. The fixture's cleanup sweeps
+# what killed runs left once a CTest run is done.
+set(NEROVA_TEST_TMP_LAUNCHER /bin/sh ${CMAKE_SOURCE_DIR}/cmake/NerovaTestTmp.sh ${CMAKE_BINARY_DIR}/test-tmp)
+
+# nerova_discover_tests(<target>): the target's GoogleTest cases as CTest
+# tests, each run in a process of its own through the launcher above.
+function(nerova_discover_tests name)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${NEROVA_TEST_TMP_LAUNCHER}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
+                                  FIXTURES_REQUIRED nerova_test_tmp)
+endfunction()
+
 # nerova_add_test(<name> <folder> DEPS <targets...>)
 # One GoogleTest binary of every test source under <folder>.
 function(nerova_add_test name dir)
@@ -57,8 +72,7 @@ function(nerova_add_test name dir)
   target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  nerova_discover_tests(${name})
 endfunction()
 
 # nerova_add_bench(<name> <source> DEPS <targets...>)

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/model/server/server_address.h"
+#include "core/storage/database/database.h"
+#include "platform/base/bind.h"
 
 namespace nerova::testing {
 
@@ -66,6 +68,24 @@ bool RunOnEngineLogicThread(im::IMEngine* engine, std::function<void()> fn) {
     EngineWaiters().Changed();
   });
   return EngineWaiters().WaitUntil([&] { return done->load(); });
+}
+
+void WhenDatabaseClosed(std::function<void()> closed) {
+  // Asked again, the close answers behind the one the engine posted (or at
+  // once when that one has already run).
+  Database::GetInstance()->Uninit(base::BindOnce(
+      [](std::function<void()> closed, int, const std::string&) { closed(); }, std::move(closed)));
+}
+
+bool WaitForEngineUninit(im::IMEngine* engine) {
+  auto closed = std::make_shared<std::atomic<bool>>(false);
+  const bool ran = RunOnEngineLogicThread(engine, [closed] {
+    WhenDatabaseClosed([closed] {
+      *closed = true;
+      EngineWaiters().Changed();
+    });
+  });
+  return ran && EngineWaiters().WaitUntil([&] { return closed->load(); });
 }
 
 }  // namespace nerova::testing

@@ -47,6 +47,16 @@ int32_t CallEngineAndWait(const std::function<void(im::IMCallback)>& operation);
 // Runs |fn| on the engine's logic thread and waits for it; false on time-out.
 bool RunOnEngineLogicThread(im::IMEngine* engine, std::function<void()> fn);
 
+// Waits until an Uninit of |engine| already asked for (directly or by an
+// interface's UnInitSDK) has run on the logic thread and the database has
+// closed its files; false on time-out. Uninit only posts its work, and the
+// database closes on a thread of its own: a test that removes the engine's
+// folders before then sees them written again and left behind.
+bool WaitForEngineUninit(im::IMEngine* engine);
+// The database's part of it, for a caller on the logic thread: |closed| runs
+// there once the database has closed its files.
+void WhenDatabaseClosed(std::function<void()> closed);
+
 }  // namespace nerova::testing
 
 #endif  // NEROVA_TESTING_SUPPORT_ENGINE_WAITER_H_

@@ -13,6 +13,7 @@
 #include "core/model/server/server_address.h"
 #include "testing/server/login_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
 #include "tests/api_cpp/api_test_support.h"
@@ -65,6 +66,7 @@ class ManagerLoginTest : public ::testing::Test {
 
   void TearDown() override {
     manager_->UnInitSDK();
+    EXPECT_TRUE(nerova::testing::WaitForEngineUninit(im::IMEngine::GetInstance()));
     service_.Stop();
   }
 

@@ -28,6 +28,7 @@
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
 #include "tests/api_cpp/api_test_support.h"
@@ -114,6 +115,7 @@ class SendReceiveTest : public ::testing::Test {
     // Stop the events, then let every delivery already queued finish before
     // the test's listeners and callbacks go.
     manager_->UnInitSDK();
+    EXPECT_TRUE(nerova::testing::WaitForEngineUninit(im::IMEngine::GetInstance()));
     api_test::DrainMainQueue();
     service_.Stop();
   }
@@ -313,15 +315,8 @@ TEST_F(SendReceiveTest, ArgumentErrorsAnswerAtOnceAndEngineErrorsLaterOnTheMainQ
 }
 
 TEST_F(SendReceiveTest, PriorityCountsForGroupsOnlyAndOnlineOnlyMessagesAreNotStored) {
-  // A group message sent first thing after the login is written to the
-  // socket but never reaches the service, and its send waits until the
-  // logout (a fault below this interface, left to its owners): a one-to-one
-  // send goes first.
-  {
-    V2KEVMessage warm = messages()->CreateTextMessage("warm");
-    RecordingSendCallback warm_sent;
-    Send(warm, "bob", "", &warm_sent);
-  }
+  // The group message is the first send after the login, so it may look up
+  // its conversation before the conversation module's login step has run.
   // The service keeps what the wire carried: the priority and the platform.
   V2KEVMessage group_message = messages()->CreateTextMessage("urgent");
   RecordingSendCallback group_sent;

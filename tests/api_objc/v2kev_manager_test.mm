@@ -21,6 +21,7 @@
 #include "platform/system/main_queue_poster.h"
 #include "testing/server/login_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
 #include "tests/api_objc/main_queue_drain.h"
@@ -136,6 +137,8 @@ class V2KEVManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     [[V2KEVManager sharedInstance] unInitSDK];
+    // The home folder goes with the fixture: nothing may write there after.
+    EXPECT_TRUE(nerova::testing::WaitForEngineUninit(im::IMEngine::GetInstance()));
     DrainMainQueue();
     platform::apple::NetworkReachability::SetFlagsForTesting(std::nullopt);
   }

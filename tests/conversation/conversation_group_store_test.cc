@@ -147,5 +147,28 @@ TEST_F(GroupStoreTest, StoredListReplacesEarlyChangesAndLateLoadsAreDropped) {
   EXPECT_FALSE(storage_->HasConversationGroup(5));
 }
 
+TEST_F(GroupStoreTest, RequestsMadeBeforeTheLoginStepAreAnsweredAfterIt) {
+  // The app hears its login before the modules' login steps run, so a key
+  // read or a group request may start before Init: Init keeps it and it is
+  // answered (a conversation load waiting on a dropped read stalled every
+  // load behind it).
+  storage_->InsertConversationList({Group("g", 5)}, true);
+  storage_->FreshConversationGroupList({{5, "stored"}});
+  Drain();
+  storage_.reset();
+  storage_ = std::make_shared<ConversationStorage>(database_.get(), &user_config_);
+  Listed read;
+  storage_->GetConversationList({im::ConversationKey(2, "g"), im::ConversationKey(2, "absent")}, Capture(&read));
+  Names names;
+  storage_->GetConversationGroupList(CaptureNames(&names));
+  storage_->Init();
+
+  const Listed got = Wait(&read);
+  EXPECT_EQ(got.code, 0);
+  EXPECT_EQ(Ids(got.list), (std::vector<std::string>{"g"}));
+  ASSERT_TRUE(env_.RunUntil([&] { return names.done; }));
+  EXPECT_EQ(names.names, (std::vector<std::string>{"stored"}));
+}
+
 }  // namespace
 }  // namespace conversation_test

@@ -118,7 +118,7 @@ void ConversationRoadTest::TearDown() {
   if (engine_ != nullptr) {
     if (!engine_->GetLoginUserID().empty()) Logout();
     engine_->Uninit();
-    OnLogicThread([] {});
+    EXPECT_TRUE(nerova::testing::WaitForEngineUninit(engine_));
   }
   if (service_) service_->Stop();
 }

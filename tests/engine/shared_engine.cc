@@ -8,8 +8,20 @@
 #include "platform/base/bind.h"
 #include "platform/base/time_delta.h"
 #include "platform/base/waitable_event.h"
+#include "testing/support/temp_dir.h"
 
 namespace engine_test {
+
+namespace {
+
+// A static, not a member: its destructor runs at exit and removes the folder
+// with everything the engine wrote there.
+const nerova::testing::TempDir& EngineHome() {
+  static const nerova::testing::TempDir dir;
+  return dir;
+}
+
+}  // namespace
 
 SharedEngine* SharedEngine::Get() {
   static SharedEngine* const instance = new SharedEngine();
@@ -32,13 +44,15 @@ bool SharedEngine::RunOnLogicThread(std::function<void()> task) {
   return done.TimedWait(base::Seconds(10));
 }
 
+const std::string& SharedEngine::home() const { return EngineHome().path(); }
+
 bool SharedEngine::Flush() { return RunOnLogicThread(nullptr); }
 
 im::SDKConfig SharedEngine::Config() const {
   im::SDKConfig config;
   config.sdk_app_id = 1400000001;
-  config.sdk_init_path = dir_.Child("data");
-  config.log_setting.log_file_path = dir_.Child("log");
+  config.sdk_init_path = EngineHome().Child("data");
+  config.log_setting.log_file_path = EngineHome().Child("log");
   config.log_setting.enable_console_log = false;
   config.network_info.network_status = 2;
   return config;

@@ -3,7 +3,8 @@
 // logic thread of the engine that first uses them). Built on first use with
 // RecordingFactory's modules and never destroyed; the local test service
 // plays the servers on 127.0.0.1. Each test that initialises the engine
-// shuts it down again before it ends.
+// shuts it down again before it ends. The engine's home folder is removed
+// when the process exits, since the engine that uses it never goes.
 #ifndef TESTS_ENGINE_SHARED_ENGINE_H_
 #define TESTS_ENGINE_SHARED_ENGINE_H_
 
@@ -12,7 +13,6 @@
 
 #include "core/engine/core/im_engine_impl.h"
 #include "testing/server/test_service.h"
-#include "testing/support/temp_dir.h"
 #include "tests/engine/recording_modules.h"
 
 namespace engine_test {
@@ -25,7 +25,7 @@ class SharedEngine {
   RecordingFactory* factory() { return &factory_; }
   Journal* journal() { return &factory_.journal; }
   nerova::testing::TestService* service() { return &service_; }
-  const std::string& home() const { return dir_.path(); }
+  const std::string& home() const;
 
   // Runs everything posted to the logic thread so far; false after 10 s.
   bool Flush();
@@ -41,7 +41,6 @@ class SharedEngine {
 
   RecordingFactory factory_;
   nerova::testing::TestService service_;
-  nerova::testing::TempDir dir_;
   IMEngineImpl* engine_ = nullptr;
 };
 

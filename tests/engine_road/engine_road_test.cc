@@ -21,6 +21,7 @@
 #include "platform/base/bind.h"
 #include "testing/server/login_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
 
@@ -177,6 +178,7 @@ TEST(EngineRoadTest, LoginSynchroniseReconnectLogoutKickOutAndShutDown) {
   EXPECT_EQ(engine->GetLoginUserID(), "");
   EXPECT_NE(SystemConfig::GetInstance()->GetTicket("alice"), nullptr);
   engine->Uninit();
+  EXPECT_TRUE(nerova::testing::WaitForEngineUninit(engine));
   service.Stop();
 }
 

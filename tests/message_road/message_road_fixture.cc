@@ -175,7 +175,7 @@ void MessageRoadTest::TearDown() {
   if (engine_ != nullptr) {
     if (!engine_->GetLoginUserID().empty()) Logout();
     engine_->Uninit();
-    OnLogicThread([] {});
+    EXPECT_TRUE(nerova::testing::WaitForEngineUninit(engine_));
   }
   if (service_) service_->Stop();
 }

@@ -34,6 +34,7 @@
 #include "testing/server/sensitive_word_service.h"
 #include "testing/server/test_object_store.h"
 #include "testing/server/test_service.h"
+#include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
 #include "core/message/send/message_sender.h"
@@ -238,7 +239,7 @@ class SendRoadTest : public ::testing::Test {
       NotifyCenter::GetInstance()->Unregister(MessageSender::kGroupMessageSentEvent, &events_);
     });
     Engine()->Uninit();
-    OnLogicThread([] {});
+    EXPECT_TRUE(nerova::testing::WaitForEngineUninit(Engine()));
     service_->object_store().Release();
     service_->Stop();
     delete words_;

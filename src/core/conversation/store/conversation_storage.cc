@@ -51,8 +51,13 @@ ConversationStorage::~ConversationStorage() = default;
 bool ConversationStorage::IsStorageDisabled() const { return user_config_->IsStorageDisabled(); }
 
 void ConversationStorage::Init() {
-  key_list_tasks_.clear();
-  ResetConversationGroups();
+  // The app hears its login before the modules' login steps run (they wait
+  // for the databases too), so reads and group requests may already be
+  // under way here. They belong to the session that starts now (the last
+  // one's were dropped by Uninit): they are kept and answered, since a
+  // request dropped here would never be answered, and a conversation load
+  // waiting on it would stall every load queued behind it.
+  groups_.clear();
   if (IsStorageDisabled()) return;
   database_->Select(S::SelectMaxActiveTime(),
                     base::BindOnce(&ConversationStorage::OnInitMaxActiveTime, weak_factory_.GetWeakPtr()), false);

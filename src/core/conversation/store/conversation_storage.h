@@ -81,8 +81,9 @@ class ConversationStorage {
   base::WeakPtr<ConversationStorage> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
 
   // ---- Lifecycle ----
-  // At login: drops running key-list reads, resets the groups, reads the
-  // largest activity ordinal of the table and starts loading the groups.
+  // At login: clears the group map, reads the largest activity ordinal of
+  // the table and starts loading the groups. Key-list reads and group
+  // requests made since the last Uninit are kept and answered.
   void Init();
   // At logout and shutdown: drops running key-list reads unanswered and
   // clears the groups (the largest ordinal is kept).

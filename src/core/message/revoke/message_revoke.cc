@@ -46,6 +46,20 @@ bool RevokerIsC2CSender(const im::MessageKey& key, const im::UserInfo& revoker) 
   return !revoker.user_id.empty() && revoker.user_id == key.sender_user_id;
 }
 
+void RunIfSet(base::OnceClosure closure) {
+  if (closure) std::move(closure).Run();
+}
+
+// Counts down the marks of one revoke notify; the last runs |then|.
+struct MarkCountdown {
+  size_t remaining = 0;
+  base::OnceClosure then;
+};
+
+void MarkEnded(std::shared_ptr<MarkCountdown> countdown) {
+  if (countdown->remaining > 0 && --countdown->remaining == 0) RunIfSet(std::move(countdown->then));
+}
+
 // Whether a notify that names |key| (its sender converted to a user ID) and
 // |revoker| may revoke |stored|: the key must name the stored message's own
 // sender, and only the sender revokes a C2C message.
@@ -150,28 +164,30 @@ void MessageRevoke::HandleGroupRevokeResponse(im::MessageKey key, std::string re
 // ---- Marking a stored message revoked ----
 
 void MessageRevoke::SetLocalMessageStatusToRevoked(const im::MessageKey& key, const im::UserInfo& revoker,
-                                                   const std::string& reason, Road road) {
+                                                   const std::string& reason, Road road, base::OnceClosure marked) {
   auto storage = message_storage_.lock();
   if (!storage) {
     NEROVA_LOG(kLogError, "invalid message_storage_");
+    RunIfSet(std::move(marked));
     return;
   }
   storage->GetMessage(key, base::BindOnce(&MessageRevoke::OnGetLocalMessage, weak_factory_.GetWeakPtr(), key,
-                                          revoker, reason, road));
+                                          revoker, reason, road, std::move(marked)));
 }
 
 void MessageRevoke::OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, std::string reason, Road road,
-                                      int code, const std::string&, std::shared_ptr<im::Message> stored) {
-  if (code != 0 || !stored || stored->message_status == kStatusDeleted) return;
+                                      base::OnceClosure marked, int code, const std::string&,
+                                      std::shared_ptr<im::Message> stored) {
+  if (code != 0 || !stored || stored->message_status == kStatusDeleted) return RunIfSet(std::move(marked));
   if (road == Road::kNotify && !NotifyMatchesStoredMessage(key, revoker, *stored)) {
     NEROVA_LOG(kLogWarn,
                "revoke notify does not match the stored message|sender_user_id:%s|stored_sender_user_id:%s|"
                "revoker_user_id:%s",
                key.sender_user_id.c_str(), stored->sender_user_id.c_str(), revoker.user_id.c_str());
-    return;
+    return RunIfSet(std::move(marked));
   }
   const uint32_t old_status = stored->message_status;
-  if (old_status == kStatusRevoked && SameUser(stored->revoker_info, revoker)) return;
+  if (old_status == kStatusRevoked && SameUser(stored->revoker_info, revoker)) return RunIfSet(std::move(marked));
   base::Value values(base::Value::Type::DICTIONARY);
   values.SetKey("status", base::Value(static_cast<int>(kStatusRevoked)));
   if (IsValidTinyID(revoker.tiny_id)) {
@@ -183,8 +199,12 @@ void MessageRevoke::OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, 
   auto storage = message_storage_.lock();
   if (!storage) {
     NEROVA_LOG(kLogError, "invalid message_storage_");
+    RunIfSet(std::move(marked));
   } else {
-    storage->UpdateMessage(key, std::move(values));
+    storage->UpdateMessage(
+        key, std::move(values),
+        base::BindOnce([](base::OnceClosure done, int, const std::string&) { RunIfSet(std::move(done)); },
+                       std::move(marked)));
   }
   if (old_status != kStatusRevoked) notify_center_->Post(kMessageStatusEvent, stored->GetMessageKey(), kStatusRevoked);
 }
@@ -230,6 +250,9 @@ void MessageRevoke::OnGetRevokedMessageUserIDByTinyID(std::vector<im::MessageKey
   std::set<uint64_t> sequences;
   RevokedMessageMap revoked;
   std::vector<im::MessageKey> applied;
+  // The app hears of the revoke once every stored message it names says so,
+  // so a lookup made on the event finds it revoked.
+  auto countdown = std::make_shared<MarkCountdown>();
   for (im::MessageKey& key : keys) {
     auto sender = user_ids.find(key.sender_tiny_id);
     if (sender != user_ids.end() && !sender->second.empty()) key.sender_user_id = sender->second;
@@ -242,14 +265,19 @@ void MessageRevoke::OnGetRevokedMessageUserIDByTinyID(std::vector<im::MessageKey
       continue;
     }
     if (group_id.empty() && !key.group_id.empty()) group_id = key.group_id;
-    SetLocalMessageStatusToRevoked(key, revoker, reason, Road::kNotify);
     if (key.message_type == kGroup) sequences.insert(key.sequence);
     revoked[key] = MessageRevokerInfo{revoker, reason};
     applied.push_back(key);
   }
   if (!group_id.empty()) notify_center_->Post(kDeleteGroupAtEvent, group_id, false, applied);
   if (!sequences.empty()) notify_center_->Post(kGroupSequencesGoneEvent, group_id, sequences);
-  SupplyMessageRevokerInfo(std::move(revoked));
+  if (applied.empty()) return;
+  countdown->remaining = applied.size();
+  countdown->then =
+      base::BindOnce(&MessageRevoke::SupplyMessageRevokerInfo, weak_factory_.GetWeakPtr(), std::move(revoked));
+  for (const im::MessageKey& key : applied) {
+    SetLocalMessageStatusToRevoked(key, revoker, reason, Road::kNotify, base::BindOnce(&MarkEnded, countdown));
+  }
 }
 
 // ---- Group revoke synchronisation ----

@@ -98,10 +98,12 @@ class MessageRevoke {
   void HandleGroupRevokeResponse(im::MessageKey key, std::string reason, ResultCallback callback, int32_t code,
                                  const std::string& message, im::basic::NQCopyOnWriteBuffer body);
 
+  // |marked| (may be null) runs once the mark has ended, written or not.
   void SetLocalMessageStatusToRevoked(const im::MessageKey& key, const im::UserInfo& revoker,
-                                      const std::string& reason, Road road);
-  void OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, std::string reason, Road road, int code,
-                         const std::string& message, std::shared_ptr<im::Message> stored);
+                                      const std::string& reason, Road road, base::OnceClosure marked = {});
+  void OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, std::string reason, Road road,
+                         base::OnceClosure marked, int code, const std::string& message,
+                         std::shared_ptr<im::Message> stored);
 
   void HandleRevokedMessage(const im::Message& message);
   void OnGetRevokedMessageUserIDByTinyID(std::vector<im::MessageKey> keys, im::UserInfo revoker, std::string reason,

@@ -2,6 +2,7 @@
 
 #include "api/cpp/callback/main_queue_delivery.h"
 #include "api/cpp/convert/message_convert.h"
+#include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "platform/system/app_directories.h"
 #include "platform/system/device_info.h"
@@ -17,14 +18,21 @@ constexpr int32_t kApiTypeCpp = 5;
 }  // namespace
 
 V2KEVManager* V2KEVManager::GetInstance() {
-  static V2KEVManager* instance = new V2KEVManagerImpl();
+  static V2KEVManager* instance = [] {
+    // The engine library knows the message and conversation modules only
+    // through their interfaces; an app of this interface runs the real ones.
+    // Installed before anything here builds the engine.
+    ConversationModuleFactory::Install();
+    return new V2KEVManagerImpl();
+  }();
   return instance;
 }
 
 V2KEVManagerImpl::V2KEVManagerImpl()
     : observer_(std::make_shared<V2KEVEngineObserver>()),
       network_monitor_(std::make_unique<platform::PlatformNetworkMonitor>()),
-      message_manager_(std::make_unique<V2KEVMessageManagerImpl>(observer_)) {}
+      message_manager_(std::make_unique<V2KEVMessageManagerImpl>(observer_)),
+      conversation_manager_(std::make_unique<V2KEVConversationManagerImpl>(observer_)) {}
 
 V2KEVManagerImpl::~V2KEVManagerImpl() = default;
 
@@ -121,6 +129,8 @@ V2KEVLoginStatus V2KEVManagerImpl::GetLoginStatus() {
 }
 
 V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_manager_.get(); }
+
+V2KEVConversationManager* V2KEVManagerImpl::GetConversationManager() { return conversation_manager_.get(); }
 
 void V2KEVManagerImpl::OnNetworkChanged(const im::NetworkInfo& info) {
   im::IMEngine::GetInstance()->NotifySystemNetworkChange(info);

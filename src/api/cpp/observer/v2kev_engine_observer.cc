@@ -24,6 +24,7 @@ void V2KEVEngineObserver::Init() {
   engine->SetConnectionObserver(std::weak_ptr<im::IMConnectionObserver>(self));
   engine->SetUserStatusObserver(std::weak_ptr<im::IMUserStatusObserver>(self));
   engine->SetRelationshipObserver(std::weak_ptr<im::IMRelationshipObserver>(self));
+  engine->SetConversationObserver(std::weak_ptr<im::IMConversationObserver>(self));
 }
 
 void V2KEVEngineObserver::AddSDKListener(V2KEVSDKListener* listener) {
@@ -38,6 +39,17 @@ void V2KEVEngineObserver::RemoveSDKListener(V2KEVSDKListener* listener) {
   sdk_listeners_.erase(listener);
 }
 
+void V2KEVEngineObserver::AddConversationListener(V2KEVConversationListener* listener) {
+  auto ref = v2kev::Capture(listener);
+  std::lock_guard<std::mutex> lock(mutex_);
+  conversation_listeners_[listener] = ref.token;
+}
+
+void V2KEVEngineObserver::RemoveConversationListener(V2KEVConversationListener* listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  conversation_listeners_.erase(listener);
+}
+
 void V2KEVEngineObserver::SetLogListener(V2KEVLogListener* listener) {
   auto ref = v2kev::Capture(listener);
   std::lock_guard<std::mutex> lock(mutex_);
@@ -48,6 +60,7 @@ void V2KEVEngineObserver::SetLogListener(V2KEVLogListener* listener) {
 void V2KEVEngineObserver::ClearListeners() {
   std::lock_guard<std::mutex> lock(mutex_);
   sdk_listeners_.clear();
+  conversation_listeners_.clear();
   log_listener_ = nullptr;
   log_listener_token_ = 0;
 }

@@ -1,5 +1,5 @@
 // V2KEVEngineObserver: turns the engine's events into listener calls on the
-// main queue. It keeps the app's SDK listeners and its log listener; each
+// main queue. It keeps the app's SDK, conversation and log listeners; each
 // event is converted once on the engine's thread, posted as one closure, and
 // the closure snapshots the listener set when it runs, then calls each
 // listener that is still alive, in ascending address order.
@@ -25,16 +25,19 @@
 #include <vector>
 
 #include "core/engine/observer/im_connection_observer.h"
+#include "core/engine/observer/im_conversation_observer.h"
 #include "core/engine/observer/im_relationship_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
+#include "nerova/V2KEVConversationListener.h"
 #include "nerova/V2KEVListener.h"
 
 class V2KEVEngineObserver : public im::IMLogObserver,
                             public std::enable_shared_from_this<V2KEVEngineObserver>,
                             public im::IMConnectionObserver,
                             public im::IMUserStatusObserver,
-                            public im::IMRelationshipObserver {
+                            public im::IMRelationshipObserver,
+                            public im::IMConversationObserver {
  public:
   V2KEVEngineObserver();
   ~V2KEVEngineObserver() override;
@@ -45,6 +48,8 @@ class V2KEVEngineObserver : public im::IMLogObserver,
 
   void AddSDKListener(V2KEVSDKListener* listener);
   void RemoveSDKListener(V2KEVSDKListener* listener);
+  void AddConversationListener(V2KEVConversationListener* listener);
+  void RemoveConversationListener(V2KEVConversationListener* listener);
   // Replaces the log listener (null: none).
   void SetLogListener(V2KEVLogListener* listener);
   // Empties every listener set and forgets the log listener.
@@ -76,16 +81,35 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void OnUserInfoChanged(const std::vector<im::UserInfo>& infos) override;
   void OnAllReceiveMessageOptChanged(uint32_t option, uint32_t start_hour, uint32_t start_minute,
                                      uint32_t start_second, uint32_t start_time_stamp, uint32_t duration) override;
+  // im::IMConversationObserver (v2kev_engine_observer_conversation.cc): each
+  // event but the experimental one, which is dropped, posts one closure.
+  void OnSyncServerStart() override;
+  void OnSyncServerFinish(int32_t& code, const std::string& message) override;
+  void OnNewConversation(const ConversationList& conversations) override;
+  void OnConversationChanged(const ConversationList& conversations) override;
+  void OnConversationDeleted(const std::vector<im::ConversationKey>& keys) override;
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override;
+  void OnConversationGroupCreated(const std::string& group_name, const ConversationList& conversations) override;
+  void OnConversationGroupDeleted(const std::string& group_name) override;
+  void OnConversationGroupNameChanged(const std::string& old_name, const std::string& new_name) override;
+  void OnConversationsAddedToGroup(const std::string& group_name, const ConversationList& conversations) override;
+  void OnConversationsDeletedFromGroup(const std::string& group_name,
+                                       const ConversationList& conversations) override;
+  void OnExperimentalNotify(const std::string& data) override;
 
  private:
+  // Listener -> the identity captured when it was added; ordered by address.
   using ListenerSet = std::map<V2KEVSDKListener*, uint64_t>;
+  using ConversationListenerSet = std::map<V2KEVConversationListener*, uint64_t>;
 
   // Posts a closure that calls |call| on every live SDK listener of the
   // snapshot taken when the closure runs.
   void PostToSDKListeners(std::function<void(V2KEVSDKListener*)> call);
+  void PostToConversationListeners(std::function<void(V2KEVConversationListener*)> call);
 
   std::mutex mutex_;
   ListenerSet sdk_listeners_;                  // guarded by mutex_
+  ConversationListenerSet conversation_listeners_;  // guarded by mutex_
   V2KEVLogListener* log_listener_ = nullptr;   // guarded by mutex_
   uint64_t log_listener_token_ = 0;            // guarded by mutex_
 };

@@ -1,5 +1,7 @@
 // nerova-testserver: runs the local test service on 127.0.0.1, with its
-// login side, the ID conversions, the data reports, the quality reports,
+// login side, the ID conversions, the messages (sending, pushes to online
+// devices, synchronisation, groups) and the conversation lists, the data
+// reports, the quality reports,
 // the sensitive-word list and the object store, and the quality-probe
 // targets beside it, after printing what a client needs to reach it (the
 // ports, the app ID and the login side's public key; no secret is printed),
@@ -38,6 +40,9 @@
 #include <string>
 
 #include "testing/server/login_world.h"
+#include "testing/server/message_push_service.h"
+#include "testing/server/message_service.h"
+#include "testing/server/recent_contact_service.h"
 #include "testing/server/quality_probe_targets.h"
 #include "testing/server/quality_test_handler.h"
 #include "testing/server/test_quic_certificates.h"
@@ -92,6 +97,10 @@ int main(int argc, char** argv) {
   world.words().SetList(1, key, 0xff,
                         {{1, 1, "badword", 1, ""}, {2, 1, "darn", 2, "****"}, {3, 2, "spa+m", 2, "***"}});
   nerova::testing::TestService& service = world.service();
+  // Destroyed after world.Stop() below, once no push is in flight.
+  nerova::testing::MessageService messages(&service);
+  nerova::testing::MessagePushService pushes(&service, &world.login(), &messages);
+  nerova::testing::RecentContactService contacts(&service, &messages);
   // Quality reports are answered and kept; the probe targets listen beside.
   nerova::testing::QualityTestHandler quality(&service);
   nerova::testing::QualityProbeTargets quality_targets;
@@ -118,6 +127,7 @@ int main(int argc, char** argv) {
 
   if (commands) {
     TestServerCommands interpreter(&world);
+    interpreter.SetMessageSide(&messages, &pushes, &contacts);
     std::string line;
     bool quit = false;
     while (!quit && std::getline(std::cin, line)) {

@@ -68,6 +68,31 @@ TEST_F(CacheTest, WaitingTasksTakeTheConversationsOfTheTaskAheadOfThem) {
   EXPECT_EQ(cache_.size(), 1u);
 }
 
+TEST_F(CacheTest, AWaitingTaskThatTheCacheAnswersEndsCleanly) {
+  storage_->InsertConversationList({C2C("bob", 5)}, true);
+  Drain();
+  // Two loads first, so that the cached tasks below take the odd places of
+  // the queue, the last place of each block among them.
+  Loaded warm, warm_again;
+  cache_.GetConversationList({{1, "bob"}}, Capture(&warm));
+  cache_.GetConversationList({{1, "bob"}}, Capture(&warm_again));
+  ASSERT_TRUE(env_.RunUntil([&] { return warm.done && warm_again.done; }));
+  // Each round, the first task waits for the storage; the second, all
+  // cached, is taken from the head of the queue when the first ends and
+  // completes at once, popping itself while it still runs. Enough rounds for
+  // the head to cross the queue's storage blocks, which a pop frees.
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    Loaded first, second;
+    cache_.GetConversationList({{1, "peer" + std::to_string(round)}}, Capture(&first));
+    cache_.GetConversationList({{1, "bob"}}, Capture(&second));
+    ASSERT_TRUE(env_.RunUntil([&] { return first.done && second.done; }));
+    EXPECT_EQ(second.code, 0);
+    ASSERT_EQ(second.list.size(), 1u);
+    EXPECT_EQ(second.list[0]->GetConversationKey().conversation_id, "bob");
+  }
+}
+
 TEST_F(CacheTest, PassingTheCapacityKeepsTheMostRecentlyUsedHalf) {
   cache_.set_capacity_for_testing(4);
   cache_.UpdateConversationList({C2C("a", 1), C2C("b", 2), C2C("c", 3), C2C("d", 4)});

@@ -16,3 +16,15 @@ V2KEVSDKListener::~V2KEVSDKListener() { KEVCallbackChecker::GetInstance()->MarkD
 V2KEVLogListener::V2KEVLogListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
 V2KEVLogListener::V2KEVLogListener(const V2KEVLogListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
 V2KEVLogListener::~V2KEVLogListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+
+V2KEVSimpleMsgListener::V2KEVSimpleMsgListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVSimpleMsgListener::V2KEVSimpleMsgListener(const V2KEVSimpleMsgListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVSimpleMsgListener::~V2KEVSimpleMsgListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+
+V2KEVAdvancedMsgListener::V2KEVAdvancedMsgListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVAdvancedMsgListener::V2KEVAdvancedMsgListener(const V2KEVAdvancedMsgListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVAdvancedMsgListener::~V2KEVAdvancedMsgListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+
+V2KEVGroupListener::V2KEVGroupListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVGroupListener::V2KEVGroupListener(const V2KEVGroupListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVGroupListener::~V2KEVGroupListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }

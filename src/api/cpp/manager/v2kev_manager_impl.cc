@@ -19,9 +19,10 @@ constexpr int32_t kApiTypeCpp = 5;
 
 V2KEVManager* V2KEVManager::GetInstance() {
   static V2KEVManager* instance = [] {
-    // The engine library knows the message and conversation modules only
-    // through their interfaces; an app of this interface runs the real ones.
-    // Installed before anything here builds the engine.
+    // The interface links every feature library: the engine it drives gets
+    // their modules (the conversation factory chains the message library's).
+    // Before anything here reaches the engine, which takes its modules when
+    // it is built.
     ConversationModuleFactory::Install();
     return new V2KEVManagerImpl();
   }();
@@ -127,6 +128,18 @@ V2KEVString V2KEVManagerImpl::GetLoginUser() {
 V2KEVLoginStatus V2KEVManagerImpl::GetLoginStatus() {
   return ConvertToV2KEVLoginStatus(im::IMEngine::GetInstance()->GetLoginStatus());
 }
+
+void V2KEVManagerImpl::AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
+  observer_->AddSimpleMsgListener(listener);
+}
+
+void V2KEVManagerImpl::RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
+  observer_->RemoveSimpleMsgListener(listener);
+}
+
+void V2KEVManagerImpl::AddGroupListener(V2KEVGroupListener* listener) { observer_->AddGroupListener(listener); }
+
+void V2KEVManagerImpl::RemoveGroupListener(V2KEVGroupListener* listener) { observer_->RemoveGroupListener(listener); }
 
 V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_manager_.get(); }
 

@@ -31,6 +31,10 @@ class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenter
   void Logout(V2KEVCallback* callback) override;
   V2KEVString GetLoginUser() override;
   V2KEVLoginStatus GetLoginStatus() override;
+  void AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) override;
+  void RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) override;
+  void AddGroupListener(V2KEVGroupListener* listener) override;
+  void RemoveGroupListener(V2KEVGroupListener* listener) override;
   V2KEVMessageManager* GetMessageManager() override;
   V2KEVConversationManager* GetConversationManager() override;
   // v2kev_manager_experimental.cc.

@@ -4,6 +4,8 @@
 
 #include "api/cpp/callback/main_queue_delivery.h"
 #include "api/cpp/convert/message_convert.h"
+#include "api/cpp/observer/v2kev_engine_observer.h"
+#include "core/engine/im_engine.h"
 #include "core/model/element/custom_element.h"
 #include "core/model/element/face_element.h"
 #include "core/model/element/location_element.h"
@@ -13,6 +15,7 @@
 #include "core/model/media_element/image_element.h"
 #include "core/model/media_element/sound_element.h"
 #include "core/model/media_element/video_element.h"
+#include "platform/system/device_info.h"
 
 namespace {
 
@@ -53,6 +56,14 @@ V2KEVMessageManagerImpl::V2KEVMessageManagerImpl(const std::shared_ptr<V2KEVEngi
     : observer_(observer) {}
 
 V2KEVMessageManagerImpl::~V2KEVMessageManagerImpl() = default;
+
+void V2KEVMessageManagerImpl::AddAdvancedMsgListener(V2KEVAdvancedMsgListener* listener) {
+  if (auto observer = observer_.lock()) observer->AddAdvancedMsgListener(listener);
+}
+
+void V2KEVMessageManagerImpl::RemoveAdvancedMsgListener(V2KEVAdvancedMsgListener* listener) {
+  if (auto observer = observer_.lock()) observer->RemoveAdvancedMsgListener(listener);
+}
 
 V2KEVMessage V2KEVMessageManagerImpl::CreateTextMessage(const V2KEVString& text) {
   if (text.Empty()) return Reject("CreateTextMessage", "text is empty");
@@ -195,4 +206,70 @@ V2KEVMessage V2KEVMessageManagerImpl::CreateAtSignedGroupMessage(const V2KEVMess
   auto core = ConvertToIMMessage(message);
   core->group_at_info_list = ConvertToIMGroupAtInfoList(atUserList);
   return ConvertToV2KEVMessage(core.get());
+}
+
+V2KEVString V2KEVMessageManagerImpl::SendMessage(V2KEVMessage& message, const V2KEVString& receiver,
+                                                 const V2KEVString& groupID, V2KEVMessagePriority priority,
+                                                 bool onlineUserOnly, const V2KEVOfflinePushInfo& offlinePushInfo,
+                                                 V2KEVSendCallback* callback) {
+  if (receiver.Empty() && groupID.Empty()) {
+    if (callback != nullptr) callback->OnError(6017, "receiver and groupID must set one");
+    return V2KEVString();
+  }
+  message.offlinePushInfo = offlinePushInfo;
+  std::unique_ptr<im::Message> core = ConvertToIMMessage(message);
+  if (!groupID.Empty()) {
+    core->message_type = 2;
+    core->group_id = ConvertToStdString(groupID);
+    core->message_priority = static_cast<int32_t>(priority);
+    // A receiver aims the group message at that one member, unless the
+    // message already names its receivers.
+    if (!receiver.Empty() && core->target_group_member_user_id_list.empty()) {
+      if (!core->group_at_info_list.empty()) {
+        if (callback != nullptr) callback->OnError(6017, "targeted group message does not support group @ message");
+        return V2KEVString();
+      }
+      core->target_group_member_user_id_list.push_back(ConvertToStdString(receiver));
+    }
+  } else {
+    core->message_type = 1;
+    core->receiver_user_id = ConvertToStdString(receiver);
+  }
+  core->SetOnlineOnly(onlineUserOnly);
+  core->platform = static_cast<int32_t>(platform::GetPlatform());
+
+  // The identity is taken here, on the app's thread, so that an object
+  // built later at the callback's address never receives this send's reports.
+  const auto ref = v2kev::Capture(callback);
+  auto on_progress = [ref](uint32_t /*index*/, uint32_t current, uint32_t total) {
+    if (ref.object == nullptr) return;
+    // A transfer of no bytes reports 0 rather than a division by zero.
+    const uint32_t percent =
+        total == 0 ? 0 : static_cast<uint32_t>(static_cast<float>(current) * 100.0f / static_cast<float>(total));
+    v2kev::PostToCallback(kFile, ref, [percent](V2KEVSendCallback* cb) { cb->OnProgress(percent); });
+  };
+  auto on_result = [ref](int32_t code, const std::string& desc, std::unique_ptr<im::Message> sent) {
+    // Converted here, on the engine's thread, whatever the outcome: the main
+    // queue only delivers.
+    V2KEVMessage value = ConvertToV2KEVMessage(sent.get());
+    if (code != 0) {
+      V2KEVString text = ConvertToV2KEVString(desc);
+      v2kev::PostToCallback(kFile, ref, [code, text](V2KEVSendCallback* cb) { cb->OnError(code, text); });
+      return;
+    }
+    v2kev::PostToCallback(kFile, ref,
+                          [value = std::move(value)](V2KEVSendCallback* cb) { cb->OnSuccess(value); });
+  };
+  const im::MessageResult result =
+      im::IMEngine::GetInstance()->SendMessage(std::move(core), std::move(on_progress), std::move(on_result));
+
+  const im::MessageKey& key = result.message_key;
+  message.sender = ConvertToV2KEVString(key.sender_user_id);
+  message.timestamp = static_cast<int64_t>(key.server_time != 0 ? key.server_time : key.client_time);
+  message.random = key.random;
+  message.nickName = ConvertToV2KEVString(result.sender_info.nick_name);
+  message.faceURL = ConvertToV2KEVString(result.sender_info.face_url);
+  message.status = V2KEV_MSG_STATUS_SENDING;
+  message.msgID = ConvertToV2KEVString(key.GetMessageUniqueID());
+  return message.msgID;
 }

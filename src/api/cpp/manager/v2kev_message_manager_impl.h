@@ -1,8 +1,10 @@
-// V2KEVMessageManagerImpl: the message manager of the C++ interface. So far
-// it holds the message factories; it keeps a weak reference to the engine
-// observer for the listener registrations that come with receiving.
-// Stateless otherwise: every factory works on its arguments only, on the
-// calling thread. Owned by V2KEVManagerImpl.
+// V2KEVMessageManagerImpl: the message manager of the C++ interface: the
+// message factories, the send, and the advanced listener registrations
+// (forwarded to the engine observer while it exists, held by weak
+// reference). Stateless otherwise: the factories work on their arguments
+// only, on the calling thread; a send keeps no record of itself, its two
+// engine callbacks hold only the app's callback identity. Any thread.
+// Owned by V2KEVManagerImpl.
 #ifndef NEROVA_API_CPP_MANAGER_V2KEV_MESSAGE_MANAGER_IMPL_H_
 #define NEROVA_API_CPP_MANAGER_V2KEV_MESSAGE_MANAGER_IMPL_H_
 
@@ -16,6 +18,9 @@ class V2KEVMessageManagerImpl : public V2KEVMessageManager {
  public:
   explicit V2KEVMessageManagerImpl(const std::shared_ptr<V2KEVEngineObserver>& observer);
   ~V2KEVMessageManagerImpl() override;
+
+  void AddAdvancedMsgListener(V2KEVAdvancedMsgListener* listener) override;
+  void RemoveAdvancedMsgListener(V2KEVAdvancedMsgListener* listener) override;
 
   V2KEVMessage CreateTextMessage(const V2KEVString& text) override;
   V2KEVMessage CreateTextAtMessage(const V2KEVString& text, const NQV2KEVStringVector& atUserList) override;
@@ -37,6 +42,9 @@ class V2KEVMessageManagerImpl : public V2KEVMessageManager {
                                           const NQV2KEVStringVector& receiverList) override;
   V2KEVMessage CreateAtSignedGroupMessage(const V2KEVMessage& message,
                                           const NQV2KEVStringVector& atUserList) override;
+  V2KEVString SendMessage(V2KEVMessage& message, const V2KEVString& receiver, const V2KEVString& groupID,
+                          V2KEVMessagePriority priority, bool onlineUserOnly,
+                          const V2KEVOfflinePushInfo& offlinePushInfo, V2KEVSendCallback* callback) override;
 
  private:
   std::weak_ptr<V2KEVEngineObserver> observer_;

@@ -25,6 +25,8 @@ void V2KEVEngineObserver::Init() {
   engine->SetUserStatusObserver(std::weak_ptr<im::IMUserStatusObserver>(self));
   engine->SetRelationshipObserver(std::weak_ptr<im::IMRelationshipObserver>(self));
   engine->SetConversationObserver(std::weak_ptr<im::IMConversationObserver>(self));
+  engine->SetGroupObserver(std::weak_ptr<im::IMGroupObserver>(self));
+  engine->SetMessageObserver(std::weak_ptr<im::IMMessageObserver>(self));
 }
 
 void V2KEVEngineObserver::AddSDKListener(V2KEVSDKListener* listener) {
@@ -40,14 +42,28 @@ void V2KEVEngineObserver::RemoveSDKListener(V2KEVSDKListener* listener) {
 }
 
 void V2KEVEngineObserver::AddConversationListener(V2KEVConversationListener* listener) {
-  auto ref = v2kev::Capture(listener);
-  std::lock_guard<std::mutex> lock(mutex_);
-  conversation_listeners_[listener] = ref.token;
+  AddTo(conversation_listeners_, listener);
 }
 
 void V2KEVEngineObserver::RemoveConversationListener(V2KEVConversationListener* listener) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  conversation_listeners_.erase(listener);
+  RemoveFrom(conversation_listeners_, listener);
+}
+
+void V2KEVEngineObserver::AddGroupListener(V2KEVGroupListener* listener) { AddTo(group_listeners_, listener); }
+void V2KEVEngineObserver::RemoveGroupListener(V2KEVGroupListener* listener) { RemoveFrom(group_listeners_, listener); }
+
+void V2KEVEngineObserver::AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
+  AddTo(simple_msg_listeners_, listener);
+}
+void V2KEVEngineObserver::RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
+  RemoveFrom(simple_msg_listeners_, listener);
+}
+
+void V2KEVEngineObserver::AddAdvancedMsgListener(V2KEVAdvancedMsgListener* listener) {
+  AddTo(advanced_msg_listeners_, listener);
+}
+void V2KEVEngineObserver::RemoveAdvancedMsgListener(V2KEVAdvancedMsgListener* listener) {
+  RemoveFrom(advanced_msg_listeners_, listener);
 }
 
 void V2KEVEngineObserver::SetLogListener(V2KEVLogListener* listener) {
@@ -61,6 +77,9 @@ void V2KEVEngineObserver::ClearListeners() {
   std::lock_guard<std::mutex> lock(mutex_);
   sdk_listeners_.clear();
   conversation_listeners_.clear();
+  group_listeners_.clear();
+  simple_msg_listeners_.clear();
+  advanced_msg_listeners_.clear();
   log_listener_ = nullptr;
   log_listener_token_ = 0;
 }

@@ -1,5 +1,6 @@
 // V2KEVEngineObserver: turns the engine's events into listener calls on the
-// main queue. It keeps the app's SDK, conversation and log listeners; each
+// main queue. It keeps the app's SDK, conversation, group, simple and
+// advanced message listeners and its log listener; each
 // event is converted once on the engine's thread, posted as one closure, and
 // the closure snapshots the listener set when it runs, then calls each
 // listener that is still alive, in ascending address order.
@@ -21,23 +22,30 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "api/cpp/callback/main_queue_delivery.h"
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/engine/observer/im_conversation_observer.h"
+#include "core/engine/observer/im_group_observer.h"
+#include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_relationship_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "nerova/V2KEVConversationListener.h"
 #include "nerova/V2KEVListener.h"
+#include "platform/system/main_queue_poster.h"
 
 class V2KEVEngineObserver : public im::IMLogObserver,
                             public std::enable_shared_from_this<V2KEVEngineObserver>,
                             public im::IMConnectionObserver,
                             public im::IMUserStatusObserver,
                             public im::IMRelationshipObserver,
-                            public im::IMConversationObserver {
+                            public im::IMConversationObserver,
+                            public im::IMGroupObserver,
+                            public im::IMMessageObserver {
  public:
   V2KEVEngineObserver();
   ~V2KEVEngineObserver() override;
@@ -50,6 +58,12 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void RemoveSDKListener(V2KEVSDKListener* listener);
   void AddConversationListener(V2KEVConversationListener* listener);
   void RemoveConversationListener(V2KEVConversationListener* listener);
+  void AddGroupListener(V2KEVGroupListener* listener);
+  void RemoveGroupListener(V2KEVGroupListener* listener);
+  void AddSimpleMsgListener(V2KEVSimpleMsgListener* listener);
+  void RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener);
+  void AddAdvancedMsgListener(V2KEVAdvancedMsgListener* listener);
+  void RemoveAdvancedMsgListener(V2KEVAdvancedMsgListener* listener);
   // Replaces the log listener (null: none).
   void SetLogListener(V2KEVLogListener* listener);
   // Empties every listener set and forgets the log listener.
@@ -97,21 +111,123 @@ class V2KEVEngineObserver : public im::IMLogObserver,
                                        const ConversationList& conversations) override;
   void OnExperimentalNotify(const std::string& data) override;
 
+  // im::IMGroupObserver (v2kev_engine_observer_group.cc). The two events no
+  // module reports and the counter deletion have no listener method.
+  void OnMemberEnter(const std::string& group_id, const std::vector<im::GroupMemberInfo>& members) override;
+  void OnMemberLeave(const std::string& group_id, const im::GroupMemberInfo& member) override;
+  void OnMemberInvited(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                       const std::vector<im::GroupMemberInfo>& members) override;
+  void OnMemberKicked(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                      const std::vector<im::GroupMemberInfo>& members) override;
+  void OnGroupInfoChanged(const std::string& group_id, const std::vector<im::GroupInfoChangeItem>& changes) override;
+  void OnGroupAttributeChanged(const std::string& group_id, const std::map<std::string, std::string>& attributes,
+                               const std::set<std::string>& updated_keys,
+                               const std::set<std::string>& deleted_keys) override;
+  void OnMemberInfoChanged(const std::string& group_id,
+                           const std::vector<im::GroupMemberInfoChangeItem>& changes) override;
+  void OnReceiveJoinApplication(const std::string& group_id, const im::GroupMemberInfo& applicant,
+                                const std::string& reason) override;
+  void OnApplicationProcessed(const std::string& group_id, const im::GroupMemberInfo& op_user, uint32_t& result,
+                              const std::string& reason) override;
+  void OnReceiveGroupApplication(int32_t type, const std::string& group_id, const im::GroupMemberInfo& op_user,
+                                 const std::vector<im::GroupMemberInfo>& members, const std::string& reason) override;
+  void OnGroupReservedNotice(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                             const std::vector<im::GroupMemberInfo>& members, const std::string& data) override;
+  void OnGrantAdministrator(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                            const std::vector<im::GroupMemberInfo>& members) override;
+  void OnRevokeAdministrator(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                             const std::vector<im::GroupMemberInfo>& members) override;
+  void OnGroupCreated(const std::string& group_id) override;
+  void OnQuitFromGroup(const std::string& group_id) override;
+  void OnGroupDismissed(const std::string& group_id, const im::GroupMemberInfo& op_user) override;
+  void OnGroupRecycled(const std::string& group_id, const im::GroupMemberInfo& op_user) override;
+  void OnReceiveRESTCustomData(const std::string& group_id, const std::string& custom_data) override;
+  void OnGroupMessageNotice(std::unique_ptr<im::Message> message) override;
+  void OnTopicCreated(const std::string& group_id, const std::string& topic_id) override;
+  void OnTopicDeleted(const std::string& group_id, const std::vector<std::string>& topic_ids) override;
+  void OnTopicChanged(const std::string& group_id, const im::GroupTopicInfo& topic_info) override;
+  void OnGroupCounterChanged(const std::string& group_id, const std::map<std::string, int64_t>& counters) override;
+  void OnGroupCounterDeleted(const std::string& group_id, const std::set<std::string>& keys) override;
+
+  // im::IMMessageObserver (v2kev_engine_observer_message.cc).
+  void OnReceiveNewMessages(const MessageList& messages) override;
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) override;
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) override;
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
+  void OnReceiveMessageModified(const im::Message& message) override;
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey& key,
+                                         const std::vector<im::MessageExtensionItem>& extensions) override;
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey& key,
+                                         const std::vector<std::string>& extension_keys) override;
+  void OnReceiveMessageReactionsChanged(
+      const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>& changes) override;
+
  private:
-  // Listener -> the identity captured when it was added; ordered by address.
-  using ListenerSet = std::map<V2KEVSDKListener*, uint64_t>;
-  using ConversationListenerSet = std::map<V2KEVConversationListener*, uint64_t>;
+  // A listener set: each pointer with the identity captured when it was
+  // added, ordered by address.
+  template <typename T>
+  using ListenerSetOf = std::map<T*, uint64_t>;
+  using ListenerSet = ListenerSetOf<V2KEVSDKListener>;
+
+  template <typename T>
+  void AddTo(ListenerSetOf<T>& set, T* listener);
+  template <typename T>
+  void RemoveFrom(ListenerSetOf<T>& set, T* listener);
+  // Posts a closure that calls |call| on every live listener of the
+  // snapshot of |set| taken when the closure runs.
+  template <typename T>
+  void PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, std::function<void(T*)> call);
 
   // Posts a closure that calls |call| on every live SDK listener of the
   // snapshot taken when the closure runs.
   void PostToSDKListeners(std::function<void(V2KEVSDKListener*)> call);
   void PostToConversationListeners(std::function<void(V2KEVConversationListener*)> call);
+  // The simple-listener calls of one text or custom element of |message|.
+  void DispatchTextElem(const im::Message& message, const std::string& text);
+  void DispatchCustomElem(const im::Message& message, const std::string& data);
+  // The simple-listener calls of every text and custom element of
+  // |message|, then the advanced listeners' OnRecvNewMessage.
+  void DispatchNewMessage(const im::Message& message);
 
   std::mutex mutex_;
   ListenerSet sdk_listeners_;                  // guarded by mutex_
-  ConversationListenerSet conversation_listeners_;  // guarded by mutex_
+  ListenerSetOf<V2KEVConversationListener> conversation_listeners_;  // guarded by mutex_
+  ListenerSetOf<V2KEVGroupListener> group_listeners_;               // guarded by mutex_
+  ListenerSetOf<V2KEVSimpleMsgListener> simple_msg_listeners_;      // guarded by mutex_
+  ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_
   V2KEVLogListener* log_listener_ = nullptr;   // guarded by mutex_
   uint64_t log_listener_token_ = 0;            // guarded by mutex_
 };
+
+template <typename T>
+void V2KEVEngineObserver::AddTo(ListenerSetOf<T>& set, T* listener) {
+  auto ref = v2kev::Capture(listener);
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Re-adding keeps one entry; the identity is that of the object there now.
+  set[listener] = ref.token;
+}
+
+template <typename T>
+void V2KEVEngineObserver::RemoveFrom(ListenerSetOf<T>& set, T* listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  set.erase(listener);
+}
+
+template <typename T>
+void V2KEVEngineObserver::PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, std::function<void(T*)> call) {
+  platform::MainQueuePoster::GetInstance()->PostTask([this, set, call = std::move(call)]() {
+    // The snapshot lets a handler add or remove listeners, itself included,
+    // while the walk goes on over the copy.
+    ListenerSetOf<T> snapshot;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      snapshot = this->*set;
+    }
+    for (const auto& [listener, token] : snapshot) {
+      T* target = listener;
+      v2kev::CallGuarded("V2KEVEngineObserver", true, target, token, [&] { call(target); });
+    }
+  });
+}
 
 #endif  // NEROVA_API_CPP_OBSERVER_V2KEV_ENGINE_OBSERVER_H_

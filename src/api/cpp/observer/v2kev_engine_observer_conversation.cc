@@ -7,28 +7,9 @@
 #include "api/cpp/convert/conversation_convert.h"
 #include "api/cpp/convert/message_convert.h"
 #include "api/cpp/observer/v2kev_engine_observer.h"
-#include "platform/system/main_queue_poster.h"
-
-namespace {
-
-constexpr char kFile[] = "V2KEVEngineObserver";
-
-}  // namespace
 
 void V2KEVEngineObserver::PostToConversationListeners(std::function<void(V2KEVConversationListener*)> call) {
-  platform::MainQueuePoster::GetInstance()->PostTask([this, call = std::move(call)]() {
-    // A handler may add or remove listeners, itself included: the walk goes
-    // over a copy taken when the closure runs.
-    ConversationListenerSet snapshot;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      snapshot = conversation_listeners_;
-    }
-    for (const auto& [listener, token] : snapshot) {
-      V2KEVConversationListener* target = listener;
-      v2kev::CallGuarded(kFile, true, target, token, [&] { call(target); });
-    }
-  });
+  PostToListeners(&V2KEVEngineObserver::conversation_listeners_, std::move(call));
 }
 
 void V2KEVEngineObserver::OnSyncServerStart() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nerova/V2KEVConversation.h"
+#include "nerova/V2KEVGroup.h"
 #include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVUser.h"
 
@@ -152,3 +153,11 @@ template class NQV2KEVVector<V2KEVConversationOperationResult>;
 template class NQV2KEVVector<V2KEVUserInfo>;
 template class NQV2KEVVector<V2KEVUserFullInfo>;
 template class NQV2KEVVector<V2KEVUserStatus>;
+template class NQV2KEVVector<V2KEVMessageReceipt>;
+template class NQV2KEVVector<V2KEVMessageExtension>;
+template class NQV2KEVVector<V2KEVMessageReaction>;
+template class NQV2KEVVector<V2KEVMessageReactionChangeInfo>;
+template class NQV2KEVVector<V2KEVGroupMemberInfo>;
+template class NQV2KEVVector<V2KEVGroupMemberFullInfo>;
+template class NQV2KEVVector<V2KEVGroupChangeInfo>;
+template class NQV2KEVVector<V2KEVGroupMemberChangeInfo>;

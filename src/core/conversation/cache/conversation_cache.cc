@@ -212,7 +212,10 @@ void ConversationCache::RunNextTask() {
     running_ = false;
     return;
   }
-  GetConversationListFromCache(queue_.front());
+  // A copy: the task's own completion pops it from the queue while the steps
+  // below still hold it.
+  const TaskPtr next = queue_.front();
+  GetConversationListFromCache(next);
 }
 
 void ConversationCache::ShrinkCache() {

@@ -1,10 +1,19 @@
 // The listener bases through which the exported C++ interface reports
-// events: V2KEVSDKListener (connection and login state) and V2KEVLogListener
-// (the library's log lines). The app derives, overrides the handlers it needs
-// (every default body does nothing), owns the object and registers it with
-// V2KEVManager (the log listener through V2KEVSDKConfig).
+// events: V2KEVSDKListener (connection and login state), V2KEVLogListener
+// (the library's log lines), V2KEVSimpleMsgListener (the text and custom
+// content of new messages) and V2KEVAdvancedMsgListener (whole messages,
+// receipts, revokes, modifications, extensions, reactions) and
+// V2KEVGroupListener (members, group profile, attributes, counters,
+// applications, topics of the user's groups). The app derives,
+// overrides the handlers it needs (every default body does nothing), owns the
+// object and registers it with V2KEVManager (the advanced one with
+// V2KEVMessageManager, the log listener through V2KEVSDKConfig).
 // V2KEVSDKListener also hears about the login user's profile, user statuses
 // and profiles it follows, and the account-wide receive option.
+//
+// A new message reaches the simple listeners once per text or custom element,
+// in element order, before the advanced listeners receive the whole message;
+// messages arrive in the order the library received them.
 //
 // Threads: handlers run on the main queue only, one event after another in
 // the order the library reported them.
@@ -22,6 +31,8 @@
 #ifndef NEROVA_V2KEV_LISTENER_H_
 #define NEROVA_V2KEV_LISTENER_H_
 
+#include "nerova/V2KEVBuffer.h"
+#include "nerova/V2KEVGroup.h"
 #include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVString.h"
 #include "nerova/V2KEVUser.h"
@@ -58,6 +69,94 @@ class V2KEVLogListener {
 
   // |log_level|: 1 test to 7 assert, as the library writes it.
   virtual void OnLog(int /*log_level*/, const V2KEVString& /*log_content*/) {}
+};
+
+class V2KEVSimpleMsgListener {
+ public:
+  V2KEVSimpleMsgListener();
+  V2KEVSimpleMsgListener(const V2KEVSimpleMsgListener&);
+  V2KEVSimpleMsgListener& operator=(const V2KEVSimpleMsgListener&) { return *this; }
+  virtual ~V2KEVSimpleMsgListener();
+
+  // One call per text element; every call of one message has its msgID.
+  virtual void OnRecvC2CTextMessage(const V2KEVString& /*msgID*/, const V2KEVUserFullInfo& /*sender*/,
+                                    const V2KEVString& /*text*/) {}
+  // One call per custom element, all its bytes.
+  virtual void OnRecvC2CCustomMessage(const V2KEVString& /*msgID*/, const V2KEVUserFullInfo& /*sender*/,
+                                      const V2KEVBuffer& /*customData*/) {}
+  virtual void OnRecvGroupTextMessage(const V2KEVString& /*msgID*/, const V2KEVString& /*groupID*/,
+                                      const V2KEVGroupMemberFullInfo& /*sender*/, const V2KEVString& /*text*/) {}
+  virtual void OnRecvGroupCustomMessage(const V2KEVString& /*msgID*/, const V2KEVString& /*groupID*/,
+                                        const V2KEVGroupMemberFullInfo& /*sender*/,
+                                        const V2KEVBuffer& /*customData*/) {}
+};
+
+class V2KEVAdvancedMsgListener {
+ public:
+  V2KEVAdvancedMsgListener();
+  V2KEVAdvancedMsgListener(const V2KEVAdvancedMsgListener&);
+  V2KEVAdvancedMsgListener& operator=(const V2KEVAdvancedMsgListener&) { return *this; }
+  virtual ~V2KEVAdvancedMsgListener();
+
+  virtual void OnRecvNewMessage(const V2KEVMessage& /*message*/) {}
+  // The peer read the whole conversation up to each receipt's timestamp.
+  virtual void OnRecvC2CReadReceipt(const NQV2KEVMessageReceiptVector& /*receiptList*/) {}
+  // Receipts of single messages (one-to-one or group).
+  virtual void OnRecvMessageReadReceipts(const NQV2KEVMessageReceiptVector& /*receiptList*/) {}
+  // Called after the one-argument form, for the same message.
+  virtual void OnRecvMessageRevoked(const V2KEVString& /*msgID*/, const V2KEVUserFullInfo& /*operateUser*/,
+                                    const V2KEVString& /*reason*/) {}
+  virtual void OnRecvMessageModified(const V2KEVMessage& /*message*/) {}
+  virtual void OnRecvMessageExtensionsChanged(const V2KEVString& /*msgID*/,
+                                              const NQV2KEVMessageExtensionVector& /*extensions*/) {}
+  virtual void OnRecvMessageExtensionsDeleted(const V2KEVString& /*msgID*/,
+                                              const NQV2KEVStringVector& /*extensionKeys*/) {}
+  virtual void OnRecvMessageReactionsChanged(const NQV2KEVMessageReactionChangeInfoVector& /*changeInfos*/) {}
+  virtual void OnRecvMessageRevoked(const V2KEVString& /*msgID*/) {}
+};
+
+class V2KEVGroupListener {
+ public:
+  V2KEVGroupListener();
+  V2KEVGroupListener(const V2KEVGroupListener&);
+  V2KEVGroupListener& operator=(const V2KEVGroupListener&) { return *this; }
+  virtual ~V2KEVGroupListener();
+
+  virtual void OnMemberEnter(const V2KEVString& /*groupID*/, const NQV2KEVGroupMemberInfoVector& /*memberList*/) {}
+  // One call per member that left.
+  virtual void OnMemberLeave(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*member*/) {}
+  virtual void OnMemberInvited(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*opUser*/,
+                               const NQV2KEVGroupMemberInfoVector& /*memberList*/) {}
+  virtual void OnMemberKicked(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*opUser*/,
+                              const NQV2KEVGroupMemberInfoVector& /*memberList*/) {}
+  virtual void OnMemberInfoChanged(const V2KEVString& /*groupID*/,
+                                   const NQV2KEVGroupMemberChangeInfoVector& /*changeInfoList*/) {}
+  virtual void OnGroupCreated(const V2KEVString& /*groupID*/) {}
+  virtual void OnGroupDismissed(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*opUser*/) {}
+  virtual void OnGroupRecycled(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*opUser*/) {}
+  virtual void OnGroupInfoChanged(const V2KEVString& /*groupID*/,
+                                  const NQV2KEVGroupChangeInfoVector& /*changeInfoList*/) {}
+  // Every attribute of the group after the change.
+  virtual void OnGroupAttributeChanged(const V2KEVString& /*groupID*/,
+                                       const NQV2KEVStringToV2KEVStringMap& /*attributes*/) {}
+  // One call per changed counter, in ascending key order.
+  virtual void OnGroupCounterChanged(const V2KEVString& /*groupID*/, const V2KEVString& /*key*/,
+                                     int64_t /*newValue*/) {}
+  // Also once per invited user (ascending user ID) of an invitation that
+  // waits for an administrator, with the invitation's reason.
+  virtual void OnReceiveJoinApplication(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*member*/,
+                                        const V2KEVString& /*opReason*/) {}
+  virtual void OnApplicationProcessed(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*opUser*/,
+                                      bool /*isAgreeJoin*/, const V2KEVString& /*opReason*/) {}
+  virtual void OnGrantAdministrator(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*opUser*/,
+                                    const NQV2KEVGroupMemberInfoVector& /*memberList*/) {}
+  virtual void OnRevokeAdministrator(const V2KEVString& /*groupID*/, const V2KEVGroupMemberInfo& /*opUser*/,
+                                     const NQV2KEVGroupMemberInfoVector& /*memberList*/) {}
+  virtual void OnQuitFromGroup(const V2KEVString& /*groupID*/) {}
+  // Data a server-side program sent to the group, all its bytes.
+  virtual void OnReceiveRESTCustomData(const V2KEVString& /*groupID*/, const V2KEVBuffer& /*customData*/) {}
+  virtual void OnTopicCreated(const V2KEVString& /*groupID*/, const V2KEVString& /*topicID*/) {}
+  virtual void OnTopicDeleted(const V2KEVString& /*groupID*/, const NQV2KEVStringVector& /*topicIDList*/) {}
 };
 
 #endif  // NEROVA_V2KEV_LISTENER_H_

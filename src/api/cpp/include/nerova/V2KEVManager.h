@@ -1,6 +1,7 @@
 // V2KEVManager: the entry point of the exported C++ interface. The app takes
 // the one process-wide manager from GetInstance(), initialises the library,
 // logs in, and reaches the message and conversation managers through it.
+// The SDK, simple message and group listeners register here.
 //
 // Threads: every method may be called from any thread; InitSDK, UnInitSDK and
 // the listener methods are expected from one thread of the app. Operations
@@ -58,6 +59,12 @@ class V2KEVManager {
   // Empty when nobody is logged in.
   virtual V2KEVString GetLoginUser() = 0;
   virtual V2KEVLoginStatus GetLoginStatus() = 0;
+
+  // As AddSDKListener: one registration per object, UnInitSDK removes all.
+  virtual void AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) = 0;
+  virtual void RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) = 0;
+  virtual void AddGroupListener(V2KEVGroupListener* listener) = 0;
+  virtual void RemoveGroupListener(V2KEVGroupListener* listener) = 0;
 
   // Never null; the same object on every call.
   virtual V2KEVMessageManager* GetMessageManager() = 0;

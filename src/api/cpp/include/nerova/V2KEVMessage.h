@@ -19,6 +19,7 @@
 #include "nerova/V2KEVBuffer.h"
 #include "nerova/V2KEVContainers.h"
 #include "nerova/V2KEVString.h"
+#include "nerova/V2KEVUser.h"
 
 // The same numbers as the engine's element types.
 enum V2KEVElemType : int32_t {
@@ -42,6 +43,15 @@ enum V2KEVMessageStatus : int32_t {
   V2KEV_MSG_STATUS_HAS_DELETED = 4,
   V2KEV_MSG_STATUS_LOCAL_IMPORTED = 5,
   V2KEV_MSG_STATUS_LOCAL_REVOKED = 6,
+};
+
+// How the server ranks a group message when it must drop some.
+enum V2KEVMessagePriority : int32_t {
+  V2KEV_PRIORITY_DEFAULT = 0,
+  V2KEV_PRIORITY_HIGH = 1,
+  V2KEV_PRIORITY_NORMAL = 2,
+  V2KEV_PRIORITY_LOW = 3,
+  V2KEV_PRIORITY_LOWEST = 4,
 };
 
 // The entry of groupAtUserList that mentions every member.
@@ -284,9 +294,76 @@ class V2KEVMessage : public V2KEVBaseObject {
 
 using NQV2KEVMessageVector = NQV2KEVVector<V2KEVMessage>;
 
+// A read receipt. A one-to-one receipt fills msgID (empty when it covers the
+// whole conversation), userID, isPeerRead and timestamp; a group receipt
+// fills msgID, groupID, readCount and unreadCount.
+class V2KEVMessageReceipt {
+ public:
+  V2KEVMessageReceipt();
+  V2KEVMessageReceipt(const V2KEVMessageReceipt& other);
+  V2KEVMessageReceipt& operator=(const V2KEVMessageReceipt& other);
+  virtual ~V2KEVMessageReceipt();
+
+  V2KEVString msgID;
+  V2KEVString userID;
+  bool isPeerRead;
+  int64_t timestamp;
+  V2KEVString groupID;
+  int32_t readCount;
+  int32_t unreadCount;
+};
+
+using NQV2KEVMessageReceiptVector = NQV2KEVVector<V2KEVMessageReceipt>;
+
+class V2KEVMessageExtension {
+ public:
+  V2KEVMessageExtension();
+  V2KEVMessageExtension(const V2KEVMessageExtension& other);
+  V2KEVMessageExtension& operator=(const V2KEVMessageExtension& other);
+  virtual ~V2KEVMessageExtension();
+
+  V2KEVString extensionKey;
+  V2KEVString extensionValue;
+};
+
+using NQV2KEVMessageExtensionVector = NQV2KEVVector<V2KEVMessageExtension>;
+
+class V2KEVMessageReaction {
+ public:
+  V2KEVMessageReaction();
+  V2KEVMessageReaction(const V2KEVMessageReaction& other);
+  V2KEVMessageReaction& operator=(const V2KEVMessageReaction& other);
+  virtual ~V2KEVMessageReaction();
+
+  V2KEVString reactionID;
+  uint32_t totalUserCount;
+  // Some of the users who reacted, not all of them.
+  NQV2KEVUserInfoVector partialUserList;
+};
+
+using NQV2KEVMessageReactionVector = NQV2KEVVector<V2KEVMessageReaction>;
+
+// The reactions of one message after a change.
+class V2KEVMessageReactionChangeInfo {
+ public:
+  V2KEVMessageReactionChangeInfo();
+  V2KEVMessageReactionChangeInfo(const V2KEVMessageReactionChangeInfo& other);
+  V2KEVMessageReactionChangeInfo& operator=(const V2KEVMessageReactionChangeInfo& other);
+  virtual ~V2KEVMessageReactionChangeInfo();
+
+  V2KEVString msgID;
+  NQV2KEVMessageReactionVector reactionList;
+};
+
+using NQV2KEVMessageReactionChangeInfoVector = NQV2KEVVector<V2KEVMessageReactionChangeInfo>;
+
 extern template class NQV2KEVVector<V2KEVElem*>;
 extern template class NQV2KEVVector<V2KEVElemType>;
 extern template class NQV2KEVVector<V2KEVImage>;
 extern template class NQV2KEVVector<V2KEVMessage>;
+extern template class NQV2KEVVector<V2KEVMessageReceipt>;
+extern template class NQV2KEVVector<V2KEVMessageExtension>;
+extern template class NQV2KEVVector<V2KEVMessageReaction>;
+extern template class NQV2KEVVector<V2KEVMessageReactionChangeInfo>;
 
 #endif  // NEROVA_V2KEV_MESSAGE_H_

@@ -1,24 +1,36 @@
-// V2KEVMessageManager: builds messages for the app (from V2KEVManager::
-// GetMessageManager). The factories run on the calling thread, call no engine
-// operation and return the message by value; a rejected argument gives a
-// default V2KEVMessage (no elements) and a log line at error level.
+// V2KEVMessageManager: builds and sends messages for the app and keeps its
+// advanced message listeners (from V2KEVManager::GetMessageManager).
 //
-// Thread safety: the factories touch no shared state and may be called from
-// any thread, also before V2KEVManager::InitSDK.
-// Ownership: the manager belongs to the library; never delete it.
+// The factories run on the calling thread, call no engine operation and
+// return the message by value; a rejected argument gives a default
+// V2KEVMessage (no elements) and a log line at error level. SendMessage
+// returns the new message's ID at once and reports progress and the result
+// on the main queue, never inside the call.
+//
+// Thread safety: every method may be called from any thread; the factories
+// also before V2KEVManager::InitSDK.
+// Ownership: the manager belongs to the library; never delete it. Listeners
+// and callbacks stay the app's.
 #ifndef NEROVA_V2KEV_MESSAGE_MANAGER_H_
 #define NEROVA_V2KEV_MESSAGE_MANAGER_H_
 
 #include <cstdint>
 
 #include "nerova/V2KEVBuffer.h"
+#include "nerova/V2KEVCallback.h"
 #include "nerova/V2KEVContainers.h"
+#include "nerova/V2KEVListener.h"
 #include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVString.h"
 
 class V2KEVMessageManager {
  public:
   virtual ~V2KEVMessageManager() = default;
+
+  // Adding a listener twice keeps one registration; removing one that was
+  // never added does nothing. V2KEVManager::UnInitSDK removes every listener.
+  virtual void AddAdvancedMsgListener(V2KEVAdvancedMsgListener* listener) = 0;
+  virtual void RemoveAdvancedMsgListener(V2KEVAdvancedMsgListener* listener) = 0;
 
   // Texts stop at their first NUL; buffers keep all their bytes. Paths are
   // only tested for being empty; no file is opened here.
@@ -50,6 +62,23 @@ class V2KEVMessageManager {
   // Replaces the message's mentions by |atUserList|.
   virtual V2KEVMessage CreateAtSignedGroupMessage(const V2KEVMessage& message,
                                                   const NQV2KEVStringVector& atUserList) = 0;
+
+  // Sends |message| to |receiver| (one-to-one) or to the group |groupID|;
+  // with both set, a group message reaches only |receiver| (unless the
+  // message already names its receivers). |priority| counts for group
+  // messages only; |onlineUserOnly| messages are not stored by anyone.
+  //
+  // Returns the new message's ID at once and writes the stamps into
+  // |message| (sender, timestamp, random, nickName, faceURL, status
+  // sending, msgID, and |offlinePushInfo|). Upload progress (percent)
+  // and the result reach |callback| on the main queue; the sent message
+  // arrives in OnSuccess, |message| itself keeps status sending.
+  // At once, on the calling thread, with an empty ID: 6017 "receiver and
+  // groupID must set one"; 6017 "targeted group message does not support
+  // group @ message" for a group message with mentions aimed at |receiver|.
+  virtual V2KEVString SendMessage(V2KEVMessage& message, const V2KEVString& receiver, const V2KEVString& groupID,
+                                  V2KEVMessagePriority priority, bool onlineUserOnly,
+                                  const V2KEVOfflinePushInfo& offlinePushInfo, V2KEVSendCallback* callback) = 0;
 };
 
 #endif  // NEROVA_V2KEV_MESSAGE_MANAGER_H_

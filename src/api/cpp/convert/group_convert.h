@@ -1,0 +1,27 @@
+// Conversions from the engine's group member and group change records to the
+// interface's group values. Pure functions; any thread.
+#ifndef NEROVA_API_CPP_CONVERT_GROUP_CONVERT_H_
+#define NEROVA_API_CPP_CONVERT_GROUP_CONVERT_H_
+
+#include <vector>
+
+#include "core/model/group/group_member_info.h"
+#include "core/model/group_change/group_info_change_item.h"
+#include "core/model/group_change/group_member_info_change_item.h"
+#include "nerova/V2KEVGroup.h"
+
+// Role unchanged, muteUntil the shut-up time, joinTime widened, custom
+// fields as bytes; modifyFlag 0.
+V2KEVGroupMemberFullInfo ConvertToV2KEVGroupMemberFullInfo(const im::GroupMemberInfo& member);
+// The member-information part of the full record.
+V2KEVGroupMemberInfo ConvertToV2KEVGroupMemberInfo(const im::GroupMemberInfo& member);
+NQV2KEVGroupMemberInfoVector ConvertToNQV2KEVGroupMemberInfoVector(const std::vector<im::GroupMemberInfo>& members);
+
+// The kind by ConvertToV2KEVGroupInfoChangeType; the owner's user ID for an
+// owner change, the text otherwise; all-muted true for the engine's 1; the
+// receive option (2 gives 1, 3 gives 2, else 0) and the add and approve
+// options (1 gives 0, 2 gives 1, else 2) in intValue.
+V2KEVGroupChangeInfo ConvertToV2KEVGroupChangeInfo(const im::GroupInfoChangeItem& change);
+V2KEVGroupMemberChangeInfo ConvertToV2KEVGroupMemberChangeInfo(const im::GroupMemberInfoChangeItem& change);
+
+#endif  // NEROVA_API_CPP_CONVERT_GROUP_CONVERT_H_

@@ -9,6 +9,7 @@
 #define NEROVA_EXAMPLES_CHAT_CHAT_CALLBACKS_H_
 
 #include <nerova/V2KEVCallback.h>
+#include <nerova/V2KEVMessage.h>
 #include <nerova/V2KEVString.h>
 
 #include <functional>
@@ -27,6 +28,18 @@ class PrintingCallback : public V2KEVCallback {
   PrintingCallback(ChatOutput* out, std::string command) : out_(out), command_(std::move(command)) {}
   void OnSuccess() override { out_->Line(ResultLine(command_, 0, "")); }
   void OnError(int code, const V2KEVString& message) override { out_->Line(ResultLine(command_, code, message)); }
+
+ private:
+  ChatOutput* const out_;
+  const std::string command_;
+};
+
+class PrintingSendCallback : public V2KEVSendCallback {
+ public:
+  PrintingSendCallback(ChatOutput* out, std::string command) : out_(out), command_(std::move(command)) {}
+  void OnSuccess(const V2KEVMessage&) override { out_->Line(ResultLine(command_, 0, "")); }
+  void OnError(int code, const V2KEVString& message) override { out_->Line(ResultLine(command_, code, message)); }
+  void OnProgress(uint32_t) override {}
 
  private:
   ChatOutput* const out_;

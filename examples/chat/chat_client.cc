@@ -56,8 +56,10 @@ ChatClient::ChatClient(ChatOutput* out)
     : out_(out),
       manager_(V2KEVManager::GetInstance()),
       conversations_(manager_->GetConversationManager()),
+      messages_(manager_->GetMessageManager()),
       sdk_listener_(out),
-      conversation_listener_(out) {}
+      conversation_listener_(out),
+      message_listener_(out) {}
 
 ChatClient::~ChatClient() { Quit(); }
 
@@ -75,6 +77,8 @@ bool ChatClient::Run(const std::string& line) {
                     Keep(std::make_unique<PrintingCallback>(out_, "login")));
   } else if (command == "logout") {
     manager_->Logout(Keep(std::make_unique<PrintingCallback>(out_, "logout")));
+  } else if (command == "send_c2c" || command == "send_group") {
+    Send(command, words.Word(1), words.Rest(2));
   } else if (command == "list") {
     List();
   } else if (command == "unread") {
@@ -112,6 +116,7 @@ void ChatClient::Start(const Words& words) {
   manager_->CallExperimentalAPI("setCustomServerInfo", &json, set_server);
   manager_->AddSDKListener(&sdk_listener_);
   conversations_->AddConversationListener(&conversation_listener_);
+  messages_->AddAdvancedMsgListener(&message_listener_);
   V2KEVSDKConfig config;
   config.initPath = (home + "/data").c_str();
   config.logPath = (home + "/log").c_str();
@@ -119,6 +124,13 @@ void ChatClient::Start(const Words& words) {
   config.logLevel = V2KEV_LOG_NONE;
   started_ = manager_->InitSDK(static_cast<uint32_t>(std::stoul(app)), config);
   out_->Line(std::string("result start code=") + (started_ ? "0" : "1"));
+}
+
+void ChatClient::Send(const std::string& command, const std::string& to, const std::string& text) {
+  V2KEVMessage message = messages_->CreateTextMessage(text.c_str());
+  const bool to_group = command == "send_group";
+  messages_->SendMessage(message, to_group ? "" : to.c_str(), to_group ? to.c_str() : "", V2KEV_PRIORITY_NORMAL,
+                         false, V2KEVOfflinePushInfo(), Keep(std::make_unique<PrintingSendCallback>(out_, command)));
 }
 
 void ChatClient::List() {

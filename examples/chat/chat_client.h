@@ -2,12 +2,14 @@
 // interface only. It reads one command a line and answers each with one
 // "result <command> code=<n> ..." line; what the library reports meanwhile
 // (connection, conversations, received messages) is printed as "event ..."
-// and "recv ..." lines as it happens.
+// and "recv ..." lines as it happens (see the listeners).
 //
 //   start port=<sso port> key=<server public key hex> app=<app ID> home=<dir>
 //                              the library pointed at the server, started
 //   login <user ID> <user signature>
 //   logout
+//   send_c2c <user ID> <text>  a text message to the user
+//   send_group <group ID> <text>
 //   list                       "conversation id=<id> name=<name> unread=<n>
 //                              pinned=<0|1> last=<text>" per conversation,
 //                              newest first, then "result list code=0
@@ -27,6 +29,7 @@
 #include <nerova/V2KEVCallback.h>
 #include <nerova/V2KEVConversationManager.h>
 #include <nerova/V2KEVManager.h>
+#include <nerova/V2KEVMessageManager.h>
 
 #include <map>
 #include <memory>
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "chat_conversation_listener.h"
+#include "chat_message_listener.h"
 #include "chat_output.h"
 #include "chat_sdk_listener.h"
 
@@ -62,6 +66,7 @@ class ChatClient {
   };
 
   void Start(const Words& words);
+  void Send(const std::string& command, const std::string& to, const std::string& text);
   void List();
   // Keeps |callback| until the client exits and returns it.
   template <typename T>
@@ -75,8 +80,10 @@ class ChatClient {
   ChatOutput* const out_;
   V2KEVManager* const manager_;
   V2KEVConversationManager* const conversations_;
+  V2KEVMessageManager* const messages_;
   ChatSDKListener sdk_listener_;
   ChatConversationListener conversation_listener_;
+  ChatMessageListener message_listener_;
   bool started_ = false;
   std::mutex mutex_;
   std::vector<std::unique_ptr<V2KEVBaseCallback>> kept_;  // guarded by mutex_

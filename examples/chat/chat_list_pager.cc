@@ -3,18 +3,12 @@
 #include <string>
 
 #include "chat_callbacks.h"
+#include "chat_message_listener.h"
 
 namespace {
 
 std::string LastText(const V2KEVConversation& conversation) {
-  if (conversation.lastMessage == nullptr) return "";
-  const NQPV2KEVElemVector& elements = conversation.lastMessage->elemList;
-  for (size_t i = 0; i < elements.Size(); ++i) {
-    if (elements[i]->elemType == V2KEV_ELEM_TYPE_TEXT) {
-      return static_cast<const V2KEVTextElem*>(elements[i])->text.CString();
-    }
-  }
-  return "";
+  return conversation.lastMessage == nullptr ? "" : ChatMessageListener::TextOf(*conversation.lastMessage);
 }
 
 }  // namespace

@@ -64,10 +64,36 @@ class Steps {
   int failures_ = 0;
 };
 
+// "code=<n> message=<text>" of a result line, its text unescaped.
+std::string Unescaped(const std::string& line) {
+  const size_t at = line.find("code=");
+  std::string out;
+  for (size_t i = at == std::string::npos ? line.size() : at; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      const char next = line[++i];
+      out += next == 's' ? ' ' : next == 'n' ? '\n' : next;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
+// |text| matched literally inside a regular expression.
+std::string Literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 // The line a receiver prints for a message (the text ends the line).
 std::string Received(const std::string& kind, const std::string& from, const std::string& text,
                      const std::string& group = "") {
-  return "^recv " + kind + (group.empty() ? "" : " group=" + group) + " from=" + from + " text=" + text + "$";
+  return "^recv " + kind + (group.empty() ? "" : " group=" + group) + " from=" + from + " text=" + Literal(text) +
+         "$";
 }
 
 }  // namespace
@@ -140,12 +166,20 @@ int main(int argc, char** argv) {
     }
     Say("== 5. bob comes back and catches up");
     ok = ok && log_in(&bob, bob_sig);
+    // One-to-one messages come back through the message synchronisation and
+    // are printed as received; the group's synchronised conversation shows
+    // its latest message.
     for (const auto& [text, in_group] : offline) {
-      const bool got = ok && steps.Check(bob.Expect(Received(in_group ? "group" : "c2c", "alice", text,
-                                                             in_group ? "team" : "")),
+      if (in_group) continue;
+      const bool got = ok && steps.Check(bob.Expect(Received("c2c", "alice", text)),
                                          "bob did not catch up on \"" + text + "\"");
       caught_up += got ? 1 : 0;
     }
+    ok = ok && steps.Check(bob.Run("list") == 0, "bob could not list the conversations");
+    const bool group_current =
+        ok && steps.Check(bob.Expect("^conversation id=group_team .* last=team\\\\smeeting\\\\sat\\\\sten$"),
+                          "bob's group conversation does not show the message he missed");
+    caught_up += group_current ? 1 : 0;
   }
 
   std::vector<std::string> clear_answers;
@@ -166,7 +200,7 @@ int main(int argc, char** argv) {
       ok = ok && steps.Check(cleared.has_value(), user->name() + " had no answer to clearing " + plan.clear);
       if (cleared) {
         clear_answers.push_back(user->name() + " " + plan.clear + ": " +
-                                (*cleared == 0 ? "cleared" : "the library answered " + line.substr(line.find("code="))));
+                                (*cleared == 0 ? "cleared" : "not cleared, the library answered " + Unescaped(line)));
       }
       ok = ok && steps.Check(user->Run("list") == 0, user->name() + " could not list the conversations again");
     }
@@ -184,7 +218,8 @@ int main(int argc, char** argv) {
   Say("demo summary:");
   Say("  users, each a nerova-chat process on the public C++ interface: 2");
   Say("  messages delivered while both were online: " + std::to_string(delivered) + " of 4");
-  Say("  messages bob caught up on after coming back: " + std::to_string(caught_up) + " of 3");
+  Say("  messages bob caught up on after coming back: " + std::to_string(caught_up) +
+      " of 3 (two one-to-one messages received, the group's latest message in his list)");
   for (const std::string& answer : clear_answers) Say("  unread count cleared, " + answer);
   Say("  clients shut down cleanly: " + std::to_string(clean) + " of 2; server stopped: " +
       (server_stopped ? "yes" : "no"));

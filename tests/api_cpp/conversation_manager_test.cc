@@ -170,6 +170,18 @@ class ConversationManagerTest : public ::testing::Test {
     return m;
   }
 
+  // alice's list: bob and carol wrote to her, and group1 holds two messages
+  // from bob.
+  void SeedAndLogIn() {
+    messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100, "from bob"));
+    messages_->store().AddC2CMessage(C2CText("carol", "alice", now_ - 90, "from carol"));
+    contacts_->JoinGroup("alice", "group1", "Public");
+    pushes_->SetGroupMembers("group1", {"alice", "bob"});
+    messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 80, "one"));
+    messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 70, "two"));
+    StartAndLogIn("alice");
+  }
+
   V2KEVConversation Get(const char* id) {
     RecordingValueCallback<V2KEVConversation> got;
     conversations_->GetConversation(id, &got);
@@ -278,13 +290,7 @@ TEST_F(ConversationManagerTest, CallsThatPassTheChecksGetTheEngineAnswerOnTheMai
 }
 
 TEST_F(ConversationManagerTest, PagesLookupsPinsDraftsAndUnreadCounts) {
-  messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100, "from bob"));
-  messages_->store().AddC2CMessage(C2CText("carol", "alice", now_ - 90, "from carol"));
-  contacts_->JoinGroup("alice", "group1", "Public");
-  pushes_->SetGroupMembers("group1", {"alice", "bob"});
-  messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 80, "one"));
-  messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 70, "two"));
-  ASSERT_NO_FATAL_FAILURE(StartAndLogIn("alice"));
+  ASSERT_NO_FATAL_FAILURE(SeedAndLogIn());
 
   // Pages of two, newest first, until the last one says it is finished.
   std::vector<std::string> ids;
@@ -376,6 +382,60 @@ TEST_F(ConversationManagerTest, PagesLookupsPinsDraftsAndUnreadCounts) {
   ASSERT_TRUE(Answered(deleted));
   EXPECT_TRUE(WaitFor([&] { return events_.Saw("deleted:c2c_carol"); }));
   for (const auto& event : events_.events()) EXPECT_EQ(event.find("off the main queue"), std::string::npos) << event;
+}
+
+TEST_F(ConversationManagerTest, BatchOperationsAnswerPerConversationAndOneDeletionByItsOwnResult) {
+  ASSERT_NO_FATAL_FAILURE(SeedAndLogIn());
+  contacts_->RefuseItem("alice", 1, "carol", 20001);
+  using Results = RecordingValueCallback<NQV2KEVConversationOperationResultVector>;
+  auto outcome = [](const NQV2KEVConversationOperationResultVector& results) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < results.Size(); ++i) {
+      out.push_back(std::string(results[i].conversationID.CString()) + ":" + std::to_string(results[i].resultCode));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+
+  // A refused entry does not fail the call.
+  Results marked;
+  conversations_->MarkConversation(List({"c2c_bob", "c2c_carol"}), 1 | 4, true, &marked);
+  ASSERT_TRUE(Answered(marked));
+  EXPECT_EQ(outcome(marked.value()), (std::vector<std::string>{"c2c_bob:0", "c2c_carol:20001"}));
+  const V2KEVConversation bob = Get("c2c_bob");
+  ASSERT_EQ(bob.markList.Size(), 2u);
+  EXPECT_EQ(bob.markList[0], 1u);
+  EXPECT_EQ(bob.markList[1], 4u);
+
+  Results custom;
+  const char kData[] = {'\x00', '\x01', '\xff'};
+  conversations_->SetConversationCustomData(List({"c2c_bob"}), V2KEVBuffer(reinterpret_cast<const unsigned char*>(kData), 3),
+                                            &custom);
+  ASSERT_TRUE(Answered(custom));
+  EXPECT_EQ(outcome(custom.value()), (std::vector<std::string>{"c2c_bob:0"}));
+  EXPECT_EQ(Get("c2c_bob").customData.Size(), 3u);
+
+  Results grouped;
+  conversations_->CreateConversationGroup("work", List({"c2c_bob", "group_group1"}), &grouped);
+  ASSERT_TRUE(Answered(grouped));
+  RecordingValueCallback<NQV2KEVStringVector> names;
+  conversations_->GetConversationGroupList(&names);
+  ASSERT_TRUE(Answered(names));
+  ASSERT_EQ(names.value().Size(), 1u);
+  EXPECT_EQ(names.value()[0], V2KEVString("work"));
+
+  // One conversation's deletion answers with that conversation's own result.
+  RecordingCallback refused;
+  conversations_->DeleteConversation("c2c_carol", &refused);
+  ASSERT_TRUE(WaitFor([&] { return refused.calls() == 1; }));
+  EXPECT_EQ(refused.code(), 20001);
+  EXPECT_TRUE(refused.on_main_queue());
+  Results deleted;
+  conversations_->DeleteConversationList(List({"c2c_bob", "c2c_carol"}), false, &deleted);
+  ASSERT_TRUE(Answered(deleted));
+  EXPECT_EQ(outcome(deleted.value()), (std::vector<std::string>{"c2c_bob:0", "c2c_carol:20001"}));
+  EXPECT_TRUE(WaitFor([&] { return events_.Saw("deleted:c2c_bob"); }));
+  EXPECT_FALSE(events_.Saw("deleted:c2c_carol"));
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ class ConversationEvents : public V2KEVConversationListener {
     for (size_t i = 0; i < ids.Size(); ++i) Record(std::string("deleted:") + ids[i].CString());
   }
   void OnTotalUnreadMessageCountChanged(uint64_t count) override { Record("total:" + std::to_string(count)); }
+  void OnUnreadMessageCountChangedByFilter(const V2KEVConversationListFilter& filter, uint64_t count) override {
+    Record("filter:" + std::to_string(filter.type) + ":" + std::to_string(count));
+  }
 
   std::vector<std::string> events() const {
     std::lock_guard<std::recursive_mutex> lock(api_test::Mutex());
@@ -310,6 +313,7 @@ TEST_F(ConversationManagerTest, PagesLookupsPinsDraftsAndUnreadCounts) {
   EXPECT_EQ(group.type, V2KEV_GROUP);
   EXPECT_EQ(group.groupID, V2KEVString("group1"));
   EXPECT_EQ(group.unreadCount, 2);
+  EXPECT_EQ(group.groupType, V2KEVString("Public"));
   ASSERT_NE(group.lastMessage, nullptr);
   const V2KEVConversation bob = Get("c2c_bob");
   EXPECT_EQ(bob.type, V2KEV_C2C);
@@ -332,6 +336,12 @@ TEST_F(ConversationManagerTest, PagesLookupsPinsDraftsAndUnreadCounts) {
   conversations_->GetUnreadMessageCountByFilter(groups, &group_total);
   ASSERT_TRUE(Answered(group_total));
   EXPECT_EQ(group_total.value(), 2u);
+
+  // A subscribed filter's total follows a new group message.
+  conversations_->SubscribeUnreadMessageCountByFilter(groups);
+  pushes_->DeliverGroup(GroupText("bob", "group1", now_ - 60, "three"), {"alice", "bob"});
+  EXPECT_TRUE(WaitFor([&] { return events_.Saw("filter:2:3"); }));
+  conversations_->UnsubscribeUnreadMessageCountByFilter(groups);
 
   // A pin moves bob first; the listener hears of the change.
   RecordingCallback pin;

@@ -311,6 +311,47 @@ TEST_F(SendReceiveTest, ArgumentErrorsAnswerAtOnceAndEngineErrorsLaterOnTheMainQ
   EXPECT_EQ(messages_->store().C2CMessageCount("bob"), before + 2);
 }
 
+TEST_F(SendReceiveTest, PriorityCountsForGroupsOnlyAndOnlineOnlyMessagesAreNotStored) {
+  // A group message sent first thing after the login waits in the
+  // conversation module's query of the group conversation until the logout
+  // (a fault of that module, not of this road): a one-to-one send goes first.
+  {
+    V2KEVMessage warm = messages()->CreateTextMessage("warm");
+    RecordingSendCallback warm_sent;
+    Send(warm, "bob", "", &warm_sent);
+  }
+  // The service keeps what the wire carried: the priority and the platform.
+  V2KEVMessage group_message = messages()->CreateTextMessage("urgent");
+  RecordingSendCallback group_sent;
+  messages()->SendMessage(group_message, "", kGroup, V2KEV_PRIORITY_HIGH, false, V2KEVOfflinePushInfo(), &group_sent);
+  ASSERT_TRUE(group_sent.Wait());
+  ASSERT_EQ(group_sent.code(), 0) << group_sent.desc();
+  const std::vector<TestMessage> stored_group = messages_->store().GroupBySequence(kGroup, group_sent.seq(), 1);
+  ASSERT_EQ(stored_group.size(), 1u);
+  EXPECT_EQ(stored_group[0].priority, 1u);
+  EXPECT_EQ(stored_group[0].platform, 3u);
+
+  const size_t before = messages_->store().C2CMessageCount("bob");
+  V2KEVMessage c2c_message = messages()->CreateTextMessage("urgent too");
+  RecordingSendCallback c2c_sent;
+  messages()->SendMessage(c2c_message, "bob", "", V2KEV_PRIORITY_HIGH, false, V2KEVOfflinePushInfo(), &c2c_sent);
+  ASSERT_TRUE(c2c_sent.Wait());
+  ASSERT_EQ(c2c_sent.code(), 0) << c2c_sent.desc();
+  ASSERT_EQ(messages_->store().C2CMessageCount("bob"), before + 1);
+  size_t next = 0;
+  const std::vector<TestMessage> stored_c2c = messages_->store().C2CMessagesAfter("bob", before, 1, &next);
+  ASSERT_EQ(stored_c2c.size(), 1u);
+  EXPECT_EQ(stored_c2c[0].priority, 2u);  // the message's own
+  EXPECT_EQ(stored_c2c[0].platform, 3u);
+
+  V2KEVMessage online = messages()->CreateTextMessage("only now");
+  RecordingSendCallback online_sent;
+  messages()->SendMessage(online, "bob", "", V2KEV_PRIORITY_NORMAL, true, V2KEVOfflinePushInfo(), &online_sent);
+  ASSERT_TRUE(online_sent.Wait());
+  EXPECT_EQ(online_sent.code(), 0) << online_sent.desc();
+  EXPECT_EQ(messages_->store().C2CMessageCount("bob"), before + 1);
+}
+
 TEST_F(SendReceiveTest, ACallbackDestroyedBeforeItsAnswerIsNeverCalled) {
   const int drops_before = drops_.drops();
   auto doomed = std::make_unique<RecordingSendCallback>();

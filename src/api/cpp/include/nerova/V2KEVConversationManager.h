@@ -38,9 +38,10 @@ class V2KEVConversationManager {
   virtual void AddConversationListener(V2KEVConversationListener* listener) = 0;
   virtual void RemoveConversationListener(V2KEVConversationListener* listener) = 0;
 
-  // One page of the whole list, newest first: |nextSeq| 0 for the first page,
-  // then the nextSeq of the previous result, until isFinished. 6017 "invalid
-  // count" for |count| 0.
+  // One page of the whole list, in the library's order (pinned conversations
+  // first, then by latest activity): |nextSeq| 0 for the first page, then the
+  // nextSeq of the previous result, until isFinished. 6017 "invalid count"
+  // for |count| 0.
   virtual void GetConversationList(uint64_t nextSeq, uint32_t count,
                                    V2KEVValueCallback<V2KEVConversationResult>* callback) = 0;
   // 6017 "invalid conversationID" for an empty ID.
@@ -86,11 +87,11 @@ class V2KEVConversationManager {
   // filter is ignored.
   virtual void SubscribeUnreadMessageCountByFilter(const V2KEVConversationListFilter& filter) = 0;
   virtual void UnsubscribeUnreadMessageCountByFilter(const V2KEVConversationListFilter& filter) = 0;
-  // "c2c_<user>": read up to |cleanTimestamp| (0: everything);
-  // "group_<group>": read up to |cleanSequence| (0: everything); "c2c" or
-  // "c2c_": every one-to-one conversation; "group" or "group_": every group
-  // conversation; the empty ID: every conversation. Anything else: 6017
-  // "invalid conversationID".
+  // "c2c_<user>": read up to |cleanTimestamp|; "group_<group>": read up to
+  // |cleanSequence|; "c2c" or "c2c_": every one-to-one conversation; "group"
+  // or "group_": every group conversation; the empty ID: every conversation
+  // (refused while an earlier clear-all runs, and within a second of the
+  // last one). Anything else: 6017 "invalid conversationID".
   virtual void CleanConversationUnreadMessageCount(const V2KEVString& conversationID, uint64_t cleanTimestamp,
                                                    uint64_t cleanSequence, V2KEVCallback* callback) = 0;
   // 6017 "groupName is empty".

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   const std::string alice_sig = RandomSignature();
   const std::string bob_sig = RandomSignature();
   if (!steps.Check(server.AddUser("alice", alice_sig) && server.AddUser("bob", bob_sig) &&
-                       server.Command("add_group team Public alice bob", "ok add_group").has_value(),
+                       server.Command("add_group team Public alice bob", "add_group ok").has_value(),
                    "accounts and group not made")) {
     return 1;
   }

@@ -23,7 +23,7 @@ std::string TestServerCommands::AddGroup(const LineCommand& command) {
   messages_->groups().AddGroup(words[0], words[1], members);
   pushes_->SetGroupMembers(words[0], members);
   for (const std::string& member : members) contacts_->JoinGroup(member, words[0], words[1]);
-  return "ok add_group members=" + std::to_string(members.size());
+  return "add_group ok";
 }
 
 std::string TestServerCommands::Run(const LineCommand& command, bool* quit) {

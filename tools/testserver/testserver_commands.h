@@ -11,7 +11,7 @@
 //   acks                            acks count=<n> [<user> ...]
 //   offlines                        offlines count=<n> [<user>@<device>:<kick 0/1> ...]
 //   add_group <group_id> <type> <member>...
-//                                   ok add_group members=<n>  (the group's
+//                                   add_group ok  (the group's
 //                                   messages reach its members, and it is in
 //                                   their conversation lists)
 //   quit                            ok quit           (the server stops)

@@ -320,8 +320,9 @@ TEST_F(ConversationManagerTest, PagesLookupsPinsDraftsAndUnreadCounts) {
   EXPECT_EQ(bob.userID, V2KEVString("bob"));
   EXPECT_FALSE(bob.isPinned);
 
+  // Unknown IDs are simply missing from the answer.
   RecordingValueCallback<NQV2KEVConversationVector> found;
-  conversations_->GetConversationList(List({"c2c_carol", "group_group1"}), &found);
+  conversations_->GetConversationList(List({"c2c_carol", "group_group1", "c2c_nobody"}), &found);
   ASSERT_TRUE(Answered(found));
   std::vector<std::string> found_ids = IDsOf(found.value());
   std::sort(found_ids.begin(), found_ids.end());

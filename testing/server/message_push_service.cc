@@ -84,12 +84,17 @@ void MessagePushService::OnStored(const TestMessage& message) {
   }
 }
 
+void MessagePushService::PushNotify(const std::string& user_id, const TestMessage& message,
+                                    uint64_t except_connection) {
+  PushToUser(user_id, kMessagePushCommand, {message}, except_connection);
+}
+
 void MessagePushService::PushToUser(const std::string& user_id, const std::string& command,
-                                    const std::vector<TestMessage>& messages) {
+                                    const std::vector<TestMessage>& messages, uint64_t except_connection) {
   // One connection per device: the newest session of each.
   std::map<std::string, uint64_t> devices;
   for (const LoginService::Session& session : login_->Sessions()) {
-    if (session.user_id != user_id) continue;
+    if (session.user_id != user_id || session.connection_id == except_connection) continue;
     uint64_t& connection = devices[session.device_id];
     connection = std::max(connection, session.connection_id);
   }

@@ -79,6 +79,10 @@ class MessagePushService {
   // each stored first.
   void DeliverC2CBatch(const std::string& user_id, const std::vector<TestMessage>& messages);
 
+  // Pushes |message| (a notify message; not stored) to |user_id|'s online
+  // devices other than the one on |except_connection| (0: every device).
+  void PushNotify(const std::string& user_id, const TestMessage& message, uint64_t except_connection = 0);
+
   // Pushes written (duplicates included) and acknowledgements matched.
   size_t pushes_sent() const;
   size_t acks() const;
@@ -96,7 +100,8 @@ class MessagePushService {
   };
 
   void OnStored(const TestMessage& message);
-  void PushToUser(const std::string& user_id, const std::string& command, const std::vector<TestMessage>& messages);
+  void PushToUser(const std::string& user_id, const std::string& command, const std::vector<TestMessage>& messages,
+                  uint64_t except_connection = 0);
   // Applies the faults; called with mutex_ held, sends after unlocking.
   std::vector<Push> Schedule(std::vector<Push> pushes);
   void Send(const std::vector<Push>& pushes);

@@ -204,6 +204,15 @@ void RecentContactService::SetPinned(const std::string& user_id, uint32_t type, 
   entry.version = ++version_;
 }
 
+void RecentContactService::SetReadSequence(const std::string& user_id, const std::string& group_id,
+                                           uint64_t sequence) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry& entry = EntryOf(user_id, 2, group_id);
+  if (sequence <= entry.read_sequence) return;
+  entry.read_sequence = sequence;
+  entry.version = ++version_;
+}
+
 void RecentContactService::SetConversationGroups(const std::string& user_id,
                                                  const std::map<uint64_t, std::string>& groups) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -94,6 +94,8 @@ class RecentContactService {
   // |type| 1 C2C (|peer| a user ID), 2 group. Creates the entry when absent.
   void SetPinned(const std::string& user_id, uint32_t type, const std::string& peer, bool pinned);
   void SetConversationGroups(const std::string& user_id, const std::map<uint64_t, std::string>& groups);
+  // Moves the user's read sequence of a group (never back).
+  void SetReadSequence(const std::string& user_id, const std::string& group_id, uint64_t sequence);
   // The user's list after bringing it in step with the stored messages.
   std::vector<Entry> List(const std::string& user_id);
   // Per-item operations on this conversation answer |code| and change

@@ -56,6 +56,8 @@ class GroupRecorder : public V2KEVGroupListener {
     if (on_created) on_created();
   }
   void OnQuitFromGroup(const V2KEVString& group) override { events.push_back("quit:" + Str(group)); }
+  void OnTopicChanged(const V2KEVString&, const V2KEVTopicInfo& topic) override { topics.push_back(topic); }
+  std::vector<V2KEVTopicInfo> topics;
   std::vector<std::string> events;
   std::vector<std::string> changes;
   std::function<void()> on_created;
@@ -196,6 +198,52 @@ TEST_F(MessageGroupEventsTest, GroupEventsReachTheGroupListenersInTheirShapes) {
                                  "attributes:2:v",
                                  std::string("rest:a\0b", 8),
                              }));
+}
+
+TEST_F(MessageGroupEventsTest, TopicChangesCarryTheTopicAndItsConversation) {
+  GroupRecorder listener;
+  observer_->AddGroupListener(&listener);
+  im::GroupTopicInfo bare;
+  bare.topic_info.group_id = "@QRV#_c@TOPIC#_1";
+  bare.topic_info.group_name = "news";
+  bare.topic_info.is_all_shutup = true;
+  bare.topic_info.self_member_info.message_receive_option = 3;
+  im::GroupTopicInfo with_conversation = bare;
+  with_conversation.conversation = std::make_shared<im::Conversation>();
+  with_conversation.conversation->unread_message_count = 7;
+  auto last = std::make_shared<im::Message>();
+  last->sender_user_id = "bob";
+  last->client_time = 3;
+  last->random = 4;
+  with_conversation.conversation->last_message = last;
+  observer_->OnTopicChanged("@QRV#_c", bare);
+  observer_->OnTopicChanged("@QRV#_c", with_conversation);
+  queue_->RunUntilIdle();
+  ASSERT_EQ(listener.topics.size(), 2u);
+  const V2KEVTopicInfo& first = listener.topics[0];
+  EXPECT_EQ(Str(first.topicID), "@QRV#_c@TOPIC#_1");
+  EXPECT_EQ(Str(first.topicName), "news");
+  EXPECT_TRUE(first.isAllMuted);
+  EXPECT_EQ(first.recvOpt, V2KEV_RECEIVE_NOT_NOTIFY_MESSAGE);
+  EXPECT_EQ(first.lastMessage, nullptr);
+  EXPECT_EQ(first.unreadCount, 0u);
+  const V2KEVTopicInfo& second = listener.topics[1];
+  EXPECT_EQ(second.unreadCount, 7u);
+  ASSERT_NE(second.lastMessage, nullptr);
+  EXPECT_EQ(Str(second.lastMessage->msgID), "bob-3-4");
+
+  // Copies own their message; the modify flag is not part of the value.
+  V2KEVTopicInfo copy(second);
+  copy.modifyFlag = 0x8;
+  V2KEVTopicInfo flagged;
+  flagged.modifyFlag = 0x101;
+  copy = flagged;
+  EXPECT_EQ(copy.modifyFlag, 0x8u);
+  EXPECT_EQ(copy.lastMessage, nullptr);
+  V2KEVTopicInfo again(listener.topics[1]);
+  EXPECT_EQ(again.modifyFlag, 0u);
+  ASSERT_NE(again.lastMessage, nullptr);
+  EXPECT_NE(again.lastMessage, second.lastMessage);
 }
 
 TEST_F(MessageGroupEventsTest, NewMessagesGoToSimpleListenersPerElementThenToAdvancedOnes) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -350,6 +351,64 @@ TEST_F(SendReceiveTest, PriorityCountsForGroupsOnlyAndOnlineOnlyMessagesAreNotSt
   ASSERT_TRUE(online_sent.Wait());
   EXPECT_EQ(online_sent.code(), 0) << online_sent.desc();
   EXPECT_EQ(messages_->store().C2CMessageCount("bob"), before + 1);
+}
+
+TEST_F(SendReceiveTest, TheManagersShortSendsBuildOneElementAndGoThroughTheSameRoad) {
+  const std::thread::id test_thread = std::this_thread::get_id();
+  const V2KEVBuffer no_bytes;
+  struct Refusal {
+    const char* name;
+    std::function<V2KEVString(V2KEVSendCallback*)> send;
+    const char* text;
+  } refusals[] = {
+      // The first check wins.
+      {"empty text and user", [&](V2KEVSendCallback* cb) { return manager_->SendC2CTextMessage("", "", cb); },
+       "text is empty"},
+      {"no user", [&](V2KEVSendCallback* cb) { return manager_->SendC2CTextMessage("x", "", cb); },
+       "userID is empty"},
+      {"no bytes", [&](V2KEVSendCallback* cb) { return manager_->SendC2CCustomMessage(no_bytes, "bob", cb); },
+       "customData is empty"},
+      {"no group",
+       [&](V2KEVSendCallback* cb) { return manager_->SendGroupTextMessage("x", "", V2KEV_PRIORITY_LOW, cb); },
+       "groupID is empty"},
+      {"no group bytes",
+       [&](V2KEVSendCallback* cb) { return manager_->SendGroupCustomMessage(no_bytes, kGroup, V2KEV_PRIORITY_LOW, cb); },
+       "customData is empty"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    RecordingSendCallback callback;
+    EXPECT_TRUE(refusal.send(&callback).Empty());
+    ASSERT_EQ(callback.calls(), 1);
+    EXPECT_EQ(callback.code(), 6017);
+    EXPECT_EQ(callback.desc(), refusal.text);
+    EXPECT_EQ(callback.thread(), test_thread);
+  }
+
+  RecordingSendCallback text_sent;
+  const V2KEVString text_id = manager_->SendC2CTextMessage(V2KEVString("hi\0there", 8), "bob", &text_sent);
+  EXPECT_FALSE(text_id.Empty());
+  ASSERT_TRUE(text_sent.Wait());
+  ASSERT_EQ(text_sent.code(), 0) << text_sent.desc();
+  EXPECT_EQ(text_sent.msg_id(), Text(text_id));
+  EXPECT_EQ(text_sent.elem_type(), V2KEV_ELEM_TYPE_TEXT);
+  const V2KEVMessage sent = text_sent.message();
+  EXPECT_EQ(Text(static_cast<const V2KEVTextElem*>(sent.elemList[0])->text), "hi");
+  EXPECT_EQ(Text(sent.userID), "bob");
+
+  RecordingSendCallback custom_sent;
+  const V2KEVString custom_id =
+      manager_->SendGroupCustomMessage(Buffer(std::string("a\0b", 3)), kGroup, V2KEV_PRIORITY_LOW, &custom_sent);
+  EXPECT_FALSE(custom_id.Empty());
+  ASSERT_TRUE(custom_sent.Wait());
+  ASSERT_EQ(custom_sent.code(), 0) << custom_sent.desc();
+  EXPECT_EQ(custom_sent.elem_type(), V2KEV_ELEM_TYPE_CUSTOM);
+  const V2KEVMessage group_sent = custom_sent.message();
+  EXPECT_EQ(api_road::Bytes(static_cast<const V2KEVCustomElem*>(group_sent.elemList[0])->data),
+            std::string("a\0b", 3));
+  const std::vector<TestMessage> stored = messages_->store().GroupBySequence(kGroup, custom_sent.seq(), 1);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].priority, 3u);
 }
 
 TEST_F(SendReceiveTest, ACallbackDestroyedBeforeItsAnswerIsNeverCalled) {

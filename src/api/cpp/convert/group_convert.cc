@@ -1,5 +1,6 @@
 #include "api/cpp/convert/group_convert.h"
 
+#include "api/cpp/convert/conversation_convert.h"
 #include "api/cpp/convert/group_change_convert.h"
 #include "api/cpp/convert/message_convert.h"
 
@@ -79,5 +80,28 @@ V2KEVGroupMemberChangeInfo ConvertToV2KEVGroupMemberChangeInfo(const im::GroupMe
   V2KEVGroupMemberChangeInfo out;
   out.userID = ConvertToV2KEVString(change.user_id);
   out.muteTime = change.shutup_time;
+  return out;
+}
+
+V2KEVTopicInfo ConvertToV2KEVTopicInfo(const im::GroupTopicInfo& topic) {
+  const im::GroupInfo& group = topic.topic_info;
+  V2KEVTopicInfo out;
+  out.topicID = ConvertToV2KEVString(group.group_id);
+  out.topicName = ConvertToV2KEVString(group.group_name);
+  out.topicFaceURL = ConvertToV2KEVString(group.face_url);
+  out.introduction = ConvertToV2KEVString(group.introduction);
+  out.notification = ConvertToV2KEVString(group.notification);
+  out.isAllMuted = group.is_all_shutup;
+  out.customString = ConvertToV2KEVString(group.topic_custom_string);
+  out.selfMuteTime = group.self_member_info.shutup_time;
+  out.recvOpt = ConvertToV2KEVReceiveMessageOpt(group.self_member_info.message_receive_option);
+  if (topic.conversation) {
+    // The conversation's own conversion carries the same facts.
+    V2KEVConversation conversation = ConvertToV2KEVConversation(*topic.conversation);
+    out.unreadCount = topic.conversation->unread_message_count;
+    out.groupAtInfolist = conversation.groupAtInfolist;
+    out.draftText = conversation.draftText;
+    if (conversation.lastMessage != nullptr) out.lastMessage = new V2KEVMessage(*conversation.lastMessage);
+  }
   return out;
 }

@@ -8,6 +8,7 @@
 #include "core/model/group/group_member_info.h"
 #include "core/model/group_change/group_info_change_item.h"
 #include "core/model/group_change/group_member_info_change_item.h"
+#include "core/model/group_result/group_topic_info.h"
 #include "nerova/V2KEVGroup.h"
 
 // Role unchanged, muteUntil the shut-up time, joinTime widened, custom
@@ -23,5 +24,10 @@ NQV2KEVGroupMemberInfoVector ConvertToNQV2KEVGroupMemberInfoVector(const std::ve
 // options (1 gives 0, 2 gives 1, else 2) in intValue.
 V2KEVGroupChangeInfo ConvertToV2KEVGroupChangeInfo(const im::GroupInfoChangeItem& change);
 V2KEVGroupMemberChangeInfo ConvertToV2KEVGroupMemberChangeInfo(const im::GroupMemberInfoChangeItem& change);
+
+// The topic's fields from its group record (receive option: 2 gives 1, 3
+// gives 2, else 0) and, when it has a conversation, the conversation's
+// unread count, mentions, draft and last message.
+V2KEVTopicInfo ConvertToV2KEVTopicInfo(const im::GroupTopicInfo& topic);
 
 #endif  // NEROVA_API_CPP_CONVERT_GROUP_CONVERT_H_

@@ -292,7 +292,13 @@ std::unique_ptr<im::MessageBaseElement> ToIMElement(const V2KEVElem& elem) {
 
 V2KEVMessage ConvertToV2KEVMessage(const im::Message* message) {
   V2KEVMessage out;
-  if (message == nullptr) return out;
+  ConvertToV2KEVMessage(message, &out);
+  return out;
+}
+
+void ConvertToV2KEVMessage(const im::Message* message, V2KEVMessage* converted) {
+  V2KEVMessage& out = *converted;
+  if (message == nullptr) return;
   out.obj_ptr = message->Clone().release();
   out.msgID = ConvertToV2KEVString(message->GetMessageUniqueID());
   out.seq = message->sequence;
@@ -338,7 +344,6 @@ V2KEVMessage ConvertToV2KEVMessage(const im::Message* message) {
     out.offlinePushInfo.disablePush = push.push_flag != 0;
   }
   out.revokeReason = ConvertToV2KEVString(message->revoke_reason);
-  return out;
 }
 
 std::unique_ptr<im::Message> ConvertToIMMessage(const V2KEVMessage& message) {

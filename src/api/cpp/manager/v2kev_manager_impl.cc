@@ -15,6 +15,32 @@ constexpr char kFile[] = "V2KEVManagerImpl.cpp";
 // The C++ interface's number in the engine configuration.
 constexpr int32_t kApiTypeCpp = 5;
 
+// A short send's refused argument: logged, reported at once, no ID.
+V2KEVString RejectSend(const char* function, const char* text, V2KEVSendCallback* callback) {
+  v2kev::LogError(kFile, function, __LINE__, text);
+  if (callback != nullptr) callback->OnError(6017, text);
+  return V2KEVString();
+}
+
+// A message of one element (owned by the message from here on).
+V2KEVMessage OneElementMessage(V2KEVElem* element) {
+  V2KEVMessage message;
+  message.elemList.PushBack(element);
+  return message;
+}
+
+V2KEVElem* TextElem(const V2KEVString& text) {
+  auto* element = new V2KEVTextElem();
+  element->text = V2KEVString(text.CString());  // up to the first NUL
+  return element;
+}
+
+V2KEVElem* CustomElem(const V2KEVBuffer& data) {
+  auto* element = new V2KEVCustomElem();
+  element->data = data;
+  return element;
+}
+
 }  // namespace
 
 V2KEVManager* V2KEVManager::GetInstance() {
@@ -135,6 +161,50 @@ void V2KEVManagerImpl::AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
 
 void V2KEVManagerImpl::RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) {
   observer_->RemoveSimpleMsgListener(listener);
+}
+
+V2KEVString V2KEVManagerImpl::SendC2CTextMessage(const V2KEVString& text, const V2KEVString& userID,
+                                                 V2KEVSendCallback* callback) {
+  if (text.Empty()) return RejectSend("SendC2CTextMessage", "text is empty", callback);
+  if (userID.Empty()) return RejectSend("SendC2CTextMessage", "userID is empty", callback);
+  V2KEVMessage message = OneElementMessage(TextElem(text));
+  message.userID = userID;
+  return message_manager_->SendMessage(message, userID, V2KEVString(), V2KEV_PRIORITY_DEFAULT, false,
+                                       V2KEVOfflinePushInfo(), callback);
+}
+
+V2KEVString V2KEVManagerImpl::SendC2CCustomMessage(const V2KEVBuffer& customData, const V2KEVString& userID,
+                                                   V2KEVSendCallback* callback) {
+  if (customData.Size() == 0 || customData.Data() == nullptr) {
+    return RejectSend("SendC2CCustomMessage", "customData is empty", callback);
+  }
+  if (userID.Empty()) return RejectSend("SendC2CCustomMessage", "userID is empty", callback);
+  V2KEVMessage message = OneElementMessage(CustomElem(customData));
+  message.userID = userID;
+  return message_manager_->SendMessage(message, userID, V2KEVString(), V2KEV_PRIORITY_DEFAULT, false,
+                                       V2KEVOfflinePushInfo(), callback);
+}
+
+V2KEVString V2KEVManagerImpl::SendGroupTextMessage(const V2KEVString& text, const V2KEVString& groupID,
+                                                   V2KEVMessagePriority priority, V2KEVSendCallback* callback) {
+  if (text.Empty()) return RejectSend("SendGroupTextMessage", "text is empty", callback);
+  if (groupID.Empty()) return RejectSend("SendGroupTextMessage", "groupID is empty", callback);
+  V2KEVMessage message = OneElementMessage(TextElem(text));
+  message.groupID = groupID;
+  return message_manager_->SendMessage(message, V2KEVString(), groupID, priority, false, V2KEVOfflinePushInfo(),
+                                       callback);
+}
+
+V2KEVString V2KEVManagerImpl::SendGroupCustomMessage(const V2KEVBuffer& customData, const V2KEVString& groupID,
+                                                     V2KEVMessagePriority priority, V2KEVSendCallback* callback) {
+  if (customData.Size() == 0 || customData.Data() == nullptr) {
+    return RejectSend("SendGroupCustomMessage", "customData is empty", callback);
+  }
+  if (groupID.Empty()) return RejectSend("SendGroupCustomMessage", "groupID is empty", callback);
+  V2KEVMessage message = OneElementMessage(CustomElem(customData));
+  message.groupID = groupID;
+  return message_manager_->SendMessage(message, V2KEVString(), groupID, priority, false, V2KEVOfflinePushInfo(),
+                                       callback);
 }
 
 void V2KEVManagerImpl::AddGroupListener(V2KEVGroupListener* listener) { observer_->AddGroupListener(listener); }

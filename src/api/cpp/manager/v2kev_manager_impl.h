@@ -33,6 +33,14 @@ class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenter
   V2KEVLoginStatus GetLoginStatus() override;
   void AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) override;
   void RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) override;
+  V2KEVString SendC2CTextMessage(const V2KEVString& text, const V2KEVString& userID,
+                                 V2KEVSendCallback* callback) override;
+  V2KEVString SendC2CCustomMessage(const V2KEVBuffer& customData, const V2KEVString& userID,
+                                   V2KEVSendCallback* callback) override;
+  V2KEVString SendGroupTextMessage(const V2KEVString& text, const V2KEVString& groupID, V2KEVMessagePriority priority,
+                                   V2KEVSendCallback* callback) override;
+  V2KEVString SendGroupCustomMessage(const V2KEVBuffer& customData, const V2KEVString& groupID,
+                                     V2KEVMessagePriority priority, V2KEVSendCallback* callback) override;
   void AddGroupListener(V2KEVGroupListener* listener) override;
   void RemoveGroupListener(V2KEVGroupListener* listener) override;
   V2KEVMessageManager* GetMessageManager() override;

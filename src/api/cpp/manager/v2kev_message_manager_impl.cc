@@ -250,15 +250,17 @@ V2KEVString V2KEVMessageManagerImpl::SendMessage(V2KEVMessage& message, const V2
   };
   auto on_result = [ref](int32_t code, const std::string& desc, std::unique_ptr<im::Message> sent) {
     // Converted here, on the engine's thread, whatever the outcome: the main
-    // queue only delivers.
-    V2KEVMessage value = ConvertToV2KEVMessage(sent.get());
+    // queue only delivers. Built in place and shared, never copied (a copy
+    // clones the engine record).
+    auto value = std::make_shared<V2KEVMessage>();
+    ConvertToV2KEVMessage(sent.get(), value.get());
     if (code != 0) {
       V2KEVString text = ConvertToV2KEVString(desc);
       v2kev::PostToCallback(kFile, ref, [code, text](V2KEVSendCallback* cb) { cb->OnError(code, text); });
       return;
     }
-    v2kev::PostToCallback(kFile, ref,
-                          [value = std::move(value)](V2KEVSendCallback* cb) { cb->OnSuccess(value); });
+    v2kev::PostToCallback(kFile, ref, [value = std::shared_ptr<const V2KEVMessage>(std::move(value))](
+                                          V2KEVSendCallback* cb) { cb->OnSuccess(*value); });
   };
   const im::MessageResult result =
       im::IMEngine::GetInstance()->SendMessage(std::move(core), std::move(on_progress), std::move(on_result));

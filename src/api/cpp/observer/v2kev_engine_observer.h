@@ -182,9 +182,13 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // snapshot taken when the closure runs.
   void PostToSDKListeners(std::function<void(V2KEVSDKListener*)> call);
   void PostToConversationListeners(std::function<void(V2KEVConversationListener*)> call);
-  // The simple-listener calls of one text or custom element of |message|.
-  void DispatchTextElem(const im::Message& message, const std::string& text);
-  void DispatchCustomElem(const im::Message& message, const std::string& data);
+  // Who sent a new message, as the simple listeners see it: built once per
+  // message and shared by the calls of its elements.
+  struct SimpleOrigin;
+  static std::shared_ptr<const SimpleOrigin> OriginOf(const im::Message& message, const V2KEVString& msg_id);
+  // The simple-listener calls of one text or custom element of a message.
+  void DispatchTextElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin, const std::string& text);
+  void DispatchCustomElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin, const std::string& data);
   // The simple-listener calls of every text and custom element of
   // |message|, then the advanced listeners' OnRecvNewMessage.
   void DispatchNewMessage(const im::Message& message);

@@ -207,8 +207,13 @@ void V2KEVEngineObserver::OnTopicDeleted(const std::string& group_id, const std:
       });
 }
 
-// The topic values are not part of this interface yet; the change is dropped.
-void V2KEVEngineObserver::OnTopicChanged(const std::string&, const im::GroupTopicInfo&) {}
+void V2KEVEngineObserver::OnTopicChanged(const std::string& group_id, const im::GroupTopicInfo& topic_info) {
+  PostToListeners<V2KEVGroupListener>(
+      &V2KEVEngineObserver::group_listeners_,
+      [id = ConvertToV2KEVString(group_id), topic = ConvertToV2KEVTopicInfo(topic_info)](V2KEVGroupListener* l) {
+        l->OnTopicChanged(id, topic);
+      });
+}
 
 void V2KEVEngineObserver::OnGroupCounterChanged(const std::string& group_id,
                                                 const std::map<std::string, int64_t>& counters) {

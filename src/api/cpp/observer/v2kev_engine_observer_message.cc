@@ -18,21 +18,33 @@ constexpr int32_t kElemText = 1;
 constexpr int32_t kElemCustom = 2;
 constexpr int32_t kConversationC2C = 1;
 
-// The sender of a one-to-one message as the simple listeners see it: its
-// profile, named by the message's sender when the profile carries no ID.
-V2KEVUserFullInfo C2CSender(const im::Message& message) {
-  V2KEVUserFullInfo sender = ConvertToV2KEVUserFullInfo(message.sender_user_info);
-  if (sender.userID.Empty()) sender.userID = ConvertToV2KEVString(message.sender_user_id);
-  return sender;
-}
-
-V2KEVGroupMemberFullInfo GroupSender(const im::Message& message) {
-  V2KEVGroupMemberFullInfo sender = ConvertToV2KEVGroupMemberFullInfo(message.sender_group_member_info);
-  if (sender.userID.Empty()) sender.userID = ConvertToV2KEVString(message.sender_user_id);
-  return sender;
-}
-
 }  // namespace
+
+struct V2KEVEngineObserver::SimpleOrigin {
+  V2KEVString msg_id;
+  // One-to-one: the sender's profile; group: the group and the member.
+  V2KEVUserFullInfo user;
+  V2KEVString group_id;
+  V2KEVGroupMemberFullInfo member;
+};
+
+std::shared_ptr<const V2KEVEngineObserver::SimpleOrigin> V2KEVEngineObserver::OriginOf(const im::Message& message,
+                                                                                       const V2KEVString& msg_id) {
+  auto origin = std::make_shared<SimpleOrigin>();
+  origin->msg_id = msg_id;
+  const V2KEVString sender_id = ConvertToV2KEVString(message.sender_user_id);
+  // The profile or member record may carry no ID: the message's sender
+  // names it then.
+  if (message.message_type == kConversationC2C) {
+    origin->user = ConvertToV2KEVUserFullInfo(message.sender_user_info);
+    if (origin->user.userID.Empty()) origin->user.userID = sender_id;
+  } else {
+    origin->group_id = ConvertToV2KEVString(message.group_id);
+    origin->member = ConvertToV2KEVGroupMemberFullInfo(message.sender_group_member_info);
+    if (origin->member.userID.Empty()) origin->member.userID = sender_id;
+  }
+  return origin;
+}
 
 void V2KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
@@ -41,52 +53,59 @@ void V2KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
 }
 
 void V2KEVEngineObserver::DispatchNewMessage(const im::Message& message) {
+  // Built in place and shared: a message's copy would clone its engine
+  // record again.
+  auto value = std::make_shared<V2KEVMessage>();
+  ConvertToV2KEVMessage(&message, value.get());
+  std::shared_ptr<const SimpleOrigin> origin;
   for (const auto& element : message.message_elements) {
     if (!element) continue;
+    if (element->element_type != kElemCustom && element->element_type != kElemText) continue;
+    if (!origin) origin = OriginOf(message, value->msgID);
+    const bool c2c = message.message_type == kConversationC2C;
     if (element->element_type == kElemCustom) {
-      DispatchCustomElem(message, static_cast<const im::CustomElement&>(*element).data);
-    } else if (element->element_type == kElemText) {
-      DispatchTextElem(message, static_cast<const im::TextElement&>(*element).content);
+      DispatchCustomElem(c2c, origin, static_cast<const im::CustomElement&>(*element).data);
+    } else {
+      DispatchTextElem(c2c, origin, static_cast<const im::TextElement&>(*element).content);
     }
   }
-  V2KEVMessage value = ConvertToV2KEVMessage(&message);
   PostToListeners<V2KEVAdvancedMsgListener>(
       &V2KEVEngineObserver::advanced_msg_listeners_,
-      [value = std::move(value)](V2KEVAdvancedMsgListener* l) { l->OnRecvNewMessage(value); });
+      [value = std::shared_ptr<const V2KEVMessage>(std::move(value))](V2KEVAdvancedMsgListener* l) {
+        l->OnRecvNewMessage(*value);
+      });
 }
 
-void V2KEVEngineObserver::DispatchTextElem(const im::Message& message, const std::string& content) {
-  V2KEVString msg_id = ConvertToV2KEVString(message.GetMessageUniqueID());
-  V2KEVString text = ConvertToV2KEVString(content);
-  if (message.message_type == kConversationC2C) {
-    PostToListeners<V2KEVSimpleMsgListener>(
-        &V2KEVEngineObserver::simple_msg_listeners_,
-        [msg_id, sender = C2CSender(message), text](V2KEVSimpleMsgListener* l) {
-          l->OnRecvC2CTextMessage(msg_id, sender, text);
-        });
+void V2KEVEngineObserver::DispatchTextElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin,
+                                           const std::string& content) {
+  auto text = std::make_shared<const V2KEVString>(ConvertToV2KEVString(content));
+  if (c2c) {
+    PostToListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_,
+                                            [origin, text](V2KEVSimpleMsgListener* l) {
+                                              l->OnRecvC2CTextMessage(origin->msg_id, origin->user, *text);
+                                            });
     return;
   }
   PostToListeners<V2KEVSimpleMsgListener>(
-      &V2KEVEngineObserver::simple_msg_listeners_,
-      [msg_id, group_id = ConvertToV2KEVString(message.group_id), sender = GroupSender(message),
-       text](V2KEVSimpleMsgListener* l) { l->OnRecvGroupTextMessage(msg_id, group_id, sender, text); });
+      &V2KEVEngineObserver::simple_msg_listeners_, [origin, text](V2KEVSimpleMsgListener* l) {
+        l->OnRecvGroupTextMessage(origin->msg_id, origin->group_id, origin->member, *text);
+      });
 }
 
-void V2KEVEngineObserver::DispatchCustomElem(const im::Message& message, const std::string& bytes) {
-  V2KEVString msg_id = ConvertToV2KEVString(message.GetMessageUniqueID());
-  V2KEVBuffer data = ConvertToV2KEVBuffer(bytes);
-  if (message.message_type == kConversationC2C) {
-    PostToListeners<V2KEVSimpleMsgListener>(
-        &V2KEVEngineObserver::simple_msg_listeners_,
-        [msg_id, sender = C2CSender(message), data](V2KEVSimpleMsgListener* l) {
-          l->OnRecvC2CCustomMessage(msg_id, sender, data);
-        });
+void V2KEVEngineObserver::DispatchCustomElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin,
+                                             const std::string& bytes) {
+  auto data = std::make_shared<const V2KEVBuffer>(ConvertToV2KEVBuffer(bytes));
+  if (c2c) {
+    PostToListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_,
+                                            [origin, data](V2KEVSimpleMsgListener* l) {
+                                              l->OnRecvC2CCustomMessage(origin->msg_id, origin->user, *data);
+                                            });
     return;
   }
   PostToListeners<V2KEVSimpleMsgListener>(
-      &V2KEVEngineObserver::simple_msg_listeners_,
-      [msg_id, group_id = ConvertToV2KEVString(message.group_id), sender = GroupSender(message),
-       data](V2KEVSimpleMsgListener* l) { l->OnRecvGroupCustomMessage(msg_id, group_id, sender, data); });
+      &V2KEVEngineObserver::simple_msg_listeners_, [origin, data](V2KEVSimpleMsgListener* l) {
+        l->OnRecvGroupCustomMessage(origin->msg_id, origin->group_id, origin->member, *data);
+      });
 }
 
 void V2KEVEngineObserver::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) {
@@ -143,10 +162,13 @@ void V2KEVEngineObserver::OnReceiveMessageRevoked(const std::map<im::MessageKey,
 }
 
 void V2KEVEngineObserver::OnReceiveMessageModified(const im::Message& message) {
-  V2KEVMessage value = ConvertToV2KEVMessage(&message);
+  auto value = std::make_shared<V2KEVMessage>();
+  ConvertToV2KEVMessage(&message, value.get());
   PostToListeners<V2KEVAdvancedMsgListener>(
       &V2KEVEngineObserver::advanced_msg_listeners_,
-      [value = std::move(value)](V2KEVAdvancedMsgListener* l) { l->OnRecvMessageModified(value); });
+      [value = std::shared_ptr<const V2KEVMessage>(std::move(value))](V2KEVAdvancedMsgListener* l) {
+        l->OnRecvMessageModified(*value);
+      });
 }
 
 void V2KEVEngineObserver::OnReceiveMessageExtensionsChanged(const im::MessageKey& key,

@@ -1,5 +1,8 @@
 // The vector and map wrappers keep a std::vector or std::map behind one
 // pointer; the library instantiates them for every element type it exports.
+// An empty container holds no block (a null pointer) until something is
+// added, so that the many empty lists of a message cost nothing to build,
+// copy or destroy.
 #include "nerova/V2KEVContainers.h"
 
 #include <map>
@@ -17,11 +20,23 @@ class NQV2KEVVector<T>::Impl {
   std::vector<T> items;
 };
 
-template <typename T>
-NQV2KEVVector<T>::NQV2KEVVector() : impl_(new Impl) {}
+namespace {
+
+// The block of a lazily held container, made on first need.
+template <typename Impl>
+Impl& Own(Impl*& impl) {
+  if (impl == nullptr) impl = new Impl;
+  return *impl;
+}
+
+}  // namespace
 
 template <typename T>
-NQV2KEVVector<T>::NQV2KEVVector(const NQV2KEVVector& other) : impl_(new Impl(*other.impl_)) {}
+NQV2KEVVector<T>::NQV2KEVVector() : impl_(nullptr) {}
+
+template <typename T>
+NQV2KEVVector<T>::NQV2KEVVector(const NQV2KEVVector& other)
+    : impl_(other.Empty() ? nullptr : new Impl(*other.impl_)) {}
 
 template <typename T>
 NQV2KEVVector<T>::~NQV2KEVVector() {
@@ -30,7 +45,12 @@ NQV2KEVVector<T>::~NQV2KEVVector() {
 
 template <typename T>
 NQV2KEVVector<T>& NQV2KEVVector<T>::operator=(const NQV2KEVVector& other) {
-  if (impl_ != other.impl_) impl_->items = other.impl_->items;
+  if (this == &other) return *this;
+  if (other.Empty()) {
+    Clear();
+  } else {
+    Own(impl_).items = other.impl_->items;
+  }
   return *this;
 }
 
@@ -38,7 +58,7 @@ template <typename T>
 void NQV2KEVVector<T>::PushBack(const T& value) {
   // |value| may be one of our own elements: copy it before the storage grows.
   T copy(value);
-  impl_->items.push_back(std::move(copy));
+  Own(impl_).items.push_back(std::move(copy));
 }
 
 template <typename T>
@@ -58,17 +78,17 @@ const T& NQV2KEVVector<T>::operator[](size_t index) const {
 
 template <typename T>
 size_t NQV2KEVVector<T>::Size() const {
-  return impl_->items.size();
+  return impl_ ? impl_->items.size() : 0;
 }
 
 template <typename T>
 bool NQV2KEVVector<T>::Empty() const {
-  return impl_->items.empty();
+  return Size() == 0;
 }
 
 template <typename T>
 void NQV2KEVVector<T>::Clear() {
-  impl_->items.clear();
+  if (impl_) impl_->items.clear();
 }
 
 template <typename T>
@@ -84,10 +104,10 @@ class NQV2KEVMap<V>::Impl {
 };
 
 template <typename V>
-NQV2KEVMap<V>::NQV2KEVMap() : impl_(new Impl) {}
+NQV2KEVMap<V>::NQV2KEVMap() : impl_(nullptr) {}
 
 template <typename V>
-NQV2KEVMap<V>::NQV2KEVMap(const NQV2KEVMap& other) : impl_(new Impl(*other.impl_)) {}
+NQV2KEVMap<V>::NQV2KEVMap(const NQV2KEVMap& other) : impl_(other.Size() == 0 ? nullptr : new Impl(*other.impl_)) {}
 
 template <typename V>
 NQV2KEVMap<V>::~NQV2KEVMap() {
@@ -96,44 +116,51 @@ NQV2KEVMap<V>::~NQV2KEVMap() {
 
 template <typename V>
 NQV2KEVMap<V>& NQV2KEVMap<V>::operator=(const NQV2KEVMap& other) {
-  if (impl_ != other.impl_) impl_->entries = other.impl_->entries;
+  if (this == &other) return *this;
+  if (other.Size() == 0) {
+    if (impl_) impl_->entries.clear();
+  } else {
+    Own(impl_).entries = other.impl_->entries;
+  }
   return *this;
 }
 
 template <typename V>
 bool NQV2KEVMap<V>::Insert(const V2KEVString& key, const V& value) {
-  return impl_->entries.emplace(key, value).second;
+  return Own(impl_).entries.emplace(key, value).second;
 }
 
 template <typename V>
 size_t NQV2KEVMap<V>::Erase(const V2KEVString& key) {
-  return impl_->entries.erase(key);
+  return impl_ ? impl_->entries.erase(key) : 0;
 }
 
 template <typename V>
 size_t NQV2KEVMap<V>::Count(const V2KEVString& key) const {
-  return impl_->entries.count(key);
+  return impl_ ? impl_->entries.count(key) : 0;
 }
 
 template <typename V>
 size_t NQV2KEVMap<V>::Size() const {
-  return impl_->entries.size();
+  return impl_ ? impl_->entries.size() : 0;
 }
 
 template <typename V>
 V NQV2KEVMap<V>::Get(const V2KEVString& key) const {
+  if (impl_ == nullptr) return V();
   auto it = impl_->entries.find(key);
   return it == impl_->entries.end() ? V() : it->second;
 }
 
 template <typename V>
 V& NQV2KEVMap<V>::operator[](const V2KEVString& key) {
-  return impl_->entries[key];
+  return Own(impl_).entries[key];
 }
 
 template <typename V>
 NQV2KEVStringVector NQV2KEVMap<V>::AllKeys() const {
   NQV2KEVStringVector keys;
+  if (impl_ == nullptr) return keys;
   for (const auto& entry : impl_->entries) keys.PushBack(entry.first);
   return keys;
 }

@@ -21,3 +21,37 @@ V2KEVGroupMemberChangeInfo::V2KEVGroupMemberChangeInfo() : muteTime(0) {}
 V2KEVGroupMemberChangeInfo::V2KEVGroupMemberChangeInfo(const V2KEVGroupMemberChangeInfo& other) = default;
 V2KEVGroupMemberChangeInfo& V2KEVGroupMemberChangeInfo::operator=(const V2KEVGroupMemberChangeInfo& other) = default;
 V2KEVGroupMemberChangeInfo::~V2KEVGroupMemberChangeInfo() = default;
+
+V2KEVTopicInfo::V2KEVTopicInfo()
+    : isAllMuted(false),
+      selfMuteTime(0),
+      recvOpt(V2KEV_RECEIVE_MESSAGE),
+      unreadCount(0),
+      lastMessage(nullptr),
+      modifyFlag(0) {}
+
+V2KEVTopicInfo::V2KEVTopicInfo(const V2KEVTopicInfo& other) : lastMessage(nullptr), modifyFlag(0) { CopyFrom(other); }
+
+V2KEVTopicInfo& V2KEVTopicInfo::operator=(const V2KEVTopicInfo& other) {
+  if (this != &other) CopyFrom(other);
+  return *this;
+}
+
+V2KEVTopicInfo::~V2KEVTopicInfo() { delete lastMessage; }
+
+void V2KEVTopicInfo::CopyFrom(const V2KEVTopicInfo& other) {
+  delete lastMessage;
+  lastMessage = other.lastMessage != nullptr ? new V2KEVMessage(*other.lastMessage) : nullptr;
+  topicID = other.topicID;
+  topicName = other.topicName;
+  topicFaceURL = other.topicFaceURL;
+  introduction = other.introduction;
+  notification = other.notification;
+  isAllMuted = other.isAllMuted;
+  selfMuteTime = other.selfMuteTime;
+  customString = other.customString;
+  recvOpt = other.recvOpt;
+  draftText = other.draftText;
+  unreadCount = other.unreadCount;
+  groupAtInfolist = other.groupAtInfolist;
+}

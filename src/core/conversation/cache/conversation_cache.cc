@@ -275,7 +275,10 @@ void ConversationCache::UpdateGroupUnreadInfo(const GroupUnreadInfo& info) {
 }
 
 void ConversationCache::UpdateC2CReceiptTime(const im::ConversationKey& key, uint64_t time) {
-  ForEachCopy(key, [&](im::Conversation* conversation) { conversation->c2c_receipt_timestamp = time; });
+  // A late or repeated receipt never lowers a newer one.
+  ForEachCopy(key, [&](im::Conversation* conversation) {
+    conversation->c2c_receipt_timestamp = std::max(conversation->c2c_receipt_timestamp, time);
+  });
 }
 
 void ConversationCache::UpdateGroupRevokeTime(const im::ConversationKey& key, uint64_t time) {

@@ -4,10 +4,14 @@
 
 #include "core/conversation/cache/conversation_cache.h"
 #include "core/conversation/notify/conversation_event_notifier.h"
+#include "core/conversation/notify/conversation_group_at_handler.h"
 #include "core/conversation/notify/conversation_notify_handler.h"
 #include "core/conversation/query/conversation_info_supplement.h"
+#include "core/conversation/receipt/c2c_read_receipt_cache.h"
 #include "core/conversation/store/conversation_storage.h"
 #include "core/conversation/sync/conversation_list_synchronizer.h"
+#include "core/conversation/sync/conversation_mark_list_synchronizer.h"
+#include "core/conversation/unread/clear_unread_message.h"
 #include "core/engine/record/c2c_unread_info.h"
 #include "core/engine/record/group_unread_info.h"
 #include "core/foundation/log/logger.h"
@@ -29,9 +33,13 @@ std::vector<std::unique_ptr<im::Conversation>> CloneList(const std::vector<std::
 ConversationManager::ConversationManager()
     : list_synchronizer_(std::make_unique<ConversationListSynchronizer>()),
       operator_(std::make_unique<ConversationOperator>()),
+      mark_list_synchronizer_(std::make_unique<ConversationMarkListSynchronizer>()),
       group_logic_(std::make_unique<ConversationGroupLogic>()),
       notify_handler_(std::make_unique<ConversationNotifyHandler>()),
+      group_at_handler_(std::make_unique<ConversationGroupAtHandler>()),
       unread_info_(std::make_unique<ConversationUnreadInfo>()),
+      read_receipt_cache_(std::make_unique<C2CReadReceiptCache>()),
+      clear_unread_(std::make_unique<ClearUnreadMessage>()),
       conversation_cache_(std::make_shared<ConversationCache>()),
       conversation_query_(std::make_shared<ConversationQuery>()),
       conversation_event_notifier_(std::make_shared<ConversationEventNotifier>()),
@@ -50,12 +58,14 @@ ConversationManager::ConversationManager()
   unread_info_->SetConversationInfoSupplement(conversation_info_supplement_);
   unread_info_->SetConversationStorage(conversation_storage_);
   list_synchronizer_->SetDelegate(this);
+  clear_unread_->SetDelegate(this);
   notify_handler_->SetDelegate(this);
 }
 
 ConversationManager::~ConversationManager() {
   if (initialized_) Uninit();
   list_synchronizer_->SetDelegate(nullptr);
+  clear_unread_->SetDelegate(nullptr);
   notify_handler_->SetDelegate(nullptr);
   conversation_cache_->SetDelegate(nullptr);
   conversation_query_->SetDelegate(nullptr);
@@ -90,9 +100,15 @@ void ConversationManager::Init() {
   list_synchronizer_->Init(conversation_cache_, conversation_query_, conversation_event_notifier_,
                            conversation_storage_);
   operator_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
+  mark_list_synchronizer_->Init(conversation_cache_, conversation_event_notifier_, conversation_info_supplement_,
+                                conversation_storage_);
   group_logic_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
   notify_handler_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
+  group_at_handler_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
   unread_info_->Init();
+  read_receipt_cache_->Init(conversation_cache_, conversation_event_notifier_, conversation_storage_);
+  clear_unread_->Init(conversation_cache_, conversation_event_notifier_, conversation_info_supplement_,
+                      conversation_storage_);
 }
 
 void ConversationManager::Uninit() {
@@ -100,9 +116,13 @@ void ConversationManager::Uninit() {
   initialized_ = false;
   list_synchronizer_->Uninit();
   operator_->Uninit();
+  mark_list_synchronizer_->Uninit();
   group_logic_->Uninit();
   notify_handler_->Uninit();
+  group_at_handler_->Uninit();
   unread_info_->Uninit();
+  read_receipt_cache_->Uninit();
+  clear_unread_->Uninit();
   conversation_cache_->Uninit();
   conversation_query_->Uninit();
   conversation_event_notifier_->Uninit();
@@ -112,6 +132,10 @@ void ConversationManager::Uninit() {
 
 void ConversationManager::SynchronizeConversationList(ResultCallback callback) {
   list_synchronizer_->SynchronizeConversationList(std::move(callback));
+}
+
+void ConversationManager::SynchronizeConversationMarkList() {
+  mark_list_synchronizer_->SynchronizeConversationMarkList();
 }
 
 void ConversationManager::GetConversationList(
@@ -177,6 +201,7 @@ void ConversationManager::ProcessGroupUnreadInfo(bool is_login_synchronization,
 
 void ConversationManager::ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback) {
   unread_info_->ProcessC2CUnreadInfo(infos, std::move(callback));
+  read_receipt_cache_->UpdateC2CReadTime(infos);
 }
 
 void ConversationManager::PinConversation(const im::ConversationKey& key, bool is_place_head,
@@ -257,13 +282,37 @@ bool ConversationManager::GetC2CUnreadInfo(const std::string& user_id, C2CUnread
 void ConversationManager::OnConversationUnreadChanged() { unread_info_->OnConversationListLoaded(); }
 
 void ConversationManager::OnSynchronizeConversationList(
-    const std::vector<std::shared_ptr<im::Conversation>>& /*conversations*/) {}
+    const std::vector<std::shared_ptr<im::Conversation>>& conversations) {
+  for (const auto& conversation : conversations) {
+    if (conversation && conversation->conversation_type == 1) {
+      read_receipt_cache_->UpdateConversationList({conversation});
+    }
+  }
+}
 
 void ConversationManager::OnSynchronizeConversationGroupList(const std::map<uint64_t, std::string>& groups) {
   if (!groups.empty()) group_logic_->FreshConversationGroupList(groups);
 }
 
 void ConversationManager::OnConversationListLoaded(
-    const std::vector<std::shared_ptr<im::Conversation>>& /*conversations*/) {
+    const std::vector<std::shared_ptr<im::Conversation>>& conversations) {
   unread_info_->OnConversationListLoaded();
+  read_receipt_cache_->UpdateConversationList(conversations);
+}
+
+void ConversationManager::ClearAllUnreadMessage(bool clear_c2c, bool clear_group, ModuleCallback<> callback) {
+  clear_unread_->ClearAllUnreadMessage(clear_c2c, clear_group, std::move(callback));
+}
+
+bool ConversationManager::IsMessageSelfRead(const im::MessageKey& key) {
+  return read_receipt_cache_->IsMessageSelfRead(key);
+}
+
+bool ConversationManager::IsMessagePeerRead(const im::MessageKey& key) {
+  return read_receipt_cache_->IsMessagePeerRead(key);
+}
+
+void ConversationManager::OnUnreadMessageCleared(const std::vector<std::shared_ptr<im::Conversation>>& conversations) {
+  unread_info_->OnUnreadMessageCleared();
+  read_receipt_cache_->UpdateConversationList(conversations);
 }

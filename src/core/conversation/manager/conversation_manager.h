@@ -29,14 +29,19 @@
 #include "core/conversation/query/conversation_query_cache_delegate.h"
 #include "core/conversation/query/conversation_query_delegate.h"
 #include "core/conversation/sync/conversation_list_synchronizer_delegate.h"
+#include "core/conversation/unread/clear_unread_message_delegate.h"
 #include "core/conversation/unread/conversation_unread_info.h"
 #include "core/engine/module/conversation_module.h"
 #include "platform/base/weak_ptr.h"
 
+class C2CReadReceiptCache;
+class ClearUnreadMessage;
 class ConversationCache;
 class ConversationEventNotifier;
+class ConversationGroupAtHandler;
 class ConversationInfoSupplement;
 class ConversationListSynchronizer;
+class ConversationMarkListSynchronizer;
 class ConversationNotifyHandler;
 class ConversationStorage;
 class ConversationUnreadInfo;
@@ -46,7 +51,8 @@ class ConversationManager : public ConversationModule,
                             public ConversationNotifyHandlerDelegate,
                             public ConversationListSynchronizerDelegate,
                             public ConversationCacheDelegate,
-                            public ConversationQueryDelegate {
+                            public ConversationQueryDelegate,
+                            public ClearUnreadMessageDelegate {
  public:
   using FilterCallback = ConversationQuery::FilterCallback;
   using OperationResultCallback = ModuleCallback<const std::vector<im::ConversationOperationResult>&>;
@@ -66,6 +72,7 @@ class ConversationManager : public ConversationModule,
   void Init() override;
   void Uninit() override;
   void SynchronizeConversationList(ResultCallback callback) override;
+  void SynchronizeConversationMarkList() override;
   // Cache first; else through the cache (supply type 7) or the query.
   // The answer is a clone, never the shared object.
   void GetConversationInfo(const im::ConversationKey& key, uint32_t flags, ConversationCallback callback) override;
@@ -106,6 +113,11 @@ class ConversationManager : public ConversationModule,
                              ModuleCallback<const im::ConversationListFilter&, uint64_t> callback) override;
   void SubscribeUnreadMessageCount(const im::ConversationListFilter& filter) override;
   void UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter) override;
+  // Clearing every unread conversation (ClearUnreadMessage).
+  void ClearAllUnreadMessage(bool clear_c2c, bool clear_group, ModuleCallback<> callback) override;
+  // Any thread: the read-receipt cache answers under its own lock.
+  bool IsMessageSelfRead(const im::MessageKey& key) override;
+  bool IsMessagePeerRead(const im::MessageKey& key) override;
 
   // ConversationQueryCacheDelegate:
   std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> GetCachedConversationList(
@@ -118,19 +130,27 @@ class ConversationManager : public ConversationModule,
   void OnSynchronizeConversationGroupList(const std::map<uint64_t, std::string>& groups) override;
   // ConversationCacheDelegate and ConversationQueryDelegate:
   void OnConversationListLoaded(const std::vector<std::shared_ptr<im::Conversation>>& conversations) override;
+  // ClearUnreadMessageDelegate:
+  void OnUnreadMessageCleared(const std::vector<std::shared_ptr<im::Conversation>>& conversations) override;
 
   // For tests of the module through the engine.
   std::shared_ptr<ConversationCache> cache() const { return conversation_cache_; }
   std::shared_ptr<ConversationStorage> storage() const { return conversation_storage_; }
   bool is_initialized() const { return initialized_; }
   ConversationUnreadInfo* unread_info() const { return unread_info_.get(); }
+  C2CReadReceiptCache* read_receipt_cache() const { return read_receipt_cache_.get(); }
+  ConversationMarkListSynchronizer* mark_list_synchronizer() const { return mark_list_synchronizer_.get(); }
 
  private:
   std::unique_ptr<ConversationListSynchronizer> list_synchronizer_;
   std::unique_ptr<ConversationOperator> operator_;
+  std::unique_ptr<ConversationMarkListSynchronizer> mark_list_synchronizer_;
   std::unique_ptr<ConversationGroupLogic> group_logic_;
   std::unique_ptr<ConversationNotifyHandler> notify_handler_;
+  std::unique_ptr<ConversationGroupAtHandler> group_at_handler_;
   std::unique_ptr<ConversationUnreadInfo> unread_info_;
+  std::unique_ptr<C2CReadReceiptCache> read_receipt_cache_;
+  std::unique_ptr<ClearUnreadMessage> clear_unread_;
   std::shared_ptr<ConversationCache> conversation_cache_;
   std::shared_ptr<ConversationQuery> conversation_query_;
   std::shared_ptr<ConversationEventNotifier> conversation_event_notifier_;

@@ -31,7 +31,7 @@ ConversationUnreadInfo::ConversationUnreadInfo(NotifyCenter* notify_center)
 
 ConversationUnreadInfo::~ConversationUnreadInfo() {
   if (listening_) {
-    for (int32_t event : {kC2CUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent}) {
+    for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -45,6 +45,8 @@ void ConversationUnreadInfo::Init() {
   auto weak = weak_factory_.GetWeakPtr();
   notify_center_->Register(kC2CUnreadEvent, this,
                            base::BindRepeating(&ConversationUnreadInfo::OnUpdateC2CUnreadInfo, weak));
+  notify_center_->Register(kGroupUnreadEvent, this,
+                           base::BindRepeating(&ConversationUnreadInfo::OnUpdateGroupUnreadInfo, weak));
   notify_center_->Register(kServerConfigUpdatedEvent, this,
                            base::BindRepeating(&ConversationUnreadInfo::UpdateServerConfig, weak));
   notify_center_->Register(kNetworkChangedEvent, this,
@@ -54,7 +56,7 @@ void ConversationUnreadInfo::Init() {
 void ConversationUnreadInfo::Uninit() {
   if (listening_) {
     listening_ = false;
-    for (int32_t event : {kC2CUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent}) {
+    for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -215,6 +217,10 @@ void ConversationUnreadInfo::HandleUpdateC2CUnreadInfo(std::vector<C2CUnreadInfo
   if (auto storage = conversation_storage_.lock()) storage->UpdateConversationList(rows);
   if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged(changed);
   UpdateUnreadMessageCount();
+}
+
+void ConversationUnreadInfo::OnUpdateGroupUnreadInfo(const std::vector<GroupUnreadInfo>& infos) {
+  ProcessGroupUnreadInfo(false, infos, ResultCallback());
 }
 
 void ConversationUnreadInfo::ProcessGroupUnreadInfo(bool is_login_synchronization,

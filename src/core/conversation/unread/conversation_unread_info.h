@@ -45,6 +45,7 @@ class ConversationUnreadInfo {
                                                       const im::ConversationListFilter& filter, uint64_t count)>;
 
   static constexpr int32_t kC2CUnreadEvent = 10006;
+  static constexpr int32_t kGroupUnreadEvent = 10008;
   static constexpr int32_t kServerConfigUpdatedEvent = 10023;
   static constexpr int32_t kNetworkChangedEvent = 10001;
   static constexpr int32_t kInterruptedCode = 7009;
@@ -87,6 +88,8 @@ class ConversationUnreadInfo {
 
   // Event 10006: C2C unread records of a later synchronisation.
   void OnUpdateC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos);
+  // Event 10008: read positions moved by the group module.
+  void OnUpdateGroupUnreadInfo(const std::vector<GroupUnreadInfo>& infos);
 
   bool IsRecountScheduledForTesting() const { return update_timer_.IsRunning(); }
   void FireRecountForTesting() { update_timer_.FireNow(); }

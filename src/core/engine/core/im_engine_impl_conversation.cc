@@ -5,6 +5,8 @@
 #include "core/engine/core/im_engine_impl.h"
 #include "core/engine/core/result_answer.h"
 #include "core/engine/module/conversation_module.h"
+#include "core/foundation/log/format_string.h"
+#include "core/foundation/log/logger.h"
 #include "core/storage/config/system_config.h"
 
 void IMEngineImpl::GetConversationList(
@@ -131,6 +133,9 @@ void IMEngineImpl::ClearAllUnreadMessage(bool clear_c2c, bool clear_group, im::I
   }
   if (!CheckInited("ClearAllUnreadMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("ClearAllUnreadMessage")) return AnswerWith(callback, kNotLoginCode, "not login");
+  Logger::Log(kLogInfo, __FILE__, "ClearAllUnreadMessage", __LINE__,
+              FormatString("clear_c2c_unread_message:%s|clear_group_unread_message:%s", clear_c2c ? "true" : "false",
+                           clear_group ? "true" : "false"));
   conversation_->ClearAllUnreadMessage(clear_c2c, clear_group, ToModule(std::move(callback)));
 }
 

@@ -2,6 +2,45 @@
 
 #include <utility>
 
+#include "core/engine/record/group_unread_info.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr int32_t kGroupReadSequenceEvent = 10017;
+constexpr int32_t kGroupUnreadEvent = 10008;
+
+}  // namespace
+
+GroupModule::~GroupModule() { GroupModule::OnLogout(); }
+
+void GroupModule::OnLogin() {
+  if (listening_) return;
+  listening_ = true;
+  // The engine owns the module for the life of the process and removes the
+  // listener at logout and shutdown, so the plain pointer stays valid.
+  NotifyCenter::GetInstance()->Register(
+      kGroupReadSequenceEvent, this,
+      base::BindRepeating([](GroupModule* module, const std::string& group_id,
+                             uint64_t sequence) { module->OnGroupReadSequenceChanged(group_id, sequence); },
+                          this));
+}
+
+void GroupModule::OnLogout() {
+  if (!listening_) return;
+  listening_ = false;
+  NotifyCenter::GetInstance()->Unregister(kGroupReadSequenceEvent, this);
+}
+
+void GroupModule::OnGroupReadSequenceChanged(const std::string& group_id, uint64_t sequence) {
+  if (group_id.empty()) return;
+  GroupUnreadInfo info;
+  info.group_id = group_id;
+  info.group_read_sequence = sequence;
+  NotifyCenter::GetInstance()->Post(kGroupUnreadEvent, std::vector<GroupUnreadInfo>{info});
+}
+
 void GroupModule::GetJoinedGroupList(bool, JoinedGroupListCallback callback) { std::move(callback).Run(0, "OK", {}); }
 
 void GroupModule::GetBriefGroupInfo(const std::vector<std::string>&, BriefGroupInfoCallback callback) {

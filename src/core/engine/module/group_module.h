@@ -71,14 +71,19 @@ using JoinedGroupListCallback =
 
 class GroupModule {
  public:
-  virtual ~GroupModule() = default;
+  virtual ~GroupModule();
 
   virtual void SetObserver(std::weak_ptr<im::IMGroupObserver> /*observer*/) {}
   // Not owned; null detaches.
   virtual void SetBriefUserInfoProvider(BriefUserInfoProvider* /*provider*/) {}
   virtual void SetConversationProvider(ConversationProvider* /*provider*/) {}
-  virtual void OnLogin() {}
-  virtual void OnLogout() {}
+  // The stand-in keeps the one group fact the conversation list needs
+  // while no group module is installed: a read position that moved (event
+  // 10017, after a read report, a read notify or an own message) reaches
+  // the group conversation's unread count (event 10008), as the group
+  // module does after checking it against the group's record.
+  virtual void OnLogin();
+  virtual void OnLogout();
 
   virtual void GetJoinedGroupList(bool force_update, JoinedGroupListCallback callback);
   virtual void GetBriefGroupInfo(const std::vector<std::string>& group_ids, BriefGroupInfoCallback callback);
@@ -146,6 +151,11 @@ class GroupModule {
   virtual void BanGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
                                const std::string& ban_message, uint32_t duration,
                                ModuleCallback<const std::vector<im::GroupMemberOperationResult>&> callback);
+
+ private:
+  void OnGroupReadSequenceChanged(const std::string& group_id, uint64_t sequence);
+
+  bool listening_ = false;
 };
 
 #endif  // NEROVA_CORE_ENGINE_MODULE_GROUP_MODULE_H_

@@ -6,6 +6,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/message/history/c2c_history_message.h"
 #include "core/message/history/group_history_message.h"
+#include "core/message/read/message_read_report.h"
 #include "core/message/road/message_dispatcher.h"
 #include "core/message/road/message_receiver.h"
 #include "core/message/road/message_source.h"
@@ -47,11 +48,14 @@ MessageCenter::MessageCenter(Database* database)
       group_synchronizer_(std::make_unique<GroupMessageSynchronizer>()),
       sender_(std::make_unique<MessageSender>()),
       c2c_history_(std::make_unique<C2CHistoryMessage>()),
-      group_history_(std::make_unique<GroupHistoryMessage>()) {
+      group_history_(std::make_unique<GroupHistoryMessage>()),
+      read_report_(std::make_unique<MessageReadReport>()) {
   c2c_history_->SetDelegate(this);
   c2c_history_->SetMessageStorage(message_storage_);
   group_history_->SetDelegate(this);
   group_history_->SetMessageStorage(message_storage_);
+  read_report_->SetDelegate(this);
+  read_report_->SetMessageStorage(message_storage_);
   sender_->SetMessageStorage(message_storage_);
   sender_->SetRepeatMessageChecker(repeat_message_checker_);
   repeat_message_checker_->SetMessageStorage(message_storage_);
@@ -68,6 +72,7 @@ MessageCenter::~MessageCenter() {
   group_synchronizer_->SetDelegate(nullptr);
   c2c_history_->SetDelegate(nullptr);
   group_history_->SetDelegate(nullptr);
+  read_report_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
     NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
@@ -96,6 +101,7 @@ void MessageCenter::SetConversationProvider(ConversationProvider* provider) {
   sender_->SetConversationProvider(provider);
   c2c_history_->SetConversationProvider(provider);
   group_history_->SetConversationProvider(provider);
+  read_report_->SetConversationProvider(provider);
 }
 
 void MessageCenter::Init() {
@@ -108,6 +114,7 @@ void MessageCenter::Init() {
   sender_->Init();
   c2c_history_->Init();
   group_history_->Init();
+  read_report_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -124,6 +131,7 @@ void MessageCenter::Uninit() {
   sender_->Uninit();
   c2c_history_->Uninit();
   group_history_->Uninit();
+  read_report_->Uninit();
   message_storage_->Uninit();
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
@@ -351,4 +359,18 @@ void MessageCenter::ClearLocalHistoryMessage(const im::ConversationKey& key, uin
             if (callback) std::move(callback).Run(code, code == 0 ? "OK" : text);
           },
           std::move(callback)));
+}
+
+void MessageCenter::SetC2CMessageRead(const std::string& user_id, uint64_t read_time, ModuleCallback<> callback) {
+  read_report_->SetC2CMessageRead(user_id, read_time, std::move(callback));
+}
+
+void MessageCenter::SetGroupMessageRead(const std::string& group_id, uint64_t read_sequence,
+                                        ModuleCallback<> callback) {
+  read_report_->SetGroupMessageRead(group_id, read_sequence, std::move(callback));
+}
+
+void MessageCenter::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) {
+  if (receipts.empty()) return;
+  if (auto observer = message_observer_.lock()) observer->OnReceiveC2CReadReceipts(receipts);
 }

@@ -25,6 +25,7 @@
 #include "core/engine/module/module_callbacks.h"
 #include "core/message/history/c2c_history_message_delegate.h"
 #include "core/message/history/group_history_message_delegate.h"
+#include "core/message/read/message_read_report_delegate.h"
 #include "core/message/road/message_receiver_delegate.h"
 #include "core/message/sync/c2c_message_synchronizer_delegate.h"
 #include "core/message/sync/group_message_synchronizer_delegate.h"
@@ -37,6 +38,7 @@ class Database;
 class GroupHistoryMessage;
 class GroupMessageSynchronizer;
 class MessageDispatcher;
+class MessageReadReport;
 class MessageReceiver;
 class MessageSender;
 class MessageStorage;
@@ -47,7 +49,8 @@ class MessageCenter : public MessageModule,
                       public C2CMessageSynchronizerDelegate,
                       public GroupMessageSynchronizerDelegate,
                       public C2CHistoryMessageDelegate,
-                      public GroupHistoryMessageDelegate {
+                      public GroupHistoryMessageDelegate,
+                      public MessageReadReportDelegate {
  public:
   static constexpr int32_t kNetworkChangedEvent = 10001;
   static constexpr int32_t kC2CUnreadEvent = 10006;
@@ -117,6 +120,12 @@ class MessageCenter : public MessageModule,
   void OnGetC2CCloudMessage(const std::vector<std::shared_ptr<im::Message>>& messages) override;
   void OnGetGroupCloudMessage(const std::vector<std::shared_ptr<im::Message>>& messages) override;
 
+  // Marking conversations read (MessageReadReport).
+  void SetC2CMessageRead(const std::string& user_id, uint64_t read_time, ModuleCallback<> callback) override;
+  void SetGroupMessageRead(const std::string& group_id, uint64_t read_sequence, ModuleCallback<> callback) override;
+  // ---- MessageReadReportDelegate ----
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) override;
+
   // For tests.
   bool full_sync_finished() const { return full_sync_finished_; }
   uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
@@ -140,6 +149,7 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageSender> sender_;
   std::unique_ptr<C2CHistoryMessage> c2c_history_;
   std::unique_ptr<GroupHistoryMessage> group_history_;
+  std::unique_ptr<MessageReadReport> read_report_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

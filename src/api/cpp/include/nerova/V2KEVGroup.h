@@ -2,10 +2,12 @@
 // a member as events show it (V2KEVGroupMemberInfo) and with its role, times
 // and custom data (V2KEVGroupMemberFullInfo), one changed field of a group's
 // profile (V2KEVGroupChangeInfo) and a member's changed mute time
-// (V2KEVGroupMemberChangeInfo), with their lists.
+// (V2KEVGroupMemberChangeInfo), one topic of a community (V2KEVTopicInfo),
+// with their lists.
 //
 // Plain values: the default constructor sets empty texts and zero numbers
-// (a change's type is 1); copies are deep and no class holds a pointer.
+// (a change's type is 1); copies are deep. Only a topic holds a pointer: its
+// last message, which it owns.
 // Thread safety: one thread uses a value at a time.
 #ifndef NEROVA_V2KEV_GROUP_H_
 #define NEROVA_V2KEV_GROUP_H_
@@ -14,6 +16,8 @@
 
 #include "nerova/V2KEVBuffer.h"
 #include "nerova/V2KEVContainers.h"
+#include "nerova/V2KEVConversation.h"
+#include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVString.h"
 
 // The engine's own numbers, passed both ways unchanged.
@@ -106,6 +110,42 @@ class V2KEVGroupMemberChangeInfo {
   V2KEVString userID;
   // The new shut-up time as the server reports it.
   uint32_t muteTime;
+};
+
+// One topic of a community and the state of its conversation.
+class V2KEVTopicInfo {
+ public:
+  V2KEVTopicInfo();
+  // Copies every field but modifyFlag (0 in the copy) and a new copy of the
+  // last message.
+  V2KEVTopicInfo(const V2KEVTopicInfo& other);
+  // Leaves this object's modifyFlag as it was.
+  V2KEVTopicInfo& operator=(const V2KEVTopicInfo& other);
+  // Deletes the last message.
+  ~V2KEVTopicInfo();
+
+  // The community's ID, "@TOPIC#_" and a suffix.
+  V2KEVString topicID;
+  V2KEVString topicName;
+  V2KEVString topicFaceURL;
+  V2KEVString introduction;
+  V2KEVString notification;
+  bool isAllMuted;
+  // The login user's shut-up time in the topic.
+  uint32_t selfMuteTime;
+  V2KEVString customString;
+  V2KEVReceiveMessageOpt recvOpt;
+  // The topic's conversation: its draft, unread count, newest message
+  // (owned; null when none) and the login user's unread mentions.
+  V2KEVString draftText;
+  uint64_t unreadCount;
+  V2KEVMessage* lastMessage;
+  NQV2KEVGroupAtInfoVector groupAtInfolist;
+  // Fields a change sends; 0 in every topic the library delivers.
+  uint32_t modifyFlag;
+
+ private:
+  void CopyFrom(const V2KEVTopicInfo& other);
 };
 
 using NQV2KEVGroupMemberInfoVector = NQV2KEVVector<V2KEVGroupMemberInfo>;

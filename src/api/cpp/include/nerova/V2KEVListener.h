@@ -157,6 +157,7 @@ class V2KEVGroupListener {
   virtual void OnReceiveRESTCustomData(const V2KEVString& /*groupID*/, const V2KEVBuffer& /*customData*/) {}
   virtual void OnTopicCreated(const V2KEVString& /*groupID*/, const V2KEVString& /*topicID*/) {}
   virtual void OnTopicDeleted(const V2KEVString& /*groupID*/, const NQV2KEVStringVector& /*topicIDList*/) {}
+  virtual void OnTopicChanged(const V2KEVString& /*groupID*/, const V2KEVTopicInfo& /*topicInfo*/) {}
 };
 
 #endif  // NEROVA_V2KEV_LISTENER_H_

@@ -17,7 +17,9 @@
 
 #include "nerova/V2KEVBaseObject.h"
 #include "nerova/V2KEVCallback.h"
+#include "nerova/V2KEVBuffer.h"
 #include "nerova/V2KEVListener.h"
+#include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVSDKConfig.h"
 #include "nerova/V2KEVString.h"
 
@@ -63,6 +65,21 @@ class V2KEVManager {
   // As AddSDKListener: one registration per object, UnInitSDK removes all.
   virtual void AddSimpleMsgListener(V2KEVSimpleMsgListener* listener) = 0;
   virtual void RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener) = 0;
+
+  // Short forms of V2KEVMessageManager::SendMessage for a message of one
+  // text element (up to its first NUL) or one custom element (all bytes):
+  // the new message's ID at once, progress and result on the main queue.
+  // At once, with an empty ID: 6017 "text is empty" / "customData is empty",
+  // then "userID is empty" / "groupID is empty".
+  virtual V2KEVString SendC2CTextMessage(const V2KEVString& text, const V2KEVString& userID,
+                                         V2KEVSendCallback* callback) = 0;
+  virtual V2KEVString SendC2CCustomMessage(const V2KEVBuffer& customData, const V2KEVString& userID,
+                                           V2KEVSendCallback* callback) = 0;
+  virtual V2KEVString SendGroupTextMessage(const V2KEVString& text, const V2KEVString& groupID,
+                                           V2KEVMessagePriority priority, V2KEVSendCallback* callback) = 0;
+  virtual V2KEVString SendGroupCustomMessage(const V2KEVBuffer& customData, const V2KEVString& groupID,
+                                             V2KEVMessagePriority priority, V2KEVSendCallback* callback) = 0;
+
   virtual void AddGroupListener(V2KEVGroupListener* listener) = 0;
   virtual void RemoveGroupListener(V2KEVGroupListener* listener) = 0;
 

@@ -3,7 +3,8 @@
 // need not share a standard-library layout.
 //
 // Thread safety: a plain value; one thread uses an object at a time.
-// Ownership: every string owns its own storage; copies never share it.
+// Ownership: every string owns its own storage; copies never share it. A
+// string moved from is empty.
 #ifndef NEROVA_V2KEV_STRING_H_
 #define NEROVA_V2KEV_STRING_H_
 
@@ -17,9 +18,11 @@ class V2KEVString {
   // Copies exactly |length| bytes, NULs included; null gives an empty string.
   V2KEVString(const char* data, unsigned long length);
   V2KEVString(const V2KEVString& other);
+  V2KEVString(V2KEVString&& other) noexcept;
   virtual ~V2KEVString();
 
   V2KEVString& operator=(const V2KEVString& other);
+  V2KEVString& operator=(V2KEVString&& other) noexcept;
   V2KEVString& operator=(const char* text);
 
   bool operator==(const V2KEVString& other) const;

@@ -40,12 +40,19 @@ TEST_F(ConversationRoadTest, ReceivedMessagesKeepTheListCurrent) {
   Login("alice");
   ASSERT_EQ(ListAll().size(), 2u);
 
+  // The login's own sync already reported the group changed: wait for a change after these pushes.
+  const auto group_changes = [&] {
+    std::vector<std::string> keys = app_->changed_keys();
+    return std::count(keys.begin(), keys.end(), std::string("group_group1"));
+  };
+  const auto group_changes_before = group_changes();
+
   // A message older than bob's last one, then the new ones.
   pushes_->DeliverC2C(C2CText("bob", "alice", now_ - 200, "older still"));
   pushes_->DeliverC2C(C2CText("dave", "alice", now_ + 1, "hello from dave"));
   pushes_->DeliverGroup(GroupText("erin", "group1", now_ + 2, "erin in the group"), {"alice", "bob", "erin"});
   ASSERT_TRUE(Waiters().WaitUntil([&] {
-    return Contains(app_->new_keys(), "c2c_dave") && Contains(app_->changed_keys(), "group_group1");
+    return Contains(app_->new_keys(), "c2c_dave") && group_changes() > group_changes_before;
   }));
 
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();

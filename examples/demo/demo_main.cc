@@ -21,6 +21,7 @@
 //   nerova-demo [--testserver PATH] [--chat PATH]
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
     caught_up += group_current ? 1 : 0;
   }
 
-  std::vector<std::string> clear_answers;
+  std::vector<std::string> cleared;
   if (ok) {
     Say("== 6. conversation lists, a pin, a cleared unread count");
     struct Plan {
@@ -190,19 +191,24 @@ int main(int argc, char** argv) {
       std::string pin;
       std::string clear;
     };
-    for (const Plan& plan : {Plan{&alice, "group_team", "c2c_bob"}, Plan{&bob, "c2c_alice", "group_team"}}) {
+    for (const Plan& plan : {Plan{&alice, "c2c_bob", "group_team"}, Plan{&bob, "group_team", "c2c_alice"}}) {
       ChatUser* user = plan.user;
       ok = ok && steps.Check(user->Run("list") == 0, user->name() + " could not list the conversations");
       ok = ok && steps.Check(user->Run("unread") == 0, user->name() + " could not count the unread messages");
       ok = ok && steps.Check(user->Run("pin " + plan.pin) == 0, user->name() + " could not pin " + plan.pin);
       std::string line;
-      const auto cleared = user->Run("clear " + plan.clear, &line);
-      ok = ok && steps.Check(cleared.has_value(), user->name() + " had no answer to clearing " + plan.clear);
-      if (cleared) {
-        clear_answers.push_back(user->name() + " " + plan.clear + ": " +
-                                (*cleared == 0 ? "cleared" : "not cleared, the library answered " + Unescaped(line)));
-      }
+      const auto code = ok ? user->Run("clear " + plan.clear, &line) : std::nullopt;
+      ok = ok && steps.Check(code == 0, user->name() + " could not clear the unread count of " + plan.clear + " (" +
+                                            (code ? Unescaped(line) : "no answer") + ")");
+      // The list printed after the changes shows them: only its own lines
+      // are looked at.
+      user->process().DiscardUnconsumed();
       ok = ok && steps.Check(user->Run("list") == 0, user->name() + " could not list the conversations again");
+      ok = ok && steps.Check(user->Expect("^conversation id=" + plan.pin + " .* pinned=1 "),
+                             user->name() + "'s list does not show " + plan.pin + " pinned");
+      ok = ok && steps.Check(user->Expect("^conversation id=" + plan.clear + " .* unread=0 "),
+                             user->name() + "'s list does not show " + plan.clear + " read");
+      if (ok) cleared.push_back(user->name() + " pinned " + plan.pin + " and read " + plan.clear);
     }
   }
 
@@ -220,7 +226,7 @@ int main(int argc, char** argv) {
   Say("  messages delivered while both were online: " + std::to_string(delivered) + " of 4");
   Say("  messages bob caught up on after coming back: " + std::to_string(caught_up) +
       " of 3 (two one-to-one messages received, the group's latest message in his list)");
-  for (const std::string& answer : clear_answers) Say("  unread count cleared, " + answer);
+  for (const std::string& change : cleared) Say("  " + change);
   Say("  clients shut down cleanly: " + std::to_string(clean) + " of 2; server stopped: " +
       (server_stopped ? "yes" : "no"));
   const bool all_ok = ok && steps.failures() == 0;

@@ -20,6 +20,7 @@
 #include "testing/server/message_bodies.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
+#include "testing/server/read_state_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/test_service.h"
 #include "testing/support/temp_dir.h"
@@ -112,6 +113,8 @@ class ConversationManagerTest : public ::testing::Test {
     messages_ = std::make_unique<nerova::testing::MessageService>(&service_);
     pushes_ = std::make_unique<nerova::testing::MessagePushService>(&service_, login_.get(), messages_.get());
     contacts_ = std::make_unique<nerova::testing::RecentContactService>(&service_, messages_.get());
+    read_state_ =
+        std::make_unique<nerova::testing::ReadStateService>(&service_, contacts_.get(), pushes_.get());
     for (const char* user : {"alice", "bob", "carol", "dave"}) {
       ids_->AddUser(user, login_->AddUser(user, std::string(user) + "-sig").tiny_id);
     }
@@ -205,6 +208,7 @@ class ConversationManagerTest : public ::testing::Test {
   std::unique_ptr<nerova::testing::MessageService> messages_;
   std::unique_ptr<nerova::testing::MessagePushService> pushes_;
   std::unique_ptr<nerova::testing::RecentContactService> contacts_;
+  std::unique_ptr<nerova::testing::ReadStateService> read_state_;
   nerova::testing::TempDir dir_;
   V2KEVSDKConfig config_;
   uint32_t now_ = 0;
@@ -374,18 +378,16 @@ TEST_F(ConversationManagerTest, PagesLookupsPinsDraftsAndUnreadCounts) {
   pushes_->DeliverC2C(C2CText("dave", "alice", now_ + 1, "hi alice"));
   ASSERT_TRUE(WaitFor([&] { return events_.Saw("new:c2c_dave"); }));
 
-  // Clearing unread counts goes to the engine's read marks or its clear-all;
-  // where the engine serves them the counts fall to 0, else its own refusal
-  // arrives unchanged.
+  // Clearing unread counts: one group up to its latest message, one C2C
+  // conversation, then everything.
   for (const char* id : {"group_group1", "c2c_bob", ""}) {
     RecordingCallback clean;
     conversations_->CleanConversationUnreadMessageCount(id, 0, 0, &clean);
-    ASSERT_TRUE(WaitFor([&] { return clean.calls() == 1; })) << id;
-    EXPECT_TRUE(clean.on_main_queue());
-    EXPECT_NE(clean.code(), 6017) << id;
-    if (std::string(id) == "group_group1" && clean.code() == 0) EXPECT_EQ(Get("group_group1").unreadCount, 0);
-    if (std::string(id).empty() && clean.code() == 0) EXPECT_EQ(Total(), 0u);
+    ASSERT_TRUE(Answered(clean)) << "\"" << id << "\"";
+    if (std::string(id) == "group_group1") EXPECT_EQ(Get("group_group1").unreadCount, 0);
+    if (std::string(id) == "c2c_bob") EXPECT_EQ(Get("c2c_bob").unreadCount, 0);
   }
+  EXPECT_EQ(Total(), 0u);
 
   // Deleting one conversation: its own result decides the answer.
   RecordingCallback deleted;

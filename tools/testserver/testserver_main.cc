@@ -1,6 +1,7 @@
 // nerova-testserver: runs the local test service on 127.0.0.1, with its
 // login side, the ID conversions, the messages (sending, pushes to online
-// devices, synchronisation, groups) and the conversation lists, the data
+// devices, synchronisation, groups), the conversation lists and read
+// positions, the data
 // reports, the quality reports,
 // the sensitive-word list and the object store, and the quality-probe
 // targets beside it, after printing what a client needs to reach it (the
@@ -45,6 +46,7 @@
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/quality_probe_targets.h"
 #include "testing/server/quality_test_handler.h"
+#include "testing/server/read_state_service.h"
 #include "testing/server/test_quic_certificates.h"
 #include "testing/server/test_object_store.h"
 #include "testing/support/line_command.h"
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
   nerova::testing::MessageService messages(&service);
   nerova::testing::MessagePushService pushes(&service, &world.login(), &messages);
   nerova::testing::RecentContactService contacts(&service, &messages);
+  nerova::testing::ReadStateService read_state(&service, &contacts, &pushes);
   // Quality reports are answered and kept; the probe targets listen beside.
   nerova::testing::QualityTestHandler quality(&service);
   nerova::testing::QualityProbeTargets quality_targets;

@@ -4,7 +4,15 @@
 //     with providers that answer at once) beside the same statement run
 //     directly on the same file through a store of its own;
 //   unread_total: the unread totals of three filters through
-//     ConversationStorage beside one hand-written statement computing them.
+//     ConversationStorage beside one hand-written statement computing them;
+//   burst_of_10000: 10,000 incoming messages over 500 conversations (half
+//     C2C, half groups) announced as event 10004, through the notify handler,
+//     the cache, the storage and the change notifier, until the app has been
+//     told every conversation's newest message and the table holds it; the
+//     counters give the notifier's batches, the conversations they carried
+//     and the fake-clock time until the list was current (the batching
+//     delay). Beside it the same 10,000 row updates run directly on the
+//     file in one transaction.
 // The ratio ours/peer is printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +22,9 @@
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
+#include "core/conversation/cache/conversation_cache.h"
+#include "core/conversation/notify/conversation_event_notifier.h"
+#include "core/conversation/notify/conversation_notify_handler.h"
 #include "core/conversation/query/conversation_info_supplement.h"
 #include "core/conversation/query/conversation_query.h"
 #include "core/conversation/store/conversation_sql.h"
@@ -26,6 +37,8 @@
 #include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
 #include "core/storage/sqlite/sqlite_store.h"
+#include "core/engine/util/module_util.h"
+#include "core/message/codec/message_key_codec.h"
 #include "platform/base/bind.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
@@ -213,6 +226,216 @@ void BM_Unread_peer(benchmark::State& state) {
   }
 }
 
+// ---- burst_of_10000 ----
+
+constexpr int kBurstConversations = 500;
+constexpr int kBurstMessages = 10000;
+
+std::string BurstPeer(int i) { return (i % 2 == 0 ? "peer_" : "group_") + std::to_string(i); }
+
+// The app's conversation observer: counts the batches and keeps the newest
+// message reported per conversation.
+class BurstObserver : public im::IMConversationObserver {
+ public:
+  void OnSyncServerStart() override {}
+  void OnSyncServerFinish(int32_t&, const std::string&) override {}
+  void OnNewConversation(const ConversationList& list) override { Take(list); }
+  void OnConversationChanged(const ConversationList& list) override { Take(list); }
+  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
+  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
+  void OnConversationGroupDeleted(const std::string&) override {}
+  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
+  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
+  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
+  void OnExperimentalNotify(const std::string&) override {}
+
+  void Take(const ConversationList& list) {
+    ++batches;
+    carried += list.size();
+    for (const auto& conversation : list) {
+      if (conversation->last_message) newest[conversation->GetConversationKey()] = conversation->last_message->server_time;
+    }
+  }
+
+  uint64_t batches = 0;
+  uint64_t carried = 0;
+  std::map<im::ConversationKey, uint64_t> newest;
+};
+
+// 500 stored conversations and the conversation components that a burst
+// runs through, wired as the manager wires them, on a bus of their own.
+struct BurstWorld {
+  BurstWorld() {
+    auto env = std::make_shared<DefaultDatabaseEnvironment>();
+    env->SetEncryption({4, ""});
+    database = std::make_unique<Database>(env);
+    bool opened = false;
+    database->Init(dir.path(), kAppID, kUser,
+                   base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &opened));
+    tasks.RunUntil([&] { return opened; }, base::TimeDelta::FromSeconds(60));
+    user_config_database = std::make_unique<UserConfigMainDatabase>(database.get());
+    user_config.SetDatabase(user_config_database.get());
+    storage = std::make_shared<ConversationStorage>(database.get(), &user_config);
+    storage->Init();
+    std::vector<std::shared_ptr<im::Conversation>> rows;
+    for (int i = 0; i < kBurstConversations; ++i) {
+      auto c = std::make_shared<im::Conversation>();
+      c->SetConversationKey(im::ConversationKey(i % 2 == 0 ? 1 : 2, BurstPeer(i)));
+      c->SetActiveTime(storage->GetNextActiveTime());
+      rows.push_back(std::move(c));
+    }
+    storage->InsertConversationList(rows, true);
+    supplement = std::make_shared<ConversationInfoSupplement>(&bus);
+    supplement->SetBriefUserInfoProvider(&providers);
+    supplement->SetBriefGroupInfoProvider(&providers);
+    supplement->SetMessageProvider(&providers);
+    supplement->SetConversationStorage(storage);
+    cache = std::make_shared<ConversationCache>();
+    cache->SetConversationInfoSupplement(supplement);
+    cache->SetConversationStorage(storage);
+    cache->Init();
+    notifier = std::make_shared<ConversationEventNotifier>(&bus);
+    notifier->SetConversationObserver(observer);
+    notifier->Init();
+    handler = std::make_unique<ConversationNotifyHandler>(&bus);
+    handler->Init(cache, notifier, storage);
+    // Every conversation cached, as after the list was shown once.
+    std::vector<im::ConversationKey> keys;
+    for (const auto& row : rows) keys.push_back(row->GetConversationKey());
+    bool loaded = false;
+    cache->GetConversationList(keys, base::BindOnce([](bool* done, int32_t, const std::string&,
+                                                       const std::vector<std::shared_ptr<im::Conversation>>&) {
+                                 *done = true;
+                               },
+                                                    &loaded));
+    tasks.RunUntil([&] { return loaded; }, base::TimeDelta::FromSeconds(60));
+    Drain();
+    // The peer writes the same file through a store of its own.
+    direct.SetEncryption({4, ""});
+    direct.Open(Database::UserDirectory(dir.path(), kAppID, kUser) + "im_pro.db", kAppID, kUser, nullptr, false);
+  }
+
+  void Drain() {
+    bool done = false;
+    storage->GetPinConversationList(base::BindOnce(
+        [](bool* done, int32_t, const std::string&, std::vector<std::shared_ptr<im::Conversation>>) { *done = true; },
+        &done));
+    tasks.RunUntil([&] { return done; }, base::TimeDelta::FromSeconds(120));
+  }
+
+  // The burst's messages, round robin over the conversations, each newer
+  // than everything before it.
+  std::vector<std::shared_ptr<im::Message>> NextBurst() {
+    std::vector<std::shared_ptr<im::Message>> burst;
+    burst.reserve(kBurstMessages);
+    for (int n = 0; n < kBurstMessages; ++n) {
+      const int i = n % kBurstConversations;
+      auto m = std::make_shared<im::Message>();
+      m->message_type = i % 2 == 0 ? 1 : 2;
+      m->is_message_sender = false;
+      m->message_status = 2;
+      m->sender_user_id = i % 2 == 0 ? BurstPeer(i) : "member";
+      m->receiver_user_id = i % 2 == 0 ? kUser : "";
+      if (m->message_type == 2) {
+        m->group_id = BurstPeer(i);
+        m->sequence = ++group_sequences[i];
+      }
+      m->server_time = m->client_time = ++clock;
+      m->random = static_cast<uint64_t>(n) * 7919 + 1;
+      burst.push_back(std::move(m));
+    }
+    return burst;
+  }
+
+  base::test::TaskEnvironment tasks;
+  nerova::testing::TempDir dir;
+  std::unique_ptr<Database> database;
+  std::unique_ptr<UserConfigMainDatabase> user_config_database;
+  UserConfig user_config;
+  NotifyCenter bus;
+  ImmediateProviders providers;
+  std::shared_ptr<ConversationStorage> storage;
+  std::shared_ptr<ConversationInfoSupplement> supplement;
+  std::shared_ptr<ConversationCache> cache;
+  std::shared_ptr<BurstObserver> observer = std::make_shared<BurstObserver>();
+  std::shared_ptr<ConversationEventNotifier> notifier;
+  std::unique_ptr<ConversationNotifyHandler> handler;
+  std::map<int, uint64_t> group_sequences;
+  uint64_t clock = 1000000;
+  SqliteStore direct;
+};
+
+BurstWorld* Burst() {
+  static BurstWorld* world = new BurstWorld();
+  return world;
+}
+
+void BM_Burst_ours(benchmark::State& state) {
+  BurstWorld* world = Burst();
+  uint64_t batches = 0, carried = 0;
+  int64_t fake_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::shared_ptr<im::Message>> burst = world->NextBurst();
+    std::map<im::ConversationKey, uint64_t> final_times;
+    for (const auto& m : burst) final_times[GetConversationKeyOfMessage(m.get())] = m->server_time;
+    world->observer->batches = world->observer->carried = 0;
+    world->observer->newest.clear();
+    const base::TimeTicks start = world->tasks.GetMockTickClock()->NowTicks();
+    state.ResumeTiming();
+
+    for (const auto& m : burst) {
+      world->bus.Post(ConversationNotifyHandler::kConversationMessageEvent, GetConversationKeyOfMessage(m.get()),
+                      uint32_t{4}, m);
+    }
+    // Current: the app holds every conversation's newest message and the
+    // table has been written (statements run in order, so a read answered
+    // after them proves it).
+    for (int steps = 0; world->observer->newest != final_times && steps < 100; ++steps) {
+      world->tasks.RunUntilIdle();
+      if (world->observer->newest != final_times) world->tasks.FastForwardBy(world->tasks.NextMainThreadPendingTaskDelay());
+    }
+    world->Drain();
+
+    state.PauseTiming();
+    if (world->observer->newest != final_times) state.SkipWithError("the list did not become current");
+    batches = world->observer->batches;
+    carried = world->observer->carried;
+    fake_ms = (world->tasks.GetMockTickClock()->NowTicks() - start).InMilliseconds();
+    // The next burst starts after the batching window, as a new burst would.
+    world->tasks.FastForwardBy(base::TimeDelta::FromMilliseconds(ConversationEventNotifier::kBatchDelayMs));
+    state.ResumeTiming();
+  }
+  state.counters["batches"] = static_cast<double>(batches);
+  state.counters["reported"] = static_cast<double>(carried);
+  state.counters["current_after_ms"] = static_cast<double>(fake_ms);
+}
+
+void BM_Burst_peer(benchmark::State& state) {
+  BurstWorld* world = Burst();
+  MessageKeyCodec codec;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::shared_ptr<im::Message>> burst = world->NextBurst();
+    state.ResumeTiming();
+    world->direct.BeginTransaction();
+    for (const auto& m : burst) {
+      const im::ConversationKey key = GetConversationKeyOfMessage(m.get());
+      base::Value values(base::Value::Type::LIST);
+      values.Append(base::Value(m->server_time));
+      std::vector<uint8_t> encoded = codec.Encode(m->GetMessageKey());
+      values.Append(base::Value(std::span<const uint8_t>(encoded)));
+      values.Append(base::Value(m->sequence));
+      values.Append(base::Value(key.conversation_type));
+      values.Append(base::Value(key.conversation_id));
+      world->direct.AdvanceExecute(
+          "update session set active_time=?, last_message_key=?, group_latest_seq=? where type=? and sid=?", values);
+    }
+    world->direct.CommitTransaction();
+  }
+}
+
 BENCHMARK(BM_Page_ours)->Name("page_of_100/ours")->ArgName("conversations")->Arg(10000)->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Page_peer)->Name("page_of_100/peer")->ArgName("conversations")->Arg(10000)->Arg(100000)
@@ -221,6 +444,8 @@ BENCHMARK(BM_Unread_ours)->Name("unread_total/ours")->ArgName("conversations")->
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Unread_peer)->Name("unread_total/peer")->ArgName("conversations")->Arg(5000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Burst_ours)->Name("burst_of_10000/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Burst_peer)->Name("burst_of_10000/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "testing/client/client_observers.h"
 
+#include "core/foundation/log/log_level.h"
+#include "testing/client/message_printer.h"
 #include "testing/support/line_command.h"
 
 namespace nerova::testing {
@@ -53,11 +55,35 @@ void ClientObservers::OnSyncServerFinish(int32_t& code, const std::string& messa
   printer_->Print("event sync_finish code=" + std::to_string(code) + " " + LineCommand::FormatField("message", message));
 }
 
-void ClientObservers::OnLog(int /*level*/, const std::string& line) {
-  if (line.find(kKickoutLine) == std::string::npos) return;
+void ClientObservers::WatchLog(const std::string& word) {
   std::lock_guard<std::mutex> lock(mutex_);
+  watched_.push_back(word);
+}
+
+size_t ClientObservers::log_hits() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_hits_;
+}
+
+void ClientObservers::OnLog(int level, const std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (level >= kLogInfo) {
+    for (const std::string& word : watched_) {
+      if (line.find(word) != std::string::npos) ++log_hits_;
+    }
+  }
+  if (line.find(kKickoutLine) == std::string::npos) return;
   kick_type_ = NumberAfter(line, "kick_offline_type");
   kick_platform_ = NumberAfter(line, "platform");
+}
+
+void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
+  for (const auto& message : messages) {
+    if (message == nullptr) continue;
+    // Heard first: a parent that reads the line may name the message at once.
+    if (message_listener_) message_listener_(*message);
+    printer_->Print("event message " + MessagePrinter::Format(*message));
+  }
 }
 
 }  // namespace nerova::testing

@@ -10,6 +10,11 @@
 //   event sync_start
 //   event sync_finish code=<n> message=<text>
 //   event reconnected                      (the engine's event 10029)
+//   event message <message>                (each new message, in
+//                                          MessagePrinter's form)
+//
+// Log lines are not printed; a test may have them searched for words
+// (WatchLog, log_hits: the client's log_watch and log_hits commands).
 //
 // The kick-out's type and platform are not arguments of OnKickedOffline:
 // they are taken from the engine's kick-out log line, which the log observer
@@ -21,11 +26,14 @@
 #define NEROVA_TESTING_CLIENT_CLIENT_OBSERVERS_H_
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/engine/observer/im_conversation_observer.h"
+#include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "testing/client/event_printer.h"
@@ -35,9 +43,19 @@ namespace nerova::testing {
 class ClientObservers : public im::IMConnectionObserver,
                         public im::IMUserStatusObserver,
                         public im::IMConversationObserver,
+                        public im::IMMessageObserver,
                         public im::IMLogObserver {
  public:
   explicit ClientObservers(EventPrinter* printer) : printer_(printer) {}
+
+  // From now on, counts the engine's log lines of info level and above
+  // that contain |word| (log_hits gives the count).
+  void WatchLog(const std::string& word);
+  size_t log_hits();
+
+  // Also hears each new message, before its line is printed (set before
+  // the engine runs).
+  void SetMessageListener(std::function<void(const im::Message&)> listener) { message_listener_ = std::move(listener); }
 
   // The engine's event 10029: the session went online again.
   void OnReconnected();
@@ -67,15 +85,29 @@ class ClientObservers : public im::IMConnectionObserver,
   void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
   void OnExperimentalNotify(const std::string&) override {}
 
+  // im::IMMessageObserver: new messages are printed; the other changes are
+  // not yet.
+  void OnReceiveNewMessages(const MessageList& messages) override;
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
+  void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
+
   // im::IMLogObserver.
   void OnLog(int level, const std::string& line) override;
 
  private:
   EventPrinter* const printer_;
+  std::function<void(const im::Message&)> message_listener_;
   std::mutex mutex_;
   // From the latest kick-out log line; empty when none was seen.
   std::string kick_type_;  // guarded by mutex_
   std::string kick_platform_;  // guarded by mutex_
+  std::vector<std::string> watched_;  // guarded by mutex_
+  size_t log_hits_ = 0;  // guarded by mutex_
 };
 
 }  // namespace nerova::testing

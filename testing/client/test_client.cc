@@ -76,12 +76,15 @@ TestClient::TestClient(EventPrinter* printer, im::IMEngine* engine)
   add("server_time", "server_time", &TestClient::ServerTime);
   add("flush", "flush", &TestClient::Flush);
   add("echo", "echo <words>", &TestClient::Echo);
+  add("log_watch", "log_watch <word>", &TestClient::LogWatch);
+  add("log_hits", "log_hits", &TestClient::LogHits);
   add("help", "help", &TestClient::Help);
 
   engine_->SetLogObserver(observers_);
   engine_->SetConnectionObserver(observers_);
   engine_->SetUserStatusObserver(observers_);
   engine_->SetConversationObserver(observers_);
+  engine_->SetMessageObserver(observers_);
 }
 
 TestClient::~TestClient() = default;
@@ -218,6 +221,16 @@ void TestClient::Echo(const LineCommand& command) {
   std::string line = "echo";
   for (const std::string& word : command.words()) line += " " + word;
   printer_->Print(line);
+}
+
+void TestClient::LogWatch(const LineCommand& command) {
+  if (command.words().size() != 1) return Usage("log_watch");
+  observers_->WatchLog(command.Word(0));
+  PrintResult("log_watch", 0, "");
+}
+
+void TestClient::LogHits(const LineCommand&) {
+  printer_->Print("result log_hits value=" + std::to_string(observers_->log_hits()));
 }
 
 void TestClient::Help(const LineCommand&) {

@@ -15,6 +15,10 @@
 //   login_user                     result login_user value=<user ID>
 //   server_time                    result server_time value=<seconds>
 //   flush                          result flush code=0   (the engine's queue has run)
+//   log_watch <word>               result log_watch code=0 (from now on, log
+//                                  lines of info level and above holding the
+//                                  word are counted)
+//   log_hits                       result log_hits value=<lines counted>
 //   echo <words>                   echo <words>
 //   help                           commands <name> ...
 //   quit                           result quit code=0 (after every answer still
@@ -24,8 +28,8 @@
 // logic thread; a command that cannot run answers "error ...". The end of
 // the input counts as quit. The user signature is passed on, never printed.
 //
-// Later commands (sending, conversation lists) are added with AddCommand,
-// each a small method beside the ones here.
+// Further commands are added with AddCommand (the message commands:
+// MessageCommands).
 //
 // Commands run on the thread that reads the input; engine answers print
 // from the logic thread. Owned by main for the life of the process.
@@ -62,6 +66,11 @@ class TestClient {
   void AddCommand(const std::string& name, std::string usage, Handler handler);
   // Runs one input line. False once the client has quit.
   bool Run(const std::string& line);
+  // |listener| also hears each new message the engine reports (on the
+  // logic thread). Set it before "init".
+  void SetMessageListener(std::function<void(const im::Message&)> listener) {
+    observers_->SetMessageListener(std::move(listener));
+  }
   // Shuts the engine down (when initialised) and says so; the end of input
   // calls it too.
   void Quit();
@@ -81,6 +90,8 @@ class TestClient {
   void ServerTime(const LineCommand& command);
   void Flush(const LineCommand& command);
   void Echo(const LineCommand& command);
+  void LogWatch(const LineCommand& command);
+  void LogHits(const LineCommand& command);
   void Help(const LineCommand& command);
 
   void Usage(const std::string& name);

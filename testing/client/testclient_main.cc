@@ -6,14 +6,21 @@
 #include <string>
 
 #include "core/engine/im_engine.h"
+#include "core/conversation/manager/conversation_module_factory.h"
 #include "testing/client/event_printer.h"
+#include "testing/client/message_commands.h"
 #include "testing/client/test_client.h"
 
 int main() {
+  // The real conversation manager and message center, made when the engine
+  // is first asked for.
+  ConversationModuleFactory::Install();
   // Never destroyed, like the engine they drive: the engine's threads may
   // still print through them while the process ends.
   static auto* const printer = new nerova::testing::EventPrinter(stdout);
   static auto* const client = new nerova::testing::TestClient(printer, im::IMEngine::GetInstance());
+  static auto* const messages = new nerova::testing::MessageCommands(printer, im::IMEngine::GetInstance());
+  messages->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

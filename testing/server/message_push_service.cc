@@ -79,6 +79,8 @@ void MessagePushService::OnStored(const TestMessage& message) {
     auto found = members_.find(message.group_id);
     if (found != members_.end()) members = found->second;
   }
+  // Without members set here, the group table's members.
+  if (members.empty()) members = messages_->groups().Members(message.group_id);
   for (const std::string& member : members) {
     if (member != message.sender_user_id) PushToUser(member, kMessagePushCommand, {message});
   }
@@ -103,6 +105,7 @@ void MessagePushService::PushToUser(const std::string& user_id, const std::strin
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [device, connection] : devices) {
       const std::string session_data = "push-" + std::to_string(++next_session_);
+      pushed_[session_data] = {user_id, messages};
       Push push{user_id, connection, command, ""};
       push.body = command == kMessagePushCommand
                       ? MessageBodies::MessagePush(messages.front(), session_data, faults_.sync_flag, false)
@@ -148,6 +151,11 @@ void MessagePushService::OnAck(const std::string& body) {
     if (found == outstanding_.end()) return;
     outstanding_.erase(found);
     ++acks_;
+    auto pushed = pushed_.find(reader.Text(2));
+    if (pushed != pushed_.end()) {
+      std::vector<TestMessage>& acked = acked_messages_[pushed->second.first];
+      acked.insert(acked.end(), pushed->second.second.begin(), pushed->second.second.end());
+    }
   }
   acked_.notify_all();
 }
@@ -160,6 +168,12 @@ size_t MessagePushService::pushes_sent() const {
 size_t MessagePushService::acks() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return acks_;
+}
+
+std::vector<TestMessage> MessagePushService::AckedMessages(const std::string& user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = acked_messages_.find(user_id);
+  return it == acked_messages_.end() ? std::vector<TestMessage>() : it->second;
 }
 
 size_t MessagePushService::unacknowledged() const {

@@ -1,7 +1,7 @@
 // MessagePushService: the receive side of the test service's message world.
 // When a message is stored (by a client's send through MessageService, or
-// by a test through Deliver), it is pushed to every online device of its
-// receivers: "im_open_push.msg_push" with the whole message and a session
+// by a test through Deliver), or a client sends one online-only (not
+// stored), it is pushed to every online device of its receivers: "im_open_push.msg_push" with the whole message and a session
 // data of its own. The client's acknowledgement (the same command, field 2
 // the session data) is matched to its push; pushes never acknowledged are
 // counted for tests.
@@ -73,7 +73,8 @@ class MessagePushService {
   // returned) and pushes it to the online devices of |members| other than
   // the sender.
   uint64_t DeliverGroup(TestMessage message, const std::vector<std::string>& members);
-  // Members of a group, for the pushes of group messages that clients send.
+  // Members of a group, for the pushes of group messages that clients send
+  // (when none are set, the message service's group table is asked).
   void SetGroupMembers(const std::string& group_id, std::vector<std::string> members);
   // Several C2C messages in one "im_open_push.multi_msg_push" to |user_id|,
   // each stored first.
@@ -88,6 +89,10 @@ class MessagePushService {
   size_t acks() const;
   // Pushes sent that no acknowledgement has answered yet.
   size_t unacknowledged() const;
+  // The messages of the pushes to |user_id| that were acknowledged, in the
+  // order of the acknowledgements (a push acknowledged twice lists its
+  // messages twice).
+  std::vector<TestMessage> AckedMessages(const std::string& user_id) const;
   // Waits until |count| acknowledgements have arrived; false at |timeout|.
   bool WaitForAcks(size_t count, std::chrono::milliseconds timeout) const;
 
@@ -121,6 +126,9 @@ class MessagePushService {
   std::multiset<std::string> outstanding_; // guarded by mutex_
   std::vector<Push> held_;                 // guarded by mutex_
   std::map<std::string, std::vector<std::string>> members_;  // guarded by mutex_
+  // What each push carried, by its session data, and what was acknowledged.
+  std::map<std::string, std::pair<std::string, std::vector<TestMessage>>> pushed_;  // guarded by mutex_
+  std::map<std::string, std::vector<TestMessage>> acked_messages_;  // guarded by mutex_
 };
 
 }  // namespace nerova::testing

@@ -45,11 +45,14 @@ MessageService::MessageService(TestService* service) : service_(service) {
   Register(kC2CCloudCommand, &MessageService::OnC2CCloud);
   Register(kGroupGetCommand, &MessageService::OnGroupGet);
   Register(kCommunityGetCommand, &MessageService::OnGroupGet);
+  Register(kRemoveCommand, &MessageService::OnRemove);
+  Register(kRelayDownloadCommand, &MessageService::OnRelayDownload);
 }
 
 MessageService::~MessageService() {
   for (const char* command : {kC2CSendCommand, kGroupSendCommand, kCommunitySendCommand, kSyncCommand, kRelayUploadCommand,
-                              kC2CCloudCommand, kGroupGetCommand, kCommunityGetCommand}) {
+                              kC2CCloudCommand, kGroupGetCommand, kCommunityGetCommand, kRemoveCommand,
+                              kRelayDownloadCommand}) {
     service_->UnregisterHandler(command);
   }
 }
@@ -78,6 +81,34 @@ std::string MessageService::OnC2CCloud(const SsoRequest& request) {
 }
 
 std::string MessageService::OnGroupGet(const SsoRequest& request) { return AnswerGroupGet(request.body); }
+
+std::string MessageService::OnRemove(const SsoRequest& request) { return AnswerRemove(UserOf(request), request.body); }
+
+std::string MessageService::AnswerRemove(const std::string& user_id, const std::string& body) {
+  ++remove_requests_;
+  PbWireReader request;
+  PbWireWriter head;
+  if (user_id.empty() || !request.Parse(body) || !request.Has(1)) {
+    head.Varint(1, kBadRequestCode);
+    head.Bytes(2, "bad request");
+  } else {
+    std::vector<TestMessageKey> keys;
+    for (const PbWireReader& entry : request.Messages(1)) {
+      TestMessageKey key;
+      key.sender_tiny_id = entry.Number(1);
+      key.receiver_tiny_id = entry.Number(2);
+      key.sequence = static_cast<uint32_t>(entry.Number(3));
+      key.random = static_cast<uint32_t>(entry.Number(4));
+      key.group_id = entry.Text(5);
+      keys.push_back(std::move(key));
+    }
+    store_.RemoveFromSync(user_id, keys);
+    head.Varint(1, 0);
+  }
+  PbWireWriter answer;
+  answer.Message(1, head);
+  return answer.Take();
+}
 
 uint32_t MessageService::Now() const {
   const uint32_t fixed = server_time_;
@@ -121,6 +152,20 @@ std::string MessageService::OnRelayUpload(const SsoRequest& request) {
   return answer.Take();
 }
 
+std::string MessageService::OnRelayDownload(const SsoRequest& request) {
+  PbWireReader reader;
+  PbWireWriter answer;
+  const std::string buffer = reader.Parse(request.body) ? RelayBuffer(reader.Text(1)) : std::string();
+  if (buffer.empty()) {
+    answer.Varint(1, kBadRequestCode);
+    answer.Bytes(2, "no such relay key");
+    return answer.Take();
+  }
+  answer.Varint(1, 0);
+  answer.Bytes(3, buffer);
+  return answer.Take();
+}
+
 std::string MessageService::AnswerSend(const std::string& user_id, const std::string& body, bool group) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -155,19 +200,15 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
     message.need_read_receipt = request.Number(5) == 1;
     message.sequence = 0;
     const uint64_t sequence = message.online_only ? 0 : store_.AddGroupMessage(message);
-    if (sequence != 0 && stored_listener_) {
-      message.sequence = sequence;
-      stored_listener_(message);
-    }
+    message.sequence = sequence;
+    if (stored_listener_) stored_listener_(message);
     return MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(sequence), message.server_time, rejected, 0);
   }
   if (std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(message.receiver_tiny_id)) {
     message.receiver_user_id = receiver->user_id;
   }
-  if (!message.online_only) {
-    store_.AddC2CMessage(message);
-    if (stored_listener_) stored_listener_(message);
-  }
+  if (!message.online_only) store_.AddC2CMessage(message);
+  if (stored_listener_) stored_listener_(message);
   return MessageBodies::C2CSendAnswer(0, "", message.server_time);
 }
 

@@ -9,8 +9,12 @@
 //     kNotMemberCode and lists the targeted tiny IDs that are not members
 //     as rejected); while a send failure is set, every send gets it and
 //     nothing is stored
+//   "im_open_msg.msg_remove": takes the listed messages out of the
+//     requesting user's synchronisation (TestMessageStore::RemoveFromSync)
+//     and answers success; a body that does not parse is refused
 //   "im_long_msg.save_relay_pb_msg": keeps the relay buffer of a merged
-//     message and answers its keys
+//     message and answers its keys; "im_long_msg.get_relay_pb_msg" answers
+//     the buffer kept under a key (an unknown key is refused)
 //   "im_open_msg.msg_sync": pages through the user's C2C messages,
 //     kPageSize at a time; the cookie is the decimal position in the user's
 //     store, and the last page carries flag 2 (SetSyncMessagesPerPeer
@@ -60,6 +64,8 @@ class MessageService {
   static constexpr char kGroupGetCommand[] = "group_open_svc.group_msg_get";
   static constexpr char kCommunityGetCommand[] = "million_group_open_svc.group_msg_get";
   static constexpr char kRelayUploadCommand[] = "im_long_msg.save_relay_pb_msg";
+  static constexpr char kRemoveCommand[] = "im_open_msg.msg_remove";
+  static constexpr char kRelayDownloadCommand[] = "im_long_msg.get_relay_pb_msg";
   static constexpr uint32_t kBadRequestCode = 1;
   static constexpr uint32_t kNotMemberCode = 10007;
   static constexpr size_t kPageSize = 20;
@@ -77,7 +83,8 @@ class MessageService {
   std::string RelayBuffer(const std::string& key) const;
   size_t relay_count() const;
   // Called on the service's thread with each message a client's send
-  // stored (C2C: receiver named; group: its sequence set). Set it before
+  // delivered: stored (C2C: receiver named; group: its sequence set), or
+  // online-only (not stored: only pushed to who is online). Set it before
   // clients send.
   void SetStoredListener(std::function<void(const TestMessage&)> listener) { stored_listener_ = std::move(listener); }
   // msg_sync pages list at most |count| messages of each peer, the newest;
@@ -93,6 +100,10 @@ class MessageService {
   std::string AnswerSync(const std::string& user_id, const std::string& body) const;
   std::string AnswerC2CCloud(const std::string& user_id, const std::string& body) const;
   std::string AnswerGroupGet(const std::string& body) const;
+  std::string AnswerRemove(const std::string& user_id, const std::string& body);
+  // "im_open_msg.msg_remove" requests received, and the messages they took
+  // out of a synchronisation.
+  size_t remove_requests() const { return remove_requests_; }
 
  private:
   std::string UserOf(const SsoRequest& request) const;
@@ -101,8 +112,10 @@ class MessageService {
   std::string OnGroupSend(const SsoRequest& request);
   std::string OnSync(const SsoRequest& request);
   std::string OnRelayUpload(const SsoRequest& request);
+  std::string OnRelayDownload(const SsoRequest& request);
   std::string OnC2CCloud(const SsoRequest& request);
   std::string OnGroupGet(const SsoRequest& request);
+  std::string OnRemove(const SsoRequest& request);
   uint32_t Now() const;
 
   TestService* const service_;
@@ -114,6 +127,7 @@ class MessageService {
   std::map<std::string, std::string> relay_buffers_;  // guarded by mutex_
   std::atomic<uint32_t> server_time_{0};
   std::atomic<size_t> sync_messages_per_peer_{0};
+  std::atomic<size_t> remove_requests_{0};
   std::function<void(const TestMessage&)> stored_listener_;
 };
 

@@ -38,11 +38,14 @@ RecentContactService::RecentContactService(TestService* service, MessageService*
   Register(kCreateGroupCommand, &RecentContactService::AnswerCreateGroup);
   Register(kDeleteGroupCommand, &RecentContactService::AnswerDeleteGroup);
   Register(kUpdateGroupCommand, &RecentContactService::AnswerUpdateGroup);
+  Register(kSetOrderDataCommand, &RecentContactService::AnswerSetOrderData);
+  Register(kGetOrderDataCommand, &RecentContactService::AnswerGetOrderData);
 }
 
 RecentContactService::~RecentContactService() {
   for (const char* command : {kPageGetCommand, kTopCommand, kBatchDeleteCommand, kMarkCommand, kCreateGroupCommand,
-                              kDeleteGroupCommand, kUpdateGroupCommand}) {
+                              kDeleteGroupCommand, kUpdateGroupCommand, kSetOrderDataCommand,
+                              kGetOrderDataCommand}) {
     service_->UnregisterHandler(command);
   }
 }
@@ -413,7 +416,7 @@ std::string RecentContactService::AnswerDeleteGroup(const std::string& user_id, 
   for (const auto& [group_id, group_name] : list.groups) {
     if (group_name == name) id = group_id;
   }
-  if (id == 0) return ErrorAnswer(51001, "no such group");
+  if (id == 0) return ErrorAnswer(kNoSuchGroupCode, "no such group");
   list.groups.erase(id);
   for (auto& [key, entry] : list.entries) {
     if (entry.group_ids.erase(id) != 0) entry.version = ++version_;
@@ -430,15 +433,17 @@ std::string RecentContactService::AnswerUpdateGroup(const std::string& user_id, 
   std::lock_guard<std::mutex> lock(mutex_);
   PbWireReader request;
   std::optional<PbWireReader> update;
-  if (user_id.empty() || !request.Parse(body) || !(update = request.Message(3)) || update->Number(1) != 2) {
+  if (user_id.empty() || !request.Parse(body) || !(update = request.Message(3))) {
     return ErrorAnswer(kBadRequestCode, "bad request");
   }
+  if (update->Number(1) == 1) return AnswerRenameGroup(user_id, *update);
+  if (update->Number(1) != 2) return ErrorAnswer(kBadRequestCode, "bad request");
   const std::string name = update->Text(2);
   uint64_t id = 0;
   for (const auto& [group_id, group_name] : lists_[user_id].groups) {
     if (group_name == name) id = group_id;
   }
-  if (id == 0) return ErrorAnswer(51001, "no such group");
+  if (id == 0) return ErrorAnswer(kNoSuchGroupCode, "no such group");
   PbWireWriter group;
   group.Varint(3, id);
   for (const PbWireReader& member : update->Messages(4)) {

@@ -16,8 +16,10 @@
 //     data; one result per item.
 //
 //   "Recentcontact.CreateContactGroup_PB", "Recentcontact.DelContactGroup_PB",
-//   "Recentcontact.UpdateContactGroup_PB" (add and remove): the user's
-//     conversation groups and their members, one result per item.
+//   "Recentcontact.UpdateContactGroup_PB" (rename, add and remove): the
+//     user's conversation groups and their members, one result per item.
+//   "Recentcontact.SetCustomData_PB", "Recentcontact.GetCustomData_PB": the
+//     user's conversation-group order data.
 //
 // RefuseItem makes the per-item operations answer a code for that
 // conversation and leave it unchanged; type 0 with a group name refuses
@@ -64,6 +66,9 @@ class RecentContactService {
   static constexpr char kCreateGroupCommand[] = "Recentcontact.CreateContactGroup_PB";
   static constexpr char kDeleteGroupCommand[] = "Recentcontact.DelContactGroup_PB";
   static constexpr char kUpdateGroupCommand[] = "Recentcontact.UpdateContactGroup_PB";
+  static constexpr char kSetOrderDataCommand[] = "Recentcontact.SetCustomData_PB";
+  static constexpr char kGetOrderDataCommand[] = "Recentcontact.GetCustomData_PB";
+  static constexpr uint32_t kNoSuchGroupCode = 51001;
   static constexpr uint32_t kBadRequestCode = 1;
 
   // One conversation of a user's server list.
@@ -96,6 +101,11 @@ class RecentContactService {
   void SetConversationGroups(const std::string& user_id, const std::map<uint64_t, std::string>& groups);
   // Moves the user's read sequence of a group (never back).
   void SetReadSequence(const std::string& user_id, const std::string& group_id, uint64_t sequence);
+  // Sets mark, custom data and groups of a conversation as another device
+  // of the user would; creates the entry when absent.
+  void SetMarkData(const std::string& user_id, uint32_t type, const std::string& peer, uint64_t mark,
+                   const std::string& custom_data, const std::set<uint64_t>& group_ids);
+  std::string OrderData(const std::string& user_id) const;
   // The user's list after bringing it in step with the stored messages.
   std::vector<Entry> List(const std::string& user_id);
   // Per-item operations on this conversation answer |code| and change
@@ -113,6 +123,8 @@ class RecentContactService {
   std::string AnswerCreateGroup(const std::string& user_id, const std::string& body);
   std::string AnswerDeleteGroup(const std::string& user_id, const std::string& body);
   std::string AnswerUpdateGroup(const std::string& user_id, const std::string& body);
+  std::string AnswerSetOrderData(const std::string& user_id, const std::string& body);
+  std::string AnswerGetOrderData(const std::string& user_id, const std::string& body);
   // The user's conversation groups (ID -> name).
   std::map<uint64_t, std::string> Groups(const std::string& user_id) const;
 
@@ -120,7 +132,12 @@ class RecentContactService {
   struct UserList {
     std::map<std::pair<uint32_t, std::string>, Entry> entries;
     std::map<uint64_t, std::string> groups;
+    std::string order_data;
   };
+
+  // The rename form of "Recentcontact.UpdateContactGroup_PB". Requires
+  // mutex_.
+  std::string AnswerRenameGroup(const std::string& user_id, const PbWireReader& update);
 
   // Brings the user's list in step with the stored messages. Requires mutex_.
   void Refresh(const std::string& user_id);

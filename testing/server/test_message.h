@@ -15,6 +15,15 @@ struct TestMention {
   bool at_all = false;
 };
 
+// The fields by which "im_open_msg.msg_remove" names a message.
+struct TestMessageKey {
+  uint64_t sender_tiny_id = 0;
+  uint64_t receiver_tiny_id = 0;
+  uint32_t sequence = 0;
+  uint32_t random = 0;
+  std::string group_id;
+};
+
 struct TestMessage {
   static constexpr uint32_t kKindC2C = 561;
   static constexpr uint32_t kKindGroup = 564;

@@ -26,7 +26,11 @@ std::vector<TestMessage> TestMessageStore::C2CMessagesAfter(const std::string& u
   auto it = c2c_.find(user_id);
   size_t position = index;
   if (it != c2c_.end()) {
-    for (; position < it->second.size() && out.size() < count; ++position) out.push_back(it->second[position]);
+    auto removed = removed_.find(user_id);
+    for (; position < it->second.size() && out.size() < count; ++position) {
+      if (removed != removed_.end() && removed->second.count(position) != 0) continue;
+      out.push_back(it->second[position]);
+    }
   }
   if (next != nullptr) *next = std::max(position, index);
   return out;
@@ -36,6 +40,34 @@ size_t TestMessageStore::C2CMessageCount(const std::string& user_id) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = c2c_.find(user_id);
   return it == c2c_.end() ? 0 : it->second.size();
+}
+
+size_t TestMessageStore::RemoveFromSync(const std::string& user_id, const std::vector<TestMessageKey>& keys) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = c2c_.find(user_id);
+  if (it == c2c_.end()) return 0;
+  size_t count = 0;
+  std::set<size_t>& removed = removed_[user_id];
+  for (const TestMessageKey& key : keys) {
+    for (size_t i = 0; i < it->second.size(); ++i) {
+      const TestMessage& m = it->second[i];
+      if (m.sender_tiny_id != key.sender_tiny_id || m.receiver_tiny_id != key.receiver_tiny_id ||
+          static_cast<uint32_t>(m.sequence) != key.sequence || m.random != key.random || m.group_id != key.group_id) {
+        continue;
+      }
+      if (removed.insert(i).second) {
+        ++count;
+        removed_keys_[user_id].push_back(key);
+      }
+    }
+  }
+  return count;
+}
+
+std::vector<TestMessageKey> TestMessageStore::RemovedFromSync(const std::string& user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = removed_keys_.find(user_id);
+  return it == removed_keys_.end() ? std::vector<TestMessageKey>() : it->second;
 }
 
 std::vector<TestMessage> TestMessageStore::C2CConversation(const std::string& user_id, uint64_t peer_tiny_id) const {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,18 @@ class TestMessageStore {
   uint64_t AddGroupMessage(TestMessage message);
 
   // |user_id|'s C2C messages from position |index| on (0 is the first), at
-  // most |count|; |next| becomes the position after the last one returned.
+  // most |count|, those taken out by RemoveFromSync skipped; |next| becomes the position after the last one returned.
   std::vector<TestMessage> C2CMessagesAfter(const std::string& user_id, size_t index, size_t count,
                                             size_t* next) const;
   size_t C2CMessageCount(const std::string& user_id) const;
+  // Takes the messages of |user_id| that match a key out of the user's
+  // synchronisation (C2CMessagesAfter skips them; positions stay, so
+  // cookies keep counting the same). Matches sender and receiver tiny ID,
+  // the low 32 bits of the sequence, the random and the group ID. Returns
+  // how many were taken out now.
+  size_t RemoveFromSync(const std::string& user_id, const std::vector<TestMessageKey>& keys);
+  // The keys taken out of |user_id|'s synchronisation, in order.
+  std::vector<TestMessageKey> RemovedFromSync(const std::string& user_id) const;
   // The messages between |user_id| and the peer, oldest first (server time,
   // then arrival).
   std::vector<TestMessage> C2CConversation(const std::string& user_id, uint64_t peer_tiny_id) const;
@@ -56,6 +65,9 @@ class TestMessageStore {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<TestMessage>> c2c_;               // guarded by mutex_
+  // Positions in c2c_ taken out of the synchronisation, and their keys.
+  std::map<std::string, std::set<size_t>> removed_;                   // guarded by mutex_
+  std::map<std::string, std::vector<TestMessageKey>> removed_keys_;   // guarded by mutex_
   std::map<std::string, std::map<uint64_t, TestMessage>> groups_;     // guarded by mutex_
 };
 

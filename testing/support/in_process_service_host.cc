@@ -2,6 +2,19 @@
 
 namespace nerova::testing {
 
+InProcessServiceHost::InProcessServiceHost() : messages_(&world_), message_commands_(&messages_) {}
+
+// The message world's handlers go only once the service has stopped.
+InProcessServiceHost::~InProcessServiceHost() { world_.Stop(); }
+
+std::optional<std::string> InProcessServiceHost::MessageCommand(const std::string& line) {
+  std::string answer;
+  if (!message_commands_.Handles(LineCommand::Parse(line), &answer) || answer.rfind("error", 0) == 0) {
+    return std::nullopt;
+  }
+  return answer;
+}
+
 ServiceEndpoint InProcessServiceHost::endpoint() const {
   return ServiceEndpoint{world_.sdk_app_id(), world_.sso_port(), world_.public_key_hex()};
 }

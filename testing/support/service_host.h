@@ -10,6 +10,7 @@
 #ifndef NEROVA_TESTING_SUPPORT_SERVICE_HOST_H_
 #define NEROVA_TESTING_SUPPORT_SERVICE_HOST_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class ServiceHost {
   virtual std::vector<std::string> KickoutAcks() = 0;
   // "user@device:<kick flag 0/1>" of every offline request received.
   virtual std::vector<std::string> Offlines() = 0;
+
+  // A command of the message world (MessageWorldCommands): its answer line,
+  // nullopt for an error (or when the server does not answer in time).
+  virtual std::optional<std::string> MessageCommand(const std::string& line) = 0;
 };
 
 }  // namespace nerova::testing

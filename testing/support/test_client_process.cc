@@ -63,6 +63,11 @@ std::optional<std::string> TestClientProcess::LoginUser() {
   return value;
 }
 
+void TestClientProcess::Kill() {
+  child_.Kill();
+  child_.DiscardUnconsumed();
+}
+
 bool TestClientProcess::Quit(std::chrono::milliseconds timeout) {
   const bool said = Send("quit") && ResultCode("quit", timeout) == 0;
   child_.CloseInput();

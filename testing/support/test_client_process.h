@@ -73,6 +73,10 @@ class TestClientProcess {
   int Status();
   // The logged-in user ("login_user"); nullopt at the deadline.
   std::optional<std::string> LoginUser();
+  // Ends the client at once with SIGKILL, as a crash or the system would,
+  // and forgets the lines it left unread; Start runs it again over the same
+  // home folder.
+  void Kill();
   // "quit": the engine shuts down and the client exits. True when it said
   // so and exited with status 0 before the deadline (else it is killed).
   bool Quit(std::chrono::milliseconds timeout = kDefaultTimeout);

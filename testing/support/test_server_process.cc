@@ -78,4 +78,9 @@ std::vector<std::string> TestServerProcess::KickoutAcks() { return List("acks");
 
 std::vector<std::string> TestServerProcess::Offlines() { return List("offlines"); }
 
+std::optional<std::string> TestServerProcess::MessageCommand(const std::string& line) {
+  // Every answer of the message world begins with the command's name.
+  return Command(line, LineCommand::Parse(line).name() + " ");
+}
+
 }  // namespace nerova::testing

@@ -50,6 +50,7 @@ class TestServerProcess : public ServiceHost {
   std::vector<std::string> Sessions() override;
   std::vector<std::string> KickoutAcks() override;
   std::vector<std::string> Offlines() override;
+  std::optional<std::string> MessageCommand(const std::string& line) override;
 
  private:
   // The words after "<name> count=<n>" of the answer to |name|.

@@ -313,9 +313,10 @@ TEST_F(SendReceiveTest, ArgumentErrorsAnswerAtOnceAndEngineErrorsLaterOnTheMainQ
 }
 
 TEST_F(SendReceiveTest, PriorityCountsForGroupsOnlyAndOnlineOnlyMessagesAreNotStored) {
-  // A group message sent first thing after the login waits in the
-  // conversation module's query of the group conversation until the logout
-  // (a fault of that module, not of this road): a one-to-one send goes first.
+  // A group message sent first thing after the login is written to the
+  // socket but never reaches the service, and its send waits until the
+  // logout (a fault below this interface, left to its owners): a one-to-one
+  // send goes first.
   {
     V2KEVMessage warm = messages()->CreateTextMessage("warm");
     RecordingSendCallback warm_sent;

@@ -68,29 +68,25 @@ TEST_F(CacheTest, WaitingTasksTakeTheConversationsOfTheTaskAheadOfThem) {
   EXPECT_EQ(cache_.size(), 1u);
 }
 
-TEST_F(CacheTest, AWaitingTaskThatTheCacheAnswersEndsCleanly) {
-  storage_->InsertConversationList({C2C("bob", 5)}, true);
+TEST_F(CacheTest, AWaitingTaskAnsweredFromTheCacheAloneEndsCleanly) {
+  List stored;
+  for (int i = 0; i < 40; ++i) stored.push_back(C2C("bob" + std::to_string(i), 5 + i));
+  storage_->InsertConversationList(stored, true);
   Drain();
-  // Two loads first, so that the cached tasks below take the odd places of
-  // the queue, the last place of each block among them.
-  Loaded warm, warm_again;
-  cache_.GetConversationList({{1, "bob"}}, Capture(&warm));
-  cache_.GetConversationList({{1, "bob"}}, Capture(&warm_again));
-  ASSERT_TRUE(env_.RunUntil([&] { return warm.done && warm_again.done; }));
-  // Each round, the first task waits for the storage; the second, all
-  // cached, is taken from the head of the queue when the first ends and
-  // completes at once, popping itself while it still runs. Enough rounds for
-  // the head to cross the queue's storage blocks, which a pop frees.
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
+  cache_.UpdateConversationList({C2C("carol", 100)});
+  // Each first read goes to the storage; each second waits behind it and is
+  // then answered from the cache alone, leaving the queue while its own
+  // step still runs. Forty rounds walk the queue across its storage blocks,
+  // so one of them frees the block the waiting task sat in.
+  for (int i = 0; i < 40; ++i) {
     Loaded first, second;
-    cache_.GetConversationList({{1, "peer" + std::to_string(round)}}, Capture(&first));
-    cache_.GetConversationList({{1, "bob"}}, Capture(&second));
+    cache_.GetConversationList({{1, "bob" + std::to_string(i)}}, Capture(&first));
+    cache_.GetConversationList({{1, "carol"}}, Capture(&second));
     ASSERT_TRUE(env_.RunUntil([&] { return first.done && second.done; }));
-    EXPECT_EQ(second.code, 0);
     ASSERT_EQ(second.list.size(), 1u);
-    EXPECT_EQ(second.list[0]->GetConversationKey().conversation_id, "bob");
+    EXPECT_EQ(second.list[0]->GetConversationKey().conversation_id, "carol");
   }
+  env_.RunUntilIdle();
 }
 
 TEST_F(CacheTest, PassingTheCapacityKeepsTheMostRecentlyUsedHalf) {

@@ -3,6 +3,7 @@
 // last messages, search and totals, unread numbers.
 #include <gtest/gtest.h>
 
+#include "core/foundation/time/time_util.h"
 #include "core/model/element/custom_element.h"
 #include "tests/message/message_storage_test_support.h"
 
@@ -57,11 +58,16 @@ TEST_F(MessageStorageQueryTest, C2CPagesFollowTimeSequenceAndRandom) {
   EXPECT_EQ(Randoms(C2CPage(Option(10, true, 100, 5, 9))), (std::vector<uint64_t>{8, 3, 2, 1}));
   EXPECT_EQ(Randoms(C2CPage(Option(2, true, 100, 5, 9))), (std::vector<uint64_t>{8, 3}));
   EXPECT_EQ(Randoms(C2CPage(Option(10, false, 100, 5, 3))), (std::vector<uint64_t>{8, 9, 4, 5, 6}));
-  // Without a position: older pages from now, newer pages from now too.
+  // Without a position: older pages from the newest end, newer pages from
+  // now.
   EXPECT_EQ(Randoms(C2CPage(Option(3, true, 0, 0, 0))), (std::vector<uint64_t>{6, 5, 4}));
   Result newer = C2CPage(Option(3, false, 0, 0, 0));
   EXPECT_EQ(newer.code, 7011);
   EXPECT_EQ(newer.message, "not found");
+  // A message the server stamped ahead of this client's clock (its offset
+  // is whole seconds) still heads the newest page.
+  Store(C2C("bob", GetServerTimeSeconds() + 2, 1, 77).get());
+  EXPECT_EQ(Randoms(C2CPage(Option(2, true, 0, 0, 0))), (std::vector<uint64_t>{77, 6}));
   // A time range bounds the page.
   im::MessageListGetOption ranged = Option(10, true, 0, 0, 0);
   ranged.begin_time = 100;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,19 @@ TEST(ConversationKeyTest, OrderOfTheKeyTexts) {
     EXPECT_TRUE(c.less < c.more) << c.less.ToString() << " " << c.more.ToString();
     EXPECT_FALSE(c.more < c.less);
     EXPECT_TRUE(c.less != c.more);
+  }
+  // Every pair of some awkward keys orders as their built texts do (ids
+  // that start with digits, "_" or high bytes; types of several digits).
+  std::vector<ConversationKey> keys;
+  for (int32_t type : {-1, 0, 1, 2, 10, 12, 100}) {
+    for (const char* id : {"", "a", "_", "0", "9b", "~", "\xe4"}) keys.emplace_back(type, id);
+  }
+  for (const auto& x : keys) {
+    for (const auto& y : keys) {
+      const std::string tx = std::to_string(x.conversation_type) + "_" + x.conversation_id;
+      const std::string ty = std::to_string(y.conversation_type) + "_" + y.conversation_id;
+      EXPECT_EQ(x < y, tx < ty) << tx << " " << ty;
+    }
   }
   ConversationKey a(2, "g");
   ConversationKey b(2, "g");

@@ -410,6 +410,27 @@ TEST(ElementTest, KindsAndTexts) {
   face.index = 4;
   face.data = "x";
   EXPECT_EQ(face.ToString(), "[face] index:4|data:x");
+
+  // Download URLs carry their signature in the query: the log forms show
+  // it only by length.
+  ImageElement signed_image;
+  signed_image.origin_image_url = "http://store/qorm/a?sign=SECRET&im-time-expired=9";
+  signed_image.thumb_image_url = "http://store/qorm/t?sign=SECRET";
+  signed_image.large_image_url = "http://store/qorm/l?sign=SECRET";
+  SoundElement signed_sound;
+  signed_sound.sound_download_url = {"http://store/qorm/s?sign=SECRET"};
+  VideoElement signed_video;
+  signed_video.video_download_url = {"http://store/qorm/v?sign=SECRET"};
+  signed_video.snapshot_download_url = {"http://store/qorm/p?sign=SECRET"};
+  FileElement signed_file;
+  signed_file.file_download_url = {"http://store/qorm/f?sign=SECRET"};
+  for (const std::string& text :
+       {signed_image.ToString(), signed_sound.ToString(), signed_video.ToString(), signed_file.ToString()}) {
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+    EXPECT_NE(text.find("http://store/qorm/"), std::string::npos) << text;
+  }
+  EXPECT_NE(signed_image.ToString().find("origin_image_url:http://store/qorm/a?<query:29 bytes>\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tools/testserver/testserver_commands.h"
 
 #include <string>
-#include <vector>
 
 using nerova::testing::LineCommand;
 
@@ -14,17 +13,6 @@ bool OnOff(const std::string& word, bool* on) {
 }
 
 }  // namespace
-
-std::string TestServerCommands::AddGroup(const LineCommand& command) {
-  const std::vector<std::string>& words = command.words();
-  if (words.size() < 3) return "error usage: add_group <group_id> <type> <member>...";
-  if (messages_ == nullptr) return "error add_group: no message side";
-  const std::vector<std::string> members(words.begin() + 2, words.end());
-  messages_->groups().AddGroup(words[0], words[1], members);
-  pushes_->SetGroupMembers(words[0], members);
-  for (const std::string& member : members) contacts_->JoinGroup(member, words[0], words[1]);
-  return "add_group ok";
-}
 
 std::string TestServerCommands::Run(const LineCommand& command, bool* quit) {
   const std::string& name = command.name();
@@ -73,7 +61,6 @@ std::string TestServerCommands::Run(const LineCommand& command, bool* quit) {
     for (const auto& o : offlines) line += " " + o.user_id + "@" + o.device_id + ":" + (o.kick_flag ? "1" : "0");
     return line;
   }
-  if (name == "add_group") return AddGroup(command);
   if (name == "quit") {
     *quit = true;
     return "ok quit";

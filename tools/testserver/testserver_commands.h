@@ -10,10 +10,6 @@
 //   sessions                        sessions count=<n> [<user>@<device> ...]
 //   acks                            acks count=<n> [<user> ...]
 //   offlines                        offlines count=<n> [<user>@<device>:<kick 0/1> ...]
-//   add_group <group_id> <type> <member>...
-//                                   add_group ok  (the group's
-//                                   messages reach its members, and it is in
-//                                   their conversation lists)
 //   quit                            ok quit           (the server stops)
 //
 // Anything else is answered "error ...". User signatures are taken, never
@@ -25,33 +21,17 @@
 #include <string>
 
 #include "testing/server/login_world.h"
-#include "testing/server/message_push_service.h"
-#include "testing/server/message_service.h"
-#include "testing/server/recent_contact_service.h"
 #include "testing/support/line_command.h"
 
 class TestServerCommands {
  public:
   explicit TestServerCommands(nerova::testing::LoginWorld* world) : world_(world) {}
 
-  // The message side that add_group fills; without it add_group is refused.
-  void SetMessageSide(nerova::testing::MessageService* messages, nerova::testing::MessagePushService* pushes,
-                      nerova::testing::RecentContactService* contacts) {
-    messages_ = messages;
-    pushes_ = pushes;
-    contacts_ = contacts;
-  }
-
   // The answer line of |command|; |*quit| becomes true for "quit".
   std::string Run(const nerova::testing::LineCommand& command, bool* quit);
 
  private:
-  std::string AddGroup(const nerova::testing::LineCommand& command);
-
   nerova::testing::LoginWorld* const world_;
-  nerova::testing::MessageService* messages_ = nullptr;
-  nerova::testing::MessagePushService* pushes_ = nullptr;
-  nerova::testing::RecentContactService* contacts_ = nullptr;
 };
 
 #endif  // NEROVA_TOOLS_TESTSERVER_TESTSERVER_COMMANDS_H_

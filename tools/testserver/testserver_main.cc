@@ -1,9 +1,8 @@
 // nerova-testserver: runs the local test service on 127.0.0.1, with its
-// login side, the ID conversions, the messages (sending, pushes to online
-// devices, synchronisation, groups), the conversation lists and read
-// positions, the data
-// reports, the quality reports,
-// the sensitive-word list and the object store, and the quality-probe
+// login side, the ID conversions, the data reports, the quality reports,
+// the sensitive-word list, the messages with their pushes (MessageWorld)
+// and the read positions (ReadStateService), and the object store, and the
+// quality-probe
 // targets beside it, after printing what a client needs to reach it (the
 // ports, the app ID and the login side's public key; no secret is printed),
 // then "ready".
@@ -25,7 +24,7 @@
 //
 // Without --commands it runs until SIGINT or SIGTERM. With --commands it
 // reads one command a line on its standard input (see
-// testserver_commands.h) and answers each with one line; "quit" or the end
+// testserver_commands.h and message_world_commands.h) and answers each with one line; "quit" or the end
 // of the input stops it, so a parent that dies takes the server with it.
 // --single-device: a user's login on one device kicks out its others.
 // --quic: the anycast address list names the QUIC port alone, so clients
@@ -41,9 +40,8 @@
 #include <string>
 
 #include "testing/server/login_world.h"
-#include "testing/server/message_push_service.h"
-#include "testing/server/message_service.h"
-#include "testing/server/recent_contact_service.h"
+#include "testing/server/message_world.h"
+#include "testing/server/message_world_commands.h"
 #include "testing/server/quality_probe_targets.h"
 #include "testing/server/quality_test_handler.h"
 #include "testing/server/read_state_service.h"
@@ -91,6 +89,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   world.login().SetSingleDevice(single_device);
+  // Stopped with the world below, before it goes.
+  nerova::testing::MessageWorld messages(&world);
+  // Read reports and clearing all unread, on the message world's lists.
+  nerova::testing::ReadStateService read_state(&world.service(), &messages.contacts(), &messages.pushes());
   // A small sensitive-word list for every scene, under a cache key of this
   // run: one blocking word, one masked word, one masked pattern.
   std::random_device random;
@@ -99,11 +101,6 @@ int main(int argc, char** argv) {
   world.words().SetList(1, key, 0xff,
                         {{1, 1, "badword", 1, ""}, {2, 1, "darn", 2, "****"}, {3, 2, "spa+m", 2, "***"}});
   nerova::testing::TestService& service = world.service();
-  // Destroyed after world.Stop() below, once no push is in flight.
-  nerova::testing::MessageService messages(&service);
-  nerova::testing::MessagePushService pushes(&service, &world.login(), &messages);
-  nerova::testing::RecentContactService contacts(&service, &messages);
-  nerova::testing::ReadStateService read_state(&service, &contacts, &pushes);
   // Quality reports are answered and kept; the probe targets listen beside.
   nerova::testing::QualityTestHandler quality(&service);
   nerova::testing::QualityProbeTargets quality_targets;
@@ -130,13 +127,15 @@ int main(int argc, char** argv) {
 
   if (commands) {
     TestServerCommands interpreter(&world);
-    interpreter.SetMessageSide(&messages, &pushes, &contacts);
+    nerova::testing::MessageWorldCommands message_commands(&messages);
     std::string line;
     bool quit = false;
     while (!quit && std::getline(std::cin, line)) {
       const nerova::testing::LineCommand command = nerova::testing::LineCommand::Parse(line);
       if (command.name().empty()) continue;
-      PrintLine(interpreter.Run(command, &quit));
+      std::string answer;
+      if (!message_commands.Handles(command, &answer)) answer = interpreter.Run(command, &quit);
+      PrintLine(answer);
     }
   } else {
     int received = 0;

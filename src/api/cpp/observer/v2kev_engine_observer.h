@@ -1,9 +1,9 @@
 // V2KEVEngineObserver: turns the engine's events into listener calls on the
 // main queue. It keeps the app's SDK, conversation, group, simple and
-// advanced message listeners and its log listener; each
-// event is converted once on the engine's thread, posted as one closure, and
-// the closure snapshots the listener set when it runs, then calls each
-// listener that is still alive, in ascending address order.
+// advanced message listeners and its log listener; each event is converted
+// once on the engine's thread, posted as one closure, and the closure
+// snapshots the listener set when it runs, then calls each listener that is
+// still alive, in ascending address order.
 //
 // Listeners are kept with the identity captured when they were added, so an
 // object later built at a freed listener's address is never called for it.
@@ -175,8 +175,8 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void RemoveFrom(ListenerSetOf<T>& set, T* listener);
   // Posts a closure that calls |call| on every live listener of the
   // snapshot of |set| taken when the closure runs.
-  template <typename T>
-  void PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, std::function<void(T*)> call);
+  template <typename T, typename Call>
+  void PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, Call call);
 
   // Posts a closure that calls |call| on every live SDK listener of the
   // snapshot taken when the closure runs.
@@ -194,13 +194,13 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void DispatchNewMessage(const im::Message& message);
 
   std::mutex mutex_;
-  ListenerSet sdk_listeners_;                  // guarded by mutex_
-  ListenerSetOf<V2KEVConversationListener> conversation_listeners_;  // guarded by mutex_
+  ListenerSet sdk_listeners_;                                       // guarded by mutex_
+  ListenerSetOf<V2KEVConversationListener> conversation_listeners_; // guarded by mutex_
   ListenerSetOf<V2KEVGroupListener> group_listeners_;               // guarded by mutex_
   ListenerSetOf<V2KEVSimpleMsgListener> simple_msg_listeners_;      // guarded by mutex_
   ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_
-  V2KEVLogListener* log_listener_ = nullptr;   // guarded by mutex_
-  uint64_t log_listener_token_ = 0;            // guarded by mutex_
+  V2KEVLogListener* log_listener_ = nullptr;                        // guarded by mutex_
+  uint64_t log_listener_token_ = 0;                                 // guarded by mutex_
 };
 
 template <typename T>
@@ -217,8 +217,8 @@ void V2KEVEngineObserver::RemoveFrom(ListenerSetOf<T>& set, T* listener) {
   set.erase(listener);
 }
 
-template <typename T>
-void V2KEVEngineObserver::PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, std::function<void(T*)> call) {
+template <typename T, typename Call>
+void V2KEVEngineObserver::PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, Call call) {
   platform::MainQueuePoster::GetInstance()->PostTask([this, set, call = std::move(call)]() {
     // The snapshot lets a handler add or remove listeners, itself included,
     // while the walk goes on over the copy.

@@ -36,6 +36,7 @@ void ConversationCache::Uninit() {
   for (const TaskPtr& task : queue) {
     if (task->callback) std::move(task->callback).Run(kInterruptedCode, "interrupt by uninit", {});
   }
+  waiting_.clear();
   entries_.clear();
 }
 
@@ -84,6 +85,7 @@ void ConversationCache::ExecuteTask(TaskPtr task) {
     return;
   }
   queue_.push_back(task);
+  for (const auto& key : task->pending_keys) waiting_[key].push_back(task);
   if (running_) return;
   running_ = true;
   GetConversationListFromCache(task);
@@ -175,9 +177,15 @@ void ConversationCache::OnExecuteTaskComplete(int32_t code, const std::string& m
     task->pending_keys.clear();
   }
   for (const auto& conversation : task->result) {
-    im::ConversationKey key = conversation->GetConversationKey();
-    for (const TaskPtr& other : queue_) {
-      if (other == task) continue;
+    auto waiting = waiting_.find(conversation->GetConversationKey());
+    if (waiting == waiting_.end()) continue;
+    const im::ConversationKey key = waiting->first;
+    std::vector<std::weak_ptr<ConversationLoadTask>> others = std::move(waiting->second);
+    waiting_.erase(waiting);
+    // In queue order, as they were registered.
+    for (const auto& weak : others) {
+      TaskPtr other = weak.lock();
+      if (!other || other == task) continue;
       if (other->pending_keys.erase(key) != 0) other->result.push_back(conversation);
     }
   }
@@ -212,10 +220,10 @@ void ConversationCache::RunNextTask() {
     running_ = false;
     return;
   }
-  // A copy: the task's own completion pops it from the queue while the steps
-  // below still hold it.
-  const TaskPtr next = queue_.front();
-  GetConversationListFromCache(next);
+  // A copy: the task leaves the queue when it completes, which may happen
+  // before the steps that still refer to it return.
+  TaskPtr task = queue_.front();
+  GetConversationListFromCache(task);
 }
 
 void ConversationCache::ShrinkCache() {

@@ -125,6 +125,11 @@ class ConversationCache {
   std::weak_ptr<ConversationStorage> storage_;
   bool running_ = false;
   std::deque<TaskPtr> queue_;
+  // The queued tasks by the keys they wait for, so that a completed load is
+  // handed to the tasks behind it without walking the whole queue. Entries
+  // may be stale (a task that found the key elsewhere); they are dropped
+  // when the key is handed over.
+  std::map<im::ConversationKey, std::vector<std::weak_ptr<ConversationLoadTask>>> waiting_;
   uint32_t capacity_ = 0;
   std::map<im::ConversationKey, Entry> entries_;
 

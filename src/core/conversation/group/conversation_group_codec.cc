@@ -121,3 +121,49 @@ ConversationGroupAnswer ConversationGroupCodec::DecodeUpdateMembers(const im::ba
   }
   return answer;
 }
+
+std::unique_ptr<im::basic::NQCopyOnWriteBuffer> ConversationGroupCodec::EncodeRename(uint64_t self_tiny_id,
+                                                                                     const std::string& old_name,
+                                                                                     const std::string& new_name) {
+  PbFieldWriter writer;
+  writer.AddUint64(1, self_tiny_id);
+  writer.AddUint32(2, 1);
+  std::shared_ptr<PbFieldWriter> update = writer.AddMessage(3);
+  update->AddUint32(1, 1);
+  update->AddString(2, old_name);
+  update->AddString(3, new_name);
+  return IPbCodec::Encode(&writer);
+}
+
+std::unique_ptr<im::basic::NQCopyOnWriteBuffer> ConversationGroupCodec::EncodeSetOrderData(
+    uint64_t self_tiny_id, const std::string& order_data) {
+  PbFieldWriter writer;
+  writer.AddUint64(1, self_tiny_id);
+  writer.AddString(2, order_data);
+  return IPbCodec::Encode(&writer);
+}
+
+std::unique_ptr<im::basic::NQCopyOnWriteBuffer> ConversationGroupCodec::EncodeGetOrderData(uint64_t self_tiny_id) {
+  PbFieldWriter writer;
+  writer.AddUint64(1, self_tiny_id);
+  return IPbCodec::Encode(&writer);
+}
+
+ConversationGroupAnswer ConversationGroupCodec::DecodeRename(const im::basic::NQCopyOnWriteBuffer& body) {
+  ConversationGroupAnswer answer;
+  std::unique_ptr<PbFieldReader> reader = Parse(body, &answer);
+  if (reader == nullptr || !reader->HasField(2)) return answer;
+  if (std::shared_ptr<PbFieldReader> group = reader->GetMessage(2)) {
+    answer.group_id = group->GetUint64(3);
+    answer.code = group->GetUint32(6);
+    answer.error_message = group->GetString(7);
+  }
+  return answer;
+}
+
+ConversationGroupAnswer ConversationGroupCodec::DecodeOrderData(const im::basic::NQCopyOnWriteBuffer& body) {
+  ConversationGroupAnswer answer;
+  std::unique_ptr<PbFieldReader> reader = Parse(body, &answer);
+  if (reader != nullptr) answer.order_data = reader->GetString(2);
+  return answer;
+}

@@ -4,6 +4,7 @@
 
 #include "core/conversation/cache/conversation_cache.h"
 #include "core/conversation/notify/conversation_event_notifier.h"
+#include "core/conversation/query/conversation_info_supplement.h"
 #include "core/conversation/store/conversation_storage.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
@@ -11,6 +12,7 @@
 #include "core/network/connection/long_connection.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/network/sso/sso_response_callback.h"
+#include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 
 namespace {
@@ -31,17 +33,20 @@ im::ConversationKey KeyOf(const im::ConversationItem& item) {
   return im::ConversationKey(item.conversation_type, item.conversation_type == 1 ? item.user_id : item.group_id);
 }
 
-void Send(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body, SsoResponseCallback callback) {
+}  // namespace
+
+void ConversationGroupLogic::SendCommand(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body,
+                                         SsoResponseCallback callback) {
   auto packet = std::make_unique<SsoPacket>();
   packet->SetCommand(command);
   if (body) packet->SetBody(*body);
   LongConnection::GetInstance()->Send(std::move(packet), std::move(callback));
 }
 
-}  // namespace
+ConversationGroupLogic::ConversationGroupLogic(NotifyCenter* notify_center)
+    : notify_center_(notify_center ? notify_center : NotifyCenter::GetInstance()) {}
 
-ConversationGroupLogic::ConversationGroupLogic() = default;
-ConversationGroupLogic::~ConversationGroupLogic() = default;
+ConversationGroupLogic::~ConversationGroupLogic() { Uninit(); }
 
 void ConversationGroupLogic::Init(std::weak_ptr<ConversationCache> cache,
                                   std::weak_ptr<ConversationEventNotifier> notifier,
@@ -49,6 +54,17 @@ void ConversationGroupLogic::Init(std::weak_ptr<ConversationCache> cache,
   conversation_cache_ = std::move(cache);
   conversation_event_notifier_ = std::move(notifier);
   conversation_storage_ = std::move(storage);
+  if (listening_) return;
+  listening_ = true;
+  notify_center_->Register(kNotifyMessageEvent, this,
+                           base::BindRepeating(&ConversationGroupLogic::OnReceiveConversationNotifyMessage,
+                                               weak_factory_.GetWeakPtr()));
+}
+
+void ConversationGroupLogic::Uninit() {
+  if (!listening_) return;
+  listening_ = false;
+  notify_center_->Unregister(kNotifyMessageEvent, this);
 }
 
 void ConversationGroupLogic::GetConversationGroupList(NamesCallback callback) {
@@ -59,10 +75,6 @@ void ConversationGroupLogic::GetConversationGroupList(NamesCallback callback) {
     return;
   }
   storage->GetConversationGroupList(std::move(callback));
-}
-
-void ConversationGroupLogic::FreshConversationGroupList(const std::map<uint64_t, std::string>& groups) {
-  if (auto storage = conversation_storage_.lock()) storage->FreshConversationGroupList(groups);
 }
 
 void ConversationGroupLogic::CreateConversationGroup(const std::string& name,
@@ -151,7 +163,7 @@ void ConversationGroupLogic::SendRequest(RequestPtr request, const ConversationL
   if (!missing.empty()) NEROVA_LOG(kLogWarn, "conversations not exist: %s", missing.c_str());
   const uint64_t self = GetSelfTinyID();
   if (request->operation == 0) {
-    Send(kCreateCommand, ConversationGroupCodec::EncodeCreate(self, request->name, items),
+    SendCommand(kCreateCommand, ConversationGroupCodec::EncodeCreate(self, request->name, items),
          base::BindOnce(&ConversationGroupLogic::OnResponse, weak_factory_.GetWeakPtr(), request));
     return;
   }
@@ -162,7 +174,7 @@ void ConversationGroupLogic::SendRequest(RequestPtr request, const ConversationL
     }
     return;
   }
-  Send(kUpdateCommand, ConversationGroupCodec::EncodeUpdateMembers(self, request->name, request->operation, items),
+  SendCommand(kUpdateCommand, ConversationGroupCodec::EncodeUpdateMembers(self, request->name, request->operation, items),
        base::BindOnce(&ConversationGroupLogic::OnResponse, weak_factory_.GetWeakPtr(), request));
 }
 
@@ -243,7 +255,7 @@ void ConversationGroupLogic::DeleteConversationGroup(const std::string& name, Mo
     if (callback) std::move(callback).Run(kInvalidParameterCode, "group name is invalid");
     return;
   }
-  Send(kDeleteCommand, ConversationGroupCodec::EncodeDelete(GetSelfTinyID(), name),
+  SendCommand(kDeleteCommand, ConversationGroupCodec::EncodeDelete(GetSelfTinyID(), name),
        base::BindOnce(&ConversationGroupLogic::OnDeleteConversationGroupResponse, weak_factory_.GetWeakPtr(), name,
                       std::move(callback)));
 }
@@ -291,9 +303,50 @@ void ConversationGroupLogic::InternalDeleteConversationGroup(uint64_t group_id, 
       group_id, base::BindOnce(
                     [](base::WeakPtr<ConversationGroupLogic> self, uint64_t group_id, std::string name, int32_t,
                        const std::string&, ConversationList conversations) {
-                      if (self && !conversations.empty()) {
-                        self->InternalUpdateConversationGroup(group_id, name, false, conversations);
-                      }
+                      if (self) self->OnGetConversationListForDeleteGroup(group_id, name, conversations);
                     },
                     weak_factory_.GetWeakPtr(), group_id, name));
+}
+
+void ConversationGroupLogic::OnGetConversationListForDeleteGroup(uint64_t group_id, const std::string& name,
+                                                                 const ConversationList& conversations) {
+  if (conversations.empty()) return;
+  ConversationStorage::ColumnChanges rows;
+  auto cache = conversation_cache_.lock();
+  for (const auto& conversation : conversations) {
+    conversation->conversation_group_ids.erase(group_id);
+    conversation->conversation_group_names.erase(name);
+    base::Value row(base::Value::Type::DICTIONARY);
+    row.SetKey("group_ids", base::Value(conversation->GetConversationGroupID()));
+    rows[conversation->GetConversationKey()] = std::move(row);
+    if (cache) {
+      cache->UpdateConversationGroup(conversation->GetConversationKey(), conversation->conversation_group_ids,
+                                     conversation->conversation_group_names);
+    }
+  }
+  if (auto storage = conversation_storage_.lock()) storage->UpdateConversationList(rows);
+  SupplyConversationInfo(conversations);
+}
+
+void ConversationGroupLogic::SupplyConversationInfo(const ConversationList& conversations) {
+  // Rows kept only for their groups, marks or custom data are not in the
+  // app's list: they are not reported.
+  ConversationList local;
+  for (const auto& conversation : conversations) {
+    if (conversation->IsLocalExist()) local.push_back(conversation);
+  }
+  if (local.empty()) return;
+  auto supplement = conversation_info_supplement_.lock();
+  if (!supplement) {
+    NEROVA_LOG(kLogError, "invalid conversation_info_supplement");
+    return;
+  }
+  supplement->SupplyConversationInfo(
+      local, ConversationInfoSupplement::kSupplyAll,
+      base::BindOnce(
+          [](base::WeakPtr<ConversationGroupLogic> self, int32_t, const std::string&, ConversationList list) {
+            if (!self) return;
+            if (auto notifier = self->conversation_event_notifier_.lock()) notifier->NotifyConversationChanged(list);
+          },
+          weak_factory_.GetWeakPtr()));
 }

@@ -60,6 +60,8 @@ ConversationManager::ConversationManager()
   list_synchronizer_->SetDelegate(this);
   clear_unread_->SetDelegate(this);
   notify_handler_->SetDelegate(this);
+  group_logic_->SetDelegate(this);
+  group_logic_->SetConversationInfoSupplement(conversation_info_supplement_);
 }
 
 ConversationManager::~ConversationManager() {
@@ -67,6 +69,7 @@ ConversationManager::~ConversationManager() {
   list_synchronizer_->SetDelegate(nullptr);
   clear_unread_->SetDelegate(nullptr);
   notify_handler_->SetDelegate(nullptr);
+  group_logic_->SetDelegate(nullptr);
   conversation_cache_->SetDelegate(nullptr);
   conversation_query_->SetDelegate(nullptr);
   conversation_query_->SetQueryResultDelegate(nullptr);
@@ -74,6 +77,7 @@ ConversationManager::~ConversationManager() {
 
 void ConversationManager::SetConversationObserver(std::weak_ptr<im::IMConversationObserver> observer) {
   unread_info_->SetConversationObserver(observer);
+  group_logic_->SetConversationObserver(observer);
   conversation_event_notifier_->SetConversationObserver(std::move(observer));
 }
 
@@ -255,6 +259,23 @@ void ConversationManager::DeleteConversationsFromGroup(const std::string& name,
                                                        const std::vector<im::ConversationKey>& keys,
                                                        OperationResultCallback callback) {
   group_logic_->DeleteConversationsFromGroup(name, keys, std::move(callback));
+}
+
+void ConversationManager::RenameConversationGroup(const std::string& old_name, const std::string& new_name,
+                                                  ModuleCallback<> callback) {
+  group_logic_->RenameConversationGroup(old_name, new_name, std::move(callback));
+}
+
+void ConversationManager::SetConversationGroupOrderData(const std::string& order_data, ModuleCallback<> callback) {
+  group_logic_->SetConversationGroupOrderData(order_data, std::move(callback));
+}
+
+void ConversationManager::GetConversationGroupOrderData(ModuleCallback<const std::string&> callback) {
+  group_logic_->GetConversationGroupOrderData(std::move(callback));
+}
+
+void ConversationManager::OnConversationGroupRenamed(const std::string& old_name, const std::string& new_name) {
+  unread_info_->OnConversationGroupRenamed(old_name, new_name);
 }
 
 void ConversationManager::GetUnreadMessageCount(const im::ConversationListFilter& filter,

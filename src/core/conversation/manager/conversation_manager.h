@@ -23,6 +23,7 @@
 
 #include "core/conversation/cache/conversation_cache_delegate.h"
 #include "core/conversation/group/conversation_group_logic.h"
+#include "core/conversation/group/conversation_group_logic_delegate.h"
 #include "core/conversation/notify/conversation_notify_handler_delegate.h"
 #include "core/conversation/operation/conversation_operator.h"
 #include "core/conversation/query/conversation_query.h"
@@ -52,7 +53,8 @@ class ConversationManager : public ConversationModule,
                             public ConversationListSynchronizerDelegate,
                             public ConversationCacheDelegate,
                             public ConversationQueryDelegate,
-                            public ClearUnreadMessageDelegate {
+                            public ClearUnreadMessageDelegate,
+                            public ConversationGroupLogicDelegate {
  public:
   using FilterCallback = ConversationQuery::FilterCallback;
   using OperationResultCallback = ModuleCallback<const std::vector<im::ConversationOperationResult>&>;
@@ -107,6 +109,10 @@ class ConversationManager : public ConversationModule,
                                OperationResultCallback callback) override;
   void DeleteConversationsFromGroup(const std::string& name, const std::vector<im::ConversationKey>& keys,
                                     OperationResultCallback callback) override;
+  void RenameConversationGroup(const std::string& old_name, const std::string& new_name,
+                               ModuleCallback<> callback) override;
+  void SetConversationGroupOrderData(const std::string& order_data, ModuleCallback<> callback) override;
+  void GetConversationGroupOrderData(ModuleCallback<const std::string&> callback) override;
 
   // Total unread counts by filter (ConversationUnreadInfo).
   void GetUnreadMessageCount(const im::ConversationListFilter& filter,
@@ -132,6 +138,8 @@ class ConversationManager : public ConversationModule,
   void OnConversationListLoaded(const std::vector<std::shared_ptr<im::Conversation>>& conversations) override;
   // ClearUnreadMessageDelegate:
   void OnUnreadMessageCleared(const std::vector<std::shared_ptr<im::Conversation>>& conversations) override;
+  // ConversationGroupLogicDelegate:
+  void OnConversationGroupRenamed(const std::string& old_name, const std::string& new_name) override;
 
   // For tests of the module through the engine.
   std::shared_ptr<ConversationCache> cache() const { return conversation_cache_; }

@@ -54,12 +54,15 @@ void ConversationNotifyHandler::Init(std::weak_ptr<ConversationCache> cache,
                            base::BindRepeating(&ConversationNotifyHandler::OnUpdateLastMessageStatus, weak));
   notify_center_->Register(kServerConfigUpdatedEvent, this,
                            base::BindRepeating(&ConversationNotifyHandler::UpdateServerConfig, weak));
+  RegisterSystemNotifyEvents();
 }
 
 void ConversationNotifyHandler::Uninit() {
   if (!listening_) return;
   listening_ = false;
-  for (int32_t event : {kConversationMessageEvent, kMessageStatusEvent, kServerConfigUpdatedEvent}) {
+  for (int32_t event : {kConversationMessageEvent, kMessageStatusEvent, kServerConfigUpdatedEvent, kNotifyMessageEvent,
+                        kTopicLastMessageEvent, kGroupRevokeTimeEvent, kGroupReceiveOptionEvent,
+                        kUserReceiveOptionEvent}) {
     notify_center_->Unregister(event, this);
   }
 }
@@ -80,8 +83,23 @@ void ConversationNotifyHandler::OnUpdateLastMessage(const im::ConversationKey& k
     NEROVA_LOG(kLogError, "invalid conversation_cache_");
     return;
   }
-  cache->GetConversation(key, base::BindOnce(&ConversationNotifyHandler::HandleUpdateLastMessage,
-                                             weak_factory_.GetWeakPtr(), source, message));
+  // A load that failed or was refused (the cache's queue is bounded) is not
+  // taken for a conversation without a row: storing that stand-in whole
+  // would overwrite the real row's unread count, draft and marks.
+  cache->GetConversationList(
+      {key}, base::BindOnce(
+                 [](base::WeakPtr<ConversationNotifyHandler> self, uint32_t source,
+                    std::shared_ptr<im::Message> message, int32_t code, const std::string& error,
+                    const std::vector<std::shared_ptr<im::Conversation>>& list) {
+                   if (!self) return;
+                   if (code != 0 || list.empty()) {
+                     NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s", code,
+                                error.c_str());
+                     return;
+                   }
+                   self->HandleUpdateLastMessage(source, std::move(message), list.front());
+                 },
+                 weak_factory_.GetWeakPtr(), source, message));
 }
 
 void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::shared_ptr<im::Message> message,

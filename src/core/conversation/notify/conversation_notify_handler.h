@@ -5,7 +5,13 @@
 // first unread record of a new C2C conversation and the active time that
 // orders the list. The changed columns go to the table "session" and the
 // conversation is reported as new or changed. Event 10005 updates the
-// status of a held last message.
+// status of a held last message; event 10031 creates the conversations of
+// community topics from their last messages.
+//
+// The server's conversation notices (event 10003, a C2C message of
+// sub-type 55) delete, pin, unpin and mark conversations and carry the
+// conversation-group order data; events 10009, 10018 and 10020 bring the
+// groups' revoke times and the receive options of groups and peers.
 //
 // Logic thread only (NotifyCenter calls it on the posting thread, the logic
 // thread). Owned by ConversationManager; its collaborators are weak
@@ -14,11 +20,16 @@
 #define NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_NOTIFY_HANDLER_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/conversation/notify/conversation_notify_handler_delegate.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/conversation/conversation_key.h"
+#include "core/model/conversation_change/conversation_item.h"
+#include "core/model/conversation_change/conversation_system_element.h"
 #include "core/model/message/message.h"
 #include "core/model/message/message_key.h"
 #include "platform/base/weak_ptr.h"
@@ -30,7 +41,15 @@ class NotifyCenter;
 
 class ConversationNotifyHandler {
  public:
+  using ConversationList = std::vector<std::shared_ptr<im::Conversation>>;
+
+  static constexpr int32_t kNotifyMessageEvent = 10003;
   static constexpr int32_t kConversationMessageEvent = 10004;
+  static constexpr int32_t kGroupRevokeTimeEvent = 10009;
+  static constexpr int32_t kLastMessageFromServerEvent = 10010;
+  static constexpr int32_t kGroupReceiveOptionEvent = 10018;
+  static constexpr int32_t kUserReceiveOptionEvent = 10020;
+  static constexpr int32_t kTopicLastMessageEvent = 10031;
   static constexpr int32_t kMessageStatusEvent = 10005;
   static constexpr int32_t kExcludedFromUnreadEvent = 10016;
   static constexpr int32_t kServerConfigUpdatedEvent = 10023;
@@ -50,6 +69,16 @@ class ConversationNotifyHandler {
                            const std::shared_ptr<im::Message>& message);
   // Event 10005.
   void OnUpdateLastMessageStatus(const im::MessageKey& key, uint32_t status);
+  // Event 10031: topic conversations from their last messages.
+  void OnUpdateTopicLastMessageList(const std::vector<std::shared_ptr<im::Message>>& messages);
+  // Event 10003: the conversation notices (C2C sub-type 55).
+  void OnReceiveConversationNotifyMessage(uint32_t source, const std::shared_ptr<im::Message>& message);
+  // Event 10009: group ID -> revoke time.
+  void OnUpdateGroupRevokeTime(const std::map<std::string, uint64_t>& revoke_times);
+  // Event 10018.
+  void OnUpdateGroupReceiveOption(const std::string& group_id, uint32_t option);
+  // Event 10020: user ID -> receive option.
+  void OnUpdateUserReceiveMessageOption(const std::map<std::string, uint32_t>& options);
 
  private:
   void UpdateServerConfig();
@@ -59,6 +88,16 @@ class ConversationNotifyHandler {
                                      const std::shared_ptr<im::Conversation>& conversation);
   void UpdateGroupSequenceAndUnread(const im::Message& message, im::Conversation* conversation);
   void Store(const std::shared_ptr<im::Conversation>& conversation, bool was_local);
+  void RegisterSystemNotifyEvents();
+
+  void OnConversationDeletedNotify(const im::ConversationSystemElement& element);
+  void OnReceiveConversationPlaceHeadNotify(const im::ConversationSystemElement& element, bool pin);
+  void HandleConversationPlaceHeadNotify(bool pin, const ConversationList& conversations);
+  void OnConversationMarkChangedNotify(const im::ConversationSystemElement& element);
+  void HandleConversationMarkChanged(std::map<im::ConversationKey, im::ConversationItem> items,
+                                     std::map<im::ConversationKey, uint64_t> flags,
+                                     const ConversationList& conversations);
+  void OnConversationGroupOrderDataNotify(const im::ConversationSystemElement& element);
 
   NotifyCenter* notify_center_;
   ConversationNotifyHandlerDelegate* delegate_ = nullptr;

@@ -235,7 +235,13 @@ void ConversationListSynchronizer::OnGetExistenceOfRemoteConversation(TaskPtr ta
     conversation->SetActiveTime(server.active_time & ~im::Conversation::kPlaceHeadBit);
     conversation->SetPlaceHead(server.IsPlaceHead());
     conversation->mark_value = server.mark_value;
-    conversation->custom_data = server.custom_data;
+    // Custom data beyond what a row holds is not taken, new conversations
+    // included: memory and the table keep the same value.
+    if (server.custom_data.size() > ConversationStorage::kMaxCustomDataSize) {
+      NEROVA_LOG(kLogError, "invalid custom data size:%ld", static_cast<long>(server.custom_data.size()));
+    } else {
+      conversation->custom_data = server.custom_data;
+    }
     conversation->conversation_group_ids = server.conversation_group_ids;
     conversation->conversation_group_names = server.conversation_group_names;
     if (conversation->conversation_type == 2) {

@@ -31,7 +31,8 @@ ConversationUnreadInfo::ConversationUnreadInfo(NotifyCenter* notify_center)
 
 ConversationUnreadInfo::~ConversationUnreadInfo() {
   if (listening_) {
-    for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent}) {
+    for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent,
+                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -40,8 +41,10 @@ ConversationUnreadInfo::~ConversationUnreadInfo() {
 void ConversationUnreadInfo::Init() {
   UpdateServerConfig();
   is_group_unread_ready_ = false;
+  LoadExcludedConversations();
   if (listening_) return;
   listening_ = true;
+  RegisterReceiveOptionEvents();
   auto weak = weak_factory_.GetWeakPtr();
   notify_center_->Register(kC2CUnreadEvent, this,
                            base::BindRepeating(&ConversationUnreadInfo::OnUpdateC2CUnreadInfo, weak));
@@ -56,7 +59,8 @@ void ConversationUnreadInfo::Init() {
 void ConversationUnreadInfo::Uninit() {
   if (listening_) {
     listening_ = false;
-    for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent}) {
+    for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent,
+                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -75,6 +79,9 @@ void ConversationUnreadInfo::Uninit() {
   count_valid_until_ = 0;
   excluded_c2c_user_ids_.clear();
   excluded_group_ids_.clear();
+  excluded_users_reported_ = false;
+  excluded_groups_reported_ = false;
+  load_weak_factory_.InvalidateWeakPtrs();
   pending_c2c_unread_infos_.clear();
   update_timer_.Stop();
   is_group_unread_ready_ = false;

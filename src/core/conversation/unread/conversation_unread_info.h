@@ -11,6 +11,13 @@
 // most once per 250 ms quiet period (the update timer), and repeated
 // questions within one second of a count are answered from memory.
 //
+// Conversations whose receive option is 2 (not receive) or 3 (receive
+// without offline push) are left out of every total. The excluded peers and
+// groups follow events 10018, 10020, 10021 and 10026 and are kept in the
+// user's key/value store ("conversation_receive_option_excluded"), so a
+// muted conversation stays out of the totals across logins and restarts
+// before the modules that own the options report them again.
+//
 // Logic thread only. Owned by ConversationManager.
 #ifndef NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
 #define NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
@@ -48,6 +55,11 @@ class ConversationUnreadInfo {
   static constexpr int32_t kGroupUnreadEvent = 10008;
   static constexpr int32_t kServerConfigUpdatedEvent = 10023;
   static constexpr int32_t kNetworkChangedEvent = 10001;
+  static constexpr int32_t kGroupReceiveOptionEvent = 10018;
+  static constexpr int32_t kUserReceiveOptionEvent = 10020;
+  static constexpr int32_t kMutedGroupsEvent = 10021;
+  static constexpr int32_t kMutedUsersEvent = 10026;
+  static constexpr char kExcludedKey[] = "conversation_receive_option_excluded";
   static constexpr int32_t kInterruptedCode = 7009;
   static constexpr int32_t kMissingCollaboratorCode = 7012;
   static constexpr int kRecountDelayMs = 250;
@@ -85,6 +97,18 @@ class ConversationUnreadInfo {
   // Delegate entries of the manager.
   void OnConversationListLoaded();
   void OnUnreadMessageCleared();
+  // Pending questions and subscriptions that name |old_name| follow the
+  // group to |new_name|, with their callbacks and counts.
+  void OnConversationGroupRenamed(const std::string& old_name, const std::string& new_name);
+
+  // Receive-option events: 10018 one group, 10020 some peers, 10021 every
+  // muted joined group, 10026 every muted peer.
+  void OnUpdateGroupReceiveOption(const std::string& group_id, uint32_t option);
+  void OnUpdateUserReceiveMessageOption(const std::map<std::string, uint32_t>& options);
+  void OnUpdateMutedGroups(const std::set<std::string>& group_ids);
+  void OnUpdateMutedUsers(const std::set<std::string>& user_ids);
+  const std::set<std::string>& excluded_c2c_user_ids() const { return excluded_c2c_user_ids_; }
+  const std::set<std::string>& excluded_group_ids() const { return excluded_group_ids_; }
 
   // Event 10006: C2C unread records of a later synchronisation.
   void OnUpdateC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos);
@@ -118,6 +142,12 @@ class ConversationUnreadInfo {
   void NotifyUnreadMessageCountResult(UnreadCountCallback callback, int32_t code, const std::string& message,
                                       const im::ConversationListFilter& filter, uint64_t count);
   uint64_t GroupUnread(const im::Conversation& conversation) const;
+  void RegisterReceiveOptionEvents();
+  void LoadExcludedConversations();
+  void OnLoadExcludedConversations(int32_t code, const std::string& message, const std::string& value);
+  // The exclusions changed: stored, and counted again at once rather than
+  // answered from the counts of before.
+  void OnExcludedConversationsChanged();
 
   NotifyCenter* notify_center_;
   std::weak_ptr<im::IMConversationObserver> observer_;
@@ -130,12 +160,17 @@ class ConversationUnreadInfo {
   uint64_t count_valid_until_ = 0;
   std::set<std::string> excluded_c2c_user_ids_;
   std::set<std::string> excluded_group_ids_;
+  // An event has set them since Init: the stored copy no longer applies.
+  bool excluded_users_reported_ = false;
+  bool excluded_groups_reported_ = false;
   base::OneShotTimer update_timer_;
   bool support_unread_count_for_meeting_ = false;
   bool is_group_unread_ready_ = false;
   bool listening_ = false;
   std::map<std::string, C2CUnreadInfo> pending_c2c_unread_infos_;
 
+  // Binds the running load of the stored exclusions only.
+  base::WeakPtrFactory<ConversationUnreadInfo> load_weak_factory_{this};
   base::WeakPtrFactory<ConversationUnreadInfo> weak_factory_{this};
 };
 

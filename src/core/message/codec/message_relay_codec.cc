@@ -62,3 +62,28 @@ base::Value MessageRelayCodec::DecodeMessageUploadResponse(const im::basic::NQCo
   dict.SetStringKey("bytes_json_msg_key", reader->GetString(4));
   return dict;
 }
+
+std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageRelayCodec::EncodeMessageDownloadRequest(
+    const std::string& key) const {
+  if (key.empty()) {
+    NEROVA_LOG(kLogError, "invalid relay key");
+    return nullptr;
+  }
+  PbFieldWriter writer;
+  writer.AddString(1, key);
+  return IPbCodec::Encode(&writer);
+}
+
+base::Value MessageRelayCodec::DecodeMessageDownloadResponse(const im::basic::NQCopyOnWriteBuffer& body) const {
+  base::Value dict(base::Value::Type::DICTIONARY);
+  std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
+  if (reader == nullptr) {
+    dict.SetUint32Key("uint32_code", kDecodeFailedCode);
+    dict.SetStringKey("bytes_err_msg", "decode response failed");
+    return dict;
+  }
+  dict.SetUint32Key("uint32_code", reader->GetUint32(1));
+  dict.SetStringKey("bytes_err_msg", reader->GetString(2));
+  dict.SetStringKey("bytes_msg_list", reader->GetString(3));
+  return dict;
+}

@@ -40,6 +40,12 @@ class MessageRelayCodec {
   // (all present, 0 or empty when absent); 6001 "decode response failed"
   // alone when the body does not parse.
   base::Value DecodeMessageUploadResponse(const im::basic::NQCopyOnWriteBuffer& body) const;
+  // Null (logged "invalid relay key") for an empty key.
+  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> EncodeMessageDownloadRequest(const std::string& key) const;
+  // "uint32_code", "bytes_err_msg", "bytes_msg_list" (all present, 0 or
+  // empty when absent); 6001 "decode response failed" alone when the body
+  // does not parse.
+  base::Value DecodeMessageDownloadResponse(const im::basic::NQCopyOnWriteBuffer& body) const;
 };
 
 #endif  // NEROVA_CORE_MESSAGE_CODEC_MESSAGE_RELAY_CODEC_H_

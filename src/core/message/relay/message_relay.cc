@@ -47,3 +47,45 @@ void MessageRelay::OnUploadResponse(UploadCallback callback, int32_t code, const
   std::move(callback).Run(answer_code, text ? *text : std::string(), pb_key ? *pb_key : std::string(),
                           json_key ? *json_key : std::string());
 }
+
+void MessageRelay::DownloadMessageList(const std::string& key, DownloadCallback callback) {
+  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = MessageRelayCodec().EncodeMessageDownloadRequest(key);
+  if (body == nullptr) {
+    std::move(callback).Run(kInvalidParameterCode, "invalid relay key", {});
+    return;
+  }
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand(kDownloadCommand);
+  packet->SetBody(std::move(*body));
+  LongConnection* connection = connection_ != nullptr ? connection_ : LongConnection::GetInstance();
+  connection->Send(std::move(packet), base::BindOnce(&MessageRelay::OnDownloadResponse, weak_factory_.GetWeakPtr(),
+                                                     std::move(callback)));
+}
+
+void MessageRelay::OnDownloadResponse(DownloadCallback callback, int32_t code, const std::string& message,
+                                      im::basic::NQCopyOnWriteBuffer body) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
+    std::move(callback).Run(code, message, {});
+    return;
+  }
+  MessageRelayCodec codec;
+  base::Value answer = codec.DecodeMessageDownloadResponse(body);
+  const int32_t answer_code = static_cast<int32_t>(answer.FindUint32Key("uint32_code").value_or(0));
+  const std::string* text = answer.FindStringKey("bytes_err_msg");
+  if (answer_code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", answer_code, text ? text->c_str() : "");
+    std::move(callback).Run(answer_code, text ? *text : std::string(), {});
+    return;
+  }
+  const std::string* list = answer.FindStringKey("bytes_msg_list");
+  im::basic::NQCopyOnWriteBuffer buffer;
+  if (list != nullptr) buffer = im::basic::NQCopyOnWriteBuffer(list->data(), list->size());
+  std::vector<std::shared_ptr<im::Message>> messages = codec.DecodeMessageList(buffer);
+  if (messages.empty()) {
+    std::move(callback).Run(MessageRelayCodec::kDecodeFailedCode, "decode relay buffer failed", {});
+    return;
+  }
+  NEROVA_LOG(kLogInfo, "download relay message list|count:%zu|size:%zu", messages.size(), buffer.size());
+  std::move(callback).Run(0, "OK", std::move(messages));
+}

@@ -1,8 +1,10 @@
 // MessageRelay: stores the message list of a large merged message on the
 // server ("im_long_msg.save_relay_pb_msg") and hands back the relay keys the
-// merged element then carries instead of the list.
+// merged element then carries instead of the list; and fetches such a list
+// back by its key ("im_long_msg.get_relay_pb_msg").
 //
-// Owned by the message sender; logic thread only. The callback runs exactly
+// Owned by the message sender (uploads) and by the message center
+// (downloads); logic thread only. The callback runs exactly
 // once, on the logic thread, unless the relay is destroyed first.
 #ifndef NEROVA_CORE_MESSAGE_RELAY_MESSAGE_RELAY_H_
 #define NEROVA_CORE_MESSAGE_RELAY_MESSAGE_RELAY_H_
@@ -22,11 +24,15 @@ class LongConnection;
 class MessageRelay {
  public:
   static constexpr char kUploadCommand[] = "im_long_msg.save_relay_pb_msg";
+  static constexpr char kDownloadCommand[] = "im_long_msg.get_relay_pb_msg";
   static constexpr int32_t kInvalidParameterCode = 6017;
 
   // (code, text, protobuf key, JSON key).
   using UploadCallback = base::OnceCallback<void(int32_t code, const std::string& message, const std::string& pb_key,
                                                  const std::string& json_key)>;
+  // (code, text, the messages of the list in order).
+  using DownloadCallback = base::OnceCallback<void(int32_t code, const std::string& message,
+                                                   std::vector<std::shared_ptr<im::Message>> messages)>;
 
   // |connection| null: the process-wide long connection.
   explicit MessageRelay(LongConnection* connection = nullptr);
@@ -37,10 +43,15 @@ class MessageRelay {
   // Uploads |messages| as one relay buffer. An empty or unencodable list
   // answers 6017 at once.
   virtual void UploadMessageList(const std::vector<std::unique_ptr<im::Message>>& messages, UploadCallback callback);
+  // Fetches and decodes the list stored under |key|. An empty key answers
+  // 6017 at once; a buffer that does not decode answers 6001.
+  virtual void DownloadMessageList(const std::string& key, DownloadCallback callback);
 
  private:
   void OnUploadResponse(UploadCallback callback, int32_t code, const std::string& message,
                         im::basic::NQCopyOnWriteBuffer body);
+  void OnDownloadResponse(DownloadCallback callback, int32_t code, const std::string& message,
+                          im::basic::NQCopyOnWriteBuffer body);
 
   LongConnection* const connection_;
   base::WeakPtrFactory<MessageRelay> weak_factory_{this};

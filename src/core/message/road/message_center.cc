@@ -6,7 +6,9 @@
 #include "core/foundation/log/logger.h"
 #include "core/message/history/c2c_history_message.h"
 #include "core/message/history/group_history_message.h"
+#include "core/message/media/message_element_download.h"
 #include "core/message/read/message_read_report.h"
+#include "core/message/relay/relay_message_list.h"
 #include "core/message/road/message_dispatcher.h"
 #include "core/message/road/message_receiver.h"
 #include "core/message/road/message_source.h"
@@ -373,4 +375,18 @@ void MessageCenter::SetGroupMessageRead(const std::string& group_id, uint64_t re
 void MessageCenter::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) {
   if (receipts.empty()) return;
   if (auto observer = message_observer_.lock()) observer->OnReceiveC2CReadReceipts(receipts);
+}
+
+void MessageCenter::DownloadMessageElement(const im::DownloadParam& param, DownloadProgressCallback progress,
+                                           ResultCallback callback) {
+  MessageElementDownload::Start(param, std::move(progress), std::move(callback));
+}
+
+void MessageCenter::DownloadRelayMessageList(std::unique_ptr<im::Message> message,
+                                             ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
+  if (message == nullptr) {
+    return std::move(callback).Run(RelayMessageList::kNoRelayElementCode, "no relay element exist", {});
+  }
+  if (relay_list_ == nullptr) relay_list_ = std::make_unique<RelayMessageList>();
+  relay_list_->Get(*message, std::move(callback));
 }

@@ -42,6 +42,7 @@ class MessageReadReport;
 class MessageReceiver;
 class MessageSender;
 class MessageStorage;
+class RelayMessageList;
 class RepeatMessageChecker;
 
 class MessageCenter : public MessageModule,
@@ -106,6 +107,14 @@ class MessageCenter : public MessageModule,
                                OwnedMessageCallback callback) override;
   void CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) override;
 
+  // ---- Merged messages: the list a merged message stands for (RelayMessageList) ----
+  void DownloadRelayMessageList(std::unique_ptr<im::Message> message,
+                                ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) override;
+
+  // ---- Media: one element's file from the object store (MessageElementDownload) ----
+  void DownloadMessageElement(const im::DownloadParam& param, DownloadProgressCallback progress,
+                              ResultCallback callback) override;
+
   // ---- MessageReceiverDelegate ----
   void OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) override;
   // ---- C2CMessageSynchronizerDelegate ----
@@ -150,6 +159,7 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<C2CHistoryMessage> c2c_history_;
   std::unique_ptr<GroupHistoryMessage> group_history_;
   std::unique_ptr<MessageReadReport> read_report_;
+  std::unique_ptr<RelayMessageList> relay_list_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

@@ -262,7 +262,10 @@ void MessageStorage::GetC2CHistoryMessageList(const std::string& peer, const im:
   uint64_t begin = 0;
   uint64_t end = 0;
   option.GetTimeRangeSpecified(now, &begin, &end);
-  uint64_t time = now;
+  // Without a position an older page starts at the newest end, not at this
+  // client's idea of the server time: a message the server stamped a little
+  // ahead of it (the offset is kept in whole seconds) belongs on that page.
+  uint64_t time = option.to_older_message ? kLow63Bits : now;
   uint64_t sequence = option.to_older_message ? kLow63Bits : 0;
   uint64_t random = sequence;
   if (option.from_position) {

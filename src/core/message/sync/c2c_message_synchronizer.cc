@@ -1,12 +1,14 @@
 #include "core/message/sync/c2c_message_synchronizer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
 #include "core/engine/id/id_convertor.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
+#include "core/message/codec/message_remove_codec.h"
 #include "core/message/history/c2c_cloud_message.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/sso/sso_packet.h"
@@ -24,6 +26,15 @@ bool OlderThan(const std::shared_ptr<im::Message>& a, const std::shared_ptr<im::
 
 // Message IDs written into one log line.
 constexpr size_t kLoggedMessageIDs = 40;
+
+// Sub types of system messages that the server keeps delivering until the
+// client asks for their removal.
+constexpr uint32_t kRemovedAfterDelivery[] = {20, 23, 32, 33, 34, 50, 55, 56, 92, 93, 98, 99};
+
+bool IsRemovedAfterDelivery(uint32_t sub_type) {
+  return std::find(std::begin(kRemovedAfterDelivery), std::end(kRemovedAfterDelivery), sub_type) !=
+         std::end(kRemovedAfterDelivery);
+}
 
 }  // namespace
 
@@ -274,19 +285,46 @@ void C2CMessageSynchronizer::HandleConvertMessageTinyIDResponse(
   if (!messages.empty() && delegate_ != nullptr) {
     std::vector<std::shared_ptr<im::Message>> sorted = messages;
     std::stable_sort(sorted.begin(), sorted.end(), OlderThan);
+    std::vector<im::MessageKey> removed;
+    for (const auto& message : sorted) {
+      if (IsRemovedAfterDelivery(message->message_sub_type)) removed.push_back(message->GetMessageKey());
+    }
     ++run_->stores_pending;
-    delegate_->OnSynchronizeC2CMessage(
-        sorted, base::BindOnce(&C2CMessageSynchronizer::OnPeerStored, weak_factory_.GetWeakPtr(), run_id));
+    delegate_->OnSynchronizeC2CMessage(sorted, base::BindOnce(&C2CMessageSynchronizer::OnPeerStored,
+                                                              weak_factory_.GetWeakPtr(), run_id,
+                                                              std::move(removed)));
     if (!IsCurrent(run_id)) return;
   }
   run_->peers.erase(tiny_id);
   MaybeFinishMessagePhase();
 }
 
-void C2CMessageSynchronizer::OnPeerStored(uint64_t run_id) {
+void C2CMessageSynchronizer::OnPeerStored(uint64_t run_id, std::vector<im::MessageKey> removed) {
   if (!IsCurrent(run_id)) return;
+  // Only once the messages are handled: a process that ends before would
+  // otherwise lose them on the server and here alike.
+  RemoveSystemMessages(removed);
   --run_->stores_pending;
   MaybeFinishMessagePhase();
+}
+
+void C2CMessageSynchronizer::RemoveSystemMessages(const std::vector<im::MessageKey>& keys) {
+  if (keys.empty()) return;
+  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = MessageRemoveCodec::Encode(keys);
+  if (body == nullptr) return;
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand(kRemoveCommand);
+  packet->SetBody(*body);
+  LongConnection::GetInstance()->Send(std::move(packet),
+                                      base::BindOnce(&C2CMessageSynchronizer::HandleSystemMessageRemoveResponse,
+                                                     weak_factory_.GetWeakPtr()));
+}
+
+void C2CMessageSynchronizer::HandleSystemMessageRemoveResponse(int32_t code, const std::string& message,
+                                                               im::basic::NQCopyOnWriteBuffer) {
+  // Not retried: the server delivers them again and the repeat checker
+  // drops them.
+  if (code != 0) NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
 }
 
 void C2CMessageSynchronizer::MaybeFinishMessagePhase() {

@@ -4,7 +4,10 @@
 // "synchronize_c2c_cookie", converts the peers' tiny IDs, answers the
 // per-peer unread records, hands each peer's messages to its delegate (the
 // message center) in time order, and tells the delegate when the run is
-// over. One run at a time, full (after login) or incremental (after a push
+// over. Delivered system messages of the sub types the server keeps until
+// told (20, 23, 32, 33, 34, 50, 55, 56, 92, 93, 98, 99) are removed from the
+// server with "im_open_msg.msg_remove" once they are handled; the answer is
+// only logged. One run at a time, full (after login) or incremental (after a push
 // that asks for it).
 //
 // A peer whose page only counts some of its older messages
@@ -47,6 +50,7 @@ class C2CMessageSynchronizer {
  public:
   static constexpr char kSyncCommand[] = "im_open_msg.msg_sync";
   static constexpr char kCookieKey[] = "synchronize_c2c_cookie";
+  static constexpr char kRemoveCommand[] = "im_open_msg.msg_remove";
   static constexpr int32_t kBusyCode = 6015;
   static constexpr int32_t kNotLoginCode = 6014;
   static constexpr int32_t kDecodeFailedCode = 6001;
@@ -106,7 +110,13 @@ class C2CMessageSynchronizer {
   void ConvertAndDeliver(uint64_t tiny_id);
   void HandleConvertMessageTinyIDResponse(uint64_t run_id, uint64_t tiny_id,
                                           const std::vector<std::shared_ptr<im::Message>>& messages);
-  void OnPeerStored(uint64_t run_id);
+  // |removed|: the keys of the peer's system messages that the server is
+  // asked to stop delivering ("im_open_msg.msg_remove") now that they are
+  // handled.
+  void OnPeerStored(uint64_t run_id, std::vector<im::MessageKey> removed);
+  void RemoveSystemMessages(const std::vector<im::MessageKey>& keys);
+  void HandleSystemMessageRemoveResponse(int32_t code, const std::string& message,
+                                         im::basic::NQCopyOnWriteBuffer body);
   void MaybeFinishMessagePhase();
   // Answers the run's callback (when not yet answered) and ends the run.
   void Fail(int32_t code, const std::string& message);

@@ -2,6 +2,7 @@
 
 #include "core/foundation/enum/enum_texts.h"
 #include "core/model/internal/text_format.h"
+#include "core/model/media_element/url_list_text.h"
 
 namespace im {
 
@@ -23,10 +24,10 @@ std::string ImageElement::ToString() const {
       "        large_image_uuid:%s\n        large_image_url:%s\n        large_image_file_size:%d bytes\n"
       "        large_image_width:%d\n        large_image_height:%d",
       ImageFormatToString(format).c_str(), ImageTypeToString(compress_type).c_str(), origin_image_uuid.c_str(),
-      origin_image_url.c_str(), origin_image_file_path.c_str(), static_cast<int>(origin_image_file_size),
+      internal::UrlLogText(origin_image_url).c_str(), origin_image_file_path.c_str(), static_cast<int>(origin_image_file_size),
       static_cast<int>(origin_image_width), static_cast<int>(origin_image_height), thumb_image_uuid.c_str(),
-      thumb_image_url.c_str(), static_cast<int>(thumb_image_file_size), static_cast<int>(thumb_image_width),
-      static_cast<int>(thumb_image_height), large_image_uuid.c_str(), large_image_url.c_str(),
+      internal::UrlLogText(thumb_image_url).c_str(), static_cast<int>(thumb_image_file_size), static_cast<int>(thumb_image_width),
+      static_cast<int>(thumb_image_height), large_image_uuid.c_str(), internal::UrlLogText(large_image_url).c_str(),
       static_cast<int>(large_image_file_size), static_cast<int>(large_image_width),
       static_cast<int>(large_image_height));
 }

@@ -1,0 +1,44 @@
+#include "testing/server/message_world.h"
+
+#include <ctime>
+#include <memory>
+
+#include "testing/server/message_bodies.h"
+
+namespace nerova::testing {
+
+MessageWorld::MessageWorld(LoginWorld* world)
+    : world_(world),
+      messages_(&world->service()),
+      pushes_(&world->service(), &world->login(), &messages_),
+      contacts_(&world->service(), &messages_) {}
+
+void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
+                            const std::vector<std::string>& members) {
+  messages_.groups().AddGroup(group_id, type, members);
+  for (const std::string& member : members) contacts_.JoinGroup(member, group_id, type);
+}
+
+bool MessageWorld::MakeC2C(const std::string& from, const std::string& to, uint32_t sub_type,
+                           const std::string& text, TestMessage* message) {
+  std::shared_ptr<const TestUser> sender = world_->service().users().FindByUserId(from);
+  std::shared_ptr<const TestUser> receiver = world_->service().users().FindByUserId(to);
+  if (sender == nullptr || receiver == nullptr) return false;
+  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  const uint32_t counter = ++next_counter_;
+  *message = TestMessage();
+  message->sub_type = sub_type;
+  message->sender_user_id = from;
+  message->sender_tiny_id = sender->tiny_id;
+  message->receiver_user_id = to;
+  message->receiver_tiny_id = receiver->tiny_id;
+  message->sdk_app_id = world_->sdk_app_id();
+  message->sequence = 900000 + counter;
+  message->random = 0x5e000000u + counter;
+  message->server_time = now;
+  message->client_time = now;
+  message->body = MessageBodies::TextBody(text);
+  return true;
+}
+
+}  // namespace nerova::testing

@@ -1,0 +1,59 @@
+// MessageWorld: the message side of a LoginWorld: the message commands
+// (MessageService), the pushes of what is sent to who is online
+// (MessagePushService) and the server conversation lists that follow the
+// messages (RecentContactService), on the world's service. nerova-testserver runs one
+// beside its LoginWorld, and so does a test's InProcessServiceHost, so that
+// clients in child processes send and receive through the same world
+// whichever form the service takes. Its line commands are
+// MessageWorldCommands.
+//
+// Every method may be called from any thread (the parts are thread-safe).
+// Destroy it after the world's service has stopped (LoginWorld::Stop).
+#ifndef NEROVA_TESTING_SERVER_MESSAGE_WORLD_H_
+#define NEROVA_TESTING_SERVER_MESSAGE_WORLD_H_
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testing/server/login_world.h"
+#include "testing/server/message_push_service.h"
+#include "testing/server/message_service.h"
+#include "testing/server/recent_contact_service.h"
+#include "testing/server/test_message.h"
+
+namespace nerova::testing {
+
+class MessageWorld {
+ public:
+  explicit MessageWorld(LoginWorld* world);
+  MessageWorld(const MessageWorld&) = delete;
+  MessageWorld& operator=(const MessageWorld&) = delete;
+
+  LoginWorld& world() { return *world_; }
+  MessageService& messages() { return messages_; }
+  MessagePushService& pushes() { return pushes_; }
+  RecentContactService& contacts() { return contacts_; }
+
+  // A group of |type| with |members| (replacing one of the same ID); each
+  // member has it in the conversation list.
+  void AddGroup(const std::string& group_id, const std::string& type, const std::vector<std::string>& members);
+
+  // A C2C message from |from| to |to| as the service would store it (IDs,
+  // app, the service's time, a fresh sequence and random), with |text| as
+  // its body and |sub_type|. False when a user is unknown.
+  bool MakeC2C(const std::string& from, const std::string& to, uint32_t sub_type, const std::string& text,
+               TestMessage* message);
+
+ private:
+  LoginWorld* const world_;
+  MessageService messages_;
+  MessagePushService pushes_;
+  RecentContactService contacts_;
+  std::atomic<uint32_t> next_counter_{0};
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_MESSAGE_WORLD_H_

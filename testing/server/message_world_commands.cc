@@ -1,0 +1,175 @@
+#include "testing/server/message_world_commands.h"
+
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "testing/server/test_object_store.h"
+
+namespace nerova::testing {
+
+namespace {
+
+bool ParseCount(const std::string& text, size_t* out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *out = static_cast<size_t>(std::strtoul(text.c_str(), nullptr, 10));
+  return true;
+}
+
+// |fallback| when the option is absent; false when it is not a count.
+bool CountOption(const LineCommand& command, const std::string& key, size_t fallback, size_t* out) {
+  if (!command.HasOption(key)) {
+    *out = fallback;
+    return true;
+  }
+  return ParseCount(command.Option(key), out);
+}
+
+bool OnOffOption(const LineCommand& command, const std::string& key, bool* out) {
+  if (!command.HasOption(key)) return true;
+  const std::string value = command.Option(key);
+  if (value != "on" && value != "off") return false;
+  *out = value == "on";
+  return true;
+}
+
+}  // namespace
+
+bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answer) {
+  const std::string& name = command.name();
+  MessagePushService& pushes = world_->pushes();
+  if (name == "add_group") {
+    *answer = AddGroup(command);
+  } else if (name == "push_faults") {
+    *answer = PushFaults(command);
+  } else if (name == "release_pushes") {
+    pushes.Release();
+    *answer = "release_pushes ok";
+  } else if (name == "fail_send") {
+    *answer = FailSend(command);
+  } else if (name == "push_counts") {
+    *answer = "push_counts sent=" + std::to_string(pushes.pushes_sent()) + " acks=" + std::to_string(pushes.acks()) +
+              " unacked=" + std::to_string(pushes.unacknowledged());
+  } else if (name == "acked") {
+    *answer = Acked(command);
+  } else if (name == "deliver_c2c") {
+    *answer = DeliverC2C(command);
+  } else if (name == "sync_queue") {
+    *answer = SyncQueue(command);
+  } else if (name == "removed") {
+    *answer = Removed(command);
+  } else if (name == "store_fault") {
+    *answer = StoreFault(command);
+  } else if (name == "store_release") {
+    world_->world().service().object_store().Release();
+    *answer = "store_release ok";
+  } else if (name == "store_gets") {
+    size_t gets = 0;
+    for (const auto& request : world_->world().service().object_store().requests()) gets += request.method == "GET";
+    *answer = "store_gets count=" + std::to_string(gets);
+  } else if (name == "server_config") {
+    if (command.words().size() != 1) {
+      *answer = "error usage: server_config <json>";
+    } else {
+      world_->world().service().SetServerConfig(next_config_version_++, command.Word(0), 0);
+      world_->world().service().PushServerConfig();
+      *answer = "server_config ok";
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string MessageWorldCommands::AddGroup(const LineCommand& command) {
+  if (command.words().size() < 3) return "error usage: add_group <group_id> <type> <user>...";
+  std::vector<std::string> members(command.words().begin() + 2, command.words().end());
+  world_->AddGroup(command.Word(0), command.Word(1), members);
+  return "add_group ok";
+}
+
+std::string MessageWorldCommands::PushFaults(const LineCommand& command) {
+  MessagePushService::Faults faults;
+  size_t sync = 0;
+  if (!CountOption(command, "drop", 0, &faults.drop_every) ||
+      !CountOption(command, "double", 0, &faults.duplicate_every) || !OnOffOption(command, "hold", &faults.hold) ||
+      !OnOffOption(command, "reverse", &faults.reverse_on_release) || !CountOption(command, "sync", 0, &sync)) {
+    return "error usage: push_faults [drop=<n>] [double=<n>] [hold=on|off] [reverse=on|off] [sync=<flag>]";
+  }
+  faults.sync_flag = static_cast<uint32_t>(sync);
+  world_->pushes().SetFaults(faults);
+  return "push_faults ok";
+}
+
+std::string MessageWorldCommands::FailSend(const LineCommand& command) {
+  size_t code = 0;
+  if (!ParseCount(command.Word(0), &code) || code > std::numeric_limits<uint32_t>::max()) {
+    return "error usage: fail_send <code> [text]";
+  }
+  std::string text;
+  for (size_t i = 1; i < command.words().size(); ++i) text += (i > 1 ? " " : "") + command.Word(i);
+  world_->messages().SetSendFailure(static_cast<uint32_t>(code), text.empty() ? "send refused" : text);
+  return "fail_send ok";
+}
+
+std::string MessageWorldCommands::Acked(const LineCommand& command) {
+  if (command.Word(0).empty()) return "error usage: acked <user>";
+  const std::vector<TestMessage> acked = world_->pushes().AckedMessages(command.Word(0));
+  std::string line = "acked count=" + std::to_string(acked.size());
+  for (const TestMessage& m : acked) {
+    line += " " + m.sender_user_id + ":" + std::to_string(m.sequence) + ":" + std::to_string(m.random);
+  }
+  return line;
+}
+
+std::string MessageWorldCommands::DeliverC2C(const LineCommand& command) {
+  size_t sub_type = 0;
+  if (command.Word(0).empty() || command.Word(1).empty() || !CountOption(command, "sub", 6, &sub_type)) {
+    return "error usage: deliver_c2c <from> <to> [sub=<type>] [text=<word>]";
+  }
+  TestMessage message;
+  if (!world_->MakeC2C(command.Word(0), command.Word(1), static_cast<uint32_t>(sub_type),
+                       command.Option("text", "delivered"), &message)) {
+    return "error unknown user";
+  }
+  world_->pushes().DeliverC2C(message);
+  return "deliver_c2c ok sequence=" + std::to_string(message.sequence) + " random=" + std::to_string(message.random);
+}
+
+std::string MessageWorldCommands::SyncQueue(const LineCommand& command) {
+  if (command.Word(0).empty()) return "error usage: sync_queue <user>";
+  const TestMessageStore& store = world_->messages().store();
+  const size_t stored = store.C2CMessageCount(command.Word(0));
+  size_t next = 0;
+  const size_t listed = store.C2CMessagesAfter(command.Word(0), 0, stored, &next).size();
+  return "sync_queue stored=" + std::to_string(stored) + " listed=" + std::to_string(listed);
+}
+
+std::string MessageWorldCommands::StoreFault(const LineCommand& command) {
+  const std::string& kind = command.Word(0);
+  size_t count = 0;
+  size_t status = 500;
+  if ((kind != "fail" && kind != "fail_id" && kind != "stall") || !ParseCount(command.Word(1), &count) ||
+      (!command.Word(2).empty() && !ParseCount(command.Word(2), &status))) {
+    return "error usage: store_fault fail|fail_id|stall <count> [status]";
+  }
+  const TestObjectStore::Fault fault = kind == "fail"      ? TestObjectStore::Fault::kFail
+                                       : kind == "fail_id" ? TestObjectStore::Fault::kFailWithRequestId
+                                                           : TestObjectStore::Fault::kStall;
+  world_->world().service().object_store().AddFaults(fault, count, static_cast<int>(status));
+  return "store_fault ok";
+}
+
+std::string MessageWorldCommands::Removed(const LineCommand& command) {
+  if (command.Word(0).empty()) return "error usage: removed <user>";
+  const std::vector<TestMessageKey> keys = world_->messages().store().RemovedFromSync(command.Word(0));
+  std::string line = "removed count=" + std::to_string(keys.size()) +
+                     " requests=" + std::to_string(world_->messages().remove_requests());
+  for (const TestMessageKey& k : keys) {
+    line += " " + std::to_string(k.sender_tiny_id) + ":" + std::to_string(k.receiver_tiny_id) + ":" +
+            std::to_string(k.sequence) + ":" + std::to_string(k.random);
+  }
+  return line;
+}
+
+}  // namespace nerova::testing

@@ -1,0 +1,63 @@
+// MessageWorldCommands: the line commands of a MessageWorld, shared by
+// nerova-testserver's --commands and the in-process ServiceHost so that a
+// test drives both forms with the same words. Each answer is one line that
+// begins with the command's name (or "error" for a command that cannot run):
+//
+//   add_group <group_id> <type> <user>...  add_group ok
+//   push_faults [drop=<n>] [double=<n>] [hold=on|off] [reverse=on|off]
+//               [sync=<flag>]              push_faults ok
+//   release_pushes                         release_pushes ok
+//   fail_send <code> [text]                fail_send ok   (0 clears)
+//   push_counts                            push_counts sent=<n> acks=<n> unacked=<n>
+//   acked <user>                           acked count=<n> <sender>:<sequence>:<random>...
+//   deliver_c2c <from> <to> [sub=<type>] [text=<word>]
+//                                          deliver_c2c ok sequence=<n> random=<n>
+//   sync_queue <user>                      sync_queue stored=<n> listed=<n>
+//   removed <user>                         removed count=<n> requests=<n>
+//                                              <sender tiny>:<receiver tiny>:<sequence>:<random>...
+//   store_fault fail|fail_id|stall <count> [status]
+//                                          store_fault ok   (the object store's
+//                                          next requests; see TestObjectStore)
+//   store_release                          store_release ok
+//   store_gets                             store_gets count=<n> (GET requests seen)
+//   server_config <json>                   server_config ok (answered to the
+//                                          clients' fetch and pushed now)
+//
+// Handles returns false for a name it does not know, so a caller can try
+// its own commands first. Used from the thread that reads the commands.
+#ifndef NEROVA_TESTING_SERVER_MESSAGE_WORLD_COMMANDS_H_
+#define NEROVA_TESTING_SERVER_MESSAGE_WORLD_COMMANDS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "testing/server/message_world.h"
+#include "testing/support/line_command.h"
+
+namespace nerova::testing {
+
+class MessageWorldCommands {
+ public:
+  explicit MessageWorldCommands(MessageWorld* world) : world_(world) {}
+
+  // Runs |command| when it is one of the message world's and sets |answer|;
+  // false (and |answer| untouched) otherwise.
+  bool Handles(const LineCommand& command, std::string* answer);
+
+ private:
+  std::string AddGroup(const LineCommand& command);
+  std::string PushFaults(const LineCommand& command);
+  std::string FailSend(const LineCommand& command);
+  std::string Acked(const LineCommand& command);
+  std::string DeliverC2C(const LineCommand& command);
+  std::string SyncQueue(const LineCommand& command);
+  std::string Removed(const LineCommand& command);
+  std::string StoreFault(const LineCommand& command);
+
+  MessageWorld* const world_;
+  uint64_t next_config_version_ = 1;
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_MESSAGE_WORLD_COMMANDS_H_

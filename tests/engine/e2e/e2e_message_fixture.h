@@ -1,0 +1,82 @@
+// End to end on the message road: clients of the real engine, each in a
+// process and home folder of its own (nerova-testclient), send and receive
+// through the local test service's message world. Each test runs against
+// the service in the test's own process and against nerova-testserver as a
+// separate process (ServiceHost::MessageCommand drives both the same way).
+#ifndef NEROVA_TESTS_ENGINE_E2E_E2E_MESSAGE_FIXTURE_H_
+#define NEROVA_TESTS_ENGINE_E2E_E2E_MESSAGE_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/support/service_host.h"
+#include "testing/support/temp_dir.h"
+#include "testing/support/test_client_process.h"
+
+namespace e2e_message_test {
+
+using nerova::testing::TestClientProcess;
+using Fields = std::map<std::string, std::string>;
+using Strings = std::vector<std::string>;
+
+enum class Host { kInProcess, kServerProcess };
+
+constexpr std::chrono::milliseconds kLongWait{30000};
+
+// The key=value fields of a client's line; quoted values unescaped, words
+// without "=" skipped.
+Fields ParseFields(const std::string& line);
+// "<sender>:<sequence>:<random>" items of a "keys=" or "acked" list.
+Strings SplitKeys(const std::string& text, char separator);
+
+class MessageEndToEndTest : public ::testing::TestWithParam<Host> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A client started and initialised as |device|, its connection up.
+  TestClientProcess* StartClient(const std::string& device);
+  // Logs |user| in and waits for the end of the synchronisation after it.
+  void LogIn(TestClientProcess* client, const std::string& user);
+  // (Re)starts |client| over its home folder and logs |user| in.
+  void Restart(TestClientProcess* client, const std::string& device, const std::string& user);
+
+  // A message world command; fails the test on an error answer.
+  std::string World(const std::string& line);
+  // The number after "<key>=" in |line|; -1 when absent.
+  static long Number(const std::string& line, const std::string& key);
+
+  // Sends |command| ("send ...") and returns the fields of its result
+  // (empty at the deadline).
+  Fields SendAndWait(TestClientProcess* client, const std::string& command);
+  // Writes every command, then waits for as many send results; the fields
+  // of each, in the order the results came.
+  std::vector<Fields> SendAll(TestClientProcess* client, const Strings& commands);
+  // The fields of the next received message (empty at the deadline).
+  Fields NextMessage(TestClientProcess* client, std::chrono::milliseconds timeout = kLongWait);
+  // The keys of |client|'s stored conversation ("stored" command).
+  Strings StoredKeys(TestClientProcess* client, const std::string& type, const std::string& peer);
+  // Waits, taking a round trip to |client| between looks, until |done|
+  // holds; false at the deadline.
+  bool Eventually(TestClientProcess* client, const std::function<bool()>& done);
+
+  // A file of |size| bytes (|fill| repeated, with a counter so no two are
+  // alike) in the test's folder.
+  std::string WriteFile(const std::string& name, size_t size, char fill);
+  static std::string ReadFile(const std::string& path);
+
+  std::unique_ptr<nerova::testing::ServiceHost> host_;
+  std::vector<std::unique_ptr<TestClientProcess>> clients_;
+  nerova::testing::TempDir files_;
+};
+
+}  // namespace e2e_message_test
+
+#endif  // NEROVA_TESTS_ENGINE_E2E_E2E_MESSAGE_FIXTURE_H_

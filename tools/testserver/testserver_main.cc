@@ -93,6 +93,15 @@ int main(int argc, char** argv) {
   nerova::testing::MessageWorld messages(&world);
   // Read reports and clearing all unread, on the message world's lists.
   nerova::testing::ReadStateService read_state(&world.service(), &messages.contacts(), &messages.pushes());
+  // Both sides answer "im_open_msg.msg_remove"; the message side holds the
+  // stored messages that a removal takes out, so its answer is the one kept.
+  world.service().RegisterHandler(
+      nerova::testing::MessageService::kRemoveCommand, [&world, &messages](nerova::testing::SsoRequest& request) {
+        std::shared_ptr<const nerova::testing::TestUser> user = world.service().users().FindByD2(request.d2);
+        const std::string user_id = user != nullptr ? user->user_id : std::string();
+        return std::optional<nerova::testing::SsoAnswer>(
+            nerova::testing::SsoAnswer{0, "", messages.messages().AnswerRemove(user_id, request.body)});
+      });
   // A small sensitive-word list for every scene, under a cache key of this
   // run: one blocking word, one masked word, one masked pattern.
   std::random_device random;

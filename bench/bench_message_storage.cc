@@ -11,6 +11,10 @@
 //     prepared, bound and stepped by hand (columns copied out). Both use the
 //     schema's page index (type, sid, time, seq, rand). The flatness
 //     line divides the 1,000,000-row time by the 10,000-row one.
+//   C2CPage/.../kept: the hand-written page once more, its statement
+//     prepared once and only reset between pages, as the storage keeps its
+//     own; printed as a second ratio (ours/kept) beside ours/peer, so the
+//     cost of the thread hops and of building the messages shows alone.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -297,50 +301,87 @@ struct CopiedRow {
   std::vector<int64_t> numbers;
 };
 
+// Steps the page from |stmt| (bound) and copies its columns out.
+size_t StepPage(sqlite3_stmt* stmt) {
+  std::vector<CopiedRow> page;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    CopiedRow row;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+      if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
+        row.numbers.push_back(sqlite3_column_int64(stmt, c));
+      } else {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+        row.texts.emplace_back(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+      }
+    }
+    page.push_back(std::move(row));
+  }
+  benchmark::DoNotOptimize(page);
+  return page.size();
+}
+
+// The page's position as the hand-written side binds it, worked out once
+// before the timed loop.
+struct PageBounds {
+  uint64_t time = 0;
+  uint64_t seq = 0;
+  uint64_t rand = 0;
+};
+
+PageBounds BoundsOf(int position) {
+  PageBounds bounds{GetServerTimeSeconds(), (uint64_t{1} << 63) - 1, (uint64_t{1} << 63) - 1};
+  if (position >= 0) {
+    auto key = Received(position, "bob")->GetMessageKey();
+    bounds = {key.server_time, key.sequence, key.random};
+  }
+  return bounds;
+}
+
+void BindPage(sqlite3_stmt* stmt, const PageBounds& bounds) {
+  const uint64_t time = bounds.time, seq = bounds.seq, rand = bounds.rand;
+  const sqlite3_int64 values[] = {static_cast<sqlite3_int64>(time), static_cast<sqlite3_int64>(time),
+                                  static_cast<sqlite3_int64>(seq),  static_cast<sqlite3_int64>(time),
+                                  static_cast<sqlite3_int64>(seq),  static_cast<sqlite3_int64>(rand)};
+  sqlite3_bind_int64(stmt, 1, 1);
+  sqlite3_bind_text(stmt, 2, "bob", 3, SQLITE_STATIC);
+  sqlite3_bind_int(stmt, 3, 4);
+  sqlite3_bind_int64(stmt, 4, static_cast<sqlite3_int64>(time));  // the range ends at the position
+  sqlite3_bind_int64(stmt, 5, 0);
+  for (int i = 0; i < 6; ++i) sqlite3_bind_int64(stmt, 6 + i, values[i]);
+  sqlite3_bind_int(stmt, 12, kPageCount);
+}
+
 void PagePeer(benchmark::State& state, int rows, int where) {
   const int position = PositionOf(rows, where);
   BuildPageTable(rows);
   sqlite3* db = OpenRaw(MessagePath(PageUser(rows)));
-  uint64_t time = GetServerTimeSeconds();
-  uint64_t seq = (uint64_t{1} << 63) - 1;
-  uint64_t rand = seq;
-  if (position >= 0) {
-    auto key = Received(position, "bob")->GetMessageKey();
-    time = key.server_time;
-    seq = key.sequence;
-    rand = key.random;
-  }
+  const PageBounds bounds = BoundsOf(position);
   size_t found = 0;
   for (auto _ : state) {
     sqlite3_stmt* stmt = nullptr;
     Check(sqlite3_prepare_v2(db, kPageSql, -1, &stmt, nullptr), db, "prepare page");
-    const sqlite3_int64 values[] = {static_cast<sqlite3_int64>(time), static_cast<sqlite3_int64>(time),
-                                    static_cast<sqlite3_int64>(seq),  static_cast<sqlite3_int64>(time),
-                                    static_cast<sqlite3_int64>(seq),  static_cast<sqlite3_int64>(rand)};
-    sqlite3_bind_int64(stmt, 1, 1);
-    sqlite3_bind_text(stmt, 2, "bob", 3, SQLITE_STATIC);
-    sqlite3_bind_int(stmt, 3, 4);
-    sqlite3_bind_int64(stmt, 4, static_cast<sqlite3_int64>(time));  // the range ends at the position
-    sqlite3_bind_int64(stmt, 5, 0);
-    for (int i = 0; i < 6; ++i) sqlite3_bind_int64(stmt, 6 + i, values[i]);
-    sqlite3_bind_int(stmt, 12, kPageCount);
-    std::vector<CopiedRow> page;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      CopiedRow row;
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
-          row.numbers.push_back(sqlite3_column_int64(stmt, c));
-        } else {
-          const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-          row.texts.emplace_back(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-        }
-      }
-      page.push_back(std::move(row));
-    }
+    BindPage(stmt, bounds);
+    found = StepPage(stmt);
     sqlite3_finalize(stmt);
-    found = page.size();
-    benchmark::DoNotOptimize(page);
   }
+  sqlite3_close(db);
+  if (found != kPageCount) state.SkipWithError("short page");
+}
+
+void PageKept(benchmark::State& state, int rows, int where) {
+  const int position = PositionOf(rows, where);
+  BuildPageTable(rows);
+  sqlite3* db = OpenRaw(MessagePath(PageUser(rows)));
+  sqlite3_stmt* stmt = nullptr;
+  Check(sqlite3_prepare_v3(db, kPageSql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr), db, "prepare page");
+  const PageBounds bounds = BoundsOf(position);
+  size_t found = 0;
+  for (auto _ : state) {
+    BindPage(stmt, bounds);
+    found = StepPage(stmt);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
   sqlite3_close(db);
   if (found != kPageCount) state.SkipWithError("short page");
 }
@@ -354,6 +395,15 @@ class Reporter : public nerova::bench::RatioReporter {
       const double big = MedianByFunction(std::string("C2CPage/") + where + "/1000000/ours");
       const double small = MedianByFunction(std::string("C2CPage/") + where + "/10000/ours");
       if (small > 0) std::printf("  C2CPage/%-43s %6.2f\n", where, big / small);
+    }
+    std::printf("\nratio ours/kept (the hand-written page with its statement kept prepared):\n");
+    for (const char* where : {"start", "middle", "end"}) {
+      for (const char* rows : {"10000", "1000000"}) {
+        const std::string name = std::string("C2CPage/") + where + "/" + rows;
+        const double ours = MedianByFunction(name + "/ours");
+        const double kept = MedianByFunction(name + "/kept");
+        if (kept > 0) std::printf("  %-50s %6.2f\n", name.c_str(), ours / kept);
+      }
     }
   }
 };
@@ -384,6 +434,10 @@ int main(int argc, char** argv) {
           ->UseRealTime()
           ->Repetitions(3);
       benchmark::RegisterBenchmark((name + "/peer").c_str(), PagePeer, rows, where)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime()
+          ->Repetitions(3);
+      benchmark::RegisterBenchmark((name + "/kept").c_str(), PageKept, rows, where)
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime()
           ->Repetitions(3);

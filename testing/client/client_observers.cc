@@ -77,6 +77,14 @@ void ClientObservers::OnLog(int level, const std::string& line) {
   kick_platform_ = NumberAfter(line, "platform");
 }
 
+void ClientObservers::OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) {
+  for (const auto& [key, info] : revoked) {
+    printer_->Print("event revoked id=" + key.GetMessageUniqueID() + " " +
+                    LineCommand::FormatField("revoker", info.revoker.user_id) + " " +
+                    LineCommand::FormatField("reason", info.reason));
+  }
+}
+
 void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
     if (message == nullptr) continue;

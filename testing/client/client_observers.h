@@ -85,12 +85,14 @@ class ClientObservers : public im::IMConnectionObserver,
   void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
   void OnExperimentalNotify(const std::string&) override {}
 
-  // im::IMMessageObserver: new messages are printed; the other changes are
-  // not yet.
+  // im::IMMessageObserver: new messages and revokes are printed; the other
+  // changes are not yet.
   void OnReceiveNewMessages(const MessageList& messages) override;
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
   void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
-  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  // One line per revoked message: "event revoked id=<ID> revoker=<user ID>
+  // reason=<text>".
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
   void OnReceiveMessageModified(const im::Message&) override {}
   void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}

@@ -9,6 +9,7 @@
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/message_commands.h"
+#include "testing/client/revoke_commands.h"
 #include "testing/client/test_client.h"
 
 int main() {
@@ -21,6 +22,8 @@ int main() {
   static auto* const client = new nerova::testing::TestClient(printer, im::IMEngine::GetInstance());
   static auto* const messages = new nerova::testing::MessageCommands(printer, im::IMEngine::GetInstance());
   messages->Register(client);
+  static auto* const revokes = new nerova::testing::RevokeCommands(printer, im::IMEngine::GetInstance());
+  revokes->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

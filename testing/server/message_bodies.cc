@@ -64,6 +64,8 @@ PbWireWriter Routing(const TestMessage& m) {
 PbWireWriter Options(const TestMessage& m) {
   PbWireWriter options;
   if (m.online_only) options.Varint(2, 0);
+  if (m.state == TestMessage::kStateDeleted) options.Varint(5, 1);
+  if (m.state == TestMessage::kStateRevoked) options.Varint(5, 2);
   options.Varint(10, m.priority);
   options.Bytes(11, m.sender_user_id);
   options.Bytes(12, m.nick_name);
@@ -85,6 +87,13 @@ PbWireWriter Options(const TestMessage& m) {
   options.Varint(25, m.modified ? 1 : 0);
   if (!m.is_group()) options.Varint(26, m.need_read_receipt ? 1 : 0);
   options.Varint(29, m.support_extension ? 1 : 0);
+  if (m.revoker_tiny_id != 0) {
+    PbWireWriter revoker;
+    revoker.Varint(1, m.revoker_tiny_id);
+    revoker.Bytes(2, m.revoker_user_id);
+    revoker.Bytes(3, m.revoke_reason);
+    options.Message(30, revoker);
+  }
   options.Varint(31, m.is_forward ? 1 : 0);
   return options;
 }

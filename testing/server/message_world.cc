@@ -11,7 +11,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
     : world_(world),
       messages_(&world->service()),
       pushes_(&world->service(), &world->login(), &messages_),
-      contacts_(&world->service(), &messages_) {}
+      contacts_(&world->service(), &messages_),
+      revokes_(&world->service(), &messages_, &pushes_) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

@@ -21,6 +21,7 @@
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/recent_contact_service.h"
+#include "testing/server/revoke_service.h"
 #include "testing/server/test_message.h"
 
 namespace nerova::testing {
@@ -35,6 +36,7 @@ class MessageWorld {
   MessageService& messages() { return messages_; }
   MessagePushService& pushes() { return pushes_; }
   RecentContactService& contacts() { return contacts_; }
+  RevokeService& revokes() { return revokes_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -51,6 +53,7 @@ class MessageWorld {
   MessageService messages_;
   MessagePushService pushes_;
   RecentContactService contacts_;
+  RevokeService revokes_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

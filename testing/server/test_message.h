@@ -75,6 +75,12 @@ struct TestMessage {
   uint32_t state = 0;
   bool peer_read = false;
 
+  // Who revoked the message (state kStateRevoked), or who a revoke notify
+  // names as the revoker; 0: none (options field 30 left out).
+  uint64_t revoker_tiny_id = 0;
+  std::string revoker_user_id;
+  std::string revoke_reason;
+
   // Body bytes (rich text, cloud custom data, version).
   std::string body;
 };

@@ -140,4 +140,68 @@ uint64_t TestMessageStore::GroupLatestSequence(const std::string& group_id) cons
   return it == groups_.end() || it->second.empty() ? 0 : it->second.rbegin()->first;
 }
 
+namespace {
+
+bool SameC2C(const TestMessage& m, const TestMessageKey& key) {
+  return !m.is_group() && m.sender_tiny_id == key.sender_tiny_id && m.receiver_tiny_id == key.receiver_tiny_id &&
+         static_cast<uint32_t>(m.sequence) == key.sequence && m.random == key.random;
+}
+
+void MarkRevoked(TestMessage* m, uint64_t revoker_tiny_id, const std::string& revoker_user_id,
+                 const std::string& reason) {
+  m->state = TestMessage::kStateRevoked;
+  m->revoker_tiny_id = revoker_tiny_id;
+  m->revoker_user_id = revoker_user_id;
+  m->revoke_reason = reason;
+}
+
+}  // namespace
+
+bool TestMessageStore::FindC2C(const std::string& user_id, const TestMessageKey& key, TestMessage* message) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = c2c_.find(user_id);
+  if (it == c2c_.end()) return false;
+  for (const TestMessage& m : it->second) {
+    if (!SameC2C(m, key)) continue;
+    *message = m;
+    return true;
+  }
+  return false;
+}
+
+bool TestMessageStore::FindGroup(const std::string& group_id, uint64_t sequence, TestMessage* message) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto group = groups_.find(group_id);
+  if (group == groups_.end()) return false;
+  auto it = group->second.find(sequence);
+  if (it == group->second.end()) return false;
+  *message = it->second;
+  return true;
+}
+
+bool TestMessageStore::RevokeC2C(const TestMessageKey& key, uint64_t revoker_tiny_id,
+                                 const std::string& revoker_user_id, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bool found = false;
+  for (auto& [user_id, messages] : c2c_) {
+    for (TestMessage& m : messages) {
+      if (!SameC2C(m, key)) continue;
+      MarkRevoked(&m, revoker_tiny_id, revoker_user_id, reason);
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool TestMessageStore::RevokeGroup(const std::string& group_id, uint64_t sequence, uint64_t revoker_tiny_id,
+                                   const std::string& revoker_user_id, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto group = groups_.find(group_id);
+  if (group == groups_.end()) return false;
+  auto it = group->second.find(sequence);
+  if (it == group->second.end()) return false;
+  MarkRevoked(&it->second, revoker_tiny_id, revoker_user_id, reason);
+  return true;
+}
+
 }  // namespace nerova::testing

@@ -62,6 +62,18 @@ class TestMessageStore {
   std::vector<TestMessage> GroupBySequences(const std::string& group_id, const std::vector<uint64_t>& sequences) const;
   uint64_t GroupLatestSequence(const std::string& group_id) const;
 
+  // The stored C2C message of |key| (sender and receiver tiny ID, the low
+  // 32 bits of the sequence, the random), as |user_id| keeps it; false when
+  // there is none.
+  bool FindC2C(const std::string& user_id, const TestMessageKey& key, TestMessage* message) const;
+  bool FindGroup(const std::string& group_id, uint64_t sequence, TestMessage* message) const;
+  // Marks the message of |key| revoked (state, revoker, reason) in the
+  // stores of its sender and receiver; false when neither holds it.
+  bool RevokeC2C(const TestMessageKey& key, uint64_t revoker_tiny_id, const std::string& revoker_user_id,
+                 const std::string& reason);
+  bool RevokeGroup(const std::string& group_id, uint64_t sequence, uint64_t revoker_tiny_id,
+                   const std::string& revoker_user_id, const std::string& reason);
+
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<TestMessage>> c2c_;               // guarded by mutex_

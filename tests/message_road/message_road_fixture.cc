@@ -104,6 +104,20 @@ void AppRecorder::OnSyncServerFinish(int32_t&, const std::string&) {
   Waiters().Changed();
 }
 
+void AppRecorder::OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [key, info] : revoked) revoked_.emplace_back(key.GetMessageUniqueID(), info.revoker.user_id);
+  }
+  ++revoke_events_;
+  Waiters().Changed();
+}
+
+std::vector<std::pair<std::string, std::string>> AppRecorder::revoked() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return revoked_;
+}
+
 std::vector<AppRecorder::Received> AppRecorder::received() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return received_;

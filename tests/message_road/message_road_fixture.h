@@ -49,7 +49,7 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   void OnReceiveNewMessages(const MessageList& messages) override;
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
   void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
-  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
   void OnReceiveMessageModified(const im::Message&) override {}
   void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
@@ -71,11 +71,17 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   std::vector<Received> received() const;
   size_t received_count() const;
   int sync_finishes() const { return sync_finishes_.load(); }
+  // Every revoke event's entries, in arrival order (message unique ID, revoker
+  // user ID), and how many events arrived.
+  std::vector<std::pair<std::string, std::string>> revoked() const;
+  int revoke_events() const { return revoke_events_.load(); }
 
  private:
   mutable std::mutex mutex_;
   std::vector<Received> received_;
   std::atomic<int> sync_finishes_{0};
+  std::vector<std::pair<std::string, std::string>> revoked_;
+  std::atomic<int> revoke_events_{0};
 };
 
 // What the engine's conversation module answers for one conversation: by

@@ -1,5 +1,7 @@
 #include "core/storage/database/database.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "core/storage/schema/database_schema.h"
@@ -16,11 +18,13 @@ using base::Value;
 class FakeEnvironment : public DefaultDatabaseEnvironment {
  public:
   DatabaseSlimmingConfig GetSlimmingConfig() override { return slimming; }
+  uint64_t GetMaxTaskExecutionMs() override { return max_task_ms; }
   void ReportEvent(int type, int code, const std::string& message, const std::string& extra,
                    uint64_t value) override {
     reports.push_back(std::to_string(type) + ":" + std::to_string(code));
   }
   DatabaseSlimmingConfig slimming;
+  uint64_t max_task_ms = 200;
   std::vector<std::string> reports;
 };
 
@@ -376,6 +380,66 @@ TEST_F(DatabaseTest, LargeMessageDatabaseIsSlimmedAfterInit) {
   // Ids 1..8: those below (1 + 8) / 2 = 4 go.
   EXPECT_EQ(r.rows.GetList()[0].FindUint64Key("n"), 5u);
   EXPECT_EQ(r.rows.GetList()[0].FindUint64Key("lo"), 4u);
+}
+
+// Keeps column "n" of each row, and the thread it ran on.
+class NumberReader : public DatabaseRowReader {
+ public:
+  void OnRow(const SqliteRow& row) override {
+    numbers.push_back(row.Integer(row.ColumnIndex("n")).value_or(0));
+    thread = std::this_thread::get_id();
+  }
+  std::vector<uint64_t> numbers;
+  std::thread::id thread;
+};
+
+struct ReadAnswer {
+  bool done = false;
+  int code = -1;
+  std::string message;
+  std::unique_ptr<NumberReader> reader;
+};
+
+base::OnceCallback<void(int, const std::string&, std::unique_ptr<NumberReader>)> Read(ReadAnswer* a) {
+  return base::BindOnce(
+      [](ReadAnswer* a, int code, const std::string& message, std::unique_ptr<NumberReader> reader) {
+        a->done = true;
+        a->code = code;
+        a->message = message;
+        a->reader = std::move(reader);
+      },
+      a);
+}
+
+TEST_F(DatabaseTest, ReadHandsTheReaderBackWithItsRowsAndTheBookkeepingInTheSameTask) {
+  ReadAnswer early;
+  db_->Read("select 1 as n;", Value(Value::Type::LIST), std::make_unique<NumberReader>(), Read(&early), true);
+  ASSERT_TRUE(task_env_.RunUntil([&] { return early.done; }));
+  EXPECT_EQ(early.code, Database::kFailure);
+  EXPECT_EQ(early.message, "database is not inited");
+  ASSERT_NE(early.reader, nullptr);  // handed back all the same
+
+  env_->max_task_ms = 0;  // every task counts as slow
+  ASSERT_EQ(InitUser("alice").code, 0);
+  env_->reports.clear();
+  ReadAnswer a;
+  Value values(Value::Type::LIST);
+  values.Append(4);
+  db_->Read("with recursive c(n) as (select 1 union all select n + 1 from c where n < ?) select n from c;",
+            std::move(values), std::make_unique<NumberReader>(), Read(&a), true);
+  ASSERT_TRUE(task_env_.RunUntil([&] { return a.done; }));
+  // The watchdog saw the task in the task that answered: one hop back.
+  EXPECT_EQ(env_->reports, (std::vector<std::string>{"17:2"}));
+  EXPECT_EQ(a.code, 0);
+  ASSERT_NE(a.reader, nullptr);
+  EXPECT_EQ(a.reader->numbers, (std::vector<uint64_t>{1, 2, 3, 4}));
+  EXPECT_NE(a.reader->thread, std::this_thread::get_id());
+
+  ReadAnswer bad;
+  db_->Read("select n from nowhere;", Value(Value::Type::LIST), std::make_unique<NumberReader>(), Read(&bad), true);
+  ASSERT_TRUE(task_env_.RunUntil([&] { return bad.done; }));
+  EXPECT_EQ(bad.code, Database::kFailure);
+  EXPECT_EQ(bad.message, "exec sql failed!");
 }
 
 }  // namespace

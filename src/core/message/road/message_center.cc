@@ -7,7 +7,9 @@
 #include "core/message/history/c2c_history_message.h"
 #include "core/message/history/group_history_message.h"
 #include "core/message/media/message_element_download.h"
+#include "core/message/query/message_query.h"
 #include "core/message/read/message_read_report.h"
+#include "core/message/revoke/message_revoke.h"
 #include "core/message/relay/relay_message_list.h"
 #include "core/message/road/message_dispatcher.h"
 #include "core/message/road/message_receiver.h"
@@ -51,7 +53,12 @@ MessageCenter::MessageCenter(Database* database)
       sender_(std::make_unique<MessageSender>()),
       c2c_history_(std::make_unique<C2CHistoryMessage>()),
       group_history_(std::make_unique<GroupHistoryMessage>()),
-      read_report_(std::make_unique<MessageReadReport>()) {
+      read_report_(std::make_unique<MessageReadReport>()),
+      revoke_(std::make_unique<MessageRevoke>()),
+      query_(std::make_unique<MessageQuery>()) {
+  revoke_->SetDelegate(this);
+  revoke_->SetMessageStorage(message_storage_);
+  query_->SetMessageStorage(message_storage_);
   c2c_history_->SetDelegate(this);
   c2c_history_->SetMessageStorage(message_storage_);
   group_history_->SetDelegate(this);
@@ -75,6 +82,7 @@ MessageCenter::~MessageCenter() {
   c2c_history_->SetDelegate(nullptr);
   group_history_->SetDelegate(nullptr);
   read_report_->SetDelegate(nullptr);
+  revoke_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
     NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
@@ -91,6 +99,8 @@ void MessageCenter::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   sender_->SetBriefUserInfoProvider(provider);
   c2c_history_->SetBriefUserInfoProvider(provider);
   group_history_->SetBriefUserInfoProvider(provider);
+  revoke_->SetBriefUserInfoProvider(provider);
+  query_->SetBriefUserInfoProvider(provider);
 }
 
 void MessageCenter::SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) {
@@ -117,6 +127,8 @@ void MessageCenter::Init() {
   c2c_history_->Init();
   group_history_->Init();
   read_report_->Init();
+  revoke_->Init();
+  query_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -134,6 +146,8 @@ void MessageCenter::Uninit() {
   c2c_history_->Uninit();
   group_history_->Uninit();
   read_report_->Uninit();
+  revoke_->Uninit();
+  query_->Uninit();
   message_storage_->Uninit();
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
@@ -389,4 +403,37 @@ void MessageCenter::DownloadRelayMessageList(std::unique_ptr<im::Message> messag
   }
   if (relay_list_ == nullptr) relay_list_ = std::make_unique<RelayMessageList>();
   relay_list_->Get(*message, std::move(callback));
+}
+
+// ---- Revoke ----
+
+void MessageCenter::RevokeMessage(const im::MessageKey& key, const std::string& reason, ModuleCallback<> callback) {
+  revoke_->RevokeMessage(key, reason, std::move(callback));
+}
+
+void MessageCenter::SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& records) {
+  revoke_->SynchronizeGroupRevokeMessage(records);
+}
+
+void MessageCenter::OnReceiveRevokedMessages(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) {
+  if (revoked.empty()) return;
+  if (auto observer = message_observer_.lock()) observer->OnReceiveMessageRevoked(revoked);
+}
+
+// ---- Local lookups ----
+
+void MessageCenter::QueryLocalMessageByMessageKey(const std::vector<im::MessageKey>& keys,
+                                                  ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
+  query_->QueryLocalMessageByMessageKey(keys, std::move(callback));
+}
+
+void MessageCenter::QueryLocalMessageByMessageID(const std::vector<std::string>& message_ids,
+                                                 ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
+  query_->QueryLocalMessageByMessageID(message_ids, std::move(callback));
+}
+
+void MessageCenter::QueryLocalMessageByMessageLocator(
+    const std::vector<im::MessageLocator>& locators,
+    ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
+  query_->QueryLocalMessageByMessageLocator(locators, std::move(callback));
 }

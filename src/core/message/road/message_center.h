@@ -2,7 +2,8 @@
 // MessageModule. It creates, owns and wires the message components (the
 // storage and the repeat checker it shares between them, the receiver, the
 // dispatcher, the C2C and group synchronisers, the sender, the C2C and
-// group history lists), receives what they report
+// group history lists, the read report, the revoke and the local lookups),
+// receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
 // decides when an incremental C2C synchronisation may run, forwards the
@@ -26,6 +27,7 @@
 #include "core/message/history/c2c_history_message_delegate.h"
 #include "core/message/history/group_history_message_delegate.h"
 #include "core/message/read/message_read_report_delegate.h"
+#include "core/message/revoke/message_revoke_delegate.h"
 #include "core/message/road/message_receiver_delegate.h"
 #include "core/message/sync/c2c_message_synchronizer_delegate.h"
 #include "core/message/sync/group_message_synchronizer_delegate.h"
@@ -38,7 +40,9 @@ class Database;
 class GroupHistoryMessage;
 class GroupMessageSynchronizer;
 class MessageDispatcher;
+class MessageQuery;
 class MessageReadReport;
+class MessageRevoke;
 class MessageReceiver;
 class MessageSender;
 class MessageStorage;
@@ -51,7 +55,8 @@ class MessageCenter : public MessageModule,
                       public GroupMessageSynchronizerDelegate,
                       public C2CHistoryMessageDelegate,
                       public GroupHistoryMessageDelegate,
-                      public MessageReadReportDelegate {
+                      public MessageReadReportDelegate,
+                      public MessageRevokeDelegate {
  public:
   static constexpr int32_t kNetworkChangedEvent = 10001;
   static constexpr int32_t kC2CUnreadEvent = 10006;
@@ -135,6 +140,20 @@ class MessageCenter : public MessageModule,
   // ---- MessageReadReportDelegate ----
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) override;
 
+  // ---- Revoke (MessageRevoke) ----
+  void RevokeMessage(const im::MessageKey& key, const std::string& reason, ModuleCallback<> callback) override;
+  void SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& records) override;
+  // ---- MessageRevokeDelegate: a non-empty map reaches the app ----
+  void OnReceiveRevokedMessages(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
+
+  // ---- Local lookups (MessageQuery) ----
+  void QueryLocalMessageByMessageKey(const std::vector<im::MessageKey>& keys,
+                                     ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) override;
+  void QueryLocalMessageByMessageID(const std::vector<std::string>& message_ids,
+                                    ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) override;
+  void QueryLocalMessageByMessageLocator(const std::vector<im::MessageLocator>& locators,
+                                         ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) override;
+
   // For tests.
   bool full_sync_finished() const { return full_sync_finished_; }
   uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
@@ -159,6 +178,8 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<C2CHistoryMessage> c2c_history_;
   std::unique_ptr<GroupHistoryMessage> group_history_;
   std::unique_ptr<MessageReadReport> read_report_;
+  std::unique_ptr<MessageRevoke> revoke_;
+  std::unique_ptr<MessageQuery> query_;
   std::unique_ptr<RelayMessageList> relay_list_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;

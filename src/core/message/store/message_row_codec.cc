@@ -6,6 +6,7 @@
 #include "core/engine/util/module_util.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/message/store/message_table.h"
+#include "core/storage/sqlite/sqlite_row.h"
 
 namespace mt = message_table;
 
@@ -14,21 +15,55 @@ namespace {
 constexpr uint64_t kWideReceipt = uint64_t{1} << 62;
 constexpr uint64_t kWideCountMask = (uint64_t{1} << 31) - 1;
 
-std::optional<uint64_t> Integer(const base::Value& row, const char* column) {
-  const base::Value* value = row.FindKey(column);
-  if (value == nullptr) return std::nullopt;
-  if (value->is_integer()) return value->GetUint64();
-  if (value->is_bool()) return value->GetBool() ? 1 : 0;
-  return std::nullopt;
-}
+constexpr const char* kColumnNames[MessageRowCodec::kColumnCount] = {
+    mt::kType, mt::kSid,  mt::kSender, mt::kIsSelf,      mt::kTime,   mt::kClientTime, mt::kSeq,
+    mt::kRand, mt::kIsRead, mt::kFlag, mt::kReadReceipt, mt::kStatus, mt::kContent};
+
+// A row of the message table as a dictionary keyed by column name.
+class DictionaryRow {
+ public:
+  explicit DictionaryRow(const base::Value& row) : row_(row) {}
+  std::optional<uint64_t> Integer(MessageRowCodec::Column column) const {
+    const base::Value* value = row_.FindKey(kColumnNames[column]);
+    if (value == nullptr) return std::nullopt;
+    if (value->is_integer()) return value->GetUint64();
+    if (value->is_bool()) return value->GetBool() ? 1 : 0;
+    return std::nullopt;
+  }
+  const std::string* Text(MessageRowCodec::Column column) const { return row_.FindStringKey(kColumnNames[column]); }
+  bool Decode(const MessageStorageCodec& codec, im::Message* message) const {
+    const base::Value* content = row_.FindKeyOfType(mt::kContent, base::Value::Type::BINARY);
+    return content != nullptr && codec.Decode(content->GetBlob(), message);
+  }
+
+ private:
+  const base::Value& row_;
+};
+
+// A result row of a statement, its columns found once per statement.
+class StatementRow {
+ public:
+  StatementRow(const SqliteRow& row, const MessageRowCodec::ColumnPositions& columns) : row_(row), columns_(columns) {}
+  std::optional<uint64_t> Integer(MessageRowCodec::Column column) const { return row_.Integer(columns_[column]); }
+  std::optional<std::string_view> Text(MessageRowCodec::Column column) const { return row_.Text(columns_[column]); }
+  bool Decode(const MessageStorageCodec& codec, im::Message* message) const {
+    auto content = row_.Blob(columns_[MessageRowCodec::kContent]);
+    return content && codec.Decode(content->data(), content->size(), message);
+  }
+
+ private:
+  const SqliteRow& row_;
+  const MessageRowCodec::ColumnPositions& columns_;
+};
 
 // Steps shared by messages and keys: side, type, IDs, times and stamps.
-template <typename Target>
-void ReadIdentity(const base::Value& row, const std::string& self_user_id, Target* target) {
-  if (auto is_self = Integer(row, mt::kIsSelf)) target->is_message_sender = *is_self != 0;
-  if (auto type = Integer(row, mt::kType)) target->message_type = static_cast<int32_t>(*type);
-  if (const std::string* sid = row.FindStringKey(mt::kSid)) {
-    const std::string* sender = row.FindStringKey(mt::kSender);
+template <typename Row, typename Target>
+void ReadIdentity(const Row& row, const std::string& self_user_id, Target* target) {
+  using C = MessageRowCodec;
+  if (auto is_self = row.Integer(C::kIsSelf)) target->is_message_sender = *is_self != 0;
+  if (auto type = row.Integer(C::kType)) target->message_type = static_cast<int32_t>(*type);
+  if (const auto sid = row.Text(C::kSid)) {
+    const auto sender = row.Text(C::kSender);
     if (target->message_type == mt::kTypeGroup) {
       target->group_id = *sid;
       if (sender) target->sender_user_id = *sender;
@@ -40,11 +75,49 @@ void ReadIdentity(const base::Value& row, const std::string& self_user_id, Targe
       target->receiver_user_id = self_user_id;
     }
   }
-  if (auto time = Integer(row, mt::kTime)) target->server_time = *time;
-  if (auto client_time = Integer(row, mt::kClientTime)) target->client_time = *client_time;
+  if (auto time = row.Integer(C::kTime)) target->server_time = *time;
+  if (auto client_time = row.Integer(C::kClientTime)) target->client_time = *client_time;
   if (target->client_time == 0) target->client_time = target->server_time;
-  if (auto seq = Integer(row, mt::kSeq)) target->sequence = *seq;
-  if (auto rand = Integer(row, mt::kRand)) target->random = *rand;
+  if (auto seq = row.Integer(C::kSeq)) target->sequence = *seq;
+  if (auto rand = row.Integer(C::kRand)) target->random = *rand;
+}
+
+template <typename Row>
+void ReadMessage(const Row& row, const MessageStorageCodec& codec, uint64_t login_time,
+                 const std::string& self_user_id, im::Message* message) {
+  using C = MessageRowCodec;
+  ReadIdentity(row, self_user_id, message);
+  if (auto is_read = row.Integer(C::kIsRead)) message->is_self_read = *is_read != 0;
+  if (auto flag = row.Integer(C::kFlag)) {
+    message->excluded_from_last_message = (*flag & mt::kFlagExcludedFromLastMessage) != 0;
+    message->excluded_from_unread_count = (*flag & mt::kFlagExcludedFromUnreadCount) != 0;
+    message->need_read_receipt = (*flag & mt::kFlagNeedReadReceipt) != 0;
+    message->has_sent_receipt = (*flag & mt::kFlagHasSentReceipt) != 0;
+    message->support_message_extension = (*flag & mt::kFlagSupportMessageExtension) != 0;
+    message->excluded_from_content_moderation = (*flag & mt::kFlagExcludedFromContentModeration) != 0;
+  }
+  if (auto receipt = row.Integer(C::kReadReceipt)) {
+    if (message->message_type == mt::kTypeGroup) {
+      C::UnpackGroupReceipt(*receipt, &message->receipt_read_count, &message->receipt_unread_count);
+    } else {
+      message->receipt_peer_read = *receipt == 1;
+    }
+  }
+  if (auto status = row.Integer(C::kStatus)) {
+    message->message_status = static_cast<int32_t>(*status);
+    if (message->message_status == mt::kStatusSending && message->client_time < login_time) {
+      // A send that the previous session never finished.
+      message->message_status = mt::kStatusSendFailed;
+    } else if (message->message_status == mt::kStatusRevokedNeedNotified) {
+      message->message_status = mt::kStatusRevoked;
+    } else if (message->message_status == mt::kStatusNeedNotified) {
+      message->message_status = mt::kStatusSuccess;
+    }
+  }
+  if (message->message_status == mt::kStatusSending || message->message_status == mt::kStatusSendFailed) {
+    message->server_time = 0;
+  }
+  row.Decode(codec, message);
 }
 
 }  // namespace
@@ -124,45 +197,25 @@ void MessageRowCodec::ConvertRowToMessage(const base::Value& row, const MessageS
                                           uint64_t login_time, const std::string& self_user_id,
                                           im::Message* message) {
   if (message == nullptr || !row.is_dict()) return;
-  ReadIdentity(row, self_user_id, message);
-  if (auto is_read = Integer(row, mt::kIsRead)) message->is_self_read = *is_read != 0;
-  if (auto flag = Integer(row, mt::kFlag)) {
-    message->excluded_from_last_message = (*flag & mt::kFlagExcludedFromLastMessage) != 0;
-    message->excluded_from_unread_count = (*flag & mt::kFlagExcludedFromUnreadCount) != 0;
-    message->need_read_receipt = (*flag & mt::kFlagNeedReadReceipt) != 0;
-    message->has_sent_receipt = (*flag & mt::kFlagHasSentReceipt) != 0;
-    message->support_message_extension = (*flag & mt::kFlagSupportMessageExtension) != 0;
-    message->excluded_from_content_moderation = (*flag & mt::kFlagExcludedFromContentModeration) != 0;
-  }
-  if (auto receipt = Integer(row, mt::kReadReceipt)) {
-    if (message->message_type == mt::kTypeGroup) {
-      UnpackGroupReceipt(*receipt, &message->receipt_read_count, &message->receipt_unread_count);
-    } else {
-      message->receipt_peer_read = *receipt == 1;
-    }
-  }
-  if (auto status = Integer(row, mt::kStatus)) {
-    message->message_status = static_cast<int32_t>(*status);
-    if (message->message_status == mt::kStatusSending && message->client_time < login_time) {
-      // A send that the previous session never finished.
-      message->message_status = mt::kStatusSendFailed;
-    } else if (message->message_status == mt::kStatusRevokedNeedNotified) {
-      message->message_status = mt::kStatusRevoked;
-    } else if (message->message_status == mt::kStatusNeedNotified) {
-      message->message_status = mt::kStatusSuccess;
-    }
-  }
-  if (message->message_status == mt::kStatusSending || message->message_status == mt::kStatusSendFailed) {
-    message->server_time = 0;
-  }
-  if (const base::Value* content = row.FindKeyOfType(mt::kContent, base::Value::Type::BINARY)) {
-    codec.Decode(content->GetBlob(), message);
-  }
+  ReadMessage(DictionaryRow(row), codec, login_time, self_user_id, message);
+}
+
+MessageRowCodec::ColumnPositions MessageRowCodec::FindColumns(const SqliteRow& row) {
+  ColumnPositions columns;
+  for (int column = 0; column < kColumnCount; ++column) columns[column] = row.ColumnIndex(kColumnNames[column]);
+  return columns;
+}
+
+void MessageRowCodec::ConvertRowToMessage(const SqliteRow& row, const ColumnPositions& columns,
+                                          const MessageStorageCodec& codec, uint64_t login_time,
+                                          const std::string& self_user_id, im::Message* message) {
+  if (message == nullptr) return;
+  ReadMessage(StatementRow(row, columns), codec, login_time, self_user_id, message);
 }
 
 im::MessageKey MessageRowCodec::ConvertRowToMessageKey(const base::Value& row, const std::string& self_user_id) {
   im::MessageKey key;
-  if (row.is_dict()) ReadIdentity(row, self_user_id, &key);
+  if (row.is_dict()) ReadIdentity(DictionaryRow(row), self_user_id, &key);
   return key;
 }
 

@@ -9,12 +9,15 @@
 //   key condition: client_time (low 32 bits), rand, seq, sid, time (only
 //        with a server time), type
 //
-// Reading remaps the statuses that only the table knows: 7 reads as 2, 8 as
-// 6, and a message still "sending" from before the current login as "send
-// failed". Stateless; any thread.
+// A row is read either from that dictionary or straight from a statement's
+// result row (SqliteRow, its columns found once per statement), with the
+// same rules. Reading remaps the statuses that only the table knows: 7 reads
+// as 2, 8 as 6, and a message still "sending" from before the current login
+// as "send failed". Stateless; any thread.
 #ifndef NEROVA_CORE_MESSAGE_STORE_MESSAGE_ROW_CODEC_H_
 #define NEROVA_CORE_MESSAGE_STORE_MESSAGE_ROW_CODEC_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "core/model/message/message_key.h"
 
 class MessageStorageCodec;
+class SqliteRow;
 
 class MessageRowCodec {
  public:
@@ -45,6 +49,17 @@ class MessageRowCodec {
   static void ConvertRowToMessage(const base::Value& row, const MessageStorageCodec& codec, uint64_t login_time,
                                   const std::string& self_user_id, im::Message* message);
   static im::MessageKey ConvertRowToMessageKey(const base::Value& row, const std::string& self_user_id);
+
+  // The columns a message is read from, and where each sits in a result
+  // row (-1: the result has no such column, which reads as absent).
+  enum Column { kType, kSid, kSender, kIsSelf, kTime, kClientTime, kSeq, kRand, kIsRead, kFlag, kReadReceipt,
+                kStatus, kContent, kColumnCount };
+  using ColumnPositions = std::array<int, kColumnCount>;
+  static ColumnPositions FindColumns(const SqliteRow& row);
+  // ConvertRowToMessage for a result row whose columns |columns| found.
+  static void ConvertRowToMessage(const SqliteRow& row, const ColumnPositions& columns,
+                                  const MessageStorageCodec& codec, uint64_t login_time,
+                                  const std::string& self_user_id, im::Message* message);
 
   // The element type filter of a list of element kinds: bit ((kind - 1) mod
   // 32) of each kind taken as 8 bits (kind 0 gives bit 31); 0 filters

@@ -7,6 +7,7 @@
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
 #include "core/message/store/message_row_codec.h"
+#include "core/message/store/message_row_reader.h"
 #include "core/message/store/message_table.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/config/user_config.h"
@@ -85,6 +86,10 @@ MessageStorage::MessagePtr MessageStorage::RowToMessage(const base::Value& row) 
   auto message = std::make_shared<im::Message>();
   MessageRowCodec::ConvertRowToMessage(row, codec_, login_time_ ? login_time_() : 0, SelfUserID(), message.get());
   return message;
+}
+
+std::unique_ptr<MessageRowReader> MessageStorage::NewRowReader() const {
+  return std::make_unique<MessageRowReader>(SelfUserID(), login_time_ ? login_time_() : 0);
 }
 
 MessageStorage::Messages MessageStorage::RowsToMessages(const base::Value& rows) const {

@@ -54,6 +54,7 @@
 #include "platform/base/weak_ptr.h"
 
 class Database;
+class MessageRowReader;
 
 class MessageStorage {
  public:
@@ -201,6 +202,9 @@ class MessageStorage {
   bool StorageDisabled() const;
   std::string SelfUserID() const;
   MessagePtr RowToMessage(const base::Value& row) const;
+  // A reader for one read of whole rows, with the login as this thread
+  // sees it now.
+  std::unique_ptr<MessageRowReader> NewRowReader() const;
   Messages RowsToMessages(const base::Value& rows) const;
 
   // Runs one bound statement (logged as |name| on failure).
@@ -213,13 +217,16 @@ class MessageStorage {
 
   void StartListTask(uint32_t kind, std::vector<im::MessageKey> keys, MessageListCallback callback);
   void InternalGetMessageList(uint32_t task_id);
-  void HandleGetMessageList(uint32_t task_id, int code, const std::string& message, base::Value rows);
+  void HandleGetMessageList(uint32_t task_id, int code, const std::string& message,
+                            std::unique_ptr<MessageRowReader> reader);
+  // Reads of whole rows (|name|: a constant, for the log) go through a
+  // MessageRowReader: the messages are built on the database thread.
   void RunPageQuery(const char* name, const std::string& sql, base::Value values, MessageListCallback callback);
-  void HandleDatabaseResponseWithMessageList(std::string name, MessageListCallback callback, int code,
-                                             const std::string& message, base::Value rows);
+  void HandleDatabaseResponseWithMessageList(const char* name, MessageListCallback callback, int code,
+                                             const std::string& message, std::unique_ptr<MessageRowReader> reader);
   void RunMessageQuery(const char* name, const std::string& sql, base::Value values, MessageCallback callback);
-  void HandleDatabaseResponseWithMessage(std::string name, MessageCallback callback, int code,
-                                         const std::string& message, base::Value rows);
+  void HandleDatabaseResponseWithMessage(const char* name, MessageCallback callback, int code,
+                                         const std::string& message, std::unique_ptr<MessageRowReader> reader);
   void HandleMessageListResponseForSearch(bool by_conversation, SearchCallback callback, int code,
                                           const std::string& message, base::Value rows);
   void HandleReactionListForMultipleMessageResponse(uint32_t user_limit, ReactionResultCallback callback, int code,

@@ -82,10 +82,14 @@ bool MessageStorageCodec::Encode(im::Message* message, std::vector<uint8_t>* out
 }
 
 bool MessageStorageCodec::Decode(const std::vector<uint8_t>& buffer, im::Message* message) const {
+  return Decode(buffer.data(), buffer.size(), message);
+}
+
+bool MessageStorageCodec::Decode(const uint8_t* data, size_t size, im::Message* message) const {
   if (message == nullptr) return false;
   PbFieldReader reader;
-  if (!reader.ParseFromArray(buffer.data(), buffer.size())) {
-    if (!buffer.empty()) NEROVA_LOG(kLogError, "decode buffer failed");
+  if (!reader.ParseFromArray(data, size)) {
+    if (size != 0) NEROVA_LOG(kLogError, "decode buffer failed");
     return false;
   }
   // A stored message is never online-only.

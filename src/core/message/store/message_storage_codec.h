@@ -52,6 +52,7 @@ class MessageStorageCodec {
   // Reads a content blob into |message| (elements appended). False, the
   // message untouched, when |buffer| is empty or does not parse.
   bool Decode(const std::vector<uint8_t>& buffer, im::Message* message) const;
+  bool Decode(const uint8_t* data, size_t size, im::Message* message) const;
 
   // Both lists empty give an empty buffer. A blob above kMaxBlobSize is
   // logged and still written: these blobs are the server's lists.

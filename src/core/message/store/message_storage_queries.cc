@@ -7,6 +7,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
 #include "core/message/store/message_row_codec.h"
+#include "core/message/store/message_row_reader.h"
 #include "core/message/store/message_storage.h"
 #include "core/message/store/message_table.h"
 #include "core/storage/database/database.h"
@@ -74,20 +75,22 @@ void MessageStorage::GetMessage(const im::MessageKey& key, MessageCallback callb
 
 void MessageStorage::RunMessageQuery(const char* name, const std::string& sql, base::Value values,
                                      MessageCallback callback) {
-  database()->AdvanceSelect(sql, std::move(values),
-                            base::BindOnce(&MessageStorage::HandleDatabaseResponseWithMessage,
-                                           weak_factory_.GetWeakPtr(), std::string(name), std::move(callback)),
-                            true);
+  database()->Read(sql, std::move(values), NewRowReader(),
+                   base::BindOnce(&MessageStorage::HandleDatabaseResponseWithMessage, weak_factory_.GetWeakPtr(),
+                                  name, std::move(callback)),
+                   true);
 }
 
-void MessageStorage::HandleDatabaseResponseWithMessage(std::string name, MessageCallback callback, int code,
-                                                       const std::string& message, base::Value rows) {
+void MessageStorage::HandleDatabaseResponseWithMessage(const char* name, MessageCallback callback, int code,
+                                                       const std::string& message,
+                                                       std::unique_ptr<MessageRowReader> reader) {
   if (code != 0) {
-    NEROVA_LOG(kLogError, "%s failed, error_code:%d|error_message:%s", name.c_str(), code, message.c_str());
+    NEROVA_LOG(kLogError, "%s failed, error_code:%d|error_message:%s", name, code, message.c_str());
     return std::move(callback).Run(code, message, nullptr);
   }
-  if (!rows.is_list() || rows.GetList().empty()) return std::move(callback).Run(kNotFound, "not found", nullptr);
-  MessagePtr result = RowToMessage(rows.GetList()[0]);
+  Messages rows = reader ? reader->TakeMessages() : Messages();
+  if (rows.empty()) return std::move(callback).Run(kNotFound, "not found", nullptr);
+  MessagePtr result = std::move(rows.front());
   ConvertMessageUserIDToTinyID(
       {result}, base::BindOnce(
                     [](MessageCallback callback, MessagePtr result, const MessageList&) {
@@ -196,14 +199,12 @@ void MessageStorage::InternalGetMessageList(uint32_t task_id) {
   }
   base::Value params(base::Value::Type::LIST);
   std::string sql = DatabaseUtil::CreateAdvanceSelectSql(mt::kTable, conditions, base::Value(), "", &params);
-  database()->AdvanceSelect(sql, std::move(params),
-                            base::BindOnce(&MessageStorage::HandleGetMessageList, weak_factory_.GetWeakPtr(),
-                                           task_id),
-                            true);
+  database()->Read(sql, std::move(params), NewRowReader(),
+                   base::BindOnce(&MessageStorage::HandleGetMessageList, weak_factory_.GetWeakPtr(), task_id), true);
 }
 
 void MessageStorage::HandleGetMessageList(uint32_t task_id, int code, const std::string& message,
-                                          base::Value rows) {
+                                          std::unique_ptr<MessageRowReader> reader) {
   auto it = tasks_.find(task_id);
   if (it == tasks_.end()) return;
   if (code != 0) {
@@ -214,7 +215,9 @@ void MessageStorage::HandleGetMessageList(uint32_t task_id, int code, const std:
     return std::move(task->callback).Run(code, message, {});
   }
   GetMessageListTask* task = it->second.get();
-  for (MessagePtr& found : RowsToMessages(rows)) task->results.push_back(std::move(found));
+  if (reader) {
+    for (MessagePtr& found : reader->TakeMessages()) task->results.push_back(std::move(found));
+  }
   if (!task->pending.empty()) return InternalGetMessageList(task_id);
   std::unique_ptr<GetMessageListTask> done = std::move(it->second);
   tasks_.erase(it);
@@ -231,20 +234,21 @@ void MessageStorage::HandleGetMessageList(uint32_t task_id, int code, const std:
 
 void MessageStorage::RunPageQuery(const char* name, const std::string& sql, base::Value values,
                                   MessageListCallback callback) {
-  database()->AdvanceSelect(sql, std::move(values),
-                            base::BindOnce(&MessageStorage::HandleDatabaseResponseWithMessageList,
-                                           weak_factory_.GetWeakPtr(), std::string(name), std::move(callback)),
-                            true);
+  database()->Read(sql, std::move(values), NewRowReader(),
+                   base::BindOnce(&MessageStorage::HandleDatabaseResponseWithMessageList, weak_factory_.GetWeakPtr(),
+                                  name, std::move(callback)),
+                   true);
 }
 
-void MessageStorage::HandleDatabaseResponseWithMessageList(std::string name, MessageListCallback callback, int code,
-                                                           const std::string& message, base::Value rows) {
+void MessageStorage::HandleDatabaseResponseWithMessageList(const char* name, MessageListCallback callback, int code,
+                                                           const std::string& message,
+                                                           std::unique_ptr<MessageRowReader> reader) {
   if (code != 0) {
-    NEROVA_LOG(kLogError, "%s failed, error_code:%d|error_message:%s", name.c_str(), code, message.c_str());
+    NEROVA_LOG(kLogError, "%s failed, error_code:%d|error_message:%s", name, code, message.c_str());
     return std::move(callback).Run(code, message, {});
   }
-  if (!rows.is_list() || rows.GetList().empty()) return std::move(callback).Run(kNotFound, "not found", {});
-  Messages messages = RowsToMessages(rows);
+  Messages messages = reader ? reader->TakeMessages() : Messages();
+  if (messages.empty()) return std::move(callback).Run(kNotFound, "not found", {});
   ConvertMessageUserIDToTinyID(
       messages, base::BindOnce(
                     [](MessageListCallback callback, Messages messages, const MessageList&) {

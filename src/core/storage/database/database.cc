@@ -209,6 +209,13 @@ void Database::AdvanceSelect(const std::string& sql, base::Value values, Databas
                           message_db, base::TimeTicks::Now(), std::move(done)));
 }
 
+void Database::ReadRows(const std::string& sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader,
+                        DatabaseReadCallback done, bool message_db) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::ReadTask, base::Unretained(this), sql, AsList(std::move(values)),
+                          std::move(reader), message_db, base::TimeTicks::Now(), std::move(done)));
+}
+
 void Database::ReleaseDatabaseSpace(bool message_db) {
   TakeLogicRunner();
   PostToDb(base::BindOnce(&Database::ReleaseSpaceTask, base::Unretained(this), message_db, base::TimeTicks::Now()));
@@ -486,8 +493,34 @@ void Database::AdvanceSelectTask(std::string sql, base::Value values, bool messa
   }
   bool ok = StoreFor(message_db)->AdvanceSelect(sql, values, &rows);
   if (!ok && !message_db) STORAGE_LOG(kLogError, "exec sql failed!");
-  AnswerRows(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failed!", std::move(rows));
-  AfterTask(sql, called);
+  base::OnceClosure answer;
+  if (done) {
+    answer = base::BindOnce(std::move(done), ok ? kSuccess : kFailure, std::string(ok ? "succ" : "exec sql failed!"),
+                            std::move(rows));
+  }
+  AnswerAfterTask(std::move(answer), std::move(sql), called);
+}
+
+void Database::ReadTask(std::string sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader,
+                        bool message_db, base::TimeTicks called, DatabaseReadCallback done) {
+  if (!inited_.load()) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+    if (done && logic_runner_) {
+      logic_runner_->PostTask(FROM_HERE,
+                              base::BindOnce(std::move(done), kFailure, std::string(kNotInited), std::move(reader)));
+    }
+    return;
+  }
+  SqliteStore::RowVisitor visit;
+  if (reader) visit = [&reader](const SqliteRow& row) { reader->OnRow(row); };
+  bool ok = StoreFor(message_db)->Read(sql, values, visit);
+  if (!ok && !message_db) STORAGE_LOG(kLogError, "exec sql failed!");
+  base::OnceClosure answer;
+  if (done) {
+    answer = base::BindOnce(std::move(done), ok ? kSuccess : kFailure, std::string(ok ? "succ" : "exec sql failed!"),
+                            std::move(reader));
+  }
+  AnswerAfterTask(std::move(answer), std::move(sql), called);
 }
 
 void Database::ReleaseSpaceTask(bool message_db, base::TimeTicks called) {
@@ -550,6 +583,25 @@ void Database::AfterTask(const std::string& description, base::TimeTicks called)
   if (auto* io = thread_.task_runner()->AsIoTaskRunner()) pending = io->GetPendingTaskCount();
   logic_runner_->PostTask(FROM_HERE, base::BindOnce(&Database::OnTaskDone, logic_weak_, WallClockMs(),
                                                     description, base::TimeTicks::Now() - called, pending));
+}
+
+void Database::AnswerAfterTask(base::OnceClosure answer, std::string description, base::TimeTicks called) {
+  if (!logic_runner_) {
+    STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
+    return;
+  }
+  size_t pending = 0;
+  if (auto* io = thread_.task_runner()->AsIoTaskRunner()) pending = io->GetPendingTaskCount();
+  // One task back instead of two: a read costs the logic thread one wake-up.
+  logic_runner_->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::OnceClosure answer, base::WeakPtr<Database> database, int64_t server_time_ms,
+                        std::string description, base::TimeDelta elapsed, size_t pending) {
+                       if (answer) std::move(answer).Run();
+                       if (database) database->OnTaskDone(server_time_ms, std::move(description), elapsed, pending);
+                     },
+                     std::move(answer), logic_weak_, WallClockMs(), std::move(description),
+                     base::TimeTicks::Now() - called, pending));
 }
 
 // ---- logic thread: the slow-task watchdog ----

@@ -26,8 +26,10 @@
 
 #include "core/foundation/value/value.h"
 #include "core/storage/database/database_environment.h"
+#include "core/storage/database/database_row_reader.h"
 #include "core/storage/sql/database_statement.h"
 #include "core/storage/sqlite/sqlite_store.h"
+#include "platform/base/bind.h"
 #include "platform/base/callback.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/single_thread_task_runner.h"
@@ -37,6 +39,8 @@
 
 using DatabaseCallback = base::OnceCallback<void(int code, const std::string& message)>;
 using DatabaseSelectCallback = base::OnceCallback<void(int code, const std::string& message, base::Value rows)>;
+using DatabaseReadCallback =
+    base::OnceCallback<void(int code, const std::string& message, std::unique_ptr<DatabaseRowReader> reader)>;
 
 class Database {
  public:
@@ -74,6 +78,29 @@ class Database {
   void AdvanceExecute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db);
   void AdvanceExecuteOne(const std::string& sql, base::Value values, DatabaseCallback done, bool message_db);
   void AdvanceSelect(const std::string& sql, base::Value values, DatabaseSelectCallback done, bool message_db);
+  // The statement of AdvanceSelect (values bound in order, no batches), its
+  // rows handed to |reader| on "db_thread" as they are stepped instead of
+  // being built into dictionaries. The answer hands the reader back, with
+  // whatever rows it kept before a failure; the statement stays prepared
+  // for the next read with the same text.
+  void ReadRows(const std::string& sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader,
+                DatabaseReadCallback done, bool message_db);
+  // ReadRows for a reader of type |Reader|, answered with that type.
+  template <typename Reader>
+  void Read(const std::string& sql, base::Value values, std::unique_ptr<Reader> reader,
+            base::OnceCallback<void(int code, const std::string& message, std::unique_ptr<Reader> reader)> done,
+            bool message_db) {
+    DatabaseReadCallback typed_done;
+    if (done) {
+      typed_done = base::BindOnce(
+          [](decltype(done) done, int code, const std::string& message, std::unique_ptr<DatabaseRowReader> reader) {
+            // The reader the answer carries is the one handed in.
+            std::move(done).Run(code, message, std::unique_ptr<Reader>(static_cast<Reader*>(reader.release())));
+          },
+          std::move(done));
+    }
+    ReadRows(sql, std::move(values), std::move(reader), std::move(typed_done), message_db);
+  }
   // "vacuum" outside any transaction; no answer.
   void ReleaseDatabaseSpace(bool message_db);
 
@@ -113,6 +140,8 @@ class Database {
                           DatabaseCallback done);
   void AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
                          DatabaseSelectCallback done);
+  void ReadTask(std::string sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader, bool message_db,
+                base::TimeTicks called, DatabaseReadCallback done);
   void ReleaseSpaceTask(bool message_db, base::TimeTicks called);
   void StartSlimming(const DatabaseSlimmingConfig& config);
   void SlimTask();
@@ -120,6 +149,9 @@ class Database {
   void Answer(DatabaseCallback done, int code, const std::string& message);
   void AnswerRows(DatabaseSelectCallback done, int code, const std::string& message, base::Value rows);
   void AfterTask(const std::string& description, base::TimeTicks called);
+  // Answer and AfterTask in one task of the logic thread: |answer| runs
+  // first, then the watchdog's bookkeeping (while the service lives).
+  void AnswerAfterTask(base::OnceClosure answer, std::string description, base::TimeTicks called);
 
   base::Thread thread_;
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_runner_;

@@ -41,6 +41,22 @@ class ScopedWipe {
   std::string* s_;
 };
 
+// Leaves a kept statement ready for its next use: reset (its read lock
+// released) and unbound (no pointer to the caller's values kept).
+class ScopedStatementReset {
+ public:
+  explicit ScopedStatementReset(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~ScopedStatementReset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  ScopedStatementReset(const ScopedStatementReset&) = delete;
+  ScopedStatementReset& operator=(const ScopedStatementReset&) = delete;
+
+ private:
+  sqlite3_stmt* const stmt_;
+};
+
 bool IsIdentifier(const std::string& name) {
   if (name.empty()) return false;
   for (char c : name) {
@@ -191,7 +207,9 @@ bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::
     return false;
   }
   CreatePrivateDatabaseFile(path);
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  // The connection never leaves the database thread: SQLite's lock around
+  // every call (each column read of each row) would guard nothing.
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            vfs_ ? vfs_->name() : nullptr);
   if (rc != SQLITE_OK) {
     STORAGE_LOG(kLogError, "sqlite3_open failed, db_file_path = %s, error_code = %d", path.c_str(), rc);
@@ -272,6 +290,7 @@ void SqliteStore::Close() {
 }
 
 void SqliteStore::CloseConnection() {
+  FinalizeCachedStatements();
   if (db_) {
     if (sqlite3_close(db_) != SQLITE_OK) {
       // A statement is still open somewhere: let SQLite close when it is
@@ -364,18 +383,58 @@ bool SqliteStore::AdvanceSelect(const std::string& sql, const base::Value& value
     STORAGE_LOG(kLogError, "invalid sqlite_connection_");
     return false;
   }
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-  if (rc != SQLITE_OK || !stmt) {
-    STORAGE_LOG(kLogError, "advance select prepare failed, error_code = %d, error_message = %s, sql = %s",
-                rc, sqlite3_errmsg(db_), sql.c_str());
-    sqlite3_finalize(stmt);
-    return false;
-  }
+  sqlite3_stmt* stmt = CachedStatement(sql, "advance select prepare failed");
+  if (!stmt) return false;
+  ScopedStatementReset reset(stmt);
   bool ok = BindAndRun(stmt, values, rows);
   if (!ok) STORAGE_LOG(kLogError, "extract SqliteStmt to Value failed");
-  sqlite3_finalize(stmt);
   return ok;
+}
+
+bool SqliteStore::Read(const std::string& sql, const base::Value& values, const RowVisitor& visit) {
+  if (!db_) {
+    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
+    return false;
+  }
+  sqlite3_stmt* stmt = CachedStatement(sql, "advance select prepare failed");
+  if (!stmt) return false;
+  ScopedStatementReset reset(stmt);
+  if (values.is_list()) {
+    int index = 1;
+    for (const base::Value& item : values.GetList()) BindValue(stmt, index++, item);
+  }
+  const SqliteRow row(stmt);
+  for (;;) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) {
+      STORAGE_LOG(kLogError, "ERROR: SQL sqlite3_step return: %d", rc);
+      STORAGE_LOG(kLogError, "extract SqliteStmt to Value failed");
+      return false;
+    }
+    if (visit) visit(row);
+  }
+}
+
+sqlite3_stmt* SqliteStore::CachedStatement(const std::string& sql, const char* failure_log) {
+  if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                              nullptr);
+  if (rc != SQLITE_OK || !stmt) {
+    STORAGE_LOG(kLogError, "%s, error_code = %d, error_message = %s, sql = %s", failure_log, rc,
+                sqlite3_errmsg(db_), sql.c_str());
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  if (statements_.size() >= kCachedStatements) FinalizeCachedStatements();
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
+
+void SqliteStore::FinalizeCachedStatements() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
 }
 
 bool SqliteStore::AdvanceExecute(const std::string& sql, const base::Value& values) {

@@ -3,25 +3,31 @@
 // the page-cipher VFS when the database is enciphered; batches writes into
 // one transaction that commits on a short timer; runs constant statements and
 // statements with bound values; and turns result rows into base::Value
-// dictionaries keyed by column name.
+// dictionaries keyed by column name, or hands them to a row reader as they
+// are stepped. Statements with values are prepared once per text and kept
+// (up to kCachedStatements) until the connection closes.
 //
 // Lives on the database thread and is used only there (the commit timer runs
-// there too). Owned by the database service, two per user.
+// there too), so the connection is opened without SQLite's own per-call
+// lock. Owned by the database service, two per user.
 #ifndef NEROVA_CORE_STORAGE_SQLITE_SQLITE_STORE_H_
 #define NEROVA_CORE_STORAGE_SQLITE_SQLITE_STORE_H_
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/foundation/value/value.h"
 #include "core/storage/sqlite/commit_timer.h"
 #include "core/storage/sqlite/database_cipher_settings.h"
 #include "core/storage/sqlite/database_corrupt_info.h"
 #include "core/storage/sqlite/page_cipher_vfs.h"
+#include "core/storage/sqlite/sqlite_row.h"
 
 // How the database files are enciphered: type 0 none, 1 XOR, 2 XTEA-CBC,
 // 3 SM4-ECB, 4 AES-128-CBC; the key bytes, or empty to derive the user's key.
@@ -34,6 +40,10 @@ class SqliteStore {
  public:
   // How long a write transaction stays open before it commits.
   static constexpr int64_t kCommitDelayMs = 500;
+  // Prepared statements kept per connection; a new text past this many
+  // drops the kept ones first.
+  static constexpr size_t kCachedStatements = 64;
+  using RowVisitor = std::function<void(const SqliteRow& row)>;
 
   // |timer| commits the write transaction; without one the transaction
   // commits only when a statement outside it runs or the store closes.
@@ -80,6 +90,13 @@ class SqliteStore {
   bool AdvanceSelect(const std::string& sql, const base::Value& values, base::Value* rows);
   // AdvanceSelect inside the write transaction, rows discarded.
   bool AdvanceExecute(const std::string& sql, const base::Value& values);
+  // Binds |values| (items bind to ?1, ?2, ...; no batches) to the first
+  // statement of |sql| and hands each result row to |visit| in order,
+  // without building dictionaries. False when the statement does not
+  // prepare or a step fails (rows visited before that stay visited).
+  bool Read(const std::string& sql, const base::Value& values, const RowVisitor& visit);
+  // For tests: statements kept prepared.
+  size_t cached_statement_count() const { return statements_.size(); }
 
   // Column name -> declared type of |table| (a constant table name), empty
   // on failure.
@@ -100,6 +117,11 @@ class SqliteStore {
   std::string CipherKey(uint32_t app_id, const std::string& user_id) const;
   // Whether the open database has any schema entry.
   bool HoldsSchema();
+  // The kept statement of |sql|, prepared now when there is none; null
+  // (logged with |failure_log|) when it does not prepare. The caller resets
+  // it after use.
+  sqlite3_stmt* CachedStatement(const std::string& sql, const char* failure_log);
+  void FinalizeCachedStatements();
   bool BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base::Value* rows);
   bool ExtractDataFromSqliteStmt(sqlite3_stmt* stmt, base::Value* rows);
   void CloseConnection();
@@ -110,6 +132,8 @@ class SqliteStore {
   sqlite3* db_ = nullptr;
   std::unique_ptr<PageCipherVfs> vfs_;
   bool in_transaction_ = false;
+  // Reset between uses; finalized before the connection closes.
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 #endif  // NEROVA_CORE_STORAGE_SQLITE_SQLITE_STORE_H_

@@ -1,0 +1,372 @@
+#include "core/message/revoke/message_revoke.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/engine/id/id_convertor.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/logger.h"
+#include "core/message/revoke/message_revoke_delegate.h"
+#include "core/message/store/message_storage.h"
+#include "core/message/store/message_storage_codec.h"
+#include "core/network/connection/long_connection.h"
+#include "core/network/sso/sso_packet.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr int32_t kC2C = 1;
+constexpr int32_t kGroup = 2;
+constexpr int32_t kInvalidParamsCode = 6017;
+
+void Send(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body, SsoResponseCallback callback) {
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand(command);
+  if (body) packet->SetBody(*body);
+  LongConnection::GetInstance()->Send(std::move(packet), std::move(callback));
+}
+
+void Fail(ResultCallback& callback, int32_t code, const std::string& message) {
+  NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
+  if (callback) std::move(callback).Run(code, message);
+}
+
+bool SameUser(const im::UserInfo& a, const im::UserInfo& b) {
+  return a.tiny_id == b.tiny_id && a.user_id == b.user_id;
+}
+
+// Whether the revoker of a notify is the sender of the C2C message |key|
+// names: nobody else may revoke a one-to-one message.
+bool RevokerIsC2CSender(const im::MessageKey& key, const im::UserInfo& revoker) {
+  if (IsValidTinyID(revoker.tiny_id)) return revoker.tiny_id == key.sender_tiny_id;
+  return !revoker.user_id.empty() && revoker.user_id == key.sender_user_id;
+}
+
+// Whether a notify that names |key| (its sender converted to a user ID) and
+// |revoker| may revoke |stored|: the key must name the stored message's own
+// sender, and only the sender revokes a C2C message.
+bool NotifyMatchesStoredMessage(const im::MessageKey& key, const im::UserInfo& revoker, const im::Message& stored) {
+  if (key.sender_user_id.empty() || key.sender_user_id != stored.sender_user_id) return false;
+  return key.message_type != kC2C || RevokerIsC2CSender(key, revoker);
+}
+
+}  // namespace
+
+MessageRevoke::MessageRevoke(NotifyCenter* notify_center)
+    : notify_center_(notify_center ? notify_center : NotifyCenter::GetInstance()) {}
+
+MessageRevoke::~MessageRevoke() {
+  if (listening_) notify_center_->Unregister(kNotificationEvent, this);
+}
+
+void MessageRevoke::Init() {
+  if (listening_) return;
+  listening_ = true;
+  notify_center_->Register(kNotificationEvent, this,
+                           base::BindRepeating(&MessageRevoke::OnReceiveNotifyMessage, weak_factory_.GetWeakPtr()));
+}
+
+void MessageRevoke::Uninit() {
+  if (!listening_) return;
+  listening_ = false;
+  notify_center_->Unregister(kNotificationEvent, this);
+}
+
+// ---- The user's own revoke ----
+
+void MessageRevoke::RevokeMessage(const im::MessageKey& key, const std::string& reason, ResultCallback callback) {
+  if (key.message_type == kGroup) return SendGroupRevokeRequest(key, reason, std::move(callback));
+  if (key.message_type != kC2C) {
+    NEROVA_LOG(kLogError, "invalid message type:%s", MessageTypeToString(key.message_type).c_str());
+    if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid message type");
+    return;
+  }
+  std::set<std::string> user_ids;
+  if (!key.sender_user_id.empty()) user_ids.insert(key.sender_user_id);
+  if (!key.receiver_user_id.empty()) user_ids.insert(key.receiver_user_id);
+  if (user_ids.empty()) return SendC2CRevokeRequest(key, reason, std::move(callback));
+  IDConvertor::GetInstance()->GetTinyIDByUserID(
+      std::move(user_ids), base::BindOnce(&MessageRevoke::OnConvertC2CTinyIDs, weak_factory_.GetWeakPtr(), key,
+                                          reason, std::move(callback)));
+}
+
+void MessageRevoke::OnConvertC2CTinyIDs(im::MessageKey key, std::string reason, ResultCallback callback,
+                                        const std::map<std::string, uint64_t>& tiny_ids) {
+  auto sender = tiny_ids.find(key.sender_user_id);
+  auto receiver = tiny_ids.find(key.receiver_user_id);
+  if (key.sender_user_id.empty() || key.receiver_user_id.empty() || sender == tiny_ids.end() ||
+      receiver == tiny_ids.end()) {
+    NEROVA_LOG(kLogError, "invalid params");
+    if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid params");
+    return;
+  }
+  key.sender_tiny_id = sender->second;
+  key.receiver_tiny_id = receiver->second;
+  SendC2CRevokeRequest(key, reason, std::move(callback));
+}
+
+void MessageRevoke::SendC2CRevokeRequest(const im::MessageKey& key, const std::string& reason,
+                                         ResultCallback callback) {
+  SystemConfig* config = SystemConfig::GetInstance();
+  Send(kC2CRevokeCommand,
+       MessageRevokeCodec::EncodeC2CRevokeRequest(config->GetSDKAppID(), config->GetQulAppID(), key, reason),
+       base::BindOnce(&MessageRevoke::HandleC2CRevokeResponse, weak_factory_.GetWeakPtr(), key, reason,
+                      std::move(callback)));
+}
+
+void MessageRevoke::HandleC2CRevokeResponse(im::MessageKey key, std::string reason, ResultCallback callback,
+                                            int32_t code, const std::string& message,
+                                            im::basic::NQCopyOnWriteBuffer body) {
+  if (code != 0) return Fail(callback, code, message);
+  const RevokeResult result = MessageRevokeCodec::DecodeC2CRevokeResponse(body);
+  if (result.code != 0) return Fail(callback, result.code, result.message);
+  SetLocalMessageStatusToRevoked(key, GetSelfUserInfo(), reason, Road::kOwnRevoke);
+  notify_center_->Post(kMessageStatusEvent, key, kStatusRevoked);
+  if (callback) std::move(callback).Run(0, "OK");
+}
+
+void MessageRevoke::SendGroupRevokeRequest(const im::MessageKey& key, const std::string& reason,
+                                           ResultCallback callback) {
+  Send(IsCommunityGroupID(key.group_id) ? kCommunityRevokeCommand : kGroupRevokeCommand,
+       MessageRevokeCodec::EncodeGroupRevokeRequest(key, reason),
+       base::BindOnce(&MessageRevoke::HandleGroupRevokeResponse, weak_factory_.GetWeakPtr(), key, reason,
+                      std::move(callback)));
+}
+
+void MessageRevoke::HandleGroupRevokeResponse(im::MessageKey key, std::string reason, ResultCallback callback,
+                                              int32_t code, const std::string& message,
+                                              im::basic::NQCopyOnWriteBuffer body) {
+  if (code != 0) return Fail(callback, code, message);
+  const RevokeResult result = MessageRevokeCodec::DecodeGroupRevokeResponse(body, key.sequence);
+  if (result.code != 0) return Fail(callback, result.code, result.message);
+  SetLocalMessageStatusToRevoked(key, GetSelfUserInfo(), reason, Road::kOwnRevoke);
+  if (callback) std::move(callback).Run(0, "OK");
+}
+
+// ---- Marking a stored message revoked ----
+
+void MessageRevoke::SetLocalMessageStatusToRevoked(const im::MessageKey& key, const im::UserInfo& revoker,
+                                                   const std::string& reason, Road road) {
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+    return;
+  }
+  storage->GetMessage(key, base::BindOnce(&MessageRevoke::OnGetLocalMessage, weak_factory_.GetWeakPtr(), key,
+                                          revoker, reason, road));
+}
+
+void MessageRevoke::OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, std::string reason, Road road,
+                                      int code, const std::string&, std::shared_ptr<im::Message> stored) {
+  if (code != 0 || !stored || stored->message_status == kStatusDeleted) return;
+  if (road == Road::kNotify && !NotifyMatchesStoredMessage(key, revoker, *stored)) {
+    NEROVA_LOG(kLogWarn,
+               "revoke notify does not match the stored message|sender_user_id:%s|stored_sender_user_id:%s|"
+               "revoker_user_id:%s",
+               key.sender_user_id.c_str(), stored->sender_user_id.c_str(), revoker.user_id.c_str());
+    return;
+  }
+  const uint32_t old_status = stored->message_status;
+  if (old_status == kStatusRevoked && SameUser(stored->revoker_info, revoker)) return;
+  base::Value values(base::Value::Type::DICTIONARY);
+  values.SetKey("status", base::Value(static_cast<int>(kStatusRevoked)));
+  if (IsValidTinyID(revoker.tiny_id)) {
+    stored->revoker_info = revoker;
+    stored->revoke_reason = reason;
+    std::vector<uint8_t> blob;
+    if (MessageStorageCodec().Encode(stored.get(), &blob)) values.SetKey("content", base::Value(std::move(blob)));
+  }
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+  } else {
+    storage->UpdateMessage(key, std::move(values));
+  }
+  if (old_status != kStatusRevoked) notify_center_->Post(kMessageStatusEvent, stored->GetMessageKey(), kStatusRevoked);
+}
+
+// ---- Revoke notify ----
+
+void MessageRevoke::OnReceiveNotifyMessage(uint32_t, const std::shared_ptr<im::Message>& message) {
+  if (message && message->message_sub_type != kRevokeNotifySubType) return;
+  if (!message || message->message_content.empty()) {
+    NEROVA_LOG(kLogError, "message or message_content is null");
+    return;
+  }
+  HandleRevokedMessage(*message);
+}
+
+void MessageRevoke::HandleRevokedMessage(const im::Message& message) {
+  std::vector<im::MessageKey> keys;
+  const RevokeResult result = MessageRevokeCodec::DecodeRevokeNotify(message.message_content, GetSelfTinyID(), &keys);
+  if (result.code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", result.code, result.message.c_str());
+    return;
+  }
+  std::string key_list;
+  std::set<uint64_t> tiny_ids;
+  for (const im::MessageKey& key : keys) {
+    key_list += "<" + key.ToString() + ">";
+    if (key.sender_tiny_id != 0) tiny_ids.insert(key.sender_tiny_id);
+    if (key.receiver_tiny_id != 0) tiny_ids.insert(key.receiver_tiny_id);
+  }
+  NEROVA_LOG(kLogInfo, "revoke_message_key_list:%s|revoker_tiny_id:%llu|revoker_user_id:%s|reason:%s",
+             key_list.c_str(), static_cast<unsigned long long>(message.revoker_info.tiny_id),
+             message.revoker_info.user_id.c_str(), message.revoke_reason.c_str());
+  IDConvertor::GetInstance()->GetUserIDByTinyID(
+      std::move(tiny_ids), base::BindOnce(&MessageRevoke::OnGetRevokedMessageUserIDByTinyID,
+                                          weak_factory_.GetWeakPtr(), std::move(keys), message.revoker_info,
+                                          message.revoke_reason));
+}
+
+void MessageRevoke::OnGetRevokedMessageUserIDByTinyID(std::vector<im::MessageKey> keys, im::UserInfo revoker,
+                                                      std::string reason,
+                                                      const std::map<uint64_t, std::string>& user_ids) {
+  std::string group_id;
+  std::set<uint64_t> sequences;
+  RevokedMessageMap revoked;
+  std::vector<im::MessageKey> applied;
+  for (im::MessageKey& key : keys) {
+    auto sender = user_ids.find(key.sender_tiny_id);
+    if (sender != user_ids.end() && !sender->second.empty()) key.sender_user_id = sender->second;
+    auto receiver = user_ids.find(key.receiver_tiny_id);
+    if (receiver != user_ids.end() && !receiver->second.empty()) key.receiver_user_id = receiver->second;
+    if (key.message_type == kC2C && !RevokerIsC2CSender(key, revoker)) {
+      NEROVA_LOG(kLogWarn, "ignore revoke of another user's message|sender_tiny_id:%llu|revoker_tiny_id:%llu",
+                 static_cast<unsigned long long>(key.sender_tiny_id),
+                 static_cast<unsigned long long>(revoker.tiny_id));
+      continue;
+    }
+    if (group_id.empty() && !key.group_id.empty()) group_id = key.group_id;
+    SetLocalMessageStatusToRevoked(key, revoker, reason, Road::kNotify);
+    if (key.message_type == kGroup) sequences.insert(key.sequence);
+    revoked[key] = MessageRevokerInfo{revoker, reason};
+    applied.push_back(key);
+  }
+  if (!group_id.empty()) notify_center_->Post(kDeleteGroupAtEvent, group_id, false, applied);
+  if (!sequences.empty()) notify_center_->Post(kGroupSequencesGoneEvent, group_id, sequences);
+  SupplyMessageRevokerInfo(std::move(revoked));
+}
+
+// ---- Group revoke synchronisation ----
+
+void MessageRevoke::SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& ranges) {
+  std::vector<GroupRevokeRecord> groups;
+  std::vector<GroupRevokeRecord> communities;
+  for (const GroupRevokeRecord& range : ranges) {
+    if (range.group_id.empty()) {
+      NEROVA_LOG(kLogError, "invalid group id");
+      continue;
+    }
+    if (range.conversation_revoke_timestamp >= range.group_revoke_timestamp) {
+      NEROVA_LOG(kLogError, "invalid params|start_time:%llu|end_time:%llu",
+                 static_cast<unsigned long long>(range.conversation_revoke_timestamp),
+                 static_cast<unsigned long long>(range.group_revoke_timestamp));
+      continue;
+    }
+    (IsCommunityGroupID(range.group_id) ? communities : groups).push_back(range);
+  }
+  if (!groups.empty()) RequestGroupRevokeNotifyList(std::move(groups), false);
+  if (!communities.empty()) RequestGroupRevokeNotifyList(std::move(communities), true);
+}
+
+void MessageRevoke::RequestGroupRevokeNotifyList(std::vector<GroupRevokeRecord> ranges, bool community) {
+  const size_t count = std::min(ranges.size(), kRangesPerRequest);
+  std::vector<GroupRevokeRecord> batch(ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(count));
+  ranges.erase(ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(count));
+  Send(community ? kCommunityNotifyCommand : kGroupNotifyCommand,
+       MessageRevokeCodec::EncodeGetRevokeMessageListRequest(batch),
+       base::BindOnce(&MessageRevoke::HandleGroupRevokeMessageResponse, weak_factory_.GetWeakPtr(),
+                      std::move(ranges), community));
+}
+
+void MessageRevoke::HandleGroupRevokeMessageResponse(std::vector<GroupRevokeRecord> rest, bool community,
+                                                     int32_t code, const std::string& message,
+                                                     im::basic::NQCopyOnWriteBuffer body) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
+    return;
+  }
+  RevokedMessageMap revoked;
+  const RevokeResult result = MessageRevokeCodec::DecodeGetRevokeMessageList(body, &revoked);
+  if (result.code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", result.code, result.message.c_str());
+    return;
+  }
+  // Group IDs in the order first met, with their keys and sequences.
+  std::vector<std::string> group_order;
+  std::map<std::string, std::vector<im::MessageKey>> group_keys;
+  std::map<std::string, std::set<uint64_t>> group_sequences;
+  std::set<uint64_t> convert;
+  RevokedMessageMap kept;
+  for (const auto& [key, info] : revoked) {
+    if (group_keys.find(key.group_id) == group_keys.end()) group_order.push_back(key.group_id);
+    group_keys[key.group_id].push_back(key);
+    group_sequences[key.group_id].insert(key.sequence);
+    if (IsValidTinyID(info.revoker.tiny_id) && info.revoker.user_id.empty()) {
+      convert.insert(info.revoker.tiny_id);
+      kept[key] = info;
+    } else {
+      SetLocalMessageStatusToRevoked(key, info.revoker, info.reason, Road::kSynchronize);
+    }
+  }
+  if (!convert.empty()) {
+    IDConvertor::GetInstance()->GetUserIDByTinyID(
+        std::move(convert),
+        base::BindOnce(&MessageRevoke::OnGetRevokerUserIDByTinyID, weak_factory_.GetWeakPtr(), std::move(kept)));
+  }
+  for (const std::string& group_id : group_order) {
+    notify_center_->Post(kDeleteGroupAtEvent, group_id, false, group_keys[group_id]);
+  }
+  for (const std::string& group_id : group_order) {
+    notify_center_->Post(kGroupSequencesGoneEvent, group_id, group_sequences[group_id]);
+  }
+  // The report carries the revokers as the answer gave them.
+  SupplyMessageRevokerInfo(std::move(revoked));
+  if (!rest.empty()) RequestGroupRevokeNotifyList(std::move(rest), community);
+}
+
+void MessageRevoke::OnGetRevokerUserIDByTinyID(RevokedMessageMap kept,
+                                               const std::map<uint64_t, std::string>& user_ids) {
+  for (auto& [key, info] : kept) {
+    auto it = user_ids.find(info.revoker.tiny_id);
+    if (it != user_ids.end()) info.revoker.user_id = it->second;
+    SetLocalMessageStatusToRevoked(key, info.revoker, info.reason, Road::kSynchronize);
+  }
+}
+
+// ---- Revoker profiles and the report ----
+
+void MessageRevoke::SupplyMessageRevokerInfo(RevokedMessageMap revoked) {
+  if (revoked.empty()) return;
+  if (relationship_delegate_ == nullptr) {
+    NEROVA_LOG(kLogError, "invalid relationship_delegate_");
+    return;
+  }
+  std::vector<std::string> revokers;
+  revokers.reserve(revoked.size());
+  for (const auto& [key, info] : revoked) revokers.push_back(info.revoker.user_id);
+  relationship_delegate_->GetUsersBriefInfo(
+      revokers, false,
+      base::BindOnce(&MessageRevoke::OnSupplyMessageRevokerInfo, weak_factory_.GetWeakPtr(), std::move(revoked)));
+}
+
+void MessageRevoke::OnSupplyMessageRevokerInfo(RevokedMessageMap revoked, int32_t code, const std::string& message,
+                                               const BriefUserInfoMap& infos) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+    return;
+  }
+  for (auto& [key, info] : revoked) {
+    auto it = infos.find(info.revoker.user_id);
+    if (it == infos.end()) continue;
+    info.revoker.face_url = it->second.face_url;
+    info.revoker.last_update_time = it->second.last_update_time;
+    info.revoker.nick_name = it->second.nick_name;
+  }
+  if (delegate_) delegate_->OnReceiveRevokedMessages(revoked);
+}

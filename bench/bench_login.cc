@@ -7,10 +7,13 @@
 //     opened, the online request. Between iterations (not timed) the user
 //     logs out and the engine shuts down, so every iteration starts cold.
 //   login/after_connect: the same login with Init and the connection's
-//     handshake done before the clock starts: what the login itself costs.
+//     handshake done before the clock starts: what the login itself costs
+//     (and whatever is left of the key agreement when the connection was
+//     faster than it).
 //   client/key_agreement: the client's key agreement of Init (a fresh key
-//     pair on secp192k1 and the shared secret with the server's key): part
-//     of login/full, not of login/after_connect.
+//     pair on secp192k1 and the shared secret with the server's key). It
+//     runs on the worker thread while the connection is made, so only what
+//     outlasts the connect counts in login/full.
 //   service/key_agreement: what the test service spends on its side of the
 //     key agreement of one ticket exchange (the point product on secp192k1,
 //     with a random source seeded for it): the peer's share of a login,
@@ -332,7 +335,10 @@ class LoginReporter : public nerova::bench::RatioReporter {
     // Both in the benchmarks' unit, microseconds.
     std::printf("\nlogin in ping round trips (goal: < 10): %.1f   (login %.0f us, ping %.1f us)", login / ping,
                 login, ping);
-    if (client > 0) std::printf("\n  of which the client's key agreement at Init: %.1f   (%.0f us)", client / ping, client);
+    if (client > 0) {
+      std::printf("\n  the client's key agreement at Init (on the worker, beside the connect): %.1f   (%.0f us)",
+                  client / ping, client);
+    }
     if (service > 0) {
       std::printf("\n  and the test service's key agreement: %.1f   (%.0f us)", service / ping, service);
     }

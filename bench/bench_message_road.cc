@@ -2,9 +2,11 @@
 // the end:
 //   Receive10000/ours: 10,000 "im_open_push.msg_push" bodies posted as
 //     server pushes (event 10002) to a message center on its own enciphered
-//     database: each is decoded, acknowledged, converted, checked for a
-//     repeat, stored and reported to the app's observer; the time runs until
-//     the observer has every message and the file is closed.
+//     database, in a logged-in session (the user's ticket current, the
+//     peers' IDs in the ID converter's cache): each is decoded,
+//     acknowledged, converted, checked for a repeat, stored and reported to
+//     the app's observer; the time runs until the observer has every message
+//     and the file is closed.
 //   Receive10000/peer: the same rows inserted raw in one transaction on the
 //     same kind of file, and the file closed.
 // Goal: ours at least half the peer's rate (a ratio of 2 or less).
@@ -21,8 +23,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ratio_reporter.h"
+#include "core/engine/id/id_convertor.h"
 #include "core/engine/observer/im_message_observer.h"
 #include "core/engine/provider/brief_user_info_provider.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/message/road/message_center.h"
 #include "core/message/store/message_storage.h"
@@ -45,6 +50,8 @@ constexpr char kKey[] = "0123456789abcdef";
 constexpr int kMessages = 10000;
 constexpr uint32_t kBaseTime = 1600000000;
 constexpr uint64_t kSelfTinyID = 10001;
+constexpr int kPeers = 10;
+constexpr uint64_t kPeerTinyIDBase = 20000;
 constexpr char kPragmas[] =
     "PRAGMA page_size = 1024;PRAGMA mmap_size = 0;PRAGMA synchronous = NORMAL;PRAGMA journal_mode=WAL;";
 
@@ -109,10 +116,31 @@ void CloseUser() {
   WaitFor([&] { return done; });
 }
 
+// The session the pushes arrive in, as after a login: the user's ticket is
+// current and the ID converter knows the peers (a logged-in client has them
+// cached after the first message of each), so the rows name their senders
+// as the peer's rows do.
+void LogIn() {
+  auto ticket = base::MakeRefCounted<LoginUserTicket>();
+  ticket->sdk_app_id = kAppId;
+  ticket->user_id = "me";
+  ticket->tiny_id = kSelfTinyID;
+  SystemConfig::GetInstance()->SetLoginUserTicket(ticket);
+  RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusLogined);
+  IDConvertor::GetInstance()->SetCollaborators(world->db.get(), nullptr);
+  IDConvertor::GetInstance()->Init();
+}
+
+void KnowPeers() {
+  std::map<uint64_t, std::string> ids{{kSelfTinyID, "me"}};
+  for (int peer = 0; peer < kPeers; ++peer) ids.emplace(kPeerTinyIDBase + peer, "peer" + std::to_string(peer));
+  IDConvertor::GetInstance()->storage()->Save(ids);
+}
+
 nerova::testing::TestMessage Pushed(int i) {
   nerova::testing::TestMessage m;
-  const int peer = i % 10;
-  m.sender_tiny_id = 20000 + static_cast<uint64_t>(peer);
+  const int peer = i % kPeers;
+  m.sender_tiny_id = kPeerTinyIDBase + static_cast<uint64_t>(peer);
   m.sender_user_id = "peer" + std::to_string(peer);
   m.receiver_tiny_id = kSelfTinyID;
   m.receiver_user_id = "me";
@@ -143,6 +171,7 @@ void ReceiveOurs(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     OpenUser("receive" + std::to_string(world->next_user++));
+    KnowPeers();
     auto center = std::make_unique<MessageCenter>(world->db.get());
     center->storage()->SetSelfUserIDSource(+[] { return std::string("me"); });
     auto observer = std::make_shared<CountingObserver>();
@@ -234,6 +263,7 @@ int main(int argc, char** argv) {
   w.vfs = PageCipherVfs::Create(PageCipher::Create(4, kKey, DatabaseCipherSettings::FromKeySettings(), nullptr));
   // New messages arrive after the login, as live pushes do.
   SystemConfig::GetInstance()->SetLoginTimestamp(kBaseTime - 1);
+  LogIn();
 
   for (auto [name, fn] : {std::pair{"Receive10000/ours", &ReceiveOurs}, std::pair{"Receive10000/peer", &ReceivePeer}}) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);

@@ -2,9 +2,10 @@
 // from 10 peers logs in through the real engine against the local test
 // service; the time runs from the login call until the app's observer has
 // every message (each paged in through "im_open_msg.msg_sync", converted,
-// checked for a repeat, stored). Reports messages per second and the growth
-// of the process's peak resident memory during the run (the test service
-// runs in the same process; its store is filled before the measurement).
+// checked for a repeat, stored). Reports messages per second, the process's
+// peak resident memory (VmHWM) and how much the catch-up raised it (the
+// test service runs in the same process; its store is filled before the
+// measurement), as counters and as two plain lines after the table.
 // One run: the engine is process-wide.
 #include <unistd.h>
 
@@ -64,6 +65,15 @@ long PeakRssKb() {
   }
   return 0;
 }
+
+// What the run measured, printed after the table.
+struct Summary {
+  size_t received = 0;
+  double seconds = 0;
+  double peak_mb = 0;
+  double growth_mb = 0;
+};
+Summary g_summary;
 
 class CountingObserver : public im::IMMessageObserver {
  public:
@@ -127,6 +137,7 @@ void CatchUp10000(benchmark::State& state) {
   engine->Init(config);
 
   const long peak_before = PeakRssKb();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::atomic<int32_t> code{-1};
     engine->Login("me", "me-sig", [&](int32_t c, const std::string&) {
@@ -137,7 +148,12 @@ void CatchUp10000(benchmark::State& state) {
       state.SkipWithError("timed out");
     }
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long peak_after = PeakRssKb();
+  g_summary.received = observer->received.load();
+  g_summary.seconds = seconds;
+  g_summary.peak_mb = static_cast<double>(peak_after) / 1024.0;
+  g_summary.growth_mb = static_cast<double>(peak_after - peak_before) / 1024.0;
   state.counters["messages_per_s"] = benchmark::Counter(kMissed, benchmark::Counter::kIsRate);
   state.counters["peak_rss_growth_MB"] = static_cast<double>(peak_after - peak_before) / 1024.0;
   state.counters["peak_rss_MB"] = static_cast<double>(peak_after) / 1024.0;
@@ -164,5 +180,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (g_summary.seconds > 0) {
+    std::printf("\ncatch-up of %d missed messages: %zu received in %.0f ms = %.0f messages per second\n"
+                "peak resident memory of the process (high-water mark): %.1f MB; the catch-up raised it by %.1f MB\n",
+                kMissed, g_summary.received, g_summary.seconds * 1000.0,
+                static_cast<double>(g_summary.received) / g_summary.seconds, g_summary.peak_mb, g_summary.growth_mb);
+  }
   return 0;
 }

@@ -11,6 +11,18 @@ install(TARGETS nerova EXPORT nerovaTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/api/cpp/include/nerova
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+# The Objective-C interface's public headers, when it is built: under
+# include/nerova/objc, by the paths the library itself names them
+# ("api/objc/V2KEVManager.h"), needing Foundation only.
+if(NEROVA_HAVE_OBJC)
+  target_include_directories(nerova INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/nerova/objc>)
+  set(_objc ${CMAKE_SOURCE_DIR}/src/api/objc)
+  install(FILES ${_objc}/V2KEVManager.h ${_objc}/V2KEVManager+Message.h ${_objc}/V2KEVManager+Conversation.h
+                ${_objc}/V2KEVCallbacks.h ${_objc}/V2KEVSDKConfig.h ${_objc}/V2KEVSDKListener.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nerova/objc/api/objc)
+  install(DIRECTORY ${_objc}/listener ${_objc}/value
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nerova/objc/api/objc FILES_MATCHING PATTERN "*.h")
+endif()
 install(EXPORT nerovaTargets NAMESPACE nerova:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/nerova)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/nerovaConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/nerovaConfig.cmake

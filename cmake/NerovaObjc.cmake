@@ -65,6 +65,17 @@ function(nerova_add_objc_library name dir)
   set(NEROVA_ALL_LIBRARIES ${NEROVA_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
+# nerova_link_objc_whole(<target>)
+# Links the Objective-C interface's archive whole into <target>. Categories
+# (KEVConvert's conversions, V2KEVManager's operations) define no symbol that
+# another file names, so a plain archive link would leave them out and their
+# methods would be missing at run time. The shared library links every
+# archive whole already.
+# <target> must not name nerova_api_objc otherwise.
+function(nerova_link_objc_whole target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,nerova_api_objc>")
+endfunction()
+
 # nerova_add_objc_test(<name> <folder> DEPS <targets...>)
 # One GoogleTest binary of the .mm tests under <folder>; its main carries the
 # LeakSanitizer suppressions for the runtime's one-time allocations.
@@ -74,7 +85,12 @@ function(nerova_add_objc_test name dir)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} nerova_objc_toolchain GTest::gtest GTest::gmock)
+  set(deps ${ARG_DEPS})
+  if(TARGET nerova_api_objc AND "nerova_api_objc" IN_LIST deps)
+    list(REMOVE_ITEM deps nerova_api_objc)
+    nerova_link_objc_whole(${name})
+  endif()
+  target_link_libraries(${name} PRIVATE ${deps} nerova_objc_toolchain GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -18,9 +18,7 @@ namespace {
 constexpr char kPriority[] =
     "NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:"
     "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:%DISABLE_TLS13_COMPAT_MODE";
-constexpr size_t kMaxPacket = 1452;
 constexpr uint64_t kTimerSlackNs = 1000000;
-constexpr double kMinPacingDelayNs = 1000000;
 
 QuicServerConnection* Of(void* user_data) { return static_cast<QuicServerConnection*>(user_data); }
 
@@ -130,10 +128,10 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   ngtcp2_settings settings;
   ngtcp2_settings_default(&settings);
   settings.initial_ts = Now();
-  settings.max_tx_udp_payload_size = 1350;
-  // Loopback only: before its first round-trip sample the server paces its
-  // first flight by this guess, and the default (333 ms) would make every
-  // handshake here wait tens of milliseconds.
+  settings.max_tx_udp_payload_size = kPacketLength;
+  // Loopback only: before its first round-trip sample the server judges
+  // loss of its first flight by this guess; the default (333 ms) would make
+  // a lost handshake packet wait a second.
   settings.initial_rtt = 10 * NGTCP2_MILLISECONDS;
 
   ngtcp2_transport_params params;
@@ -256,7 +254,12 @@ void QuicServerConnection::OpenServiceConnection(int64_t id) {
     if (!self || self->closed_) return;
     auto it = self->streams_.find(id);
     if (it == self->streams_.end() || !it->second.sso) return;
-    it->second.from_service.append(bytes);
+    // The first answer waiting is kept as it came (a 1 MB body is not copied).
+    if (it->second.from_service.empty()) {
+      it->second.from_service = std::move(bytes);
+    } else {
+      it->second.from_service.append(bytes);
+    }
     // Inside a read the answer waits for its end, when packets may be
     // written again; a later answer (a delayed one, a push) goes now.
     if (!self->in_read_) {
@@ -292,13 +295,13 @@ void QuicServerConnection::FlushServiceBytes() {
     ++it;
     Stream& stream = streams_[id];
     if (stream.from_service.empty()) continue;
-    const std::string bytes = std::move(stream.from_service);
+    std::string bytes = std::move(stream.from_service);
     stream.from_service.clear();
-    OnServiceBytes(id, bytes.data(), bytes.size());
+    OnServiceBytes(id, bytes.data(), bytes.size(), &bytes);
   }
 }
 
-bool QuicServerConnection::OnServiceBytes(int64_t id, const char* data, size_t length) {
+bool QuicServerConnection::OnServiceBytes(int64_t id, const char* data, size_t length, std::string* moved) {
   auto it = streams_.find(id);
   if (closed_ || it == streams_.end()) return false;
   Stream& s = it->second;
@@ -308,7 +311,8 @@ bool QuicServerConnection::OnServiceBytes(int64_t id, const char* data, size_t l
   const size_t limit = reset_after != 0 ? reset_after : close_after;
   if (limit != 0 && s.bytes_to_client + take > limit) take = limit - s.bytes_to_client;
   if (take > 0) {
-    s.chunks.push_back(Chunk{s.write_offset, std::string(data, take)});
+    s.chunks.push_back(
+        Chunk{s.write_offset, take == length && moved != nullptr ? std::move(*moved) : std::string(data, take)});
     s.write_offset += take;
     s.bytes_to_client += take;
   }
@@ -425,10 +429,22 @@ void QuicServerConnection::OnStreamClose(int64_t id) {
 
 void QuicServerConnection::WritePackets() {
   if (closed_) return;
-  std::array<uint8_t, kMaxPacket> packet;
+  // Packets of one size go out together, cut into datagrams by the kernel;
+  // a shorter packet ends the run, a longer one starts the next.
+  size_t batch_length = 0;
+  size_t batch_packets = 0;
+  size_t segment = 0;
+  auto flush = [&] {
+    if (batch_length > 0) server_->SendDatagram(batch_.data(), batch_length, remote_, batch_packets > 1 ? segment : 0);
+    batch_length = 0;
+    batch_packets = 0;
+  };
   const uint64_t now = Now();
+  const double rate = PacingRate();
   std::set<int64_t> blocked;
+  data_waits_for_pacer_ = false;
   for (;;) {
+    uint8_t* packet = batch_.data() + batch_length;
     Stream* stream = nullptr;
     int64_t stream_id = -1;
     ngtcp2_vec vec{nullptr, 0};
@@ -446,42 +462,56 @@ void QuicServerConnection::WritePackets() {
       stream_id = id;
       break;
     }
+    // As the client: data runs at most a millisecond ahead of the pacing
+    // rate; acknowledgements always go.
+    if (stream != nullptr && !pacer_.CanSend(now, rate)) {
+      stream = nullptr;
+      stream_id = -1;
+      data_waits_for_pacer_ = true;
+    }
     ngtcp2_ssize stream_bytes = -1;
     ngtcp2_pkt_info info{};
     const ngtcp2_ssize n =
-        ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet.data(), 1350, &stream_bytes, NGTCP2_WRITE_STREAM_FLAG_NONE,
-                                  stream_id, stream != nullptr ? &vec : nullptr, stream != nullptr ? 1 : 0, now);
+        ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet, kPacketLength, &stream_bytes,
+                                  NGTCP2_WRITE_STREAM_FLAG_NONE, stream_id, stream != nullptr ? &vec : nullptr,
+                                  stream != nullptr ? 1 : 0, now);
     if (n < 0) {
       if (stream != nullptr && (n == NGTCP2_ERR_STREAM_DATA_BLOCKED || n == NGTCP2_ERR_STREAM_SHUT_WR ||
                                 n == NGTCP2_ERR_STREAM_NOT_FOUND)) {
         blocked.insert(stream_id);
         continue;
       }
+      flush();
       HandleError(static_cast<int>(n));
       return;
     }
     if (stream != nullptr && stream_bytes > 0) stream->sent_offset += static_cast<uint64_t>(stream_bytes);
     if (n == 0) break;
-    server_->SendDatagram(packet.data(), static_cast<size_t>(n), remote_);
-    unpaced_bytes_ += static_cast<uint64_t>(n);
+    pacer_.OnPacketSent(static_cast<uint64_t>(n), now, rate);
+    const size_t size = static_cast<size_t>(n);
+    if (batch_packets > 0 && size > segment) {
+      flush();
+      std::memmove(batch_.data(), packet, size);
+    }
+    if (batch_packets == 0) segment = size;
+    batch_length += size;
+    ++batch_packets;
+    if (size < segment || batch_packets == kMaxBatch) flush();
   }
-  // As the client: packets are spaced only when the gap would be long
-  // enough to be worth a timer (here, over loopback, it rarely is).
-  ngtcp2_conn_stat stat;
-  ngtcp2_conn_get_conn_stat(conn_, &stat);
-  double bytes_per_ns = stat.pacing_rate;
-  if (bytes_per_ns <= 0 && stat.smoothed_rtt > 0) {
-    bytes_per_ns = static_cast<double>(stat.cwnd) / static_cast<double>(stat.smoothed_rtt) * 1.25;
-  }
-  if (bytes_per_ns <= 0 || static_cast<double>(unpaced_bytes_) / bytes_per_ns >= kMinPacingDelayNs) {
-    ngtcp2_conn_update_pkt_tx_time(conn_, now);
-    unpaced_bytes_ = 0;
-  }
+  flush();
   ArmTimer();
 }
 
+double QuicServerConnection::PacingRate() const {
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  return quic::QuicPacer::RateOf(stat.pacing_rate, stat.cwnd, stat.smoothed_rtt,
+                                 stat.first_rtt_sample_ts != UINT64_MAX);
+}
+
 void QuicServerConnection::ArmTimer() {
-  const uint64_t expiry = ngtcp2_conn_get_expiry(conn_);
+  uint64_t expiry = ngtcp2_conn_get_expiry(conn_);
+  if (data_waits_for_pacer_) expiry = std::min(expiry, pacer_.NextSendTime(Now(), PacingRate()));
   // A timer already due no later stays: re-arming on every write would
   // cost a system call per packet. It re-checks when it fires.
   if (expiry == UINT64_MAX || expiry >= armed_expiry_) return;

@@ -27,6 +27,8 @@
 
 #include <asio.hpp>
 
+#include "core/quic/session/quic_pacer.h"
+
 namespace nerova::testing {
 
 class SsoConnection;
@@ -35,6 +37,10 @@ class TestQuicServer;
 class QuicServerConnection : public std::enable_shared_from_this<QuicServerConnection> {
  public:
   static constexpr size_t kScidLength = 18;
+  // Largest packet this side builds, and the most packets sent in one call.
+  static constexpr size_t kPacketLength = 1350;
+  static constexpr size_t kMaxPacket = 1452;
+  static constexpr size_t kMaxBatch = 32;
 
   QuicServerConnection(TestQuicServer* server, const asio::ip::udp::endpoint& local,
                        const asio::ip::udp::endpoint& remote);
@@ -86,8 +92,9 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   uint64_t Now() const;
   void OpenServiceConnection(int64_t id);
   // The service's answer bytes for a stream, under the faults; false when
-  // the stream or connection ended because of them.
-  bool OnServiceBytes(int64_t id, const char* data, size_t length);
+  // the stream or connection ended because of them. With |moved| (which
+  // holds the same bytes), the bytes are taken from it instead of copied.
+  bool OnServiceBytes(int64_t id, const char* data, size_t length, std::string* moved = nullptr);
   // Takes what the in-process connections answered onto their streams.
   void FlushServiceBytes();
   void OnServiceClosed(int64_t id);
@@ -95,6 +102,7 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   void ReadTcp(int64_t id);
   void WriteTcp(int64_t id);
   void WritePackets();
+  double PacingRate() const;
   void ArmTimer();
   void OnTimer();
   void CloseWithError(uint64_t application_code);
@@ -116,8 +124,11 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   bool in_read_ = false;
   // The deadline the timer waits for; UINT64_MAX when it waits for none.
   uint64_t armed_expiry_ = UINT64_MAX;
-  // Bytes sent since packets were last spaced.
-  uint64_t unpaced_bytes_ = 0;
+  quic::QuicPacer pacer_;
+  // Stream data waited for the pacer at the end of the last write.
+  bool data_waits_for_pacer_ = false;
+  // Room for the packets of one send.
+  std::array<uint8_t, kMaxPacket * kMaxBatch> batch_{};
 };
 
 }  // namespace nerova::testing

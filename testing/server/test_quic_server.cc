@@ -1,8 +1,12 @@
 #include "testing/server/test_quic_server.h"
 
+#include <netinet/in.h>
+#include <netinet/udp.h>
 #include <ngtcp2/ngtcp2.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "testing/server/quic_server_connection.h"
@@ -48,6 +52,14 @@ bool TestQuicServer::Start() {
   // Bursts are read without blocking once a datagram has arrived.
   socket_.non_blocking(true, error);
   if (error) return false;
+  // Room for a client's full window while the thread serves others, and
+  // runs of datagrams read (and sent) in one call each.
+  const int fd = socket_.native_handle();
+  const int buffer_size = 4 << 20;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof(buffer_size));
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof(buffer_size));
+  const int on = 1;
+  setsockopt(fd, IPPROTO_UDP, UDP_GRO, &on, sizeof(on));
   Receive();
   if (own_io_ == nullptr) return true;
   work_.emplace(io_.get_executor());
@@ -77,29 +89,55 @@ void TestQuicServer::Stop() {
 }
 
 void TestQuicServer::Receive() {
-  socket_.async_receive_from(asio::buffer(buffer_), sender_, [this](const asio::error_code& error, size_t n) {
+  socket_.async_wait(asio::ip::udp::socket::wait_read, [this](const asio::error_code& error) {
     if (error == asio::error::operation_aborted || !socket_.is_open()) return;
-    if (!error && !drop_datagrams_) {
-      OnDatagram(n);
-      // The datagrams already waiting are read in the same turn (a bounded
-      // burst), and each connection answers once for all of them.
-      for (int i = 1; i < kMaxBurst && socket_.is_open(); ++i) {
-        asio::error_code again;
-        const size_t more = socket_.receive_from(asio::buffer(buffer_), sender_, 0, again);
-        if (again) break;
-        if (!drop_datagrams_) OnDatagram(more);
-      }
-      std::vector<std::shared_ptr<QuicServerConnection>> touched;
-      touched.swap(touched_);
-      for (const auto& connection : touched) connection->OnBurstEnd();
-    }
+    if (!error) ReadBurst();
     Receive();
   });
 }
 
-void TestQuicServer::OnDatagram(size_t length) {
+void TestQuicServer::ReadBurst() {
+  // The datagrams already waiting are read in the same turn (a bounded
+  // burst; each read may bring a coalesced run of them).
+  for (int i = 0; i < kMaxBurst && socket_.is_open(); ++i) {
+    sockaddr_storage from{};
+    iovec iov{buffer_.data(), buffer_.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof(from);
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof(control);
+    const ssize_t n = ::recvmsg(socket_.native_handle(), &msg, 0);
+    if (n <= 0) break;
+    int segment = 0;
+    for (cmsghdr* cmsg = CMSG_FIRSTHDR(&msg); cmsg != nullptr; cmsg = CMSG_NXTHDR(&msg, cmsg)) {
+      if (cmsg->cmsg_level == SOL_UDP && cmsg->cmsg_type == UDP_GRO) std::memcpy(&segment, CMSG_DATA(cmsg), sizeof(int));
+    }
+    if (segment <= 0) segment = static_cast<int>(n);
+    if (drop_datagrams_) continue;
+    sender_.resize(msg.msg_namelen);
+    std::memcpy(sender_.data(), &from, msg.msg_namelen);
+    for (ssize_t offset = 0; offset < n; offset += segment) {
+      OnDatagram(buffer_.data() + offset, static_cast<size_t>(std::min<ssize_t>(segment, n - offset)));
+    }
+    // Each read (up to a coalesced run of datagrams) is answered at once,
+    // so the client's window opens while it is still sending.
+    EndBurst();
+  }
+}
+
+void TestQuicServer::EndBurst() {
+  std::vector<std::shared_ptr<QuicServerConnection>> touched;
+  touched.swap(touched_);
+  for (const auto& connection : touched) connection->OnBurstEnd();
+}
+
+void TestQuicServer::OnDatagram(const uint8_t* data, size_t length) {
   ngtcp2_version_cid vc;
-  const int rv = ngtcp2_pkt_decode_version_cid(&vc, buffer_.data(), length, QuicServerConnection::kScidLength);
+  const int rv = ngtcp2_pkt_decode_version_cid(&vc, data, length, QuicServerConnection::kScidLength);
   if (rv != 0) return;
   const std::string dcid(reinterpret_cast<const char*>(vc.dcid), vc.dcidlen);
   auto it = connections_.find(dcid);
@@ -108,7 +146,7 @@ void TestQuicServer::OnDatagram(size_t length) {
     connection = it->second;
   } else {
     ngtcp2_pkt_hd header;
-    if (ngtcp2_accept(&header, buffer_.data(), length) != 0) return;
+    if (ngtcp2_accept(&header, data, length) != 0) return;
     connection = std::make_shared<QuicServerConnection>(this, socket_.local_endpoint(), sender_);
     if (!connection->Init(header)) return;
     ++connections_accepted_;
@@ -116,15 +154,36 @@ void TestQuicServer::OnDatagram(size_t length) {
     AddConnectionId(dcid, connection);
     AddConnectionId(connection->scid(), connection);
   }
-  if (connection->OnDatagram(buffer_.data(), length) &&
+  if (connection->OnDatagram(data, length) &&
       std::find(touched_.begin(), touched_.end(), connection) == touched_.end()) {
     touched_.push_back(connection);
   }
 }
 
-void TestQuicServer::SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to) {
-  asio::error_code ignored;
-  socket_.send_to(asio::buffer(data, length), to, 0, ignored);
+void TestQuicServer::SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to,
+                                  size_t segment) {
+  if (segment == 0 || length <= segment) {
+    asio::error_code ignored;
+    socket_.send_to(asio::buffer(data, length), to, 0, ignored);
+    return;
+  }
+  // Several datagrams of |segment| bytes in one call, cut by the kernel.
+  iovec iov{const_cast<uint8_t*>(data), length};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint16_t))] = {};
+  msghdr msg{};
+  msg.msg_name = const_cast<sockaddr*>(to.data());
+  msg.msg_namelen = static_cast<socklen_t>(to.size());
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof(control);
+  cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
+  cmsg->cmsg_level = SOL_UDP;
+  cmsg->cmsg_type = UDP_SEGMENT;
+  cmsg->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+  const uint16_t size = static_cast<uint16_t>(segment);
+  std::memcpy(CMSG_DATA(cmsg), &size, sizeof(size));
+  ::sendmsg(socket_.native_handle(), &msg, MSG_NOSIGNAL);
 }
 
 void TestQuicServer::AddConnectionId(const std::string& cid, const std::shared_ptr<QuicServerConnection>& connection) {

@@ -79,14 +79,19 @@ class TestQuicServer {
   const gnutls_datum_t* ticket_key() const { return &ticket_key_; }
   size_t reset_stream_after() const { return reset_stream_after_; }
   size_t close_connection_after() const { return close_connection_after_; }
-  void SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to);
+  // With |segment|, |data| holds datagrams of |segment| bytes each (the
+  // last may be shorter), sent in one call.
+  void SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to, size_t segment = 0);
   void AddConnectionId(const std::string& cid, const std::shared_ptr<QuicServerConnection>& connection);
   void RemoveConnection(QuicServerConnection* connection);
   void OnHandshakeResumed() { ++resumed_handshakes_; }
 
  private:
   void Receive();
-  void OnDatagram(size_t length);
+  void ReadBurst();
+  // The connections that read datagrams answer them.
+  void EndBurst();
+  void OnDatagram(const uint8_t* data, size_t length);
 
   void LoadCredentials(const TestQuicCertificates& certificates, bool self_signed);
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "api/objc/KEVEngineObserver.h"
-#include "api/objc/V2KEVManager.h"
+#include "api/objc/V2KEVManager+Internal.h"
 #include "core/engine/im_engine.h"
 #include "core/model/server/server_address.h"
 #include "platform/apple/network_reachability.h"

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -262,6 +264,62 @@ TEST(EcdhTest, SessionKeyMatchesOpenSslPeer) {
   ASSERT_EQ(GenerateRandomKey16(&random2), 0);
   EXPECT_EQ(random1.size(), 16u);
   EXPECT_NE(random1, random2);
+}
+
+// The session key the OpenSSL server derives from |client_point|, hex.
+std::string PeerSessionKey(EC_KEY* server, const std::string& client_point) {
+  const EC_GROUP* group = EC_KEY_get0_group(server);
+  EC_POINT* client = EC_POINT_new(group);
+  std::string key;
+  if (EC_POINT_oct2point(group, client, reinterpret_cast<const unsigned char*>(client_point.data()),
+                         client_point.size(), nullptr) == 1) {
+    unsigned char secret[24];
+    unsigned char digest[16];
+    if (ECDH_compute_key(secret, sizeof(secret), client, server, nullptr) == 24) {
+      MD5(secret, sizeof(secret), digest);
+      key = ToHex(std::string(reinterpret_cast<char*>(digest), 16));
+    }
+  }
+  EC_POINT_free(client);
+  return key;
+}
+
+// The curve is shared by the process (its generator's table is made once):
+// agreements on several threads at once, and again with the table made,
+// each draw a fresh key pair and agree with the peer.
+TEST(EcdhTest, ConcurrentAndRepeatedAgreementsEachMatchThePeer) {
+  EC_KEY* server = EC_KEY_new_by_curve_name(NID_secp192k1);
+  ASSERT_TRUE(server != nullptr && EC_KEY_generate_key(server) == 1);
+  unsigned char server_point[49];
+  ASSERT_EQ(EC_POINT_point2oct(EC_KEY_get0_group(server), EC_KEY_get0_public_key(server),
+                               POINT_CONVERSION_UNCOMPRESSED, server_point, sizeof(server_point), nullptr),
+            49u);
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 3;
+  struct Outcome {
+    int code = -1;
+    std::string own_public;
+    std::string session_key;
+  };
+  std::vector<Outcome> outcomes(kThreads * kRounds);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        Outcome& o = outcomes[t * kRounds + r];
+        o.code = EcdhComputeSessionKey(server_point, sizeof(server_point), &o.own_public, &o.session_key);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> points;
+  for (const Outcome& o : outcomes) {
+    ASSERT_EQ(o.code, 0);
+    EXPECT_EQ(ToHex(o.session_key), PeerSessionKey(server, o.own_public));
+    points.insert(o.own_public);
+  }
+  EXPECT_EQ(points.size(), outcomes.size());
+  EC_KEY_free(server);
 }
 
 TEST(EcdhTest, BuiltInServerKeyIsAUsablePoint) {

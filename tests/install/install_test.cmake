@@ -1,6 +1,7 @@
 # Installs the built tree into a fresh prefix, then configures, builds and
 # runs an outside project that finds it with find_package(nerova).
-# -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DCXX, -DCXX_FLAGS.
+# -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DCXX, -DCXX_FLAGS, -DOBJC (ON when the
+# Objective-C interface is built).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -13,6 +14,32 @@ foreach(header V2KEVManager.h V2KEVMessageManager.h V2KEVString.h)
     message(FATAL_ERROR "${header} is not installed")
   endif()
 endforeach()
+# The Objective-C interface's headers, when the library was built with it:
+# installed, and each including nothing but Foundation and its own headers.
+if(OBJC)
+  foreach(header V2KEVManager.h V2KEVManager+Message.h V2KEVManager+Conversation.h listener/V2KEVSimpleMsgListener.h
+                 value/V2KEVMessage.h value/V2KEVConversation.h)
+    set(path ${prefix}/include/nerova/objc/api/objc/${header})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "${header} is not installed")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE objc_headers ${prefix}/include/nerova/objc/*.h)
+  foreach(path ${objc_headers})
+    file(STRINGS ${path} includes REGEX "^#(include|import) ")
+    foreach(line ${includes})
+      if(NOT line MATCHES "^#(include|import) (<Foundation/Foundation.h>|<cstdint>|\"api/objc/)")
+        message(FATAL_ERROR "${path} includes what is not installed: ${line}")
+      endif()
+      if(line MATCHES "\"api/objc/([^\"]+)\"")
+        # CMAKE_MATCH_1 is set by the test above, so it is read in a second if.
+        if(NOT EXISTS ${prefix}/include/nerova/objc/api/objc/${CMAKE_MATCH_1})
+          message(FATAL_ERROR "${path} includes ${CMAKE_MATCH_1}, which is not installed")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/app -B ${WORK_DIR}/app -G Ninja
                         -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
                         "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"

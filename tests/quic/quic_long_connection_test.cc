@@ -154,11 +154,13 @@ TEST_F(QuicLongConnectionTest, RequestsAndPushesTravelOverTheQuicChannel) {
   EXPECT_EQ(echo.body, "hello");
   EXPECT_EQ(Send("test.nobody").code, TestService::kUnknownCommandCode);
 
-  // Bodies larger than one stream read and many packets, both ways.
-  const std::string large(900 * 1024, 'q');
-  const Answer big = Send("test.echo", large);
-  EXPECT_EQ(big.code, 0);
-  EXPECT_EQ(big.body, large);
+  // Bodies larger than one stream read and many packets, both ways; the
+  // second, shorter one goes through the buffers the first left behind.
+  for (const std::string& large : {std::string(900 * 1024, 'q'), std::string(300 * 1024, 'w') + "end"}) {
+    const Answer big = Send("test.echo", large);
+    EXPECT_EQ(big.code, 0);
+    EXPECT_EQ(big.body, large);
+  }
 
   service_.SetCompressAnswers(true);
   EXPECT_EQ(Send("test.echo", "compressed").body, "compressed");

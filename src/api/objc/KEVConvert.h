@@ -17,6 +17,16 @@
 
 #include "core/model/conversation/conversation_key.h"
 
+// The text and byte conversions as plain functions, for conversions that
+// run per message (a class message costs a class lookup on this runtime).
+// Same results as convertToOCString: and convertToOCData: (empty bytes give
+// one shared empty NSData).
+NSString* KEVOCString(const std::string& text);
+// As KEVOCString, but owned by the caller (+1, not autoreleased), for the
+// holders that keep the string at once.
+NSString* KEVNewOCString(const std::string& text);
+NSData* KEVOCData(const std::string& bytes);
+
 @interface KEVConvert : NSObject
 
 // Texts and bytes.

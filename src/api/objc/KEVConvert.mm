@@ -1,5 +1,7 @@
 #include "api/objc/KEVConvert.h"
 
+#include "api/objc/KEVClassCache.h"
+
 namespace {
 
 bool IsString(id object) { return object != nil && [object isKindOfClass:[NSString class]]; }
@@ -8,17 +10,29 @@ bool IsNumber(id object) { return object != nil && [object isKindOfClass:[NSNumb
 
 }  // namespace
 
+NSString* KEVNewOCString(const std::string& text) {
+  if (text.empty()) return nil;
+  NSString* string = [[KEV_CLASS(NSString) alloc] initWithBytes:text.data()
+                                                         length:text.size()
+                                                       encoding:NSUTF8StringEncoding];
+  if (string != nil) return string;
+  // Not valid UTF-8: keep every byte readable rather than losing the text.
+  return [[KEV_CLASS(NSString) alloc] initWithBytes:text.data() length:text.size() encoding:NSISOLatin1StringEncoding];
+}
+
+NSString* KEVOCString(const std::string& text) { return [KEVNewOCString(text) autorelease]; }
+
+NSData* KEVOCData(const std::string& bytes) {
+  // Immutable: one empty instance serves every empty conversion.
+  static NSData* empty = [[NSData alloc] init];
+  if (bytes.empty()) return empty;
+  return [KEV_CLASS(NSData) dataWithBytes:bytes.data() length:bytes.size()];
+}
+
 @implementation KEVConvert
 
 + (NSString*)convertToOCString:(const std::string&)text {
-  if (text.empty()) return nil;
-  NSString* string = [[[NSString alloc] initWithBytes:text.data()
-                                               length:text.size()
-                                             encoding:NSUTF8StringEncoding] autorelease];
-  if (string != nil) return string;
-  // Not valid UTF-8: keep every byte readable rather than losing the text.
-  return [[[NSString alloc] initWithBytes:text.data() length:text.size()
-                                 encoding:NSISOLatin1StringEncoding] autorelease];
+  return KEVOCString(text);
 }
 
 + (std::string)convertToNativeString:(id)string {
@@ -28,7 +42,7 @@ bool IsNumber(id object) { return object != nil && [object isKindOfClass:[NSNumb
 }
 
 + (NSData*)convertToOCData:(const std::string&)bytes {
-  return [NSData dataWithBytes:bytes.data() length:bytes.size()];
+  return KEVOCData(bytes);
 }
 
 + (std::string)convertToNativeData:(id)data {

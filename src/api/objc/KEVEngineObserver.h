@@ -7,9 +7,15 @@
 // order with the events.
 //
 // This holds the SDK listeners (connection and login-state events), the
+// simple and advanced message listeners, the conversation listeners, the
 // signaling listeners (whose presence the manager forwards to the engine's
 // user preference) and the log block. The other tables join with the
 // managers that deliver their events.
+//
+// A new message reaches the simple listeners once per text or custom
+// element, then the advanced listeners once, in the engine's order: every
+// call is its own posted block, so the order on the main queue is the order
+// of the engine's events.
 //
 // Ownership: created by V2KEVManager's init as a shared object (blocks it
 // posts hold it weakly and do nothing once it is gone); the engine holds it
@@ -25,6 +31,8 @@
 
 #include "api/objc/KEVMainQueue.h"
 #include "core/engine/observer/im_connection_observer.h"
+#include "core/engine/observer/im_conversation_observer.h"
+#include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
 
@@ -34,6 +42,8 @@ typedef void (^KEVLogBlock)(NSInteger level, NSString* log);
 
 class KEVEngineObserver : public im::IMConnectionObserver,
                           public im::IMUserStatusObserver,
+                          public im::IMMessageObserver,
+                          public im::IMConversationObserver,
                           public im::IMLogObserver,
                           public std::enable_shared_from_this<KEVEngineObserver> {
  public:
@@ -47,6 +57,14 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void SetSDKListener(id listener);
   void AddSDKListener(id listener);
   void RemoveSDKListener(id listener);
+  void AddSimpleMsgListener(id listener);
+  void RemoveSimpleMsgListener(id listener);
+  void AddAdvancedMsgListener(id listener);
+  void RemoveAdvancedMsgListener(id listener);
+  // The single set-style conversation listener, as SetSDKListener.
+  void SetConversationListener(id listener);
+  void AddConversationListener(id listener);
+  void RemoveConversationListener(id listener);
   void AddSignalingListener(id listener);
   void RemoveSignalingListener(id listener);
 
@@ -61,6 +79,7 @@ class KEVEngineObserver : public im::IMConnectionObserver,
 
   // Live member counts, read on the main queue (tests).
   NSUInteger SDKListenerCount() const;
+  NSUInteger ConversationListenerCount() const;
 
   // im::IMConnectionObserver
   void OnConnecting() override;
@@ -70,14 +89,56 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   // im::IMUserStatusObserver
   void OnKickedOffline() override;
   void OnUserSigExpired() override;
+  // im::IMMessageObserver
+  void OnReceiveNewMessages(const MessageList& messages) override;
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) override;
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) override;
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
+  void OnReceiveMessageModified(const im::Message& message) override;
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey& key,
+                                         const std::vector<im::MessageExtensionItem>& extensions) override;
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey& key,
+                                         const std::vector<std::string>& extension_keys) override;
+  void OnReceiveMessageReactionsChanged(
+      const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>& changes) override;
+  // im::IMConversationObserver
+  void OnSyncServerStart() override;
+  void OnSyncServerFinish(int32_t& code, const std::string& message) override;
+  void OnNewConversation(const ConversationList& conversations) override;
+  void OnConversationChanged(const ConversationList& conversations) override;
+  void OnConversationDeleted(const std::vector<im::ConversationKey>& keys) override;
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override;
+  void OnConversationGroupCreated(const std::string& group_name, const ConversationList& conversations) override;
+  void OnConversationGroupDeleted(const std::string& group_name) override;
+  void OnConversationGroupNameChanged(const std::string& old_name, const std::string& new_name) override;
+  void OnConversationsAddedToGroup(const std::string& group_name, const ConversationList& conversations) override;
+  void OnConversationsDeletedFromGroup(const std::string& group_name, const ConversationList& conversations) override;
+  void OnExperimentalNotify(const std::string& data) override;
   // im::IMLogObserver
   void OnLog(int level, const std::string& line) override;
 
  private:
-  // Sends |selector| without arguments to each SDK listener implementing it.
-  void PostToSDKListeners(SEL selector);
+  // Sends |selector| without arguments to each listener of |table|
+  // implementing it.
+  void PostToListeners(KEVWeakTable* table, SEL selector);
+  // The set-style listener of |table|: replaces the one |proxy| remembers.
+  void SetListener(KEVWeakTable* table, KEVWeakTable* proxy, id listener);
+  void AddListener(KEVWeakTable* table, id listener);
+  void RemoveListener(KEVWeakTable* table, id listener);
+  // Posts one block that sends each advanced listener implementing
+  // |selector| its own copy of |receipts|.
+  void PostReceipts(SEL selector, NSArray* receipts);
+  // Posts one block that sends the conversations (each listener a copy of
+  // the array) with |selector|.
+  void PostConversations(SEL selector, const ConversationList& conversations);
+  // Posts one block that sends (name, conversations) with |selector|.
+  void PostGroupConversations(SEL selector, const std::string& name, const ConversationList& conversations);
 
   KEVWeakTable* sdk_listeners_;        // retained
+  KEVWeakTable* simple_msg_listeners_;    // retained
+  KEVWeakTable* advanced_msg_listeners_;  // retained
+  KEVWeakTable* conversation_listeners_;  // retained
+  KEVWeakTable* conversation_listener_proxy_;  // retained; the set-style listener
   KEVWeakTable* signaling_listeners_;  // retained
   KEVWeakTable* sdk_listener_proxy_;   // retained; the set-style listener, weakly
   KEVLogBlock log_listener_ = nullptr; // a Block_copy

@@ -2,24 +2,145 @@
 
 #include <Block.h>
 
+#include <memory>
+#include <vector>
+
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVScopedPool.h"
 #include "api/objc/KEVWeakTable.h"
 #include "api/objc/V2KEVSDKListener.h"
+#include "api/objc/convert/KEVConvert+Conversation.h"
+#include "api/objc/convert/KEVConvert+Message.h"
+#include "api/objc/convert/KEVConvert+Receipt.h"
+#include "api/objc/convert/KEVConvert+User.h"
+#include "api/objc/holder/KEVCustomElem.h"
+#include "api/objc/holder/KEVGroupMemberFullInfo.h"
+#include "api/objc/holder/KEVMessage.h"
+#include "api/objc/holder/KEVMessageReactionChangeInfo.h"
+#include "api/objc/holder/KEVMessageReadReceipt.h"
+#include "api/objc/holder/KEVTextElem.h"
+#include "api/objc/holder/KEVUserFullInfo.h"
+#include "api/objc/listener/V2KEVAdvancedMsgListener.h"
+#include "api/objc/listener/V2KEVConversationListener.h"
+#include "api/objc/listener/V2KEVSimpleMsgListener.h"
+#include "api/objc/value/V2KEVConversation.h"
+#include "api/objc/value/V2KEVGroupMemberInfo.h"
+#include "api/objc/value/V2KEVMessage.h"
+#include "api/objc/value/V2KEVMessageExtension.h"
+#include "api/objc/value/V2KEVMessageReactionChangeInfo.h"
+#include "api/objc/value/V2KEVMessageReceipt.h"
+#include "api/objc/value/V2KEVUserFullInfo.h"
+#include "api/objc/value/V2KEVUserInfo.h"
+#include "core/model/element/custom_element.h"
+#include "core/model/element/text_element.h"
+
+namespace {
+
+// One V2KEVConversation per engine conversation, in the engine's order.
+NSMutableArray* ConversationViews(const im::IMConversationObserver::ConversationList& conversations) {
+  NSMutableArray* views = [NSMutableArray arrayWithCapacity:conversations.size()];
+  for (const auto& conversation : conversations) {
+    KEVConversation* holder = [KEVConvert convertToOCConversation:conversation.get()];
+    if (holder != nil) [views addObject:[[[V2KEVConversation alloc] initWithConversation:holder] autorelease]];
+  }
+  return views;
+}
+
+// One listener call of a new-message event, with the objects it sends
+// (retained while the call waits for the main queue).
+struct NewMessageCall {
+  enum Kind { kC2CText, kC2CCustom, kGroupText, kGroupCustom, kAdvanced };
+
+  NewMessageCall() = default;
+  NewMessageCall(NewMessageCall&& other) noexcept
+      : kind(other.kind), message_id(other.message_id), group_id(other.group_id), sender(other.sender),
+        payload(other.payload) {
+    other.message_id = other.group_id = other.sender = other.payload = nil;
+  }
+  NewMessageCall(const NewMessageCall&) = delete;
+  NewMessageCall& operator=(const NewMessageCall&) = delete;
+  ~NewMessageCall() {
+    [message_id release];
+    [group_id release];
+    [sender release];
+    [payload release];
+  }
+
+  void Hold(id* field, id object) {
+    [*field release];
+    *field = [object retain];
+  }
+
+  // Sends the call to each listener of |listeners| that implements it.
+  void Deliver(NSArray* listeners) const {
+    for (id listener in listeners) {
+      switch (kind) {
+        case kC2CText:
+          if ([listener respondsToSelector:@selector(onRecvC2CTextMessage:sender:text:)]) {
+            [listener onRecvC2CTextMessage:message_id sender:sender text:payload];
+          }
+          break;
+        case kC2CCustom:
+          if ([listener respondsToSelector:@selector(onRecvC2CCustomMessage:sender:customData:)]) {
+            [listener onRecvC2CCustomMessage:message_id sender:sender customData:payload];
+          }
+          break;
+        case kGroupText:
+          if ([listener respondsToSelector:@selector(onRecvGroupTextMessage:groupID:sender:text:)]) {
+            [listener onRecvGroupTextMessage:message_id groupID:group_id sender:sender text:payload];
+          }
+          break;
+        case kGroupCustom:
+          if ([listener respondsToSelector:@selector(onRecvGroupCustomMessage:groupID:sender:customData:)]) {
+            [listener onRecvGroupCustomMessage:message_id groupID:group_id sender:sender customData:payload];
+          }
+          break;
+        case kAdvanced:
+          if ([listener respondsToSelector:@selector(onRecvNewMessage:)]) [listener onRecvNewMessage:payload];
+          break;
+      }
+    }
+  }
+
+  Kind kind = kAdvanced;
+  id message_id = nil;
+  id group_id = nil;
+  id sender = nil;
+  id payload = nil;
+};
+
+V2KEVMessage* MessageView(const im::Message* message) {
+  KEVMessage* holder = [KEV_CLASS(KEVConvert) convertToOCMessage:message];
+  return holder != nil ? [[[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:holder] autorelease] : nil;
+}
+
+}  // namespace
 
 KEVEngineObserver::KEVEngineObserver()
     : sdk_listeners_([[KEVWeakTable alloc] init]),
+      simple_msg_listeners_([[KEVWeakTable alloc] init]),
+      advanced_msg_listeners_([[KEVWeakTable alloc] init]),
+      conversation_listeners_([[KEVWeakTable alloc] init]),
+      conversation_listener_proxy_([[KEVWeakTable alloc] init]),
       signaling_listeners_([[KEVWeakTable alloc] init]),
       sdk_listener_proxy_([[KEVWeakTable alloc] init]) {}
 
 KEVEngineObserver::~KEVEngineObserver() {
   [sdk_listeners_ removeAllObjects];
+  [conversation_listeners_ removeAllObjects];
+  [simple_msg_listeners_ removeAllObjects];
+  [advanced_msg_listeners_ removeAllObjects];
   [signaling_listeners_ removeAllObjects];
   signaling_presence_callback_ = nullptr;
   if (log_listener_ != nullptr) Block_release(log_listener_);
   [sdk_listener_proxy_ release];
+  [conversation_listener_proxy_ release];
   [sdk_listeners_ release];
+  [simple_msg_listeners_ release];
+  [advanced_msg_listeners_ release];
+  [conversation_listeners_ release];
   [signaling_listeners_ release];
 }
 
@@ -31,29 +152,46 @@ void KEVEngineObserver::DispatchToMainQueue(KEVMainBlock block) {
   });
 }
 
-void KEVEngineObserver::SetSDKListener(id listener) {
+void KEVEngineObserver::SetListener(KEVWeakTable* table, KEVWeakTable* proxy, id listener) {
   // The posted block keeps the new listener alive until the change is made.
   KEVRetained<id> held(listener);
   DispatchToMainQueue(^{
-    for (id old in [sdk_listener_proxy_ allObjects]) [sdk_listeners_ removeObject:old];
-    [sdk_listener_proxy_ removeAllObjects];
+    for (id old in [proxy allObjects]) [table removeObject:old];
+    [proxy removeAllObjects];
     if (held.get() != nil) {
-      [sdk_listeners_ addObject:held.get()];
-      [sdk_listener_proxy_ addObject:held.get()];
+      [table addObject:held.get()];
+      [proxy addObject:held.get()];
     }
   });
 }
 
-void KEVEngineObserver::AddSDKListener(id listener) {
+void KEVEngineObserver::AddListener(KEVWeakTable* table, id listener) {
   if (listener == nil) return;
   KEVRetained<id> held(listener);
-  DispatchToMainQueue(^{ [sdk_listeners_ addObject:held.get()]; });
+  DispatchToMainQueue(^{ [table addObject:held.get()]; });
 }
 
-void KEVEngineObserver::RemoveSDKListener(id listener) {
+void KEVEngineObserver::RemoveListener(KEVWeakTable* table, id listener) {
   if (listener == nil) return;
   KEVRetained<id> held(listener);
-  DispatchToMainQueue(^{ [sdk_listeners_ removeObject:held.get()]; });
+  DispatchToMainQueue(^{ [table removeObject:held.get()]; });
+}
+
+void KEVEngineObserver::SetSDKListener(id listener) { SetListener(sdk_listeners_, sdk_listener_proxy_, listener); }
+void KEVEngineObserver::AddSDKListener(id listener) { AddListener(sdk_listeners_, listener); }
+void KEVEngineObserver::RemoveSDKListener(id listener) { RemoveListener(sdk_listeners_, listener); }
+void KEVEngineObserver::AddSimpleMsgListener(id listener) { AddListener(simple_msg_listeners_, listener); }
+void KEVEngineObserver::RemoveSimpleMsgListener(id listener) { RemoveListener(simple_msg_listeners_, listener); }
+void KEVEngineObserver::AddAdvancedMsgListener(id listener) { AddListener(advanced_msg_listeners_, listener); }
+void KEVEngineObserver::RemoveAdvancedMsgListener(id listener) { RemoveListener(advanced_msg_listeners_, listener); }
+void KEVEngineObserver::AddConversationListener(id listener) { AddListener(conversation_listeners_, listener); }
+
+void KEVEngineObserver::SetConversationListener(id listener) {
+  SetListener(conversation_listeners_, conversation_listener_proxy_, listener);
+}
+
+void KEVEngineObserver::RemoveConversationListener(id listener) {
+  RemoveListener(conversation_listeners_, listener);
 }
 
 void KEVEngineObserver::AddSignalingListener(id listener) {
@@ -86,10 +224,11 @@ void KEVEngineObserver::SetSignalingPresenceCallback(std::function<void(bool)> c
 }
 
 NSUInteger KEVEngineObserver::SDKListenerCount() const { return [sdk_listeners_ count]; }
+NSUInteger KEVEngineObserver::ConversationListenerCount() const { return [conversation_listeners_ count]; }
 
-void KEVEngineObserver::PostToSDKListeners(SEL selector) {
+void KEVEngineObserver::PostToListeners(KEVWeakTable* table, SEL selector) {
   DispatchToMainQueue(^{
-    for (id listener in [sdk_listeners_ allObjects]) {
+    for (id listener in [table allObjects]) {
       if ([listener respondsToSelector:selector]) [listener performSelector:selector];
     }
   });
@@ -97,12 +236,12 @@ void KEVEngineObserver::PostToSDKListeners(SEL selector) {
 
 void KEVEngineObserver::OnConnecting() {
   KEVScopedPool pool;
-  PostToSDKListeners(@selector(onConnecting));
+  PostToListeners(sdk_listeners_, @selector(onConnecting));
 }
 
 void KEVEngineObserver::OnConnectSuccess() {
   KEVScopedPool pool;
-  PostToSDKListeners(@selector(onConnectSuccess));
+  PostToListeners(sdk_listeners_, @selector(onConnectSuccess));
 }
 
 void KEVEngineObserver::OnConnectFailed(int32_t code, const std::string& message) {
@@ -129,12 +268,12 @@ void KEVEngineObserver::OnConnectionClosed() {
 
 void KEVEngineObserver::OnKickedOffline() {
   KEVScopedPool pool;
-  PostToSDKListeners(@selector(onKickedOffline));
+  PostToListeners(sdk_listeners_, @selector(onKickedOffline));
 }
 
 void KEVEngineObserver::OnUserSigExpired() {
   KEVScopedPool pool;
-  PostToSDKListeners(@selector(onUserSigExpired));
+  PostToListeners(sdk_listeners_, @selector(onUserSigExpired));
 }
 
 void KEVEngineObserver::OnLog(int level, const std::string& line) {
@@ -142,5 +281,331 @@ void KEVEngineObserver::OnLog(int level, const std::string& line) {
   KEVRetained<NSString*> text([KEVConvert convertToOCString:line]);
   DispatchToMainQueue(^{
     if (log_listener_ != nullptr) log_listener_(level, text.get());
+  });
+}
+
+// ---- Messages ----
+
+void KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
+  // Every call of the event, converted here, in the order the listeners
+  // get them: per message its simple calls (one per text or custom
+  // element), then its advanced call. One posted block makes them all, so
+  // the order holds and each table is read once per event.
+  KEVScopedPool pool;
+  auto calls = std::make_shared<std::vector<NewMessageCall>>();
+  calls->reserve(messages.size() * 2);
+  for (const auto& message : messages) {
+    if (!message) continue;
+    // The whole message first: the simple calls share its ID and texts.
+    V2KEVMessage* view = MessageView(message.get());
+    KEVMessage* holder = [view getMessage];
+    const bool c2c = message->message_type == 1;
+    id sender = nil;
+    NSString* group_id = nil;
+    NSUInteger count = [[holder elements] count];
+    for (NSUInteger i = 0; i < count; ++i) {
+      KEVElem* element = [[holder elements] objectAtIndex:i];
+      NewMessageCall call;
+      if ([element nativeElementType] == im::kElementTypeText) {
+        call.kind = c2c ? NewMessageCall::kC2CText : NewMessageCall::kGroupText;
+        call.Hold(&call.payload, [(KEVTextElem*)element text]);
+      } else if ([element nativeElementType] == im::kElementTypeCustom) {
+        call.kind = c2c ? NewMessageCall::kC2CCustom : NewMessageCall::kGroupCustom;
+        call.Hold(&call.payload, [(KEVCustomElem*)element data]);
+      } else {
+        continue;
+      }
+      // The sender is made once per message, for its first simple call.
+      if (sender == nil && c2c) {
+        KEVUserFullInfo* profile =
+            [[[KEV_CLASS(KEVUserFullInfo) alloc] initWithNativeInfo:&message->sender_user_info] autorelease];
+        sender = [[[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:profile] autorelease];
+      } else if (sender == nil) {
+        group_id = [holder groupID];
+        KEVGroupMemberFullInfo* member = [KEVConvert convertToOCGroupMemberInfo:message->sender_group_member_info];
+        sender = [[[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member] autorelease];
+      }
+      call.Hold(&call.message_id, [holder msgID]);
+      call.Hold(&call.sender, sender);
+      call.Hold(&call.group_id, group_id);
+      calls->push_back(std::move(call));
+    }
+    NewMessageCall advanced;
+    advanced.kind = NewMessageCall::kAdvanced;
+    advanced.Hold(&advanced.payload, view);
+    calls->push_back(std::move(advanced));
+  }
+  DispatchToMainQueue(^{
+    NSArray* simple = [simple_msg_listeners_ allObjects];
+    NSArray* advanced = [advanced_msg_listeners_ allObjects];
+    for (const NewMessageCall& call : *calls) call.Deliver(call.kind == NewMessageCall::kAdvanced ? advanced : simple);
+  });
+}
+
+void KEVEngineObserver::PostReceipts(SEL selector, NSArray* receipts) {
+  KEVRetained<NSArray*> held(receipts);
+  DispatchToMainQueue(^{
+    for (id listener in [advanced_msg_listeners_ allObjects]) {
+      if (![listener respondsToSelector:selector]) continue;
+      // Each listener gets its own immutable copy.
+      NSArray* copy = [held.get() copy];
+      [listener performSelector:selector withObject:copy];
+      [copy release];
+    }
+  });
+}
+
+void KEVEngineObserver::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) {
+  if (receipts.empty()) return;
+  KEVScopedPool pool;
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:receipts.size()];
+  for (const im::C2CMessageReceiptInfo& receipt : receipts) {
+    KEVMessageReadReceipt* holder = [KEVConvert convertToOCC2CReceiptInfo:&receipt];
+    [list addObject:[[[V2KEVMessageReceipt alloc] initWithMessageReceipt:holder] autorelease]];
+  }
+  // The first receipt tells the kind: one of single messages when it names a
+  // message, else the read mark of a whole conversation.
+  PostReceipts(receipts.front().message_id.empty() ? @selector(onRecvC2CReadReceipt:)
+                                                   : @selector(onRecvMessageReadReceipts:),
+               list);
+}
+
+void KEVEngineObserver::OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) {
+  KEVScopedPool pool;
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:receipts.size()];
+  for (const im::GroupMessageReceiptInfo& receipt : receipts) {
+    KEVMessageReadReceipt* holder = [KEVConvert convertToOCMessageReadReceipt:&receipt];
+    [list addObject:[[[V2KEVMessageReceipt alloc] initWithMessageReceipt:holder] autorelease]];
+  }
+  PostReceipts(@selector(onRecvMessageReadReceipts:), list);
+}
+
+void KEVEngineObserver::OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) {
+  for (const auto& [key, revocation] : revoked) {
+    KEVScopedPool pool;
+    KEVRetained<NSString*> message_id([KEVConvert convertToOCString:key.GetMessageUniqueID()]);
+    KEVRetained<V2KEVUserFullInfo*> operator_user(
+        [[[V2KEVUserFullInfo alloc] initWithUserFullInfo:[KEVConvert convertToOCUserInfo:revocation.revoker]]
+            autorelease]);
+    KEVRetained<NSString*> reason([KEVConvert convertToOCString:revocation.reason]);
+    DispatchToMainQueue(^{
+      for (id listener in [advanced_msg_listeners_ allObjects]) {
+        if ([listener respondsToSelector:@selector(onRecvMessageRevoked:)]) {
+          [listener onRecvMessageRevoked:message_id.get()];
+        }
+        if ([listener respondsToSelector:@selector(onRecvMessageRevoked:operateUser:reason:)]) {
+          [listener onRecvMessageRevoked:message_id.get() operateUser:operator_user.get() reason:reason.get()];
+        }
+      }
+    });
+  }
+}
+
+void KEVEngineObserver::OnReceiveMessageModified(const im::Message& message) {
+  KEVScopedPool pool;
+  KEVRetained<V2KEVMessage*> view(MessageView(&message));
+  DispatchToMainQueue(^{
+    for (id listener in [advanced_msg_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onRecvMessageModified:)]) [listener onRecvMessageModified:view.get()];
+    }
+  });
+}
+
+void KEVEngineObserver::OnReceiveMessageExtensionsChanged(const im::MessageKey& key,
+                                                          const std::vector<im::MessageExtensionItem>& extensions) {
+  KEVScopedPool pool;
+  KEVRetained<NSString*> message_id([KEVConvert convertToOCString:key.GetMessageUniqueID()]);
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:extensions.size()];
+  for (const im::MessageExtensionItem& item : extensions) {
+    V2KEVMessageExtension* extension = [[[V2KEVMessageExtension alloc] init] autorelease];
+    [extension setExtensionKey:[KEVConvert convertToOCString:item.key]];
+    [extension setExtensionValue:[KEVConvert convertToOCString:item.value]];
+    [list addObject:extension];
+  }
+  KEVRetained<NSMutableArray*> held(list);
+  DispatchToMainQueue(^{
+    for (id listener in [advanced_msg_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onRecvMessageExtensionsChanged:extensions:)]) {
+        [listener onRecvMessageExtensionsChanged:message_id.get() extensions:held.get()];
+      }
+    }
+  });
+}
+
+void KEVEngineObserver::OnReceiveMessageExtensionsDeleted(const im::MessageKey& key,
+                                                          const std::vector<std::string>& extension_keys) {
+  KEVScopedPool pool;
+  KEVRetained<NSString*> message_id([KEVConvert convertToOCString:key.GetMessageUniqueID()]);
+  NSMutableArray* keys = [NSMutableArray arrayWithCapacity:extension_keys.size()];
+  for (const std::string& extension_key : extension_keys) {
+    NSString* text = [KEVConvert convertToOCString:extension_key];
+    if (text != nil) [keys addObject:text];
+  }
+  KEVRetained<NSMutableArray*> held(keys);
+  DispatchToMainQueue(^{
+    for (id listener in [advanced_msg_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onRecvMessageExtensionsDeleted:extensionKeys:)]) {
+        [listener onRecvMessageExtensionsDeleted:message_id.get() extensionKeys:held.get()];
+      }
+    }
+  });
+}
+
+void KEVEngineObserver::OnReceiveMessageReactionsChanged(
+    const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>& changes) {
+  KEVScopedPool pool;
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:changes.size()];
+  for (const auto& [key, reactions] : changes) {
+    KEVMessageReactionChangeInfo* change = [[[KEVMessageReactionChangeInfo alloc] init] autorelease];
+    [change setMsgID:[KEVConvert convertToOCString:key.GetMessageUniqueID()]];
+    NSMutableArray* converted = [NSMutableArray arrayWithCapacity:reactions.size()];
+    for (const im::MessageReactionItem& reaction : reactions) {
+      [converted addObject:[KEVConvert convertToOCMessageReaction:&reaction]];
+    }
+    [change setReactionList:converted];
+    [list addObject:[[[V2KEVMessageReactionChangeInfo alloc] initWithMessageReactionChangeInfo:change] autorelease]];
+  }
+  KEVRetained<NSMutableArray*> held(list);
+  DispatchToMainQueue(^{
+    for (id listener in [advanced_msg_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onRecvMessageReactionsChanged:)]) {
+        [listener onRecvMessageReactionsChanged:held.get()];
+      }
+    }
+  });
+}
+
+// ---- Conversations ----
+
+void KEVEngineObserver::PostConversations(SEL selector, const ConversationList& conversations) {
+  KEVScopedPool pool;
+  KEVRetained<NSMutableArray*> views(ConversationViews(conversations));
+  DispatchToMainQueue(^{
+    for (id listener in [conversation_listeners_ allObjects]) {
+      if (![listener respondsToSelector:selector]) continue;
+      // Each listener gets its own immutable copy, so one that keeps or
+      // edits its array cannot change what the next one sees.
+      NSArray* copy = [views.get() copy];
+      [listener performSelector:selector withObject:copy];
+      [copy release];
+    }
+  });
+}
+
+void KEVEngineObserver::PostGroupConversations(SEL selector, const std::string& name,
+                                               const ConversationList& conversations) {
+  KEVScopedPool pool;
+  KEVRetained<NSString*> group_name([KEVConvert convertToOCString:name]);
+  KEVRetained<NSMutableArray*> views(ConversationViews(conversations));
+  DispatchToMainQueue(^{
+    for (id listener in [conversation_listeners_ allObjects]) {
+      if ([listener respondsToSelector:selector]) {
+        [listener performSelector:selector withObject:group_name.get() withObject:views.get()];
+      }
+    }
+  });
+}
+
+void KEVEngineObserver::OnSyncServerStart() {
+  KEVScopedPool pool;
+  PostToListeners(conversation_listeners_, @selector(onSyncServerStart));
+}
+
+void KEVEngineObserver::OnSyncServerFinish(int32_t& code, const std::string&) {
+  KEVScopedPool pool;
+  PostToListeners(conversation_listeners_, code == 0 ? @selector(onSyncServerFinish) : @selector(onSyncServerFailed));
+}
+
+void KEVEngineObserver::OnNewConversation(const ConversationList& conversations) {
+  PostConversations(@selector(onNewConversation:), conversations);
+}
+
+void KEVEngineObserver::OnConversationChanged(const ConversationList& conversations) {
+  PostConversations(@selector(onConversationChanged:), conversations);
+}
+
+void KEVEngineObserver::OnConversationDeleted(const std::vector<im::ConversationKey>& keys) {
+  KEVScopedPool pool;
+  NSMutableArray* ids = [NSMutableArray arrayWithCapacity:keys.size()];
+  for (const im::ConversationKey& key : keys) {
+    NSString* target = [KEVConvert convertToOCString:key.conversation_id];
+    [ids addObject:[NSString stringWithFormat:@"%@_%@", key.conversation_type == 1 ? @"c2c" : @"group",
+                                              target != nil ? target : @""]];
+  }
+  KEVRetained<NSMutableArray*> held(ids);
+  DispatchToMainQueue(^{
+    for (id listener in [conversation_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onConversationDeleted:)]) [listener onConversationDeleted:held.get()];
+    }
+  });
+}
+
+void KEVEngineObserver::OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) {
+  KEVScopedPool pool;
+  const bool total = filter == nullptr || filter->IsNull();
+  KEVRetained<V2KEVConversationListFilter*> converted([KEVConvert convertToOcConversationListFilter:filter]);
+  DispatchToMainQueue(^{
+    for (id listener in [conversation_listeners_ allObjects]) {
+      if (total) {
+        if ([listener respondsToSelector:@selector(onTotalUnreadMessageCountChanged:)]) {
+          [listener onTotalUnreadMessageCountChanged:count];
+        }
+      } else if ([listener respondsToSelector:@selector(onUnreadMessageCountChangedByFilter:totalUnreadCount:)]) {
+        [listener onUnreadMessageCountChangedByFilter:converted.get() totalUnreadCount:count];
+      }
+    }
+  });
+}
+
+void KEVEngineObserver::OnConversationGroupCreated(const std::string& group_name,
+                                                   const ConversationList& conversations) {
+  PostGroupConversations(@selector(onConversationGroupCreated:conversationList:), group_name, conversations);
+}
+
+void KEVEngineObserver::OnConversationGroupDeleted(const std::string& group_name) {
+  KEVScopedPool pool;
+  KEVRetained<NSString*> name([KEVConvert convertToOCString:group_name]);
+  DispatchToMainQueue(^{
+    for (id listener in [conversation_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onConversationGroupDeleted:)]) {
+        [listener onConversationGroupDeleted:name.get()];
+      }
+    }
+  });
+}
+
+void KEVEngineObserver::OnConversationGroupNameChanged(const std::string& old_name, const std::string& new_name) {
+  KEVScopedPool pool;
+  KEVRetained<NSString*> old_text([KEVConvert convertToOCString:old_name]);
+  KEVRetained<NSString*> new_text([KEVConvert convertToOCString:new_name]);
+  DispatchToMainQueue(^{
+    for (id listener in [conversation_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onConversationGroupNameChanged:newName:)]) {
+        [listener onConversationGroupNameChanged:old_text.get() newName:new_text.get()];
+      }
+    }
+  });
+}
+
+void KEVEngineObserver::OnConversationsAddedToGroup(const std::string& group_name,
+                                                    const ConversationList& conversations) {
+  PostGroupConversations(@selector(onConversationsAddedToGroup:conversationList:), group_name, conversations);
+}
+
+void KEVEngineObserver::OnConversationsDeletedFromGroup(const std::string& group_name,
+                                                        const ConversationList& conversations) {
+  PostGroupConversations(@selector(onConversationsDeletedFromGroup:conversationList:), group_name, conversations);
+}
+
+void KEVEngineObserver::OnExperimentalNotify(const std::string& data) {
+  // The new order data of the conversation groups goes to the SDK listeners.
+  KEVScopedPool pool;
+  KEVRetained<NSString*> param([KEVConvert convertToOCString:data]);
+  DispatchToMainQueue(^{
+    for (id listener in [sdk_listeners_ allObjects]) {
+      if ([listener respondsToSelector:@selector(onExperimentalNotify:param:)]) {
+        [listener onExperimentalNotify:@"OnConversationGroupOrderDataChanged" param:param.get()];
+      }
+    }
   });
 }

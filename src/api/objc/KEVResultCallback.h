@@ -13,8 +13,7 @@
 #include <cstdint>
 #include <string>
 
-typedef void (^V2KEVSucc)(void);
-typedef void (^V2KEVFail)(int code, NSString* desc);
+#include "api/objc/V2KEVCallbacks.h"
 
 class KEVResultCallback {
  public:

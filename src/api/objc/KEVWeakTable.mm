@@ -1,5 +1,7 @@
 #include "api/objc/KEVWeakTable.h"
 
+#include "api/objc/KEVClassCache.h"
+
 #include <objc/runtime.h>
 
 #include <algorithm>
@@ -137,7 +139,7 @@ bool InstallClearingHook(Registry& registry, id object) {
 }
 
 - (NSArray*)allObjects {
-  NSMutableArray* live = [NSMutableArray array];
+  NSMutableArray* live = [KEV_CLASS(NSMutableArray) array];
   std::lock_guard<std::mutex> lock(TheRegistry().mutex);
   for (id object : *ENTRIES) [live addObject:object];
   return [[live copy] autorelease];

@@ -11,21 +11,19 @@
 // listener methods answer at once on the caller's thread.
 //
 // Threads: any; initSDK, unInitSDK and the setters are serialised by a lock.
+// The library's own files reach the engine-side state through
+// V2KEVManager+Internal.h; an app includes this header and its categories.
 #ifndef NEROVA_API_OBJC_V2KEV_MANAGER_H_
 #define NEROVA_API_OBJC_V2KEV_MANAGER_H_
 
 #import <Foundation/Foundation.h>
 
 #include <cstdint>
-#include <memory>
 
-#include "api/objc/KEVResultCallback.h"
+#include "api/objc/V2KEVCallbacks.h"
 #include "api/objc/V2KEVSDKConfig.h"
 #include "api/objc/V2KEVSDKListener.h"
-#include "core/model/settings/proxy_info.h"
-#include "core/model/user/user_preference.h"
 
-class KEVEngineObserver;
 struct KEVManagerState;
 @class KEVReachability;
 
@@ -68,12 +66,6 @@ enum V2KEVLoginStatus : NSInteger {
 @property(nonatomic, assign) int64_t packetRequestTimeout;
 @property(nonatomic, retain) KEVReachability* networkReachability;
 
-- (std::shared_ptr<KEVEngineObserver>)engineObserver;
-- (im::UserPreference)userPreference;
-- (void)setUserPreference:(const im::UserPreference&)preference;
-- (im::ProxyInfo)proxyInfo;
-- (void)setProxyInfo:(const im::ProxyInfo&)proxyInfo;
-
 - (BOOL)initSDK:(int)sdkAppID config:(V2KEVSDKConfig*)config listener:(id<V2KEVSDKListener>)listener;
 - (BOOL)initSDK:(int)sdkAppID config:(V2KEVSDKConfig*)config;
 - (void)unInitSDK;
@@ -91,6 +83,25 @@ enum V2KEVLoginStatus : NSInteger {
 - (NSInteger)getLoginStatus;
 - (void)addNEROVAListener:(id<V2KEVSDKListener>)listener;
 - (void)removeNEROVAListener:(id<V2KEVSDKListener>)listener;
+
+// Simple messages: one text or custom-data element, sent at once. The
+// content is checked first, then the receiver; a rejected argument answers
+// 6017 on the calling thread and nil. Otherwise the message ID; the blocks
+// run on the main queue (see V2KEVManager+Message).
+- (void)addSimpleMsgListener:(id)listener;
+- (void)removeSimpleMsgListener:(id)listener;
+- (NSString*)sendC2CTextMessage:(NSString*)text to:(NSString*)userID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail;
+- (NSString*)sendC2CCustomMessage:(NSData*)customData to:(NSString*)userID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail;
+- (NSString*)sendGroupTextMessage:(NSString*)text
+                               to:(NSString*)groupID
+                         priority:(NSInteger)priority
+                             succ:(V2KEVSucc)succ
+                             fail:(V2KEVFail)fail;
+- (NSString*)sendGroupCustomMessage:(NSData*)customData
+                                 to:(NSString*)groupID
+                           priority:(NSInteger)priority
+                               succ:(V2KEVSucc)succ
+                               fail:(V2KEVFail)fail;
 
 // Notification handlers (registered by initSDK, removed by unInitSDK).
 - (void)appEnterBackground;

@@ -1,4 +1,4 @@
-#include "api/objc/V2KEVManager.h"
+#include "api/objc/V2KEVManager+Internal.h"
 
 #include <objc/runtime.h>
 
@@ -6,10 +6,17 @@
 #include <mutex>
 #include <string>
 
+#include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/V2KEVManager+Message.h"
+#include "api/objc/holder/KEVCustomElem.h"
+#include "api/objc/holder/KEVMessage.h"
+#include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/KEVEngineObserver.h"
+#include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVReachability.h"
 #include "api/objc/KEVTerminalInfo.h"
+#include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "platform/apple/ui_application.h"
 
@@ -98,9 +105,15 @@ std::string BundleValue(NSString* key) {
   if (self == nil) return nil;
   _state = new KEVManagerState();
   _state->observer = std::make_shared<KEVEngineObserver>();
+  // The engine this interface drives has the message and conversation
+  // modules: their factory goes in before the engine is first built (an
+  // engine built earlier keeps the modules it was built with).
+  ConversationModuleFactory::Install();
   im::IMEngine* engine = im::IMEngine::GetInstance();
   engine->SetConnectionObserver(_state->observer);
   engine->SetUserStatusObserver(_state->observer);
+  engine->SetMessageObserver(_state->observer);
+  engine->SetConversationObserver(_state->observer);
   // The manager lives as long as the process, so the function may hold it.
   V2KEVManager* manager = self;
   _state->observer->SetSignalingPresenceCallback([manager](bool present) {
@@ -339,6 +352,112 @@ std::string BundleValue(NSString* key) {
 - (void)removeNEROVAListener:(id<V2KEVSDKListener>)listener {
   if (!IsListenerObject(listener)) return;
   _state->observer->RemoveSDKListener(listener);
+}
+
+- (void)addSimpleMsgListener:(id)listener {
+  if (!IsListenerObject(listener)) return;
+  _state->observer->AddSimpleMsgListener(listener);
+}
+
+- (void)removeSimpleMsgListener:(id)listener {
+  if (!IsListenerObject(listener)) return;
+  _state->observer->RemoveSimpleMsgListener(listener);
+}
+
+// Checks the content of a simple send (a text, or custom data) and its
+// receiver; false after answering 6017 with the argument's text.
+- (BOOL)checkSimpleContent:(id)content
+                    isText:(BOOL)isText
+                  receiver:(id)receiver
+             receiverLabel:(NSString*)label
+                  function:(const char*)function
+                      fail:(V2KEVFail)fail {
+  bool content_ok = isText ? KEVIsNonEmptyString(content) : KEVIsData(content);
+  if (!content_ok) {
+    // A text is a message's content: the line names the argument, never the
+    // text itself.
+    NSString* name = isText ? @"text" : @"customData";
+    NSString* shown = content == nil ? @"(null)" : NSStringFromClass([content class]);
+    WriteLog(im::kLogLevelError, function, __LINE__, [NSString stringWithFormat:@"invalid %@:%@", name, shown]);
+    KEVFailNow(fail, kInvalidParam, [NSString stringWithFormat:@"invalid %@", name]);
+    return NO;
+  }
+  if (!KEVIsNonEmptyString(receiver)) {
+    WriteLog(im::kLogLevelError, function, __LINE__,
+             [NSString stringWithFormat:@"invalid %@:%@", label, KEVIsString(receiver) ? receiver : nil]);
+    KEVFailNow(fail, kInvalidParam, [NSString stringWithFormat:@"invalid %@", label]);
+    return NO;
+  }
+  return YES;
+}
+
+// A new message holding one text (isText) or custom-data element.
+- (KEVMessage*)simpleMessageWith:(id)content isText:(BOOL)isText {
+  KEVMessage* message = [[[KEVMessage alloc] init] autorelease];
+  if (isText) {
+    KEVTextElem* element = [[[KEVTextElem alloc] init] autorelease];
+    [element setText:content];
+    [message addElement:element];
+  } else {
+    KEVCustomElem* element = [[[KEVCustomElem alloc] init] autorelease];
+    [element setData:content];
+    [message addElement:element];
+  }
+  return message;
+}
+
+- (NSString*)sendC2CTextMessage:(NSString*)text to:(NSString*)userID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
+  if (![self checkSimpleContent:text isText:YES receiver:userID receiverLabel:@"userID"
+                       function:"-[V2KEVManager sendC2CTextMessage:to:succ:fail:]" fail:fail]) {
+    return nil;
+  }
+  KEVMessage* message = [self simpleMessageWith:text isText:YES];
+  [message setNativeMessageType:1];
+  [message setReceiver:userID];
+  return [self sendMessage:message progress:nil succ:succ fail:fail];
+}
+
+- (NSString*)sendC2CCustomMessage:(NSData*)customData to:(NSString*)userID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
+  if (![self checkSimpleContent:customData isText:NO receiver:userID receiverLabel:@"userID"
+                       function:"-[V2KEVManager sendC2CCustomMessage:to:succ:fail:]" fail:fail]) {
+    return nil;
+  }
+  KEVMessage* message = [self simpleMessageWith:customData isText:NO];
+  [message setNativeMessageType:1];
+  [message setReceiver:userID];
+  return [self sendMessage:message progress:nil succ:succ fail:fail];
+}
+
+- (NSString*)sendGroupTextMessage:(NSString*)text
+                               to:(NSString*)groupID
+                         priority:(NSInteger)priority
+                             succ:(V2KEVSucc)succ
+                             fail:(V2KEVFail)fail {
+  if (![self checkSimpleContent:text isText:YES receiver:groupID receiverLabel:@"groupID"
+                       function:"-[V2KEVManager sendGroupTextMessage:to:priority:succ:fail:]" fail:fail]) {
+    return nil;
+  }
+  KEVMessage* message = [self simpleMessageWith:text isText:YES];
+  [message setNativeMessageType:2];
+  [message setGroupID:groupID];
+  [message setNativePriority:[KEVConvert convertToNativePriority:priority]];
+  return [self sendMessage:message progress:nil succ:succ fail:fail];
+}
+
+- (NSString*)sendGroupCustomMessage:(NSData*)customData
+                                 to:(NSString*)groupID
+                           priority:(NSInteger)priority
+                               succ:(V2KEVSucc)succ
+                               fail:(V2KEVFail)fail {
+  if (![self checkSimpleContent:customData isText:NO receiver:groupID receiverLabel:@"groupID"
+                       function:"-[V2KEVManager sendGroupCustomMessage:to:priority:succ:fail:]" fail:fail]) {
+    return nil;
+  }
+  KEVMessage* message = [self simpleMessageWith:customData isText:NO];
+  [message setNativeMessageType:2];
+  [message setGroupID:groupID];
+  [message setNativePriority:[KEVConvert convertToNativePriority:priority]];
+  return [self sendMessage:message progress:nil succ:succ fail:fail];
 }
 
 - (void)appEnterBackground {

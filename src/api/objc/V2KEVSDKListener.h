@@ -13,6 +13,9 @@
 - (void)onConnectFailed:(int)code err:(NSString*)err;
 - (void)onKickedOffline;
 - (void)onUserSigExpired;
+// Experimental notices; "OnConversationGroupOrderDataChanged" carries the
+// new order data of the conversation groups.
+- (void)onExperimentalNotify:(NSString*)key param:(NSString*)param;
 @end
 
 #endif  // NEROVA_API_OBJC_V2KEV_SDK_LISTENER_H_

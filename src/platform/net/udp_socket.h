@@ -12,7 +12,10 @@
 #ifndef NEROVA_PLATFORM_NET_UDP_SOCKET_H_
 #define NEROVA_PLATFORM_NET_UDP_SOCKET_H_
 
+#include <sys/socket.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -74,20 +77,54 @@ class UDPSocket {
   // The kernel buffer sizes. REQUIRES: open (else ERR_SOCKET_NOT_CONNECTED).
   int SetReceiveBufferSize(int32_t size);
   int SetSendBufferSize(int32_t size);
-  // Generic segmentation offload: a write longer than |size| bytes leaves as
-  // datagrams of |size| bytes each (the last may be shorter). ERR_NOT_-
-  // IMPLEMENTED where the kernel has no such option.
+  // Generic segmentation offload, given with each later write: a write
+  // longer than |size| bytes leaves as datagrams of |size| bytes each (the
+  // last may be shorter); 0 sends each write as one datagram again. The first
+  // call asks the kernel whether it can (ERR_NOT_IMPLEMENTED where it
+  // cannot); later calls cost no system call. A write that has to wait for
+  // room keeps the size it was given. Where the route cannot segment (the
+  // kernel answers EIO), the socket sends the datagrams of such a write one
+  // by one instead.
   int SetSegmentSize(int size);
+  // Generic receive offload: datagrams that arrive as one segmented burst are
+  // taken from the kernel in one call, then handed out one per Read (or
+  // RecvFrom), each as its own datagram, without a system call. REQUIRES:
+  // open. ERR_NOT_IMPLEMENTED where the kernel cannot.
+  int EnableReceiveCoalescing();
 
  private:
   int NativeHandle() const;
   int Receive(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback);
   int Send(IOBuffer* buf, int buf_len, const std::optional<IPEndPoint>& address, CompletionOnceCallback callback);
   int DoReceive(IOBuffer* buf, int buf_len, IPEndPoint* address);
-  int DoSend(IOBuffer* buf, int buf_len, const std::optional<IPEndPoint>& address);
+  // Reads one coalesced burst into |coalesced_|.
+  int ReceiveCoalesced();
+  // Hands out the next datagram of the coalesced burst.
+  int TakeCoalesced(IOBuffer* buf, int buf_len, IPEndPoint* address);
+  // |segment_size|: the segment size the write was given (0: none).
+  int DoSend(IOBuffer* buf, int buf_len, const std::optional<IPEndPoint>& address, int segment_size);
+  // Sends the datagrams of one segmented write one by one.
+  int SendSegmentsOneByOne(IOBuffer* buf, int buf_len, int segment_size, const sockaddr* to, socklen_t to_length);
+
+  // What one coalesced receive brought and how much of it is handed out.
+  struct Coalesced {
+    std::unique_ptr<char[]> bytes;
+    int length = 0;
+    int offset = 0;
+    int segment = 0;
+    IPEndPoint sender;
+  };
 
   asio::ip::udp::socket socket_;
   bool connected_ = false;
+  // 0: writes are single datagrams.
+  int segment_size_ = 0;
+  // Whether the kernel segments writes for this socket's route (else the
+  // socket does).
+  bool segment_offload_ = true;
+  bool segment_probed_ = false;
+  // Present once receive coalescing is on.
+  std::unique_ptr<Coalesced> coalesced_;
   internal::PendingSocketOperation receive_;
   internal::PendingSocketOperation send_;
 };

@@ -71,7 +71,9 @@ void LoginTest::SetUp() {
   login_ = std::make_unique<Login>(&observer_, connection_.get(), database_.get());
   login_->Init();
   connection_->Open();
-  ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected(); }));
+  // The key agreement comes back from the worker: the tests start with it
+  // done, so a login sends its ticket exchange at once.
+  ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected() && !login_->IsKeyAgreementPending(); }));
 }
 
 void LoginTest::TearDown() {

@@ -126,6 +126,68 @@ TEST_F(UDPSocketTest, CloseDropsThePendingReceive) {
   EXPECT_EQ(server.Open(ADDRESS_FAMILY_IPV4), OK);
 }
 
+// One write of three segments (the last shorter) leaves as three datagrams;
+// a receiver that coalesces takes them from the system at once and still
+// reads them one by one, and a plain receiver sees the same three. A write
+// no longer than the segment size stays one datagram.
+TEST_F(UDPSocketTest, SegmentedWritesArriveAsDatagrams) {
+  for (bool coalesce : {false, true}) {
+    SCOPED_TRACE(coalesce ? "coalescing receiver" : "plain receiver");
+    UDPSocket server;
+    IPEndPoint server_address;
+    BindLoopback(server, &server_address);
+    if (coalesce && server.EnableReceiveCoalescing() == ERR_NOT_IMPLEMENTED) GTEST_SKIP() << "no receive offload";
+    UDPSocket client;
+    ASSERT_EQ(client.Connect(server_address), OK);
+    if (client.SetSegmentSize(100) == ERR_NOT_IMPLEMENTED) GTEST_SKIP() << "no segmentation offload";
+
+    std::string bytes(100, 'a');
+    bytes += std::string(100, 'b');
+    bytes += std::string(40, 'c');
+    auto out = base::MakeRefCounted<StringIOBuffer>(bytes);
+    TestCompletionCallback sent;
+    ASSERT_EQ(sent.GetResult(env_, client.Write(out.get(), static_cast<int>(bytes.size()), sent.callback())), 240);
+    auto single = base::MakeRefCounted<StringIOBuffer>(std::string(100, 'd'));
+    ASSERT_EQ(sent.GetResult(env_, client.Write(single.get(), 100, sent.callback())), 100);
+
+    IPEndPoint client_address;
+    ASSERT_EQ(client.GetLocalAddress(&client_address), OK);
+    const std::string expected[] = {std::string(100, 'a'), std::string(100, 'b'), std::string(40, 'c'),
+                                    std::string(100, 'd')};
+    auto in = base::MakeRefCounted<IOBufferWithSize>(1500);
+    for (const std::string& datagram : expected) {
+      IPEndPoint from;
+      TestCompletionCallback received;
+      const int n = received.GetResult(env_, server.RecvFrom(in.get(), 1500, &from, received.callback()));
+      ASSERT_EQ(n, static_cast<int>(datagram.size()));
+      EXPECT_EQ(std::string(in->data(), static_cast<size_t>(n)), datagram);
+      EXPECT_EQ(from, client_address);
+    }
+  }
+}
+
+// A coalesced datagram longer than the caller's buffer is dropped and
+// reported, and the next one is still read whole.
+TEST_F(UDPSocketTest, CoalescedDatagramTooBigForTheBuffer) {
+  UDPSocket server;
+  IPEndPoint server_address;
+  BindLoopback(server, &server_address);
+  if (server.EnableReceiveCoalescing() == ERR_NOT_IMPLEMENTED) GTEST_SKIP() << "no receive offload";
+  UDPSocket client;
+  ASSERT_EQ(client.Connect(server_address), OK);
+  if (client.SetSegmentSize(64) == ERR_NOT_IMPLEMENTED) GTEST_SKIP() << "no segmentation offload";
+  auto out = base::MakeRefCounted<StringIOBuffer>(std::string(64, 'x') + std::string(10, 'y'));
+  TestCompletionCallback sent;
+  ASSERT_EQ(sent.GetResult(env_, client.Write(out.get(), 74, sent.callback())), 74);
+
+  auto in = base::MakeRefCounted<IOBufferWithSize>(32);
+  TestCompletionCallback first;
+  EXPECT_EQ(first.GetResult(env_, server.RecvFrom(in.get(), 32, nullptr, first.callback())), ERR_MSG_TOO_BIG);
+  TestCompletionCallback second;
+  ASSERT_EQ(second.GetResult(env_, server.RecvFrom(in.get(), 32, nullptr, second.callback())), 10);
+  EXPECT_EQ(std::string(in->data(), 10), std::string(10, 'y'));
+}
+
 TEST_F(UDPSocketTest, BindsToDevice) {
   UDPSocket socket;
   EXPECT_EQ(socket.BindToDevice("lo"), ERR_SOCKET_NOT_CONNECTED);

@@ -9,12 +9,15 @@
 #include "core/engine/login/login_observer.h"
 #include "core/engine/login/login_request_type.h"
 #include "core/foundation/log/logger.h"
+#include "core/foundation/thread/worker_thread.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/thread_task_runner_handle.h"
 
 namespace {
 
@@ -31,12 +34,20 @@ bool LeavesItsFolder(const std::string& user_id) {
   return false;
 }
 
+// The key agreement, on the worker; the outcome goes back to |reply|.
+void AgreeOnWorker(const std::string& server_key, base::scoped_refptr<base::SingleThreadTaskRunner> reply,
+                   base::OnceCallback<void(std::optional<OpenA2D2Packer::AgreedKeys>)> done) {
+  reply->PostTask(FROM_HERE, base::BindOnce(std::move(done), OpenA2D2Packer::Agree(server_key)));
+}
+
 }  // namespace
 
-Login::Login(LoginObserver* observer, LongConnection* connection, Database* database)
+Login::Login(LoginObserver* observer, LongConnection* connection, Database* database,
+             base::scoped_refptr<base::SingleThreadTaskRunner> worker)
     : observer_(observer),
       connection_(connection != nullptr ? connection : LongConnection::GetInstance()),
       database_(database != nullptr ? database : Database::GetInstance()),
+      worker_(worker ? std::move(worker) : GetWorkerThread()->task_runner()),
       packer_(std::make_unique<OpenA2D2Packer>()),
       ticket_codec_(std::make_unique<OpenA2D2OnlineCodec>()),
       online_codec_(std::make_unique<OnlineCodec>()),
@@ -65,11 +76,53 @@ void Login::Init() {
   center->Register(kNetworkChangedEvent, this,
                    base::BindRepeating(&Login::OnNetworkChanged, weak_factory_.GetWeakPtr()));
   center->Register(kServerPushEvent, this, base::BindRepeating(&Login::OnServerPush, weak_factory_.GetWeakPtr()));
+  StartKeyAgreement();
+}
+
+void Login::StartKeyAgreement() {
+  const uint64_t generation = ++agreement_generation_;
+  const std::string server_key = SystemConfig::GetInstance()->GetServerPublicKey();
+  if (!base::ThreadTaskRunnerHandle::IsSet()) {
+    packer_->Init();
+    return;
+  }
+  agreement_pending_ = true;
+  worker_->PostTask(FROM_HERE, base::BindOnce(&AgreeOnWorker, server_key, base::ThreadTaskRunnerHandle::Get(),
+                                              base::BindOnce(&Login::OnKeyAgreed, weak_factory_.GetWeakPtr(),
+                                                             generation)));
+}
+
+void Login::OnKeyAgreed(uint64_t generation, std::optional<OpenA2D2Packer::AgreedKeys> keys) {
+  if (generation != agreement_generation_) return;
+  agreement_pending_ = false;
+  agreement_wait_timer_.Stop();
+  // A failed agreement (logged by the packer) leaves the packer without
+  // keys: the waiting ticket exchange then fails as "pack failed".
+  if (keys) packer_->SetAgreedKeys(std::move(*keys));
+  ResumeWaitingExchange();
+}
+
+void Login::OnKeyAgreementLate() {
+  if (!agreement_pending_) return;
+  NEROVA_LOG(kLogWarn, "key agreement late|wait_ms:%lld", static_cast<long long>(kKeyAgreementWaitMs));
+  ++agreement_generation_;
+  agreement_pending_ = false;
   packer_->Init();
+  ResumeWaitingExchange();
+}
+
+void Login::ResumeWaitingExchange() {
+  const uint64_t waiting = std::exchange(waiting_task_id_, 0);
+  if (waiting != 0 && current_request_ && current_request_->task_id == waiting) RequestA2D2Online(waiting);
 }
 
 void Login::Uninit() {
   packer_->Reset();
+  // An agreement still on the worker belongs to the module's last Init.
+  ++agreement_generation_;
+  agreement_pending_ = false;
+  waiting_task_id_ = 0;
+  agreement_wait_timer_.Stop();
   status_ = kStatusUnLogined;
   ticket_->Clear();
   session_open_ = false;

@@ -18,7 +18,9 @@
 //
 // Logic thread ("im_logic_thread") only, except GetLoginStatus (any
 // thread): the engine posts the app's calls there, and the event bus, the
-// long connection, the timers and the database answer there. Every callback the module hands out is bound to a weak
+// long connection, the timers and the database answer there. Only the key
+// agreement of Init runs on the worker thread, on copies; its keys come
+// back to the logic thread by a posted task. Every callback the module hands out is bound to a weak
 // reference and dropped once the module is gone. Owned by the engine.
 #ifndef NEROVA_CORE_ENGINE_LOGIN_LOGIN_H_
 #define NEROVA_CORE_ENGINE_LOGIN_LOGIN_H_
@@ -27,8 +29,10 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/engine/login/codec/open_a2d2_packer.h"
 #include "core/engine/login/login_request.h"
 #include "core/engine/login/request_queue.h"
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
@@ -37,6 +41,7 @@
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/repeating_timer.h"
 #include "platform/base/scoped_refptr.h"
+#include "platform/base/single_thread_task_runner.h"
 #include "platform/base/weak_ptr.h"
 
 class Database;
@@ -45,7 +50,6 @@ class LoginObserver;
 class LongConnection;
 class OnlineCodec;
 class OpenA2D2OnlineCodec;
-class OpenA2D2Packer;
 
 class Login {
  public:
@@ -75,15 +79,20 @@ class Login {
   // OnReOnlineDone).
   static constexpr uint32_t kMaxReOnlineRetries = 5;
   static constexpr uint32_t kReOnlineRetryFirstDelayS = 2;
+  // How long a ticket exchange waits for the worker's key agreement before
+  // the logic thread makes the agreement itself (the worker may be busy
+  // with a long job, such as hashing a large file for an upload).
+  static constexpr int64_t kKeyAgreementWaitMs = 1000;
 
   static constexpr int32_t kInvalidParameterCode = 6017;
   static constexpr int32_t kServerLoginFailureCode = 6206;
   static constexpr int32_t kKickedByOtherCode = 6208;
 
   // |observer| may be null (SetObserver later). |connection| and |database|
-  // null: the process-wide instances.
+  // null: the process-wide instances. |worker| runs the key agreement; null:
+  // "im_worker_thread".
   explicit Login(LoginObserver* observer = nullptr, LongConnection* connection = nullptr,
-                 Database* database = nullptr);
+                 Database* database = nullptr, base::scoped_refptr<base::SingleThreadTaskRunner> worker = nullptr);
   Login(const Login&) = delete;
   Login& operator=(const Login&) = delete;
   // Answers every request still waiting or running, as Uninit does.
@@ -91,7 +100,10 @@ class Login {
 
   void SetObserver(LoginObserver* observer) { observer_ = observer; }
   // Subscribes to the network (10001) and server-push (10002) events and
-  // makes the ticket-exchange key agreement.
+  // starts the ticket-exchange key agreement on the worker, so the logic
+  // thread goes on (connecting, opening the database) meanwhile. A ticket
+  // exchange that starts before the keys are back waits for them. Without
+  // a task runner on the calling thread the agreement runs at once.
   void Init();
   // Forgets the keys, the ticket and every request (each waiting or running
   // request is answered 6013), stops the timers and ends the subscriptions.
@@ -118,6 +130,7 @@ class Login {
   uint64_t WaitingRequestCount() const { return queue_.Size(); }
   bool HasCurrentRequest() const { return current_request_ != nullptr; }
   bool IsReOnlineRetryPending() const { return reonline_retry_timer_.IsRunning(); }
+  bool IsKeyAgreementPending() const { return agreement_pending_; }
 
  private:
   // Queue and driver (login_request_driver.cc).
@@ -135,6 +148,16 @@ class Login {
   // The current request when its task id is |task_id|; null (after an error
   // line) otherwise, so a late answer never touches a newer request.
   LoginRequest* CurrentRequestFor(uint64_t task_id);
+
+  // The key agreement (login.cc): started at Init, its keys taken on the
+  // logic thread; an answer of an agreement that Uninit or a later Init
+  // replaced is dropped.
+  void StartKeyAgreement();
+  void OnKeyAgreed(uint64_t generation, std::optional<OpenA2D2Packer::AgreedKeys> keys);
+  // The worker's keys are late: the agreement is made here, the worker's
+  // dropped when it comes.
+  void OnKeyAgreementLate();
+  void ResumeWaitingExchange();
 
   // Login (login_sign_in.cc).
   void OpenUserDatabase(LoginRequest* request);
@@ -190,7 +213,14 @@ class Login {
   LoginObserver* observer_;
   LongConnection* const connection_;
   Database* const database_;
+  const base::scoped_refptr<base::SingleThreadTaskRunner> worker_;
   std::unique_ptr<OpenA2D2Packer> packer_;
+  // The agreement in flight (its generation), and the ticket exchange that
+  // waits for it (task id, 0: none).
+  uint64_t agreement_generation_ = 0;
+  bool agreement_pending_ = false;
+  uint64_t waiting_task_id_ = 0;
+  base::OneShotTimer agreement_wait_timer_;
   std::unique_ptr<OpenA2D2OnlineCodec> ticket_codec_;
   std::unique_ptr<OnlineCodec> online_codec_;
   std::unique_ptr<HeartbeatCodec> heartbeat_codec_;

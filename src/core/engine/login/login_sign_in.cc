@@ -16,6 +16,7 @@
 #include "core/storage/config/system_config.h"
 #include "core/storage/database/database.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
 
 using im::basic::NQCopyOnWriteBuffer;
 
@@ -130,6 +131,18 @@ void Login::LoginOtherUser(LoginRequest* request) {
 }
 
 void Login::RequestA2D2Online(uint64_t task_id) {
+  if (agreement_pending_) {
+    // Sent once the keys are back (OnKeyAgreed), or made here when they are
+    // late; the database opens meanwhile.
+    NEROVA_LOG(kLogInfo, "ticket exchange waits for the key agreement|task_id:%llu",
+               static_cast<unsigned long long>(task_id));
+    waiting_task_id_ = task_id;
+    if (!agreement_wait_timer_.IsRunning()) {
+      agreement_wait_timer_.Start(FROM_HERE, base::Milliseconds(kKeyAgreementWaitMs),
+                                  base::BindOnce(&Login::OnKeyAgreementLate, weak_factory_.GetWeakPtr()));
+    }
+    return;
+  }
   std::unique_ptr<NQCopyOnWriteBuffer> body =
       ticket_codec_->EncodeRequest(ticket_->sdk_app_id, ticket_->user_id, ticket_->user_sig);
   NQCopyOnWriteBuffer package;

@@ -1,5 +1,6 @@
 // The key agreement of the login ticket exchange and 16-byte random keys,
-// backed by mbedTLS (secp192k1, CTR-DRBG seeded from the entropy source).
+// backed by mbedTLS (secp192k1, CTR-DRBG seeded from the kernel's random
+// source).
 // Stateless; any thread.
 #ifndef NEROVA_CORE_FOUNDATION_CRYPTO_ECDH_SESSION_KEY_H_
 #define NEROVA_CORE_FOUNDATION_CRYPTO_ECDH_SESSION_KEY_H_
@@ -16,8 +17,9 @@
 int EcdhComputeSessionKey(const void* peer_point, size_t peer_point_length, std::string* own_public_key,
                           std::string* session_key);
 
-// 16 bytes from the mbedTLS entropy source into *key. Returns that source's
-// code: 0 on success (then *key holds the bytes), else *key is untouched.
+// 16 bytes from the kernel's random source (getrandom) into *key. Returns 0
+// on success (then *key holds the bytes), else
+// MBEDTLS_ERR_ENTROPY_SOURCE_FAILED and *key is untouched.
 int GenerateRandomKey16(std::string* key);
 
 #endif  // NEROVA_CORE_FOUNDATION_CRYPTO_ECDH_SESSION_KEY_H_

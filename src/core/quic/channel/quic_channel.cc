@@ -94,10 +94,16 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
       if (received_->task_posted) return;
       received_->task_posted = true;
     }
-    task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnReceivedTask, channel_, received_));
+    PostReceivedTask();
   }
   void OnWriteResult(int result) override {
-    task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnWriteCompleteTask, channel_, result));
+    {
+      std::lock_guard<std::mutex> lock(received_->mutex);
+      received_->write_results.push_back(result);
+      if (received_->task_posted) return;
+      received_->task_posted = true;
+    }
+    PostReceivedTask();
   }
   void OnStatistics(const std::map<std::string, std::string>& statistics) override {
     Logger::Log(kLogInfo, __FILE__, __func__, __LINE__, StatisticsText(statistics));
@@ -108,6 +114,10 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
   }
 
  private:
+  void PostReceivedTask() {
+    task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnReceivedTask, channel_, received_));
+  }
+
   const scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
   const base::WeakPtr<QuicChannel> channel_;
   const std::shared_ptr<SendState> send_;
@@ -323,13 +333,29 @@ void QuicChannel::OnWriteCompleteTask(int result) {
 }
 
 void QuicChannel::OnReceivedTask(const std::shared_ptr<ReceiveState>& received) {
+  std::vector<int> write_results;
   std::string bytes;
   {
     std::lock_guard<std::mutex> lock(received->mutex);
+    write_results.swap(received->write_results);
     bytes.swap(received->bytes);
+    received->bytes.swap(received->spare);
     received->task_posted = false;
   }
-  if (!bytes.empty()) OnDataAvailableTask(static_cast<int>(bytes.size()), std::move(bytes));
+  base::WeakPtr<QuicChannel> self = weak_factory_.GetWeakPtr();
+  for (int result : write_results) {
+    OnWriteCompleteTask(result);
+    // The delegate may have closed and dropped the channel.
+    if (!self) return;
+  }
+  if (bytes.empty()) return;
+  if (delegate_ != nullptr) delegate_->OnRead(bytes.data(), bytes.size());
+  if (bytes.capacity() > kMaxKeptReceiveBytes) return;
+  bytes.clear();
+  // The channel may be gone (its owner dropped it while reading); the
+  // shared state is not.
+  std::lock_guard<std::mutex> lock(received->mutex);
+  if (received->spare.capacity() < bytes.capacity()) received->spare.swap(bytes);
 }
 
 void QuicChannel::OnDataAvailableTask(int length, std::string bytes) {

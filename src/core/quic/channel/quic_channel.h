@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/model/settings/network_interface.h"
 #include "core/network/channel/channel.h"
@@ -87,13 +88,21 @@ class QuicChannel : public Channel {
     std::mutex mutex;
     scoped_refptr<net::DrainableIOBuffer> pending;  // guarded by mutex
   };
-  // Bytes the client received and the logic thread has not taken yet: a
-  // burst of reads is handed over in one task, however many reads it took.
+  // What the client reported and the logic thread has not taken yet: write
+  // results and received bytes. One posted task takes all that has come
+  // (write results first, then the bytes), however many reports it took,
+  // so a burst costs the logic thread one wake-up. The two byte buffers
+  // trade places with every task and keep their room (up to
+  // kMaxKeptReceiveBytes), so a large answer does not grow a new buffer page
+  // by page each time.
   struct ReceiveState {
     std::mutex mutex;
-    std::string bytes;          // guarded by mutex
-    bool task_posted = false;   // guarded by mutex
+    std::vector<int> write_results;  // guarded by mutex
+    std::string bytes;               // guarded by mutex
+    std::string spare;               // guarded by mutex
+    bool task_posted = false;        // guarded by mutex
   };
+  static constexpr size_t kMaxKeptReceiveBytes = 4u << 20;
 
   explicit QuicChannel(uint32_t channel_id);
 

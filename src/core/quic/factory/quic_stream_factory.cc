@@ -87,6 +87,9 @@ int QuicStreamFactory::CreateSession(const QuicConnectJob::Target& target, std::
   }
   rv = socket->SetSendBufferSize(static_cast<int32_t>(config_.socket_send_buffer_size));
   if (rv != net::OK) return rv;
+  // A smaller buffer than asked for only costs speed: its answer is not
+  // checked.
+  socket->SetReceiveBufferSize(kSocketReceiveBufferSize);
   job->OnBindResult(socket->IsBoundToNetworks(), socket->GetWifiBindResult(), socket->GetCellularBindResult());
 
   QuicClientSession::Params params;

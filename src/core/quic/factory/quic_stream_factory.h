@@ -32,6 +32,10 @@ class QuicStreamFactory : public QuicClientSession::Owner {
  public:
   static constexpr int kYieldAfterPackets = 32;
   static constexpr int64_t kYieldAfterMicroseconds = 20000;
+  // Receive buffer asked for on every socket: room for a full congestion
+  // window of the server's packets while "quic_network" is busy elsewhere
+  // (the system's default of about 200 KB drops packets of a 1 MB answer).
+  static constexpr int32_t kSocketReceiveBufferSize = 1 << 20;
 
   explicit QuicStreamFactory(const QuicClientConfig& config);
   QuicStreamFactory(const QuicStreamFactory&) = delete;

@@ -1,5 +1,6 @@
 #include "core/quic/io/quic_packet_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/base/bind.h"
@@ -12,7 +13,15 @@ QuicPacketWriter::QuicPacketWriter(QuicClientSocket* socket) : socket_(socket) {
 QuicPacketWriter::~QuicPacketWriter() = default;
 
 WriteResult QuicPacketWriter::WritePacket(const char* data, size_t length) {
-  auto packet = base::MakeRefCounted<net::IOBuffer>(static_cast<int>(length));
+  // The last buffer is used again once the socket has let go of it (every
+  // write but one that blocked): no allocation and zeroing per write.
+  scoped_refptr<net::IOBuffer> packet;
+  if (spare_ && spare_->HasOneRef() && static_cast<size_t>(spare_->size()) >= length) {
+    packet = spare_;
+  } else {
+    packet = base::MakeRefCounted<net::IOBuffer>(static_cast<int>(std::max(length, kSpareSize)));
+    spare_ = packet;
+  }
   std::memcpy(packet->data(), data, length);
   int rv = socket_->Write(packet.get(), static_cast<int>(length),
                           base::BindOnce(&QuicPacketWriter::OnWriteComplete, weak_factory_.GetWeakPtr()));

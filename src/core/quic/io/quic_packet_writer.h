@@ -28,6 +28,8 @@ struct WriteResult {
 class QuicPacketWriter {
  public:
   static constexpr size_t kMaxPacketSize = 1452;
+  // The write buffer kept for use again: room for a run of 32 packets.
+  static constexpr size_t kSpareSize = 32 * kMaxPacketSize;
 
   class Delegate {
    public:
@@ -60,6 +62,8 @@ class QuicPacketWriter {
   Delegate* delegate_ = nullptr;
   bool write_blocked_ = false;
   scoped_refptr<net::IOBuffer> packet_;
+  // The buffer of the last write, used again when free.
+  scoped_refptr<net::IOBuffer> spare_;
 
   base::WeakPtrFactory<QuicPacketWriter> weak_factory_{this};
 };

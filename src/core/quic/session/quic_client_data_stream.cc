@@ -16,7 +16,12 @@ QuicClientDataStream::~QuicClientDataStream() = default;
 int QuicClientDataStream::WriteStreamData(const char* data, size_t length, bool fin,
                                           net::CompletionOnceCallback callback) {
   if (length > 0) {
-    chunks_.push_back(Chunk{write_offset_, std::string(data, length)});
+    std::string bytes;
+    // A buffer already big enough is used again: a fresh megabyte costs a
+    // page fault per page, more than the copy itself.
+    if (length > kMinSpareBytes && spare_.capacity() >= length) bytes.swap(spare_);
+    bytes.assign(data, length);
+    chunks_.push_back(Chunk{write_offset_, std::move(bytes)});
     write_offset_ += length;
   }
   if (fin) fin_requested_ = true;
@@ -47,6 +52,12 @@ void QuicClientDataStream::OnSent(size_t length, bool fin) {
 void QuicClientDataStream::OnAcked(uint64_t offset, uint64_t length) {
   acked_offset_ = std::max(acked_offset_, offset + length);
   while (!chunks_.empty() && chunks_.front().offset + chunks_.front().bytes.size() <= acked_offset_) {
+    std::string& bytes = chunks_.front().bytes;
+    if (bytes.capacity() > kMinSpareBytes && bytes.capacity() > spare_.capacity() &&
+        bytes.capacity() <= kMaxSpareBytes) {
+      bytes.clear();
+      spare_.swap(bytes);
+    }
     chunks_.pop_front();
   }
 }

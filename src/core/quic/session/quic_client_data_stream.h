@@ -27,6 +27,11 @@ class QuicClientDataStream {
  public:
   // Close reason of a stream that ended while its connection stays open.
   static constexpr int kStreamClosedError = -105;
+  // Written buffers of more than kMinSpareBytes (which the system maps
+  // page by page) and at most kMaxSpareBytes are kept for a later write of
+  // that size once acknowledged; smaller ones come cheaply from the heap.
+  static constexpr size_t kMinSpareBytes = 128u << 10;
+  static constexpr size_t kMaxSpareBytes = 4u << 20;
 
   class Delegate {
    public:
@@ -83,6 +88,9 @@ class QuicClientDataStream {
   uint64_t write_offset_ = 0;
   uint64_t sent_offset_ = 0;
   uint64_t acked_offset_ = 0;
+  // The largest large acknowledged chunk's buffer, kept for the next large
+  // write.
+  std::string spare_;
   bool fin_requested_ = false;
   bool fin_sent_ = false;
   net::CompletionOnceCallback write_callback_;

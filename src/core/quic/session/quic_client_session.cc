@@ -155,7 +155,9 @@ int QuicClientSession::Initialize() {
   max_packet_length_ = params_.max_packet_length - (local.address().IsIPv6() ? 20 : 0);
   if (max_packet_length_ < 1200) max_packet_length_ = 1200;
   if (max_packet_length_ > QuicPacketWriter::kMaxPacketSize) max_packet_length_ = QuicPacketWriter::kMaxPacketSize;
-  segmentation_ = socket_->SetSegmentSize(static_cast<int>(max_packet_length_)) == net::OK;
+  segmentation_ = socket_->SetSegmentSize(0) == net::OK;
+  // Without it, every datagram is read on its own.
+  socket_->EnableReceiveCoalescing();
 
   uint8_t dcid_bytes[kClientConnectionIdLength];
   uint8_t scid_bytes[kClientSourceIdLength];
@@ -194,6 +196,10 @@ int QuicClientSession::Initialize() {
   settings.initial_ts = NowNs();
   settings.handshake_timeout = static_cast<uint64_t>(params_.handshake_timeout_seconds) * NGTCP2_SECONDS;
   settings.max_tx_udp_payload_size = max_packet_length_;
+  // Until the first round trip is measured, loss of the first flight is
+  // judged by this guess; ngtcp2's default (333 ms) waits a second before
+  // sending a lost Initial packet again.
+  settings.initial_rtt = kInitialRttMs * NGTCP2_MILLISECONDS;
   settings.cc_algo = params_.use_bbr ? NGTCP2_CC_ALGO_BBR : NGTCP2_CC_ALGO_CUBIC;
   settings.max_window = kSessionWindow;
   settings.max_stream_window = kStreamWindow;
@@ -397,14 +403,19 @@ void QuicClientSession::WritePackets() {
   in_write_ = true;
   const uint64_t now = NowNs();
   if (batch_ == nullptr) batch_ = std::make_unique<uint8_t[]>(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize);
-  // Packets are gathered into one write while they are all of full length
-  // (the socket cuts it into datagrams again); a shorter one ends the batch.
+  // Packets of one size are gathered into one write that the socket cuts
+  // into datagrams again; a shorter packet ends the batch, a longer one
+  // starts the next.
   size_t batch_length = 0;
   size_t batch_packets = 0;
-  auto flush = [&]() -> bool {
-    if (batch_length == 0) return true;
-    const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(batch_.get()), batch_length);
-    batch_length = 0;
+  size_t segment = 0;
+  auto flush = [&](size_t length) -> bool {
+    if (length == 0) return true;
+    const bool segmented = segmentation_ && batch_packets > 1;
+    if (segmented) socket_->SetSegmentSize(static_cast<int>(segment));
+    const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(batch_.get()), length);
+    // Every other write (a close packet) is one datagram.
+    if (segmented) socket_->SetSegmentSize(0);
     batch_packets = 0;
     if (result.status != WriteStatus::kError) return true;
     in_write_ = false;
@@ -412,9 +423,11 @@ void QuicClientSession::WritePackets() {
     OnConnectionClosed(QUIC_PACKET_WRITE_ERROR, 1, false, 0);
     return false;
   };
+  const double rate = PacingRate();
   std::set<int64_t> blocked;
   bool failed = false;
   int error = 0;
+  data_waits_for_pacer_ = false;
   while (!writer_->IsWriteBlocked()) {
     uint8_t* packet = batch_.get() + batch_length;
     QuicClientDataStream* stream = nullptr;
@@ -423,6 +436,12 @@ void QuicClientSession::WritePackets() {
         stream = candidate.get();
         break;
       }
+    }
+    // Ahead of the pacing rate: only acknowledgements and the connection's
+    // own frames go now; the data goes when the alarm fires.
+    if (stream != nullptr && !pacer_.CanSend(now, rate)) {
+      stream = nullptr;
+      data_waits_for_pacer_ = true;
     }
     ngtcp2_vec vec{nullptr, 0};
     size_t pending = 0;
@@ -457,21 +476,26 @@ void QuicClientSession::WritePackets() {
       break;
     }
     stats_visitor_.OnPacketSent();
-    unpaced_bytes_ += static_cast<uint64_t>(n);
-    batch_length += static_cast<size_t>(n);
+    pacer_.OnPacketSent(static_cast<uint64_t>(n), now, rate);
+    const size_t size = static_cast<size_t>(n);
+    if (batch_packets > 0 && size > segment) {
+      // Too long to join the batch: the batch goes, this packet starts the
+      // next one.
+      if (!flush(batch_length)) return;
+      std::memmove(batch_.get(), packet, size);
+      batch_length = 0;
+    }
+    if (batch_packets == 0) segment = size;
+    batch_length += size;
     ++batch_packets;
-    if (!segmentation_ || static_cast<size_t>(n) < max_packet_length_ || batch_packets == kMaxBatchPackets) {
-      if (!flush()) return;
+    if (!segmentation_ || size < segment || batch_packets == kMaxBatchPackets) {
+      if (!flush(batch_length)) return;
+      batch_length = 0;
     }
   }
-  if (!flush()) return;
-  // Spacing shorter than a wake-up of this thread costs more than the
-  // burst it smooths (on a short path it only adds waits): the bytes are
-  // paced once together they call for a noticeable gap.
-  if (PacingDelayNs(unpaced_bytes_) >= kMinPacingDelayNs) {
-    ngtcp2_conn_update_pkt_tx_time(conn_, now);
-    unpaced_bytes_ = 0;
-  }
+  // A packet left over when the socket blocked is lost on the way as far as
+  // the connection knows; it is sent again as any lost packet.
+  if (!writer_->IsWriteBlocked() && !flush(batch_length)) return;
   in_write_ = false;
   if (failed) {
     HandleError(error);
@@ -487,18 +511,10 @@ void QuicClientSession::WritePackets() {
   UpdateAlarm();
 }
 
-uint64_t QuicClientSession::PacingDelayNs(uint64_t bytes) const {
-  if (bytes == 0) return 0;
+double QuicClientSession::PacingRate() const {
   ngtcp2_conn_stat stat;
   ngtcp2_conn_get_conn_stat(conn_, &stat);
-  // The rate ngtcp2 paces by: its own when the congestion controller sets
-  // one, else the window per round trip with a margin of a quarter.
-  double bytes_per_ns = stat.pacing_rate;
-  if (bytes_per_ns <= 0 && stat.smoothed_rtt > 0) {
-    bytes_per_ns = static_cast<double>(stat.cwnd) / static_cast<double>(stat.smoothed_rtt) * 1.25;
-  }
-  if (bytes_per_ns <= 0) return UINT64_MAX;
-  return static_cast<uint64_t>(static_cast<double>(bytes) / bytes_per_ns);
+  return QuicPacer::RateOf(stat.pacing_rate, stat.cwnd, stat.smoothed_rtt, stat.first_rtt_sample_ts != UINT64_MAX);
 }
 
 void QuicClientSession::OnStreamConsumed(int64_t id, size_t length) {
@@ -527,6 +543,11 @@ void QuicClientSession::UpdateAlarm() {
   base::TimeTicks deadline = base::TimeTicks::Max();
   if (expiry != UINT64_MAX) {
     deadline = base::TimeTicks::FromInternalValue(static_cast<int64_t>((expiry + 999) / 1000));
+  }
+  if (data_waits_for_pacer_) {
+    const uint64_t resume = pacer_.NextSendTime(NowNs(), PacingRate());
+    const base::TimeTicks paced = base::TimeTicks::FromInternalValue(static_cast<int64_t>((resume + 999) / 1000));
+    if (paced < deadline) deadline = paced;
   }
   if (!handshake_completed_) {
     const base::TimeTicks silent_limit =

@@ -35,6 +35,7 @@
 #include "core/quic/io/quic_task_runner_alarm.h"
 #include "core/quic/session/quic_client_data_stream.h"
 #include "core/quic/session/quic_crypto_client_config.h"
+#include "core/quic/session/quic_pacer.h"
 #include "core/quic/socket/quic_client_socket.h"
 #include "core/quic/stats/quic_connection_stats_record.h"
 #include "core/quic/stats/quic_connection_stats_visitor.h"
@@ -75,8 +76,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   static constexpr uint64_t kStreamWindow = 16u << 20;
   // Most packets gathered into one write when the socket segments writes.
   static constexpr size_t kMaxBatchPackets = 32;
-  // Packets are spaced only when the gap would be at least this long.
-  static constexpr uint64_t kMinPacingDelayNs = 1000000;
+  // The round-trip time assumed before the first sample.
+  static constexpr uint64_t kInitialRttMs = 100;
   // Stream priority asked for by the clients; all streams are equal here.
   static constexpr int kDefaultPriority = 3;
 
@@ -127,8 +128,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   // Streams: send what waits, and open the window for consumed bytes.
   void WritePackets();
   void OnStreamConsumed(int64_t id, size_t length);
-  // How long ngtcp2 would space |bytes| at its current sending rate.
-  uint64_t PacingDelayNs(uint64_t bytes) const;
+  // The rate data packets are spaced by (QuicPacer), in bytes per ns.
+  double PacingRate() const;
 
   // QuicPacketReader::Visitor.
   void OnReadError(int result, const QuicClientSocket* socket) override;
@@ -206,8 +207,10 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   bool segmentation_ = false;
   // Room for the packets of one write.
   std::unique_ptr<uint8_t[]> batch_;
-  // Bytes sent since packets were last spaced (see kMinPacingDelayNs).
-  uint64_t unpaced_bytes_ = 0;
+  // Spaces data packets; ngtcp2's own pacing is not used.
+  QuicPacer pacer_;
+  // Stream data waited for the pacer at the end of the last write turn.
+  bool data_waits_for_pacer_ = false;
   // Datagrams were read since the last burst ended.
   bool packets_in_burst_ = false;
   bool in_write_ = false;

@@ -34,12 +34,17 @@ class QuicClientSocket {
   virtual int Write(net::IOBuffer* buf, int buf_len, net::CompletionOnceCallback callback) = 0;
   virtual int SetReceiveBufferSize(int32_t size) = 0;
   virtual int SetSendBufferSize(int32_t size) = 0;
-  // Lets one Write carry several datagrams of |size| bytes (the last may be
-  // shorter); ERR_NOT_IMPLEMENTED where the socket cannot.
+  // Lets each later Write longer than |size| carry several datagrams of
+  // |size| bytes (the last may be shorter); 0 makes every Write one datagram
+  // again. ERR_NOT_IMPLEMENTED where the socket cannot.
   virtual int SetSegmentSize(int size) {
     (void)size;
     return net::ERR_NOT_IMPLEMENTED;
   }
+  // Lets the socket take a burst of datagrams from the system at once; Read
+  // still hands out one datagram per call. ERR_NOT_IMPLEMENTED where the
+  // socket cannot.
+  virtual int EnableReceiveCoalescing() { return net::ERR_NOT_IMPLEMENTED; }
 };
 
 }  // namespace quic

@@ -9,9 +9,33 @@ namespace quic {
 int QuicUdpSocket::SetDoNotFragment() { return net::ERR_NOT_IMPLEMENTED; }
 
 int QuicUdpSocket::Connect(const net::IPEndPoint& address) {
-  const int rv = socket_.Open(address.GetFamily());
+  int rv = socket_.Open(address.GetFamily());
   if (rv != net::OK) return rv;
-  return socket_.Connect(address);
+  rv = socket_.Connect(address);
+  if (rv != net::OK) return rv;
+  net::IPEndPoint local;
+  net::IPEndPoint peer;
+  if (socket_.GetLocalAddress(&local) == net::OK) local_ = local;
+  if (socket_.GetPeerAddress(&peer) == net::OK) peer_ = peer;
+  return net::OK;
+}
+
+void QuicUdpSocket::Close() {
+  socket_.Close();
+  local_.reset();
+  peer_.reset();
+}
+
+int QuicUdpSocket::GetPeerAddress(net::IPEndPoint* address) const {
+  if (!peer_) return socket_.GetPeerAddress(address);
+  *address = *peer_;
+  return net::OK;
+}
+
+int QuicUdpSocket::GetLocalAddress(net::IPEndPoint* address) const {
+  if (!local_) return socket_.GetLocalAddress(address);
+  *address = *local_;
+  return net::OK;
 }
 
 }  // namespace quic

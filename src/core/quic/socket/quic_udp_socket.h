@@ -4,6 +4,8 @@
 #ifndef NEROVA_CORE_QUIC_SOCKET_QUIC_UDP_SOCKET_H_
 #define NEROVA_CORE_QUIC_SOCKET_QUIC_UDP_SOCKET_H_
 
+#include <optional>
+
 #include "core/quic/socket/quic_client_socket.h"
 #include "platform/net/udp_socket.h"
 
@@ -16,9 +18,10 @@ class QuicUdpSocket : public QuicClientSocket {
   QuicUdpSocket& operator=(const QuicUdpSocket&) = delete;
   ~QuicUdpSocket() override = default;
 
-  void Close() override { socket_.Close(); }
-  int GetPeerAddress(net::IPEndPoint* address) const override { return socket_.GetPeerAddress(address); }
-  int GetLocalAddress(net::IPEndPoint* address) const override { return socket_.GetLocalAddress(address); }
+  void Close() override;
+  // From the connect: the packet reader asks for both with every datagram.
+  int GetPeerAddress(net::IPEndPoint* address) const override;
+  int GetLocalAddress(net::IPEndPoint* address) const override;
   int SetDoNotFragment() override;
   // Opens the socket for the address's family and connects it.
   int Connect(const net::IPEndPoint& address) override;
@@ -34,9 +37,13 @@ class QuicUdpSocket : public QuicClientSocket {
   int SetReceiveBufferSize(int32_t size) override { return socket_.SetReceiveBufferSize(size); }
   int SetSendBufferSize(int32_t size) override { return socket_.SetSendBufferSize(size); }
   int SetSegmentSize(int size) override { return socket_.SetSegmentSize(size); }
+  int EnableReceiveCoalescing() override { return socket_.EnableReceiveCoalescing(); }
 
  private:
   net::UDPSocket socket_;
+  // Both ends of the connected socket; unset before Connect and after Close.
+  std::optional<net::IPEndPoint> local_;
+  std::optional<net::IPEndPoint> peer_;
 };
 
 }  // namespace quic

@@ -452,6 +452,7 @@ void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool messa
   }
   Answer(std::move(done), all_ok ? kSuccess : kFailure, all_ok ? "succ" : "exec sql failed!");
   AfterTask(description, called);
+  FreeOnLogicThread(std::move(statements));
 }
 
 void Database::SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called,
@@ -482,6 +483,7 @@ void Database::AdvanceExecuteTask(std::vector<DatabaseStatement> statements, boo
   std::string description = FormatString("sql_param_list size:%zu", statements.size());
   if (!statements.empty()) description += "|sql:" + statements[0].sql + "...";
   AfterTask(description, called);
+  FreeOnLogicThread(std::move(statements));
 }
 
 void Database::AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
@@ -572,6 +574,15 @@ void Database::AnswerRows(DatabaseSelectCallback done, int code, const std::stri
     return;
   }
   logic_runner_->PostTask(FROM_HERE, base::BindOnce(std::move(done), code, message, std::move(rows)));
+}
+
+void Database::FreeOnLogicThread(std::vector<DatabaseStatement> statements) {
+  // The bound values were allocated on the logic thread: freed there, a
+  // burst of rows does not make this thread wait on the logic thread's
+  // allocator arena for every value (and the logic thread reuses the memory
+  // from its own cache).
+  if (statements.empty() || !logic_runner_) return;
+  logic_runner_->PostTask(FROM_HERE, base::BindOnce([](std::vector<DatabaseStatement>) {}, std::move(statements)));
 }
 
 void Database::AfterTask(const std::string& description, base::TimeTicks called) {

@@ -152,6 +152,8 @@ class Database {
   // Answer and AfterTask in one task of the logic thread: |answer| runs
   // first, then the watchdog's bookkeeping (while the service lives).
   void AnswerAfterTask(base::OnceClosure answer, std::string description, base::TimeTicks called);
+  // Hands statements that have run back to the logic thread to be freed.
+  void FreeOnLogicThread(std::vector<DatabaseStatement> statements);
 
   base::Thread thread_;
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_runner_;

@@ -96,20 +96,30 @@ OpenA2D2Packer::OpenA2D2Packer() = default;
 
 OpenA2D2Packer::~OpenA2D2Packer() { Reset(); }
 
-void OpenA2D2Packer::Init() {
-  const std::string key_text = SystemConfig::GetInstance()->GetServerPublicKey();
-  std::vector<uint8_t> point(key_text.size());
-  const size_t decoded = CommonUtil::HexDecode(key_text, point.data(), point.size());
-  std::string own_public_key;
-  std::string session_key;
-  const int rc = EcdhComputeSessionKey(point.data(), decoded, &own_public_key, &session_key);
+OpenA2D2Packer::AgreedKeys::~AgreedKeys() { Wipe(&shared_key); }
+
+std::optional<OpenA2D2Packer::AgreedKeys> OpenA2D2Packer::Agree(const std::string& server_public_key_hex) {
+  std::vector<uint8_t> point(server_public_key_hex.size());
+  const size_t decoded = CommonUtil::HexDecode(server_public_key_hex, point.data(), point.size());
+  AgreedKeys keys;
+  const int rc = EcdhComputeSessionKey(point.data(), decoded, &keys.client_public_key, &keys.shared_key);
   if (rc != 0) {
     NEROVA_LOG(kLogError, "ecdh failed code %d", rc);
-    return;
+    return std::nullopt;
   }
+  return keys;
+}
+
+void OpenA2D2Packer::SetAgreedKeys(AgreedKeys keys) {
   Wipe(&shared_key_);
-  shared_key_ = std::move(session_key);
-  client_public_key_ = std::move(own_public_key);
+  shared_key_ = std::move(keys.shared_key);
+  client_public_key_ = std::move(keys.client_public_key);
+}
+
+void OpenA2D2Packer::Init() {
+  if (std::optional<AgreedKeys> keys = Agree(SystemConfig::GetInstance()->GetServerPublicKey())) {
+    SetAgreedKeys(std::move(*keys));
+  }
 }
 
 void OpenA2D2Packer::Reset() {

@@ -22,12 +22,14 @@
 //   reply (1: 0x00 success, 0xB4 send again with the back-signature) |
 //   unread (1) | data length D (2) | reserve length R (1) | reserve | data.
 //
-// Owned by the login module for its lifetime; used on the logic thread only.
+// Owned by the login module for its lifetime; used on the logic thread only
+// (Agree, which touches no member, runs on any thread).
 // The keys and the back-signature live in memory only and are never logged.
 #ifndef NEROVA_CORE_ENGINE_LOGIN_CODEC_OPEN_A2D2_PACKER_H_
 #define NEROVA_CORE_ENGINE_LOGIN_CODEC_OPEN_A2D2_PACKER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
@@ -50,10 +52,29 @@ class OpenA2D2Packer {
   OpenA2D2Packer& operator=(const OpenA2D2Packer&) = delete;
   ~OpenA2D2Packer();
 
-  // Agrees a session key with the server public key of the system
-  // configuration (the custom server's key when the app set one, else the
-  // built-in setting). On failure logs "ecdh failed code 1" and keeps the
-  // previous keys.
+  // The outcome of a key agreement: the session key (16 bytes) and the
+  // client's compressed public point (25 bytes).
+  // Move only; the session key is wiped when the keys are dropped.
+  struct AgreedKeys {
+    AgreedKeys() = default;
+    AgreedKeys(AgreedKeys&&) = default;
+    AgreedKeys& operator=(AgreedKeys&&) = default;
+    ~AgreedKeys();
+    std::string shared_key;
+    std::string client_public_key;
+  };
+
+  // Agrees a session key with |server_public_key_hex| (an uncompressed
+  // point in hex): two point products, about a millisecond or more, so the
+  // login runs it off the logic thread. Any thread. Null after logging
+  // "ecdh failed code 1" when the key is not a curve point or the agreement
+  // fails.
+  static std::optional<AgreedKeys> Agree(const std::string& server_public_key_hex);
+  // Takes the keys of an agreement (key-agreement mode).
+  void SetAgreedKeys(AgreedKeys keys);
+  // Agree with the server public key of the system configuration (the
+  // custom server's key when the app set one, else the built-in setting),
+  // then SetAgreedKeys; on failure the previous keys stay.
   void Init();
   // Empties the keys and the back-signature (back to key-agreement mode).
   void Reset();

@@ -1,0 +1,130 @@
+// Delivering received messages to the app, 10,000 C2C text messages in
+// events of 10 (as multi-message pushes bring them), each iteration ending
+// when the main queue (served by hand on this thread) is idle again:
+//   deliver_10000/ours: KEVEngineObserver converts each message on the
+//     engine's side into Objective-C objects (the message holder with its
+//     element, the sender, the texts), posts the simple listener's call and
+//     the advanced listener's call, and the main queue calls an Objective-C
+//     listener implementing both;
+//   deliver_10000/peer: the same events through the C++ interface's engine
+//     observer (V2KEVEngineObserver), which converts each message into its
+//     C++ value classes and calls a C++ simple and advanced listener reading
+//     the same fields.
+// The ratio ours/peer is printed at the end.
+#import <Foundation/Foundation.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/objc/KEVEngineObserver.h"
+#include "api/objc/listener/V2KEVAdvancedMsgListener.h"
+#include "api/objc/listener/V2KEVSimpleMsgListener.h"
+#include "api/objc/value/V2KEVMessage.h"
+#include "api/objc/value/V2KEVTextElem.h"
+#include "api/objc/value/V2KEVUserInfo.h"
+#include "bench/support/cpp_message_delivery.h"
+#include "bench/support/ratio_reporter.h"
+#include "core/model/element/text_element.h"
+#include "platform/system/main_queue_poster.h"
+
+@interface CountingApp : NSObject <V2KEVSimpleMsgListener, V2KEVAdvancedMsgListener> {
+ @public
+  size_t texts;
+  size_t messages;
+  size_t bytes;
+}
+@end
+
+@implementation CountingApp
+- (void)onRecvC2CTextMessage:(NSString*)msgID sender:(V2KEVUserInfo*)info text:(NSString*)text {
+  ++texts;
+  bytes += [text length] + [[info userID] length];
+}
+- (void)onRecvNewMessage:(V2KEVMessage*)msg {
+  ++messages;
+  bytes += [[[msg textElem] text] length] + [[msg sender] length];
+}
+@end
+
+namespace {
+
+constexpr size_t kMessages = 10000;
+constexpr size_t kPerEvent = 10;
+
+std::vector<im::IMMessageObserver::MessageList> Events() {
+  std::vector<im::IMMessageObserver::MessageList> events;
+  for (size_t i = 0; i < kMessages; ++i) {
+    if (i % kPerEvent == 0) events.emplace_back();
+    auto message = std::make_shared<im::Message>();
+    message->message_type = 1;
+    message->sender_user_id = "bob";
+    message->receiver_user_id = "alice";
+    message->sender_user_info.user_id = "bob";
+    message->sender_user_info.nick_name = "Bob";
+    message->is_message_sender = false;
+    message->client_time = 1700000000 + i;
+    message->server_time = 1700000000 + i;
+    message->sequence = i + 1;
+    message->random = i * 7 + 1;
+    message->message_status = 2;
+    auto text = std::make_unique<im::TextElement>();
+    text->content = "message number " + std::to_string(i) + " from bob to alice";
+    message->message_elements.push_back(std::move(text));
+    events.back().push_back(std::move(message));
+  }
+  return events;
+}
+
+void BM_Deliver_ours(benchmark::State& state) {
+  auto* queue = platform::MainQueuePoster::GetInstance();
+  queue->SetManualMode(true);
+  const auto events = Events();
+  auto observer = std::make_shared<KEVEngineObserver>();
+  CountingApp* app = [[CountingApp alloc] init];
+  observer->AddSimpleMsgListener(app);
+  observer->AddAdvancedMsgListener(app);
+  queue->RunUntilIdle();
+  for (auto _ : state) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    for (const auto& event : events) observer->OnReceiveNewMessages(event);
+    queue->RunUntilIdle();
+    [pool release];
+  }
+  if (app->messages != kMessages * state.iterations() || app->texts != app->messages) {
+    state.SkipWithError("not every message reached the listener");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(app->messages));
+  observer.reset();
+  queue->RunUntilIdle();
+  [app release];
+}
+
+void BM_Deliver_peer(benchmark::State& state) {
+  auto* queue = platform::MainQueuePoster::GetInstance();
+  queue->SetManualMode(true);
+  const auto events = Events();
+  CppMessageDelivery delivery;
+  queue->RunUntilIdle();
+  for (auto _ : state) {
+    for (const auto& event : events) delivery.OnReceiveNewMessages(event);
+    queue->RunUntilIdle();
+  }
+  if (delivery.messages() != kMessages * state.iterations() || delivery.texts() != delivery.messages()) {
+    state.SkipWithError("not every message reached the listener");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(delivery.messages()));
+}
+
+BENCHMARK(BM_Deliver_ours)->Name("deliver_10000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deliver_peer)->Name("deliver_10000/peer")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+  int status = nerova::bench::RunWithRatios(argc, argv);
+  [pool release];
+  return status;
+}

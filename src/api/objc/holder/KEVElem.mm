@@ -1,0 +1,51 @@
+#include "api/objc/holder/KEVElem.h"
+
+#include "api/objc/holder/KEVLiveHolders.h"
+#include "api/objc/holder/KEVMessage.h"
+
+@implementation KEVElem
+
+@synthesize nativeElementType = _nativeElementType;
+@synthesize elementIndex = _elementIndex;
+
+- (instancetype)init {
+  return [self initWithElementType:0];
+}
+
+- (instancetype)initWithElementType:(int)type {
+  self = [super init];
+  if (self == nil) return nil;
+  KEVLiveHolders::Created();
+  _nativeElementType = type;
+  _messageKey = new im::MessageKey();
+  return self;
+}
+
+- (void)dealloc {
+  [_message detachOwnedElement:self];
+  _message = nil;
+  delete _messageKey;
+  KEVLiveHolders::Freed();
+  [super dealloc];
+}
+
+- (KEVMessage*)message {
+  return _message;
+}
+
+- (void)setMessage:(KEVMessage*)message {
+  if (message == _message) return;
+  [_message detachOwnedElement:self];
+  _message = message;
+  [_message attachOwnedElement:self];
+}
+
+- (im::MessageKey)messageKey {
+  return *_messageKey;
+}
+
+- (void)setMessageKey:(const im::MessageKey&)key {
+  *_messageKey = key;
+}
+
+@end

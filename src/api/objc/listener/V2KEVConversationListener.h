@@ -1,0 +1,34 @@
+// V2KEVConversationListener: the app's listener of the conversation list:
+// the server synchronisation, new, changed and deleted conversations, the
+// unread totals and the conversation groups. Every method is optional and
+// called on the main queue; listeners are held weakly.
+#ifndef NEROVA_API_OBJC_LISTENER_V2KEV_CONVERSATION_LISTENER_H_
+#define NEROVA_API_OBJC_LISTENER_V2KEV_CONVERSATION_LISTENER_H_
+
+#import <Foundation/Foundation.h>
+
+#include <cstdint>
+
+@class V2KEVConversationListFilter;
+
+@protocol V2KEVConversationListener <NSObject>
+@optional
+- (void)onSyncServerStart;
+- (void)onSyncServerFinish;
+- (void)onSyncServerFailed;
+// Arrays of V2KEVConversation.
+- (void)onNewConversation:(NSArray*)conversationList;
+- (void)onConversationChanged:(NSArray*)conversationList;
+// Conversation IDs ("c2c_<user>", "group_<group>").
+- (void)onConversationDeleted:(NSArray*)conversationIDList;
+- (void)onTotalUnreadMessageCountChanged:(uint64_t)totalUnreadCount;
+- (void)onUnreadMessageCountChangedByFilter:(V2KEVConversationListFilter*)filter
+                           totalUnreadCount:(uint64_t)totalUnreadCount;
+- (void)onConversationGroupCreated:(NSString*)groupName conversationList:(NSArray*)conversationList;
+- (void)onConversationGroupDeleted:(NSString*)groupName;
+- (void)onConversationGroupNameChanged:(NSString*)oldName newName:(NSString*)newName;
+- (void)onConversationsAddedToGroup:(NSString*)groupName conversationList:(NSArray*)conversationList;
+- (void)onConversationsDeletedFromGroup:(NSString*)groupName conversationList:(NSArray*)conversationList;
+@end
+
+#endif  // NEROVA_API_OBJC_LISTENER_V2KEV_CONVERSATION_LISTENER_H_

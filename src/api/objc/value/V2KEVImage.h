@@ -1,0 +1,27 @@
+// V2KEVImage: one picture of an image element (origin 1, thumb 2, large 4)
+// as the app sees it. Forwards to its KEVImage holder; one thread at a time.
+#ifndef NEROVA_API_OBJC_VALUE_V2KEV_IMAGE_H_
+#define NEROVA_API_OBJC_VALUE_V2KEV_IMAGE_H_
+
+#import <Foundation/Foundation.h>
+
+@class KEVImage;
+
+@interface V2KEVImage : NSObject {
+  KEVImage* _image;
+}
+
+@property(nonatomic, readonly) NSString* uuid;
+@property(nonatomic, readonly) NSInteger type;
+@property(nonatomic, readonly) int size;
+@property(nonatomic, readonly) int width;
+@property(nonatomic, readonly) int height;
+@property(nonatomic, readonly) NSString* url;
+
+// Keeps |holder| (nil too) without copying it.
+- (instancetype)initWithImage:(KEVImage*)holder;
+- (KEVImage*)getImage;
+
+@end
+
+#endif  // NEROVA_API_OBJC_VALUE_V2KEV_IMAGE_H_

@@ -1,0 +1,289 @@
+#include "api/objc/value/V2KEVMessage.h"
+
+#include <memory>
+
+#include "api/objc/KEVConvert.h"
+#include "api/objc/convert/KEVConvert+Message.h"
+#include "api/objc/holder/KEVElem.h"
+#include "api/objc/holder/KEVMessage.h"
+#include "api/objc/holder/KEVUserFullInfo.h"
+#include "api/objc/value/V2KEVCustomElem.h"
+#include "api/objc/value/V2KEVFaceElem.h"
+#include "api/objc/value/V2KEVFileElem.h"
+#include "api/objc/value/V2KEVGroupTipsElem.h"
+#include "api/objc/value/V2KEVImageElem.h"
+#include "api/objc/value/V2KEVLocationElem.h"
+#include "api/objc/value/V2KEVMergerElem.h"
+#include "api/objc/value/V2KEVOfflinePushInfo.h"
+#include "api/objc/value/V2KEVSoundElem.h"
+#include "api/objc/value/V2KEVTextElem.h"
+#include "api/objc/value/V2KEVUserFullInfo.h"
+#include "api/objc/value/V2KEVVideoElem.h"
+#include "core/engine/im_engine.h"
+
+@implementation V2KEVMessage
+
+- (instancetype)init {
+  KEVMessage* holder = [[KEVMessage alloc] init];
+  self = [self initWithMessage:holder];
+  [holder release];
+  return self;
+}
+
+- (instancetype)initWithMessage:(KEVMessage*)message {
+  self = [super init];
+  if (self == nil) return nil;
+  _message = [message retain];
+  return self;
+}
+
+- (void)dealloc {
+  [_message release];
+  [super dealloc];
+}
+
+- (KEVMessage*)getMessage {
+  return _message;
+}
+
+- (NSString*)msgID {
+  return [_message msgID];
+}
+
+- (NSDate*)timestamp {
+  uint64_t seconds = [_message serverTime] != 0 ? [_message serverTime] : [_message clientTime];
+  return [NSDate dateWithTimeIntervalSince1970:static_cast<NSTimeInterval>(seconds)];
+}
+
+- (NSString*)sender {
+  return [_message sender];
+}
+
+- (NSString*)nickName {
+  return [_message nickName];
+}
+
+- (NSString*)friendRemark {
+  return [_message friendRemark];
+}
+
+- (NSString*)nameCard {
+  return [_message nameCard];
+}
+
+- (NSString*)faceURL {
+  return [_message faceURL];
+}
+
+- (NSString*)groupID {
+  return [_message groupID];
+}
+
+- (NSString*)userID {
+  if ([_message nativeMessageType] != 1) return nil;
+  return [_message isSelf] ? [_message receiver] : [_message sender];
+}
+
+- (uint64_t)seq {
+  return [_message sequence];
+}
+
+- (uint64_t)random {
+  return [_message random];
+}
+
+- (NSInteger)status {
+  return [_message nativeStatus];
+}
+
+- (BOOL)isSelf {
+  return [_message isSelf];
+}
+
+- (BOOL)isRead {
+  if (_message == nil) return NO;
+  if ([_message isRead]) return YES;
+  BOOL read = im::IMEngine::GetInstance()->IsMessageSelfRead([_message getMessageKey]) ? YES : NO;
+  [_message setIsRead:read];
+  return read;
+}
+
+- (BOOL)isPeerRead {
+  if (_message == nil) return NO;
+  int status = [_message nativeStatus];
+  if (status == 1 || status == 3 || status == 5) return NO;
+  if ([_message isPeerRead]) return YES;
+  BOOL read = im::IMEngine::GetInstance()->IsMessagePeerRead([_message getMessageKey]) ? YES : NO;
+  [_message setIsPeerRead:read];
+  return read;
+}
+
+- (BOOL)needReadReceipt {
+  return [_message needReadReceipt];
+}
+
+- (void)setNeedReadReceipt:(BOOL)value {
+  [_message setNeedReadReceipt:value];
+}
+
+- (BOOL)supportMessageExtension {
+  return [_message supportMessageExtension];
+}
+
+- (void)setSupportMessageExtension:(BOOL)value {
+  [_message setSupportMessageExtension:value];
+}
+
+- (BOOL)isBroadcastMessage {
+  return [_message isBroadcastMessage];
+}
+
+- (NSInteger)priority {
+  return [KEVConvert convertToOCPriority:[_message nativePriority]];
+}
+
+- (NSMutableArray*)groupAtUserList {
+  return [_message atUserList];
+}
+
+- (NSInteger)elemType {
+  KEVElem* first = [_message elementAtIndex:0];
+  if (first == nil) return 0;
+  int type = [first nativeElementType];
+  return type >= 1 && type <= 10 ? type : 0;
+}
+
+// The first element wrapped as |view| when it is of |type|, else nil.
+- (id)firstElementOfType:(int)type view:(Class)view {
+  KEVElem* first = [_message elementAtIndex:0];
+  if (first == nil || [first nativeElementType] != type) return nil;
+  return [[[view alloc] initWithElement:first] autorelease];
+}
+
+- (V2KEVTextElem*)textElem {
+  return [self firstElementOfType:1 view:[V2KEVTextElem class]];
+}
+
+- (V2KEVCustomElem*)customElem {
+  return [self firstElementOfType:2 view:[V2KEVCustomElem class]];
+}
+
+- (V2KEVImageElem*)imageElem {
+  return [self firstElementOfType:3 view:[V2KEVImageElem class]];
+}
+
+- (V2KEVSoundElem*)soundElem {
+  return [self firstElementOfType:4 view:[V2KEVSoundElem class]];
+}
+
+- (V2KEVVideoElem*)videoElem {
+  return [self firstElementOfType:5 view:[V2KEVVideoElem class]];
+}
+
+- (V2KEVFileElem*)fileElem {
+  return [self firstElementOfType:6 view:[V2KEVFileElem class]];
+}
+
+- (V2KEVLocationElem*)locationElem {
+  return [self firstElementOfType:7 view:[V2KEVLocationElem class]];
+}
+
+- (V2KEVFaceElem*)faceElem {
+  return [self firstElementOfType:8 view:[V2KEVFaceElem class]];
+}
+
+- (V2KEVGroupTipsElem*)groupTipsElem {
+  return [self firstElementOfType:9 view:[V2KEVGroupTipsElem class]];
+}
+
+- (V2KEVMergerElem*)mergerElem {
+  return [self firstElementOfType:10 view:[V2KEVMergerElem class]];
+}
+
+// Writes the holder's local custom fields to the stored message; the answer
+// is not reported.
+- (void)updateStoredMessage {
+  std::unique_ptr<im::Message> native = [KEVConvert convertToNativeMessage:_message];
+  if (!native) return;
+  im::IMEngine::GetInstance()->UpdateLocalMessageContent(std::move(native), [](int32_t, const std::string&) {});
+}
+
+- (NSData*)localCustomData {
+  return [_message localCustomData];
+}
+
+- (void)setLocalCustomData:(NSData*)data {
+  if (data == nil || ![data isKindOfClass:[NSData class]]) return;
+  NSData* current = [_message localCustomData];
+  if (current != nil && [current isEqualToData:data]) return;
+  [_message setLocalCustomData:data];
+  [self updateStoredMessage];
+}
+
+- (int)localCustomInt {
+  return [_message localCustomInt];
+}
+
+- (void)setLocalCustomInt:(int)value {
+  if (value == [_message localCustomInt]) return;
+  [_message setLocalCustomInt:value];
+  [self updateStoredMessage];
+}
+
+- (NSData*)cloudCustomData {
+  return [_message cloudCustomData];
+}
+
+- (void)setCloudCustomData:(NSData*)data {
+  [_message setCloudCustomData:[data isKindOfClass:[NSData class]] ? data : nil];
+}
+
+- (BOOL)isExcludedFromUnreadCount {
+  return [_message excludedFromUnreadCount];
+}
+
+- (void)setIsExcludedFromUnreadCount:(BOOL)value {
+  [_message setExcludedFromUnreadCount:value];
+}
+
+- (BOOL)isExcludedFromLastMessage {
+  return [_message excludedFromLastMessage];
+}
+
+- (void)setIsExcludedFromLastMessage:(BOOL)value {
+  [_message setExcludedFromLastMessage:value];
+}
+
+- (BOOL)isExcludedFromContentModeration {
+  return [_message excludedFromContentModeration];
+}
+
+- (void)setIsExcludedFromContentModeration:(BOOL)value {
+  [_message setExcludedFromContentModeration:value];
+}
+
+- (BOOL)hasRiskContent {
+  return [_message hasRiskContent];
+}
+
+- (V2KEVOfflinePushInfo*)offlinePushInfo {
+  return [[[V2KEVOfflinePushInfo alloc] initWithOfflinePushInfo:[_message offlinePushInfo]] autorelease];
+}
+
+- (V2KEVUserFullInfo*)revokerInfo {
+  KEVUserFullInfo* revoker = [_message revokerInfo];
+  if ([_message nativeStatus] != 6 || [[revoker userID] length] == 0) return nil;
+  return [[[V2KEVUserFullInfo alloc] initWithUserFullInfo:revoker] autorelease];
+}
+
+- (NSString*)revokeReason {
+  return [_message nativeStatus] == 6 ? [_message revokeReason] : nil;
+}
+
+- (NSString*)description {
+  return [NSString stringWithFormat:@"V2KEVMessage:<msgID:%@, sender:%@, userID:%@, groupID:%@, status:%ld, elemType:%ld>",
+                                    [self msgID], [self sender], [self userID], [self groupID], (long)[self status],
+                                    (long)[self elemType]];
+}
+
+@end

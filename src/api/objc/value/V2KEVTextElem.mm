@@ -1,0 +1,28 @@
+#include "api/objc/value/V2KEVTextElem.h"
+
+#include "api/objc/holder/KEVTextElem.h"
+
+@implementation V2KEVTextElem
+
+- (instancetype)init {
+  KEVElem* holder = [[KEVTextElem alloc] init];
+  self = [self initWithElement:holder];
+  [holder release];
+  return self;
+}
+
+// The holder when it is of this kind, else nil (whose answers are 0 and nil).
+- (KEVTextElem*)holder {
+  KEVElem* element = [self getElement];
+  return [element isKindOfClass:[KEVTextElem class]] ? (KEVTextElem*)element : nil;
+}
+
+- (NSString*)text {
+  return [[self holder] text];
+}
+
+- (void)setText:(NSString*)value {
+  [[self holder] setText:value];
+}
+
+@end

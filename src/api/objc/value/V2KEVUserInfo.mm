@@ -1,0 +1,50 @@
+#include "api/objc/value/V2KEVUserInfo.h"
+
+#include "api/objc/holder/KEVUserFullInfo.h"
+
+@implementation V2KEVUserInfo
+
+- (instancetype)init {
+  KEVUserFullInfo* holder = [[KEVUserFullInfo alloc] init];
+  self = [self initWithUserFullInfo:holder];
+  [holder release];
+  return self;
+}
+
+- (instancetype)initWithUserFullInfo:(KEVUserFullInfo*)holder {
+  self = [super init];
+  if (self == nil) return nil;
+  _userFullInfo = [holder retain];
+  return self;
+}
+
+- (void)dealloc {
+  [_userFullInfo release];
+  [super dealloc];
+}
+
+- (KEVUserFullInfo*)getUserFullInfo {
+  return _userFullInfo;
+}
+
+- (NSString*)userID {
+  return [_userFullInfo userID];
+}
+
+- (NSString*)nickName {
+  return [_userFullInfo nickName];
+}
+
+- (void)setNickName:(NSString*)value {
+  [_userFullInfo setNickName:value];
+}
+
+- (NSString*)faceURL {
+  return [_userFullInfo faceURL];
+}
+
+- (void)setFaceURL:(NSString*)value {
+  [_userFullInfo setFaceURL:value];
+}
+
+@end

@@ -98,6 +98,47 @@ class RecordingCallback : public V2KEVCallback {
   std::thread::id thread_;
 };
 
+// A value callback that keeps the last value or error it was given.
+template <typename T>
+class RecordingValueCallback : public V2KEVValueCallback<T> {
+ public:
+  ~RecordingValueCallback() override {
+    if (calls() > 0 && HandlersRunElsewhere()) DrainMainQueue();
+  }
+  void OnSuccess(const T& value) override {
+    {
+      std::lock_guard<std::recursive_mutex> lock(Mutex());
+      value_ = value;
+    }
+    Record(0, "");
+  }
+  void OnError(int code, const V2KEVString& desc) override { Record(code, desc.CString()); }
+
+  int calls() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return calls_; }
+  int code() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return code_; }
+  std::string desc() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return desc_; }
+  bool on_main_queue() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return on_main_queue_; }
+  T value() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return value_; }
+
+ private:
+  void Record(int code, const std::string& desc) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(Mutex());
+      ++calls_;
+      code_ = code;
+      desc_ = desc;
+      on_main_queue_ = OnMainQueue();
+    }
+    Changed().notify_all();
+  }
+
+  T value_{};
+  int calls_ = 0;
+  int code_ = -1;
+  std::string desc_;
+  bool on_main_queue_ = false;
+};
+
 class RecordingSDKListener : public V2KEVSDKListener {
  public:
   ~RecordingSDKListener() override {

@@ -98,10 +98,18 @@ TEST(ConversationValuesTest, EngineConversationsConvertAsTheListShowsThem) {
 }
 
 TEST(ConversationValuesTest, ConversationIDsAndReceiveOptionsRoundTrip) {
-  EXPECT_EQ(ConvertToIMConversationKey("c2c_alice").conversation_type, 1);
-  EXPECT_EQ(ConvertToIMConversationKey("c2c_alice").conversation_id, "alice");
-  EXPECT_EQ(ConvertToIMConversationKey("group_g").conversation_id, "g");
-  EXPECT_EQ(ConvertToIMConversationKey("alice").conversation_type, 0);
+  const struct {
+    const char* id;
+    int32_t type;
+    const char* key_id;
+  } kIDs[] = {{"c2c_alice", 1, "alice"}, {"group_g", 2, "g"}, {"c2c_", 1, ""},     {"group_", 2, ""},
+              {"c2c", 1, ""},            {"group", 2, ""},    {"alice", 0, ""},    {"C2C_alice", 0, ""},
+              {"", 3, ""},               {"groupx", 0, ""}};
+  for (const auto& row : kIDs) {
+    const im::ConversationKey key = ConvertToIMConversationKey(row.id);
+    EXPECT_EQ(key.conversation_type, row.type) << row.id;
+    EXPECT_EQ(key.conversation_id, row.key_id) << row.id;
+  }
   for (int32_t option = 0; option <= 2; ++option) {
     EXPECT_EQ(ConvertToV2KEVReceiveMessageOpt(ConvertToIMReceiveMessageOpt(option)), option);
   }

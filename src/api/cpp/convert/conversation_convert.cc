@@ -43,8 +43,41 @@ im::ConversationKey ConvertToIMConversationKey(const V2KEVString& conversation_i
   } else if (StartsWith(id, kGroupPrefix)) {
     key.conversation_type = 2;
     key.conversation_id = id.substr(sizeof(kGroupPrefix) - 1);
+  } else if (id == "c2c") {
+    key.conversation_type = 1;
+  } else if (id == "group") {
+    key.conversation_type = 2;
+  } else if (id.empty()) {
+    key.conversation_type = 3;
   }
   return key;
+}
+
+std::vector<im::ConversationKey> ConvertToIMConversationKeyList(const NQV2KEVStringVector& conversation_ids) {
+  std::vector<im::ConversationKey> keys;
+  keys.reserve(conversation_ids.Size());
+  for (size_t i = 0; i < conversation_ids.Size(); ++i) keys.push_back(ConvertToIMConversationKey(conversation_ids[i]));
+  return keys;
+}
+
+im::ConversationListFilter ConvertToIMConversationListFilter(const V2KEVConversationListFilter& filter) {
+  im::ConversationListFilter out;
+  out.conversation_type = (filter.type == V2KEV_C2C || filter.type == V2KEV_GROUP) ? filter.type : 0;
+  out.conversation_group_name = ConvertToStdString(filter.conversationGroup);
+  out.mark_type = filter.markType;
+  out.has_unread_count = filter.hasUnreadCount;
+  out.has_group_at_info = filter.hasGroupAtInfo;
+  return out;
+}
+
+V2KEVConversationListFilter ConvertToV2KEVConversationListFilter(const im::ConversationListFilter& filter) {
+  V2KEVConversationListFilter out;
+  out.type = filter.conversation_type == 1 ? V2KEV_C2C : filter.conversation_type == 2 ? V2KEV_GROUP : V2KEV_UNKNOWN;
+  out.conversationGroup = ConvertToV2KEVString(filter.conversation_group_name);
+  out.markType = filter.mark_type;
+  out.hasUnreadCount = filter.has_unread_count;
+  out.hasGroupAtInfo = filter.has_group_at_info;
+  return out;
 }
 
 V2KEVConversation ConvertToV2KEVConversation(const im::Conversation& in) {
@@ -88,6 +121,36 @@ V2KEVConversation ConvertToV2KEVConversation(const im::Conversation& in) {
   out.c2cReadTimestamp = in.c2c_read_timestamp;
   out.groupReadSequence = in.group_read_sequence;
   return out;
+}
+
+namespace {
+
+template <typename Pointer>
+NQV2KEVConversationVector ConvertList(const std::vector<Pointer>& conversations) {
+  NQV2KEVConversationVector out;
+  for (const auto& conversation : conversations) {
+    if (conversation) out.PushBack(ConvertToV2KEVConversation(*conversation));
+  }
+  return out;
+}
+
+}  // namespace
+
+NQV2KEVConversationVector ConvertToNQV2KEVConversationVector(
+    const std::vector<std::shared_ptr<im::Conversation>>& conversations) {
+  return ConvertList(conversations);
+}
+
+NQV2KEVConversationVector ConvertToNQV2KEVConversationVector(
+    const std::vector<std::unique_ptr<im::Conversation>>& conversations) {
+  return ConvertList(conversations);
+}
+
+NQV2KEVStringVector ConvertToConversationIDList(const std::vector<im::ConversationKey>& keys) {
+  std::vector<std::string> ids;
+  ids.reserve(keys.size());
+  for (const auto& key : keys) ids.push_back((key.conversation_type == 1 ? kC2CPrefix : kGroupPrefix) + key.conversation_id);
+  return ConvertToNQV2KEVStringVector(ids);
 }
 
 NQV2KEVConversationOperationResultVector ConvertToNQV2KEVConversationOperationResultVector(

@@ -58,7 +58,8 @@ V2KEVManager* V2KEVManager::GetInstance() {
 V2KEVManagerImpl::V2KEVManagerImpl()
     : observer_(std::make_shared<V2KEVEngineObserver>()),
       network_monitor_(std::make_unique<platform::PlatformNetworkMonitor>()),
-      message_manager_(std::make_unique<V2KEVMessageManagerImpl>(observer_)) {}
+      message_manager_(std::make_unique<V2KEVMessageManagerImpl>(observer_)),
+      conversation_manager_(std::make_unique<V2KEVConversationManagerImpl>(observer_)) {}
 
 V2KEVManagerImpl::~V2KEVManagerImpl() = default;
 
@@ -211,6 +212,8 @@ void V2KEVManagerImpl::AddGroupListener(V2KEVGroupListener* listener) { observer
 void V2KEVManagerImpl::RemoveGroupListener(V2KEVGroupListener* listener) { observer_->RemoveGroupListener(listener); }
 
 V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_manager_.get(); }
+
+V2KEVConversationManager* V2KEVManagerImpl::GetConversationManager() { return conversation_manager_.get(); }
 
 void V2KEVManagerImpl::OnNetworkChanged(const im::NetworkInfo& info) {
   im::IMEngine::GetInstance()->NotifySystemNetworkChange(info);

@@ -1,13 +1,14 @@
 // V2KEVManagerImpl: the one process-wide V2KEVManager. Owns the engine
 // configuration it hands to im::IMEngine::Init, the engine observer (shared,
 // for the life of the process), the platform network monitor and the message
-// manager. It holds no lock: InitSDK and UnInitSDK are expected from one
+// and conversation managers. It holds no lock: InitSDK and UnInitSDK are expected from one
 // thread of the app; the listener sets are guarded by the observer.
 #ifndef NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_
 #define NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_
 
 #include <memory>
 
+#include "api/cpp/manager/v2kev_conversation_manager_impl.h"
 #include "api/cpp/manager/v2kev_message_manager_impl.h"
 #include "api/cpp/observer/v2kev_engine_observer.h"
 #include "api/cpp/platform/ikev_network_center_observer.h"
@@ -43,6 +44,10 @@ class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenter
   void AddGroupListener(V2KEVGroupListener* listener) override;
   void RemoveGroupListener(V2KEVGroupListener* listener) override;
   V2KEVMessageManager* GetMessageManager() override;
+  V2KEVConversationManager* GetConversationManager() override;
+  // v2kev_manager_experimental.cc.
+  void CallExperimentalAPI(const V2KEVString& api, const void* param,
+                           V2KEVValueCallback<V2KEVBaseObject>* callback) override;
 
   // platform::IKEVNetworkCenterObserver
   void OnNetworkChanged(const im::NetworkInfo& info) override;
@@ -53,6 +58,7 @@ class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenter
   std::shared_ptr<V2KEVEngineObserver> observer_;
   std::unique_ptr<platform::PlatformNetworkMonitor> network_monitor_;
   std::unique_ptr<V2KEVMessageManagerImpl> message_manager_;
+  std::unique_ptr<V2KEVConversationManagerImpl> conversation_manager_;
 };
 
 #endif  // NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_

@@ -24,6 +24,7 @@ void V2KEVEngineObserver::Init() {
   engine->SetConnectionObserver(std::weak_ptr<im::IMConnectionObserver>(self));
   engine->SetUserStatusObserver(std::weak_ptr<im::IMUserStatusObserver>(self));
   engine->SetRelationshipObserver(std::weak_ptr<im::IMRelationshipObserver>(self));
+  engine->SetConversationObserver(std::weak_ptr<im::IMConversationObserver>(self));
   engine->SetGroupObserver(std::weak_ptr<im::IMGroupObserver>(self));
   engine->SetMessageObserver(std::weak_ptr<im::IMMessageObserver>(self));
 }
@@ -38,6 +39,14 @@ void V2KEVEngineObserver::AddSDKListener(V2KEVSDKListener* listener) {
 void V2KEVEngineObserver::RemoveSDKListener(V2KEVSDKListener* listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   sdk_listeners_.erase(listener);
+}
+
+void V2KEVEngineObserver::AddConversationListener(V2KEVConversationListener* listener) {
+  AddTo(conversation_listeners_, listener);
+}
+
+void V2KEVEngineObserver::RemoveConversationListener(V2KEVConversationListener* listener) {
+  RemoveFrom(conversation_listeners_, listener);
 }
 
 void V2KEVEngineObserver::AddGroupListener(V2KEVGroupListener* listener) { AddTo(group_listeners_, listener); }
@@ -67,6 +76,7 @@ void V2KEVEngineObserver::SetLogListener(V2KEVLogListener* listener) {
 void V2KEVEngineObserver::ClearListeners() {
   std::lock_guard<std::mutex> lock(mutex_);
   sdk_listeners_.clear();
+  conversation_listeners_.clear();
   group_listeners_.clear();
   simple_msg_listeners_.clear();
   advanced_msg_listeners_.clear();

@@ -1,9 +1,9 @@
 // V2KEVEngineObserver: turns the engine's events into listener calls on the
-// main queue. It keeps the app's SDK, group, simple and advanced message
-// listeners and its log listener; each event is converted once on the
-// engine's thread, posted as one closure, and the closure snapshots the
-// listener set when it runs, then calls each listener that is still alive, in
-// ascending address order.
+// main queue. It keeps the app's SDK, conversation, group, simple and
+// advanced message listeners and its log listener; each event is converted
+// once on the engine's thread, posted as one closure, and the closure
+// snapshots the listener set when it runs, then calls each listener that is
+// still alive, in ascending address order.
 //
 // Listeners are kept with the identity captured when they were added, so an
 // object later built at a freed listener's address is never called for it.
@@ -28,11 +28,13 @@
 
 #include "api/cpp/callback/main_queue_delivery.h"
 #include "core/engine/observer/im_connection_observer.h"
+#include "core/engine/observer/im_conversation_observer.h"
 #include "core/engine/observer/im_group_observer.h"
 #include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_relationship_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
+#include "nerova/V2KEVConversationListener.h"
 #include "nerova/V2KEVListener.h"
 #include "platform/system/main_queue_poster.h"
 
@@ -41,6 +43,7 @@ class V2KEVEngineObserver : public im::IMLogObserver,
                             public im::IMConnectionObserver,
                             public im::IMUserStatusObserver,
                             public im::IMRelationshipObserver,
+                            public im::IMConversationObserver,
                             public im::IMGroupObserver,
                             public im::IMMessageObserver {
  public:
@@ -53,6 +56,8 @@ class V2KEVEngineObserver : public im::IMLogObserver,
 
   void AddSDKListener(V2KEVSDKListener* listener);
   void RemoveSDKListener(V2KEVSDKListener* listener);
+  void AddConversationListener(V2KEVConversationListener* listener);
+  void RemoveConversationListener(V2KEVConversationListener* listener);
   void AddGroupListener(V2KEVGroupListener* listener);
   void RemoveGroupListener(V2KEVGroupListener* listener);
   void AddSimpleMsgListener(V2KEVSimpleMsgListener* listener);
@@ -90,6 +95,21 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void OnUserInfoChanged(const std::vector<im::UserInfo>& infos) override;
   void OnAllReceiveMessageOptChanged(uint32_t option, uint32_t start_hour, uint32_t start_minute,
                                      uint32_t start_second, uint32_t start_time_stamp, uint32_t duration) override;
+  // im::IMConversationObserver (v2kev_engine_observer_conversation.cc): each
+  // event but the experimental one, which is dropped, posts one closure.
+  void OnSyncServerStart() override;
+  void OnSyncServerFinish(int32_t& code, const std::string& message) override;
+  void OnNewConversation(const ConversationList& conversations) override;
+  void OnConversationChanged(const ConversationList& conversations) override;
+  void OnConversationDeleted(const std::vector<im::ConversationKey>& keys) override;
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override;
+  void OnConversationGroupCreated(const std::string& group_name, const ConversationList& conversations) override;
+  void OnConversationGroupDeleted(const std::string& group_name) override;
+  void OnConversationGroupNameChanged(const std::string& old_name, const std::string& new_name) override;
+  void OnConversationsAddedToGroup(const std::string& group_name, const ConversationList& conversations) override;
+  void OnConversationsDeletedFromGroup(const std::string& group_name,
+                                       const ConversationList& conversations) override;
+  void OnExperimentalNotify(const std::string& data) override;
 
   // im::IMGroupObserver (v2kev_engine_observer_group.cc). The two events no
   // module reports and the counter deletion have no listener method.
@@ -161,6 +181,7 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // Posts a closure that calls |call| on every live SDK listener of the
   // snapshot taken when the closure runs.
   void PostToSDKListeners(std::function<void(V2KEVSDKListener*)> call);
+  void PostToConversationListeners(std::function<void(V2KEVConversationListener*)> call);
   // Who sent a new message, as the simple listeners see it: built once per
   // message and shared by the calls of its elements.
   struct SimpleOrigin;
@@ -174,6 +195,7 @@ class V2KEVEngineObserver : public im::IMLogObserver,
 
   std::mutex mutex_;
   ListenerSet sdk_listeners_;                                       // guarded by mutex_
+  ListenerSetOf<V2KEVConversationListener> conversation_listeners_; // guarded by mutex_
   ListenerSetOf<V2KEVGroupListener> group_listeners_;               // guarded by mutex_
   ListenerSetOf<V2KEVSimpleMsgListener> simple_msg_listeners_;      // guarded by mutex_
   ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_

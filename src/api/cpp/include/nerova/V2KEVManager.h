@@ -1,7 +1,7 @@
 // V2KEVManager: the entry point of the exported C++ interface. The app takes
 // the one process-wide manager from GetInstance(), initialises the library,
-// logs in, and reaches the message manager through it. The SDK, simple
-// message and group listeners register here.
+// logs in, and reaches the message and conversation managers through it.
+// The SDK, simple message and group listeners register here.
 //
 // Threads: every method may be called from any thread; InitSDK, UnInitSDK and
 // the listener methods are expected from one thread of the app. Operations
@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "nerova/V2KEVBaseObject.h"
 #include "nerova/V2KEVCallback.h"
 #include "nerova/V2KEVBuffer.h"
 #include "nerova/V2KEVListener.h"
@@ -22,6 +23,7 @@
 #include "nerova/V2KEVSDKConfig.h"
 #include "nerova/V2KEVString.h"
 
+class V2KEVConversationManager;
 class V2KEVMessageManager;
 
 enum V2KEVLoginStatus : int32_t {
@@ -83,6 +85,21 @@ class V2KEVManager {
 
   // Never null; the same object on every call.
   virtual V2KEVMessageManager* GetMessageManager() = 0;
+  // Never null; the same object on every call.
+  virtual V2KEVConversationManager* GetConversationManager() = 0;
+
+  // Settings and operations without a method of their own, by key |api|.
+  // |param| is read during the call only; its kind depends on the key.
+  // "setCustomServerInfo" (param: a V2KEVString holding JSON) names the
+  // servers to use instead of the built-in ones:
+  //   {"longconnectionAddressList": [{"ip": "127.0.0.1", "port": 8000,
+  //     "isIPv6": false, "isQuic": false}], "shortconnectionAddressList": [],
+  //    "serverPublicKey": "<hex>"}
+  // and answers OnSuccess at once; call it before InitSDK (UnInitSDK forgets
+  // it). An empty |api| or a null |param| fails at once with 6017; a key
+  // that is not known fails with 6017 "unsupported api" on the main queue.
+  virtual void CallExperimentalAPI(const V2KEVString& api, const void* param,
+                                   V2KEVValueCallback<V2KEVBaseObject>* callback) = 0;
 };
 
 #endif  // NEROVA_V2KEV_MANAGER_H_

@@ -80,8 +80,12 @@ std::vector<TestMessage> TestMessageStore::C2CConversation(const std::string& us
       if (message.sender_tiny_id == peer_tiny_id || message.receiver_tiny_id == peer_tiny_id) out.push_back(message);
     }
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const TestMessage& a, const TestMessage& b) { return a.server_time < b.server_time; });
+  // The order the client sorts its pages in (time, then sequence): messages
+  // sent within one second may arrive here in another order than their
+  // sequences, and a page must end where the client's next one starts.
+  std::stable_sort(out.begin(), out.end(), [](const TestMessage& a, const TestMessage& b) {
+    return a.server_time != b.server_time ? a.server_time < b.server_time : a.sequence < b.sequence;
+  });
   return out;
 }
 

@@ -47,7 +47,7 @@ class TestMessageStore {
   // The keys taken out of |user_id|'s synchronisation, in order.
   std::vector<TestMessageKey> RemovedFromSync(const std::string& user_id) const;
   // The messages between |user_id| and the peer, oldest first (server time,
-  // then arrival).
+  // then sequence, then arrival).
   std::vector<TestMessage> C2CConversation(const std::string& user_id, uint64_t peer_tiny_id) const;
 
   // Sequences in (last - count, last], newest first; |last| 0 is the

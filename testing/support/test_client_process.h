@@ -30,7 +30,10 @@ namespace nerova::testing {
 
 class TestClientProcess {
  public:
-  static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
+  // Every wait is on a line the client prints, so the deadline only bounds
+  // a failure: generous, for a busy two-core machine running sanitized
+  // clients side by side.
+  static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
   // |path|: the nerova-testclient executable; |name| labels the client in
   // messages (and the demo's output).

@@ -22,7 +22,8 @@ namespace nerova::testing {
 
 class TestServerProcess : public ServiceHost {
  public:
-  static constexpr std::chrono::milliseconds kAnswerTimeout{5000};
+  // Every wait is on a line the server prints; generous, as the client's.
+  static constexpr std::chrono::milliseconds kAnswerTimeout{30000};
 
   // |path|: the nerova-testserver executable. |extra_args| go after
   // --commands (e.g. "--single-device").

@@ -47,13 +47,16 @@ TEST_F(ConversationRoadTest, ReceivedMessagesKeepTheListCurrent) {
   };
   const auto group_changes_before = group_changes();
 
-  // A message older than bob's last one, then the new ones.
+  // A message older than bob's last one, then the new ones. The list is
+  // ordered by when this client saw each conversation's activity, and the
+  // C2C and group roads reach the conversation module independently: the
+  // group message is pushed once dave's conversation is there, so that it
+  // is the later activity.
   pushes_->DeliverC2C(C2CText("bob", "alice", now_ - 200, "older still"));
   pushes_->DeliverC2C(C2CText("dave", "alice", now_ + 1, "hello from dave"));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return Contains(app_->new_keys(), "c2c_dave"); }));
   pushes_->DeliverGroup(GroupText("erin", "group1", now_ + 2, "erin in the group"), {"alice", "bob", "erin"});
-  ASSERT_TRUE(Waiters().WaitUntil([&] {
-    return Contains(app_->new_keys(), "c2c_dave") && group_changes() > group_changes_before;
-  }));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return group_changes() > group_changes_before; }));
 
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
   ASSERT_EQ(list.size(), 3u);

@@ -6,6 +6,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "core/conversation/receipt/c2c_read_receipt_cache.h"
 #include "core/conversation/sync/conversation_mark_list_synchronizer.h"
+#include "core/foundation/time/time_util.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "testing/server/pb_wire_reader.h"
@@ -41,6 +43,27 @@ std::string Bytes(uint32_t field, const std::string& bytes) {
 }
 
 std::string Number(uint32_t field, uint64_t value) { return Varint(uint64_t{field} << 3) + Varint(value); }
+
+// Holds the engine's wall clock still while it lives, a day back from the
+// real time: the requests made meanwhile fall in one frequency window
+// however slowly the machine runs, and share none with a request made
+// before (which lies later on this clock), after (a day later) or while an
+// earlier HeldWallClock of this process lived (at least two seconds back).
+class HeldWallClock {
+ public:
+  HeldWallClock() {
+    held_ms_ = std::max(GetSystemClockMs() - kDayMs, held_ms_ + kStepMs);
+    SetSystemClockForTesting([] { return held_ms_.load(); });
+  }
+  ~HeldWallClock() { SetSystemClockForTesting(nullptr); }
+  HeldWallClock(const HeldWallClock&) = delete;
+  HeldWallClock& operator=(const HeldWallClock&) = delete;
+
+ private:
+  static constexpr uint64_t kDayMs = 24 * 3600 * 1000;
+  static constexpr uint64_t kStepMs = 2000;
+  static inline std::atomic<uint64_t> held_ms_{0};
+};
 
 class ConversationReadStateTest : public ConversationRoadTest {
  protected:
@@ -89,6 +112,8 @@ TEST_F(ConversationReadStateTest, ClearingGroupsSendsEachGroupAndClearsOnlyWhatT
   ASSERT_NO_FATAL_FAILURE(Login("alice"));
   ASSERT_EQ(Get("group_group1")->unread_message_count, 3u);
 
+  // The frequency limit below is a second of wall-clock time.
+  HeldWallClock clock;
   OperationAnswer answer =
       RunResult([&](ResultCallback done) { manager_->ClearAllUnreadMessage(false, true, std::move(done)); });
   EXPECT_EQ(answer.code, 0);

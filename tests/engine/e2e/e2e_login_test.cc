@@ -93,7 +93,7 @@ class EndToEndLoginTest : public ::testing::TestWithParam<Host> {
   // line follows it: between reads of the service the test waits on a round
   // trip to |client|'s process, never on a timer.
   bool AcksArrive(size_t count, const std::string& user, TestClientProcess* client) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       const Strings acks = host_->KickoutAcks();
       if (acks.size() >= count) return acks == Strings(count, user);

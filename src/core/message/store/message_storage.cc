@@ -1,6 +1,7 @@
 // MessageStorage: construction, the shared helpers and every write.
 #include "core/message/store/message_storage.h"
 
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -149,13 +150,16 @@ void MessageStorage::InsertMessage(im::Message* message, bool replace, WriteCall
 
 const std::string& MessageStorage::RowInsertStatement(int32_t message_type, bool replace) {
   // Two column sets (C2C rows carry read_receipt), each as an upsert and as
-  // "insert or ignore": made once, not per row.
-  static const std::string statements[2][2] = {
+  // "insert or ignore": made once, not per row, and never destroyed, since
+  // the process-wide engine's logic thread may still write while the
+  // process runs its exit-time destructors.
+  using Statements = std::array<std::array<std::string, 2>, 2>;
+  static const Statements* const statements = new Statements{{
       {InsertStatement(MessageRowCodec::RowColumns(mt::kTypeGroup), false),
        InsertStatement(MessageRowCodec::RowColumns(mt::kTypeGroup), true)},
       {InsertStatement(MessageRowCodec::RowColumns(mt::kTypeC2C), false),
-       InsertStatement(MessageRowCodec::RowColumns(mt::kTypeC2C), true)}};
-  return statements[message_type == mt::kTypeC2C ? 1 : 0][replace ? 1 : 0];
+       InsertStatement(MessageRowCodec::RowColumns(mt::kTypeC2C), true)}}};
+  return (*statements)[message_type == mt::kTypeC2C ? 1 : 0][replace ? 1 : 0];
 }
 
 void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done) {

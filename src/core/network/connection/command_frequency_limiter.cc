@@ -8,14 +8,16 @@
 
 namespace {
 
-// Built once, on first use (thread-safe), and only read afterwards.
+// Built once, on first use (thread-safe), and only read afterwards. Never
+// destroyed: the process-wide engine's logic thread may still send while
+// the process runs its exit-time destructors.
 const std::set<std::string>& BuiltinLimitedCommands() {
-  static const std::set<std::string> kCommands = {
+  static const std::set<std::string>* const kCommands = new std::set<std::string>{
       "im_open_status.get_user_status",   "im_open_status.status_subscribe",
       "im_open_status.status_unsubscribe", "profile_change.subscribe",
       "profile_change.unsubscribe",
   };
-  return kCommands;
+  return *kCommands;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // who did not send the message is refused and changes nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "tests/engine/e2e/e2e_message_fixture.h"
@@ -23,20 +22,6 @@ std::string StoredStatus(TestClientProcess* client, const std::string& id) {
   const Fields fields = ParseFields(*found);
   client->WaitFor("^result lookup ", kLongWait);
   return fields.count("status") ? fields.at("status") : "-";
-}
-
-// Whether |client|'s store shows |id| with |status| before the deadline,
-// looked up again after each answer. A revoke pushed to a client reaches
-// its store and its listeners by separate steps (the revoker's ID and
-// profile are looked up on the way to each), so the event may come first.
-bool StoredStatusBecomes(TestClientProcess* client, const std::string& id, const std::string& status) {
-  const auto deadline = std::chrono::steady_clock::now() + kLongWait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string stored = StoredStatus(client, id);
-    if (stored == status) return true;
-    if (stored == "-") return false;
-  }
-  return false;
 }
 
 int RevokeEvents(TestClientProcess* client, const std::string& id) {
@@ -73,7 +58,7 @@ TEST_P(MessageEndToEndTest, RevokesReachThePeerAndTheSendersOtherDeviceOnceAndOn
     EXPECT_EQ(event.count("revoker") ? event.at("revoker") : "<none>", "alice");
     EXPECT_EQ(event.count("reason") ? event.at("reason") : "<none>", "typo");
   }
-  EXPECT_TRUE(StoredStatusBecomes(bob, id, "6"));
+  EXPECT_EQ(StoredStatus(bob, id), "6");
   EXPECT_EQ(StoredStatus(alice, id), "6");
 
   const Fields group = SendAndWait(alice, std::string("send group ") + kGroup + " text text=oops-group");
@@ -83,7 +68,7 @@ TEST_P(MessageEndToEndTest, RevokesReachThePeerAndTheSendersOtherDeviceOnceAndOn
   ASSERT_TRUE(alice->Send("revoke " + group_id));
   EXPECT_EQ(ParseFields(alice->WaitFor("^result revoke ", kLongWait).value_or("")).at("code"), "0");
   EXPECT_TRUE(bob->Expect("^event revoked id=" + group_id + " ", kLongWait));
-  EXPECT_TRUE(StoredStatusBecomes(bob, group_id, "6"));
+  EXPECT_EQ(StoredStatus(bob, group_id), "6");
   EXPECT_EQ(StoredStatus(alice, group_id), "6");
 
   // One event per message where it was revoked by someone else; the phone

@@ -171,11 +171,11 @@ base::Value MessageRowCodec::MessageToRowValues(const im::Message& message, std:
 }
 
 const std::vector<std::string>& MessageRowCodec::RowColumns(int32_t message_type) {
-  static const std::vector<std::string> c2c = {
+  static const std::vector<std::string>& c2c = *new std::vector<std::string>{
       mt::kClientTime, mt::kContent, mt::kElementDescriptions, mt::kElementTypes, mt::kFlag,
       mt::kIsRead,     mt::kIsSelf,  mt::kRand,                mt::kReadReceipt,  mt::kSender,
       mt::kSeq,        mt::kSid,     mt::kStatus,              mt::kTime,         mt::kType};
-  static const std::vector<std::string> other = {
+  static const std::vector<std::string>& other = *new std::vector<std::string>{
       mt::kClientTime, mt::kContent, mt::kElementDescriptions, mt::kElementTypes, mt::kFlag,
       mt::kIsRead,     mt::kIsSelf,  mt::kRand,                mt::kSender,       mt::kSeq,
       mt::kSid,        mt::kStatus,  mt::kTime,                mt::kType};

@@ -102,9 +102,9 @@ void MessageStorage::HandleDatabaseResponseWithMessage(const char* name, Message
 void MessageStorage::GetC2CLastMessage(const std::string& peer, MessageCallback callback) {
   if (!callback) return;
   if (StorageDisabled()) return std::move(callback).Run(0, "", nullptr);
-  static const std::string sql =
+  static const std::string& sql = *new std::string(
       "select * from message where time=(select max(time) from message where type=? and sid=? and status!=4 and "
-      "(flag&1==0)) and type=? and sid=? and status!=4 and (flag&1==0) order by seq desc, rand desc limit 1;";
+      "(flag&1==0)) and type=? and sid=? and status!=4 and (flag&1==0) order by seq desc, rand desc limit 1;");
   base::Value values(base::Value::Type::LIST);
   values.Append(static_cast<uint32_t>(mt::kTypeC2C));
   values.Append(peer);
@@ -116,9 +116,9 @@ void MessageStorage::GetC2CLastMessage(const std::string& peer, MessageCallback 
 void MessageStorage::GetGroupLastMessage(const std::string& group_id, MessageCallback callback) {
   if (!callback) return;
   if (StorageDisabled()) return std::move(callback).Run(0, "", nullptr);
-  static const std::string sql =
+  static const std::string& sql = *new std::string(
       "select * from message where seq=(select max(seq) from message where type=? and sid=? and status!=4 and "
-      "(flag&1==0)) and type=? and sid=? and status!=4 and (flag&1==0) order by time desc, rand desc limit 1;";
+      "(flag&1==0)) and type=? and sid=? and status!=4 and (flag&1==0) order by time desc, rand desc limit 1;");
   base::Value values(base::Value::Type::LIST);
   values.Append(static_cast<uint32_t>(mt::kTypeGroup));
   values.Append(group_id);

@@ -186,9 +186,9 @@ void MessageStorage::GetTotalCountBySearchKey(const im::MessageSearchParam& para
 void MessageStorage::GetC2CUnreadNumber(const std::string& peer, uint64_t after_time, CountCallback callback) {
   if (!callback) return;
   if (StorageDisabled()) return std::move(callback).Run(0, "", 0);
-  static const std::string sql =
+  static const std::string& sql = *new std::string(
       "select count(*) as count from message where is_self=? and sid=? and time>? and type=? and (flag&2==0) and "
-      "status not in (?, ?, ?);";
+      "status not in (?, ?, ?);");
   base::Value values(base::Value::Type::LIST);
   values.Append(false);
   values.Append(peer);

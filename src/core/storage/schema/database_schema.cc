@@ -147,14 +147,13 @@ bool UpgradeTable(SqliteStore* store, const std::vector<std::string>& tables) {
 }  // namespace
 
 const std::vector<std::string>& OldStoreTables() {
-  static const std::vector<std::string> tables = {"friend",           "friendship", "groupbasecache",
-                                                  "groupdetailcache", "groupmembercache", "idcache",
-                                                  "option",           "session"};
+  static const std::vector<std::string>& tables = *new std::vector<std::string>{
+      "friend", "friendship", "groupbasecache", "groupdetailcache", "groupmembercache", "idcache", "option", "session"};
   return tables;
 }
 
 const std::vector<std::string>& SessionColumns() {
-  static const std::vector<std::string> columns = {
+  static const std::vector<std::string>& columns = *new std::vector<std::string>{
       "id",          "type",      "sid",         "msg_unread",      "active_time",      "content",
       "group_latest_seq", "group_readed_seq", "group_revoke_time", "c2c_readed_time", "c2c_receipt_time",
       "group_name",  "flag",      "mark",        "custom_info",     "group_ids",        "last_message_key"};

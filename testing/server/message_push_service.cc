@@ -16,9 +16,11 @@ MessagePushService::MessagePushService(TestService* service, LoginService* login
     : service_(service), login_(login), messages_(messages) {
   messages_->SetStoredListener([this](const TestMessage& message) { OnStored(message); });
   for (const char* command : {kMessagePushCommand, kMultiMessagePushCommand}) {
+    // Never answered: the client keeps no callback for its acknowledgement,
+    // so an answer under the push's command would reach it as another push.
     service_->RegisterHandler(command, [this](SsoRequest& request) {
       OnAck(request.body);
-      return std::optional<SsoAnswer>(SsoAnswer{0, "", ""});
+      return std::optional<SsoAnswer>();
     });
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -80,6 +81,61 @@ TEST_F(ConversationRoadTest, ReceivedMessagesKeepTheListCurrent) {
   const im::Conversation* dave = Find(list, "c2c_dave");
   ASSERT_NE(dave, nullptr);
   EXPECT_EQ(TextOf(*dave), "hello from dave");
+}
+
+// A C2C sequence counts one sender's messages, so in the same second it
+// cannot tell which of two senders' messages is newer: the message heard
+// last becomes the last message. Bob's sequences here are above alice's.
+TEST_F(ConversationRoadTest, MessagesOfBothSendersInTheSameSecondEachBecomeTheLastMessage) {
+  Login("alice");
+  const uint32_t second = now_ + 50;
+  messages_->SetServerTime(second);
+  const auto changes = [&] {
+    std::vector<std::string> keys = app_->changed_keys();
+    return std::count(keys.begin(), keys.end(), std::string("c2c_bob"));
+  };
+  const auto last_text = [&] {
+    std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+    const im::Conversation* bob = Find(list, "c2c_bob");
+    return bob ? TextOf(*bob) : std::string("<none>");
+  };
+
+  nerova::testing::TestMessage first = C2CText("bob", "alice", second, "bob first");
+  first.sequence = 0xfffffff0u;
+  pushes_->DeliverC2C(first);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return Contains(app_->new_keys(), "c2c_bob"); }));
+  ASSERT_EQ(last_text(), "bob first");
+
+  // Alice answers in the same second.
+  auto before = changes();
+  std::atomic<int> sent_code{-1};
+  uint64_t sent_sequence = 0;
+  auto message = std::make_unique<im::Message>();
+  message->message_type = 1;
+  message->receiver_user_id = "bob";
+  auto text = std::make_unique<im::TextElement>();
+  text->content = "alice answers";
+  message->message_elements.push_back(std::move(text));
+  engine_->SendMessage(std::move(message), nullptr,
+                       [&](int32_t code, const std::string&, std::unique_ptr<im::Message> result) {
+                         if (result) sent_sequence = result->sequence;
+                         sent_code = code;
+                         Waiters().Changed();
+                       });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return sent_code.load() != -1 && changes() > before; }));
+  ASSERT_EQ(sent_code.load(), 0);
+  ASSERT_LT(sent_sequence, first.sequence) << "alice's sequence should be below bob's for this case";
+  EXPECT_EQ(last_text(), "alice answers");
+
+  // Bob again in that second: his message is the newest once more.
+  before = changes();
+  nerova::testing::TestMessage again = C2CText("bob", "alice", second, "bob again");
+  again.sequence = first.sequence + 1;
+  again.random += 1;
+  pushes_->DeliverC2C(again);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return changes() > before; }));
+  EXPECT_EQ(last_text(), "bob again");
+
 }
 
 }  // namespace

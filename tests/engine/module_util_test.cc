@@ -94,23 +94,38 @@ TEST(ModuleUtilTest, MessageOrderAndIdentity) {
   struct Case {
     const char* name;
     int32_t type;
-    uint64_t time_a, seq_a, time_b, seq_b;
+    const char* sender_a;
+    uint64_t time_a, seq_a;
+    const char* sender_b;
+    uint64_t time_b, seq_b;
     bool newer;
   };
+  // A C2C sequence counts its sender's messages only: in the same second it
+  // orders two messages of one sender, never two senders. A group sequence
+  // orders every sender.
   const Case cases[] = {
-      {"group, 3 s apart: sequence decides", 2, 100, 9, 103, 8, true},
-      {"group, 3 s apart, same sequence: time", 2, 103, 8, 100, 8, true},
-      {"group, 7 s apart: time decides", 2, 100, 9, 107, 8, false},
-      {"group, all equal", 2, 100, 8, 100, 8, false},
-      {"c2c: time first", 1, 101, 1, 100, 9, true},
-      {"c2c, same time: sequence", 1, 100, 2, 100, 1, true},
-      {"c2c, equal", 1, 100, 1, 100, 1, false},
+      {"group, 3 s apart: sequence decides", 2, "bob", 100, 9, "bob", 103, 8, true},
+      {"group, 3 s apart, same sequence: time", 2, "bob", 103, 8, "bob", 100, 8, true},
+      {"group, 7 s apart: time decides", 2, "bob", 100, 9, "bob", 107, 8, false},
+      {"group, all equal", 2, "bob", 100, 8, "bob", 100, 8, false},
+      {"group, two senders, same second: sequence", 2, "alice", 100, 9, "bob", 100, 8, true},
+      {"group, two senders, same second: smaller sequence", 2, "bob", 100, 8, "alice", 100, 9, false},
+      {"c2c: time first", 1, "bob", 101, 1, "bob", 100, 9, true},
+      {"c2c, two senders: time first", 1, "alice", 101, 1, "bob", 100, 9, true},
+      {"c2c, two senders: older time", 1, "bob", 99, 9, "alice", 100, 1, false},
+      {"c2c, same time: sequence", 1, "bob", 100, 2, "bob", 100, 1, true},
+      {"c2c, same time: smaller sequence", 1, "bob", 100, 1, "bob", 100, 2, false},
+      {"c2c, two senders, same second: greater sequence", 1, "bob", 100, 9, "alice", 100, 1, false},
+      {"c2c, two senders, same second: smaller sequence", 1, "alice", 100, 1, "bob", 100, 9, false},
+      {"c2c, equal", 1, "bob", 100, 1, "bob", 100, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto a = Group(c.time_a, c.seq_a);
     auto b = Group(c.time_b, c.seq_b);
     a->message_type = b->message_type = c.type;
+    a->sender_user_id = c.sender_a;
+    b->sender_user_id = c.sender_b;
     EXPECT_EQ(IsMessageNewer(a.get(), b.get()), c.newer);
   }
   auto a = Group(0, 1);

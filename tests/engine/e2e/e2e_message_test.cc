@@ -73,9 +73,11 @@ TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
   LogIn(carol, "carol");
   World(std::string("add_group ") + kGroup + " Public alice bob carol");
   // Neither a message text nor a URL's signature reaches the logs at info
-  // level or above, on either side.
-  for (TestClientProcess* client : {alice, bob}) {
-    for (const char* secret : {"hello-bob", "test-signature"}) {
+  // level or above, on either side, and every push decodes (the receiver
+  // logs "error code:6001|error message:decode pb failed" for one that does
+  // not).
+  for (TestClientProcess* client : {alice, bob, carol}) {
+    for (const char* secret : {"hello-bob", "test-signature", "code:6001|"}) {
       client->Send(std::string("log_watch ") + secret);
       ASSERT_TRUE(client->Expect("^result log_watch code=0"));
     }
@@ -125,7 +127,7 @@ TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
     ExpectSameMessage(sent, NextMessage(bob), "group to bob " + kind);
     ExpectSameMessage(sent, NextMessage(carol), "group to carol " + kind);
   }
-  for (TestClientProcess* client : {alice, bob}) {
+  for (TestClientProcess* client : {alice, bob, carol}) {
     client->Send("log_hits");
     EXPECT_EQ(client->WaitFor("^result log_hits ").value_or(""), "result log_hits value=0") << client->name();
   }

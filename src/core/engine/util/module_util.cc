@@ -158,6 +158,10 @@ bool IsMessageNewer(const im::Message* a, const im::Message* b) {
     return time_a > time_b;
   }
   if (time_a != time_b) return time_a > time_b;
+  // C2C sequences count each sender's messages on their own: they order two
+  // messages of one sender only. Two senders in the same second are not
+  // ordered, so the message heard last takes the place of the held one.
+  if (a->sender_user_id != b->sender_user_id) return false;
   return a->sequence > b->sequence;
 }
 

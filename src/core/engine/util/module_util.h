@@ -115,7 +115,9 @@ uint32_t GetMessageFlag(const im::Message& message);
 bool IsSameMessage(const im::Message* a, const im::Message* b);
 // True when |a| is ordered after |b|: a null |a| never is, a null |b| always
 // is. Two group messages less than 5 s apart are ordered by sequence first;
-// everything else by time, then sequence.
+// everything else by time, then, for two messages of one sender, sequence.
+// Messages of two senders with the same time are not ordered either way (a
+// C2C sequence belongs to its sender), so neither is newer.
 bool IsMessageNewer(const im::Message* a, const im::Message* b);
 // Both null: true; one null: false; else the same message (IsSameMessage),
 // the same text and the same edit time.

@@ -191,7 +191,7 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void DispatchCustomElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin, const std::string& data);
   // The simple-listener calls of every text and custom element of
   // |message|, then the advanced listeners' OnRecvNewMessage.
-  void DispatchNewMessage(const im::Message& message);
+  void DispatchNewMessage(std::shared_ptr<const im::Message> record);
 
   std::mutex mutex_;
   ListenerSet sdk_listeners_;                                       // guarded by mutex_

@@ -48,15 +48,17 @@ std::shared_ptr<const V2KEVEngineObserver::SimpleOrigin> V2KEVEngineObserver::Or
 
 void V2KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
-    if (message) DispatchNewMessage(*message);
+    if (message) DispatchNewMessage(message);
   }
 }
 
-void V2KEVEngineObserver::DispatchNewMessage(const im::Message& message) {
-  // Built in place and shared: a message's copy would clone its engine
-  // record again.
+void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> record) {
+  // The engine made this copy for its observers and changes it no more: the
+  // value keeps it as its record rather than a clone. Built in place and
+  // shared by the closures, so its elements and texts are made once.
+  const im::Message& message = *record;
   auto value = std::make_shared<V2KEVMessage>();
-  ConvertToV2KEVMessage(&message, value.get());
+  ConvertToV2KEVMessage(std::move(record), value.get());
   std::shared_ptr<const SimpleOrigin> origin;
   for (const auto& element : message.message_elements) {
     if (!element) continue;

@@ -272,6 +272,25 @@ TEST_F(MessageGroupEventsTest, NewMessagesGoToSimpleListenersPerElementThenToAdv
                                                        std::string("group-custom:g1:x\0y", 19), "new:3", "new:1"}));
 }
 
+// A simple listener added after the report but before the delivery still
+// hears the message, its sender named by the message when the profile has
+// no ID.
+TEST_F(MessageGroupEventsTest, ASimpleListenerAddedBeforeTheDeliveryGetsTheSender) {
+  MessageRecorder listener;
+  auto message = std::make_shared<im::Message>();
+  message->message_type = 1;
+  message->sender_user_id = "bob";
+  message->sender_user_info.nick_name = "Bob";
+  auto text = std::make_unique<im::TextElement>();
+  text->content = "hi";
+  message->message_elements.push_back(std::move(text));
+  observer_->OnReceiveNewMessages({message});
+  observer_->AddSimpleMsgListener(&listener);
+  observer_->AddAdvancedMsgListener(&listener);
+  queue_->RunUntilIdle();
+  EXPECT_EQ(listener.events, (std::vector<std::string>{"c2c-text:bob:hi", "new:1"}));
+}
+
 // The value keeps the engine's copy of the message as its record, shared
 // with its own copies: what has no public field survives the engine letting
 // go, and turning the value back into an engine message never writes the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/cpp/convert/message_convert.h"
 #include "api/cpp/observer/v2kev_engine_observer.h"
 #include "core/model/element/custom_element.h"
 #include "core/model/element/text_element.h"
@@ -269,6 +270,58 @@ TEST_F(MessageGroupEventsTest, NewMessagesGoToSimpleListenersPerElementThenToAdv
   queue_->RunUntilIdle();
   EXPECT_EQ(listener.events, (std::vector<std::string>{"group-text:g1:bob's card:hi",
                                                        std::string("group-custom:g1:x\0y", 19), "new:3", "new:1"}));
+}
+
+// A simple listener added after the report but before the delivery still
+// hears the message, its sender named by the message when the profile has
+// no ID.
+TEST_F(MessageGroupEventsTest, ASimpleListenerAddedBeforeTheDeliveryGetsTheSender) {
+  MessageRecorder listener;
+  auto message = std::make_shared<im::Message>();
+  message->message_type = 1;
+  message->sender_user_id = "bob";
+  message->sender_user_info.nick_name = "Bob";
+  auto text = std::make_unique<im::TextElement>();
+  text->content = "hi";
+  message->message_elements.push_back(std::move(text));
+  observer_->OnReceiveNewMessages({message});
+  observer_->AddSimpleMsgListener(&listener);
+  observer_->AddAdvancedMsgListener(&listener);
+  queue_->RunUntilIdle();
+  EXPECT_EQ(listener.events, (std::vector<std::string>{"c2c-text:bob:hi", "new:1"}));
+}
+
+// The value keeps the engine's copy of the message as its record, shared
+// with its own copies: what has no public field survives the engine letting
+// go, and turning the value back into an engine message never writes the
+// record the other copies share.
+TEST_F(MessageGroupEventsTest, AReceivedMessageKeepsItsEngineRecordReadOnly) {
+  struct Keeper : V2KEVAdvancedMsgListener {
+    void OnRecvNewMessage(const V2KEVMessage& message) override { kept.push_back(message); }
+    std::vector<V2KEVMessage> kept;
+  } listener;
+  observer_->AddAdvancedMsgListener(&listener);
+  auto message = std::make_shared<im::Message>();
+  message->message_type = 1;
+  message->sender_user_id = "bob";
+  message->sender_tiny_id = 10002;
+  auto text = std::make_unique<im::TextElement>();
+  text->content = "hi";
+  message->message_elements.push_back(std::move(text));
+  observer_->OnReceiveNewMessages({message});
+  message.reset();
+  queue_->RunUntilIdle();
+  ASSERT_EQ(listener.kept.size(), 1u);
+  const V2KEVMessage copy = listener.kept[0];
+  listener.kept.clear();
+  std::unique_ptr<im::Message> back = ConvertToIMMessage(copy);
+  EXPECT_EQ(back->sender_tiny_id, 10002u);
+  ASSERT_EQ(back->message_elements.size(), 1u);
+  EXPECT_EQ(static_cast<const im::TextElement&>(*back->message_elements[0]).content, "hi");
+  back->sender_tiny_id = 1;
+  V2KEVMessage assigned;
+  assigned = copy;
+  EXPECT_EQ(ConvertToIMMessage(assigned)->sender_tiny_id, 10002u);
 }
 
 TEST_F(MessageGroupEventsTest, ReceiptsRevokesAndChangesReachTheAdvancedListeners) {

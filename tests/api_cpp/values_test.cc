@@ -30,6 +30,15 @@ TEST(V2KEVValuesTest, StringsKeepEveryByteAndOrderAsUnsignedBytes) {
   EXPECT_TRUE(V2KEVString("ab") < V2KEVString("abc"));
   EXPECT_TRUE(V2KEVString("a\x7f") < V2KEVString("a\x80"));
   EXPECT_FALSE(V2KEVString("a\x80") < V2KEVString("a\x7f"));
+  EXPECT_FALSE(V2KEVString("abc") < V2KEVString("ab"));
+  EXPECT_TRUE(V2KEVString("abc") < V2KEVString("abd"));
+
+  // A text taken from the string itself survives the assignment.
+  V2KEVString tail("hello");
+  tail = tail.CString() + 1;
+  EXPECT_STREQ(tail.CString(), "ello");
+  tail[0] = 'E';
+  EXPECT_EQ(tail, V2KEVString("Ello"));
 }
 
 TEST(V2KEVValuesTest, EmptyBuffersHoldNoBlock) {

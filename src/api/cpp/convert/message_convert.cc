@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "api/cpp/values/message_record.h"
 #include "core/engine/im_engine.h"
 #include "core/model/element/custom_element.h"
 #include "core/model/element/face_element.h"
@@ -297,9 +298,15 @@ V2KEVMessage ConvertToV2KEVMessage(const im::Message* message) {
 }
 
 void ConvertToV2KEVMessage(const im::Message* message, V2KEVMessage* converted) {
-  V2KEVMessage& out = *converted;
   if (message == nullptr) return;
-  out.obj_ptr = message->Clone().release();
+  ConvertToV2KEVMessage(std::shared_ptr<const im::Message>(message->Clone()), converted);
+}
+
+void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> record, V2KEVMessage* converted) {
+  V2KEVMessage& out = *converted;
+  if (!record) return;
+  const im::Message* message = record.get();
+  KeepMessageRecord(converted, std::move(record));
   out.msgID = ConvertToV2KEVString(message->GetMessageUniqueID());
   out.seq = message->sequence;
   out.random = message->random;
@@ -347,8 +354,8 @@ void ConvertToV2KEVMessage(const im::Message* message, V2KEVMessage* converted) 
 }
 
 std::unique_ptr<im::Message> ConvertToIMMessage(const V2KEVMessage& message) {
-  std::unique_ptr<im::Message> out = message.obj_ptr ? static_cast<const im::Message*>(message.obj_ptr)->Clone()
-                                                     : std::make_unique<im::Message>();
+  const im::Message* record = MessageRecordOf(message);
+  std::unique_ptr<im::Message> out = record ? record->Clone() : std::make_unique<im::Message>();
   out->sequence = message.seq;
   out->random = message.random;
   out->sender_user_id = ConvertToStdString(message.sender);

@@ -30,9 +30,12 @@ std::vector<im::MessageGroupAtInfo> ConvertToIMGroupAtInfoList(const NQV2KEVStri
 
 // No message gives a default V2KEVMessage; else the value keeps a clone.
 V2KEVMessage ConvertToV2KEVMessage(const im::Message* message);
-// The same into |out|, a default-constructed message (which then need not be
-// copied: a message's copy clones its engine record).
+// The same into |out|, a default-constructed message.
 void ConvertToV2KEVMessage(const im::Message* message, V2KEVMessage* out);
+// The same, keeping |message| itself as the value's record instead of a
+// clone: for a message that nobody changes any more (the engine's copy of a
+// received message for its observers).
+void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> message, V2KEVMessage* out);
 // Starts from the kept clone (or a new message) and writes the public fields
 // over it.
 std::unique_ptr<im::Message> ConvertToIMMessage(const V2KEVMessage& message);

@@ -177,21 +177,29 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // snapshot of |set| taken when the closure runs.
   template <typename T, typename Call>
   void PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, Call call);
+  // Calls |call| on every live listener of a snapshot of |set| taken now; on
+  // the main queue.
+  template <typename T, typename Call>
+  void CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, const Call& call);
 
   // Posts a closure that calls |call| on every live SDK listener of the
   // snapshot taken when the closure runs.
   void PostToSDKListeners(std::function<void(V2KEVSDKListener*)> call);
   void PostToConversationListeners(std::function<void(V2KEVConversationListener*)> call);
   // Who sent a new message, as the simple listeners see it: built once per
-  // message and shared by the calls of its elements.
+  // message, for its first simple call.
   struct SimpleOrigin;
-  static std::shared_ptr<const SimpleOrigin> OriginOf(const im::Message& message, const V2KEVString& msg_id);
-  // The simple-listener calls of one text or custom element of a message.
-  void DispatchTextElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin, const std::string& text);
-  void DispatchCustomElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin, const std::string& data);
+  static std::shared_ptr<const SimpleOrigin> OriginOf(const im::Message& message);
   // The simple-listener calls of every text and custom element of
-  // |message|, then the advanced listeners' OnRecvNewMessage.
-  void DispatchNewMessage(const im::Message& message);
+  // |message|, then the advanced listeners' OnRecvNewMessage, in one posted
+  // closure.
+  void DispatchNewMessage(std::shared_ptr<const im::Message> record);
+  // The simple-listener calls of the text or custom element |elem| of the
+  // message |record| (whose value has the ID |msg_id|), building |*origin|
+  // from it if a listener needs it and it is not built yet; on the main
+  // queue.
+  void CallSimpleListeners(const im::Message& record, std::shared_ptr<const SimpleOrigin>* origin,
+                           const V2KEVString& msg_id, const V2KEVElem& elem);
 
   std::mutex mutex_;
   ListenerSet sdk_listeners_;                                       // guarded by mutex_
@@ -219,19 +227,23 @@ void V2KEVEngineObserver::RemoveFrom(ListenerSetOf<T>& set, T* listener) {
 
 template <typename T, typename Call>
 void V2KEVEngineObserver::PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, Call call) {
-  platform::MainQueuePoster::GetInstance()->PostTask([this, set, call = std::move(call)]() {
-    // The snapshot lets a handler add or remove listeners, itself included,
-    // while the walk goes on over the copy.
-    ListenerSetOf<T> snapshot;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      snapshot = this->*set;
-    }
-    for (const auto& [listener, token] : snapshot) {
-      T* target = listener;
-      v2kev::CallGuarded("V2KEVEngineObserver", true, target, token, [&] { call(target); });
-    }
-  });
+  platform::MainQueuePoster::GetInstance()->PostTask(
+      [this, set, call = std::move(call)]() { CallListeners(set, call); });
+}
+
+template <typename T, typename Call>
+void V2KEVEngineObserver::CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, const Call& call) {
+  // The snapshot lets a handler add or remove listeners, itself included,
+  // while the walk goes on over the copy.
+  ListenerSetOf<T> snapshot;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    snapshot = this->*set;
+  }
+  for (const auto& [listener, token] : snapshot) {
+    T* target = listener;
+    v2kev::CallGuarded("V2KEVEngineObserver", true, target, token, [&] { call(target); });
+  }
 }
 
 #endif  // NEROVA_API_CPP_OBSERVER_V2KEV_ENGINE_OBSERVER_H_

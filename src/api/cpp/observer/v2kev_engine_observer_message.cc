@@ -1,7 +1,8 @@
 // The message events of V2KEVEngineObserver: new messages to the simple and
 // advanced listeners, receipts, revokes, modifications, extensions and
 // reactions to the advanced listeners. Each event is converted once here, on
-// the engine's thread; the closures only deliver.
+// the engine's thread; the closures only deliver (a new message's sender is
+// built on the main queue only for a simple listener added after the report).
 #include <utility>
 
 #include "api/cpp/convert/group_convert.h"
@@ -9,8 +10,6 @@
 #include "api/cpp/convert/message_event_convert.h"
 #include "api/cpp/convert/user_convert.h"
 #include "api/cpp/observer/v2kev_engine_observer.h"
-#include "core/model/element/custom_element.h"
-#include "core/model/element/text_element.h"
 
 namespace {
 
@@ -21,17 +20,14 @@ constexpr int32_t kConversationC2C = 1;
 }  // namespace
 
 struct V2KEVEngineObserver::SimpleOrigin {
-  V2KEVString msg_id;
   // One-to-one: the sender's profile; group: the group and the member.
   V2KEVUserFullInfo user;
   V2KEVString group_id;
   V2KEVGroupMemberFullInfo member;
 };
 
-std::shared_ptr<const V2KEVEngineObserver::SimpleOrigin> V2KEVEngineObserver::OriginOf(const im::Message& message,
-                                                                                       const V2KEVString& msg_id) {
+std::shared_ptr<const V2KEVEngineObserver::SimpleOrigin> V2KEVEngineObserver::OriginOf(const im::Message& message) {
   auto origin = std::make_shared<SimpleOrigin>();
-  origin->msg_id = msg_id;
   const V2KEVString sender_id = ConvertToV2KEVString(message.sender_user_id);
   // The profile or member record may carry no ID: the message's sender
   // names it then.
@@ -48,64 +44,75 @@ std::shared_ptr<const V2KEVEngineObserver::SimpleOrigin> V2KEVEngineObserver::Or
 
 void V2KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
-    if (message) DispatchNewMessage(*message);
+    if (message) DispatchNewMessage(message);
   }
 }
 
-void V2KEVEngineObserver::DispatchNewMessage(const im::Message& message) {
-  // Built in place and shared: a message's copy would clone its engine
-  // record again.
+void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> record) {
+  // The engine made this copy for its observers and changes it no more: the
+  // value keeps it as its record rather than a clone. The value is built
+  // here, once; the simple listeners get its ID and its elements' texts and
+  // data, so nothing is converted twice.
   auto value = std::make_shared<V2KEVMessage>();
-  ConvertToV2KEVMessage(&message, value.get());
+  ConvertToV2KEVMessage(record, value.get());
+  bool simple_elements = false;
+  for (size_t i = 0; i < value->elemList.Size(); ++i) {
+    const int32_t type = value->elemList[i]->elemType;
+    simple_elements = simple_elements || type == kElemText || type == kElemCustom;
+  }
+  // The sender as the simple listeners see it is built here when one is
+  // there now; else by the first simple call on the main queue, for a
+  // listener added in between (the closure alone holds it by then).
   std::shared_ptr<const SimpleOrigin> origin;
-  for (const auto& element : message.message_elements) {
-    if (!element) continue;
-    if (element->element_type != kElemCustom && element->element_type != kElemText) continue;
-    if (!origin) origin = OriginOf(message, value->msgID);
-    const bool c2c = message.message_type == kConversationC2C;
-    if (element->element_type == kElemCustom) {
-      DispatchCustomElem(c2c, origin, static_cast<const im::CustomElement&>(*element).data);
-    } else {
-      DispatchTextElem(c2c, origin, static_cast<const im::TextElement&>(*element).content);
+  if (simple_elements) {
+    bool simple_listeners;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      simple_listeners = !simple_msg_listeners_.empty();
     }
+    if (simple_listeners) origin = OriginOf(*record);
+  } else {
+    record.reset();
   }
-  PostToListeners<V2KEVAdvancedMsgListener>(
-      &V2KEVEngineObserver::advanced_msg_listeners_,
-      [value = std::shared_ptr<const V2KEVMessage>(std::move(value))](V2KEVAdvancedMsgListener* l) {
-        l->OnRecvNewMessage(*value);
+  // One closure per message: per text or custom element its simple calls,
+  // then the advanced calls, each set as it stands when its calls start.
+  platform::MainQueuePoster::GetInstance()->PostTask(
+      [this, value = std::shared_ptr<const V2KEVMessage>(std::move(value)), record = std::move(record),
+       origin = std::move(origin)]() mutable {
+        for (size_t i = 0; record && i < value->elemList.Size(); ++i) {
+          const V2KEVElem& elem = *value->elemList[i];
+          if (elem.elemType == kElemText || elem.elemType == kElemCustom) {
+            CallSimpleListeners(*record, &origin, value->msgID, elem);
+          }
+        }
+        CallListeners<V2KEVAdvancedMsgListener>(&V2KEVEngineObserver::advanced_msg_listeners_,
+                                                [&](V2KEVAdvancedMsgListener* l) { l->OnRecvNewMessage(*value); });
       });
 }
 
-void V2KEVEngineObserver::DispatchTextElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin,
-                                           const std::string& content) {
-  auto text = std::make_shared<const V2KEVString>(ConvertToV2KEVString(content));
-  if (c2c) {
-    PostToListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_,
-                                            [origin, text](V2KEVSimpleMsgListener* l) {
-                                              l->OnRecvC2CTextMessage(origin->msg_id, origin->user, *text);
-                                            });
-    return;
-  }
-  PostToListeners<V2KEVSimpleMsgListener>(
-      &V2KEVEngineObserver::simple_msg_listeners_, [origin, text](V2KEVSimpleMsgListener* l) {
-        l->OnRecvGroupTextMessage(origin->msg_id, origin->group_id, origin->member, *text);
-      });
-}
-
-void V2KEVEngineObserver::DispatchCustomElem(bool c2c, const std::shared_ptr<const SimpleOrigin>& origin,
-                                             const std::string& bytes) {
-  auto data = std::make_shared<const V2KEVBuffer>(ConvertToV2KEVBuffer(bytes));
-  if (c2c) {
-    PostToListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_,
-                                            [origin, data](V2KEVSimpleMsgListener* l) {
-                                              l->OnRecvC2CCustomMessage(origin->msg_id, origin->user, *data);
-                                            });
-    return;
-  }
-  PostToListeners<V2KEVSimpleMsgListener>(
-      &V2KEVEngineObserver::simple_msg_listeners_, [origin, data](V2KEVSimpleMsgListener* l) {
-        l->OnRecvGroupCustomMessage(origin->msg_id, origin->group_id, origin->member, *data);
-      });
+void V2KEVEngineObserver::CallSimpleListeners(const im::Message& record,
+                                              std::shared_ptr<const SimpleOrigin>* origin,
+                                              const V2KEVString& msg_id, const V2KEVElem& elem) {
+  const bool c2c = record.message_type == kConversationC2C;
+  CallListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_, [&](V2KEVSimpleMsgListener* l) {
+    if (!*origin) *origin = OriginOf(record);
+    const SimpleOrigin& from = **origin;
+    if (elem.elemType == kElemText) {
+      const V2KEVString& text = static_cast<const V2KEVTextElem&>(elem).text;
+      if (c2c) {
+        l->OnRecvC2CTextMessage(msg_id, from.user, text);
+      } else {
+        l->OnRecvGroupTextMessage(msg_id, from.group_id, from.member, text);
+      }
+      return;
+    }
+    const V2KEVBuffer& data = static_cast<const V2KEVCustomElem&>(elem).data;
+    if (c2c) {
+      l->OnRecvC2CCustomMessage(msg_id, from.user, data);
+    } else {
+      l->OnRecvGroupCustomMessage(msg_id, from.group_id, from.member, data);
+    }
+  });
 }
 
 void V2KEVEngineObserver::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) {

@@ -1,13 +1,18 @@
-// V2KEVMessage owns its elements and a clone of the engine's message.
+// V2KEVMessage owns its elements and shares the engine's message read-only
+// with its copies.
 #include "nerova/V2KEVMessage.h"
 
 #include <memory>
+#include <utility>
 
+#include "api/cpp/values/message_record.h"
 #include "core/model/message/message.h"
 
 const char* const kNerova_MesssageAtALL = "__kNerova_MesssageAtALL__";
 
 namespace {
+
+using Record = std::shared_ptr<const im::Message>;
 
 // A new element of the kind that |elem| names, copied from it.
 V2KEVElem* CopyElement(const V2KEVElem& elem) {
@@ -63,12 +68,28 @@ V2KEVMessage::~V2KEVMessage() { Release(); }
 void V2KEVMessage::Release() {
   for (size_t i = 0; i < elemList.Size(); ++i) delete elemList[i];
   elemList.Clear();
-  delete static_cast<im::Message*>(obj_ptr);
+  delete static_cast<Record*>(obj_ptr);
   obj_ptr = nullptr;
 }
 
+const im::Message* MessageRecordOf(const V2KEVMessage& message) {
+  return message.obj_ptr ? static_cast<const Record*>(message.obj_ptr)->get() : nullptr;
+}
+
+void KeepMessageRecord(V2KEVMessage* message, Record record) {
+  auto* kept = static_cast<Record*>(message->obj_ptr);
+  if (!record) {
+    delete kept;
+    message->obj_ptr = nullptr;
+  } else if (kept) {
+    *kept = std::move(record);
+  } else {
+    message->obj_ptr = new Record(std::move(record));
+  }
+}
+
 void V2KEVMessage::CopyFrom(const V2KEVMessage& other) {
-  obj_ptr = other.obj_ptr ? static_cast<const im::Message*>(other.obj_ptr)->Clone().release() : nullptr;
+  obj_ptr = other.obj_ptr ? new Record(*static_cast<const Record*>(other.obj_ptr)) : nullptr;
   msgID = other.msgID;
   timestamp = other.timestamp;
   sender = other.sender;

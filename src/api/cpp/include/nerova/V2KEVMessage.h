@@ -4,8 +4,8 @@
 //
 // Plain values with public fields: default construction gives the defaults
 // noted below, copies are deep. A message that passed through the library
-// keeps a private copy of the engine's record in |obj_ptr| (cloned with the
-// message, freed with it), so data without a public field travels with it.
+// keeps the engine's record in |obj_ptr| (read-only, shared by its copies,
+// freed with the last), so data without a public field travels with it.
 //
 // Ownership: every pointer in V2KEVMessage::elemList belongs to the message;
 // the app allocates elements with new, pushes them and never deletes them.
@@ -248,11 +248,11 @@ class V2KEVMessage : public V2KEVBaseObject {
  public:
   // status 2, priority 2, isSelf true, no elements, no engine record.
   V2KEVMessage();
-  // Deep: clones the engine record and builds a new element of the same
-  // kind for each element (a bare V2KEVElem for an unknown kind).
+  // Deep: builds a new element of the same kind for each element (a bare
+  // V2KEVElem for an unknown kind); the read-only engine record is shared.
   V2KEVMessage(const V2KEVMessage& other);
   V2KEVMessage& operator=(const V2KEVMessage& other);
-  // Deletes every element and the engine record.
+  // Deletes every element and lets go of the engine record.
   ~V2KEVMessage() override;
 
   V2KEVString msgID;

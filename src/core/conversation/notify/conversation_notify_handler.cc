@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint32_t kSourceSend = 2;
+constexpr uint32_t kSourcePush = 4;
 constexpr uint32_t kSourceC2CSync = 5;
 constexpr uint32_t kSourceGroupCloud = 8;
 constexpr uint32_t kSourceReplace = 10;
@@ -127,14 +128,22 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
   if (message && message->message_status == kStatusSuccess) {
     if (conversation->conversation_type == 2) {
       UpdateGroupSequenceAndUnread(*message, conversation.get());
-    } else if (!was_local) {
-      C2CUnreadInfo info;
-      if (delegate_ == nullptr) {
-        NEROVA_LOG(kLogError, "invalid delegate_");
-      } else if (delegate_->GetC2CUnreadInfo(conversation->user_id, &info)) {
-        conversation->c2c_read_timestamp = info.message_read_timestamp;
-        conversation->unread_message_count = info.unread_message_count;
+    } else {
+      const bool pushed_from_peer = source == kSourcePush && !message->is_message_sender;
+      if (!was_local) {
+        // The load of a conversation without a row took the message just
+        // stored for its last one and called it read; only the record of the
+        // synchronisation after login knows what was read.
+        if (pushed_from_peer) conversation->c2c_read_timestamp = 0;
+        C2CUnreadInfo info;
+        if (delegate_ == nullptr) {
+          NEROVA_LOG(kLogError, "invalid delegate_");
+        } else if (delegate_->GetC2CUnreadInfo(conversation->user_id, &info)) {
+          conversation->c2c_read_timestamp = info.message_read_timestamp;
+          conversation->unread_message_count = info.unread_message_count;
+        }
       }
+      if (pushed_from_peer) CountPushedC2CMessage(*message, was_local ? old_id : "", conversation.get());
     }
   }
 
@@ -153,6 +162,18 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
   if (refresh && storage) conversation->SetActiveTime(storage->GetNextActiveTime());
   Store(conversation, was_local);
   if (delegate_ != nullptr) delegate_->OnConversationUnreadChanged();
+}
+
+// A message pushed while online is unread until it is read: the count of
+// the synchronisations only arrives when the server asks for one, and then
+// replaces this one.
+void ConversationNotifyHandler::CountPushedC2CMessage(const im::Message& message, const std::string& old_id,
+                                                      im::Conversation* conversation) {
+  if (message.excluded_from_unread_count) return;
+  if (message.GetMessageUniqueID() == old_id) return;
+  const uint64_t time = message.server_time != 0 ? message.server_time : message.client_time;
+  if (time <= conversation->c2c_read_timestamp) return;
+  ++conversation->unread_message_count;
 }
 
 void ConversationNotifyHandler::UpdateGroupSequenceAndUnread(const im::Message& message,

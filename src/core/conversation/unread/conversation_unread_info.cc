@@ -392,6 +392,9 @@ void ConversationUnreadInfo::OnUnreadMessageCleared() {
 }
 
 void ConversationUnreadInfo::UpdateUnreadMessageCount() {
+  // Something changed: the totals held in memory are stale until the
+  // recount, so questions in between wait for it.
+  count_valid_until_ = 0;
   if (pending_requests_.empty() && unread_counts_.empty()) return;
   // Every trigger postpones the recount to 250 ms after the last one.
   update_timer_.Stop();

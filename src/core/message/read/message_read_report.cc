@@ -111,8 +111,25 @@ void MessageReadReport::OnGetConversation(ContextPtr context, int32_t code, cons
     return Fail(context->callback, kAVChatRoomCode, "avchatroom not support this feature");
   }
   context->conversation = std::move(conversation);
-  if (context->conversation->conversation_type == kC2C) return SendC2CMessageReadRequest(std::move(context));
-  SendGroupMessageReadRequest(std::move(context));
+  if (context->conversation->conversation_type != kC2C) return SendGroupMessageReadRequest(std::move(context));
+  // A conversation made by a received message knows its peer only by user
+  // ID; the server names peers by tiny ID.
+  if (IsValidTinyID(context->conversation->tiny_id)) return SendC2CMessageReadRequest(std::move(context));
+  const std::string peer = context->conversation->user_id;
+  IDConvertor::GetInstance()->GetTinyIDByUserID(
+      {peer}, base::BindOnce(&MessageReadReport::OnGetPeerTinyID, weak_factory_.GetWeakPtr(), std::move(context)),
+      true);
+}
+
+void MessageReadReport::OnGetPeerTinyID(ContextPtr context, const std::map<std::string, uint64_t>& tiny_ids) {
+  if (!IsCurrent(context)) return;
+  auto it = tiny_ids.find(context->conversation->user_id);
+  if (it == tiny_ids.end() || !IsValidTinyID(it->second)) {
+    NEROVA_LOG(kLogError, "get tiny id for %s failed", context->conversation->user_id.c_str());
+    return Fail(context->callback, kInvalidParamsCode, "invalid user_id");
+  }
+  context->conversation->tiny_id = it->second;
+  SendC2CMessageReadRequest(std::move(context));
 }
 
 void MessageReadReport::SendC2CMessageReadRequest(ContextPtr context) {

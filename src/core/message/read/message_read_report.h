@@ -88,6 +88,7 @@ class MessageReadReport {
   bool IsCurrent(ContextPtr& context);
   void OnGetConversation(ContextPtr context, int32_t code, const std::string& message,
                          std::unique_ptr<im::Conversation> conversation);
+  void OnGetPeerTinyID(ContextPtr context, const std::map<std::string, uint64_t>& tiny_ids);
   void SendC2CMessageReadRequest(ContextPtr context);
   void HandleC2CMessageReadResponse(ContextPtr context, int32_t code, const std::string& message,
                                     im::basic::NQCopyOnWriteBuffer body);

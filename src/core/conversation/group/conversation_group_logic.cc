@@ -6,6 +6,7 @@
 #include "core/conversation/notify/conversation_event_notifier.h"
 #include "core/conversation/query/conversation_info_supplement.h"
 #include "core/conversation/store/conversation_storage.h"
+#include "core/engine/util/long_connection_request.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/value/value.h"
@@ -37,10 +38,7 @@ im::ConversationKey KeyOf(const im::ConversationItem& item) {
 
 void ConversationGroupLogic::SendCommand(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body,
                                          SsoResponseCallback callback) {
-  auto packet = std::make_unique<SsoPacket>();
-  packet->SetCommand(command);
-  if (body) packet->SetBody(*body);
-  LongConnection::GetInstance()->Send(std::move(packet), std::move(callback));
+  SendLongConnectionRequest(command, std::move(body), std::move(callback));
 }
 
 ConversationGroupLogic::ConversationGroupLogic(NotifyCenter* notify_center)

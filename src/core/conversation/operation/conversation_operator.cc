@@ -7,6 +7,7 @@
 #include "core/conversation/notify/conversation_event_notifier.h"
 #include "core/conversation/store/conversation_storage.h"
 #include "core/engine/id/id_convertor.h"
+#include "core/engine/util/long_connection_request.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
@@ -33,14 +34,6 @@ im::ConversationItem ItemOf(const im::Conversation& conversation) {
     item.group_id = conversation.group_id;
   }
   return item;
-}
-
-void Send(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body,
-          SsoResponseCallback callback) {
-  auto packet = std::make_unique<SsoPacket>();
-  packet->SetCommand(command);
-  if (body) packet->SetBody(*body);
-  LongConnection::GetInstance()->Send(std::move(packet), std::move(callback));
 }
 
 }  // namespace
@@ -80,13 +73,14 @@ void ConversationOperator::SendPinConversationRequest(bool is_place_head, Result
     if (callback) std::move(callback).Run(0, "");
     return;
   }
-  Send(kPinCommand,
-       ConversationOperatorCodec::EncodePin(GetSelfTinyID(),
-                                            is_place_head ? ConversationOperatorCodec::kPin
-                                                          : ConversationOperatorCodec::kUnpin,
-                                            ItemOf(*conversation)),
-       base::BindOnce(&ConversationOperator::OnPinConversationResponse, weak_factory_.GetWeakPtr(), is_place_head,
-                      std::move(callback), conversation));
+  SendLongConnectionRequest(
+      kPinCommand,
+      ConversationOperatorCodec::EncodePin(GetSelfTinyID(),
+                                           is_place_head ? ConversationOperatorCodec::kPin
+                                                         : ConversationOperatorCodec::kUnpin,
+                                           ItemOf(*conversation)),
+      base::BindOnce(&ConversationOperator::OnPinConversationResponse, weak_factory_.GetWeakPtr(), is_place_head,
+                     std::move(callback), conversation));
 }
 
 void ConversationOperator::OnPinConversationResponse(bool is_place_head, ResultCallback callback,
@@ -179,9 +173,10 @@ void ConversationOperator::HandleDeleteConversationList(std::set<std::string> us
     if (callback) std::move(callback).Run(kInvalidParameterCode, "invalid user_id", {});
     return;
   }
-  Send(kDeleteCommand, ConversationOperatorCodec::EncodeDelete(GetSelfTinyID(), clear_message, items),
-       base::BindOnce(&ConversationOperator::OnDeleteConversationListResponse, weak_factory_.GetWeakPtr(),
-                      std::move(user_ids_by_tiny_id), std::move(results), std::move(callback)));
+  SendLongConnectionRequest(
+      kDeleteCommand, ConversationOperatorCodec::EncodeDelete(GetSelfTinyID(), clear_message, items),
+      base::BindOnce(&ConversationOperator::OnDeleteConversationListResponse, weak_factory_.GetWeakPtr(),
+                     std::move(user_ids_by_tiny_id), std::move(results), std::move(callback)));
 }
 
 void ConversationOperator::OnDeleteConversationListResponse(std::map<uint64_t, std::string> user_ids_by_tiny_id,
@@ -361,8 +356,9 @@ void ConversationOperator::SendMarkRequest(MarkRequestPtr request, int32_t /*cod
   auto body = request->is_custom_data ? ConversationOperatorCodec::EncodeCustomData(self, items, request->custom_data)
                                       : ConversationOperatorCodec::EncodeMark(self, items, request->mark,
                                                                               request->enable_mark);
-  Send(kMarkCommand, std::move(body),
-       base::BindOnce(&ConversationOperator::OnMarkResponse, weak_factory_.GetWeakPtr(), request));
+  SendLongConnectionRequest(
+      kMarkCommand, std::move(body),
+      base::BindOnce(&ConversationOperator::OnMarkResponse, weak_factory_.GetWeakPtr(), request));
 }
 
 void ConversationOperator::OnMarkResponse(MarkRequestPtr request, int32_t code, const std::string& message,

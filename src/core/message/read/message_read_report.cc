@@ -7,6 +7,7 @@
 #include "core/engine/id/id_convertor.h"
 #include "core/engine/provider/conversation_provider.h"
 #include "core/engine/record/group_unread_info.h"
+#include "core/engine/util/long_connection_request.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
@@ -33,13 +34,6 @@ constexpr int32_t kInterruptedCode = 7009;
 // Group answers that end the report as done: the server has nothing (more)
 // to move for this member.
 constexpr uint32_t kGroupDoneCodes[] = {0, 10007, 10010};
-
-void Send(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body, SsoResponseCallback callback) {
-  auto packet = std::make_unique<SsoPacket>();
-  packet->SetCommand(command);
-  if (body) packet->SetBody(*body);
-  LongConnection::GetInstance()->Send(std::move(packet), std::move(callback));
-}
 
 void Fail(ResultCallback& callback, int32_t code, const std::string& message) {
   NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
@@ -150,9 +144,10 @@ void MessageReadReport::SendC2CMessageReadRequest(ContextPtr context) {
              static_cast<unsigned long long>(context->c2c_read_time));
   auto body = MessageReadReportCodec::EncodeC2CReadReportRequest(conversation.tiny_id, context->c2c_read_time,
                                                                  UserConfig::GetInstance()->IsReadReceiptEnabled());
-  Send(kC2CReportCommand, std::move(body),
-       base::BindOnce(&MessageReadReport::HandleC2CMessageReadResponse, weak_factory_.GetWeakPtr(),
-                      std::move(context)));
+  SendLongConnectionRequest(
+      kC2CReportCommand, std::move(body),
+      base::BindOnce(&MessageReadReport::HandleC2CMessageReadResponse, weak_factory_.GetWeakPtr(),
+                     std::move(context)));
 }
 
 void MessageReadReport::HandleC2CMessageReadResponse(ContextPtr context, int32_t code, const std::string& message,
@@ -198,9 +193,10 @@ void MessageReadReport::SendGroupMessageReadRequest(ContextPtr context) {
   }
   context->group_read_sequence = sequence;
   const char* command = IsCommunityGroupID(conversation.group_id) ? kCommunityReportCommand : kGroupReportCommand;
-  Send(command, MessageReadReportCodec::EncodeGroupReadReportRequest(conversation.group_id, sequence),
-       base::BindOnce(&MessageReadReport::HandleGroupMessageReadResponse, weak_factory_.GetWeakPtr(),
-                      std::move(context)));
+  SendLongConnectionRequest(
+      command, MessageReadReportCodec::EncodeGroupReadReportRequest(conversation.group_id, sequence),
+      base::BindOnce(&MessageReadReport::HandleGroupMessageReadResponse, weak_factory_.GetWeakPtr(),
+                     std::move(context)));
 }
 
 void MessageReadReport::HandleGroupMessageReadResponse(ContextPtr context, int32_t code, const std::string& message,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/engine/id/id_convertor.h"
+#include "core/engine/util/long_connection_request.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/logger.h"
@@ -22,13 +23,6 @@ namespace {
 constexpr int32_t kC2C = 1;
 constexpr int32_t kGroup = 2;
 constexpr int32_t kInvalidParamsCode = 6017;
-
-void Send(const char* command, std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body, SsoResponseCallback callback) {
-  auto packet = std::make_unique<SsoPacket>();
-  packet->SetCommand(command);
-  if (body) packet->SetBody(*body);
-  LongConnection::GetInstance()->Send(std::move(packet), std::move(callback));
-}
 
 void Fail(ResultCallback& callback, int32_t code, const std::string& message) {
   NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
@@ -126,10 +120,11 @@ void MessageRevoke::OnConvertC2CTinyIDs(im::MessageKey key, std::string reason, 
 void MessageRevoke::SendC2CRevokeRequest(const im::MessageKey& key, const std::string& reason,
                                          ResultCallback callback) {
   SystemConfig* config = SystemConfig::GetInstance();
-  Send(kC2CRevokeCommand,
-       MessageRevokeCodec::EncodeC2CRevokeRequest(config->GetSDKAppID(), config->GetQulAppID(), key, reason),
-       base::BindOnce(&MessageRevoke::HandleC2CRevokeResponse, weak_factory_.GetWeakPtr(), key, reason,
-                      std::move(callback)));
+  SendLongConnectionRequest(
+      kC2CRevokeCommand,
+      MessageRevokeCodec::EncodeC2CRevokeRequest(config->GetSDKAppID(), config->GetQulAppID(), key, reason),
+      base::BindOnce(&MessageRevoke::HandleC2CRevokeResponse, weak_factory_.GetWeakPtr(), key, reason,
+                     std::move(callback)));
 }
 
 void MessageRevoke::HandleC2CRevokeResponse(im::MessageKey key, std::string reason, ResultCallback callback,
@@ -145,10 +140,11 @@ void MessageRevoke::HandleC2CRevokeResponse(im::MessageKey key, std::string reas
 
 void MessageRevoke::SendGroupRevokeRequest(const im::MessageKey& key, const std::string& reason,
                                            ResultCallback callback) {
-  Send(IsCommunityGroupID(key.group_id) ? kCommunityRevokeCommand : kGroupRevokeCommand,
-       MessageRevokeCodec::EncodeGroupRevokeRequest(key, reason),
-       base::BindOnce(&MessageRevoke::HandleGroupRevokeResponse, weak_factory_.GetWeakPtr(), key, reason,
-                      std::move(callback)));
+  SendLongConnectionRequest(
+      IsCommunityGroupID(key.group_id) ? kCommunityRevokeCommand : kGroupRevokeCommand,
+      MessageRevokeCodec::EncodeGroupRevokeRequest(key, reason),
+      base::BindOnce(&MessageRevoke::HandleGroupRevokeResponse, weak_factory_.GetWeakPtr(), key, reason,
+                     std::move(callback)));
 }
 
 void MessageRevoke::HandleGroupRevokeResponse(im::MessageKey key, std::string reason, ResultCallback callback,
@@ -306,10 +302,11 @@ void MessageRevoke::RequestGroupRevokeNotifyList(std::vector<GroupRevokeRecord> 
   const size_t count = std::min(ranges.size(), kRangesPerRequest);
   std::vector<GroupRevokeRecord> batch(ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(count));
   ranges.erase(ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(count));
-  Send(community ? kCommunityNotifyCommand : kGroupNotifyCommand,
-       MessageRevokeCodec::EncodeGetRevokeMessageListRequest(batch),
-       base::BindOnce(&MessageRevoke::HandleGroupRevokeMessageResponse, weak_factory_.GetWeakPtr(),
-                      std::move(ranges), community));
+  SendLongConnectionRequest(
+      community ? kCommunityNotifyCommand : kGroupNotifyCommand,
+      MessageRevokeCodec::EncodeGetRevokeMessageListRequest(batch),
+      base::BindOnce(&MessageRevoke::HandleGroupRevokeMessageResponse, weak_factory_.GetWeakPtr(),
+                     std::move(ranges), community));
 }
 
 void MessageRevoke::HandleGroupRevokeMessageResponse(std::vector<GroupRevokeRecord> rest, bool community,

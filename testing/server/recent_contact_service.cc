@@ -271,7 +271,8 @@ std::string RecentContactService::EncodeItem(const std::string& user_id, const E
   } else {
     item.Bytes(4, entry.peer);
     item.Bytes(7, entry.peer + " name");
-    item.Varint(17, entry.read_sequence);
+    // Sending to a group reads it up to one's own message, as a real server keeps it.
+    item.Varint(17, std::max(entry.read_sequence, messages_->store().GroupLatestSequenceSentBy(entry.peer, user_id)));
     item.Bytes(27, entry.group_type);
     item.Varint(28, messages_->store().GroupLatestSequence(entry.peer) + 1);
   }
@@ -280,7 +281,6 @@ std::string RecentContactService::EncodeItem(const std::string& user_id, const E
   item.Varint(22, entry.mark);
   if (!entry.custom_data.empty()) item.Bytes(23, entry.custom_data);
   for (uint64_t id : entry.group_ids) item.Varint(24, id);
-  (void)user_id;
   return item.Take();
 }
 

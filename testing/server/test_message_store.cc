@@ -144,6 +144,17 @@ uint64_t TestMessageStore::GroupLatestSequence(const std::string& group_id) cons
   return it == groups_.end() || it->second.empty() ? 0 : it->second.rbegin()->first;
 }
 
+uint64_t TestMessageStore::GroupLatestSequenceSentBy(const std::string& group_id,
+                                                     const std::string& sender_user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = groups_.find(group_id);
+  if (it == groups_.end()) return 0;
+  for (auto message = it->second.rbegin(); message != it->second.rend(); ++message) {
+    if (message->second.sender_user_id == sender_user_id) return message->first;
+  }
+  return 0;
+}
+
 namespace {
 
 bool SameC2C(const TestMessage& m, const TestMessageKey& key) {

@@ -61,6 +61,9 @@ class TestMessageStore {
   // The stored ones of |sequences|, in the given order.
   std::vector<TestMessage> GroupBySequences(const std::string& group_id, const std::vector<uint64_t>& sequences) const;
   uint64_t GroupLatestSequence(const std::string& group_id) const;
+  // The sequence of the newest message |sender_user_id| sent to the group (0
+  // if none): a member has read the group up to what it sent itself.
+  uint64_t GroupLatestSequenceSentBy(const std::string& group_id, const std::string& sender_user_id) const;
 
   // The stored C2C message of |key| (sender and receiver tiny ID, the low
   // 32 bits of the sequence, the random), as |user_id| keeps it; false when

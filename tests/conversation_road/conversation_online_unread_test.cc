@@ -166,6 +166,18 @@ TEST_F(ConversationOnlineUnreadTest, OwnGroupMessagesNeverCount) {
   }));
   EXPECT_EQ(UnreadOf("group_group1"), 2u);
   EXPECT_EQ(Total(), SumOfList());
+
+  // After the next login the list comes from the server, where alice's own
+  // message has read the group up to it too.
+  ASSERT_NO_FATAL_FAILURE(SendText("", "group1"));
+  pushes_->DeliverGroup(GroupText("bob", "group1", now_ + 7, "while away"), {"alice", "bob"});
+  ASSERT_TRUE(Eventually([&] {
+    auto group = Get("group_group1");
+    return group && group->group_latest_sequence == 8;
+  }));
+  ASSERT_NO_FATAL_FAILURE(Logout());
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  EXPECT_EQ(UnreadOf("group_group1"), 1u);
 }
 
 }  // namespace

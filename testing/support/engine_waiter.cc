@@ -88,4 +88,13 @@ bool WaitForEngineUninit(im::IMEngine* engine) {
   return ran && EngineWaiters().WaitUntil([&] { return closed->load(); });
 }
 
+bool ShutDownEngine(im::IMEngine* engine) {
+  bool logged_out = true;
+  if (!engine->GetLoginUserID().empty()) {
+    logged_out = CallEngineAndWait([engine](im::IMCallback cb) { engine->Logout(std::move(cb)); }) != -1;
+  }
+  engine->Uninit();
+  return WaitForEngineUninit(engine) && logged_out;
+}
+
 }  // namespace nerova::testing

@@ -53,6 +53,10 @@ bool RunOnEngineLogicThread(im::IMEngine* engine, std::function<void()> fn);
 // database closes on a thread of its own: a test that removes the engine's
 // folders before then sees them written again and left behind.
 bool WaitForEngineUninit(im::IMEngine* engine);
+// Ends a test's engine session: logs out if a user is logged in, asks for
+// Uninit and waits for it as WaitForEngineUninit does; false if the logout
+// or the Uninit did not finish before the deadline.
+bool ShutDownEngine(im::IMEngine* engine);
 // The database's part of it, for a caller on the logic thread: |closed| runs
 // there once the database has closed its files.
 void WhenDatabaseClosed(std::function<void()> closed);

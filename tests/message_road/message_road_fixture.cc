@@ -172,11 +172,7 @@ void MessageRoadTest::SetUp() {
 }
 
 void MessageRoadTest::TearDown() {
-  if (engine_ != nullptr) {
-    if (!engine_->GetLoginUserID().empty()) Logout();
-    engine_->Uninit();
-    EXPECT_TRUE(nerova::testing::WaitForEngineUninit(engine_));
-  }
+  if (engine_ != nullptr) EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
   if (service_) service_->Stop();
 }
 

@@ -10,8 +10,6 @@
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/value/value.h"
-#include "core/network/connection/long_connection.h"
-#include "core/network/sso/sso_packet.h"
 #include "core/network/sso/sso_response_callback.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"

@@ -12,8 +12,6 @@
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
 #include "core/foundation/value/value.h"
-#include "core/network/connection/long_connection.h"
-#include "core/network/sso/sso_packet.h"
 #include "core/network/sso/sso_response_callback.h"
 #include "platform/base/bind.h"
 

@@ -15,8 +15,6 @@
 #include "core/message/read/message_read_report_delegate.h"
 #include "core/message/store/message_storage.h"
 #include "core/model/message/message_key.h"
-#include "core/network/connection/long_connection.h"
-#include "core/network/sso/sso_packet.h"
 #include "core/storage/config/user_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"

@@ -12,8 +12,6 @@
 #include "core/message/revoke/message_revoke_delegate.h"
 #include "core/message/store/message_storage.h"
 #include "core/message/store/message_storage_codec.h"
-#include "core/network/connection/long_connection.h"
-#include "core/network/sso/sso_packet.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"

@@ -12,6 +12,7 @@
 #include "core/conversation/sync/conversation_mark_list_codec.h"
 #include "core/conversation/unread/clear_unread_message_codec.h"
 #include "core/foundation/log/logger.h"
+#include "core/foundation/pb/i_pb_codec.h"
 #include "core/message/read/message_read_report_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ReadReportResult report = MessageReadReportCodec::DecodeReadReportResponse(body);
   if (size == 0 && report.code != 0) std::abort();
 
+  // A body that is not a message decodes to no group; a message can carry
+  // any code, the decode failure's own among them, with its groups.
   const ClearUnreadAnswer cleared = ClearUnreadMessageCodec::Decode(body);
-  if (cleared.code == ClearUnreadMessageCodec::kDecodeFailedCode &&
+  if (IPbCodec::Decode(body) == nullptr &&
       (!cleared.cleared_groups.empty() || !cleared.failed_groups.empty())) {
     std::abort();
   }

@@ -62,6 +62,7 @@ function(nerova_add_objc_library name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} nerova_objc_toolchain nerova::asio)
+  nerova_hide_symbols(${name})
   set(NEROVA_ALL_LIBRARIES ${NEROVA_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 

@@ -3,6 +3,16 @@
 
 set(NEROVA_ALL_LIBRARIES "" CACHE INTERNAL "")
 
+# nerova_hide_symbols(<target>)
+# The objects of a library that goes into libnerova.so keep their symbols
+# hidden: the shared library exports only what the public headers mark with
+# NEROVA_API. Tests that link the static library directly are not affected,
+# as hidden symbols still link inside one executable.
+function(nerova_hide_symbols name)
+  set_target_properties(${name} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                           OBJCXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # nerova_add_library(<name> <folder> DEPS <targets...>)
 # A static library of every .cc/.cpp/.c under <folder>. The include root is
 # src/, so code includes "platform/base/thread.h", "core/model/message.h".
@@ -17,6 +27,7 @@ function(nerova_add_library name dir)
     target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} nerova::asio)
     if(NOT ARG_TEST_ONLY)
+      nerova_hide_symbols(${name})
       set(NEROVA_ALL_LIBRARIES ${NEROVA_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
     endif()
   else()
@@ -41,6 +52,10 @@ function(nerova_add_shared_library name)
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
                         ${NEROVA_ALL_LIBRARIES})
   add_dependencies(${name} ${NEROVA_ALL_LIBRARIES})
+  # Only the public interface leaves the library (see the map's comment).
+  set(exports ${CMAKE_SOURCE_DIR}/cmake/nerova_exports.map)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${exports})
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${exports})
   target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>
                              $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src/api/cpp/include>)
 endfunction()

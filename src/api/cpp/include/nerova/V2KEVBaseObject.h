@@ -7,7 +7,9 @@
 #ifndef NEROVA_V2KEV_BASE_OBJECT_H_
 #define NEROVA_V2KEV_BASE_OBJECT_H_
 
-class V2KEVBaseObject {
+#include "nerova/V2KEVExport.h"
+
+class NEROVA_API V2KEVBaseObject {
  public:
   V2KEVBaseObject();
   V2KEVBaseObject(const V2KEVBaseObject& other);

@@ -7,9 +7,11 @@
 #ifndef NEROVA_V2KEV_BUFFER_H_
 #define NEROVA_V2KEV_BUFFER_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstddef>
 
-class V2KEVBuffer {
+class NEROVA_API V2KEVBuffer {
  public:
   V2KEVBuffer();
   // Copies |size| bytes when |data| is not null and |size| > 0; else empty.

@@ -18,13 +18,15 @@
 #ifndef NEROVA_V2KEV_CALLBACK_H_
 #define NEROVA_V2KEV_CALLBACK_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVString.h"
 
 class V2KEVMessage;
 
-class V2KEVBaseCallback {
+class NEROVA_API V2KEVBaseCallback {
  public:
   V2KEVBaseCallback();
   V2KEVBaseCallback(const V2KEVBaseCallback&);
@@ -32,7 +34,7 @@ class V2KEVBaseCallback {
   virtual ~V2KEVBaseCallback();
 };
 
-class V2KEVCallback : public V2KEVBaseCallback {
+class NEROVA_API V2KEVCallback : public V2KEVBaseCallback {
  public:
   ~V2KEVCallback() override = default;
   virtual void OnSuccess() = 0;
@@ -40,14 +42,14 @@ class V2KEVCallback : public V2KEVBaseCallback {
 };
 
 template <typename T>
-class V2KEVValueCallback : public V2KEVBaseCallback {
+class NEROVA_API V2KEVValueCallback : public V2KEVBaseCallback {
  public:
   ~V2KEVValueCallback() override = default;
   virtual void OnSuccess(const T& value) = 0;
   virtual void OnError(int error_code, const V2KEVString& error_message) = 0;
 };
 
-class V2KEVSendCallback : public V2KEVBaseCallback {
+class NEROVA_API V2KEVSendCallback : public V2KEVBaseCallback {
  public:
   ~V2KEVSendCallback() override = default;
   virtual void OnSuccess(const V2KEVMessage& message) = 0;
@@ -56,7 +58,7 @@ class V2KEVSendCallback : public V2KEVBaseCallback {
   virtual void OnProgress(uint32_t progress) = 0;
 };
 
-class V2KEVDownloadCallback : public V2KEVBaseCallback {
+class NEROVA_API V2KEVDownloadCallback : public V2KEVBaseCallback {
  public:
   ~V2KEVDownloadCallback() override = default;
   virtual void OnSuccess() = 0;
@@ -66,7 +68,7 @@ class V2KEVDownloadCallback : public V2KEVBaseCallback {
 
 // One report whatever the outcome: the code, its text and the value.
 template <typename T>
-class V2KEVCompleteCallback : public V2KEVBaseCallback {
+class NEROVA_API V2KEVCompleteCallback : public V2KEVBaseCallback {
  public:
   ~V2KEVCompleteCallback() override = default;
   virtual void OnComplete(int error_code, const V2KEVString& error_message, const T& value) = 0;

@@ -16,6 +16,8 @@
 #ifndef NEROVA_V2KEV_CONTAINERS_H_
 #define NEROVA_V2KEV_CONTAINERS_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,7 +25,7 @@
 #include "nerova/V2KEVString.h"
 
 template <typename T>
-class NQV2KEVVector {
+class NEROVA_API NQV2KEVVector {
  public:
   NQV2KEVVector();
   NQV2KEVVector(const NQV2KEVVector& other);
@@ -50,7 +52,7 @@ using NQV2KEVStringVector = NQV2KEVVector<V2KEVString>;
 using NQV2KEVUInt64Vector = NQV2KEVVector<uint64_t>;
 
 template <typename V>
-class NQV2KEVMap {
+class NEROVA_API NQV2KEVMap {
  public:
   NQV2KEVMap();
   NQV2KEVMap(const NQV2KEVMap& other);

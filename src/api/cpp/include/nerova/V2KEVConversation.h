@@ -9,6 +9,8 @@
 #ifndef NEROVA_V2KEV_CONVERSATION_H_
 #define NEROVA_V2KEV_CONVERSATION_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVBuffer.h"
@@ -16,25 +18,25 @@
 #include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVString.h"
 
-enum V2KEVConversationType : int32_t {
+enum NEROVA_API V2KEVConversationType : int32_t {
   V2KEV_UNKNOWN = 0,
   V2KEV_C2C = 1,
   V2KEV_GROUP = 2,
 };
 
-enum V2KEVReceiveMessageOpt : int32_t {
+enum NEROVA_API V2KEVReceiveMessageOpt : int32_t {
   V2KEV_RECEIVE_MESSAGE = 0,
   V2KEV_NOT_RECEIVE_MESSAGE = 1,
   V2KEV_RECEIVE_NOT_NOTIFY_MESSAGE = 2,
 };
 
-enum V2KEVGroupAtType : int32_t {
+enum NEROVA_API V2KEVGroupAtType : int32_t {
   V2KEV_AT_ME = 1,
   V2KEV_AT_ALL = 2,
   V2KEV_AT_ALL_AT_ME = 3,
 };
 
-class V2KEVGroupAtInfo {
+class NEROVA_API V2KEVGroupAtInfo {
  public:
   V2KEVGroupAtInfo();
   V2KEVGroupAtInfo(const V2KEVGroupAtInfo& other);
@@ -50,7 +52,7 @@ class V2KEVGroupAtInfo {
 using NQV2KEVGroupAtInfoVector = NQV2KEVVector<V2KEVGroupAtInfo>;
 using NQuint64_tVector = NQV2KEVVector<uint64_t>;
 
-class V2KEVConversation {
+class NEROVA_API V2KEVConversation {
  public:
   // type C2C, empty texts and lists, no lastMessage, zero numbers.
   V2KEVConversation();
@@ -86,7 +88,7 @@ class V2KEVConversation {
 
 using NQV2KEVConversationVector = NQV2KEVVector<V2KEVConversation>;
 
-class V2KEVConversationListFilter {
+class NEROVA_API V2KEVConversationListFilter {
  public:
   V2KEVConversationListFilter();
   V2KEVConversationListFilter(const V2KEVConversationListFilter& other);
@@ -101,7 +103,7 @@ class V2KEVConversationListFilter {
   bool hasGroupAtInfo;
 };
 
-class V2KEVConversationResult {
+class NEROVA_API V2KEVConversationResult {
  public:
   V2KEVConversationResult();
   V2KEVConversationResult(const V2KEVConversationResult& other);
@@ -113,7 +115,7 @@ class V2KEVConversationResult {
   NQV2KEVConversationVector conversationList;
 };
 
-class V2KEVConversationOperationResult {
+class NEROVA_API V2KEVConversationOperationResult {
  public:
   V2KEVConversationOperationResult();
   V2KEVConversationOperationResult(const V2KEVConversationOperationResult& other);

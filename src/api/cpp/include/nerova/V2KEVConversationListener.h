@@ -15,13 +15,15 @@
 #ifndef NEROVA_V2KEV_CONVERSATION_LISTENER_H_
 #define NEROVA_V2KEV_CONVERSATION_LISTENER_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVContainers.h"
 #include "nerova/V2KEVConversation.h"
 #include "nerova/V2KEVString.h"
 
-class V2KEVConversationListener {
+class NEROVA_API V2KEVConversationListener {
  public:
   V2KEVConversationListener();
   V2KEVConversationListener(const V2KEVConversationListener&);

@@ -20,6 +20,8 @@
 #ifndef NEROVA_V2KEV_CONVERSATION_MANAGER_H_
 #define NEROVA_V2KEV_CONVERSATION_MANAGER_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVBuffer.h"
@@ -29,7 +31,7 @@
 #include "nerova/V2KEVConversationListener.h"
 #include "nerova/V2KEVString.h"
 
-class V2KEVConversationManager {
+class NEROVA_API V2KEVConversationManager {
  public:
   virtual ~V2KEVConversationManager() = default;
 

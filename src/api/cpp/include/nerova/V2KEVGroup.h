@@ -12,6 +12,8 @@
 #ifndef NEROVA_V2KEV_GROUP_H_
 #define NEROVA_V2KEV_GROUP_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVBuffer.h"
@@ -21,14 +23,14 @@
 #include "nerova/V2KEVString.h"
 
 // The engine's own numbers, passed both ways unchanged.
-enum V2KEVGroupMemberRole : uint32_t {
+enum NEROVA_API V2KEVGroupMemberRole : uint32_t {
   V2KEV_GROUP_MEMBER_UNDEFINED = 0,
   V2KEV_GROUP_MEMBER_ROLE_MEMBER = 200,
   V2KEV_GROUP_MEMBER_ROLE_ADMIN = 300,
   V2KEV_GROUP_MEMBER_ROLE_SUPER = 400,
 };
 
-class V2KEVGroupMemberInfo {
+class NEROVA_API V2KEVGroupMemberInfo {
  public:
   V2KEVGroupMemberInfo();
   V2KEVGroupMemberInfo(const V2KEVGroupMemberInfo& other);
@@ -44,7 +46,7 @@ class V2KEVGroupMemberInfo {
   V2KEVString faceURL;
 };
 
-class V2KEVGroupMemberFullInfo : public V2KEVGroupMemberInfo {
+class NEROVA_API V2KEVGroupMemberFullInfo : public V2KEVGroupMemberInfo {
  public:
   V2KEVGroupMemberFullInfo();
   V2KEVGroupMemberFullInfo(const V2KEVGroupMemberFullInfo& other);
@@ -63,7 +65,7 @@ class V2KEVGroupMemberFullInfo : public V2KEVGroupMemberInfo {
   uint32_t modifyFlag;
 };
 
-enum V2KEVGroupInfoChangeType : int32_t {
+enum NEROVA_API V2KEVGroupInfoChangeType : int32_t {
   V2KEV_GROUP_INFO_CHANGE_TYPE_NAME = 1,
   V2KEV_GROUP_INFO_CHANGE_TYPE_INTRODUCTION = 2,
   V2KEV_GROUP_INFO_CHANGE_TYPE_NOTIFICATION = 3,
@@ -80,7 +82,7 @@ enum V2KEVGroupInfoChangeType : int32_t {
   V2KEV_GROUP_INFO_CHANGE_TYPE_GROUP_APPROVE_OPT = 12,
 };
 
-class V2KEVGroupChangeInfo {
+class NEROVA_API V2KEVGroupChangeInfo {
  public:
   V2KEVGroupChangeInfo();
   V2KEVGroupChangeInfo(const V2KEVGroupChangeInfo& other);
@@ -100,7 +102,7 @@ class V2KEVGroupChangeInfo {
   uint32_t intValue;
 };
 
-class V2KEVGroupMemberChangeInfo {
+class NEROVA_API V2KEVGroupMemberChangeInfo {
  public:
   V2KEVGroupMemberChangeInfo();
   V2KEVGroupMemberChangeInfo(const V2KEVGroupMemberChangeInfo& other);
@@ -113,7 +115,7 @@ class V2KEVGroupMemberChangeInfo {
 };
 
 // One topic of a community and the state of its conversation.
-class V2KEVTopicInfo {
+class NEROVA_API V2KEVTopicInfo {
  public:
   V2KEVTopicInfo();
   // Copies every field but modifyFlag (0 in the copy) and a new copy of the

@@ -31,13 +31,15 @@
 #ifndef NEROVA_V2KEV_LISTENER_H_
 #define NEROVA_V2KEV_LISTENER_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include "nerova/V2KEVBuffer.h"
 #include "nerova/V2KEVGroup.h"
 #include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVString.h"
 #include "nerova/V2KEVUser.h"
 
-class V2KEVSDKListener {
+class NEROVA_API V2KEVSDKListener {
  public:
   V2KEVSDKListener();
   V2KEVSDKListener(const V2KEVSDKListener&);
@@ -60,7 +62,7 @@ class V2KEVSDKListener {
   virtual void OnExperimentalNotify(const V2KEVString& /*key*/, const V2KEVString& /*data*/) {}
 };
 
-class V2KEVLogListener {
+class NEROVA_API V2KEVLogListener {
  public:
   V2KEVLogListener();
   V2KEVLogListener(const V2KEVLogListener&);
@@ -71,7 +73,7 @@ class V2KEVLogListener {
   virtual void OnLog(int /*log_level*/, const V2KEVString& /*log_content*/) {}
 };
 
-class V2KEVSimpleMsgListener {
+class NEROVA_API V2KEVSimpleMsgListener {
  public:
   V2KEVSimpleMsgListener();
   V2KEVSimpleMsgListener(const V2KEVSimpleMsgListener&);
@@ -91,7 +93,7 @@ class V2KEVSimpleMsgListener {
                                         const V2KEVBuffer& /*customData*/) {}
 };
 
-class V2KEVAdvancedMsgListener {
+class NEROVA_API V2KEVAdvancedMsgListener {
  public:
   V2KEVAdvancedMsgListener();
   V2KEVAdvancedMsgListener(const V2KEVAdvancedMsgListener&);
@@ -115,7 +117,7 @@ class V2KEVAdvancedMsgListener {
   virtual void OnRecvMessageRevoked(const V2KEVString& /*msgID*/) {}
 };
 
-class V2KEVGroupListener {
+class NEROVA_API V2KEVGroupListener {
  public:
   V2KEVGroupListener();
   V2KEVGroupListener(const V2KEVGroupListener&);

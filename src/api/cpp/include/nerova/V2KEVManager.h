@@ -13,6 +13,8 @@
 #ifndef NEROVA_V2KEV_MANAGER_H_
 #define NEROVA_V2KEV_MANAGER_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVBaseObject.h"
@@ -26,13 +28,13 @@
 class V2KEVConversationManager;
 class V2KEVMessageManager;
 
-enum V2KEVLoginStatus : int32_t {
+enum NEROVA_API V2KEVLoginStatus : int32_t {
   V2KEV_STATUS_LOGINED = 1,
   V2KEV_STATUS_LOGINING = 2,
   V2KEV_STATUS_LOGOUT = 3,
 };
 
-class V2KEVManager {
+class NEROVA_API V2KEVManager {
  public:
   // The process-wide manager, created on first use; never null.
   static V2KEVManager* GetInstance();

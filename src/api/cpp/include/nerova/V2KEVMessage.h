@@ -13,6 +13,8 @@
 #ifndef NEROVA_V2KEV_MESSAGE_H_
 #define NEROVA_V2KEV_MESSAGE_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVBaseObject.h"
@@ -22,7 +24,7 @@
 #include "nerova/V2KEVUser.h"
 
 // The same numbers as the engine's element types.
-enum V2KEVElemType : int32_t {
+enum NEROVA_API V2KEVElemType : int32_t {
   V2KEV_ELEM_TYPE_NONE = 0,
   V2KEV_ELEM_TYPE_TEXT = 1,
   V2KEV_ELEM_TYPE_CUSTOM = 2,
@@ -36,7 +38,7 @@ enum V2KEVElemType : int32_t {
   V2KEV_ELEM_TYPE_MERGER = 10,
 };
 
-enum V2KEVMessageStatus : int32_t {
+enum NEROVA_API V2KEVMessageStatus : int32_t {
   V2KEV_MSG_STATUS_SENDING = 1,
   V2KEV_MSG_STATUS_SEND_SUCC = 2,
   V2KEV_MSG_STATUS_SEND_FAIL = 3,
@@ -46,7 +48,7 @@ enum V2KEVMessageStatus : int32_t {
 };
 
 // How the server ranks a group message when it must drop some.
-enum V2KEVMessagePriority : int32_t {
+enum NEROVA_API V2KEVMessagePriority : int32_t {
   V2KEV_PRIORITY_DEFAULT = 0,
   V2KEV_PRIORITY_HIGH = 1,
   V2KEV_PRIORITY_NORMAL = 2,
@@ -57,7 +59,7 @@ enum V2KEVMessagePriority : int32_t {
 // The entry of groupAtUserList that mentions every member.
 extern const char* const kNerova_MesssageAtALL;
 
-class V2KEVElem : public V2KEVBaseObject {
+class NEROVA_API V2KEVElem : public V2KEVBaseObject {
  public:
   V2KEVElem();
   V2KEVElem(const V2KEVElem& other);
@@ -70,7 +72,7 @@ class V2KEVElem : public V2KEVBaseObject {
 using NQPV2KEVElemVector = NQV2KEVVector<V2KEVElem*>;
 using NQV2KEVElemTypeVector = NQV2KEVVector<V2KEVElemType>;
 
-class V2KEVTextElem : public V2KEVElem {
+class NEROVA_API V2KEVTextElem : public V2KEVElem {
  public:
   V2KEVTextElem();
   V2KEVTextElem(const V2KEVTextElem& other);
@@ -80,7 +82,7 @@ class V2KEVTextElem : public V2KEVElem {
   V2KEVString text;
 };
 
-class V2KEVCustomElem : public V2KEVElem {
+class NEROVA_API V2KEVCustomElem : public V2KEVElem {
  public:
   V2KEVCustomElem();
   V2KEVCustomElem(const V2KEVCustomElem& other);
@@ -92,7 +94,7 @@ class V2KEVCustomElem : public V2KEVElem {
   V2KEVString extension;
 };
 
-class V2KEVImage {
+class NEROVA_API V2KEVImage {
  public:
   V2KEVImage();
   V2KEVImage(const V2KEVImage& other);
@@ -110,7 +112,7 @@ class V2KEVImage {
 
 using NQV2KEVImageVector = NQV2KEVVector<V2KEVImage>;
 
-class V2KEVImageElem : public V2KEVElem {
+class NEROVA_API V2KEVImageElem : public V2KEVElem {
  public:
   V2KEVImageElem();
   V2KEVImageElem(const V2KEVImageElem& other);
@@ -123,7 +125,7 @@ class V2KEVImageElem : public V2KEVElem {
 
 // Sound, video, file and merger elements keep the engine's element in
 // |obj_ptr| once they passed through the library (owned, cloned on copy).
-class V2KEVSoundElem : public V2KEVElem {
+class NEROVA_API V2KEVSoundElem : public V2KEVElem {
  public:
   V2KEVSoundElem();
   V2KEVSoundElem(const V2KEVSoundElem& other);
@@ -136,7 +138,7 @@ class V2KEVSoundElem : public V2KEVElem {
   uint32_t duration;
 };
 
-class V2KEVVideoElem : public V2KEVElem {
+class NEROVA_API V2KEVVideoElem : public V2KEVElem {
  public:
   V2KEVVideoElem();
   V2KEVVideoElem(const V2KEVVideoElem& other);
@@ -155,7 +157,7 @@ class V2KEVVideoElem : public V2KEVElem {
   uint32_t snapshotHeight;
 };
 
-class V2KEVFileElem : public V2KEVElem {
+class NEROVA_API V2KEVFileElem : public V2KEVElem {
  public:
   V2KEVFileElem();
   V2KEVFileElem(const V2KEVFileElem& other);
@@ -168,7 +170,7 @@ class V2KEVFileElem : public V2KEVElem {
   int32_t fileSize;
 };
 
-class V2KEVLocationElem : public V2KEVElem {
+class NEROVA_API V2KEVLocationElem : public V2KEVElem {
  public:
   V2KEVLocationElem();
   V2KEVLocationElem(const V2KEVLocationElem& other);
@@ -180,7 +182,7 @@ class V2KEVLocationElem : public V2KEVElem {
   double latitude;
 };
 
-class V2KEVFaceElem : public V2KEVElem {
+class NEROVA_API V2KEVFaceElem : public V2KEVElem {
  public:
   V2KEVFaceElem();
   V2KEVFaceElem(const V2KEVFaceElem& other);
@@ -191,7 +193,7 @@ class V2KEVFaceElem : public V2KEVElem {
   V2KEVBuffer data;
 };
 
-class V2KEVMergerElem : public V2KEVElem {
+class NEROVA_API V2KEVMergerElem : public V2KEVElem {
  public:
   V2KEVMergerElem();
   V2KEVMergerElem(const V2KEVMergerElem& other);
@@ -203,7 +205,7 @@ class V2KEVMergerElem : public V2KEVElem {
   NQV2KEVStringVector abstractList;
 };
 
-class V2KEVOfflinePushInfo {
+class NEROVA_API V2KEVOfflinePushInfo {
  public:
   V2KEVOfflinePushInfo();
   V2KEVOfflinePushInfo(const V2KEVOfflinePushInfo& other);
@@ -227,7 +229,7 @@ class V2KEVOfflinePushInfo {
 };
 
 // A receive option with its quiet window (all 0 or empty by default).
-class V2KEVReceiveMessageOptInfo {
+class NEROVA_API V2KEVReceiveMessageOptInfo {
  public:
   V2KEVReceiveMessageOptInfo();
   V2KEVReceiveMessageOptInfo(const V2KEVReceiveMessageOptInfo& other);
@@ -244,7 +246,7 @@ class V2KEVReceiveMessageOptInfo {
   uint32_t duration;
 };
 
-class V2KEVMessage : public V2KEVBaseObject {
+class NEROVA_API V2KEVMessage : public V2KEVBaseObject {
  public:
   // status 2, priority 2, isSelf true, no elements, no engine record.
   V2KEVMessage();
@@ -297,7 +299,7 @@ using NQV2KEVMessageVector = NQV2KEVVector<V2KEVMessage>;
 // A read receipt. A one-to-one receipt fills msgID (empty when it covers the
 // whole conversation), userID, isPeerRead and timestamp; a group receipt
 // fills msgID, groupID, readCount and unreadCount.
-class V2KEVMessageReceipt {
+class NEROVA_API V2KEVMessageReceipt {
  public:
   V2KEVMessageReceipt();
   V2KEVMessageReceipt(const V2KEVMessageReceipt& other);
@@ -315,7 +317,7 @@ class V2KEVMessageReceipt {
 
 using NQV2KEVMessageReceiptVector = NQV2KEVVector<V2KEVMessageReceipt>;
 
-class V2KEVMessageExtension {
+class NEROVA_API V2KEVMessageExtension {
  public:
   V2KEVMessageExtension();
   V2KEVMessageExtension(const V2KEVMessageExtension& other);
@@ -328,7 +330,7 @@ class V2KEVMessageExtension {
 
 using NQV2KEVMessageExtensionVector = NQV2KEVVector<V2KEVMessageExtension>;
 
-class V2KEVMessageReaction {
+class NEROVA_API V2KEVMessageReaction {
  public:
   V2KEVMessageReaction();
   V2KEVMessageReaction(const V2KEVMessageReaction& other);
@@ -344,7 +346,7 @@ class V2KEVMessageReaction {
 using NQV2KEVMessageReactionVector = NQV2KEVVector<V2KEVMessageReaction>;
 
 // The reactions of one message after a change.
-class V2KEVMessageReactionChangeInfo {
+class NEROVA_API V2KEVMessageReactionChangeInfo {
  public:
   V2KEVMessageReactionChangeInfo();
   V2KEVMessageReactionChangeInfo(const V2KEVMessageReactionChangeInfo& other);

@@ -14,6 +14,8 @@
 #ifndef NEROVA_V2KEV_MESSAGE_MANAGER_H_
 #define NEROVA_V2KEV_MESSAGE_MANAGER_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVBuffer.h"
@@ -23,7 +25,7 @@
 #include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVString.h"
 
-class V2KEVMessageManager {
+class NEROVA_API V2KEVMessageManager {
  public:
   virtual ~V2KEVMessageManager() = default;
 

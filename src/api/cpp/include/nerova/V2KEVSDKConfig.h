@@ -7,13 +7,15 @@
 #ifndef NEROVA_V2KEV_SDK_CONFIG_H_
 #define NEROVA_V2KEV_SDK_CONFIG_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVString.h"
 
 class V2KEVLogListener;
 
-enum V2KEVLogLevel : int32_t {
+enum NEROVA_API V2KEVLogLevel : int32_t {
   V2KEV_LOG_NONE = 0,
   V2KEV_LOG_DEBUG = 3,
   V2KEV_LOG_INFO = 4,
@@ -21,7 +23,7 @@ enum V2KEVLogLevel : int32_t {
   V2KEV_LOG_ERROR = 6,
 };
 
-class V2KEVSDKConfig {
+class NEROVA_API V2KEVSDKConfig {
  public:
   V2KEVSDKConfig();
   V2KEVSDKConfig(const V2KEVSDKConfig& other);

@@ -8,9 +8,11 @@
 #ifndef NEROVA_V2KEV_STRING_H_
 #define NEROVA_V2KEV_STRING_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstddef>
 
-class V2KEVString {
+class NEROVA_API V2KEVString {
  public:
   V2KEVString();
   // Copies the bytes up to the first NUL; null gives an empty string.

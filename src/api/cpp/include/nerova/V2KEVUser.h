@@ -6,31 +6,33 @@
 #ifndef NEROVA_V2KEV_USER_H_
 #define NEROVA_V2KEV_USER_H_
 
+#include "nerova/V2KEVExport.h"
+
 #include <cstdint>
 
 #include "nerova/V2KEVContainers.h"
 #include "nerova/V2KEVString.h"
 
-enum V2KEVGender : int32_t {
+enum NEROVA_API V2KEVGender : int32_t {
   V2KEV_GENDER_UNKNOWN = 0,
   V2KEV_GENDER_MALE = 1,
   V2KEV_GENDER_FEMALE = 2,
 };
 
-enum V2KEVFriendAllowType : int32_t {
+enum NEROVA_API V2KEVFriendAllowType : int32_t {
   V2KEV_FRIEND_ALLOW_ANY = 0,
   V2KEV_FRIEND_NEED_CONFIRM = 1,
   V2KEV_FRIEND_DENY_ANY = 2,
 };
 
-enum V2KEVUserStatusType : int32_t {
+enum NEROVA_API V2KEVUserStatusType : int32_t {
   V2KEV_USER_STATUS_UNKNOWN = 0,
   V2KEV_USER_STATUS_ONLINE = 1,
   V2KEV_USER_STATUS_OFFLINE = 2,
   V2KEV_USER_STATUS_UNLOGINED = 3,
 };
 
-class V2KEVUserInfo {
+class NEROVA_API V2KEVUserInfo {
  public:
   V2KEVUserInfo();
   V2KEVUserInfo(const V2KEVUserInfo& other);
@@ -42,7 +44,7 @@ class V2KEVUserInfo {
   V2KEVString faceURL;
 };
 
-class V2KEVUserFullInfo : public V2KEVUserInfo {
+class NEROVA_API V2KEVUserFullInfo : public V2KEVUserInfo {
  public:
   V2KEVUserFullInfo();
   V2KEVUserFullInfo(const V2KEVUserFullInfo& other);
@@ -61,7 +63,7 @@ class V2KEVUserFullInfo : public V2KEVUserInfo {
   uint32_t modifyFlag;
 };
 
-class V2KEVUserStatus {
+class NEROVA_API V2KEVUserStatus {
  public:
   V2KEVUserStatus();
   V2KEVUserStatus(const V2KEVUserStatus& other);

@@ -1,8 +1,8 @@
-// The conversation manager through the public headers against the local test
-// service (login, ID, message, push and conversation-list sides): argument
-// checks answered at once, engine refusals and results on the main queue,
-// list pages, lookups, pins, drafts, unread totals, deletion, and the
-// conversation listener's events.
+// The conversation manager against the in-process test service, where a
+// test needs what only the service's own objects offer: the engine's refusal
+// before InitSDK on a main queue started by hand, and batch operations with
+// an entry the service refuses. The list's main road, as an app sees it, is
+// tested through libnerova.so in tests/api_cpp_app.
 #include <gtest/gtest.h>
 
 #include <nerova/V2KEVConversationManager.h>
@@ -32,8 +32,6 @@ namespace {
 using api_test::RecordingCallback;
 using api_test::RecordingValueCallback;
 using api_test::WaitFor;
-
-constexpr uint64_t kPinnedBit = uint64_t{1} << 62;
 
 std::vector<std::string> IDsOf(const NQV2KEVConversationVector& list) {
   std::vector<std::string> ids;
@@ -195,13 +193,6 @@ class ConversationManagerTest : public ::testing::Test {
     return got.value();
   }
 
-  uint64_t Total() {
-    RecordingValueCallback<uint64_t> total;
-    conversations_->GetTotalUnreadMessageCount(&total);
-    EXPECT_TRUE(Answered(total));
-    return total.value();
-  }
-
   nerova::testing::TestService service_;
   std::unique_ptr<nerova::testing::LoginService> login_;
   std::unique_ptr<nerova::testing::IDService> ids_;
@@ -216,63 +207,6 @@ class ConversationManagerTest : public ::testing::Test {
   V2KEVManager* manager_ = V2KEVManager::GetInstance();
   V2KEVConversationManager* conversations_ = manager_->GetConversationManager();
 };
-
-TEST_F(ConversationManagerTest, ArgumentErrorsAreAnsweredAtOnceOnTheCallingThread) {
-  using Op = V2KEVValueCallback<NQV2KEVConversationOperationResultVector>;
-  V2KEVConversationListFilter empty_filter;
-  struct Case {
-    const char* text;
-    std::function<void(V2KEVCallback*, Op*, V2KEVValueCallback<V2KEVConversationResult>*)> call;
-  };
-  const std::vector<Case> cases = {
-      {"invalid count", [&](auto, auto, auto page) { conversations_->GetConversationList(0, 0, page); }},
-      {"count cannot be 0",
-       [&](auto, auto, auto page) { conversations_->GetConversationListByFilter(empty_filter, 0, 0, page); }},
-      {"conversationID is empty", [&](auto cb, auto, auto) { conversations_->DeleteConversation("", cb); }},
-      {"conversationID is empty", [&](auto cb, auto, auto) { conversations_->SetConversationDraft("", "x", cb); }},
-      {"conversationID is empty", [&](auto cb, auto, auto) { conversations_->PinConversation("", true, cb); }},
-      {"conversationIDList is invalid",
-       [&](auto, auto op, auto) { conversations_->SetConversationCustomData({}, V2KEVBuffer(), op); }},
-      // The list is tested before the mark.
-      {"conversationIDList is invalid", [&](auto, auto op, auto) { conversations_->MarkConversation({}, 0, true, op); }},
-      {"markType can not be 0",
-       [&](auto, auto op, auto) { conversations_->MarkConversation(List({"c2c_bob"}), 0, true, op); }},
-      {"invalid conversationID",
-       [&](auto cb, auto, auto) { conversations_->CleanConversationUnreadMessageCount("bob", 1, 2, cb); }},
-      {"groupName is empty", [&](auto, auto op, auto) { conversations_->CreateConversationGroup("", {}, op); }},
-      {"groupName is empty", [&](auto cb, auto, auto) { conversations_->DeleteConversationGroup("", cb); }},
-      {"oldName is empty", [&](auto cb, auto, auto) { conversations_->RenameConversationGroup("", "", cb); }},
-      {"newName is empty", [&](auto cb, auto, auto) { conversations_->RenameConversationGroup("a", "", cb); }},
-      {"groupName is empty", [&](auto, auto op, auto) { conversations_->AddConversationsToGroup("", {}, op); }},
-      {"conversationIDList is invalid",
-       [&](auto, auto op, auto) { conversations_->AddConversationsToGroup("g", {}, op); }},
-      {"conversationIDList is invalid",
-       [&](auto, auto op, auto) { conversations_->DeleteConversationsFromGroup("g", {}, op); }},
-  };
-  for (const Case& c : cases) {
-    RecordingCallback plain;
-    RecordingValueCallback<NQV2KEVConversationOperationResultVector> op;
-    RecordingValueCallback<V2KEVConversationResult> page;
-    c.call(&plain, &op, &page);
-    const int calls = plain.calls() + op.calls() + page.calls();
-    EXPECT_EQ(calls, 1) << c.text;  // before the call returned
-    const std::string desc = plain.calls() ? plain.desc() : op.calls() ? op.desc() : page.desc();
-    const int code = plain.calls() ? plain.code() : op.calls() ? op.code() : page.code();
-    EXPECT_EQ(code, 6017) << c.text;
-    EXPECT_EQ(desc, c.text);
-    c.call(nullptr, nullptr, nullptr);  // no callback: no effect
-  }
-  RecordingValueCallback<V2KEVConversation> get;
-  conversations_->GetConversation("", &get);
-  EXPECT_EQ(get.desc(), "invalid conversationID");
-  RecordingValueCallback<NQV2KEVConversationVector> by_ids;
-  conversations_->GetConversationList(NQV2KEVStringVector(), &by_ids);
-  EXPECT_EQ(by_ids.desc(), "conversationIDList cannot be empty");
-  RecordingValueCallback<uint64_t> count;
-  conversations_->GetUnreadMessageCountByFilter(empty_filter, &count);
-  EXPECT_EQ(count.desc(), "one of type, conversationGroup and markType fields of the filter must be set");
-  conversations_->SubscribeUnreadMessageCountByFilter(empty_filter);  // ignored
-}
 
 TEST_F(ConversationManagerTest, CallsThatPassTheChecksGetTheEngineAnswerOnTheMainQueue) {
   // Before InitSDK the engine refuses with 6013, posted like any answer; a
@@ -294,107 +228,6 @@ TEST_F(ConversationManagerTest, CallsThatPassTheChecksGetTheEngineAnswerOnTheMai
   for (int code : {odd_id.code(), delete_none.code(), count.code(), clear_all.code()}) EXPECT_EQ(code, 6013);
   EXPECT_TRUE(odd_id.on_main_queue() && delete_none.on_main_queue() && count.on_main_queue());
   EXPECT_EQ(odd_id.desc(), "not initialized");
-}
-
-TEST_F(ConversationManagerTest, PagesLookupsPinsDraftsAndUnreadCounts) {
-  ASSERT_NO_FATAL_FAILURE(SeedAndLogIn());
-
-  // Pages of two, newest first, until the last one says it is finished.
-  std::vector<std::string> ids;
-  uint64_t next = 0;
-  for (int page = 0; page < 3; ++page) {
-    RecordingValueCallback<V2KEVConversationResult> result;
-    conversations_->GetConversationList(next, 2, &result);
-    ASSERT_TRUE(Answered(result));
-    for (const auto& id : IDsOf(result.value().conversationList)) ids.push_back(id);
-    next = result.value().nextSeq;
-    if (result.value().isFinished) break;
-    EXPECT_EQ(result.value().conversationList.Size(), 2u);
-  }
-  EXPECT_EQ(ids, (std::vector<std::string>{"group_group1", "c2c_carol", "c2c_bob"}));
-
-  const V2KEVConversation group = Get("group_group1");
-  EXPECT_EQ(group.type, V2KEV_GROUP);
-  EXPECT_EQ(group.groupID, V2KEVString("group1"));
-  EXPECT_EQ(group.unreadCount, 2);
-  EXPECT_EQ(group.groupType, V2KEVString("Public"));
-  ASSERT_NE(group.lastMessage, nullptr);
-  const V2KEVConversation bob = Get("c2c_bob");
-  EXPECT_EQ(bob.type, V2KEV_C2C);
-  EXPECT_EQ(bob.userID, V2KEVString("bob"));
-  EXPECT_FALSE(bob.isPinned);
-
-  // Unknown IDs are simply missing from the answer.
-  RecordingValueCallback<NQV2KEVConversationVector> found;
-  conversations_->GetConversationList(List({"c2c_carol", "group_group1", "c2c_nobody"}), &found);
-  ASSERT_TRUE(Answered(found));
-  std::vector<std::string> found_ids = IDsOf(found.value());
-  std::sort(found_ids.begin(), found_ids.end());
-  EXPECT_EQ(found_ids, (std::vector<std::string>{"c2c_carol", "group_group1"}));
-
-  // Unread totals: all, and groups only.
-  const uint64_t total = Total();
-  EXPECT_GE(total, 2u);
-  V2KEVConversationListFilter groups;
-  groups.type = V2KEV_GROUP;
-  RecordingValueCallback<uint64_t> group_total;
-  conversations_->GetUnreadMessageCountByFilter(groups, &group_total);
-  ASSERT_TRUE(Answered(group_total));
-  EXPECT_EQ(group_total.value(), 2u);
-
-  // A subscribed filter's total follows a new group message.
-  conversations_->SubscribeUnreadMessageCountByFilter(groups);
-  pushes_->DeliverGroup(GroupText("bob", "group1", now_ - 60, "three"), {"alice", "bob"});
-  EXPECT_TRUE(WaitFor([&] { return events_.Saw("filter:2:3"); }));
-  conversations_->UnsubscribeUnreadMessageCountByFilter(groups);
-
-  // A pin moves bob first; the listener hears of the change.
-  RecordingCallback pin;
-  conversations_->PinConversation("c2c_bob", true, &pin);
-  ASSERT_TRUE(Answered(pin));
-  const V2KEVConversation pinned = Get("c2c_bob");
-  EXPECT_TRUE(pinned.isPinned);
-  EXPECT_NE(pinned.orderKey & kPinnedBit, 0u);
-  RecordingValueCallback<V2KEVConversationResult> first;
-  conversations_->GetConversationList(0, 1, &first);
-  ASSERT_TRUE(Answered(first));
-  ASSERT_EQ(first.value().conversationList.Size(), 1u);
-  EXPECT_EQ(first.value().conversationList[0].conversationID, V2KEVString("c2c_bob"));
-  EXPECT_TRUE(WaitFor([&] { return events_.Saw("changed:c2c_bob:pinned"); }));
-
-  // A draft is kept, and an empty text clears it.
-  RecordingCallback draft;
-  conversations_->SetConversationDraft("c2c_carol", "half a thought", &draft);
-  ASSERT_TRUE(Answered(draft));
-  EXPECT_EQ(Get("c2c_carol").draftText, V2KEVString("half a thought"));
-  RecordingCallback cleared;
-  conversations_->SetConversationDraft("c2c_carol", "", &cleared);
-  ASSERT_TRUE(Answered(cleared));
-  EXPECT_TRUE(Get("c2c_carol").draftText.Empty());
-
-  // The total was reported after the login; a message from someone new
-  // makes a new conversation.
-  EXPECT_TRUE(events_.Saw("total:" + std::to_string(total)));
-  pushes_->DeliverC2C(C2CText("dave", "alice", now_ + 1, "hi alice"));
-  ASSERT_TRUE(WaitFor([&] { return events_.Saw("new:c2c_dave"); }));
-
-  // Clearing unread counts: one group up to its latest message, one C2C
-  // conversation, then everything.
-  for (const char* id : {"group_group1", "c2c_bob", ""}) {
-    RecordingCallback clean;
-    conversations_->CleanConversationUnreadMessageCount(id, 0, 0, &clean);
-    ASSERT_TRUE(Answered(clean)) << "\"" << id << "\"";
-    if (std::string(id) == "group_group1") EXPECT_EQ(Get("group_group1").unreadCount, 0);
-    if (std::string(id) == "c2c_bob") EXPECT_EQ(Get("c2c_bob").unreadCount, 0);
-  }
-  EXPECT_EQ(Total(), 0u);
-
-  // Deleting one conversation: its own result decides the answer.
-  RecordingCallback deleted;
-  conversations_->DeleteConversation("c2c_carol", &deleted);
-  ASSERT_TRUE(Answered(deleted));
-  EXPECT_TRUE(WaitFor([&] { return events_.Saw("deleted:c2c_carol"); }));
-  for (const auto& event : events_.events()) EXPECT_EQ(event.find("off the main queue"), std::string::npos) << event;
 }
 
 TEST_F(ConversationManagerTest, BatchOperationsAnswerPerConversationAndOneDeletionByItsOwnResult) {

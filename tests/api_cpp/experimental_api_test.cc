@@ -1,16 +1,10 @@
-// The experimental call's dispatch and its "setCustomServerInfo" key: the
-// JSON of the custom servers as the engine's record, and the immediate and
-// posted refusals.
+// The experimental call's "setCustomServerInfo" key: the JSON of the custom
+// servers as the engine's record.
 #include <gtest/gtest.h>
 
-#include <nerova/V2KEVManager.h>
-
 #include "api/cpp/convert/server_info_convert.h"
-#include "tests/api_cpp/api_test_support.h"
 
 namespace {
-
-using api_test::RecordingValueCallback;
 
 TEST(ExperimentalApiTest, CustomServerInfoJsonBecomesTheEngineRecord) {
   const im::ServerInfoSetting setting = ConvertToIMServerInfoSetting(
@@ -36,28 +30,6 @@ TEST(ExperimentalApiTest, CustomServerInfoJsonBecomesTheEngineRecord) {
     EXPECT_TRUE(empty.localdns_longconnection_address_list.empty()) << json;
     EXPECT_TRUE(empty.server_public_key.empty()) << json;
   }
-}
-
-TEST(ExperimentalApiTest, RefusalsAtOnceAndUnknownKeysOnTheMainQueue) {
-  platform::MainQueuePoster* queue = platform::MainQueuePoster::GetInstance();
-  if (!queue->IsInited()) queue->Init();
-  V2KEVManager* manager = V2KEVManager::GetInstance();
-  const V2KEVString param("{}");
-  RecordingValueCallback<V2KEVBaseObject> no_api;
-  manager->CallExperimentalAPI("", &param, &no_api);
-  EXPECT_EQ(no_api.calls(), 1);
-  EXPECT_EQ(no_api.code(), 6017);
-  EXPECT_EQ(no_api.desc(), "api is empty");
-  RecordingValueCallback<V2KEVBaseObject> no_param;
-  manager->CallExperimentalAPI("setCustomServerInfo", nullptr, &no_param);
-  EXPECT_EQ(no_param.desc(), "param is nullptr");
-  RecordingValueCallback<V2KEVBaseObject> unknown;
-  manager->CallExperimentalAPI("noSuchKey", &param, &unknown);
-  ASSERT_TRUE(api_test::WaitFor([&] { return unknown.calls() == 1; }));
-  EXPECT_TRUE(unknown.on_main_queue());
-  EXPECT_EQ(unknown.code(), 6017);
-  EXPECT_EQ(unknown.desc(), "unsupported api");
-  manager->CallExperimentalAPI("noSuchKey", &param, nullptr);
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ class AdvancedRecorder : public V2KEVAdvancedMsgListener, public EventLog {
   }
 };
 
-// "sync_finish", "new:<id>", "changed:<id>[:pinned]", "total:<n>".
+// "sync_finish", "new:<id>", "changed:<id>[:pinned]", "deleted:<id>",
+// "total:<n>", "filter:<type>:<n>".
 class ConversationRecorder : public V2KEVConversationListener, public EventLog {
  public:
   ConversationRecorder() : EventLog("conversation") {}
@@ -106,7 +107,13 @@ class ConversationRecorder : public V2KEVConversationListener, public EventLog {
       Record("changed:" + Text(list[i].conversationID) + (list[i].isPinned ? ":pinned" : ""));
     }
   }
+  void OnConversationDeleted(const NQV2KEVStringVector& ids) override {
+    for (size_t i = 0; i < ids.Size(); ++i) Record("deleted:" + Text(ids[i]));
+  }
   void OnTotalUnreadMessageCountChanged(uint64_t count) override { Record("total:" + std::to_string(count)); }
+  void OnUnreadMessageCountChangedByFilter(const V2KEVConversationListFilter& filter, uint64_t count) override {
+    Record("filter:" + std::to_string(filter.type) + ":" + std::to_string(count));
+  }
 };
 
 }  // namespace app_test

@@ -113,10 +113,17 @@ TEST_F(CallbackTest, ArgumentErrorsAnswer6017AtOnceOnTheCallingThread) {
   EXPECT_TRUE(text.sender.Empty());
   EXPECT_TRUE(messages_->SendMessage(text, "", "", V2KEV_PRIORITY_HIGH, false, V2KEVOfflinePushInfo(), nullptr).Empty());
 
-  RecordingValueCallback<V2KEVBaseObject> experimental;
-  manager_->CallExperimentalAPI("", nullptr, &experimental);
-  EXPECT_EQ(experimental.calls(), 1);
-  EXPECT_EQ(experimental.code(), 6017);
+  const V2KEVString param("{}");
+  RecordingValueCallback<V2KEVBaseObject> no_api;
+  manager_->CallExperimentalAPI("", &param, &no_api);
+  ASSERT_EQ(no_api.calls(), 1);
+  EXPECT_EQ(no_api.code(), 6017);
+  EXPECT_EQ(no_api.desc(), "api is empty");
+  RecordingValueCallback<V2KEVBaseObject> no_param;
+  manager_->CallExperimentalAPI("setCustomServerInfo", nullptr, &no_param);
+  ASSERT_EQ(no_param.calls(), 1);
+  EXPECT_EQ(no_param.code(), 6017);
+  EXPECT_EQ(no_param.desc(), "param is nullptr");
 }
 
 TEST_F(CallbackTest, EngineAnswersArriveOnTheMainQueueNeverInline) {
@@ -124,11 +131,13 @@ TEST_F(CallbackTest, EngineAnswersArriveOnTheMainQueueNeverInline) {
   RecordingCallback logout;
   RecordingValueCallback<V2KEVBaseObject> unknown;
   const V2KEVString param("{}");
+  // With the main queue held, an answer given inside a call would show.
+  const std::function<void()> release = HoldMainQueue();
   manager_->Login("alice", "wrong-sig", &login);
   manager_->Logout(&logout);
   manager_->CallExperimentalAPI("noSuchApi", &param, &unknown);
-  // None inside the call.
   EXPECT_EQ(login.calls() + logout.calls() + unknown.calls(), 0);
+  release();
   ASSERT_TRUE(WaitFor([&] { return login.calls() == 1 && logout.calls() == 1 && unknown.calls() == 1; }));
   EXPECT_NE(login.code(), 0);
   EXPECT_EQ(logout.code(), 0);

@@ -1,8 +1,11 @@
 // Sending: every kind of message the factories make, one-to-one and to the
 // group, with its progress and result on the main queue, as the peer
-// receives it; a server refusal; the manager's short sends.
+// receives it; a server refusal; the manager's short sends; a callback
+// destroyed before its answer.
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "tests/api_cpp_app/app_fixture.h"
@@ -34,13 +37,17 @@ class SendTest : public AppTest {
 
   // Sends |message| and waits for its one report.
   void Send(V2KEVMessage& message, const char* receiver, const char* group, RecordingSendCallback* callback) {
+    // With the main queue held, a report given inside the call would show.
+    const std::function<void()> release = HoldMainQueue();
     const V2KEVString id = messages_->SendMessage(message, receiver, group, V2KEV_PRIORITY_NORMAL, false,
                                                   V2KEVOfflinePushInfo(), callback);
+    EXPECT_EQ(callback->calls(), 0);
+    EXPECT_TRUE(callback->progress().empty());
+    release();
     EXPECT_EQ(id, message.msgID);
     EXPECT_FALSE(id.Empty());
     EXPECT_EQ(message.status, V2KEV_MSG_STATUS_SENDING);
     EXPECT_EQ(Text(message.sender), "alice");
-    EXPECT_EQ(callback->calls(), 0);  // never inside the call
     ASSERT_TRUE(callback->Wait());
   }
 };
@@ -142,7 +149,6 @@ TEST_F(SendTest, ARefusalComesLaterOnTheMainQueueWithTheServersCode) {
   EXPECT_FALSE(
       messages_->SendMessage(refused, "bob", "", V2KEV_PRIORITY_NORMAL, false, V2KEVOfflinePushInfo(), &failure)
           .Empty());
-  EXPECT_EQ(failure.calls(), 0);
   ASSERT_TRUE(failure.Wait());
   EXPECT_EQ(failure.code(), 20003);
   EXPECT_TRUE(failure.all_on_main_queue());
@@ -183,6 +189,25 @@ TEST_F(SendTest, TheManagersShortSendsBuildOneElement) {
   ASSERT_EQ(group_sent.elemList.Size(), 1u);
   EXPECT_EQ(Bytes(static_cast<const V2KEVCustomElem*>(group_sent.elemList[0])->data), std::string("a\0b", 3));
   EXPECT_TRUE(PeerSaw(std::string("^recv from=alice with=") + kGroup + " kinds=2$"));
+}
+
+TEST_F(SendTest, ASendCallbackDestroyedBeforeItsAnswerIsNeverCalled) {
+  // The main queue is held until the callback is gone and a new one may
+  // have taken its address; the message itself still goes.
+  auto doomed = std::make_unique<RecordingSendCallback>();
+  const std::function<void()> release = HoldMainQueue();
+  V2KEVMessage message = messages_->CreateTextMessage("nobody listens");
+  messages_->SendMessage(message, "bob", "", V2KEV_PRIORITY_NORMAL, false, V2KEVOfflinePushInfo(), doomed.get());
+  doomed.reset();
+  RecordingSendCallback successor;
+  release();
+  EXPECT_TRUE(PeerSaw("^recv from=alice with=alice kinds=1$"));
+  V2KEVMessage after = messages_->CreateTextMessage("after");
+  RecordingSendCallback behind;
+  Send(after, "bob", "", &behind);
+  DrainMainQueue();
+  EXPECT_EQ(successor.calls(), 0);
+  EXPECT_TRUE(successor.progress().empty());
 }
 
 }  // namespace

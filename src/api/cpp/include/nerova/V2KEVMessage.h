@@ -57,7 +57,7 @@ enum NEROVA_API V2KEVMessagePriority : int32_t {
 };
 
 // The entry of groupAtUserList that mentions every member.
-extern const char* const kNerova_MesssageAtALL;
+extern NEROVA_API const char* const kNerova_MesssageAtALL;
 
 class NEROVA_API V2KEVElem : public V2KEVBaseObject {
  public:

@@ -73,9 +73,6 @@ class RecordingCallback : public V2KEVCallback {
   int code() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return code_; }
   std::string desc() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return desc_; }
   bool on_main_queue() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return on_main_queue_; }
-  std::thread::id thread() const { std::lock_guard<std::recursive_mutex> lock(Mutex()); return thread_; }
-
-  std::function<void()> on_call;
 
  private:
   void Record(int code, const std::string& desc) {
@@ -85,17 +82,14 @@ class RecordingCallback : public V2KEVCallback {
       code_ = code;
       desc_ = desc;
       on_main_queue_ = OnMainQueue();
-      thread_ = std::this_thread::get_id();
     }
     Changed().notify_all();
-    if (on_call) on_call();
   }
 
   int calls_ = 0;
   int code_ = -1;
   std::string desc_;
   bool on_main_queue_ = false;
-  std::thread::id thread_;
 };
 
 // A value callback that keeps the last value or error it was given.

@@ -27,7 +27,7 @@ void AppTest::TearDown() {
   // Stop the events, then let every delivery already queued finish before
   // the test's listeners and callbacks go.
   manager_->UnInitSDK();
-  DrainMainQueue();
+  if (main_queue_runs_) EXPECT_TRUE(DrainMainQueue());
   if (peer_ && peer_->running()) {
     Peer("quit");
     peer_->WaitForExit(kDeadline);
@@ -44,7 +44,9 @@ bool AppTest::Init() {
   RecordingValueCallback<V2KEVBaseObject> set;
   manager_->CallExperimentalAPI("setCustomServerInfo", &json, &set);
   if (set.calls() != 1 || set.code() != 0) return false;  // answered at once
-  return manager_->InitSDK(endpoint.sdk_app_id, config_);
+  const bool started = manager_->InitSDK(endpoint.sdk_app_id, config_);
+  main_queue_runs_ = main_queue_runs_ || started;
+  return started;
 }
 
 bool AppTest::LogIn(const std::string& user) {

@@ -78,17 +78,21 @@ bool OnMainQueue() {
   return std::strcmp(name, "main_queue") == 0;
 }
 
-void DrainMainQueue() {
+bool DrainMainQueue() {
   std::promise<void> ran;
+  std::future<void> done = ran.get_future();
   MarkCallback mark([&] { ran.set_value(); });
   Mark(&mark);
-  ran.get_future().wait();
+  // The mark is unregistered when it goes, so a late answer finds nobody.
+  return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 }
 
-std::function<void()> HoldMainQueue() {
-  auto gate = std::make_shared<std::promise<void>>();
-  Mark(new HoldCallback(gate->get_future().share()));
-  return [gate] { gate->set_value(); };
+MainQueueHold::MainQueueHold() { Mark(new HoldCallback(gate_.get_future().share())); }
+
+void MainQueueHold::Release() {
+  if (released_) return;
+  released_ = true;
+  gate_.set_value();
 }
 
 void SettleBeforeDestroy(bool was_called) {

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -29,14 +30,28 @@ bool WaitFor(const std::function<bool()>& condition);
 // Whether the calling thread is the one that serves the main queue.
 bool OnMainQueue();
 
-// Returns once everything the main queue held when it was called has run: an
-// unknown experimental call is answered on the main queue, after them.
-void DrainMainQueue();
+// Returns once everything the main queue held when it was called has run (an
+// unknown experimental call is answered on the main queue, after them);
+// false when that took more than 30 s. The queue runs only once InitSDK has
+// been called in the process.
+bool DrainMainQueue();
 
-// Blocks the main queue until the returned function is called (before then
-// nothing queued is delivered), so that a test can arrange what happens
-// before an answer arrives. The release must be called exactly once.
-std::function<void()> HoldMainQueue();
+// Blocks the main queue from construction until Release or destruction
+// (meanwhile nothing queued is delivered), so that a test can arrange what
+// happens before an answer arrives.
+class MainQueueHold {
+ public:
+  MainQueueHold();
+  ~MainQueueHold() { Release(); }
+  MainQueueHold(const MainQueueHold&) = delete;
+  MainQueueHold& operator=(const MainQueueHold&) = delete;
+
+  void Release();
+
+ private:
+  std::promise<void> gate_;
+  bool released_ = false;
+};
 
 // A callback or listener destroyed on the test's thread once it was called:
 // lets the main queue finish the handler first (the interface's rule for

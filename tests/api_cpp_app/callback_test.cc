@@ -132,12 +132,12 @@ TEST_F(CallbackTest, EngineAnswersArriveOnTheMainQueueNeverInline) {
   RecordingValueCallback<V2KEVBaseObject> unknown;
   const V2KEVString param("{}");
   // With the main queue held, an answer given inside a call would show.
-  const std::function<void()> release = HoldMainQueue();
+  MainQueueHold hold;
   manager_->Login("alice", "wrong-sig", &login);
   manager_->Logout(&logout);
   manager_->CallExperimentalAPI("noSuchApi", &param, &unknown);
   EXPECT_EQ(login.calls() + logout.calls() + unknown.calls(), 0);
-  release();
+  hold.Release();
   ASSERT_TRUE(WaitFor([&] { return login.calls() == 1 && logout.calls() == 1 && unknown.calls() == 1; }));
   EXPECT_NE(login.code(), 0);
   EXPECT_EQ(logout.code(), 0);
@@ -154,15 +154,15 @@ TEST_F(CallbackTest, DestroyedCallbackAndItsSuccessorAtTheSameAddressGetNothing)
   alignas(RecordingCallback) unsigned char storage[sizeof(RecordingCallback)];
   auto* first = new (storage) RecordingCallback();
   RecordingCallback sentinel;
-  const std::function<void()> release = HoldMainQueue();
+  MainQueueHold hold;
   manager_->Logout(first);
   manager_->Logout(&sentinel);
   first->~RecordingCallback();
   // A new callback object at the very same address is another identity.
   auto* second = new (storage) RecordingCallback();
-  release();
+  hold.Release();
   ASSERT_TRUE(sentinel.Wait());
-  DrainMainQueue();
+  ASSERT_TRUE(DrainMainQueue());
   EXPECT_EQ(second->calls(), 0);
   second->~RecordingCallback();
 }

@@ -64,7 +64,7 @@ TEST_F(LifecycleTest, InitLoginLogoutAndUninit) {
   SDKRecorder witness;
   manager_->AddSDKListener(&witness);
   ASSERT_TRUE(WaitFor([&] { return witness.Saw("connected"); }));
-  DrainMainQueue();
+  ASSERT_TRUE(DrainMainQueue());
   EXPECT_EQ(listener.events(), events);
   // And a new login works on the restarted library.
   ASSERT_TRUE(LogIn("alice"));

@@ -95,7 +95,7 @@ TEST_F(ReceiveTest, ListenersRemovedOrDestroyedDuringADeliveryAreSafe) {
   messages_->RemoveAdvancedMsgListener(&advanced);
   ASSERT_EQ(Peer("send_c2c alice later"), 0);
   ASSERT_TRUE(WaitFor([&] { return witness.count() == 4; }));
-  DrainMainQueue();
+  ASSERT_TRUE(DrainMainQueue());
   EXPECT_EQ(advanced.count(), 1u);
   EXPECT_EQ(leaving.count(), 1u);
 }

@@ -38,12 +38,12 @@ class SendTest : public AppTest {
   // Sends |message| and waits for its one report.
   void Send(V2KEVMessage& message, const char* receiver, const char* group, RecordingSendCallback* callback) {
     // With the main queue held, a report given inside the call would show.
-    const std::function<void()> release = HoldMainQueue();
+    MainQueueHold hold;
     const V2KEVString id = messages_->SendMessage(message, receiver, group, V2KEV_PRIORITY_NORMAL, false,
                                                   V2KEVOfflinePushInfo(), callback);
     EXPECT_EQ(callback->calls(), 0);
     EXPECT_TRUE(callback->progress().empty());
-    release();
+    hold.Release();
     EXPECT_EQ(id, message.msgID);
     EXPECT_FALSE(id.Empty());
     EXPECT_EQ(message.status, V2KEV_MSG_STATUS_SENDING);
@@ -195,17 +195,17 @@ TEST_F(SendTest, ASendCallbackDestroyedBeforeItsAnswerIsNeverCalled) {
   // The main queue is held until the callback is gone and a new one may
   // have taken its address; the message itself still goes.
   auto doomed = std::make_unique<RecordingSendCallback>();
-  const std::function<void()> release = HoldMainQueue();
+  MainQueueHold hold;
   V2KEVMessage message = messages_->CreateTextMessage("nobody listens");
   messages_->SendMessage(message, "bob", "", V2KEV_PRIORITY_NORMAL, false, V2KEVOfflinePushInfo(), doomed.get());
   doomed.reset();
   RecordingSendCallback successor;
-  release();
+  hold.Release();
   EXPECT_TRUE(PeerSaw("^recv from=alice with=alice kinds=1$"));
   V2KEVMessage after = messages_->CreateTextMessage("after");
   RecordingSendCallback behind;
   Send(after, "bob", "", &behind);
-  DrainMainQueue();
+  ASSERT_TRUE(DrainMainQueue());
   EXPECT_EQ(successor.calls(), 0);
   EXPECT_TRUE(successor.progress().empty());
 }

@@ -29,8 +29,9 @@ void AppTest::TearDown() {
   manager_->UnInitSDK();
   if (main_queue_runs_) EXPECT_TRUE(DrainMainQueue());
   if (peer_ && peer_->running()) {
-    Peer("quit");
-    peer_->WaitForExit(kDeadline);
+    // The peer runs sanitized as well: its exit status carries its findings.
+    EXPECT_EQ(Peer("quit"), 0);
+    EXPECT_EQ(peer_->WaitForExit(kDeadline), std::optional<int>(0));
   }
   if (server_) server_->Stop();
 }

@@ -227,6 +227,28 @@ TEST_F(ConversationReadStateTest, PositionsReadOnAnotherDeviceReachThisOne) {
   }));
 }
 
+TEST_F(ConversationReadStateTest, AReadPositionAheadOfTheLatestKnownMessageIsReadUpTo) {
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  // A fourth message the client has not heard of yet, read on another
+  // device: the read position (4) arrives before the message.
+  messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 80, "g1 late"));
+  pushes_->PushNotify("alice", ReadStateService::ReadNotify(TinyId("alice"), {}, {{"group1", 4}}, now_, 78));
+  ASSERT_TRUE(Eventually("group_group1", [](const im::Conversation& c) { return c.group_read_sequence == 4; }));
+  ASSERT_LT(Get("group_group1")->group_latest_sequence, 4u);
+
+  // Reading up to the latest is not a step back: it reports what was read.
+  ASSERT_EQ(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) {
+              engine_->SetGroupMessageRead("group1", 0, [cb](int32_t code, const std::string& m) { cb(code, m); });
+            }),
+            0);
+  EXPECT_EQ(reads_->requests(ReadStateService::kGroupReportCommand).back(), Bytes(1, "group1") + Number(2, 4));
+  // An explicit position behind the read one still is.
+  EXPECT_EQ(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) {
+              engine_->SetGroupMessageRead("group1", 3, [cb](int32_t code, const std::string& m) { cb(code, m); });
+            }),
+            6017);
+}
+
 TEST_F(ConversationReadStateTest, AReceiptNeverMovesThePeersReadPositionBack) {
   messages_->store().AddC2CMessage(C2CText("alice", "carol", now_ - 50, "mine"));
   ASSERT_NO_FATAL_FAILURE(Login("alice"));

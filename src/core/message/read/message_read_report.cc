@@ -182,7 +182,12 @@ void MessageReadReport::UpdateC2CUnreadInfo(ContextPtr context, int code, const 
 void MessageReadReport::SendGroupMessageReadRequest(ContextPtr context) {
   const im::Conversation& conversation = *context->conversation;
   uint64_t sequence = context->group_read_sequence;
-  if (sequence == 0 || sequence > conversation.group_latest_sequence) sequence = conversation.group_latest_sequence;
+  // A read position can arrive before the message it names (sent by this
+  // user, or read on another device): what was read is then the latest
+  // known message, and reading "up to the latest" must not be refused as a
+  // step back.
+  const uint64_t latest = std::max(conversation.group_latest_sequence, conversation.group_read_sequence);
+  if (sequence == 0 || sequence > latest) sequence = latest;
   if (sequence < conversation.group_read_sequence) {
     NEROVA_LOG(kLogError, "group_id:%s|group_read_sequence:%llu can not be less to its current value:%llu",
                conversation.group_id.c_str(), static_cast<unsigned long long>(sequence),

@@ -8,6 +8,9 @@
 V2KEVBaseCallback::V2KEVBaseCallback() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
 V2KEVBaseCallback::V2KEVBaseCallback(const V2KEVBaseCallback&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
 V2KEVBaseCallback::~V2KEVBaseCallback() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+V2KEVCallback::~V2KEVCallback() = default;
+V2KEVSendCallback::~V2KEVSendCallback() = default;
+V2KEVDownloadCallback::~V2KEVDownloadCallback() = default;
 
 V2KEVSDKListener::V2KEVSDKListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
 V2KEVSDKListener::V2KEVSDKListener(const V2KEVSDKListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }

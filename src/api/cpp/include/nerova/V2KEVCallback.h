@@ -26,6 +26,10 @@
 
 class V2KEVMessage;
 
+// The classes below have their destructors in the library, so that their
+// type information and virtual tables are the library's, one for every app
+// and module.
+
 class NEROVA_API V2KEVBaseCallback {
  public:
   V2KEVBaseCallback();
@@ -36,7 +40,7 @@ class NEROVA_API V2KEVBaseCallback {
 
 class NEROVA_API V2KEVCallback : public V2KEVBaseCallback {
  public:
-  ~V2KEVCallback() override = default;
+  ~V2KEVCallback() override;
   virtual void OnSuccess() = 0;
   virtual void OnError(int error_code, const V2KEVString& error_message) = 0;
 };
@@ -51,7 +55,7 @@ class NEROVA_API V2KEVValueCallback : public V2KEVBaseCallback {
 
 class NEROVA_API V2KEVSendCallback : public V2KEVBaseCallback {
  public:
-  ~V2KEVSendCallback() override = default;
+  ~V2KEVSendCallback() override;
   virtual void OnSuccess(const V2KEVMessage& message) = 0;
   virtual void OnError(int error_code, const V2KEVString& error_message) = 0;
   // |progress| in percent.
@@ -60,7 +64,7 @@ class NEROVA_API V2KEVSendCallback : public V2KEVBaseCallback {
 
 class NEROVA_API V2KEVDownloadCallback : public V2KEVBaseCallback {
  public:
-  ~V2KEVDownloadCallback() override = default;
+  ~V2KEVDownloadCallback() override;
   virtual void OnSuccess() = 0;
   virtual void OnError(int error_code, const V2KEVString& error_message) = 0;
   virtual void OnDownloadProgress(uint32_t current_size, uint32_t total_size) = 0;

@@ -15,9 +15,6 @@
 namespace nerova::testing {
 namespace {
 
-constexpr char kPriority[] =
-    "NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:"
-    "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:%DISABLE_TLS13_COMPAT_MODE";
 constexpr uint64_t kTimerSlackNs = 1000000;
 
 QuicServerConnection* Of(void* user_data) { return static_cast<QuicServerConnection*>(user_data); }
@@ -89,7 +86,7 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   const char* alpn_name = quic::QuicCryptoClientConfig::kAlpn;
   gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(alpn_name)),
                       static_cast<unsigned int>(std::strlen(alpn_name))};
-  if (gnutls_priority_set_direct(tls_, kPriority, nullptr) != 0 ||
+  if (server_->priority() == nullptr || gnutls_priority_set(tls_, server_->priority()) != 0 ||
       ngtcp2_crypto_gnutls_configure_server_session(tls_) != 0 ||
       gnutls_credentials_set(tls_, GNUTLS_CRD_CERTIFICATE, server_->credentials()) != 0 ||
       gnutls_session_ticket_enable_server(tls_, server_->ticket_key()) != 0 ||

@@ -493,7 +493,7 @@ void QuicServerConnection::WritePackets() {
     if (batch_packets == 0) segment = size;
     batch_length += size;
     ++batch_packets;
-    if (size < segment || batch_packets == kMaxBatch) flush();
+    if (size < segment || batch_packets == kMaxBatch || batch_length + segment > kMaxBatchBytes) flush();
   }
   flush();
   ArmTimer();

@@ -316,9 +316,14 @@ bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPE
 void QuicClientSession::OnReadBurstEnd() {
   if (closed_ || !packets_in_burst_) return;
   packets_in_burst_ = false;
-  DispatchEvents();
-  if (closed_) return;
+  // The acknowledgement (and what the peer's acknowledgements let go) leaves
+  // before the streams take their data, so the peer's next packets are not
+  // held back by the copies and hand-offs of this burst. What the streams
+  // write in turn goes from their own write calls, and the window they open
+  // by reading from a posted write.
   WritePackets();
+  if (closed_) return;
+  DispatchEvents();
 }
 
 void QuicClientSession::OnReadError(int result, const QuicClientSocket* socket) {
@@ -488,7 +493,8 @@ void QuicClientSession::WritePackets() {
     if (batch_packets == 0) segment = size;
     batch_length += size;
     ++batch_packets;
-    if (!segmentation_ || size < segment || batch_packets == kMaxBatchPackets) {
+    if (!segmentation_ || size < segment || batch_packets == kMaxBatchPackets ||
+        batch_length + segment > kMaxBatchBytes) {
       if (!flush(batch_length)) return;
       batch_length = 0;
     }

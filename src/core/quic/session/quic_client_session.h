@@ -74,8 +74,11 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
 
   static constexpr uint64_t kSessionWindow = 24u << 20;
   static constexpr uint64_t kStreamWindow = 16u << 20;
-  // Most packets gathered into one write when the socket segments writes.
-  static constexpr size_t kMaxBatchPackets = 32;
+  // Most packets gathered into one write when the socket segments writes,
+  // and most bytes: one UDP datagram's payload, which the kernel cuts (48
+  // packets of 1350 bytes).
+  static constexpr size_t kMaxBatchPackets = 64;
+  static constexpr size_t kMaxBatchBytes = 65507;
   // The round-trip time assumed before the first sample.
   static constexpr uint64_t kInitialRttMs = 100;
   // Stream priority asked for by the clients; all streams are equal here.

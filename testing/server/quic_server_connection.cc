@@ -126,6 +126,8 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   ngtcp2_settings_default(&settings);
   settings.initial_ts = Now();
   settings.max_tx_udp_payload_size = kPacketLength;
+  // The controller the channel asks for (BBR, as ngtcp2's second version).
+  settings.cc_algo = NGTCP2_CC_ALGO_BBR2;
   // Loopback only: before its first round-trip sample the server judges
   // loss of its first flight by this guess; the default (333 ms) would make
   // a lost handshake packet wait a second.

@@ -200,7 +200,11 @@ int QuicClientSession::Initialize() {
   // judged by this guess; ngtcp2's default (333 ms) waits a second before
   // sending a lost Initial packet again.
   settings.initial_rtt = kInitialRttMs * NGTCP2_MILLISECONDS;
-  settings.cc_algo = params_.use_bbr ? NGTCP2_CC_ALGO_BBR : NGTCP2_CC_ALGO_CUBIC;
+  // BBR is ngtcp2's second version of it: the first sizes its window from
+  // the smallest round trip it has seen, which on a fast path (an idle
+  // acknowledgement) is far below the round trip under load, and then holds
+  // a large body to a few dozen packets in flight.
+  settings.cc_algo = params_.use_bbr ? NGTCP2_CC_ALGO_BBR2 : NGTCP2_CC_ALGO_CUBIC;
   settings.max_window = kSessionWindow;
   settings.max_stream_window = kStreamWindow;
   std::string ticket;

@@ -411,7 +411,9 @@ void QuicClientSession::WritePackets() {
   if (closed_ || in_write_ || conn_ == nullptr) return;
   in_write_ = true;
   const uint64_t now = NowNs();
-  if (batch_ == nullptr) batch_ = std::make_unique<uint8_t[]>(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize);
+  constexpr int kBatchBufferSize = static_cast<int>(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize);
+  if (batch_ == nullptr || !batch_->HasOneRef()) batch_ = base::MakeRefCounted<net::IOBuffer>(kBatchBufferSize);
+  uint8_t* const batch = reinterpret_cast<uint8_t*>(batch_->data());
   // Packets of one size are gathered into one write that the socket cuts
   // into datagrams again; a shorter packet ends the batch, a longer one
   // starts the next.
@@ -422,7 +424,7 @@ void QuicClientSession::WritePackets() {
     if (length == 0) return true;
     const bool segmented = segmentation_ && batch_packets > 1;
     if (segmented) socket_->SetSegmentSize(static_cast<int>(segment));
-    const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(batch_.get()), length);
+    const WriteResult result = writer_->WritePacketBuffer(batch_, length);
     // Every other write (a close packet) is one datagram.
     if (segmented) socket_->SetSegmentSize(0);
     batch_packets = 0;
@@ -438,7 +440,7 @@ void QuicClientSession::WritePackets() {
   int error = 0;
   data_waits_for_pacer_ = false;
   while (!writer_->IsWriteBlocked()) {
-    uint8_t* packet = batch_.get() + batch_length;
+    uint8_t* packet = batch + batch_length;
     QuicClientDataStream* stream = nullptr;
     for (auto& [id, candidate] : streams_) {
       if (blocked.count(id) == 0 && (candidate->HasUnsentData() || candidate->fin_pending())) {
@@ -491,7 +493,10 @@ void QuicClientSession::WritePackets() {
       // Too long to join the batch: the batch goes, this packet starts the
       // next one.
       if (!flush(batch_length)) return;
-      std::memmove(batch_.get(), packet, size);
+      // The socket holds the batch until its write completes: this packet
+      // is lost on the way, as the one left over below.
+      if (writer_->IsWriteBlocked()) break;
+      std::memmove(batch, packet, size);
       batch_length = 0;
     }
     if (batch_packets == 0) segment = size;

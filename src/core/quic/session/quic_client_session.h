@@ -42,6 +42,7 @@
 #include "platform/base/single_thread_task_runner.h"
 #include "platform/base/weak_ptr.h"
 #include "platform/net/completion_once_callback.h"
+#include "platform/net/io_buffer.h"
 #include "platform/net/ip_endpoint.h"
 
 namespace quic {
@@ -208,8 +209,9 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   int close_error_ = 0;
   // The socket cuts a long write into datagrams of max_packet_length_.
   bool segmentation_ = false;
-  // Room for the packets of one write.
-  std::unique_ptr<uint8_t[]> batch_;
+  // Room for the packets of one write, handed to the socket as it is; a
+  // write that blocks keeps it, and the next write turn takes a new one.
+  scoped_refptr<net::IOBuffer> batch_;
   // Spaces data packets; ngtcp2's own pacing is not used.
   QuicPacer pacer_;
   // Stream data waited for the pacer at the end of the last write turn.

@@ -51,6 +51,14 @@ TestQuicServer::~TestQuicServer() {
   gnutls_free(ticket_key_.data);
 }
 
+bool TestQuicServer::SetTlsPriority(const std::string& priority) {
+  gnutls_priority_t parsed = nullptr;
+  if (gnutls_priority_init(&parsed, priority.c_str(), nullptr) != GNUTLS_E_SUCCESS) return false;
+  if (priority_ != nullptr) gnutls_priority_deinit(priority_);
+  priority_ = parsed;
+  return true;
+}
+
 bool TestQuicServer::Start() {
   asio::error_code error;
   socket_.open(asio::ip::udp::v4(), error);

@@ -59,6 +59,10 @@ class TestQuicServer {
   // Faults.
   // Receive datagrams and drop them (a server that never answers).
   void SetDropDatagrams(bool on) { drop_datagrams_ = on; }
+  // The TLS priorities (a GnuTLS priority string: versions, ciphers, key
+  // exchange groups) of the connections accepted after the call. REQUIRES:
+  // before Start. False when GnuTLS refuses the string.
+  bool SetTlsPriority(const std::string& priority);
   // After this many bytes of a stream reached the client, reset the stream
   // (0: never).
   void SetResetStreamAfterBytes(size_t bytes) { reset_stream_after_ = bytes; }

@@ -313,18 +313,24 @@ bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPE
   }
   // Events and answers wait for the end of the burst: stream data is handed
   // on once per burst and acknowledgements go out together.
-  packets_in_burst_ = true;
+  ++packets_in_burst_;
   return true;
 }
 
 void QuicClientSession::OnReadBurstEnd() {
-  if (closed_ || !packets_in_burst_) return;
-  packets_in_burst_ = false;
-  // The acknowledgement (and what the peer's acknowledgements let go) leaves
-  // before the streams take their data, so the peer's next packets are not
-  // held back by the copies and hand-offs of this burst. What the streams
-  // write in turn goes from their own write calls, and the window they open
-  // by reading from a posted write.
+  if (closed_ || packets_in_burst_ == 0) return;
+  const int packets = std::exchange(packets_in_burst_, 0);
+  if (packets < kAckFirstBurstPackets) {
+    DispatchEvents();
+    if (closed_) return;
+    WritePackets();
+    return;
+  }
+  // A long burst is part of a transfer: the acknowledgement (and what the
+  // peer's acknowledgements let go) leaves before the streams take their
+  // data, so the peer's next packets are not held back by the copies and
+  // hand-offs of this burst. What the streams write in turn goes from their
+  // own write calls, and the window they open by reading from a posted write.
   WritePackets();
   if (closed_) return;
   DispatchEvents();

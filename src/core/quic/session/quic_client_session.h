@@ -82,6 +82,9 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   static constexpr size_t kMaxBatchBytes = 65507;
   // The round-trip time assumed before the first sample.
   static constexpr uint64_t kInitialRttMs = 100;
+  // A read burst of at least this many datagrams is acknowledged before its
+  // stream data is handed on; a shorter one (an answer) is handed on first.
+  static constexpr int kAckFirstBurstPackets = 16;
   // Stream priority asked for by the clients; all streams are equal here.
   static constexpr int kDefaultPriority = 3;
 
@@ -216,8 +219,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   QuicPacer pacer_;
   // Stream data waited for the pacer at the end of the last write turn.
   bool data_waits_for_pacer_ = false;
-  // Datagrams were read since the last burst ended.
-  bool packets_in_burst_ = false;
+  // Datagrams read since the last burst ended.
+  int packets_in_burst_ = 0;
   bool in_write_ = false;
   bool write_scheduled_ = false;
   base::TimeTicks last_receive_time_;

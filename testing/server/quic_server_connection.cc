@@ -15,9 +15,6 @@
 namespace nerova::testing {
 namespace {
 
-constexpr char kPriority[] =
-    "NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:"
-    "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:%DISABLE_TLS13_COMPAT_MODE";
 constexpr uint64_t kTimerSlackNs = 1000000;
 
 QuicServerConnection* Of(void* user_data) { return static_cast<QuicServerConnection*>(user_data); }
@@ -89,7 +86,7 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   const char* alpn_name = quic::QuicCryptoClientConfig::kAlpn;
   gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(alpn_name)),
                       static_cast<unsigned int>(std::strlen(alpn_name))};
-  if (gnutls_priority_set_direct(tls_, kPriority, nullptr) != 0 ||
+  if (server_->priority() == nullptr || gnutls_priority_set(tls_, server_->priority()) != 0 ||
       ngtcp2_crypto_gnutls_configure_server_session(tls_) != 0 ||
       gnutls_credentials_set(tls_, GNUTLS_CRD_CERTIFICATE, server_->credentials()) != 0 ||
       gnutls_session_ticket_enable_server(tls_, server_->ticket_key()) != 0 ||
@@ -129,6 +126,8 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   ngtcp2_settings_default(&settings);
   settings.initial_ts = Now();
   settings.max_tx_udp_payload_size = kPacketLength;
+  // The controller the channel asks for (BBR, as ngtcp2's second version).
+  settings.cc_algo = NGTCP2_CC_ALGO_BBR2;
   // Loopback only: before its first round-trip sample the server judges
   // loss of its first flight by this guess; the default (333 ms) would make
   // a lost handshake packet wait a second.
@@ -496,7 +495,7 @@ void QuicServerConnection::WritePackets() {
     if (batch_packets == 0) segment = size;
     batch_length += size;
     ++batch_packets;
-    if (size < segment || batch_packets == kMaxBatch) flush();
+    if (size < segment || batch_packets == kMaxBatch || batch_length + segment > kMaxBatchBytes) flush();
   }
   flush();
   ArmTimer();

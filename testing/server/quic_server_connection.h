@@ -37,10 +37,12 @@ class TestQuicServer;
 class QuicServerConnection : public std::enable_shared_from_this<QuicServerConnection> {
  public:
   static constexpr size_t kScidLength = 18;
-  // Largest packet this side builds, and the most packets sent in one call.
+  // Largest packet this side builds, and the most packets and bytes sent in
+  // one call (one UDP datagram's payload, which the kernel cuts).
   static constexpr size_t kPacketLength = 1350;
   static constexpr size_t kMaxPacket = 1452;
-  static constexpr size_t kMaxBatch = 32;
+  static constexpr size_t kMaxBatch = 64;
+  static constexpr size_t kMaxBatchBytes = 65507;
 
   QuicServerConnection(TestQuicServer* server, const asio::ip::udp::endpoint& local,
                        const asio::ip::udp::endpoint& remote);

@@ -12,6 +12,13 @@
 #include "testing/server/quic_server_connection.h"
 
 namespace nerova::testing {
+namespace {
+
+constexpr char kPriority[] =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:+CHACHA20-POLY1305:+AES-128-CCM:"
+    "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:%DISABLE_TLS13_COMPAT_MODE";
+
+}  // namespace
 
 TestQuicServer::TestQuicServer(uint16_t sso_port, const TestQuicCertificates& certificates, bool self_signed)
     : sso_port_(sso_port), own_io_(std::make_unique<asio::io_context>()), io_(*own_io_), socket_(io_) {
@@ -34,12 +41,22 @@ void TestQuicServer::LoadCredentials(const TestQuicCertificates& certificates, b
                            static_cast<unsigned int>(key.size())};
   gnutls_certificate_set_x509_key_mem(credentials_, &cert_datum, &key_datum, GNUTLS_X509_FMT_PEM);
   gnutls_session_ticket_key_generate(&ticket_key_);
+  gnutls_priority_init(&priority_, kPriority, nullptr);
 }
 
 TestQuicServer::~TestQuicServer() {
   Stop();
   gnutls_certificate_free_credentials(credentials_);
+  if (priority_ != nullptr) gnutls_priority_deinit(priority_);
   gnutls_free(ticket_key_.data);
+}
+
+bool TestQuicServer::SetTlsPriority(const std::string& priority) {
+  gnutls_priority_t parsed = nullptr;
+  if (gnutls_priority_init(&parsed, priority.c_str(), nullptr) != GNUTLS_E_SUCCESS) return false;
+  if (priority_ != nullptr) gnutls_priority_deinit(priority_);
+  priority_ = parsed;
+  return true;
 }
 
 bool TestQuicServer::Start() {

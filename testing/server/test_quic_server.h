@@ -59,6 +59,10 @@ class TestQuicServer {
   // Faults.
   // Receive datagrams and drop them (a server that never answers).
   void SetDropDatagrams(bool on) { drop_datagrams_ = on; }
+  // The TLS priorities (a GnuTLS priority string: versions, ciphers, key
+  // exchange groups) of the connections accepted after the call. REQUIRES:
+  // before Start. False when GnuTLS refuses the string.
+  bool SetTlsPriority(const std::string& priority);
   // After this many bytes of a stream reached the client, reset the stream
   // (0: never).
   void SetResetStreamAfterBytes(size_t bytes) { reset_stream_after_ = bytes; }
@@ -77,6 +81,8 @@ class TestQuicServer {
   SsoStreamHost* stream_host() const { return stream_host_; }
   gnutls_certificate_credentials_t credentials() const { return credentials_; }
   const gnutls_datum_t* ticket_key() const { return &ticket_key_; }
+  // The cipher priorities every connection's TLS session uses, parsed once.
+  gnutls_priority_t priority() const { return priority_; }
   size_t reset_stream_after() const { return reset_stream_after_; }
   size_t close_connection_after() const { return close_connection_after_; }
   // With |segment|, |data| holds datagrams of |segment| bytes each (the
@@ -108,6 +114,7 @@ class TestQuicServer {
   std::atomic<uint16_t> port_{0};
   gnutls_certificate_credentials_t credentials_ = nullptr;
   gnutls_datum_t ticket_key_{nullptr, 0};
+  gnutls_priority_t priority_ = nullptr;
 
   // Server thread only: connections by every connection id they answer to.
   std::map<std::string, std::shared_ptr<QuicServerConnection>> connections_;

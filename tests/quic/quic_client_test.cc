@@ -169,6 +169,22 @@ TEST_F(QuicClientTest, RefusesAServerWhoseCertificateDoesNotVerify) {
   }
 }
 
+// The client offers a key share for its first group only (X25519): a server
+// without that group asks for another (HelloRetryRequest) and the handshake
+// still completes.
+TEST_F(QuicClientTest, ConnectsToAServerThatAsksForAnotherKeyExchangeGroup) {
+  TestQuicServer server(service_.sso_port(), TestQuicCertificates::Default());
+  ASSERT_TRUE(server.SetTlsPriority(
+      "NORMAL:-VERS-ALL:+VERS-TLS1.3:-GROUP-ALL:+GROUP-SECP256R1:%DISABLE_TLS13_COMPAT_MODE"));
+  ASSERT_TRUE(server.Start());
+  ClientHarness harness(TestConfig());
+  harness.client()->Connect("127.0.0.1", server.port());
+  ASSERT_TRUE(harness.WaitConnectEnd());
+  EXPECT_EQ(harness.delegate().connect_results(), std::vector<int>{0});
+  ASSERT_TRUE(harness.PingRoundTrip());
+  EXPECT_EQ(service_.pings_seen(), 1u);
+}
+
 TEST_F(QuicClientTest, AServerThatEndsTheStreamOrTheConnectionMidPacket) {
   struct Case {
     const char* name;

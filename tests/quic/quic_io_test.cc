@@ -1,5 +1,6 @@
-// The packet reader's burst limits and the alarm's task reuse, on a fake
-// clock with a socket that always has a datagram ready.
+// The packet reader's burst limits, the writer's blocked writes and the
+// alarm's task reuse, on a fake clock with a socket that always has a
+// datagram ready.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/quic/io/quic_packet_reader.h"
+#include "core/quic/io/quic_packet_writer.h"
 #include "core/quic/io/quic_task_runner_alarm.h"
 #include "platform/base/bind.h"
 #include "platform/net/net_errors.h"
@@ -115,6 +117,51 @@ TEST(QuicPacketReaderTest, AnEmptyReadIsAClosedConnection) {
   reader.StartReading();
   EXPECT_EQ(visitor.errors, std::vector<int>{net::ERR_CONNECTION_CLOSED});
   EXPECT_EQ(visitor.packets, 0);
+}
+
+// A socket whose writes wait until the test completes them.
+class BlockingSocket : public FloodSocket {
+ public:
+  int Write(net::IOBuffer* buf, int, net::CompletionOnceCallback callback) override {
+    written = buf;
+    pending = std::move(callback);
+    return net::ERR_IO_PENDING;
+  }
+  scoped_refptr<net::IOBuffer> written;
+  net::CompletionOnceCallback pending;
+};
+
+class UnblockDelegate : public quic::QuicPacketWriter::Delegate {
+ public:
+  int HandleWriteError(int error) override { return error; }
+  void OnWriteError(int error) override { errors.push_back(error); }
+  void OnWriteUnblocked() override { ++unblocked; }
+  int unblocked = 0;
+  std::vector<int> errors;
+};
+
+TEST(QuicPacketWriterTest, AWrittenBufferIsTheCallersOwnAndStaysWithTheSocketUntilABlockedWriteCompletes) {
+  BlockingSocket socket;
+  UnblockDelegate delegate;
+  quic::QuicPacketWriter writer(&socket);
+  writer.set_delegate(&delegate);
+  auto batch = base::MakeRefCounted<net::IOBuffer>(64);
+  std::memcpy(batch->data(), "packets", 7);
+
+  const quic::WriteResult result = writer.WritePacketBuffer(batch, 7);
+  EXPECT_EQ(result.status, quic::WriteStatus::kBlocked);
+  EXPECT_TRUE(writer.IsWriteBlocked());
+  // No copy: the socket sends the caller's buffer, which is not free to
+  // fill again while the write waits.
+  EXPECT_EQ(socket.written.get(), batch.get());
+  socket.written = nullptr;
+  EXPECT_FALSE(batch->HasOneRef());
+
+  std::move(socket.pending).Run(7);
+  EXPECT_FALSE(writer.IsWriteBlocked());
+  EXPECT_EQ(delegate.unblocked, 1);
+  EXPECT_TRUE(batch->HasOneRef());
+  EXPECT_TRUE(delegate.errors.empty());
 }
 
 TEST(QuicTaskRunnerAlarmTest, ALaterDeadlineKeepsThePostedTaskAnEarlierOneReplacesIt) {

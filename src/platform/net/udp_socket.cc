@@ -97,6 +97,14 @@ int UDPSocket::Read(IOBuffer* buf, int buf_len, CompletionOnceCallback callback)
   return Receive(buf, buf_len, nullptr, std::move(callback));
 }
 
+int UDPSocket::ReadIfReady(IOBuffer* buf, int buf_len) {
+  if (!connected_) return ERR_SOCKET_NOT_CONNECTED;
+  if (buf == nullptr || buf_len <= 0 || buf_len > buf->size()) return ERR_INVALID_ARGUMENT;
+  if (receive_.is_pending()) return ERR_UNEXPECTED;
+  if (!coalesced_ || coalesced_->offset >= coalesced_->length) return ERR_IO_PENDING;
+  return TakeCoalesced(buf, buf_len, nullptr);
+}
+
 int UDPSocket::RecvFrom(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback) {
   return Receive(buf, buf_len, address, std::move(callback));
 }

@@ -66,6 +66,10 @@ class UDPSocket {
   // Receives one datagram from the connected peer. A datagram larger than
   // |buf_len| is dropped and reported as ERR_MSG_TOO_BIG.
   int Read(IOBuffer* buf, int buf_len, CompletionOnceCallback callback);
+  // The next datagram of a coalesced burst already taken from the kernel,
+  // without a system call or a callback; ERR_IO_PENDING when none is left
+  // (then Read waits for the next). REQUIRES: connected, no Read pending.
+  int ReadIfReady(IOBuffer* buf, int buf_len);
   // As Read, from any sender; |*address| is set to the sender when the result
   // is a byte count. |address| must stay valid until the callback runs.
   int RecvFrom(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback);

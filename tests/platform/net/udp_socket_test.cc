@@ -188,6 +188,40 @@ TEST_F(UDPSocketTest, CoalescedDatagramTooBigForTheBuffer) {
   EXPECT_EQ(std::string(in->data(), 10), std::string(10, 'y'));
 }
 
+// The rest of a coalesced burst is handed out without waiting; once it is
+// gone (or before anything was taken from the kernel) the answer is
+// ERR_IO_PENDING, and Read asks the kernel again.
+TEST_F(UDPSocketTest, ReadIfReadyHandsOutTheRestOfACoalescedBurst) {
+  UDPSocket server;
+  IPEndPoint server_address;
+  BindLoopback(server, &server_address);
+  if (server.EnableReceiveCoalescing() == ERR_NOT_IMPLEMENTED) GTEST_SKIP() << "no receive offload";
+  UDPSocket client;
+  ASSERT_EQ(client.Connect(server_address), OK);
+  if (client.SetSegmentSize(8) == ERR_NOT_IMPLEMENTED) GTEST_SKIP() << "no segmentation offload";
+  IPEndPoint client_address;
+  ASSERT_EQ(client.GetLocalAddress(&client_address), OK);
+  ASSERT_EQ(server.Connect(client_address), OK);
+  auto in = base::MakeRefCounted<IOBufferWithSize>(32);
+  EXPECT_EQ(server.ReadIfReady(in.get(), 32), ERR_IO_PENDING);
+
+  auto out = base::MakeRefCounted<StringIOBuffer>(std::string("aaaaaaaabbbbbbbbcc"));
+  TestCompletionCallback sent;
+  ASSERT_EQ(sent.GetResult(env_, client.Write(out.get(), 18, sent.callback())), 18);
+  TestCompletionCallback first;
+  ASSERT_EQ(first.GetResult(env_, server.Read(in.get(), 32, first.callback())), 8);
+  EXPECT_EQ(std::string(in->data(), 8), "aaaaaaaa");
+  ASSERT_EQ(server.ReadIfReady(in.get(), 32), 8);
+  EXPECT_EQ(std::string(in->data(), 8), "bbbbbbbb");
+  ASSERT_EQ(server.ReadIfReady(in.get(), 32), 2);
+  EXPECT_EQ(std::string(in->data(), 2), "cc");
+  EXPECT_EQ(server.ReadIfReady(in.get(), 32), ERR_IO_PENDING);
+
+  ASSERT_EQ(sent.GetResult(env_, client.Write(out.get(), 8, sent.callback())), 8);
+  TestCompletionCallback next;
+  EXPECT_EQ(next.GetResult(env_, server.Read(in.get(), 32, next.callback())), 8);
+}
+
 TEST_F(UDPSocketTest, BindsToDevice) {
   UDPSocket socket;
   EXPECT_EQ(socket.BindToDevice("lo"), ERR_SOCKET_NOT_CONNECTED);

@@ -22,8 +22,12 @@ void QuicPacketReader::StartReading() {
     if (read_pending_) return;
     if (num_packets_read_ == 0) yield_deadline_ = task_runner_->NowTicks() + yield_after_;
     read_pending_ = true;
-    const int rv = socket_->Read(read_buffer_.get(), kReadBufferSize,
-                                 base::BindOnce(&QuicPacketReader::OnReadComplete, weak_factory_.GetWeakPtr()));
+    // A datagram of a burst the socket already holds costs no callback.
+    int rv = socket_->ReadIfReady(read_buffer_.get(), kReadBufferSize);
+    if (rv == net::ERR_IO_PENDING) {
+      rv = socket_->Read(read_buffer_.get(), kReadBufferSize,
+                         base::BindOnce(&QuicPacketReader::OnReadComplete, weak_factory_.GetWeakPtr()));
+    }
     if (rv == net::ERR_IO_PENDING) {
       num_packets_read_ = 0;
       visitor_->OnReadBurstEnd();

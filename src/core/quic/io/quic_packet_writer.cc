@@ -23,6 +23,10 @@ WriteResult QuicPacketWriter::WritePacket(const char* data, size_t length) {
     spare_ = packet;
   }
   std::memcpy(packet->data(), data, length);
+  return WritePacketBuffer(std::move(packet), length);
+}
+
+WriteResult QuicPacketWriter::WritePacketBuffer(scoped_refptr<net::IOBuffer> packet, size_t length) {
   int rv = socket_->Write(packet.get(), static_cast<int>(length),
                           base::BindOnce(&QuicPacketWriter::OnWriteComplete, weak_factory_.GetWeakPtr()));
   if (rv < 0 && rv != net::ERR_IO_PENDING) {

@@ -48,7 +48,13 @@ class QuicPacketWriter {
 
   void set_delegate(Delegate* delegate) { delegate_ = delegate; }
 
+  // Copies the packet into a buffer of the writer's and writes it.
   WriteResult WritePacket(const char* data, size_t length);
+  // Writes the first |length| bytes of |packet| without copying them. The
+  // socket holds the buffer until the write completes: a caller that fills
+  // it again must first see it free (HasOneRef), as it is after every write
+  // that did not block.
+  WriteResult WritePacketBuffer(scoped_refptr<net::IOBuffer> packet, size_t length);
   // A blocked packet is kept and sent by the writer itself.
   bool IsWriteBlockedDataBuffered() const { return true; }
   bool IsWriteBlocked() const { return write_blocked_; }

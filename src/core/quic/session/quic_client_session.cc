@@ -200,7 +200,11 @@ int QuicClientSession::Initialize() {
   // judged by this guess; ngtcp2's default (333 ms) waits a second before
   // sending a lost Initial packet again.
   settings.initial_rtt = kInitialRttMs * NGTCP2_MILLISECONDS;
-  settings.cc_algo = params_.use_bbr ? NGTCP2_CC_ALGO_BBR : NGTCP2_CC_ALGO_CUBIC;
+  // BBR is ngtcp2's second version of it: the first sizes its window from
+  // the smallest round trip it has seen, which on a fast path (an idle
+  // acknowledgement) is far below the round trip under load, and then holds
+  // a large body to a few dozen packets in flight.
+  settings.cc_algo = params_.use_bbr ? NGTCP2_CC_ALGO_BBR2 : NGTCP2_CC_ALGO_CUBIC;
   settings.max_window = kSessionWindow;
   settings.max_stream_window = kStreamWindow;
   std::string ticket;
@@ -309,16 +313,27 @@ bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPE
   }
   // Events and answers wait for the end of the burst: stream data is handed
   // on once per burst and acknowledgements go out together.
-  packets_in_burst_ = true;
+  ++packets_in_burst_;
   return true;
 }
 
 void QuicClientSession::OnReadBurstEnd() {
-  if (closed_ || !packets_in_burst_) return;
-  packets_in_burst_ = false;
-  DispatchEvents();
-  if (closed_) return;
+  if (closed_ || packets_in_burst_ == 0) return;
+  const int packets = std::exchange(packets_in_burst_, 0);
+  if (packets < kAckFirstBurstPackets) {
+    DispatchEvents();
+    if (closed_) return;
+    WritePackets();
+    return;
+  }
+  // A long burst is part of a transfer: the acknowledgement (and what the
+  // peer's acknowledgements let go) leaves before the streams take their
+  // data, so the peer's next packets are not held back by the copies and
+  // hand-offs of this burst. What the streams write in turn goes from their
+  // own write calls, and the window they open by reading from a posted write.
   WritePackets();
+  if (closed_) return;
+  DispatchEvents();
 }
 
 void QuicClientSession::OnReadError(int result, const QuicClientSocket* socket) {
@@ -402,7 +417,9 @@ void QuicClientSession::WritePackets() {
   if (closed_ || in_write_ || conn_ == nullptr) return;
   in_write_ = true;
   const uint64_t now = NowNs();
-  if (batch_ == nullptr) batch_ = std::make_unique<uint8_t[]>(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize);
+  constexpr int kBatchBufferSize = static_cast<int>(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize);
+  if (batch_ == nullptr || !batch_->HasOneRef()) batch_ = base::MakeRefCounted<net::IOBuffer>(kBatchBufferSize);
+  uint8_t* const batch = reinterpret_cast<uint8_t*>(batch_->data());
   // Packets of one size are gathered into one write that the socket cuts
   // into datagrams again; a shorter packet ends the batch, a longer one
   // starts the next.
@@ -413,7 +430,7 @@ void QuicClientSession::WritePackets() {
     if (length == 0) return true;
     const bool segmented = segmentation_ && batch_packets > 1;
     if (segmented) socket_->SetSegmentSize(static_cast<int>(segment));
-    const WriteResult result = writer_->WritePacket(reinterpret_cast<const char*>(batch_.get()), length);
+    const WriteResult result = writer_->WritePacketBuffer(batch_, length);
     // Every other write (a close packet) is one datagram.
     if (segmented) socket_->SetSegmentSize(0);
     batch_packets = 0;
@@ -429,7 +446,7 @@ void QuicClientSession::WritePackets() {
   int error = 0;
   data_waits_for_pacer_ = false;
   while (!writer_->IsWriteBlocked()) {
-    uint8_t* packet = batch_.get() + batch_length;
+    uint8_t* packet = batch + batch_length;
     QuicClientDataStream* stream = nullptr;
     for (auto& [id, candidate] : streams_) {
       if (blocked.count(id) == 0 && (candidate->HasUnsentData() || candidate->fin_pending())) {
@@ -482,13 +499,17 @@ void QuicClientSession::WritePackets() {
       // Too long to join the batch: the batch goes, this packet starts the
       // next one.
       if (!flush(batch_length)) return;
-      std::memmove(batch_.get(), packet, size);
+      // The socket holds the batch until its write completes: this packet
+      // is lost on the way, as the one left over below.
+      if (writer_->IsWriteBlocked()) break;
+      std::memmove(batch, packet, size);
       batch_length = 0;
     }
     if (batch_packets == 0) segment = size;
     batch_length += size;
     ++batch_packets;
-    if (!segmentation_ || size < segment || batch_packets == kMaxBatchPackets) {
+    if (!segmentation_ || size < segment || batch_packets == kMaxBatchPackets ||
+        batch_length + segment > kMaxBatchBytes) {
       if (!flush(batch_length)) return;
       batch_length = 0;
     }

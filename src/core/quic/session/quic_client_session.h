@@ -42,6 +42,7 @@
 #include "platform/base/single_thread_task_runner.h"
 #include "platform/base/weak_ptr.h"
 #include "platform/net/completion_once_callback.h"
+#include "platform/net/io_buffer.h"
 #include "platform/net/ip_endpoint.h"
 
 namespace quic {
@@ -74,10 +75,16 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
 
   static constexpr uint64_t kSessionWindow = 24u << 20;
   static constexpr uint64_t kStreamWindow = 16u << 20;
-  // Most packets gathered into one write when the socket segments writes.
-  static constexpr size_t kMaxBatchPackets = 32;
+  // Most packets gathered into one write when the socket segments writes,
+  // and most bytes: one UDP datagram's payload, which the kernel cuts (48
+  // packets of 1350 bytes).
+  static constexpr size_t kMaxBatchPackets = 64;
+  static constexpr size_t kMaxBatchBytes = 65507;
   // The round-trip time assumed before the first sample.
   static constexpr uint64_t kInitialRttMs = 100;
+  // A read burst of at least this many datagrams is acknowledged before its
+  // stream data is handed on; a shorter one (an answer) is handed on first.
+  static constexpr int kAckFirstBurstPackets = 16;
   // Stream priority asked for by the clients; all streams are equal here.
   static constexpr int kDefaultPriority = 3;
 
@@ -205,14 +212,15 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   int close_error_ = 0;
   // The socket cuts a long write into datagrams of max_packet_length_.
   bool segmentation_ = false;
-  // Room for the packets of one write.
-  std::unique_ptr<uint8_t[]> batch_;
+  // Room for the packets of one write, handed to the socket as it is; a
+  // write that blocks keeps it, and the next write turn takes a new one.
+  scoped_refptr<net::IOBuffer> batch_;
   // Spaces data packets; ngtcp2's own pacing is not used.
   QuicPacer pacer_;
   // Stream data waited for the pacer at the end of the last write turn.
   bool data_waits_for_pacer_ = false;
-  // Datagrams were read since the last burst ended.
-  bool packets_in_burst_ = false;
+  // Datagrams read since the last burst ended.
+  int packets_in_burst_ = 0;
   bool in_write_ = false;
   bool write_scheduled_ = false;
   base::TimeTicks last_receive_time_;

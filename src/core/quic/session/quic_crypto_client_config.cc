@@ -28,22 +28,28 @@ QuicCryptoClientConfig::QuicCryptoClientConfig(std::string host_name, const std:
     rv = gnutls_certificate_set_x509_trust_mem(credentials_, &pem, GNUTLS_X509_FMT_PEM);
   }
   if (rv < 0) QUIC_LOG_ERROR("quic trust store failed|error:" + std::string(gnutls_strerror(rv)));
+  rv = gnutls_priority_init(&priority_, kPriority, nullptr);
+  if (rv < 0) {
+    QUIC_LOG_ERROR("quic cipher priorities failed|error:" + std::string(gnutls_strerror(rv)));
+    priority_ = nullptr;
+  }
 }
 
 QuicCryptoClientConfig::~QuicCryptoClientConfig() {
+  if (priority_ != nullptr) gnutls_priority_deinit(priority_);
   if (credentials_ != nullptr) gnutls_certificate_free_credentials(credentials_);
 }
 
 gnutls_session_t QuicCryptoClientConfig::CreateSession(void* app_data, const std::string& ticket) const {
-  if (credentials_ == nullptr) return nullptr;
+  if (credentials_ == nullptr || priority_ == nullptr) return nullptr;
   gnutls_session_t session = nullptr;
-  if (gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_ENABLE_EARLY_DATA | GNUTLS_NO_END_OF_EARLY_DATA) !=
-      GNUTLS_E_SUCCESS) {
+  if (gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_ENABLE_EARLY_DATA | GNUTLS_NO_END_OF_EARLY_DATA |
+                                GNUTLS_KEY_SHARE_TOP) != GNUTLS_E_SUCCESS) {
     return nullptr;
   }
   gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(kAlpn)),
                       static_cast<unsigned int>(std::strlen(kAlpn))};
-  bool ok = gnutls_priority_set_direct(session, kPriority, nullptr) == GNUTLS_E_SUCCESS &&
+  bool ok = gnutls_priority_set(session, priority_) == GNUTLS_E_SUCCESS &&
             ngtcp2_crypto_gnutls_configure_client_session(session) == 0 &&
             gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials_) == GNUTLS_E_SUCCESS &&
             gnutls_alpn_set_protocols(session, &alpn, 1, GNUTLS_ALPN_MANDATORY) == GNUTLS_E_SUCCESS &&

@@ -7,6 +7,12 @@
 // the handshake). A stored session ticket, when given, is offered for
 // resumption.
 //
+// What costs the same for every connection is done once here: the trust
+// store is loaded and the cipher priorities are parsed when the config is
+// made. Each session offers a key share for its first group only (X25519),
+// so a handshake generates one key pair instead of two; a server that wants
+// another group asks for it (HelloRetryRequest).
+//
 // Owned by the stream factory; used on "quic_network".
 #ifndef NEROVA_CORE_QUIC_SESSION_QUIC_CRYPTO_CLIENT_CONFIG_H_
 #define NEROVA_CORE_QUIC_SESSION_QUIC_CRYPTO_CLIENT_CONFIG_H_
@@ -34,11 +40,12 @@ class QuicCryptoClientConfig {
   gnutls_session_t CreateSession(void* app_data, const std::string& ticket) const;
 
   const std::string& host_name() const { return host_name_; }
-  bool ok() const { return credentials_ != nullptr; }
+  bool ok() const { return credentials_ != nullptr && priority_ != nullptr; }
 
  private:
   const std::string host_name_;
   gnutls_certificate_credentials_t credentials_ = nullptr;
+  gnutls_priority_t priority_ = nullptr;
 };
 
 }  // namespace quic

@@ -164,6 +164,11 @@ int DualNetworkUdpSocket::Read(net::IOBuffer* buf, int buf_len, net::CompletionO
   return net::ERR_IO_PENDING;
 }
 
+int DualNetworkUdpSocket::ReadIfReady(net::IOBuffer* buf, int buf_len) {
+  if (queue_.empty()) return net::ERR_IO_PENDING;
+  return DeliverQueued(buf, buf_len);
+}
+
 void DualNetworkUdpSocket::OnReadComplete(Side side, int result) {
   Leg& leg = legs_[side];
   leg.read_in_flight = false;

@@ -46,6 +46,8 @@ class DualNetworkUdpSocket : public QuicClientSocket {
   int GetWifiBindResult() const override { return bind_result_[kWifi]; }
   int GetCellularBindResult() const override { return bind_result_[kCellular]; }
   int Read(net::IOBuffer* buf, int buf_len, net::CompletionOnceCallback callback) override;
+  // A datagram already queued from either leg; ERR_IO_PENDING when none is.
+  int ReadIfReady(net::IOBuffer* buf, int buf_len) override;
   int Write(net::IOBuffer* buf, int buf_len, net::CompletionOnceCallback callback) override;
   int SetReceiveBufferSize(int32_t size) override;
   int SetSendBufferSize(int32_t size) override;

@@ -45,6 +45,14 @@ class QuicClientSocket {
   // still hands out one datagram per call. ERR_NOT_IMPLEMENTED where the
   // socket cannot.
   virtual int EnableReceiveCoalescing() { return net::ERR_NOT_IMPLEMENTED; }
+  // A datagram the socket already holds (taken from the system with an
+  // earlier one), handed out without waiting or a callback; ERR_IO_PENDING
+  // when it holds none, and Read then asks the system.
+  virtual int ReadIfReady(net::IOBuffer* buf, int buf_len) {
+    (void)buf;
+    (void)buf_len;
+    return net::ERR_IO_PENDING;
+  }
 };
 
 }  // namespace quic

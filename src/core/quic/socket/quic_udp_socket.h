@@ -38,6 +38,7 @@ class QuicUdpSocket : public QuicClientSocket {
   int SetSendBufferSize(int32_t size) override { return socket_.SetSendBufferSize(size); }
   int SetSegmentSize(int size) override { return socket_.SetSegmentSize(size); }
   int EnableReceiveCoalescing() override { return socket_.EnableReceiveCoalescing(); }
+  int ReadIfReady(net::IOBuffer* buf, int buf_len) override { return socket_.ReadIfReady(buf, buf_len); }
 
  private:
   net::UDPSocket socket_;

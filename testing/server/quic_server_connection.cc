@@ -132,6 +132,10 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   // loss of its first flight by this guess; the default (333 ms) would make
   // a lost handshake packet wait a second.
   settings.initial_rtt = 10 * NGTCP2_MILLISECONDS;
+  // Every packet that asks for an acknowledgement is acknowledged by the
+  // next packet written: the answer to a request carries it (ngtcp2 would
+  // otherwise hold it for an eighth of the round trip and send it alone).
+  settings.ack_thresh = 1;
 
   ngtcp2_transport_params params;
   ngtcp2_transport_params_default(&params);

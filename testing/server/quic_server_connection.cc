@@ -162,8 +162,10 @@ bool QuicServerConnection::OnDatagram(const uint8_t* data, size_t length) {
   if (closed_) return false;
   ngtcp2_pkt_info info{};
   in_read_ = true;
+  read_stream_data_ = false;
   const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, data, length, Now());
   in_read_ = false;
+  if (rv == 0 && !read_stream_data_) server_->OnDatagramWithoutStreamData();
   if (rv != 0) {
     HandleError(rv);
     return false;
@@ -371,6 +373,7 @@ void QuicServerConnection::ReadTcp(int64_t id) {
 }
 
 void QuicServerConnection::OnStreamData(int64_t id, const uint8_t* data, size_t length, bool) {
+  if (length > 0) read_stream_data_ = true;
   auto it = streams_.find(id);
   if (it == streams_.end() || length == 0) return;
   if (auto sso = it->second.sso) {

@@ -83,6 +83,9 @@ class TestQuicServer {
   bool WaitForDatagramsReceived(size_t count, std::chrono::milliseconds timeout);
   // Datagrams sent to clients.
   size_t datagrams_sent() const { return datagrams_sent_; }
+  // Datagrams of an open connection that brought no stream data (an
+  // acknowledgement that went alone, for one).
+  size_t datagrams_without_stream_data() const { return datagrams_without_stream_data_; }
 
   // Connection side (the server's thread).
   asio::io_context& io() { return io_; }
@@ -101,6 +104,7 @@ class TestQuicServer {
   void AddConnectionId(const std::string& cid, const std::shared_ptr<QuicServerConnection>& connection);
   void RemoveConnection(QuicServerConnection* connection);
   void OnHandshakeResumed() { ++resumed_handshakes_; }
+  void OnDatagramWithoutStreamData() { ++datagrams_without_stream_data_; }
 
  private:
   void Receive();
@@ -140,6 +144,7 @@ class TestQuicServer {
   std::atomic<size_t> resumed_handshakes_{0};
   std::atomic<size_t> open_connections_{0};
   std::atomic<size_t> datagrams_sent_{0};
+  std::atomic<size_t> datagrams_without_stream_data_{0};
   mutable std::mutex datagrams_mutex_;
   std::condition_variable datagrams_changed_;
   size_t datagrams_received_ = 0;  // guarded by datagrams_mutex_

@@ -208,6 +208,7 @@ int QuicClientSession::Initialize() {
   settings.cc_algo = params_.use_bbr ? NGTCP2_CC_ALGO_BBR2 : NGTCP2_CC_ALGO_CUBIC;
   settings.max_window = kSessionWindow;
   settings.max_stream_window = kStreamWindow;
+  settings.ack_thresh = kImmediateAckPackets;
   std::string ticket;
   if (server_info_ != nullptr) {
     token_ = server_info_->state().source_address_token;
@@ -311,6 +312,7 @@ bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPE
   const uint64_t now = NowNs();
   const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, reinterpret_cast<const uint8_t*>(data), length, now);
   read_times_[reads_since_send_++ % read_times_.size()] = now;
+  ++reads_since_data_sent_;
   if (rv != 0) {
     HandleError(rv);
     return false;
@@ -335,7 +337,7 @@ void QuicClientSession::OnReadBurstEnd() {
     dispatching_ = false;
     if (closed_) return;
     if (MayHoldAcknowledgement()) {
-      // Nothing of ours waits to go, and a lone packet asks no immediate
+      // Nothing of ours waits to go, and a short answer asks no immediate
       // acknowledgement: the write (and the acknowledgement with it) waits
       // for the next request, or for the alarm at the latest.
       UpdateAlarm();
@@ -357,7 +359,8 @@ void QuicClientSession::OnReadBurstEnd() {
 }
 
 bool QuicClientSession::MayHoldAcknowledgement() const {
-  if (!handshake_confirmed_ || reads_since_send_ != 1 || data_waits_for_pacer_ || writer_->IsWriteBlocked()) {
+  if (!handshake_confirmed_ || reads_since_data_sent_ >= kImmediateAckPackets || data_waits_for_pacer_ ||
+      writer_->IsWriteBlocked()) {
     return false;
   }
   for (const auto& [id, stream] : streams_) {
@@ -513,6 +516,7 @@ void QuicClientSession::WritePackets() {
       error = static_cast<int>(n);
       break;
     }
+    if (stream != nullptr && stream_bytes > 0) reads_since_data_sent_ = 0;
     if (stream != nullptr && stream_bytes >= 0) {
       stream->OnSent(static_cast<size_t>(stream_bytes), (flags & NGTCP2_WRITE_STREAM_FLAG_FIN) != 0 &&
                                                             static_cast<size_t>(stream_bytes) == pending);
@@ -598,7 +602,9 @@ void QuicClientSession::UpdateAlarm() {
   // An answer's acknowledgement alone costs both sides a packet; held a
   // little longer it goes with the next request. The hold stays within
   // the delay announced to the server, so its loss timers are not fooled.
-  if (handshake_confirmed_ && IsDelayedAckExpiry(expiry)) expiry += kAckHoldNs;
+  if (handshake_confirmed_ && reads_since_data_sent_ < kImmediateAckPackets && IsDelayedAckExpiry(expiry)) {
+    expiry += kAckHoldNs;
+  }
   base::TimeTicks deadline = base::TimeTicks::Max();
   if (expiry != UINT64_MAX) {
     deadline = base::TimeTicks::FromInternalValue(static_cast<int64_t>((expiry + 999) / 1000));

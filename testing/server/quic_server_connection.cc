@@ -132,6 +132,10 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   // loss of its first flight by this guess; the default (333 ms) would make
   // a lost handshake packet wait a second.
   settings.initial_rtt = 10 * NGTCP2_MILLISECONDS;
+  // Every packet that asks for an acknowledgement is acknowledged by the
+  // next packet written: the answer to a request carries it (ngtcp2 would
+  // otherwise hold it for an eighth of the round trip and send it alone).
+  settings.ack_thresh = 1;
 
   ngtcp2_transport_params params;
   ngtcp2_transport_params_default(&params);
@@ -158,8 +162,10 @@ bool QuicServerConnection::OnDatagram(const uint8_t* data, size_t length) {
   if (closed_) return false;
   ngtcp2_pkt_info info{};
   in_read_ = true;
+  read_stream_data_ = false;
   const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, data, length, Now());
   in_read_ = false;
+  if (rv == 0 && !read_stream_data_) server_->OnDatagramWithoutStreamData();
   if (rv != 0) {
     HandleError(rv);
     return false;
@@ -367,6 +373,7 @@ void QuicServerConnection::ReadTcp(int64_t id) {
 }
 
 void QuicServerConnection::OnStreamData(int64_t id, const uint8_t* data, size_t length, bool) {
+  if (length > 0) read_stream_data_ = true;
   auto it = streams_.find(id);
   if (it == streams_.end() || length == 0) return;
   if (auto sso = it->second.sso) {

@@ -124,6 +124,8 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   bool closed_ = false;
   // Inside ngtcp2_conn_read_pkt: nothing may be written now.
   bool in_read_ = false;
+  // The datagram being read brought stream data.
+  bool read_stream_data_ = false;
   // The deadline the timer waits for; UINT64_MAX when it waits for none.
   uint64_t armed_expiry_ = UINT64_MAX;
   quic::QuicPacer pacer_;

@@ -152,7 +152,22 @@ void TestQuicServer::EndBurst() {
   for (const auto& connection : touched) connection->OnBurstEnd();
 }
 
+size_t TestQuicServer::datagrams_received() const {
+  std::lock_guard<std::mutex> lock(datagrams_mutex_);
+  return datagrams_received_;
+}
+
+bool TestQuicServer::WaitForDatagramsReceived(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(datagrams_mutex_);
+  return datagrams_changed_.wait_for(lock, timeout, [&] { return datagrams_received_ >= count; });
+}
+
 void TestQuicServer::OnDatagram(const uint8_t* data, size_t length) {
+  {
+    std::lock_guard<std::mutex> lock(datagrams_mutex_);
+    ++datagrams_received_;
+  }
+  datagrams_changed_.notify_all();
   ngtcp2_version_cid vc;
   const int rv = ngtcp2_pkt_decode_version_cid(&vc, data, length, QuicServerConnection::kScidLength);
   if (rv != 0) return;
@@ -180,11 +195,13 @@ void TestQuicServer::OnDatagram(const uint8_t* data, size_t length) {
 void TestQuicServer::SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to,
                                   size_t segment) {
   if (segment == 0 || length <= segment) {
+    ++datagrams_sent_;
     asio::error_code ignored;
     socket_.send_to(asio::buffer(data, length), to, 0, ignored);
     return;
   }
   // Several datagrams of |segment| bytes in one call, cut by the kernel.
+  datagrams_sent_ += (length + segment - 1) / segment;
   iovec iov{const_cast<uint8_t*>(data), length};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint16_t))] = {};
   msghdr msg{};

@@ -22,10 +22,13 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <optional>
 #include <thread>
@@ -73,6 +76,16 @@ class TestQuicServer {
   size_t connections_accepted() const { return connections_accepted_; }
   size_t resumed_handshakes() const { return resumed_handshakes_; }
   size_t open_connections() const { return open_connections_; }
+  // Datagrams taken from clients (a coalesced run counts each datagram).
+  size_t datagrams_received() const;
+  // Waits until at least |count| datagrams came from clients; false at
+  // |timeout|.
+  bool WaitForDatagramsReceived(size_t count, std::chrono::milliseconds timeout);
+  // Datagrams sent to clients.
+  size_t datagrams_sent() const { return datagrams_sent_; }
+  // Datagrams of an open connection that brought no stream data (an
+  // acknowledgement that went alone, for one).
+  size_t datagrams_without_stream_data() const { return datagrams_without_stream_data_; }
 
   // Connection side (the server's thread).
   asio::io_context& io() { return io_; }
@@ -91,6 +104,7 @@ class TestQuicServer {
   void AddConnectionId(const std::string& cid, const std::shared_ptr<QuicServerConnection>& connection);
   void RemoveConnection(QuicServerConnection* connection);
   void OnHandshakeResumed() { ++resumed_handshakes_; }
+  void OnDatagramWithoutStreamData() { ++datagrams_without_stream_data_; }
 
  private:
   void Receive();
@@ -129,6 +143,11 @@ class TestQuicServer {
   std::atomic<size_t> connections_accepted_{0};
   std::atomic<size_t> resumed_handshakes_{0};
   std::atomic<size_t> open_connections_{0};
+  std::atomic<size_t> datagrams_sent_{0};
+  std::atomic<size_t> datagrams_without_stream_data_{0};
+  mutable std::mutex datagrams_mutex_;
+  std::condition_variable datagrams_changed_;
+  size_t datagrams_received_ = 0;  // guarded by datagrams_mutex_
 };
 
 }  // namespace nerova::testing

@@ -125,6 +125,41 @@ TEST_F(QuicClientTest, ConnectsCarriesAPingAndReportsTheCloseWithStatistics) {
   EXPECT_LT(std::stoi(statistics.at("lastest_update_rtt")), 1000);
 }
 
+// A request and its answer take one datagram each way: the answer carries
+// the acknowledgement of the request and the next request that of the
+// answer. The acknowledgement of an answer no request follows still goes,
+// alone, once held long enough.
+TEST_F(QuicClientTest, RequestsAndAnswersCarryEachOthersAcknowledgements) {
+  ClientHarness harness(TestConfig());
+  harness.client()->Connect("127.0.0.1", service_.quic_port());
+  ASSERT_TRUE(harness.WaitConnectEnd());
+  ASSERT_TRUE(harness.PingRoundTrip());  // past the handshake's own packets
+  const size_t reply = harness.delegate().received().size();
+  TestQuicServer& server = service_.quic();
+  constexpr size_t kRoundTrips = 20;
+  const size_t received_before = server.datagrams_received();
+  const size_t sent_before = server.datagrams_sent();
+  size_t before_last = 0;
+  for (size_t i = 1; i <= kRoundTrips; ++i) {
+    before_last = server.datagrams_received();
+    harness.delegate().Send(HelloFrame());
+    harness.client()->TriggerWrite();
+    RecordingQuicDelegate& delegate = harness.delegate();
+    ASSERT_TRUE(delegate.Wait([&] { return delegate.received_locked().size() == reply * (i + 1); }));
+  }
+  // One datagram each way per round trip; a few more where the client
+  // paused for longer than the acknowledgement is held (without the
+  // carrying, about 1.7 a round trip went each way).
+  const size_t requests = server.datagrams_received() - received_before;
+  const size_t answers = server.datagrams_sent() - sent_before;
+  EXPECT_GE(requests, kRoundTrips);
+  EXPECT_LE(requests, kRoundTrips + kRoundTrips / 2);
+  EXPECT_GE(answers, kRoundTrips);
+  EXPECT_LE(answers, kRoundTrips + kRoundTrips / 2);
+  // The last request, then the acknowledgement of its answer.
+  EXPECT_TRUE(server.WaitForDatagramsReceived(before_last + 2, std::chrono::seconds(5)));
+}
+
 TEST_F(QuicClientTest, AnAddressListWithoutAValidEntryFailsAtOnce) {
   for (const std::vector<std::string>& list :
        {std::vector<std::string>{}, std::vector<std::string>{"127.0.0.1", "1.2.3.4*5*6", "127.0.0.1*0",

@@ -183,6 +183,23 @@ TEST_F(QuicLongConnectionTest, RequestsAndPushesTravelOverTheQuicChannel) {
   EXPECT_EQ(service_.connections_accepted(), 1u);  // one carried TCP connection
 }
 
+// A short answer, of one packet or of several, is acknowledged by the
+// next request rather than by a datagram of its own.
+TEST_F(QuicLongConnectionTest, TheNextRequestCarriesTheAcknowledgementOfAShortAnswer) {
+  OpenAndConnect();
+  for (const size_t size : {size_t{100}, size_t{8 * 1024}}) {
+    SCOPED_TRACE(size);
+    const std::string body(size, 'a');
+    ASSERT_EQ(Send("test.echo", body).body, body);
+    const size_t before = service_.quic().datagrams_without_stream_data();
+    constexpr size_t kRoundTrips = 20;
+    for (size_t i = 0; i < kRoundTrips; ++i) ASSERT_EQ(Send("test.echo", body).body, body);
+    // Alone only where the client paused longer than the hold; it used to
+    // be nearly every answer.
+    EXPECT_LE(service_.quic().datagrams_without_stream_data() - before, kRoundTrips / 2);
+  }
+}
+
 TEST_F(QuicLongConnectionTest, TheServiceAddressListTellsTheClientToUseQuic) {
   HttpClientRequester::Install();
   SystemConfig* config = SystemConfig::GetInstance();

@@ -3,6 +3,7 @@
 #include <gnutls/crypto.h>
 #include <ngtcp2/ngtcp2_crypto_gnutls.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -207,6 +208,7 @@ int QuicClientSession::Initialize() {
   settings.cc_algo = params_.use_bbr ? NGTCP2_CC_ALGO_BBR2 : NGTCP2_CC_ALGO_CUBIC;
   settings.max_window = kSessionWindow;
   settings.max_stream_window = kStreamWindow;
+  settings.ack_thresh = kImmediateAckPackets;
   std::string ticket;
   if (server_info_ != nullptr) {
     token_ = server_info_->state().source_address_token;
@@ -226,6 +228,7 @@ int QuicClientSession::Initialize() {
   params.initial_max_streams_bidi = kPeerStreams;
   params.initial_max_streams_uni = kPeerStreams;
   params.max_idle_timeout = static_cast<uint64_t>(params_.idle_timeout_seconds) * NGTCP2_SECONDS;
+  max_ack_delay_ns_ = params.max_ack_delay;
 
   conn_ref_.get_conn = GetConn;
   conn_ref_.user_data = this;
@@ -306,7 +309,10 @@ bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPE
   if (closed_) return false;
   last_receive_time_ = task_runner_->NowTicks();
   ngtcp2_pkt_info info{};
-  const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, reinterpret_cast<const uint8_t*>(data), length, NowNs());
+  const uint64_t now = NowNs();
+  const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, reinterpret_cast<const uint8_t*>(data), length, now);
+  read_times_[reads_since_send_++ % read_times_.size()] = now;
+  ++reads_since_data_sent_;
   if (rv != 0) {
     HandleError(rv);
     return false;
@@ -321,8 +327,24 @@ void QuicClientSession::OnReadBurstEnd() {
   if (closed_ || packets_in_burst_ == 0) return;
   const int packets = std::exchange(packets_in_burst_, 0);
   if (packets < kAckFirstBurstPackets) {
+    // The write below (or the held acknowledgement's alarm) carries the
+    // window the streams open as they read: a stream read needs no write
+    // of its own.
+    dispatching_ = true;
+    base::WeakPtr<QuicClientSession> self = weak_factory_.GetWeakPtr();
     DispatchEvents();
+    if (!self) return;
+    dispatching_ = false;
     if (closed_) return;
+    if (MayHoldAcknowledgement()) {
+      // Nothing of ours waits to go, and a short answer asks no immediate
+      // acknowledgement: the write (and the acknowledgement with it) waits
+      // for the next request, or for the alarm at the latest.
+      UpdateAlarm();
+      const base::TimeTicks latest = task_runner_->NowTicks() + base::Microseconds(kAckHoldNs / 1000);
+      if (!alarm_->IsSet() || alarm_->deadline() > latest) alarm_->Set(latest);
+      return;
+    }
     WritePackets();
     return;
   }
@@ -334,6 +356,17 @@ void QuicClientSession::OnReadBurstEnd() {
   WritePackets();
   if (closed_) return;
   DispatchEvents();
+}
+
+bool QuicClientSession::MayHoldAcknowledgement() const {
+  if (!handshake_confirmed_ || reads_since_data_sent_ >= kImmediateAckPackets || data_waits_for_pacer_ ||
+      writer_->IsWriteBlocked()) {
+    return false;
+  }
+  for (const auto& [id, stream] : streams_) {
+    if (stream->HasUnsentData() || stream->fin_pending()) return false;
+  }
+  return true;
 }
 
 void QuicClientSession::OnReadError(int result, const QuicClientSocket* socket) {
@@ -483,6 +516,7 @@ void QuicClientSession::WritePackets() {
       error = static_cast<int>(n);
       break;
     }
+    if (stream != nullptr && stream_bytes > 0) reads_since_data_sent_ = 0;
     if (stream != nullptr && stream_bytes >= 0) {
       stream->OnSent(static_cast<size_t>(stream_bytes), (flags & NGTCP2_WRITE_STREAM_FLAG_FIN) != 0 &&
                                                             static_cast<size_t>(stream_bytes) == pending);
@@ -494,6 +528,7 @@ void QuicClientSession::WritePackets() {
     }
     stats_visitor_.OnPacketSent();
     pacer_.OnPacketSent(static_cast<uint64_t>(n), now, rate);
+    reads_since_send_ = 0;
     const size_t size = static_cast<size_t>(n);
     if (batch_packets > 0 && size > segment) {
       // Too long to join the batch: the batch goes, this packet starts the
@@ -542,7 +577,10 @@ void QuicClientSession::OnStreamConsumed(int64_t id, size_t length) {
   if (closed_ || length == 0) return;
   ngtcp2_conn_extend_max_stream_offset(conn_, id, length);
   ngtcp2_conn_extend_max_offset(conn_, length);
-  ScheduleWrite();
+  // After a short burst the burst's own write follows (a later one would
+  // also send the acknowledgement that is meant to wait for the next
+  // request).
+  if (!dispatching_) ScheduleWrite();
 }
 
 void QuicClientSession::ScheduleWrite() {
@@ -560,7 +598,13 @@ void QuicClientSession::ScheduleWrite() {
 
 void QuicClientSession::UpdateAlarm() {
   if (closed_) return;
-  const uint64_t expiry = ngtcp2_conn_get_expiry(conn_);
+  uint64_t expiry = ngtcp2_conn_get_expiry(conn_);
+  // An answer's acknowledgement alone costs both sides a packet; held a
+  // little longer it goes with the next request. The hold stays within
+  // the delay announced to the server, so its loss timers are not fooled.
+  if (handshake_confirmed_ && reads_since_data_sent_ < kImmediateAckPackets && IsDelayedAckExpiry(expiry)) {
+    expiry += kAckHoldNs;
+  }
   base::TimeTicks deadline = base::TimeTicks::Max();
   if (expiry != UINT64_MAX) {
     deadline = base::TimeTicks::FromInternalValue(static_cast<int64_t>((expiry + 999) / 1000));
@@ -580,6 +624,19 @@ void QuicClientSession::UpdateAlarm() {
   } else {
     alarm_->Set(deadline);
   }
+}
+
+bool QuicClientSession::IsDelayedAckExpiry(uint64_t expiry) const {
+  if (expiry == UINT64_MAX) return false;
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  // ngtcp2 waits an eighth of the round trip, within the announced delay.
+  const uint64_t delay = std::min(max_ack_delay_ns_, std::max<uint64_t>(stat.smoothed_rtt / 8, 1));
+  if (delay + kAckHoldNs > max_ack_delay_ns_) return false;
+  for (uint64_t read_time : read_times_) {
+    if (read_time != 0 && read_time + delay == expiry) return true;
+  }
+  return false;
 }
 
 void QuicClientSession::OnAlarm() {

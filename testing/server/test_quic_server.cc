@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/quic/session/quic_crypto_client_config.h"
 #include "testing/server/quic_server_connection.h"
 
 namespace nerova::testing {
@@ -22,12 +23,14 @@ constexpr char kPriority[] =
 
 TestQuicServer::TestQuicServer(uint16_t sso_port, const TestQuicCertificates& certificates, bool self_signed)
     : sso_port_(sso_port), own_io_(std::make_unique<asio::io_context>()), io_(*own_io_), socket_(io_) {
+  quic::QuicCryptoClientConfig::HoldTlsLibraryForProcess();
   LoadCredentials(certificates, self_signed);
 }
 
 TestQuicServer::TestQuicServer(asio::io_context& io, SsoStreamHost* stream_host,
                                const TestQuicCertificates& certificates)
     : sso_port_(0), stream_host_(stream_host), io_(io), socket_(io_) {
+  quic::QuicCryptoClientConfig::HoldTlsLibraryForProcess();
   LoadCredentials(certificates, false);
 }
 

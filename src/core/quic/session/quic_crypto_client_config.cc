@@ -13,8 +13,15 @@ constexpr char kPriority[] =
     "-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1:%DISABLE_TLS13_COMPAT_MODE";
 }  // namespace
 
+void QuicCryptoClientConfig::HoldTlsLibraryForProcess() {
+  // Never given back: the reference outlives GnuTLS's clean-up at exit,
+  // which then only drops its own.
+  [[maybe_unused]] static const int held = gnutls_global_init();
+}
+
 QuicCryptoClientConfig::QuicCryptoClientConfig(std::string host_name, const std::string& trusted_ca_pem)
     : host_name_(std::move(host_name)) {
+  HoldTlsLibraryForProcess();
   if (gnutls_certificate_allocate_credentials(&credentials_) != GNUTLS_E_SUCCESS) {
     credentials_ = nullptr;
     return;

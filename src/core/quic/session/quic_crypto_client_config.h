@@ -28,6 +28,12 @@ class QuicCryptoClientConfig {
   // The application protocol both sides name in the handshake.
   static constexpr char kAlpn[] = "nerova-sso";
 
+  // Takes one reference on GnuTLS's global state for the rest of the
+  // process, once. "quic_network" is never stopped before exit, so without
+  // it GnuTLS's own clean-up at exit could free that state under a
+  // handshake still running there. Any thread; the constructor calls it.
+  static void HoldTlsLibraryForProcess();
+
   // |trusted_ca_pem| empty: the system's trust store.
   QuicCryptoClientConfig(std::string host_name, const std::string& trusted_ca_pem);
   QuicCryptoClientConfig(const QuicCryptoClientConfig&) = delete;

@@ -234,15 +234,29 @@ void V2KEVEngineObserver::PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::
 template <typename T, typename Call>
 void V2KEVEngineObserver::CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, const Call& call) {
   // The snapshot lets a handler add or remove listeners, itself included,
-  // while the walk goes on over the copy.
-  ListenerSetOf<T> snapshot;
+  // while the walk goes on over the copy. It is taken for every event, so
+  // the usual few listeners are copied onto the stack, not into a new map.
+  struct Entry {
+    T* listener;
+    uint64_t token;
+  };
+  constexpr size_t kOnStack = 8;
+  Entry on_stack[kOnStack];
+  std::vector<Entry> on_heap;
+  Entry* snapshot = on_stack;
+  size_t count = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    snapshot = this->*set;
+    const ListenerSetOf<T>& listeners = this->*set;
+    if (listeners.size() > kOnStack) {
+      on_heap.resize(listeners.size());
+      snapshot = on_heap.data();
+    }
+    for (const auto& [listener, token] : listeners) snapshot[count++] = Entry{listener, token};
   }
-  for (const auto& [listener, token] : snapshot) {
-    T* target = listener;
-    v2kev::CallGuarded("V2KEVEngineObserver", true, target, token, [&] { call(target); });
+  for (size_t i = 0; i < count; ++i) {
+    T* target = snapshot[i].listener;
+    v2kev::CallGuarded("V2KEVEngineObserver", true, target, snapshot[i].token, [&] { call(target); });
   }
 }
 

@@ -10,6 +10,7 @@
 #include "api/cpp/convert/message_event_convert.h"
 #include "api/cpp/convert/user_convert.h"
 #include "api/cpp/observer/v2kev_engine_observer.h"
+#include "api/cpp/values/message_record.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> 
   // here, once; the simple listeners get its ID and its elements' texts and
   // data, so nothing is converted twice.
   auto value = std::make_shared<V2KEVMessage>();
-  ConvertToV2KEVMessage(record, value.get());
+  ConvertToV2KEVMessage(std::move(record), value.get());
   bool simple_elements = false;
   for (size_t i = 0; i < value->elemList.Size(); ++i) {
     const int32_t type = value->elemList[i]->elemType;
@@ -62,7 +63,8 @@ void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> 
   }
   // The sender as the simple listeners see it is built here when one is
   // there now; else by the first simple call on the main queue, for a
-  // listener added in between (the closure alone holds it by then).
+  // listener added in between (the closure alone holds it by then). The
+  // value's record is the message it comes from.
   std::shared_ptr<const SimpleOrigin> origin;
   if (simple_elements) {
     bool simple_listeners;
@@ -70,15 +72,14 @@ void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> 
       std::lock_guard<std::mutex> lock(mutex_);
       simple_listeners = !simple_msg_listeners_.empty();
     }
-    if (simple_listeners) origin = OriginOf(*record);
-  } else {
-    record.reset();
+    if (simple_listeners) origin = OriginOf(*MessageRecordOf(*value));
   }
   // One closure per message: per text or custom element its simple calls,
   // then the advanced calls, each set as it stands when its calls start.
   platform::MainQueuePoster::GetInstance()->PostTask(
-      [this, value = std::shared_ptr<const V2KEVMessage>(std::move(value)), record = std::move(record),
-       origin = std::move(origin)]() mutable {
+      [this, value = std::shared_ptr<const V2KEVMessage>(std::move(value)), origin = std::move(origin),
+       simple_elements]() mutable {
+        const im::Message* record = simple_elements ? MessageRecordOf(*value) : nullptr;
         for (size_t i = 0; record && i < value->elemList.Size(); ++i) {
           const V2KEVElem& elem = *value->elemList[i];
           if (elem.elemType == kElemText || elem.elemType == kElemCustom) {

@@ -190,10 +190,20 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // message, for its first simple call.
   struct SimpleOrigin;
   static std::shared_ptr<const SimpleOrigin> OriginOf(const im::Message& message);
-  // The simple-listener calls of every text and custom element of
-  // |message|, then the advanced listeners' OnRecvNewMessage, in one posted
-  // closure.
+  // A new message converted for the listeners, and the batch of them that
+  // one posted closure delivers.
+  struct NewMessage;
+  struct NewMessageBatch;
+  // Converts |record| and queues the simple-listener calls of every text
+  // and custom element, then the advanced listeners' OnRecvNewMessage: in
+  // the batch whose closure is still the newest task of the main queue, else
+  // in a new batch posted now. Either way the calls keep the main queue's
+  // order.
   void DispatchNewMessage(std::shared_ptr<const im::Message> record);
+  // On the main queue: closes |batch| to newcomers and delivers each of its
+  // messages in turn.
+  void DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch);
+  void DeliverNewMessage(NewMessage& message);
   // The simple-listener calls of the text or custom element |elem| of the
   // message |record| (whose value has the ID |msg_id|), building |*origin|
   // from it if a listener needs it and it is not built yet; on the main
@@ -209,6 +219,10 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_
   V2KEVLogListener* log_listener_ = nullptr;                        // guarded by mutex_
   uint64_t log_listener_token_ = 0;                                 // guarded by mutex_
+  // The batch of new messages whose closure was the newest task when posted
+  // (PostTask answered |open_batch_post_|) and has not started yet.
+  std::shared_ptr<NewMessageBatch> open_batch_;  // guarded by mutex_
+  uint64_t open_batch_post_ = 0;                 // guarded by mutex_
 };
 
 template <typename T>

@@ -3,7 +3,9 @@
 // reactions to the advanced listeners. Each event is converted once here, on
 // the engine's thread; the closures only deliver (a new message's sender is
 // built on the main queue only for a simple listener added after the report).
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "api/cpp/convert/group_convert.h"
 #include "api/cpp/convert/message_convert.h"
@@ -49,46 +51,76 @@ void V2KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
   }
 }
 
+struct V2KEVEngineObserver::NewMessage {
+  V2KEVMessage value;
+  // The sender as the simple listeners see it, when built ahead.
+  std::shared_ptr<const SimpleOrigin> origin;
+  // A text or custom element is there: the simple listeners hear it.
+  bool simple_elements = false;
+};
+
+struct V2KEVEngineObserver::NewMessageBatch {
+  std::vector<std::unique_ptr<NewMessage>> messages;
+};
+
 void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> record) {
   // The engine made this copy for its observers and changes it no more: the
   // value keeps it as its record rather than a clone. The value is built
   // here, once; the simple listeners get its ID and its elements' texts and
   // data, so nothing is converted twice.
-  auto value = std::make_shared<V2KEVMessage>();
-  ConvertToV2KEVMessage(std::move(record), value.get());
-  bool simple_elements = false;
-  for (size_t i = 0; i < value->elemList.Size(); ++i) {
-    const int32_t type = value->elemList[i]->elemType;
-    simple_elements = simple_elements || type == kElemText || type == kElemCustom;
+  auto message = std::make_unique<NewMessage>();
+  ConvertToV2KEVMessage(std::move(record), &message->value);
+  const V2KEVMessage& value = message->value;
+  for (size_t i = 0; i < value.elemList.Size(); ++i) {
+    const int32_t type = value.elemList[i]->elemType;
+    message->simple_elements = message->simple_elements || type == kElemText || type == kElemCustom;
   }
+  platform::MainQueuePoster* queue = platform::MainQueuePoster::GetInstance();
+  std::lock_guard<std::mutex> lock(mutex_);
   // The sender as the simple listeners see it is built here when one is
   // there now; else by the first simple call on the main queue, for a
-  // listener added in between (the closure alone holds it by then). The
-  // value's record is the message it comes from.
-  std::shared_ptr<const SimpleOrigin> origin;
-  if (simple_elements) {
-    bool simple_listeners;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      simple_listeners = !simple_msg_listeners_.empty();
-    }
-    if (simple_listeners) origin = OriginOf(*MessageRecordOf(*value));
+  // listener added in between.
+  if (message->simple_elements && !simple_msg_listeners_.empty()) {
+    message->origin = OriginOf(*MessageRecordOf(value));
   }
-  // One closure per message: per text or custom element its simple calls,
-  // then the advanced calls, each set as it stands when its calls start.
-  platform::MainQueuePoster::GetInstance()->PostTask(
-      [this, value = std::shared_ptr<const V2KEVMessage>(std::move(value)), origin = std::move(origin),
-       simple_elements]() mutable {
-        const im::Message* record = simple_elements ? MessageRecordOf(*value) : nullptr;
-        for (size_t i = 0; record && i < value->elemList.Size(); ++i) {
-          const V2KEVElem& elem = *value->elemList[i];
-          if (elem.elemType == kElemText || elem.elemType == kElemCustom) {
-            CallSimpleListeners(*record, &origin, value->msgID, elem);
-          }
-        }
-        CallListeners<V2KEVAdvancedMsgListener>(&V2KEVEngineObserver::advanced_msg_listeners_,
-                                                [&](V2KEVAdvancedMsgListener* l) { l->OnRecvNewMessage(*value); });
-      });
+  // Nothing was posted after the open batch's closure, which has not started
+  // either: the message joins it and is heard exactly where a closure of its
+  // own would run. Else a new batch and closure, one for a whole burst.
+  if (open_batch_ && queue->PostedCount() == open_batch_post_) {
+    open_batch_->messages.push_back(std::move(message));
+    return;
+  }
+  open_batch_ = std::make_shared<NewMessageBatch>();
+  open_batch_->messages.push_back(std::move(message));
+  open_batch_post_ = queue->PostTask([this, batch = open_batch_] { DeliverNewMessages(batch); });
+}
+
+void V2KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch) {
+  std::vector<std::unique_ptr<NewMessage>> messages;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_batch_ == batch) open_batch_.reset();
+    messages.swap(batch->messages);
+  }
+  for (auto& message : messages) {
+    DeliverNewMessage(*message);
+    message.reset();
+  }
+}
+
+void V2KEVEngineObserver::DeliverNewMessage(NewMessage& message) {
+  // Per text or custom element its simple calls, then the advanced calls,
+  // each set as it stands when its calls start.
+  const V2KEVMessage& value = message.value;
+  const im::Message* record = message.simple_elements ? MessageRecordOf(value) : nullptr;
+  for (size_t i = 0; record && i < value.elemList.Size(); ++i) {
+    const V2KEVElem& elem = *value.elemList[i];
+    if (elem.elemType == kElemText || elem.elemType == kElemCustom) {
+      CallSimpleListeners(*record, &message.origin, value.msgID, elem);
+    }
+  }
+  CallListeners<V2KEVAdvancedMsgListener>(&V2KEVEngineObserver::advanced_msg_listeners_,
+                                          [&](V2KEVAdvancedMsgListener* l) { l->OnRecvNewMessage(value); });
 }
 
 void V2KEVEngineObserver::CallSimpleListeners(const im::Message& record,

@@ -22,10 +22,18 @@ class KEVStringBorrow {
 
   // |string| reads |size| bytes at |data| (followed by a NUL); no bytes
   // leave it empty.
-  static void Borrow(V2KEVString* string, const char* data, size_t size);
+  // Inline: a received message's conversion borrows a dozen strings.
+  static void Borrow(V2KEVString* string, const char* data, size_t size) {
+    if (string->data_ != nullptr) string->Reset();
+    if (data == nullptr || size == 0) return;
+    // The string never writes or frees these bytes.
+    string->data_ = const_cast<char*>(data);
+    string->size_ = size;
+    string->borrowed_ = 1;
+  }
   // |string| reads the bytes of |bytes|, which must not change any more.
-  static void Borrow(V2KEVString* string, const std::string& bytes);
-  static bool IsBorrowed(const V2KEVString& string);
+  static void Borrow(V2KEVString* string, const std::string& bytes) { Borrow(string, bytes.data(), bytes.size()); }
+  static bool IsBorrowed(const V2KEVString& string) { return string.borrowed_ != 0; }
   // Copies |from| into |to|, or lets |to| borrow the same bytes when |from|
   // borrows them: for a copy of a value that holds |from|'s record too.
   static void CopySharing(V2KEVString* to, const V2KEVString& from);

@@ -31,8 +31,6 @@ char* CopyBytes(const char* data, size_t size) {
 
 }  // namespace
 
-V2KEVString::V2KEVString() : data_(nullptr), size_(0), borrowed_(0) {}
-
 V2KEVString::V2KEVString(const char* text) : data_(nullptr), size_(0), borrowed_(0) {
   if (text != nullptr) Assign(text, std::strlen(text));
 }
@@ -49,7 +47,7 @@ V2KEVString::V2KEVString(V2KEVString&& other) noexcept : data_(nullptr), size_(0
   *this = std::move(other);
 }
 
-V2KEVString::~V2KEVString() { Reset(); }
+void V2KEVString::FreeBytes(char* data) { delete[] data; }
 
 void V2KEVString::Reset() {
   if (borrowed_ == 0) delete[] data_;
@@ -126,22 +124,6 @@ size_t V2KEVString::Length() const { return size_; }
 bool V2KEVString::Empty() const { return size_ == 0; }
 
 const char* V2KEVString::CString() const { return data_ ? data_ : ""; }
-
-void KEVStringBorrow::Borrow(V2KEVString* string, const char* data, size_t size) {
-  string->Reset();
-  if (data == nullptr || size == 0) return;
-  // Only this library's code calls this, with bytes that stay put and end in
-  // a NUL; the string never writes or frees them.
-  string->data_ = const_cast<char*>(data);
-  string->size_ = size;
-  string->borrowed_ = 1;
-}
-
-void KEVStringBorrow::Borrow(V2KEVString* string, const std::string& bytes) {
-  Borrow(string, bytes.data(), bytes.size());
-}
-
-bool KEVStringBorrow::IsBorrowed(const V2KEVString& string) { return string.borrowed_ != 0; }
 
 void KEVStringBorrow::CopySharing(V2KEVString* to, const V2KEVString& from) {
   if (from.borrowed_ != 0) {

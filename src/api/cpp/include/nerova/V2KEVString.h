@@ -16,14 +16,16 @@
 
 class NEROVA_API V2KEVString {
  public:
-  V2KEVString();
+  V2KEVString() : data_(nullptr), size_(0), borrowed_(0) {}
   // Copies the bytes up to the first NUL; null gives an empty string.
   V2KEVString(const char* text);  // NOLINT: implicit by design of the interface
   // Copies exactly |length| bytes, NULs included; null gives an empty string.
   V2KEVString(const char* data, unsigned long length);
   V2KEVString(const V2KEVString& other);
   V2KEVString(V2KEVString&& other) noexcept;
-  virtual ~V2KEVString();
+  virtual ~V2KEVString() {
+    if (data_ != nullptr && borrowed_ == 0) FreeBytes(data_);
+  }
 
   V2KEVString& operator=(const V2KEVString& other);
   V2KEVString& operator=(V2KEVString&& other) noexcept;
@@ -46,6 +48,8 @@ class NEROVA_API V2KEVString {
  private:
   friend class KEVStringBorrow;
 
+  // Frees a block of bytes this string owned.
+  static void FreeBytes(char* data);
   // Drops the bytes (freed when owned): the string is empty.
   void Reset();
   // Makes the string own a copy of |size| bytes from |data|.

@@ -223,6 +223,10 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // (PostTask answered |open_batch_post_|) and has not started yet.
   std::shared_ptr<NewMessageBatch> open_batch_;  // guarded by mutex_
   uint64_t open_batch_post_ = 0;                 // guarded by mutex_
+  // Blocks of new messages already delivered, for the next ones to be built
+  // in: a burst reuses memory still in the cache instead of the allocator's.
+  static constexpr size_t kPooledMessageBlocks = 128;
+  std::vector<void*> message_blocks_;  // guarded by mutex_
 };
 
 template <typename T>

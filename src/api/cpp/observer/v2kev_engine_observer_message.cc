@@ -4,6 +4,7 @@
 // the engine's thread; the closures only deliver (a new message's sender is
 // built on the main queue only for a simple listener added after the report).
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -60,15 +61,34 @@ struct V2KEVEngineObserver::NewMessage {
 };
 
 struct V2KEVEngineObserver::NewMessageBatch {
-  std::vector<std::unique_ptr<NewMessage>> messages;
+  // Built in blocks of the observer's pool; the batch destroys and frees
+  // those it still holds.
+  std::vector<NewMessage*> messages;
+  ~NewMessageBatch() {
+    for (NewMessage* message : messages) {
+      message->~NewMessage();
+      ::operator delete(message);
+    }
+  }
 };
 
 void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> record) {
+  // A block of a message delivered before, still warm in the cache, else a
+  // new one.
+  void* block = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!message_blocks_.empty()) {
+      block = message_blocks_.back();
+      message_blocks_.pop_back();
+    }
+  }
+  if (block == nullptr) block = ::operator new(sizeof(NewMessage));
+  auto* message = new (block) NewMessage();
   // The engine made this copy for its observers and changes it no more: the
   // value keeps it as its record rather than a clone. The value is built
   // here, once; the simple listeners get its ID and its elements' texts and
   // data, so nothing is converted twice.
-  auto message = std::make_unique<NewMessage>();
   ConvertToV2KEVMessage(std::move(record), &message->value);
   const V2KEVMessage& value = message->value;
   for (size_t i = 0; i < value.elemList.Size(); ++i) {
@@ -87,25 +107,34 @@ void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> 
   // either: the message joins it and is heard exactly where a closure of its
   // own would run. Else a new batch and closure, one for a whole burst.
   if (open_batch_ && queue->PostedCount() == open_batch_post_) {
-    open_batch_->messages.push_back(std::move(message));
+    open_batch_->messages.push_back(message);
     return;
   }
   open_batch_ = std::make_shared<NewMessageBatch>();
-  open_batch_->messages.push_back(std::move(message));
+  open_batch_->messages.push_back(message);
   open_batch_post_ = queue->PostTask([this, batch = open_batch_] { DeliverNewMessages(batch); });
 }
 
 void V2KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch) {
-  std::vector<std::unique_ptr<NewMessage>> messages;
+  std::vector<NewMessage*> messages;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_batch_ == batch) open_batch_.reset();
     messages.swap(batch->messages);
   }
-  for (auto& message : messages) {
+  for (NewMessage*& message : messages) {
     DeliverNewMessage(*message);
-    message.reset();
+    message->~NewMessage();
   }
+  // The blocks go back to the pool, up to its size; the rest are freed.
+  size_t kept = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (kept < messages.size() && message_blocks_.size() < kPooledMessageBlocks) {
+      message_blocks_.push_back(messages[kept++]);
+    }
+  }
+  for (size_t i = kept; i < messages.size(); ++i) ::operator delete(messages[i]);
 }
 
 void V2KEVEngineObserver::DeliverNewMessage(NewMessage& message) {

@@ -56,16 +56,16 @@ bool KEVCallbackChecker::IsAlive(const void* object, uint64_t token) const {
   return it != entries_.end() && it->second.token == token;
 }
 
-bool KEVCallbackChecker::CallIfAlive(const void* object, uint64_t token, const std::function<void()>& call) {
+bool KEVCallbackChecker::Pin(const void* object, uint64_t token) {
   if (token == kNoToken) return false;
-  const std::thread::id self = std::this_thread::get_id();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = entries_.find(object);
-    if (it == entries_.end() || it->second.token != token) return false;
-    it->second.callers.push_back(self);
-  }
-  call();
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = entries_.find(object);
+  if (it == entries_.end() || it->second.token != token) return false;
+  it->second.callers.push_back(std::this_thread::get_id());
+  return true;
+}
+
+void KEVCallbackChecker::Unpin(const void* object, uint64_t token) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // The handler may have destroyed its own object; then the entry is gone
@@ -73,12 +73,11 @@ bool KEVCallbackChecker::CallIfAlive(const void* object, uint64_t token, const s
     auto it = entries_.find(object);
     if (it != entries_.end() && it->second.token == token) {
       auto& callers = it->second.callers;
-      auto pos = std::find(callers.begin(), callers.end(), self);
+      auto pos = std::find(callers.begin(), callers.end(), std::this_thread::get_id());
       if (pos != callers.end()) callers.erase(pos);
     }
   }
   released_.notify_all();
-  return true;
 }
 
 size_t KEVCallbackChecker::Count() const {

@@ -49,7 +49,13 @@ class KEVCallbackChecker {
   bool IsAlive(const void* object, uint64_t token) const;
   // Runs |call| when |object| is still the registration named by |token|,
   // with the object pinned and no lock held; answers whether it ran.
-  bool CallIfAlive(const void* object, uint64_t token, const std::function<void()>& call);
+  template <typename Call>
+  bool CallIfAlive(const void* object, uint64_t token, const Call& call) {
+    if (!Pin(object, token)) return false;
+    call();
+    Unpin(object, token);
+    return true;
+  }
 
   size_t Count() const;
 
@@ -61,6 +67,11 @@ class KEVCallbackChecker {
   };
 
   KEVCallbackChecker() = default;
+
+  // Marks |object| as running a handler on this thread when it is still the
+  // registration named by |token|; Unpin takes the mark back.
+  bool Pin(const void* object, uint64_t token);
+  void Unpin(const void* object, uint64_t token);
 
   mutable std::mutex mutex_;
   std::condition_variable released_;

@@ -17,7 +17,9 @@
 #ifndef NEROVA_API_CPP_OBSERVER_V2KEV_ENGINE_OBSERVER_H_
 #define NEROVA_API_CPP_OBSERVER_V2KEV_ENGINE_OBSERVER_H_
 
+#include <atomic>
 #include <cstdint>
+#include <utility>
 #include <functional>
 #include <map>
 #include <memory>
@@ -181,6 +183,17 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // the main queue.
   template <typename T, typename Call>
   void CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, const Call& call);
+  // A snapshot of a listener set kept across the messages of one batch and
+  // taken again only when some set changed since (listeners_version_).
+  template <typename T>
+  struct ListenerSnapshot {
+    uint64_t version = UINT64_MAX;
+    std::vector<std::pair<T*, uint64_t>> entries;
+  };
+  // As CallListeners, with the set as it stands now, from |snapshot| while no
+  // set changed.
+  template <typename T, typename Call>
+  void CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, ListenerSnapshot<T>* snapshot, const Call& call);
 
   // Posts a closure that calls |call| on every live SDK listener of the
   // snapshot taken when the closure runs.
@@ -203,13 +216,19 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // On the main queue: closes |batch| to newcomers and delivers each of its
   // messages in turn.
   void DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch);
-  void DeliverNewMessage(NewMessage& message);
+  // The message listeners as a batch's deliveries see them.
+  struct MessageListeners {
+    ListenerSnapshot<V2KEVSimpleMsgListener> simple;
+    ListenerSnapshot<V2KEVAdvancedMsgListener> advanced;
+  };
+  void DeliverNewMessage(NewMessage& message, MessageListeners* listeners);
   // The simple-listener calls of the text or custom element |elem| of the
   // message |record| (whose value has the ID |msg_id|), building |*origin|
   // from it if a listener needs it and it is not built yet; on the main
   // queue.
   void CallSimpleListeners(const im::Message& record, std::shared_ptr<const SimpleOrigin>* origin,
-                           const V2KEVString& msg_id, const V2KEVElem& elem);
+                           const V2KEVString& msg_id, const V2KEVElem& elem,
+                           ListenerSnapshot<V2KEVSimpleMsgListener>* listeners);
 
   std::mutex mutex_;
   ListenerSet sdk_listeners_;                                       // guarded by mutex_
@@ -218,6 +237,8 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   ListenerSetOf<V2KEVSimpleMsgListener> simple_msg_listeners_;      // guarded by mutex_
   ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_
   V2KEVLogListener* log_listener_ = nullptr;                        // guarded by mutex_
+  // Counts the changes of the listener sets; written under mutex_.
+  std::atomic<uint64_t> listeners_version_{0};
   uint64_t log_listener_token_ = 0;                                 // guarded by mutex_
   // The batch of new messages whose closure was the newest task when posted
   // (PostTask answered |open_batch_post_|) and has not started yet.
@@ -235,12 +256,14 @@ void V2KEVEngineObserver::AddTo(ListenerSetOf<T>& set, T* listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   // Re-adding keeps one entry; the identity is that of the object there now.
   set[listener] = ref.token;
+  listeners_version_.fetch_add(1, std::memory_order_release);
 }
 
 template <typename T>
 void V2KEVEngineObserver::RemoveFrom(ListenerSetOf<T>& set, T* listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   set.erase(listener);
+  listeners_version_.fetch_add(1, std::memory_order_release);
 }
 
 template <typename T, typename Call>
@@ -275,6 +298,24 @@ void V2KEVEngineObserver::CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*s
   for (size_t i = 0; i < count; ++i) {
     T* target = snapshot[i].listener;
     v2kev::CallGuarded("V2KEVEngineObserver", true, target, snapshot[i].token, [&] { call(target); });
+  }
+}
+
+template <typename T, typename Call>
+void V2KEVEngineObserver::CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, ListenerSnapshot<T>* snapshot,
+                                        const Call& call) {
+  // A change made before this call bumped the version first, so an equal
+  // version means the kept entries are the set as it stands.
+  if (snapshot->version != listeners_version_.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    snapshot->entries.assign((this->*set).begin(), (this->*set).end());
+    snapshot->version = listeners_version_.load(std::memory_order_relaxed);
+  }
+  // A handler may change the sets during the walk; the walk goes on over the
+  // entries as they were, and the next call takes the set again.
+  for (const auto& [listener, token] : snapshot->entries) {
+    T* target = listener;
+    v2kev::CallGuarded("V2KEVEngineObserver", true, target, token, [&] { call(target); });
   }
 }
 

@@ -122,8 +122,9 @@ void V2KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBat
     if (open_batch_ == batch) open_batch_.reset();
     messages.swap(batch->messages);
   }
+  MessageListeners listeners;
   for (NewMessage*& message : messages) {
-    DeliverNewMessage(*message);
+    DeliverNewMessage(*message, &listeners);
     message->~NewMessage();
   }
   // The blocks go back to the pool, up to its size; the rest are freed.
@@ -137,7 +138,7 @@ void V2KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBat
   for (size_t i = kept; i < messages.size(); ++i) ::operator delete(messages[i]);
 }
 
-void V2KEVEngineObserver::DeliverNewMessage(NewMessage& message) {
+void V2KEVEngineObserver::DeliverNewMessage(NewMessage& message, MessageListeners* listeners) {
   // Per text or custom element its simple calls, then the advanced calls,
   // each set as it stands when its calls start.
   const V2KEVMessage& value = message.value;
@@ -145,18 +146,20 @@ void V2KEVEngineObserver::DeliverNewMessage(NewMessage& message) {
   for (size_t i = 0; record && i < value.elemList.Size(); ++i) {
     const V2KEVElem& elem = *value.elemList[i];
     if (elem.elemType == kElemText || elem.elemType == kElemCustom) {
-      CallSimpleListeners(*record, &message.origin, value.msgID, elem);
+      CallSimpleListeners(*record, &message.origin, value.msgID, elem, &listeners->simple);
     }
   }
-  CallListeners<V2KEVAdvancedMsgListener>(&V2KEVEngineObserver::advanced_msg_listeners_,
+  CallListeners<V2KEVAdvancedMsgListener>(&V2KEVEngineObserver::advanced_msg_listeners_, &listeners->advanced,
                                           [&](V2KEVAdvancedMsgListener* l) { l->OnRecvNewMessage(value); });
 }
 
 void V2KEVEngineObserver::CallSimpleListeners(const im::Message& record,
                                               std::shared_ptr<const SimpleOrigin>* origin,
-                                              const V2KEVString& msg_id, const V2KEVElem& elem) {
+                                              const V2KEVString& msg_id, const V2KEVElem& elem,
+                                              ListenerSnapshot<V2KEVSimpleMsgListener>* listeners) {
   const bool c2c = record.message_type == kConversationC2C;
-  CallListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_, [&](V2KEVSimpleMsgListener* l) {
+  CallListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_, listeners,
+                                        [&](V2KEVSimpleMsgListener* l) {
     if (!*origin) *origin = OriginOf(record);
     const SimpleOrigin& from = **origin;
     if (elem.elemType == kElemText) {

@@ -15,9 +15,7 @@ constexpr char kFile[] = "V2KEVEngineObserver";
 }  // namespace
 
 V2KEVEngineObserver::V2KEVEngineObserver() = default;
-V2KEVEngineObserver::~V2KEVEngineObserver() {
-  for (void* block : message_blocks_) ::operator delete(block);
-}
+V2KEVEngineObserver::~V2KEVEngineObserver() = default;
 
 void V2KEVEngineObserver::Init() {
   auto self = shared_from_this();

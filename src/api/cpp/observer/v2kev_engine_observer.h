@@ -3,7 +3,9 @@
 // advanced message listeners and its log listener; each event is converted
 // once on the engine's thread, posted as one closure, and the closure
 // snapshots the listener set when it runs, then calls each listener that is
-// still alive, in ascending address order.
+// still alive, in ascending address order. New messages are the exception:
+// a burst shares one closure, which converts each message just before its
+// calls (DispatchNewMessage).
 //
 // Listeners are kept with the identity captured when they were added, so an
 // object later built at a freed listener's address is never called for it.
@@ -207,14 +209,13 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // one posted closure delivers.
   struct NewMessage;
   struct NewMessageBatch;
-  // Converts |record| and queues the simple-listener calls of every text
-  // and custom element, then the advanced listeners' OnRecvNewMessage: in
-  // the batch whose closure is still the newest task of the main queue, else
-  // in a new batch posted now. Either way the calls keep the main queue's
-  // order.
+  // Queues |record| for the simple-listener calls of every text and custom
+  // element, then the advanced listeners' OnRecvNewMessage: in the batch
+  // whose closure is still the newest task of the main queue, else in a new
+  // batch posted now. Either way the calls keep the main queue's order.
   void DispatchNewMessage(std::shared_ptr<const im::Message> record);
-  // On the main queue: closes |batch| to newcomers and delivers each of its
-  // messages in turn.
+  // On the main queue: closes |batch| to newcomers, then converts and
+  // delivers each of its messages in turn.
   void DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch);
   // The message listeners as a batch's deliveries see them.
   struct MessageListeners {
@@ -244,10 +245,6 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // (PostTask answered |open_batch_post_|) and has not started yet.
   std::shared_ptr<NewMessageBatch> open_batch_;  // guarded by mutex_
   uint64_t open_batch_post_ = 0;                 // guarded by mutex_
-  // Blocks of new messages already delivered, for the next ones to be built
-  // in: a burst reuses memory still in the cache instead of the allocator's.
-  static constexpr size_t kPooledMessageBlocks = 128;
-  std::vector<void*> message_blocks_;  // guarded by mutex_
 };
 
 template <typename T>

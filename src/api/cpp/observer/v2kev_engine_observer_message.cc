@@ -1,10 +1,12 @@
 // The message events of V2KEVEngineObserver: new messages to the simple and
 // advanced listeners, receipts, revokes, modifications, extensions and
-// reactions to the advanced listeners. Each event is converted once here, on
-// the engine's thread; the closures only deliver (a new message's sender is
-// built on the main queue only for a simple listener added after the report).
+// reactions to the advanced listeners. Each event but a new message is
+// converted once here, on the engine's thread; the closures only deliver.
+// New messages come in bursts and are many: the engine's read-only copies
+// are queued in batches, one closure per batch, and each is converted on the
+// main queue right before its calls, into memory the previous one just left
+// (a new message's sender is built only for a simple listener).
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -54,88 +56,56 @@ void V2KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
 
 struct V2KEVEngineObserver::NewMessage {
   V2KEVMessage value;
-  // The sender as the simple listeners see it, when built ahead.
+  // The sender as the simple listeners see it, built for the first of them.
   std::shared_ptr<const SimpleOrigin> origin;
   // A text or custom element is there: the simple listeners hear it.
   bool simple_elements = false;
 };
 
 struct V2KEVEngineObserver::NewMessageBatch {
-  // Built in blocks of the observer's pool; the batch destroys and frees
-  // those it still holds.
-  std::vector<NewMessage*> messages;
-  ~NewMessageBatch() {
-    for (NewMessage* message : messages) {
-      message->~NewMessage();
-      ::operator delete(message);
-    }
-  }
+  // The engine's copies, read-only, in the order they were reported.
+  std::vector<std::shared_ptr<const im::Message>> records;
 };
 
 void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> record) {
-  // A block of a message delivered before, still warm in the cache, else a
-  // new one.
-  void* block = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!message_blocks_.empty()) {
-      block = message_blocks_.back();
-      message_blocks_.pop_back();
-    }
-  }
-  if (block == nullptr) block = ::operator new(sizeof(NewMessage));
-  auto* message = new (block) NewMessage();
-  // The engine made this copy for its observers and changes it no more: the
-  // value keeps it as its record rather than a clone. The value is built
-  // here, once; the simple listeners get its ID and its elements' texts and
-  // data, so nothing is converted twice.
-  ConvertToV2KEVMessage(std::move(record), &message->value);
-  const V2KEVMessage& value = message->value;
-  for (size_t i = 0; i < value.elemList.Size(); ++i) {
-    const int32_t type = value.elemList[i]->elemType;
-    message->simple_elements = message->simple_elements || type == kElemText || type == kElemCustom;
-  }
   platform::MainQueuePoster* queue = platform::MainQueuePoster::GetInstance();
   std::lock_guard<std::mutex> lock(mutex_);
-  // The sender as the simple listeners see it is built here when one is
-  // there now; else by the first simple call on the main queue, for a
-  // listener added in between.
-  if (message->simple_elements && !simple_msg_listeners_.empty()) {
-    message->origin = OriginOf(*MessageRecordOf(value));
-  }
   // Nothing was posted after the open batch's closure, which has not started
   // either: the message joins it and is heard exactly where a closure of its
   // own would run. Else a new batch and closure, one for a whole burst.
   if (open_batch_ && queue->PostedCount() == open_batch_post_) {
-    open_batch_->messages.push_back(message);
+    open_batch_->records.push_back(std::move(record));
     return;
   }
   open_batch_ = std::make_shared<NewMessageBatch>();
-  open_batch_->messages.push_back(message);
+  open_batch_->records.push_back(std::move(record));
   open_batch_post_ = queue->PostTask([this, batch = open_batch_] { DeliverNewMessages(batch); });
 }
 
 void V2KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch) {
-  std::vector<NewMessage*> messages;
+  std::vector<std::shared_ptr<const im::Message>> records;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_batch_ == batch) open_batch_.reset();
-    messages.swap(batch->messages);
+    records.swap(batch->records);
   }
+  // Each message is converted just before its calls, into the same block:
+  // the value the listeners read is built in memory still in the cache, and
+  // what it allocates is freed before the next one is built.
   MessageListeners listeners;
-  for (NewMessage*& message : messages) {
-    DeliverNewMessage(*message, &listeners);
-    message->~NewMessage();
-  }
-  // The blocks go back to the pool, up to its size; the rest are freed.
-  size_t kept = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    while (kept < messages.size() && message_blocks_.size() < kPooledMessageBlocks) {
-      message_blocks_.push_back(messages[kept++]);
+  for (auto& record : records) {
+    NewMessage message;
+    // The engine made this copy for its observers and changes it no more:
+    // the value keeps it as its record rather than a clone; the simple
+    // listeners get the value's ID and its elements' texts and data, so
+    // nothing is converted twice.
+    ConvertToV2KEVMessage(std::move(record), &message.value);
+    for (size_t i = 0, size = message.value.elemList.Size(); i < size; ++i) {
+      const int32_t type = message.value.elemList[i]->elemType;
+      message.simple_elements = message.simple_elements || type == kElemText || type == kElemCustom;
     }
+    DeliverNewMessage(message, &listeners);
   }
-  for (size_t i = kept; i < messages.size(); ++i) ::operator delete(messages[i]);
 }
 
 void V2KEVEngineObserver::DeliverNewMessage(NewMessage& message, MessageListeners* listeners) {

@@ -342,9 +342,10 @@ void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> record, V2KEVMessa
   for (const auto& element : message->message_elements) {
     if (element) out.elemList.PushBack(ToV2KEVElem(*element, kept));
   }
-  out.localCustomData = ConvertToV2KEVBuffer(message->local_custom_string);
+  // Most messages carry neither: a default buffer is already empty.
+  if (!message->local_custom_string.empty()) out.localCustomData = ConvertToV2KEVBuffer(message->local_custom_string);
   out.localCustomInt = message->local_custom_number;
-  out.cloudCustomData = ConvertToV2KEVBuffer(message->cloud_custom_data);
+  if (!message->cloud_custom_data.empty()) out.cloudCustomData = ConvertToV2KEVBuffer(message->cloud_custom_data);
   out.isExcludedFromUnreadCount = message->excluded_from_unread_count;
   out.isExcludedFromLastMessage = message->excluded_from_last_message;
   out.isExcludedFromContentModeration = message->excluded_from_content_moderation;

@@ -109,15 +109,12 @@ Impl& Own(Impl*& impl) {
 }  // namespace
 
 template <typename T>
-NQV2KEVVector<T>::NQV2KEVVector() : impl_(nullptr) {}
-
-template <typename T>
 NQV2KEVVector<T>::NQV2KEVVector(const NQV2KEVVector& other)
     : impl_(other.Empty() ? nullptr : new Impl(*other.impl_)) {}
 
 template <typename T>
-NQV2KEVVector<T>::~NQV2KEVVector() {
-  delete impl_;
+void NQV2KEVVector<T>::FreeImpl(Impl* impl) {
+  delete impl;
 }
 
 template <typename T>

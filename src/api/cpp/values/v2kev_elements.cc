@@ -112,8 +112,5 @@ V2KEVFaceElem::V2KEVFaceElem(const V2KEVFaceElem& other) = default;
 V2KEVFaceElem& V2KEVFaceElem::operator=(const V2KEVFaceElem& other) = default;
 V2KEVFaceElem::~V2KEVFaceElem() = default;
 
-V2KEVOfflinePushInfo::V2KEVOfflinePushInfo()
-    : disablePush(false), iOSPushType(0), ignoreIOSBadge(false), AndroidVIVOClassification(1) {}
 V2KEVOfflinePushInfo::V2KEVOfflinePushInfo(const V2KEVOfflinePushInfo& other) = default;
 V2KEVOfflinePushInfo& V2KEVOfflinePushInfo::operator=(const V2KEVOfflinePushInfo& other) = default;
-V2KEVOfflinePushInfo::~V2KEVOfflinePushInfo() = default;

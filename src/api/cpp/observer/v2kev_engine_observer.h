@@ -21,13 +21,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/cpp/callback/main_queue_delivery.h"
@@ -238,9 +238,9 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   ListenerSetOf<V2KEVSimpleMsgListener> simple_msg_listeners_;      // guarded by mutex_
   ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_
   V2KEVLogListener* log_listener_ = nullptr;                        // guarded by mutex_
+  uint64_t log_listener_token_ = 0;                                 // guarded by mutex_
   // Counts the changes of the listener sets; written under mutex_.
   std::atomic<uint64_t> listeners_version_{0};
-  uint64_t log_listener_token_ = 0;                                 // guarded by mutex_
   // The batch of new messages whose closure was the newest task when posted
   // (PostTask answered |open_batch_post_|) and has not started yet.
   std::shared_ptr<NewMessageBatch> open_batch_;  // guarded by mutex_

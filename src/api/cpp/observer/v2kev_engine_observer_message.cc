@@ -89,9 +89,9 @@ void V2KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBat
     if (open_batch_ == batch) open_batch_.reset();
     records.swap(batch->records);
   }
-  // Each message is converted just before its calls, into the same block:
-  // the value the listeners read is built in memory still in the cache, and
-  // what it allocates is freed before the next one is built.
+  // Each message is converted just before its calls, in the same place on
+  // the stack: the value the listeners read is built in memory still in the
+  // cache, and what it allocates is freed before the next one is built.
   MessageListeners listeners;
   for (auto& record : records) {
     NewMessage message;

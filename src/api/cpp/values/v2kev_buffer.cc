@@ -16,7 +16,7 @@ V2KEVBuffer::V2KEVBuffer(const unsigned char* data, unsigned long size) : data_(
 
 V2KEVBuffer::V2KEVBuffer(const V2KEVBuffer& other) : V2KEVBuffer(other.data_, other.size_) {}
 
-void V2KEVBuffer::FreeData(unsigned char* data) { std::free(data); }
+V2KEVBuffer::~V2KEVBuffer() { std::free(data_); }
 
 V2KEVBuffer& V2KEVBuffer::operator=(const V2KEVBuffer& other) {
   if (this == &other) return *this;

@@ -113,8 +113,8 @@ NQV2KEVVector<T>::NQV2KEVVector(const NQV2KEVVector& other)
     : impl_(other.Empty() ? nullptr : new Impl(*other.impl_)) {}
 
 template <typename T>
-void NQV2KEVVector<T>::FreeImpl(Impl* impl) {
-  delete impl;
+NQV2KEVVector<T>::~NQV2KEVVector() {
+  delete impl_;
 }
 
 template <typename T>

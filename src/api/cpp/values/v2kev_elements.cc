@@ -114,3 +114,4 @@ V2KEVFaceElem::~V2KEVFaceElem() = default;
 
 V2KEVOfflinePushInfo::V2KEVOfflinePushInfo(const V2KEVOfflinePushInfo& other) = default;
 V2KEVOfflinePushInfo& V2KEVOfflinePushInfo::operator=(const V2KEVOfflinePushInfo& other) = default;
+V2KEVOfflinePushInfo::~V2KEVOfflinePushInfo() = default;

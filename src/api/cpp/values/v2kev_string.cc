@@ -47,7 +47,9 @@ V2KEVString::V2KEVString(V2KEVString&& other) noexcept : data_(nullptr), size_(0
   *this = std::move(other);
 }
 
-void V2KEVString::FreeBytes(char* data) { delete[] data; }
+V2KEVString::~V2KEVString() {
+  if (borrowed_ == 0) delete[] data_;
+}
 
 void V2KEVString::Reset() {
   if (borrowed_ == 0) delete[] data_;

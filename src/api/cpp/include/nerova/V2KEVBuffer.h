@@ -17,18 +17,13 @@ class NEROVA_API V2KEVBuffer {
   // Copies |size| bytes when |data| is not null and |size| > 0; else empty.
   V2KEVBuffer(const unsigned char* data, unsigned long size);
   V2KEVBuffer(const V2KEVBuffer& other);
-  virtual ~V2KEVBuffer() {
-    if (data_ != nullptr) FreeData(data_);
-  }
+  virtual ~V2KEVBuffer();
   V2KEVBuffer& operator=(const V2KEVBuffer& other);
 
   const unsigned char* Data() const;
   size_t Size() const;
 
  private:
-  // Frees a block this buffer owned.
-  static void FreeData(unsigned char* data);
-
   unsigned char* data_;
   size_t size_;
 };

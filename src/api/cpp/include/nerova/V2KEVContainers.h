@@ -29,9 +29,7 @@ class NEROVA_API NQV2KEVVector {
  public:
   NQV2KEVVector() : impl_(nullptr) {}
   NQV2KEVVector(const NQV2KEVVector& other);
-  virtual ~NQV2KEVVector() {
-    if (impl_ != nullptr) FreeImpl(impl_);
-  }
+  virtual ~NQV2KEVVector();
   NQV2KEVVector& operator=(const NQV2KEVVector& other);
 
   // Appends a copy; appending one of the vector's own elements is safe.
@@ -47,9 +45,6 @@ class NEROVA_API NQV2KEVVector {
 
  private:
   class Impl;
-  // Frees the block of a vector that held items.
-  static void FreeImpl(Impl* impl);
-
   Impl* impl_;
 };
 

@@ -213,7 +213,7 @@ class NEROVA_API V2KEVOfflinePushInfo {
       : disablePush(false), iOSPushType(0), ignoreIOSBadge(false), AndroidVIVOClassification(1) {}
   V2KEVOfflinePushInfo(const V2KEVOfflinePushInfo& other);
   V2KEVOfflinePushInfo& operator=(const V2KEVOfflinePushInfo& other);
-  virtual ~V2KEVOfflinePushInfo() {}
+  virtual ~V2KEVOfflinePushInfo();
 
   V2KEVString title;
   V2KEVString desc;

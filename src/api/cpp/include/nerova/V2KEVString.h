@@ -23,9 +23,7 @@ class NEROVA_API V2KEVString {
   V2KEVString(const char* data, unsigned long length);
   V2KEVString(const V2KEVString& other);
   V2KEVString(V2KEVString&& other) noexcept;
-  virtual ~V2KEVString() {
-    if (data_ != nullptr && borrowed_ == 0) FreeBytes(data_);
-  }
+  virtual ~V2KEVString();
 
   V2KEVString& operator=(const V2KEVString& other);
   V2KEVString& operator=(V2KEVString&& other) noexcept;
@@ -48,8 +46,6 @@ class NEROVA_API V2KEVString {
  private:
   friend class KEVStringBorrow;
 
-  // Frees a block of bytes this string owned.
-  static void FreeBytes(char* data);
   // Drops the bytes (freed when owned): the string is empty.
   void Reset();
   // Makes the string own a copy of |size| bytes from |data|.

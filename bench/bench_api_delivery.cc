@@ -2,9 +2,10 @@
 // observer, in one run, with the ratio printed at the end:
 //   Deliver10000/ours: 10,000 received one-to-one messages reported one by
 //     one, as the engine reports them (each a copy the engine makes for its
-//     observers), to the interface's engine observer, which converts each on the
-//     reporting thread (the simple listeners' text calls and the whole
-//     message) and posts it to the main queue; the time runs until the main
+//     observers), to the interface's engine observer, which queues them for
+//     the main queue (messages reported while their closure is still the
+//     newest task share it) and there converts each into the interface's
+//     value just before its listener calls; the time runs until the main
 //     queue has called the app's advanced listener for every message and the
 //     listener has read each message's text.
 //   Deliver10000/peer: the same messages reported the same way to an engine

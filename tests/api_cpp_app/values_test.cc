@@ -6,6 +6,9 @@
 #include <nerova/V2KEVContainers.h>
 #include <nerova/V2KEVString.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 TEST(V2KEVValuesTest, StringsKeepEveryByteAndOrderAsUnsignedBytes) {
@@ -74,6 +77,28 @@ TEST(V2KEVValuesTest, VectorsAreIndependentCopiesAndEraseKeepsOrder) {
   EXPECT_EQ(list[21], V2KEVString("b"));
   list.Clear();
   EXPECT_TRUE(list.Empty());
+}
+
+// Lists of numbers or pointers keep their first items beside the list's
+// header: growing past them, erasing, copying, assigning and refilling after
+// a clear keep every item.
+TEST(V2KEVValuesTest, SmallItemListsGrowPastTheirFirstBlock) {
+  NQV2KEVUInt64Vector list;
+  for (uint64_t i = 0; i < 6; ++i) list.PushBack(i * 10);
+  list.Erase(1);
+  NQV2KEVUInt64Vector copy(list);
+  NQV2KEVUInt64Vector assigned;
+  assigned.PushBack(7);
+  assigned = list;
+  list.Clear();
+  for (uint64_t i = 0; i < 3; ++i) list.PushBack(list.Size() == 0 ? 99 : list[0]);
+  const std::vector<uint64_t> expected = {0, 20, 30, 40, 50};
+  for (const NQV2KEVUInt64Vector* each : {&copy, &assigned}) {
+    ASSERT_EQ(each->Size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ((*each)[i], expected[i]);
+  }
+  ASSERT_EQ(list.Size(), 3u);
+  EXPECT_EQ(list[2], 99u);
 }
 
 TEST(V2KEVValuesTest, MapsNeverOverwriteOnInsertAndListKeysInByteOrder) {

@@ -49,6 +49,34 @@ TEST(MessageKeyTest, TextUniqueIdAndValidity) {
   EXPECT_TRUE(MessageKey().is_message_sender);
 }
 
+// The ID is written into a buffer sized ahead: the widest numbers and a long
+// user ID fill it exactly as the string form does.
+TEST(MessageKeyTest, UniqueIdFitsItsCapacityAtTheWidestNumbers) {
+  constexpr uint64_t kMax = 18446744073709551615u;
+  const std::string long_id(70, 'u');
+  struct Case {
+    std::string user_id;
+    uint64_t tiny_id;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"u1", kMax, "18446744073709551615-18446744073709551615-18446744073709551615"},
+      {long_id, 0, long_id + "-18446744073709551615-18446744073709551615"},
+      {"", 0, "-18446744073709551615-18446744073709551615"},
+  };
+  for (const auto& c : cases) {
+    std::string buffer(MessageKey::UniqueIDCapacity(c.user_id), '#');
+    buffer.resize(MessageKey::WriteUniqueID(c.user_id, c.tiny_id, kMax, kMax, buffer.data()));
+    EXPECT_EQ(buffer, c.expected);
+    MessageKey key;
+    key.sender_user_id = c.user_id;
+    key.sender_tiny_id = c.tiny_id;
+    key.client_time = kMax;
+    key.random = kMax;
+    EXPECT_EQ(key.GetMessageUniqueID(), c.expected);
+  }
+}
+
 // == and < must agree: keys equal under == are exactly the keys that neither
 // orders before the other, and < is a strict weak ordering.
 TEST(MessageKeyTest, EqualityMatchesOrderEquivalence) {

@@ -57,6 +57,17 @@ TEST(MainQueuePosterTest, TasksFromOneThreadRunInOrder) {
   for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
 }
 
+// PostTask answers the running count of posts, which PostedCount still
+// answers while that task is the newest one.
+TEST(MainQueuePosterTest, PostsAreCounted) {
+  MainQueuePoster poster;
+  EXPECT_EQ(poster.PostedCount(), 0u);
+  EXPECT_EQ(poster.PostTask([] {}), 1u);
+  EXPECT_EQ(poster.PostedCount(), 1u);
+  EXPECT_EQ(poster.PostTask([] {}), 2u);
+  EXPECT_EQ(poster.PostedCount(), 2u);
+}
+
 TEST(MainQueuePosterTest, EachPostingThreadKeepsItsOrder) {
   MainQueuePoster poster;
   poster.Init();

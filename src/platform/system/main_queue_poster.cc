@@ -49,13 +49,19 @@ bool MainQueuePoster::IsServedByItsThread() const {
   return !manual_ && thread_started_;
 }
 
-void MainQueuePoster::PostTask(Task task) {
+uint64_t MainQueuePoster::PostTask(Task task) {
+  uint64_t posted;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(task));
+    posted = posted_.load(std::memory_order_relaxed) + 1;
+    posted_.store(posted, std::memory_order_release);
   }
   wake_.notify_one();
+  return posted;
 }
+
+uint64_t MainQueuePoster::PostedCount() const { return posted_.load(std::memory_order_acquire); }
 
 void MainQueuePoster::SetManualMode(bool manual) {
   // From the serving thread this changes nothing (it cannot stop itself, and

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -57,7 +58,13 @@ class MainQueuePoster {
 
   // Queues a copy of |task| and returns at once; the task never runs inside
   // this call. An empty task is accepted and does nothing when its turn comes.
-  void PostTask(Task task);
+  // Answers how many tasks have been posted to this poster, this one
+  // included.
+  uint64_t PostTask(Task task);
+  // How many tasks have been posted so far. While it still answers what
+  // PostTask answered for a task, no task was posted after that one: work
+  // added to that task's own state then runs in the order it was posted.
+  uint64_t PostedCount() const;
 
   // true: stops the serving thread (after the task it is running, if any) and
   // leaves the queued tasks for RunOne/RunUntilIdle. false: leaves manual mode
@@ -96,6 +103,7 @@ class MainQueuePoster {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> queue_;         // guarded by mutex_
+  std::atomic<uint64_t> posted_{0};  // written under mutex_, read anywhere
   bool manual_ = false;            // guarded by mutex_
   bool stop_ = false;              // guarded by mutex_
   bool thread_started_ = false;    // guarded by mutex_

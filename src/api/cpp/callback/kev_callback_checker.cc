@@ -40,7 +40,7 @@ void KEVCallbackChecker::MarkDead(const void* object) {
     const auto& callers = it->second.callers;
     return std::all_of(callers.begin(), callers.end(), [&](std::thread::id id) { return id == self; });
   });
-  entries_.erase(object);
+  if (entries_.erase(object) != 0) ++erasures_;
 }
 
 uint64_t KEVCallbackChecker::TokenOf(const void* object) const {
@@ -56,29 +56,38 @@ bool KEVCallbackChecker::IsAlive(const void* object, uint64_t token) const {
   return it != entries_.end() && it->second.token == token;
 }
 
-bool KEVCallbackChecker::CallIfAlive(const void* object, uint64_t token, const std::function<void()>& call) {
+bool KEVCallbackChecker::Pin(const void* object, uint64_t token, Pinned* pinned) {
   if (token == kNoToken) return false;
-  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = entries_.find(object);
+  if (it == entries_.end() || it->second.token != token) return false;
+  it->second.callers.push_back(std::this_thread::get_id());
+  pinned->entry = &it->second;
+  pinned->erasures = erasures_;
+  return true;
+}
+
+void KEVCallbackChecker::Unpin(const void* object, uint64_t token, const Pinned& pinned) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = entries_.find(object);
-    if (it == entries_.end() || it->second.token != token) return false;
-    it->second.callers.push_back(self);
-  }
-  call();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // The handler may have destroyed its own object; then the entry is gone
-    // (or belongs to a newer object, which this call never pinned).
-    auto it = entries_.find(object);
-    if (it != entries_.end() && it->second.token == token) {
-      auto& callers = it->second.callers;
-      auto pos = std::find(callers.begin(), callers.end(), self);
+    // No entry erased since the pin: the pinned one is still there, still
+    // this registration. Else the handler may have destroyed its own object;
+    // then the entry is gone (or belongs to a newer object, which this call
+    // never pinned).
+    Entry* entry = nullptr;
+    if (erasures_ == pinned.erasures) {
+      entry = pinned.entry;
+    } else {
+      auto it = entries_.find(object);
+      if (it != entries_.end() && it->second.token == token) entry = &it->second;
+    }
+    if (entry != nullptr) {
+      auto& callers = entry->callers;
+      auto pos = std::find(callers.begin(), callers.end(), std::this_thread::get_id());
       if (pos != callers.end()) callers.erase(pos);
     }
   }
   released_.notify_all();
-  return true;
 }
 
 size_t KEVCallbackChecker::Count() const {

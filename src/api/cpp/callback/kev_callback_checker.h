@@ -49,7 +49,14 @@ class KEVCallbackChecker {
   bool IsAlive(const void* object, uint64_t token) const;
   // Runs |call| when |object| is still the registration named by |token|,
   // with the object pinned and no lock held; answers whether it ran.
-  bool CallIfAlive(const void* object, uint64_t token, const std::function<void()>& call);
+  template <typename Call>
+  bool CallIfAlive(const void* object, uint64_t token, const Call& call) {
+    Pinned pinned;
+    if (!Pin(object, token, &pinned)) return false;
+    call();
+    Unpin(object, token, pinned);
+    return true;
+  }
 
   size_t Count() const;
 
@@ -62,10 +69,22 @@ class KEVCallbackChecker {
 
   KEVCallbackChecker() = default;
 
+  // What Unpin needs: the pinned entry, valid while no entry was erased
+  // since (entries are nodes: other inserts and rehashes never move them).
+  struct Pinned {
+    Entry* entry = nullptr;
+    uint64_t erasures = 0;
+  };
+  // Marks |object| as running a handler on this thread when it is still the
+  // registration named by |token|; Unpin takes the mark back.
+  bool Pin(const void* object, uint64_t token, Pinned* pinned);
+  void Unpin(const void* object, uint64_t token, const Pinned& pinned);
+
   mutable std::mutex mutex_;
   std::condition_variable released_;
   std::unordered_map<const void*, Entry> entries_;  // guarded by mutex_
   uint64_t next_token_ = 1;                         // guarded by mutex_
+  uint64_t erasures_ = 0;                           // guarded by mutex_
 };
 
 #endif  // NEROVA_API_CPP_CALLBACK_KEV_CALLBACK_CHECKER_H_

@@ -9,13 +9,10 @@
 
 namespace v2kev {
 
-bool CallGuarded(const char* file, bool is_listener, const void* object, uint64_t token,
-                 const std::function<void()>& call) {
-  if (KEVCallbackChecker::GetInstance()->CallIfAlive(object, token, call)) return true;
+void LogObjectGone(const char* file, bool is_listener) {
   im::IMEngine::GetInstance()->WriteLog(
       im::kLogLevelError, file, "operator()", __LINE__,
       is_listener ? "listener object has been destroyed" : "callback object has been destroyed");
-  return false;
 }
 
 void PostGuarded(const char* file, bool is_listener, const void* object, uint64_t token,

@@ -43,8 +43,15 @@ void PostToCallback(const char* file, const ObjectRef<T>& ref, F call) {
 
 // Runs |call| at once on the main queue's thread with the same guard (used by
 // closures that already run there, for each listener of a snapshot).
-bool CallGuarded(const char* file, bool is_listener, const void* object, uint64_t token,
-                 const std::function<void()>& call);
+// Logs that the object a call was meant for is gone (see PostGuarded).
+void LogObjectGone(const char* file, bool is_listener);
+
+template <typename Call>
+bool CallGuarded(const char* file, bool is_listener, const void* object, uint64_t token, const Call& call) {
+  if (KEVCallbackChecker::GetInstance()->CallIfAlive(object, token, call)) return true;
+  LogObjectGone(file, is_listener);
+  return false;
+}
 
 // Printf-style into a 1024-byte buffer; empty when it does not fit.
 std::string FormatBoundedString(const char* format, ...) __attribute__((format(printf, 1, 2)));

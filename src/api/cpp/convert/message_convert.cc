@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "api/cpp/values/kev_string_borrow.h"
 #include "api/cpp/values/message_record.h"
 #include "core/engine/im_engine.h"
 #include "core/model/element/custom_element.h"
@@ -60,11 +61,14 @@ std::vector<im::MessageGroupAtInfo> ConvertToIMGroupAtInfoList(const NQV2KEVStri
 
 namespace {
 
-V2KEVElem* ToV2KEVElem(const im::MessageBaseElement& element) {
+// |element| belongs to the message of |record|.
+V2KEVElem* ToV2KEVElem(const im::MessageBaseElement& element, MessageRecord* record) {
   switch (element.element_type) {
     case im::kElementTypeText: {
+      // The element holds the record, so its text reads the record's bytes.
       auto* out = new V2KEVTextElem();
-      out->text = ConvertToV2KEVString(static_cast<const im::TextElement&>(element).content);
+      out->obj_ptr = record->Ref();
+      KEVStringBorrow::Borrow(&out->text, static_cast<const im::TextElement&>(element).content);
       return out;
     }
     case im::kElementTypeCustom: {
@@ -305,23 +309,26 @@ void ConvertToV2KEVMessage(const im::Message* message, V2KEVMessage* converted) 
 void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> record, V2KEVMessage* converted) {
   V2KEVMessage& out = *converted;
   if (!record) return;
-  const im::Message* message = record.get();
-  KeepMessageRecord(converted, std::move(record));
-  out.msgID = ConvertToV2KEVString(message->GetMessageUniqueID());
+  // The value's strings read the bytes of the record it keeps from now on,
+  // so it must not hold an older record they could outlive.
+  if (KeptMessageRecord(out) != nullptr) out = V2KEVMessage();
+  MessageRecord* kept = KeepMessageRecord(converted, std::move(record));
+  const im::Message* message = &kept->message();
+  auto borrow = [](V2KEVString* to, const std::string& from) { KEVStringBorrow::Borrow(to, from); };
+  KEVStringBorrow::Borrow(&out.msgID, kept->msg_id(), kept->msg_id_size());
   out.seq = message->sequence;
   out.random = message->random;
   const uint64_t time = message->server_time != 0 ? message->server_time : message->client_time;
   out.timestamp = static_cast<int64_t>(time);
-  out.sender = ConvertToV2KEVString(message->sender_user_id);
-  out.nickName = ConvertToV2KEVString(message->sender_user_info.nick_name);
-  out.friendRemark = ConvertToV2KEVString(message->sender_user_info.remark);
-  out.nameCard = ConvertToV2KEVString(message->sender_group_member_info.name_card);
-  out.faceURL = ConvertToV2KEVString(message->sender_user_info.face_url);
+  borrow(&out.sender, message->sender_user_id);
+  borrow(&out.nickName, message->sender_user_info.nick_name);
+  borrow(&out.friendRemark, message->sender_user_info.remark);
+  borrow(&out.nameCard, message->sender_group_member_info.name_card);
+  borrow(&out.faceURL, message->sender_user_info.face_url);
   if (message->message_type == 2) {
-    out.groupID = ConvertToV2KEVString(message->group_id);
+    borrow(&out.groupID, message->group_id);
   } else {
-    out.userID = ConvertToV2KEVString(message->is_message_sender ? message->receiver_user_id
-                                                                 : message->sender_user_id);
+    borrow(&out.userID, message->is_message_sender ? message->receiver_user_id : message->sender_user_id);
   }
   out.status = message->message_status;
   out.isSelf = message->is_message_sender;
@@ -333,24 +340,25 @@ void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> record, V2KEVMessa
     out.groupAtUserList.PushBack(at.is_at_all ? V2KEVString(kNerova_MesssageAtALL) : ConvertToV2KEVString(at.user_id));
   }
   for (const auto& element : message->message_elements) {
-    if (element) out.elemList.PushBack(ToV2KEVElem(*element));
+    if (element) out.elemList.PushBack(ToV2KEVElem(*element, kept));
   }
-  out.localCustomData = ConvertToV2KEVBuffer(message->local_custom_string);
+  // Most messages carry neither: a default buffer is already empty.
+  if (!message->local_custom_string.empty()) out.localCustomData = ConvertToV2KEVBuffer(message->local_custom_string);
   out.localCustomInt = message->local_custom_number;
-  out.cloudCustomData = ConvertToV2KEVBuffer(message->cloud_custom_data);
+  if (!message->cloud_custom_data.empty()) out.cloudCustomData = ConvertToV2KEVBuffer(message->cloud_custom_data);
   out.isExcludedFromUnreadCount = message->excluded_from_unread_count;
   out.isExcludedFromLastMessage = message->excluded_from_last_message;
   out.isExcludedFromContentModeration = message->excluded_from_content_moderation;
   out.hasRiskContent = message->IsIdentifiedAsRiskMessage();
   if (message->has_offline_push_info) {
     const auto& push = message->offline_push_info;
-    out.offlinePushInfo.title = ConvertToV2KEVString(push.title);
-    out.offlinePushInfo.desc = ConvertToV2KEVString(push.description);
-    out.offlinePushInfo.ext = ConvertToV2KEVString(push.extension);
-    out.offlinePushInfo.iOSSound = ConvertToV2KEVString(push.sound_file_path);
+    borrow(&out.offlinePushInfo.title, push.title);
+    borrow(&out.offlinePushInfo.desc, push.description);
+    borrow(&out.offlinePushInfo.ext, push.extension);
+    borrow(&out.offlinePushInfo.iOSSound, push.sound_file_path);
     out.offlinePushInfo.disablePush = push.push_flag != 0;
   }
-  out.revokeReason = ConvertToV2KEVString(message->revoke_reason);
+  borrow(&out.revokeReason, message->revoke_reason);
 }
 
 std::unique_ptr<im::Message> ConvertToIMMessage(const V2KEVMessage& message) {

@@ -80,6 +80,7 @@ void V2KEVEngineObserver::ClearListeners() {
   group_listeners_.clear();
   simple_msg_listeners_.clear();
   advanced_msg_listeners_.clear();
+  listeners_version_.fetch_add(1, std::memory_order_release);
   log_listener_ = nullptr;
   log_listener_token_ = 0;
 }

@@ -3,7 +3,9 @@
 // advanced message listeners and its log listener; each event is converted
 // once on the engine's thread, posted as one closure, and the closure
 // snapshots the listener set when it runs, then calls each listener that is
-// still alive, in ascending address order.
+// still alive, in ascending address order. New messages are the exception:
+// a burst shares one closure, which converts each message just before its
+// calls (DispatchNewMessage).
 //
 // Listeners are kept with the identity captured when they were added, so an
 // object later built at a freed listener's address is never called for it.
@@ -17,6 +19,7 @@
 #ifndef NEROVA_API_CPP_OBSERVER_V2KEV_ENGINE_OBSERVER_H_
 #define NEROVA_API_CPP_OBSERVER_V2KEV_ENGINE_OBSERVER_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/cpp/callback/main_queue_delivery.h"
@@ -181,6 +185,17 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // the main queue.
   template <typename T, typename Call>
   void CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, const Call& call);
+  // A snapshot of a listener set kept across the messages of one batch and
+  // taken again only when some set changed since (listeners_version_).
+  template <typename T>
+  struct ListenerSnapshot {
+    uint64_t version = UINT64_MAX;
+    std::vector<std::pair<T*, uint64_t>> entries;
+  };
+  // As CallListeners, with the set as it stands now, from |snapshot| while no
+  // set changed.
+  template <typename T, typename Call>
+  void CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, ListenerSnapshot<T>* snapshot, const Call& call);
 
   // Posts a closure that calls |call| on every live SDK listener of the
   // snapshot taken when the closure runs.
@@ -190,16 +205,31 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   // message, for its first simple call.
   struct SimpleOrigin;
   static std::shared_ptr<const SimpleOrigin> OriginOf(const im::Message& message);
-  // The simple-listener calls of every text and custom element of
-  // |message|, then the advanced listeners' OnRecvNewMessage, in one posted
-  // closure.
+  // A new message converted for the listeners, and the batch of them that
+  // one posted closure delivers.
+  struct NewMessage;
+  struct NewMessageBatch;
+  // Queues |record| for the simple-listener calls of every text and custom
+  // element, then the advanced listeners' OnRecvNewMessage: in the batch
+  // whose closure is still the newest task of the main queue, else in a new
+  // batch posted now. Either way the calls keep the main queue's order.
   void DispatchNewMessage(std::shared_ptr<const im::Message> record);
+  // On the main queue: closes |batch| to newcomers, then converts and
+  // delivers each of its messages in turn.
+  void DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch);
+  // The message listeners as a batch's deliveries see them.
+  struct MessageListeners {
+    ListenerSnapshot<V2KEVSimpleMsgListener> simple;
+    ListenerSnapshot<V2KEVAdvancedMsgListener> advanced;
+  };
+  void DeliverNewMessage(NewMessage& message, MessageListeners* listeners);
   // The simple-listener calls of the text or custom element |elem| of the
   // message |record| (whose value has the ID |msg_id|), building |*origin|
   // from it if a listener needs it and it is not built yet; on the main
   // queue.
   void CallSimpleListeners(const im::Message& record, std::shared_ptr<const SimpleOrigin>* origin,
-                           const V2KEVString& msg_id, const V2KEVElem& elem);
+                           const V2KEVString& msg_id, const V2KEVElem& elem,
+                           ListenerSnapshot<V2KEVSimpleMsgListener>* listeners);
 
   std::mutex mutex_;
   ListenerSet sdk_listeners_;                                       // guarded by mutex_
@@ -209,6 +239,12 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_
   V2KEVLogListener* log_listener_ = nullptr;                        // guarded by mutex_
   uint64_t log_listener_token_ = 0;                                 // guarded by mutex_
+  // Counts the changes of the listener sets; written under mutex_.
+  std::atomic<uint64_t> listeners_version_{0};
+  // The batch of new messages whose closure was the newest task when posted
+  // (PostTask answered |open_batch_post_|) and has not started yet.
+  std::shared_ptr<NewMessageBatch> open_batch_;  // guarded by mutex_
+  uint64_t open_batch_post_ = 0;                 // guarded by mutex_
 };
 
 template <typename T>
@@ -217,12 +253,14 @@ void V2KEVEngineObserver::AddTo(ListenerSetOf<T>& set, T* listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   // Re-adding keeps one entry; the identity is that of the object there now.
   set[listener] = ref.token;
+  listeners_version_.fetch_add(1, std::memory_order_release);
 }
 
 template <typename T>
 void V2KEVEngineObserver::RemoveFrom(ListenerSetOf<T>& set, T* listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   set.erase(listener);
+  listeners_version_.fetch_add(1, std::memory_order_release);
 }
 
 template <typename T, typename Call>
@@ -234,13 +272,45 @@ void V2KEVEngineObserver::PostToListeners(ListenerSetOf<T> V2KEVEngineObserver::
 template <typename T, typename Call>
 void V2KEVEngineObserver::CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, const Call& call) {
   // The snapshot lets a handler add or remove listeners, itself included,
-  // while the walk goes on over the copy.
-  ListenerSetOf<T> snapshot;
+  // while the walk goes on over the copy. It is taken for every event, so
+  // the usual few listeners are copied onto the stack, not into a new map.
+  struct Entry {
+    T* listener;
+    uint64_t token;
+  };
+  constexpr size_t kOnStack = 8;
+  Entry on_stack[kOnStack];
+  std::vector<Entry> on_heap;
+  Entry* snapshot = on_stack;
+  size_t count = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    snapshot = this->*set;
+    const ListenerSetOf<T>& listeners = this->*set;
+    if (listeners.size() > kOnStack) {
+      on_heap.resize(listeners.size());
+      snapshot = on_heap.data();
+    }
+    for (const auto& [listener, token] : listeners) snapshot[count++] = Entry{listener, token};
   }
-  for (const auto& [listener, token] : snapshot) {
+  for (size_t i = 0; i < count; ++i) {
+    T* target = snapshot[i].listener;
+    v2kev::CallGuarded("V2KEVEngineObserver", true, target, snapshot[i].token, [&] { call(target); });
+  }
+}
+
+template <typename T, typename Call>
+void V2KEVEngineObserver::CallListeners(ListenerSetOf<T> V2KEVEngineObserver::*set, ListenerSnapshot<T>* snapshot,
+                                        const Call& call) {
+  // A change made before this call bumped the version first, so an equal
+  // version means the kept entries are the set as it stands.
+  if (snapshot->version != listeners_version_.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    snapshot->entries.assign((this->*set).begin(), (this->*set).end());
+    snapshot->version = listeners_version_.load(std::memory_order_relaxed);
+  }
+  // A handler may change the sets during the walk; the walk goes on over the
+  // entries as they were, and the next call takes the set again.
+  for (const auto& [listener, token] : snapshot->entries) {
     T* target = listener;
     v2kev::CallGuarded("V2KEVEngineObserver", true, target, token, [&] { call(target); });
   }

@@ -1,15 +1,21 @@
 // The message events of V2KEVEngineObserver: new messages to the simple and
 // advanced listeners, receipts, revokes, modifications, extensions and
-// reactions to the advanced listeners. Each event is converted once here, on
-// the engine's thread; the closures only deliver (a new message's sender is
-// built on the main queue only for a simple listener added after the report).
+// reactions to the advanced listeners. Each event but a new message is
+// converted once here, on the engine's thread; the closures only deliver.
+// New messages come in bursts and are many: the engine's read-only copies
+// are queued in batches, one closure per batch, and each is converted on the
+// main queue right before its calls, into memory the previous one just left
+// (a new message's sender is built only for a simple listener).
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "api/cpp/convert/group_convert.h"
 #include "api/cpp/convert/message_convert.h"
 #include "api/cpp/convert/message_event_convert.h"
 #include "api/cpp/convert/user_convert.h"
 #include "api/cpp/observer/v2kev_engine_observer.h"
+#include "api/cpp/values/message_record.h"
 
 namespace {
 
@@ -48,53 +54,82 @@ void V2KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
   }
 }
 
-void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> record) {
-  // The engine made this copy for its observers and changes it no more: the
-  // value keeps it as its record rather than a clone. The value is built
-  // here, once; the simple listeners get its ID and its elements' texts and
-  // data, so nothing is converted twice.
-  auto value = std::make_shared<V2KEVMessage>();
-  ConvertToV2KEVMessage(record, value.get());
-  bool simple_elements = false;
-  for (size_t i = 0; i < value->elemList.Size(); ++i) {
-    const int32_t type = value->elemList[i]->elemType;
-    simple_elements = simple_elements || type == kElemText || type == kElemCustom;
-  }
-  // The sender as the simple listeners see it is built here when one is
-  // there now; else by the first simple call on the main queue, for a
-  // listener added in between (the closure alone holds it by then).
+struct V2KEVEngineObserver::NewMessage {
+  V2KEVMessage value;
+  // The sender as the simple listeners see it, built for the first of them.
   std::shared_ptr<const SimpleOrigin> origin;
-  if (simple_elements) {
-    bool simple_listeners;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      simple_listeners = !simple_msg_listeners_.empty();
-    }
-    if (simple_listeners) origin = OriginOf(*record);
-  } else {
-    record.reset();
+  // A text or custom element is there: the simple listeners hear it.
+  bool simple_elements = false;
+};
+
+struct V2KEVEngineObserver::NewMessageBatch {
+  // The engine's copies, read-only, in the order they were reported.
+  std::vector<std::shared_ptr<const im::Message>> records;
+};
+
+void V2KEVEngineObserver::DispatchNewMessage(std::shared_ptr<const im::Message> record) {
+  platform::MainQueuePoster* queue = platform::MainQueuePoster::GetInstance();
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Nothing was posted after the open batch's closure, which has not started
+  // either: the message joins it and is heard exactly where a closure of its
+  // own would run. Else a new batch and closure, one for a whole burst.
+  if (open_batch_ && queue->PostedCount() == open_batch_post_) {
+    open_batch_->records.push_back(std::move(record));
+    return;
   }
-  // One closure per message: per text or custom element its simple calls,
-  // then the advanced calls, each set as it stands when its calls start.
-  platform::MainQueuePoster::GetInstance()->PostTask(
-      [this, value = std::shared_ptr<const V2KEVMessage>(std::move(value)), record = std::move(record),
-       origin = std::move(origin)]() mutable {
-        for (size_t i = 0; record && i < value->elemList.Size(); ++i) {
-          const V2KEVElem& elem = *value->elemList[i];
-          if (elem.elemType == kElemText || elem.elemType == kElemCustom) {
-            CallSimpleListeners(*record, &origin, value->msgID, elem);
-          }
-        }
-        CallListeners<V2KEVAdvancedMsgListener>(&V2KEVEngineObserver::advanced_msg_listeners_,
-                                                [&](V2KEVAdvancedMsgListener* l) { l->OnRecvNewMessage(*value); });
-      });
+  open_batch_ = std::make_shared<NewMessageBatch>();
+  open_batch_->records.push_back(std::move(record));
+  open_batch_post_ = queue->PostTask([this, batch = open_batch_] { DeliverNewMessages(batch); });
+}
+
+void V2KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch) {
+  std::vector<std::shared_ptr<const im::Message>> records;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_batch_ == batch) open_batch_.reset();
+    records.swap(batch->records);
+  }
+  // Each message is converted just before its calls, in the same place on
+  // the stack: the value the listeners read is built in memory still in the
+  // cache, and what it allocates is freed before the next one is built.
+  MessageListeners listeners;
+  for (auto& record : records) {
+    NewMessage message;
+    // The engine made this copy for its observers and changes it no more:
+    // the value keeps it as its record rather than a clone; the simple
+    // listeners get the value's ID and its elements' texts and data, so
+    // nothing is converted twice.
+    ConvertToV2KEVMessage(std::move(record), &message.value);
+    for (size_t i = 0, size = message.value.elemList.Size(); i < size; ++i) {
+      const int32_t type = message.value.elemList[i]->elemType;
+      message.simple_elements = message.simple_elements || type == kElemText || type == kElemCustom;
+    }
+    DeliverNewMessage(message, &listeners);
+  }
+}
+
+void V2KEVEngineObserver::DeliverNewMessage(NewMessage& message, MessageListeners* listeners) {
+  // Per text or custom element its simple calls, then the advanced calls,
+  // each set as it stands when its calls start.
+  const V2KEVMessage& value = message.value;
+  const im::Message* record = message.simple_elements ? MessageRecordOf(value) : nullptr;
+  for (size_t i = 0; record && i < value.elemList.Size(); ++i) {
+    const V2KEVElem& elem = *value.elemList[i];
+    if (elem.elemType == kElemText || elem.elemType == kElemCustom) {
+      CallSimpleListeners(*record, &message.origin, value.msgID, elem, &listeners->simple);
+    }
+  }
+  CallListeners<V2KEVAdvancedMsgListener>(&V2KEVEngineObserver::advanced_msg_listeners_, &listeners->advanced,
+                                          [&](V2KEVAdvancedMsgListener* l) { l->OnRecvNewMessage(value); });
 }
 
 void V2KEVEngineObserver::CallSimpleListeners(const im::Message& record,
                                               std::shared_ptr<const SimpleOrigin>* origin,
-                                              const V2KEVString& msg_id, const V2KEVElem& elem) {
+                                              const V2KEVString& msg_id, const V2KEVElem& elem,
+                                              ListenerSnapshot<V2KEVSimpleMsgListener>* listeners) {
   const bool c2c = record.message_type == kConversationC2C;
-  CallListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_, [&](V2KEVSimpleMsgListener* l) {
+  CallListeners<V2KEVSimpleMsgListener>(&V2KEVEngineObserver::simple_msg_listeners_, listeners,
+                                        [&](V2KEVSimpleMsgListener* l) {
     if (!*origin) *origin = OriginOf(record);
     const SimpleOrigin& from = **origin;
     if (elem.elemType == kElemText) {

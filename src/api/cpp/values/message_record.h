@@ -1,19 +1,61 @@
-// The engine message a V2KEVMessage keeps in |obj_ptr|: a read-only im::Message
-// shared by every copy of the value (obj_ptr points at a heap-held
-// shared_ptr<const im::Message>). Nothing writes a kept record: turning a value
-// back into an engine message starts from a clone of it, so sharing is safe and
-// a value's copy or a received message's conversion copies no engine message.
+// MessageRecord: the engine message a V2KEVMessage keeps in |obj_ptr|, with
+// the message's unique ID written once beside it. The message is read-only
+// and the record is shared, by reference count, by every copy of the value
+// (and by the text elements converted from it): nothing writes a kept
+// message, since turning a value back into an engine message starts from a
+// clone of it. So a value's copy shares the record instead of cloning it,
+// and the value's strings may read the record's bytes instead of copying
+// them (KEVStringBorrow), as long as the value holds the record.
+//
+// Thread safety: the count is atomic, so copies of a value may live on
+// different threads; the rest never changes after Make. Ownership: each
+// reference is released with Unref; the last one frees the record (one
+// block) and lets go of the message.
 #ifndef NEROVA_API_CPP_VALUES_MESSAGE_RECORD_H_
 #define NEROVA_API_CPP_VALUES_MESSAGE_RECORD_H_
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "core/model/message/message.h"
 #include "nerova/V2KEVMessage.h"
 
-// The record |message| keeps, or null.
+class MessageRecord {
+ public:
+  // A record of |message| holding one reference, or null for no message.
+  static MessageRecord* Make(std::shared_ptr<const im::Message> message);
+
+  MessageRecord(const MessageRecord&) = delete;
+  MessageRecord& operator=(const MessageRecord&) = delete;
+
+  // Takes another reference and answers this record.
+  MessageRecord* Ref();
+  // Releases one reference of |record| (null is ignored).
+  static void Unref(MessageRecord* record);
+
+  const im::Message& message() const { return *message_; }
+  // GetMessageUniqueID of the message, followed by a NUL.
+  const char* msg_id() const { return reinterpret_cast<const char*>(this + 1); }
+  size_t msg_id_size() const { return msg_id_size_; }
+
+ private:
+  MessageRecord(std::shared_ptr<const im::Message> message, size_t msg_id_size);
+  ~MessageRecord();
+
+  std::atomic<uint32_t> refs_{1};
+  const std::shared_ptr<const im::Message> message_;
+  const size_t msg_id_size_;
+  // The ID's bytes and a NUL follow the object in the same block.
+};
+
+// The message of the record |message| keeps, or null.
 const im::Message* MessageRecordOf(const V2KEVMessage& message);
-// Replaces the record of |message| with |record| (null drops it).
-void KeepMessageRecord(V2KEVMessage* message, std::shared_ptr<const im::Message> record);
+// The record |message| keeps, or null.
+MessageRecord* KeptMessageRecord(const V2KEVMessage& message);
+// Makes |message|, which keeps no record yet, keep a record of |record| and
+// answers it (null for no record).
+MessageRecord* KeepMessageRecord(V2KEVMessage* message, std::shared_ptr<const im::Message> record);
 
 #endif  // NEROVA_API_CPP_VALUES_MESSAGE_RECORD_H_

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-V2KEVBuffer::V2KEVBuffer() : data_(nullptr), size_(0) {}
-
 V2KEVBuffer::V2KEVBuffer(const unsigned char* data, unsigned long size) : data_(nullptr), size_(0) {
   if (data != nullptr && size > 0) {
     data_ = static_cast<unsigned char*>(std::calloc(size, 1));
@@ -18,11 +16,7 @@ V2KEVBuffer::V2KEVBuffer(const unsigned char* data, unsigned long size) : data_(
 
 V2KEVBuffer::V2KEVBuffer(const V2KEVBuffer& other) : V2KEVBuffer(other.data_, other.size_) {}
 
-V2KEVBuffer::~V2KEVBuffer() {
-  std::free(data_);
-  data_ = nullptr;
-  size_ = 0;
-}
+V2KEVBuffer::~V2KEVBuffer() { std::free(data_); }
 
 V2KEVBuffer& V2KEVBuffer::operator=(const V2KEVBuffer& other) {
   if (this == &other) return *this;

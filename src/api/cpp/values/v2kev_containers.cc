@@ -6,6 +6,8 @@
 #include "nerova/V2KEVContainers.h"
 
 #include <map>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "nerova/V2KEVConversation.h"
@@ -13,11 +15,86 @@
 #include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVUser.h"
 
+namespace {
+
+// The allocator of a vector whose first block may live in a buffer beside
+// it (FirstBlock): a list of a few pointers or numbers (a message's element
+// list) then costs one allocation, not two. Other blocks come from the heap.
+struct FirstBlock {
+  void* bytes = nullptr;
+  size_t size = 0;
+  bool used = false;
+};
+
+template <typename T>
+class FirstBlockAllocator {
+ public:
+  using value_type = T;
+
+  explicit FirstBlockAllocator(FirstBlock* block) : block_(block) {}
+  template <typename U>
+  FirstBlockAllocator(const FirstBlockAllocator<U>& other) : block_(other.block_) {}
+
+  T* allocate(size_t count) {
+    if (!block_->used && count * sizeof(T) <= block_->size) {
+      block_->used = true;
+      return static_cast<T*>(block_->bytes);
+    }
+    return std::allocator<T>().allocate(count);
+  }
+  void deallocate(T* items, size_t count) {
+    if (items == block_->bytes) {
+      block_->used = false;
+    } else {
+      std::allocator<T>().deallocate(items, count);
+    }
+  }
+  bool operator==(const FirstBlockAllocator& other) const { return block_ == other.block_; }
+  bool operator!=(const FirstBlockAllocator& other) const { return block_ != other.block_; }
+
+ private:
+  template <typename U>
+  friend class FirstBlockAllocator;
+  FirstBlock* block_;
+};
+
+// Items small enough to keep a first block of four beside the vector.
+template <typename T>
+constexpr size_t kFirstBlockItems = sizeof(T) <= sizeof(void*) ? 4 : 0;
+
+}  // namespace
+
 template <typename T>
 class NQV2KEVVector<T>::Impl {
  public:
+  static constexpr size_t kBlock = kFirstBlockItems<T>;
+  using Allocator = std::conditional_t<(kBlock > 0), FirstBlockAllocator<T>, std::allocator<T>>;
+
+  Impl() : items(MakeAllocator()) {
+    if constexpr (kBlock > 0) items.reserve(kBlock);
+  }
+  // The copy keeps its items in its own buffer, never in |other|'s.
+  Impl(const Impl& other) : Impl() { items.insert(items.end(), other.items.begin(), other.items.end()); }
+  Impl& operator=(const Impl&) = delete;
   virtual ~Impl() = default;
-  std::vector<T> items;
+
+ private:
+  Allocator MakeAllocator() {
+    if constexpr (kBlock > 0) {
+      block_.bytes = bytes_;
+      block_.size = sizeof(bytes_);
+      return Allocator(&block_);
+    } else {
+      return Allocator();
+    }
+  }
+
+  // Declared before |items|, which may keep its first block in them.
+  alignas(T) unsigned char bytes_[kBlock == 0 ? 1 : kBlock * sizeof(T)];
+  FirstBlock block_;
+
+ public:
+  std::vector<T, Allocator> items;
 };
 
 namespace {
@@ -30,9 +107,6 @@ Impl& Own(Impl*& impl) {
 }
 
 }  // namespace
-
-template <typename T>
-NQV2KEVVector<T>::NQV2KEVVector() : impl_(nullptr) {}
 
 template <typename T>
 NQV2KEVVector<T>::NQV2KEVVector(const NQV2KEVVector& other)

@@ -1,7 +1,10 @@
 // The element values. Sound, video, file and merger elements own a clone of
-// the engine's element in obj_ptr; the others carry no engine record.
+// the engine's element in obj_ptr; a received text element holds its
+// message's record there; the others carry no engine record.
 #include <memory>
 
+#include "api/cpp/values/kev_string_borrow.h"
+#include "api/cpp/values/message_record.h"
 #include "core/model/element/message_base_element.h"
 #include "nerova/V2KEVMessage.h"
 
@@ -24,10 +27,24 @@ V2KEVElem::V2KEVElem(const V2KEVElem& other) = default;
 V2KEVElem& V2KEVElem::operator=(const V2KEVElem& other) = default;
 V2KEVElem::~V2KEVElem() = default;
 
+// A received text element holds its message's record in obj_ptr and its text
+// may read the record's bytes; copies hold the record too and share them.
 V2KEVTextElem::V2KEVTextElem() { elemType = V2KEV_ELEM_TYPE_TEXT; }
-V2KEVTextElem::V2KEVTextElem(const V2KEVTextElem& other) = default;
-V2KEVTextElem& V2KEVTextElem::operator=(const V2KEVTextElem& other) = default;
-V2KEVTextElem::~V2KEVTextElem() = default;
+V2KEVTextElem::V2KEVTextElem(const V2KEVTextElem& other) : V2KEVElem(other) {
+  obj_ptr = other.obj_ptr ? static_cast<MessageRecord*>(other.obj_ptr)->Ref() : nullptr;
+  KEVStringBorrow::CopySharing(&text, other.text);
+}
+V2KEVTextElem& V2KEVTextElem::operator=(const V2KEVTextElem& other) {
+  if (this == &other) return *this;
+  MessageRecord* old = static_cast<MessageRecord*>(obj_ptr);
+  V2KEVElem::operator=(other);
+  obj_ptr = other.obj_ptr ? static_cast<MessageRecord*>(other.obj_ptr)->Ref() : nullptr;
+  KEVStringBorrow::CopySharing(&text, other.text);
+  // Released last: this element's old text may read it until replaced.
+  MessageRecord::Unref(old);
+  return *this;
+}
+V2KEVTextElem::~V2KEVTextElem() { MessageRecord::Unref(static_cast<MessageRecord*>(obj_ptr)); }
 
 V2KEVCustomElem::V2KEVCustomElem() { elemType = V2KEV_ELEM_TYPE_CUSTOM; }
 V2KEVCustomElem::V2KEVCustomElem(const V2KEVCustomElem& other) = default;
@@ -95,8 +112,6 @@ V2KEVFaceElem::V2KEVFaceElem(const V2KEVFaceElem& other) = default;
 V2KEVFaceElem& V2KEVFaceElem::operator=(const V2KEVFaceElem& other) = default;
 V2KEVFaceElem::~V2KEVFaceElem() = default;
 
-V2KEVOfflinePushInfo::V2KEVOfflinePushInfo()
-    : disablePush(false), iOSPushType(0), ignoreIOSBadge(false), AndroidVIVOClassification(1) {}
 V2KEVOfflinePushInfo::V2KEVOfflinePushInfo(const V2KEVOfflinePushInfo& other) = default;
 V2KEVOfflinePushInfo& V2KEVOfflinePushInfo::operator=(const V2KEVOfflinePushInfo& other) = default;
 V2KEVOfflinePushInfo::~V2KEVOfflinePushInfo() = default;

@@ -1,18 +1,18 @@
 // V2KEVMessage owns its elements and shares the engine's message read-only
-// with its copies.
+// with its copies (MessageRecord). A copy also shares the bytes its source's
+// strings borrow from that record, which it then holds as well.
 #include "nerova/V2KEVMessage.h"
 
 #include <memory>
 #include <utility>
 
+#include "api/cpp/values/kev_string_borrow.h"
 #include "api/cpp/values/message_record.h"
 #include "core/model/message/message.h"
 
 const char* const kNerova_MesssageAtALL = "__kNerova_MesssageAtALL__";
 
 namespace {
-
-using Record = std::shared_ptr<const im::Message>;
 
 // A new element of the kind that |elem| names, copied from it.
 V2KEVElem* CopyElement(const V2KEVElem& elem) {
@@ -68,37 +68,35 @@ V2KEVMessage::~V2KEVMessage() { Release(); }
 void V2KEVMessage::Release() {
   for (size_t i = 0; i < elemList.Size(); ++i) delete elemList[i];
   elemList.Clear();
-  delete static_cast<Record*>(obj_ptr);
+  MessageRecord::Unref(static_cast<MessageRecord*>(obj_ptr));
   obj_ptr = nullptr;
 }
 
+MessageRecord* KeptMessageRecord(const V2KEVMessage& message) { return static_cast<MessageRecord*>(message.obj_ptr); }
+
 const im::Message* MessageRecordOf(const V2KEVMessage& message) {
-  return message.obj_ptr ? static_cast<const Record*>(message.obj_ptr)->get() : nullptr;
+  const MessageRecord* record = KeptMessageRecord(message);
+  return record ? &record->message() : nullptr;
 }
 
-void KeepMessageRecord(V2KEVMessage* message, Record record) {
-  auto* kept = static_cast<Record*>(message->obj_ptr);
-  if (!record) {
-    delete kept;
-    message->obj_ptr = nullptr;
-  } else if (kept) {
-    *kept = std::move(record);
-  } else {
-    message->obj_ptr = new Record(std::move(record));
-  }
+MessageRecord* KeepMessageRecord(V2KEVMessage* message, std::shared_ptr<const im::Message> record) {
+  MessageRecord::Unref(KeptMessageRecord(*message));
+  message->obj_ptr = MessageRecord::Make(std::move(record));
+  return KeptMessageRecord(*message);
 }
 
 void V2KEVMessage::CopyFrom(const V2KEVMessage& other) {
-  obj_ptr = other.obj_ptr ? new Record(*static_cast<const Record*>(other.obj_ptr)) : nullptr;
-  msgID = other.msgID;
+  // This value holds |other|'s record too, so it may read the same bytes.
+  obj_ptr = other.obj_ptr ? KeptMessageRecord(other)->Ref() : nullptr;
+  KEVStringBorrow::CopySharing(&msgID, other.msgID);
   timestamp = other.timestamp;
-  sender = other.sender;
-  nickName = other.nickName;
-  friendRemark = other.friendRemark;
-  nameCard = other.nameCard;
-  faceURL = other.faceURL;
-  groupID = other.groupID;
-  userID = other.userID;
+  KEVStringBorrow::CopySharing(&sender, other.sender);
+  KEVStringBorrow::CopySharing(&nickName, other.nickName);
+  KEVStringBorrow::CopySharing(&friendRemark, other.friendRemark);
+  KEVStringBorrow::CopySharing(&nameCard, other.nameCard);
+  KEVStringBorrow::CopySharing(&faceURL, other.faceURL);
+  KEVStringBorrow::CopySharing(&groupID, other.groupID);
+  KEVStringBorrow::CopySharing(&userID, other.userID);
   seq = other.seq;
   random = other.random;
   status = other.status;
@@ -116,7 +114,7 @@ void V2KEVMessage::CopyFrom(const V2KEVMessage& other) {
   isExcludedFromContentModeration = other.isExcludedFromContentModeration;
   hasRiskContent = other.hasRiskContent;
   offlinePushInfo = other.offlinePushInfo;
-  revokeReason = other.revokeReason;
+  KEVStringBorrow::CopySharing(&revokeReason, other.revokeReason);
   for (size_t i = 0; i < other.elemList.Size(); ++i) {
     if (other.elemList[i] != nullptr) elemList.PushBack(CopyElement(*other.elemList[i]));
   }

@@ -1,81 +1,104 @@
-// V2KEVString keeps its bytes in one block behind its private pointer: the
-// length, then the bytes and a NUL, so that a string costs one allocation
-// whatever its length. An empty string holds no block at all (a null
-// pointer), so that the many empty texts of a message cost nothing to build,
-// copy or destroy; a moved-from string is empty.
+// V2KEVString keeps its length beside a pointer to its bytes and a NUL, so
+// that a string costs one allocation whatever its length. An empty string
+// holds no block at all (a null pointer), so that the many empty texts of a
+// message cost nothing to build, copy or destroy; a moved-from string is
+// empty.
+//
+// A string the library fills from a value's engine record may instead point
+// at the record's bytes (KEVStringBorrow): it allocates nothing and frees
+// nothing. Every way out of that value (a copy, a move, a write through
+// operator[]) first gives the string its own bytes, so borrowed bytes are
+// only ever read through the value that keeps them alive.
 #include "nerova/V2KEVString.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <utility>
 
-class V2KEVString::Impl {
- public:
-  // A block holding |size| bytes copied from |data| and a NUL, or none for
-  // no bytes.
-  static Impl* Make(const char* data, size_t size) {
-    if (data == nullptr || size == 0) return nullptr;
-    auto* impl = new (::operator new(sizeof(Impl) + size + 1)) Impl(size);
-    std::memcpy(impl->Data(), data, size);
-    impl->Data()[size] = '\0';
-    return impl;
-  }
-  static void Free(Impl* impl) {
-    if (impl == nullptr) return;
-    impl->~Impl();
-    ::operator delete(impl);
-  }
+#include "api/cpp/values/kev_string_borrow.h"
 
-  char* Data() { return reinterpret_cast<char*>(this + 1); }
-  const char* Data() const { return reinterpret_cast<const char*>(this + 1); }
-  size_t Size() const { return size_; }
+namespace {
 
- private:
-  explicit Impl(size_t size) : size_(size) {}
-  const size_t size_;
-};
+// A new block holding |size| bytes copied from |data| and a NUL, or none for
+// no bytes.
+char* CopyBytes(const char* data, size_t size) {
+  if (data == nullptr || size == 0) return nullptr;
+  char* block = new char[size + 1];
+  std::memcpy(block, data, size);
+  block[size] = '\0';
+  return block;
+}
 
-V2KEVString::V2KEVString() : impl_(nullptr) {}
+}  // namespace
 
-V2KEVString::V2KEVString(const char* text) : impl_(text ? Impl::Make(text, std::strlen(text)) : nullptr) {}
+V2KEVString::V2KEVString(const char* text) : data_(nullptr), size_(0), borrowed_(0) {
+  if (text != nullptr) Assign(text, std::strlen(text));
+}
 
-V2KEVString::V2KEVString(const char* data, unsigned long length) : impl_(Impl::Make(data, length)) {}
+V2KEVString::V2KEVString(const char* data, unsigned long length) : data_(nullptr), size_(0), borrowed_(0) {
+  Assign(data, length);
+}
 
-V2KEVString::V2KEVString(const V2KEVString& other)
-    : impl_(other.impl_ ? Impl::Make(other.impl_->Data(), other.impl_->Size()) : nullptr) {}
+V2KEVString::V2KEVString(const V2KEVString& other) : data_(nullptr), size_(0), borrowed_(0) {
+  Assign(other.data_, other.size_);
+}
 
-V2KEVString::V2KEVString(V2KEVString&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+V2KEVString::V2KEVString(V2KEVString&& other) noexcept : data_(nullptr), size_(0), borrowed_(0) {
+  *this = std::move(other);
+}
 
-V2KEVString::~V2KEVString() { Impl::Free(impl_); }
+V2KEVString::~V2KEVString() {
+  if (borrowed_ == 0) delete[] data_;
+}
+
+void V2KEVString::Reset() {
+  if (borrowed_ == 0) delete[] data_;
+  data_ = nullptr;
+  size_ = 0;
+  borrowed_ = 0;
+}
+
+void V2KEVString::Assign(const char* data, size_t size) {
+  // The new block is made before the old one goes: |data| may point into it.
+  char* copy = CopyBytes(data, size);
+  Reset();
+  data_ = copy;
+  size_ = copy ? size : 0;
+}
 
 V2KEVString& V2KEVString::operator=(const V2KEVString& other) {
-  if (this == &other) return *this;
-  Impl* copy = other.impl_ ? Impl::Make(other.impl_->Data(), other.impl_->Size()) : nullptr;
-  Impl::Free(impl_);
-  impl_ = copy;
+  if (this != &other) Assign(other.data_, other.size_);
   return *this;
 }
 
 V2KEVString& V2KEVString::operator=(V2KEVString&& other) noexcept {
-  if (this != &other) {
-    Impl::Free(impl_);
-    impl_ = other.impl_;
-    other.impl_ = nullptr;
+  if (this == &other) return *this;
+  if (other.borrowed_ != 0) {
+    // Borrowed bytes stay with the value that keeps them: this string gets
+    // its own copy.
+    Assign(other.data_, other.size_);
+  } else {
+    Reset();
+    data_ = other.data_;
+    size_ = other.size_;
+    other.data_ = nullptr;
   }
+  other.Reset();
   return *this;
 }
 
 V2KEVString& V2KEVString::operator=(const char* text) {
-  // The new block is made before the old one goes: |text| may point into it.
-  Impl* copy = text ? Impl::Make(text, std::strlen(text)) : nullptr;
-  Impl::Free(impl_);
-  impl_ = copy;
+  if (text == nullptr) {
+    Reset();
+  } else {
+    Assign(text, std::strlen(text));
+  }
   return *this;
 }
 
 bool V2KEVString::operator==(const V2KEVString& other) const {
-  if (Size() != other.Size()) return false;
-  return Size() == 0 || std::memcmp(impl_->Data(), other.impl_->Data(), Size()) == 0;
+  if (size_ != other.size_) return false;
+  return size_ == 0 || std::memcmp(data_, other.data_, size_) == 0;
 }
 
 bool V2KEVString::operator!=(const V2KEVString& other) const { return !(*this == other); }
@@ -86,16 +109,28 @@ bool V2KEVString::operator<(const V2KEVString& other) const {
   // empty string sorts first of all.
   if (other.Empty()) return false;
   if (Empty()) return true;
-  const int order = std::memcmp(impl_->Data(), other.impl_->Data(), std::min(Size(), other.Size()));
-  return order < 0 || (order == 0 && Size() < other.Size());
+  const int order = std::memcmp(data_, other.data_, std::min(size_, other.size_));
+  return order < 0 || (order == 0 && size_ < other.size_);
 }
 
-char& V2KEVString::operator[](int index) { return impl_->Data()[static_cast<size_t>(index)]; }
+char& V2KEVString::operator[](int index) {
+  // A write must never reach the record the bytes are borrowed from.
+  if (borrowed_ != 0) Assign(data_, size_);
+  return data_[static_cast<size_t>(index)];
+}
 
-size_t V2KEVString::Size() const { return impl_ ? impl_->Size() : 0; }
+size_t V2KEVString::Size() const { return size_; }
 
-size_t V2KEVString::Length() const { return Size(); }
+size_t V2KEVString::Length() const { return size_; }
 
-bool V2KEVString::Empty() const { return Size() == 0; }
+bool V2KEVString::Empty() const { return size_ == 0; }
 
-const char* V2KEVString::CString() const { return impl_ ? impl_->Data() : ""; }
+const char* V2KEVString::CString() const { return data_ ? data_ : ""; }
+
+void KEVStringBorrow::CopySharing(V2KEVString* to, const V2KEVString& from) {
+  if (from.borrowed_ != 0) {
+    Borrow(to, from.data_, from.size_);
+  } else {
+    *to = from;
+  }
+}

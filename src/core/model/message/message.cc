@@ -27,12 +27,19 @@ MessageKey Message::GetMessageKey() const {
 }
 
 std::string Message::GetMessageUniqueID() const {
-  MessageKey key = GetMessageKey();
+  std::string id(MessageUniqueIDCapacity(), '\0');
+  id.resize(WriteMessageUniqueID(id.data()));
+  return id;
+}
+
+size_t Message::WriteMessageUniqueID(char* out) const {
   // An imported message keeps the ID it was created with, which names the
   // sender by user ID.
-  if (message_status == 5) key.sender_tiny_id = 0;
-  return key.GetMessageUniqueID();
+  const uint64_t tiny_id = message_status == 5 ? 0 : sender_tiny_id;
+  return MessageKey::WriteUniqueID(sender_user_id, tiny_id, client_time, random, out);
 }
+
+size_t Message::MessageUniqueIDCapacity() const { return MessageKey::UniqueIDCapacity(sender_user_id); }
 
 bool Message::IsOnlineOnly() const { return storable == 0; }
 

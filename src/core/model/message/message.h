@@ -37,6 +37,11 @@ class Message {
   // The key's unique ID; a locally imported message (status 5) is always
   // named by its sender's user ID.
   std::string GetMessageUniqueID() const;
+  // The same ID written into |out|, which holds at least
+  // MessageUniqueIDCapacity() bytes, without allocating; answers its length
+  // (no NUL is written).
+  size_t WriteMessageUniqueID(char* out) const;
+  size_t MessageUniqueIDCapacity() const;
   // storable == 0.
   bool IsOnlineOnly() const;
   void SetOnlineOnly(bool online_only);

@@ -1,5 +1,7 @@
 #include "core/model/message/message_key.h"
 
+#include <algorithm>
+#include <charconv>
 #include <tuple>
 
 #include "core/foundation/enum/enum_texts.h"
@@ -29,8 +31,32 @@ bool MessageKey::IsValid() const {
 }
 
 std::string MessageKey::GetMessageUniqueID() const {
-  std::string sender = sender_tiny_id != 0 ? std::to_string(sender_tiny_id) : sender_user_id;
-  return sender + "-" + std::to_string(client_time) + "-" + std::to_string(random);
+  std::string id(UniqueIDCapacity(sender_user_id), '\0');
+  id.resize(WriteUniqueID(sender_user_id, sender_tiny_id, client_time, random, id.data()));
+  return id;
+}
+
+size_t MessageKey::UniqueIDCapacity(const std::string& sender_user_id) {
+  // The sender part (a user ID, or at most 20 digits), then two "-" and two
+  // numbers of at most 20 digits each.
+  constexpr size_t kDigits = 20;
+  return std::max(sender_user_id.size(), kDigits) + 2 + 2 * kDigits;
+}
+
+size_t MessageKey::WriteUniqueID(const std::string& sender_user_id, uint64_t sender_tiny_id, uint64_t client_time,
+                                 uint64_t random, char* out) {
+  char* const begin = out;
+  constexpr size_t kDigits = 20;
+  if (sender_tiny_id != 0) {
+    out = std::to_chars(out, out + kDigits, sender_tiny_id).ptr;
+  } else {
+    out = std::copy(sender_user_id.begin(), sender_user_id.end(), out);
+  }
+  *out++ = '-';
+  out = std::to_chars(out, out + kDigits, client_time).ptr;
+  *out++ = '-';
+  out = std::to_chars(out, out + kDigits, random).ptr;
+  return static_cast<size_t>(out - begin);
 }
 
 bool MessageKey::operator<(const MessageKey& other) const {

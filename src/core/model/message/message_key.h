@@ -4,6 +4,7 @@
 #ifndef NEROVA_CORE_MODEL_MESSAGE_MESSAGE_KEY_H_
 #define NEROVA_CORE_MODEL_MESSAGE_MESSAGE_KEY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,12 @@ class MessageKey {
   // The ID the interfaces show: the sender's tiny ID in decimal (its user ID
   // when the tiny ID is 0), "-", the client time, "-", the random.
   std::string GetMessageUniqueID() const;
+  // The same ID for these fields written into |out| without allocating;
+  // answers its length. |out| holds at least UniqueIDCapacity(sender_user_id)
+  // bytes; no NUL is written.
+  static size_t WriteUniqueID(const std::string& sender_user_id, uint64_t sender_tiny_id, uint64_t client_time,
+                              uint64_t random, char* out);
+  static size_t UniqueIDCapacity(const std::string& sender_user_id);
 
   // Equality and order look at the same fields, so that keys equal under ==
   // are exactly the keys that a map or set treats as the same: sequence,

@@ -13,7 +13,7 @@
 
 class NEROVA_API V2KEVBuffer {
  public:
-  V2KEVBuffer();
+  V2KEVBuffer() : data_(nullptr), size_(0) {}
   // Copies |size| bytes when |data| is not null and |size| > 0; else empty.
   V2KEVBuffer(const unsigned char* data, unsigned long size);
   V2KEVBuffer(const V2KEVBuffer& other);

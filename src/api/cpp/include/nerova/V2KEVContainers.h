@@ -27,7 +27,7 @@
 template <typename T>
 class NEROVA_API NQV2KEVVector {
  public:
-  NQV2KEVVector();
+  NQV2KEVVector() : impl_(nullptr) {}
   NQV2KEVVector(const NQV2KEVVector& other);
   virtual ~NQV2KEVVector();
   NQV2KEVVector& operator=(const NQV2KEVVector& other);

@@ -124,7 +124,9 @@ class NEROVA_API V2KEVImageElem : public V2KEVElem {
 };
 
 // Sound, video, file and merger elements keep the engine's element in
-// |obj_ptr| once they passed through the library (owned, cloned on copy).
+// |obj_ptr| once they passed through the library (owned, cloned on copy); a
+// received text element keeps its message's record there (shared with its
+// copies), since its text may read the record's bytes.
 class NEROVA_API V2KEVSoundElem : public V2KEVElem {
  public:
   V2KEVSoundElem();
@@ -207,7 +209,8 @@ class NEROVA_API V2KEVMergerElem : public V2KEVElem {
 
 class NEROVA_API V2KEVOfflinePushInfo {
  public:
-  V2KEVOfflinePushInfo();
+  V2KEVOfflinePushInfo()
+      : disablePush(false), iOSPushType(0), ignoreIOSBadge(false), AndroidVIVOClassification(1) {}
   V2KEVOfflinePushInfo(const V2KEVOfflinePushInfo& other);
   V2KEVOfflinePushInfo& operator=(const V2KEVOfflinePushInfo& other);
   virtual ~V2KEVOfflinePushInfo();

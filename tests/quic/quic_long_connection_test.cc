@@ -122,18 +122,20 @@ class QuicLongConnectionTest : public ::testing::Test {
     ASSERT_TRUE(env_.RunUntil([&] { return connection_->IsConnected(); }));
   }
 
+  // The answer lives in the callback too: a wait that ends at its deadline
+  // leaves the request pending, and closing the connection runs it later.
   Answer Send(const std::string& command, const std::string& body = "") {
-    Answer answer;
+    auto answer = std::make_shared<Answer>();
     connection_->Send(Packet(command, body),
                       base::BindOnce(
-                          [](Answer* a, int32_t code, const std::string&, NQCopyOnWriteBuffer b) {
+                          [](std::shared_ptr<Answer> a, int32_t code, const std::string&, NQCopyOnWriteBuffer b) {
                             ++a->runs;
                             a->code = code;
                             a->body = Text(b);
                           },
-                          &answer));
-    EXPECT_TRUE(env_.RunUntil([&] { return answer.runs > 0; }, base::Seconds(20))) << command;
-    return answer;
+                          answer));
+    EXPECT_TRUE(env_.RunUntil([&] { return answer->runs > 0; }, base::Seconds(20))) << command;
+    return *answer;
   }
 
   nerova::testing::ServerConfigScope config_scope_;

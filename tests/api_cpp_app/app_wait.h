@@ -9,10 +9,12 @@
 #define NEROVA_TESTS_API_CPP_APP_APP_WAIT_H_
 
 #include <nerova/V2KEVBuffer.h>
+#include <nerova/V2KEVContainers.h>
 #include <nerova/V2KEVString.h>
 
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <mutex>
 #include <string>
@@ -64,6 +66,11 @@ inline std::string Bytes(const V2KEVBuffer& data) {
 }
 inline V2KEVBuffer Buffer(const std::string& bytes) {
   return V2KEVBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+inline NQV2KEVStringVector List(std::initializer_list<const char*> items) {
+  NQV2KEVStringVector list;
+  for (const char* item : items) list.PushBack(item);
+  return list;
 }
 
 }  // namespace app_test

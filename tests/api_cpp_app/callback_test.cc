@@ -11,12 +11,6 @@
 namespace app_test {
 namespace {
 
-NQV2KEVStringVector List(std::initializer_list<const char*> items) {
-  NQV2KEVStringVector list;
-  for (const char* item : items) list.PushBack(item);
-  return list;
-}
-
 class CallbackTest : public AppTest {
  protected:
   void SetUp() override {

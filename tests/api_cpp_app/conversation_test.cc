@@ -16,12 +16,6 @@ std::vector<std::string> IDsOf(const NQV2KEVConversationVector& list) {
   return ids;
 }
 
-NQV2KEVStringVector List(std::initializer_list<const char*> items) {
-  NQV2KEVStringVector list;
-  for (const char* item : items) list.PushBack(item);
-  return list;
-}
-
 // Waits for the one answer of |callback| and expects success on the main
 // queue.
 bool Answered(const ReportLog& callback) {

@@ -13,12 +13,6 @@
 namespace app_test {
 namespace {
 
-NQV2KEVStringVector List(std::initializer_list<const char*> items) {
-  NQV2KEVStringVector list;
-  for (const char* item : items) list.PushBack(item);
-  return list;
-}
-
 class SendTest : public AppTest {
  protected:
   void SetUp() override {

@@ -69,6 +69,16 @@ NSString* RelayRefusal(V2KEVMessage* message) {
   return nil;
 }
 
+// The reason |list| may not be a message's @ list, or nil. The message keeps
+// the list itself, which the app may still change: it must be mutable.
+NSString* AtUserListRefusal(id list) {
+  if (!KEVIsArray(list) || [(NSArray*)list count] == 0) return @"atUserList is empty";
+  if (!KEVIsKind(list, [NSMutableArray class]) || !KEVIsArrayOf(list, [NSString class])) {
+    return @"atUserList is invalid";
+  }
+  return nil;
+}
+
 uint32_t Percent(uint32_t current, uint32_t total) {
   if (total == 0) return 0;
   return static_cast<uint32_t>(static_cast<float>(current) * 100.0f / static_cast<float>(total));
@@ -106,13 +116,8 @@ uint32_t Percent(uint32_t current, uint32_t total) {
     LogError(kFunction, __LINE__, @"text is empty");
     return nil;
   }
-  if (!KEVIsArray(atUserList) || [atUserList count] == 0) {
-    LogError(kFunction, __LINE__, @"atUserList is empty");
-    return nil;
-  }
-  // The message keeps the list itself, which the app may still change.
-  if (!KEVIsKind(atUserList, [NSMutableArray class]) || !KEVIsArrayOf(atUserList, [NSString class])) {
-    LogError(kFunction, __LINE__, @"atUserList is invalid");
+  if (NSString* refusal = AtUserListRefusal(atUserList)) {
+    LogError(kFunction, __LINE__, refusal);
     return nil;
   }
   V2KEVMessage* message = [self createTextMessage:text];
@@ -329,12 +334,8 @@ uint32_t Percent(uint32_t current, uint32_t total) {
     LogError(kFunction, __LINE__, @"message is nil");
     return nil;
   }
-  if (!KEVIsArray(atUserList) || [atUserList count] == 0) {
-    LogError(kFunction, __LINE__, @"atUserList is empty");
-    return nil;
-  }
-  if (!KEVIsKind(atUserList, [NSMutableArray class]) || !KEVIsArrayOf(atUserList, [NSString class])) {
-    LogError(kFunction, __LINE__, @"atUserList is invalid");
+  if (NSString* refusal = AtUserListRefusal(atUserList)) {
+    LogError(kFunction, __LINE__, refusal);
     return nil;
   }
   [[message getMessage] setAtUserList:atUserList];

@@ -372,6 +372,12 @@ TEST_F(RevokeRoadTest, GroupRevokeSynchronisationAsksTenRangesAtATimeAndStopsAtA
     return std::optional<nerova::testing::SsoAnswer>(nerova::testing::SsoAnswer{0, "", answer.Take()});
   });
 
+  // The service counts a request before its handler runs: waits read what the
+  // handler recorded, so no handler is still running when the test ends.
+  auto asked_count = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return asked.size();
+  };
   std::vector<GroupRevokeRecord> ranges;
   for (int i = 0; i < 25; ++i) ranges.push_back({"@TGS#sync" + std::to_string(i), 1, 5});
   ranges.push_back({"", 1, 5});             // no group: skipped
@@ -380,11 +386,11 @@ TEST_F(RevokeRoadTest, GroupRevokeSynchronisationAsksTenRangesAtATimeAndStopsAtA
 
   EXPECT_TRUE(EventuallyStored(KeyOf(gone, false), [](const Stored& s) { return s.revoker == "bob"; }));
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->revoke_events() >= 1; }));
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return service_->requests_for(MessageRevoke::kGroupNotifyCommand) >= 2; }));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return asked_count() >= 2; }));
   // A later synchronisation is the next request: the failed chain left its
   // last five ranges unsent.
   OnLogicThread([&] { center_->SynchronizeGroupRevokeMessage({{"@TGS#late", 1, 5}}); });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return service_->requests_for(MessageRevoke::kGroupNotifyCommand) >= 3; }));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return asked_count() >= 3; }));
   OnLogicThread([] {});
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_EQ(asked.size(), 3u);

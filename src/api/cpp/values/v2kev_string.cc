@@ -114,6 +114,14 @@ bool V2KEVString::operator<(const V2KEVString& other) const {
 }
 
 char& V2KEVString::operator[](int index) {
+  if (data_ == nullptr) {
+    // An empty string holds no block; like the standard string, index 0
+    // names its terminating NUL. The byte is per thread and reset on every
+    // call, so a write through it reaches no other string.
+    thread_local char terminator;
+    terminator = '\0';
+    return terminator;
+  }
   // A write must never reach the record the bytes are borrowed from.
   if (borrowed_ != 0) Assign(data_, size_);
   return data_[static_cast<size_t>(index)];

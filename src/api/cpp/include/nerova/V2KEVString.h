@@ -34,7 +34,9 @@ class NEROVA_API V2KEVString {
   // Byte-wise as unsigned bytes; a prefix sorts before the longer string.
   bool operator<(const V2KEVString& other) const;
 
-  // No bounds check: the caller keeps |index| below Size().
+  // No bounds check: the caller keeps |index| below Size(); index Size()
+  // names the terminating NUL (of an empty string too), which must not be
+  // changed.
   char& operator[](int index);
 
   size_t Size() const;

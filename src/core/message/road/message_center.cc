@@ -9,6 +9,9 @@
 #include "core/message/media/message_element_download.h"
 #include "core/message/query/message_query.h"
 #include "core/message/read/message_read_report.h"
+#include "core/message/receipt/message_read_receipt.h"
+#include "core/message/translate/message_translate.h"
+#include "core/message/translate/message_voice_recognition.h"
 #include "core/message/revoke/message_revoke.h"
 #include "core/message/relay/relay_message_list.h"
 #include "core/message/road/message_dispatcher.h"
@@ -55,7 +58,12 @@ MessageCenter::MessageCenter(Database* database)
       group_history_(std::make_unique<GroupHistoryMessage>()),
       read_report_(std::make_unique<MessageReadReport>()),
       revoke_(std::make_unique<MessageRevoke>()),
-      query_(std::make_unique<MessageQuery>()) {
+      query_(std::make_unique<MessageQuery>()),
+      read_receipt_(std::make_unique<MessageReadReceipt>()),
+      translate_(std::make_unique<MessageTranslate>()),
+      voice_recognition_(std::make_unique<MessageVoiceRecognition>()) {
+  read_receipt_->SetDelegate(this);
+  read_receipt_->SetMessageStorage(message_storage_);
   revoke_->SetDelegate(this);
   revoke_->SetMessageStorage(message_storage_);
   query_->SetMessageStorage(message_storage_);
@@ -83,6 +91,7 @@ MessageCenter::~MessageCenter() {
   group_history_->SetDelegate(nullptr);
   read_report_->SetDelegate(nullptr);
   revoke_->SetDelegate(nullptr);
+  read_receipt_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
     NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
@@ -101,6 +110,11 @@ void MessageCenter::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   group_history_->SetBriefUserInfoProvider(provider);
   revoke_->SetBriefUserInfoProvider(provider);
   query_->SetBriefUserInfoProvider(provider);
+  read_receipt_->SetBriefUserInfoProvider(provider);
+}
+
+void MessageCenter::SetBriefGroupMemberInfoProvider(BriefGroupMemberInfoProvider* provider) {
+  read_receipt_->SetBriefGroupMemberInfoProvider(provider);
 }
 
 void MessageCenter::SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) {
@@ -129,6 +143,9 @@ void MessageCenter::Init() {
   read_report_->Init();
   revoke_->Init();
   query_->Init();
+  read_receipt_->Init();
+  translate_->Init();
+  voice_recognition_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -148,6 +165,9 @@ void MessageCenter::Uninit() {
   read_report_->Uninit();
   revoke_->Uninit();
   query_->Uninit();
+  read_receipt_->Uninit();
+  translate_->Uninit();
+  voice_recognition_->Uninit();
   message_storage_->Uninit();
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
@@ -436,4 +456,39 @@ void MessageCenter::QueryLocalMessageByMessageLocator(
     const std::vector<im::MessageLocator>& locators,
     ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
   query_->QueryLocalMessageByMessageLocator(locators, std::move(callback));
+}
+
+// ---- Read receipts ----
+
+void MessageCenter::SendMessageReceipts(const std::vector<im::MessageKey>& keys, ModuleCallback<> callback) {
+  read_receipt_->SendMessageReceipts(keys, std::move(callback));
+}
+
+void MessageCenter::GetGroupMessageReceipts(const std::vector<im::MessageKey>& keys,
+                                            ModuleCallback<const std::vector<im::GroupMessageReceiptInfo>&> callback) {
+  read_receipt_->GetGroupMessageReceipts(keys, std::move(callback));
+}
+
+void MessageCenter::GetGroupMessageReadMembers(std::unique_ptr<im::Message> message, uint32_t filter,
+                                               uint64_t next_sequence, uint32_t count,
+                                               ModuleCallback<const im::GroupMessageReadMembers&> callback) {
+  read_receipt_->GetGroupMessageReadMembers(std::move(message), filter, next_sequence, count, std::move(callback));
+}
+
+void MessageCenter::OnReceiveGroupReadReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) {
+  if (receipts.empty()) return;
+  if (auto observer = message_observer_.lock()) observer->OnReceiveGroupMessageReceipts(receipts);
+}
+
+// ---- Translation and speech to text ----
+
+void MessageCenter::TranslateText(const std::vector<std::string>& texts, const std::string& source_language,
+                                  const std::string& target_language,
+                                  ModuleCallback<const std::map<std::string, std::string>&> callback) {
+  translate_->TranslateText(texts, source_language, target_language, std::move(callback));
+}
+
+void MessageCenter::ConvertVoiceToText(const std::string& url, const std::string& language,
+                                       ModuleCallback<const std::string&> callback) {
+  voice_recognition_->ConvertVoiceToText(url, language, std::move(callback));
 }

@@ -2,7 +2,8 @@
 // MessageModule. It creates, owns and wires the message components (the
 // storage and the repeat checker it shares between them, the receiver, the
 // dispatcher, the C2C and group synchronisers, the sender, the C2C and
-// group history lists, the read report, the revoke and the local lookups),
+// group history lists, the read report, the revoke, the local lookups, the
+// read receipts, translation and speech to text),
 // receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
@@ -27,6 +28,7 @@
 #include "core/message/history/c2c_history_message_delegate.h"
 #include "core/message/history/group_history_message_delegate.h"
 #include "core/message/read/message_read_report_delegate.h"
+#include "core/message/receipt/message_read_receipt_delegate.h"
 #include "core/message/revoke/message_revoke_delegate.h"
 #include "core/message/road/message_receiver_delegate.h"
 #include "core/message/sync/c2c_message_synchronizer_delegate.h"
@@ -42,6 +44,9 @@ class GroupMessageSynchronizer;
 class MessageDispatcher;
 class MessageQuery;
 class MessageReadReport;
+class MessageReadReceipt;
+class MessageTranslate;
+class MessageVoiceRecognition;
 class MessageRevoke;
 class MessageReceiver;
 class MessageSender;
@@ -56,7 +61,8 @@ class MessageCenter : public MessageModule,
                       public C2CHistoryMessageDelegate,
                       public GroupHistoryMessageDelegate,
                       public MessageReadReportDelegate,
-                      public MessageRevokeDelegate {
+                      public MessageRevokeDelegate,
+                      public MessageReadReceiptDelegate {
  public:
   static constexpr int32_t kNetworkChangedEvent = 10001;
   static constexpr int32_t kC2CUnreadEvent = 10006;
@@ -75,6 +81,7 @@ class MessageCenter : public MessageModule,
   void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
   void SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) override;
   void SetConversationProvider(ConversationProvider* provider) override;
+  void SetBriefGroupMemberInfoProvider(BriefGroupMemberInfoProvider* provider) override;
   void Init() override;
   void Uninit() override;
   // Sets full_sync_finished when it answers, whatever the code.
@@ -154,7 +161,24 @@ class MessageCenter : public MessageModule,
   void QueryLocalMessageByMessageLocator(const std::vector<im::MessageLocator>& locators,
                                          ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) override;
 
+  // ---- Read receipts (MessageReadReceipt) ----
+  void SendMessageReceipts(const std::vector<im::MessageKey>& keys, ModuleCallback<> callback) override;
+  void GetGroupMessageReceipts(const std::vector<im::MessageKey>& keys,
+                               ModuleCallback<const std::vector<im::GroupMessageReceiptInfo>&> callback) override;
+  void GetGroupMessageReadMembers(std::unique_ptr<im::Message> message, uint32_t filter, uint64_t next_sequence,
+                                  uint32_t count, ModuleCallback<const im::GroupMessageReadMembers&> callback) override;
+  // ---- MessageReadReceiptDelegate (its C2C half is the read report's) ----
+  void OnReceiveGroupReadReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) override;
+
+  // ---- Translation and speech to text ----
+  void TranslateText(const std::vector<std::string>& texts, const std::string& source_language,
+                     const std::string& target_language,
+                     ModuleCallback<const std::map<std::string, std::string>&> callback) override;
+  void ConvertVoiceToText(const std::string& url, const std::string& language,
+                          ModuleCallback<const std::string&> callback) override;
+
   // For tests.
+  MessageReadReceipt* read_receipt() const { return read_receipt_.get(); }
   bool full_sync_finished() const { return full_sync_finished_; }
   uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
   std::shared_ptr<MessageStorage> storage() const { return message_storage_; }
@@ -181,6 +205,9 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageRevoke> revoke_;
   std::unique_ptr<MessageQuery> query_;
   std::unique_ptr<RelayMessageList> relay_list_;
+  std::unique_ptr<MessageReadReceipt> read_receipt_;
+  std::unique_ptr<MessageTranslate> translate_;
+  std::unique_ptr<MessageVoiceRecognition> voice_recognition_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

@@ -21,7 +21,9 @@
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/recent_contact_service.h"
+#include "testing/server/receipt_service.h"
 #include "testing/server/revoke_service.h"
+#include "testing/server/translate_service.h"
 #include "testing/server/test_message.h"
 
 namespace nerova::testing {
@@ -37,6 +39,8 @@ class MessageWorld {
   MessagePushService& pushes() { return pushes_; }
   RecentContactService& contacts() { return contacts_; }
   RevokeService& revokes() { return revokes_; }
+  ReceiptService& receipts() { return receipts_; }
+  TranslateService& translations() { return translations_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -54,6 +58,8 @@ class MessageWorld {
   MessagePushService pushes_;
   RecentContactService contacts_;
   RevokeService revokes_;
+  ReceiptService receipts_;
+  TranslateService translations_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

@@ -67,6 +67,23 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     size_t gets = 0;
     for (const auto& request : world_->world().service().object_store().requests()) gets += request.method == "GET";
     *answer = "store_gets count=" + std::to_string(gets);
+  } else if (name == "receipt_counts") {
+    // receipt_counts <group_id> <sequence>: the read and unread members.
+    size_t sequence = 0;
+    if (command.words().size() != 2 || !ParseCount(command.Word(1), &sequence)) {
+      *answer = "error usage: receipt_counts <group_id> <sequence>";
+    } else {
+      const auto counts = world_->receipts().GroupCounts(command.Word(0), sequence);
+      *answer = "receipt_counts read=" + std::to_string(counts.first) + " unread=" + std::to_string(counts.second);
+    }
+  } else if (name == "speech_text") {
+    // speech_text <url> <text>: what the sound at the URL says.
+    if (command.words().size() != 2) {
+      *answer = "error usage: speech_text <url> <text>";
+    } else {
+      world_->translations().SetRecognition(command.Word(0), command.Word(1));
+      *answer = "speech_text ok";
+    }
   } else if (name == "server_config") {
     if (command.words().size() != 1) {
       *answer = "error usage: server_config <json>";

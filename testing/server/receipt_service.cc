@@ -216,25 +216,28 @@ SsoAnswer ReceiptService::OnGroupReceipt(const SsoRequest& request) {
     group_batches_.push_back(sequences);
   }
   if (!messages_->groups().IsMember(group_id, reader)) return ResultAnswer(kNotMemberCode, "not group member");
-  std::shared_ptr<const TestUser> user = service_->users().FindByUserId(reader);
-  for (uint64_t sequence : sequences) {
-    TestMessage message;
-    if (!messages_->store().FindGroup(group_id, sequence, &message) || !message.need_read_receipt ||
-        message.sender_user_id == reader) {
-      continue;
-    }
-    std::pair<uint32_t, uint32_t> counts;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      std::vector<std::string>& readers = readers_[{group_id, message.sequence}];
-      if (std::find(readers.begin(), readers.end(), reader) != readers.end()) continue;
-      readers.push_back(reader);
-      counts = CountsLocked(message);
-    }
-    pushes_->PushNotify(message.sender_user_id, GroupReceiptNotify(message, counts.first, counts.second,
-                                                                   user->tiny_id, reader, ++random_));
-  }
+  for (uint64_t sequence : sequences) MarkGroupRead(group_id, sequence, reader);
   return ResultAnswer(0, "");
+}
+
+bool ReceiptService::MarkGroupRead(const std::string& group_id, uint64_t sequence, const std::string& reader) {
+  std::shared_ptr<const TestUser> user = service_->users().FindByUserId(reader);
+  TestMessage message;
+  if (user == nullptr || !messages_->store().FindGroup(group_id, sequence, &message) || !message.need_read_receipt ||
+      message.sender_user_id == reader) {
+    return false;
+  }
+  std::pair<uint32_t, uint32_t> counts;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string>& readers = readers_[{group_id, message.sequence}];
+    if (std::find(readers.begin(), readers.end(), reader) != readers.end()) return true;
+    readers.push_back(reader);
+    counts = CountsLocked(message);
+  }
+  pushes_->PushNotify(message.sender_user_id,
+                      GroupReceiptNotify(message, counts.first, counts.second, user->tiny_id, reader, ++random_));
+  return true;
 }
 
 SsoAnswer ReceiptService::OnGetGroupReceipt(const SsoRequest& request) {

@@ -72,6 +72,11 @@ class ReceiptService {
   // 0 (the default) answers normally.
   void SetFailure(uint32_t code, const std::string& text);
 
+  // |reader| reads the group message as a receipt request would (counted
+  // once, the sender notified); false when the message is unknown, did not
+  // ask for receipts or is the reader's own.
+  bool MarkGroupRead(const std::string& group_id, uint64_t sequence, const std::string& reader);
+
   // Members who have read the group message, in the order they read it.
   std::vector<std::string> GroupReaders(const std::string& group_id, uint64_t sequence) const;
   // (read, unread) counts of the group message.

@@ -88,6 +88,11 @@ std::vector<std::vector<uint64_t>> ReceiptService::group_receipt_batches() const
   return group_batches_;
 }
 
+std::vector<std::vector<uint64_t>> ReceiptService::c2c_receipt_batches() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return c2c_batches_;
+}
+
 std::string ReceiptService::UserOf(const SsoRequest& request) const {
   std::shared_ptr<const TestUser> user = service_->users().FindByD2(request.d2);
   return user != nullptr ? user->user_id : std::string();
@@ -152,19 +157,52 @@ TestMessage ReceiptService::GroupReceiptNotify(const TestMessage& message, uint3
   return notify;
 }
 
+TestMessage ReceiptService::C2CReceiptNotify(const std::vector<TestMessage>& messages, uint64_t reader_tiny_id,
+                                             const std::string& reader_user_id, uint32_t random) {
+  PbWireWriter content;
+  for (const TestMessage& message : messages) {
+    PbWireWriter entry;
+    entry.Varint(1, message.sender_tiny_id);
+    entry.Varint(2, message.receiver_tiny_id);
+    entry.Varint(3, static_cast<uint32_t>(message.sequence));
+    entry.Varint(4, message.random);
+    entry.Varint(5, message.server_time);
+    entry.Varint(6, message.client_time);
+    content.Message(2, entry);
+  }
+  TestMessage notify;
+  notify.sub_type = kC2CReceiptNotifySubType;
+  notify.sender_tiny_id = reader_tiny_id;
+  notify.sender_user_id = reader_user_id;
+  if (!messages.empty()) {
+    notify.receiver_tiny_id = messages.front().sender_tiny_id;
+    notify.receiver_user_id = messages.front().sender_user_id;
+  }
+  notify.sequence = random;
+  notify.random = random;
+  notify.server_time = static_cast<uint32_t>(std::time(nullptr));
+  notify.client_time = notify.server_time;
+  PbWireWriter body;
+  body.Bytes(2, content.Take());
+  notify.body = body.Take();
+  return notify;
+}
+
 SsoAnswer ReceiptService::OnC2CReceipt(const SsoRequest& request) {
   const std::string reader = UserOf(request);
   PbWireReader body;
   if (reader.empty() || !body.Parse(request.body)) return ResultAnswer(kBadRequestCode, "bad request");
   std::shared_ptr<const TestUser> user = service_->users().FindByUserId(reader);
-  // The receipt entries of each sender, as they came.
-  std::map<std::string, PbWireWriter> notices;
+  std::vector<uint64_t> sequences;
+  // The messages read, per sender.
+  std::map<std::string, std::vector<TestMessage>> read;
   for (const PbWireReader& entry : body.Messages(2)) {
     TestMessageKey key;
     key.sender_tiny_id = entry.Number(1);
     key.receiver_tiny_id = entry.Number(2);
     key.sequence = static_cast<uint32_t>(entry.Number(3));
     key.random = static_cast<uint32_t>(entry.Number(4));
+    sequences.push_back(key.sequence);
     TestMessage message;
     if (user == nullptr || key.receiver_tiny_id != user->tiny_id || !messages_->store().FindC2C(reader, key, &message) ||
         !message.need_read_receipt || message.sender_user_id == reader) {
@@ -177,30 +215,14 @@ SsoAnswer ReceiptService::OnC2CReceipt(const SsoRequest& request) {
         c2c_read_.emplace_back(reader, key);
       }
     }
-    PbWireWriter copy;
-    copy.Varint(1, message.sender_tiny_id);
-    copy.Varint(2, message.receiver_tiny_id);
-    copy.Varint(3, static_cast<uint32_t>(message.sequence));
-    copy.Varint(4, message.random);
-    copy.Varint(5, message.server_time);
-    copy.Varint(6, message.client_time);
-    notices[message.sender_user_id].Message(2, copy);
+    read[message.sender_user_id].push_back(message);
   }
-  for (auto& [sender, content] : notices) {
-    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-    TestMessage notify;
-    notify.sub_type = kC2CReceiptNotifySubType;
-    notify.sender_tiny_id = user->tiny_id;
-    notify.sender_user_id = reader;
-    std::shared_ptr<const TestUser> receiver = service_->users().FindByUserId(sender);
-    notify.receiver_tiny_id = receiver != nullptr ? receiver->tiny_id : 0;
-    notify.receiver_user_id = sender;
-    notify.sequence = notify.random = ++random_;
-    notify.server_time = notify.client_time = now;
-    PbWireWriter wrapped;
-    wrapped.Bytes(2, content.Take());
-    notify.body = wrapped.Take();
-    pushes_->PushNotify(sender, notify);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    c2c_batches_.push_back(sequences);
+  }
+  for (const auto& [sender, messages] : read) {
+    pushes_->PushNotify(sender, C2CReceiptNotify(messages, user->tiny_id, reader, ++random_));
   }
   return ResultAnswer(0, "");
 }

@@ -88,7 +88,11 @@ class ReceiptService {
   // request in the order they came.
   size_t requests(const std::string& command) const;
   std::vector<std::vector<uint64_t>> group_receipt_batches() const;
+  std::vector<std::vector<uint64_t>> c2c_receipt_batches() const;
 
+  // The C2C notify that tells the sender of |messages| that |reader| read them.
+  static TestMessage C2CReceiptNotify(const std::vector<TestMessage>& messages, uint64_t reader_tiny_id,
+                                      const std::string& reader_user_id, uint32_t random);
   // The group notify that tells the sender of |message| its counts.
   static TestMessage GroupReceiptNotify(const TestMessage& message, uint32_t read, uint32_t unread,
                                         uint64_t reader_tiny_id, const std::string& reader_user_id, uint32_t random);
@@ -116,6 +120,7 @@ class ReceiptService {
   std::vector<std::pair<std::string, TestMessageKey>> c2c_read_;                // guarded by mutex_
   std::map<std::string, size_t> requests_;                                      // guarded by mutex_
   std::vector<std::vector<uint64_t>> group_batches_;                            // guarded by mutex_
+  std::vector<std::vector<uint64_t>> c2c_batches_;                              // guarded by mutex_
 };
 
 }  // namespace nerova::testing

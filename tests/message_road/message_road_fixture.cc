@@ -113,6 +113,34 @@ void AppRecorder::OnReceiveMessageRevoked(const std::map<im::MessageKey, Message
   Waiters().Changed();
 }
 
+void AppRecorder::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    c2c_receipts_.insert(c2c_receipts_.end(), receipts.begin(), receipts.end());
+  }
+  ++receipt_events_;
+  Waiters().Changed();
+}
+
+void AppRecorder::OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    group_receipts_.insert(group_receipts_.end(), receipts.begin(), receipts.end());
+  }
+  ++receipt_events_;
+  Waiters().Changed();
+}
+
+std::vector<im::C2CMessageReceiptInfo> AppRecorder::c2c_receipts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return c2c_receipts_;
+}
+
+std::vector<im::GroupMessageReceiptInfo> AppRecorder::group_receipts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return group_receipts_;
+}
+
 std::vector<std::pair<std::string, std::string>> AppRecorder::revoked() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return revoked_;

@@ -47,8 +47,8 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   };
 
   void OnReceiveNewMessages(const MessageList& messages) override;
-  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
-  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) override;
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) override;
   void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
   void OnReceiveMessageModified(const im::Message&) override {}
   void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
@@ -75,6 +75,11 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   // user ID), and how many events arrived.
   std::vector<std::pair<std::string, std::string>> revoked() const;
   int revoke_events() const { return revoke_events_.load(); }
+  // Every receipt event's entries, in arrival order, and how many events
+  // of each kind arrived.
+  std::vector<im::C2CMessageReceiptInfo> c2c_receipts() const;
+  std::vector<im::GroupMessageReceiptInfo> group_receipts() const;
+  int receipt_events() const { return receipt_events_.load(); }
 
  private:
   mutable std::mutex mutex_;
@@ -82,6 +87,9 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   std::atomic<int> sync_finishes_{0};
   std::vector<std::pair<std::string, std::string>> revoked_;
   std::atomic<int> revoke_events_{0};
+  std::vector<im::C2CMessageReceiptInfo> c2c_receipts_;
+  std::vector<im::GroupMessageReceiptInfo> group_receipts_;
+  std::atomic<int> receipt_events_{0};
 };
 
 // What the engine's conversation module answers for one conversation: by

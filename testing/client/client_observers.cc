@@ -85,6 +85,22 @@ void ClientObservers::OnReceiveMessageRevoked(const std::map<im::MessageKey, Mes
   }
 }
 
+void ClientObservers::OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) {
+  for (const im::C2CMessageReceiptInfo& receipt : receipts) {
+    printer_->Print("event c2c_receipt " + LineCommand::FormatField("id", receipt.message_id) + " " +
+                    LineCommand::FormatField("user", receipt.user_id) +
+                    " peer_read=" + (receipt.is_peer_read ? "1" : "0"));
+  }
+}
+
+void ClientObservers::OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) {
+  for (const im::GroupMessageReceiptInfo& receipt : receipts) {
+    printer_->Print("event group_receipt " + LineCommand::FormatField("id", receipt.message_id) + " " +
+                    LineCommand::FormatField("group", receipt.group_id) +
+                    " read=" + std::to_string(receipt.read_count) + " unread=" + std::to_string(receipt.unread_count));
+  }
+}
+
 void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
     if (message == nullptr) continue;

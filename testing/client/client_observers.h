@@ -85,11 +85,14 @@ class ClientObservers : public im::IMConnectionObserver,
   void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
   void OnExperimentalNotify(const std::string&) override {}
 
-  // im::IMMessageObserver: new messages and revokes are printed; the other
+  // im::IMMessageObserver: new messages, receipts and revokes are printed; the other
   // changes are not yet.
   void OnReceiveNewMessages(const MessageList& messages) override;
-  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
-  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  // One line per receipt: "event c2c_receipt id=<ID> user=<reader>
+  // peer_read=<0|1>" and "event group_receipt id=<ID> group=<group ID>
+  // read=<n> unread=<n>".
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) override;
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) override;
   // One line per revoked message: "event revoked id=<ID> revoker=<user ID>
   // reason=<text>".
   void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;

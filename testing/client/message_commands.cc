@@ -163,6 +163,7 @@ std::unique_ptr<im::Message> MessageCommands::MakeMessage(const LineCommand& com
   message->is_forward = element->element_type == im::kElementTypeMerger;
   message->message_elements.push_back(std::move(element));
   if (command.Option("online") == "1") message->SetOnlineOnly(true);
+  if (command.Option("receipt") == "1") message->need_read_receipt = true;
   return message;
 }
 

@@ -1,7 +1,7 @@
 // MessageCommands: the message commands of the scriptable client (added to
 // a TestClient). Messages are printed in MessagePrinter's form.
 //
-//   send c2c|group <to> <kind> [online=1] [group_type=<type>] [kind options]
+//   send c2c|group <to> <kind> [online=1] [receipt=1] [group_type=<type>] [kind options]
 //        kinds and their options:
 //          text      text=<word>
 //          custom    data=<word> desc=<word> ext=<word>

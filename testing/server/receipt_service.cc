@@ -204,8 +204,9 @@ SsoAnswer ReceiptService::OnC2CReceipt(const SsoRequest& request) {
     key.random = static_cast<uint32_t>(entry.Number(4));
     sequences.push_back(key.sequence);
     TestMessage message;
-    if (user == nullptr || key.receiver_tiny_id != user->tiny_id || !messages_->store().FindC2C(reader, key, &message) ||
-        !message.need_read_receipt || message.sender_user_id == reader) {
+    if (user == nullptr || key.receiver_tiny_id != user->tiny_id ||
+        !messages_->store().FindC2C(reader, key, &message) || !message.need_read_receipt ||
+        message.sender_user_id == reader) {
       continue;
     }
     {

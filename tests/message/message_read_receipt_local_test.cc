@@ -211,6 +211,29 @@ TEST_F(MessageReadReceiptLocalTest, ProfilesComeFromTheGroupThenTheUsersAndOther
   EXPECT_EQ(missing.message, "invalid group_member_delegate_");
 }
 
+TEST_F(MessageReadReceiptLocalTest, ALogoutEndsAPageUnderWayWith7009AndNothingFurther) {
+  std::unique_ptr<im::Message> message = OwnGroupMessage(9);
+  StoreReadMembers(*message, {{10002, "bob"}}, {});
+  Answered a;
+  receipt_.GetGroupMessageReadMembers(
+      message->Clone(), 0, 0, 10,
+      base::BindOnce(
+          [](Answered* a, int32_t code, const std::string& text, const im::GroupMessageReadMembers& page) {
+            a->done = true;
+            a->code = code;
+            a->message = text;
+            a->page = page;
+          },
+          &a));
+  // The stored copy is still being read when the user logs out.
+  receipt_.Uninit();
+  ASSERT_TRUE(task_env_.RunUntil([&] { return a.done; }));
+  EXPECT_EQ(a.code, 7009);
+  EXPECT_EQ(a.message, "interrupt by uninit");
+  EXPECT_TRUE(a.page.read_member_list.empty());
+  EXPECT_TRUE(profiles_.asked_members.empty());
+}
+
 TEST_F(MessageReadReceiptLocalTest, OfflineCountsComeFromTheStoredMessagesFound) {
   std::unique_ptr<im::Message> first = OwnGroupMessage(7);
   std::unique_ptr<im::Message> second = OwnGroupMessage(8);

@@ -310,7 +310,8 @@ TEST_F(ReceiptRoadTest, SenderGetsNoticesOnlyForItsOwnMessagesAndTheCountsAreKep
   EXPECT_EQ(StoredWhen(in_group->GetMessageKey(), [](const im::Message& m) { return m.receipt_read_count == 1; })
                 ->receipt_unread_count,
             1);
-  std::shared_ptr<im::Message> untouched = StoredWhen(KeyOf(bobs_group, false), [](const im::Message&) { return true; });
+  std::shared_ptr<im::Message> untouched =
+      StoredWhen(KeyOf(bobs_group, false), [](const im::Message&) { return true; });
   ASSERT_NE(untouched, nullptr);
   EXPECT_EQ(untouched->receipt_read_count, 0);
   EXPECT_FALSE(StoredWhen(KeyOf(from_bob, false), [](const im::Message&) { return true; })->receipt_peer_read);
@@ -400,6 +401,42 @@ TEST_F(ReceiptRoadTest, ReadMembersArePagedFromTheServerAndKeptOnceEach) {
   EXPECT_EQ(refused.code.load(), 80001);
   EXPECT_EQ(refused.message, "busy");
   EXPECT_TRUE(refused.read.empty());
+}
+
+TEST_F(ReceiptRoadTest, StoredReadMembersStopAtAThousandButReadersStillLeaveTheUnreadList) {
+  messages_->groups().AddGroup(kGroupID, "Public", {"alice", "bob", "dave"});
+  Login("alice");
+  std::unique_ptr<im::Message> message = Send(kGroupID, true);
+  ASSERT_NE(message, nullptr);
+  MessageStorageCodec::ReadMemberList read;
+  for (uint64_t i = 0; i < MessageReadReceipt::kStoredMemberLimit; ++i) {
+    read.emplace_back(50000 + i, "u" + std::to_string(i));
+  }
+  const MessageStorageCodec::ReadMemberList unread{{service_->users().FindByUserId("dave")->tiny_id, "dave"}};
+  std::atomic<int> written{-1};
+  OnLogicThread([&] {
+    std::vector<uint8_t> blob;
+    MessageStorageCodec().EncodeGroupMessageReadMembers(read, unread, &blob);
+    base::Value values(base::Value::Type::DICTIONARY);
+    values.SetKey("read_members", base::Value(std::move(blob)));
+    center_->storage()->UpdateMessage(message->GetMessageKey(), std::move(values),
+                                      base::BindOnce(
+                                          [](std::atomic<int>* written, int code, const std::string&) {
+                                            *written = code;
+                                            Waiters().Changed();
+                                          },
+                                          &written));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return written.load() != -1; }));
+
+  ASSERT_TRUE(receipts_->MarkGroupRead(kGroupID, message->sequence, "dave"));
+  Members page;
+  ReadMembers(*message, 0, 0, 0, &page);
+  EXPECT_EQ(page.read, (std::vector<std::string>{"dave"}));
+  const auto stored = StoredMembers(kGroupID, message->sequence);
+  EXPECT_EQ(stored.first.size(), MessageReadReceipt::kStoredMemberLimit);
+  EXPECT_EQ(stored.first.back(), "u999");
+  EXPECT_TRUE(stored.second.empty());
 }
 
 TEST_F(ReceiptRoadTest, TranslationPairsEachTextAndFailsWhenOneIsMissing) {

@@ -60,8 +60,9 @@ MessageReadReceipt::~MessageReadReceipt() {
 void MessageReadReceipt::Init() {
   if (listening_) return;
   listening_ = true;
-  notify_center_->Register(kNotificationEvent, this,
-                           base::BindRepeating(&MessageReadReceipt::OnReceiveNotifyMessage, weak_factory_.GetWeakPtr()));
+  notify_center_->Register(
+      kNotificationEvent, this,
+      base::BindRepeating(&MessageReadReceipt::OnReceiveNotifyMessage, weak_factory_.GetWeakPtr()));
 }
 
 void MessageReadReceipt::Uninit() {
@@ -367,7 +368,9 @@ void MessageReadReceipt::HandleC2CMessageReceipt(const std::shared_ptr<im::Messa
   const size_t decoded = keys.size();
   keys.erase(std::remove_if(keys.begin(), keys.end(), [](const im::MessageKey& k) { return !k.is_message_sender; }),
              keys.end());
-  if (keys.size() != decoded) NEROVA_LOG(kLogWarn, "skip receipts of others' messages|count:%zu", decoded - keys.size());
+  if (keys.size() != decoded) {
+    NEROVA_LOG(kLogWarn, "skip receipts of others' messages|count:%zu", decoded - keys.size());
+  }
   if (keys.empty()) return;
   std::set<uint64_t> tiny_ids;
   for (const im::MessageKey& key : keys) {

@@ -249,9 +249,9 @@ void MessageReadReceipt::OnGetReadMembersGroupMemberInfo(ContextPtr context, int
     }
   }
   if (missing.empty() || relationship_delegate_ == nullptr) return Answer(context->callback, 0, "OK", context->page);
-  // The users' own profiles, fresh from the cache or else the server.
+  // Through the friend information, which carries the friend remarks.
   relationship_delegate_->GetUsersBriefInfo(
-      missing, false,
+      missing, true,
       base::BindOnce(&MessageReadReceipt::OnGetReadMembersUserInfo, weak_factory_.GetWeakPtr(), std::move(context)));
 }
 

@@ -22,6 +22,11 @@
 //   store_gets                             store_gets count=<n> (GET requests seen)
 //   server_config <json>                   server_config ok (answered to the
 //                                          clients' fetch and pushed now)
+//   receipt_counts <group_id> <sequence>   receipt_counts read=<n> unread=<n>
+//                                          (the members who have and have not
+//                                          read the group message)
+//   speech_text <url> <text>               speech_text ok (what speech to
+//                                          text answers for the sound)
 //
 // Handles returns false for a name it does not know, so a caller can try
 // its own commands first. Used from the thread that reads the commands.

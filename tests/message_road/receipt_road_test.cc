@@ -266,6 +266,26 @@ TEST_F(ReceiptRoadTest, GroupReceiptsOfOneSecondGoOutAsOneBatchPerGroupAndAreCou
   EXPECT_EQ(all[4].size(), 50u);
   EXPECT_EQ(all[2].front(), 1000u);
   EXPECT_EQ(all[4].back(), 1249u);
+
+  // Behind an ordinary group's key (which the engine's check looks at), a
+  // community group's receipts are dropped here and never reach the server.
+  im::MessageKey community = KeyOf(first[0], false);
+  community.group_id = "@QRV#_community";
+  community.sequence = first[2].sequence + 1;
+  EXPECT_EQ(SendReceipts({KeyOf(first[0], false), community}), 0);
+  ASSERT_TRUE(FlushReceipts(ReceiptService::kGroupReceiptCommand, 6));
+  bool idle = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!idle && std::chrono::steady_clock::now() < deadline) {
+    OnLogicThread([&] {
+      MessageReadReceipt* receipt = center_->read_receipt();
+      if (receipt->timer_running()) receipt->FireReceiptTimerForTesting();
+      idle = !receipt->scheduled() && receipt->pending_receipt_count() == 0;
+    });
+  }
+  EXPECT_TRUE(idle);
+  EXPECT_EQ(receipts_->requests(ReceiptService::kGroupReceiptCommand), 6u);
+  EXPECT_EQ(receipts_->group_receipt_batches().back(), (std::vector<uint64_t>{first[0].sequence}));
 }
 
 TEST_F(ReceiptRoadTest, SenderGetsNoticesOnlyForItsOwnMessagesAndTheCountsAreKept) {

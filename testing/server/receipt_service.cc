@@ -52,10 +52,12 @@ ReceiptService::~ReceiptService() {
 
 void ReceiptService::Register(const char* command, SsoAnswer (ReceiptService::*answer)(const SsoRequest&)) {
   service_->RegisterHandler(command, [this, answer, command](SsoRequest& request) {
+    SsoAnswer result;
+    if (!Failing(&result)) result = (this->*answer)(request);
+    // Counted once handled: a test that waits for the count then finds
+    // what the request changed.
     Count(command);
-    SsoAnswer failed;
-    if (Failing(&failed)) return std::optional<SsoAnswer>(failed);
-    return std::optional<SsoAnswer>((this->*answer)(request));
+    return std::optional<SsoAnswer>(std::move(result));
   });
 }
 

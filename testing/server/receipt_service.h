@@ -84,7 +84,7 @@ class ReceiptService {
   // Whether |reader| has acknowledged reading the C2C message |key| (sender
   // and receiver tiny ID, sequence, random).
   bool C2CRead(const std::string& reader, const TestMessageKey& key) const;
-  // Requests received per command, and the sequences of each group receipt
+  // Requests handled per command (counted after the handler ran), and the sequences of each group receipt
   // request in the order they came.
   size_t requests(const std::string& command) const;
   std::vector<std::vector<uint64_t>> group_receipt_batches() const;

@@ -207,6 +207,7 @@ TEST_F(ReceiptRoadTest, C2CReceiptsGoOnlyForOthersMessagesThatAskedAndOnlyOnce) 
   nerova::testing::TestMessageKey named{asked.sender_tiny_id, asked.receiver_tiny_id,
                                         static_cast<uint32_t>(asked.sequence), asked.random, ""};
   EXPECT_TRUE(receipts_->C2CRead("alice", named));
+  ASSERT_EQ(receipts_->c2c_receipt_batches().size(), 1u);
   EXPECT_EQ(receipts_->c2c_receipt_batches().front(), (std::vector<uint64_t>{asked.sequence}));
   std::shared_ptr<im::Message> stored =
       StoredWhen(KeyOf(asked, false), [](const im::Message& m) { return m.has_sent_receipt; });
@@ -216,6 +217,7 @@ TEST_F(ReceiptRoadTest, C2CReceiptsGoOnlyForOthersMessagesThatAskedAndOnlyOnce) 
   // Asked again with a new one: only the new one goes.
   EXPECT_EQ(SendReceipts({KeyOf(asked, false), KeyOf(later, false)}), 0);
   ASSERT_TRUE(FlushReceipts(ReceiptService::kC2CReceiptCommand, 2));
+  ASSERT_EQ(receipts_->c2c_receipt_batches().size(), 2u);
   EXPECT_EQ(receipts_->c2c_receipt_batches().back(), (std::vector<uint64_t>{later.sequence}));
 }
 
@@ -240,6 +242,7 @@ TEST_F(ReceiptRoadTest, GroupReceiptsOfOneSecondGoOutAsOneBatchPerGroupAndAreCou
   EXPECT_EQ(SendReceipts({KeyOf(other, false), KeyOf(first[1], false)}), 0);
   ASSERT_TRUE(FlushReceipts(ReceiptService::kGroupReceiptCommand, 2));
   const auto batches = receipts_->group_receipt_batches();
+  ASSERT_EQ(batches.size(), 2u);
   EXPECT_EQ(batches[0], (std::vector<uint64_t>{first[0].sequence, first[1].sequence, first[2].sequence}));
   EXPECT_EQ(batches[1], (std::vector<uint64_t>{other.sequence}));
   EXPECT_EQ(receipts_->GroupCounts(kGroupID, first[0].sequence), std::make_pair(1u, 1u));

@@ -238,7 +238,10 @@ TEST_F(ReceiptRoadTest, GroupReceiptsOfOneSecondGoOutAsOneBatchPerGroupAndAreCou
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() >= 4; }));
 
   // Two calls within the second; the first group's keys are the lowest.
-  EXPECT_EQ(SendReceipts({KeyOf(first[2], false), KeyOf(first[0], false)}), 0);
+  // A key of alice's own message in the group is no receipt.
+  TestMessage own = GroupText("alice", kGroupID, now_ + 4, "mine");
+  own.sequence = 99;
+  EXPECT_EQ(SendReceipts({KeyOf(first[2], false), KeyOf(first[0], false), KeyOf(own, true)}), 0);
   EXPECT_EQ(SendReceipts({KeyOf(other, false), KeyOf(first[1], false)}), 0);
   ASSERT_TRUE(FlushReceipts(ReceiptService::kGroupReceiptCommand, 2));
   const auto batches = receipts_->group_receipt_batches();

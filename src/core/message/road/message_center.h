@@ -2,7 +2,8 @@
 // MessageModule. It creates, owns and wires the message components (the
 // storage and the repeat checker it shares between them, the receiver, the
 // dispatcher, the C2C and group synchronisers, the sender, the C2C and
-// group history lists, the read report, the revoke and the local lookups),
+// group history lists, the read report, the revoke, the delete, the modify
+// and the local lookups),
 // receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
@@ -39,7 +40,9 @@ class C2CMessageSynchronizer;
 class Database;
 class GroupHistoryMessage;
 class GroupMessageSynchronizer;
+class MessageDelete;
 class MessageDispatcher;
+class MessageModify;
 class MessageQuery;
 class MessageReadReport;
 class MessageRevoke;
@@ -91,10 +94,11 @@ class MessageCenter : public MessageModule,
   // Writes the message's content column; answers once written.
   void UpdateLocalMessageContent(std::unique_ptr<im::Message> message, ResultCallback callback) override;
   // Deletes the conversation's stored messages in [begin, end] (0: open
-  // end), compacting afterwards with |release_space|; answers once done.
+  // end), compacting afterwards with |release_space| (MessageDelete);
+  // answers once done, with the database's result.
   void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                 bool release_space, ResultCallback callback);
-  // The app's clear keeps the file's size (no compaction).
+  // The app's clear releases the freed space afterwards.
   void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                 ResultCallback callback) override;
 
@@ -146,6 +150,14 @@ class MessageCenter : public MessageModule,
   // ---- MessageRevokeDelegate: a non-empty map reaches the app ----
   void OnReceiveRevokedMessages(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
 
+  // ---- Delete (MessageDelete) and modify (MessageModify) ----
+  void DeleteLocalMessage(const im::MessageKey& key, ModuleCallback<> callback) override;
+  void DeleteCloudMessageList(const std::vector<im::MessageKey>& keys, ModuleCallback<> callback) override;
+  void ClearC2CCloudMessage(const std::string& user_id, ModuleCallback<> callback) override;
+  void ClearGroupCloudMessage(const std::string& group_id, ModuleCallback<> callback) override;
+  // Also the message provider's modification (signaling).
+  void ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
+
   // ---- Local lookups (MessageQuery) ----
   void QueryLocalMessageByMessageKey(const std::vector<im::MessageKey>& keys,
                                      ModuleCallback<std::vector<std::unique_ptr<im::Message>>> callback) override;
@@ -180,6 +192,8 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageReadReport> read_report_;
   std::unique_ptr<MessageRevoke> revoke_;
   std::unique_ptr<MessageQuery> query_;
+  std::unique_ptr<MessageDelete> delete_;
+  std::unique_ptr<MessageModify> modify_;
   std::unique_ptr<RelayMessageList> relay_list_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;

@@ -12,7 +12,9 @@ MessageWorld::MessageWorld(LoginWorld* world)
       messages_(&world->service()),
       pushes_(&world->service(), &world->login(), &messages_),
       contacts_(&world->service(), &messages_),
-      revokes_(&world->service(), &messages_, &pushes_) {}
+      revokes_(&world->service(), &messages_, &pushes_),
+      deletes_(&world->service(), &messages_),
+      modifies_(&world->service(), &messages_, &pushes_) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

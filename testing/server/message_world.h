@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/server/delete_service.h"
 #include "testing/server/login_world.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
+#include "testing/server/modify_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/revoke_service.h"
 #include "testing/server/test_message.h"
@@ -37,6 +39,8 @@ class MessageWorld {
   MessagePushService& pushes() { return pushes_; }
   RecentContactService& contacts() { return contacts_; }
   RevokeService& revokes() { return revokes_; }
+  DeleteService& deletes() { return deletes_; }
+  ModifyService& modifies() { return modifies_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -54,6 +58,8 @@ class MessageWorld {
   MessagePushService pushes_;
   RecentContactService contacts_;
   RevokeService revokes_;
+  DeleteService deletes_;
+  ModifyService modifies_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

@@ -22,6 +22,12 @@
 //   store_gets                             store_gets count=<n> (GET requests seen)
 //   server_config <json>                   server_config ok (answered to the
 //                                          clients' fetch and pushed now)
+//   fail_delete <code> [text]              fail_delete ok (every delete and
+//                                          clear request; 0 clears)
+//   forge_modify <to> <group_id> <sequence> <random> <client_time> <sender>
+//                [text=<word>]             forge_modify ok (a modify notify
+//                                          pushed to <to> naming that group
+//                                          message as sent by <sender>)
 //
 // Handles returns false for a name it does not know, so a caller can try
 // its own commands first. Used from the thread that reads the commands.
@@ -53,6 +59,8 @@ class MessageWorldCommands {
   std::string SyncQueue(const LineCommand& command);
   std::string Removed(const LineCommand& command);
   std::string StoreFault(const LineCommand& command);
+  std::string FailDelete(const LineCommand& command);
+  std::string ForgeModify(const LineCommand& command);
 
   MessageWorld* const world_;
   uint64_t next_config_version_ = 1;

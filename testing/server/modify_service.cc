@@ -52,9 +52,9 @@ std::string ModifyService::WithVersion(const std::string& body, uint64_t version
 }
 
 TestMessage ModifyService::ModifyNotify(const TestMessage& message, uint64_t modifier_tiny_id, uint32_t time,
-                                        uint32_t random) {
+                                        uint32_t random, uint32_t risk_type, bool with_message) {
   PbWireWriter content;
-  content.Bytes(1, MessageBodies::WholeMessage(message));
+  if (with_message) content.Bytes(1, MessageBodies::WholeMessage(message));
   PbWireWriter locator;
   if (message.is_group()) {
     locator.Bytes(1, message.group_id);
@@ -72,7 +72,7 @@ TestMessage ModifyService::ModifyNotify(const TestMessage& message, uint64_t mod
     locator.Varint(6, message.client_time);
     content.Message(3, locator);
   }
-  content.Varint(5, 0);
+  content.Varint(5, risk_type);
   TestMessage notify;
   notify.kind = TestMessage::kKindC2C;
   notify.sub_type = kModifyNotifySubType;

@@ -52,11 +52,11 @@ class ModifyService {
   size_t modifies() const { return modifies_; }
 
   // A modify notify as the server writes it, naming |message| (C2C
-  // locator, content field 3, or group locator, field 4) and carrying it
-  // whole as the modified message (field 1); |modifier_tiny_id| is the
-  // notify's sender.
+  // locator, content field 3, or group locator, field 4), carrying it whole
+  // as the modified message (field 1; left out without |with_message|) and
+  // |risk_type| (field 5); |modifier_tiny_id| is the notify's sender.
   static TestMessage ModifyNotify(const TestMessage& message, uint64_t modifier_tiny_id, uint32_t time,
-                                  uint32_t random);
+                                  uint32_t random, uint32_t risk_type = 0, bool with_message = true);
   // The version a body carries (field 5), and |body| with another one.
   static uint64_t BodyVersion(const std::string& body);
   static std::string WithVersion(const std::string& body, uint64_t version);

@@ -50,7 +50,7 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
   void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
   void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
-  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageModified(const im::Message& message) override;
   void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
@@ -75,6 +75,9 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   // user ID), and how many events arrived.
   std::vector<std::pair<std::string, std::string>> revoked() const;
   int revoke_events() const { return revoke_events_.load(); }
+  // Every modified message reported, in arrival order (unique ID, first
+  // text element's content).
+  std::vector<std::pair<std::string, std::string>> modified() const;
 
  private:
   mutable std::mutex mutex_;
@@ -82,6 +85,7 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   std::atomic<int> sync_finishes_{0};
   std::vector<std::pair<std::string, std::string>> revoked_;
   std::atomic<int> revoke_events_{0};
+  std::vector<std::pair<std::string, std::string>> modified_;
 };
 
 // What the engine's conversation module answers for one conversation: by

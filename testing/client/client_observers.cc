@@ -85,6 +85,10 @@ void ClientObservers::OnReceiveMessageRevoked(const std::map<im::MessageKey, Mes
   }
 }
 
+void ClientObservers::OnReceiveMessageModified(const im::Message& message) {
+  printer_->Print("event modified " + MessagePrinter::Format(message));
+}
+
 void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
     if (message == nullptr) continue;

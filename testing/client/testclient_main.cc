@@ -9,6 +9,7 @@
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/message_commands.h"
+#include "testing/client/modify_commands.h"
 #include "testing/client/revoke_commands.h"
 #include "testing/client/test_client.h"
 
@@ -24,6 +25,8 @@ int main() {
   messages->Register(client);
   static auto* const revokes = new nerova::testing::RevokeCommands(printer, im::IMEngine::GetInstance());
   revokes->Register(client);
+  static auto* const modifies = new nerova::testing::ModifyCommands(printer, im::IMEngine::GetInstance());
+  modifies->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -54,6 +54,8 @@ void MessageDelete::DeleteMessageFromLocalStorage(const std::vector<im::MessageK
   // Statements run in order on the database thread: the read sees the marks.
   const im::MessageKey& first = keys.front();
   const im::ConversationKey conversation = GetConversationKeyOfMessageKey(first);
+  // A key of no conversation names no row and no last message to change.
+  if (conversation.conversation_id.empty()) return;
   auto answer = base::BindOnce(&MessageDelete::OnGetLastMessageAfterDelete, weak_factory_.GetWeakPtr(), conversation);
   if (first.message_type == kC2C) {
     storage->GetC2CLastMessage(conversation.conversation_id, std::move(answer));

@@ -101,6 +101,10 @@ void ClientObservers::OnReceiveGroupMessageReceipts(const std::vector<im::GroupM
   }
 }
 
+void ClientObservers::OnReceiveMessageModified(const im::Message& message) {
+  printer_->Print("event modified " + MessagePrinter::Format(message));
+}
+
 void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
     if (message == nullptr) continue;

@@ -96,7 +96,8 @@ class ClientObservers : public im::IMConnectionObserver,
   // One line per revoked message: "event revoked id=<ID> revoker=<user ID>
   // reason=<text>".
   void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
-  void OnReceiveMessageModified(const im::Message&) override {}
+  // "event modified <message>" (MessagePrinter's form).
+  void OnReceiveMessageModified(const im::Message& message) override;
   void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}

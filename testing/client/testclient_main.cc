@@ -10,6 +10,7 @@
 #include "testing/client/event_printer.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/receipt_commands.h"
+#include "testing/client/modify_commands.h"
 #include "testing/client/revoke_commands.h"
 #include "testing/client/test_client.h"
 
@@ -27,6 +28,8 @@ int main() {
   revokes->Register(client);
   static auto* const receipts = new nerova::testing::ReceiptCommands(printer, im::IMEngine::GetInstance());
   receipts->Register(client);
+  static auto* const modifies = new nerova::testing::ModifyCommands(printer, im::IMEngine::GetInstance());
+  modifies->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

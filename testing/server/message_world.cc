@@ -14,7 +14,9 @@ MessageWorld::MessageWorld(LoginWorld* world)
       contacts_(&world->service(), &messages_),
       revokes_(&world->service(), &messages_, &pushes_),
       receipts_(&world->service(), &messages_, &pushes_),
-      translations_(&world->service()) {}
+      translations_(&world->service()),
+      deletes_(&world->service(), &messages_),
+      modifies_(&world->service(), &messages_, &pushes_) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

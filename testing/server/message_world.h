@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/server/delete_service.h"
 #include "testing/server/login_world.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
+#include "testing/server/modify_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/receipt_service.h"
 #include "testing/server/revoke_service.h"
@@ -41,6 +43,8 @@ class MessageWorld {
   RevokeService& revokes() { return revokes_; }
   ReceiptService& receipts() { return receipts_; }
   TranslateService& translations() { return translations_; }
+  DeleteService& deletes() { return deletes_; }
+  ModifyService& modifies() { return modifies_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -60,6 +64,8 @@ class MessageWorld {
   RevokeService revokes_;
   ReceiptService receipts_;
   TranslateService translations_;
+  DeleteService deletes_;
+  ModifyService modifies_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

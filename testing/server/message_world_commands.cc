@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "testing/server/message_bodies.h"
 #include "testing/server/test_object_store.h"
 
 namespace nerova::testing {
@@ -13,6 +14,13 @@ namespace {
 bool ParseCount(const std::string& text, size_t* out) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   *out = static_cast<size_t>(std::strtoul(text.c_str(), nullptr, 10));
+  return true;
+}
+
+// A decimal number of up to 19 digits (message sequences, randoms, times).
+bool ParseWide(const std::string& text, uint64_t* out) {
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *out = std::strtoull(text.c_str(), nullptr, 10);
   return true;
 }
 
@@ -84,6 +92,10 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
       world_->translations().SetRecognition(command.Word(0), command.Word(1));
       *answer = "speech_text ok";
     }
+  } else if (name == "fail_delete") {
+    *answer = FailDelete(command);
+  } else if (name == "forge_modify") {
+    *answer = ForgeModify(command);
   } else if (name == "server_config") {
     if (command.words().size() != 1) {
       *answer = "error usage: server_config <json>";
@@ -187,6 +199,41 @@ std::string MessageWorldCommands::Removed(const LineCommand& command) {
             std::to_string(k.sequence) + ":" + std::to_string(k.random);
   }
   return line;
+}
+
+std::string MessageWorldCommands::FailDelete(const LineCommand& command) {
+  size_t code = 0;
+  if (!ParseCount(command.Word(0), &code)) return "error usage: fail_delete <code> [text]";
+  std::string text;
+  for (size_t i = 1; i < command.words().size(); ++i) text += (i > 1 ? " " : "") + command.Word(i);
+  world_->deletes().SetFailure(static_cast<uint32_t>(code), text.empty() ? "delete refused" : text);
+  return "fail_delete ok";
+}
+
+std::string MessageWorldCommands::ForgeModify(const LineCommand& command) {
+  uint64_t sequence = 0;
+  uint64_t random = 0;
+  uint64_t client_time = 0;
+  if (command.words().size() < 6 || !ParseWide(command.Word(2), &sequence) ||
+      !ParseWide(command.Word(3), &random) || !ParseWide(command.Word(4), &client_time)) {
+    return "error usage: forge_modify <to> <group_id> <sequence> <random> <client_time> <sender> [text=<word>]";
+  }
+  std::shared_ptr<const TestUser> sender = world_->world().service().users().FindByUserId(command.Word(5));
+  if (sender == nullptr) return "error unknown user";
+  TestMessage message;
+  message.kind = TestMessage::kKindGroup;
+  message.group_id = command.Word(1);
+  message.sequence = sequence;
+  message.random = static_cast<uint32_t>(random);
+  message.client_time = static_cast<uint32_t>(client_time);
+  message.server_time = static_cast<uint32_t>(client_time);
+  message.sender_tiny_id = sender->tiny_id;
+  message.sender_user_id = sender->user_id;
+  message.modified = true;
+  message.body = ModifyService::WithVersion(MessageBodies::TextBody(command.Option("text", "forged")), 1);
+  world_->pushes().PushNotify(command.Word(0),
+                              ModifyService::ModifyNotify(message, sender->tiny_id, message.server_time, 1));
+  return "forge_modify ok";
 }
 
 }  // namespace nerova::testing

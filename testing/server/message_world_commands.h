@@ -27,6 +27,12 @@
 //                                          read the group message)
 //   speech_text <url> <text>               speech_text ok (what speech to
 //                                          text answers for the sound)
+//   fail_delete <code> [text]              fail_delete ok (every delete and
+//                                          clear request; 0 clears)
+//   forge_modify <to> <group_id> <sequence> <random> <client_time> <sender>
+//                [text=<word>]             forge_modify ok (a modify notify
+//                                          pushed to <to> naming that group
+//                                          message as sent by <sender>)
 //
 // Handles returns false for a name it does not know, so a caller can try
 // its own commands first. Used from the thread that reads the commands.
@@ -58,6 +64,8 @@ class MessageWorldCommands {
   std::string SyncQueue(const LineCommand& command);
   std::string Removed(const LineCommand& command);
   std::string StoreFault(const LineCommand& command);
+  std::string FailDelete(const LineCommand& command);
+  std::string ForgeModify(const LineCommand& command);
 
   MessageWorld* const world_;
   uint64_t next_config_version_ = 1;

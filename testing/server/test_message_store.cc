@@ -219,4 +219,59 @@ bool TestMessageStore::RevokeGroup(const std::string& group_id, uint64_t sequenc
   return true;
 }
 
+bool TestMessageStore::DeleteC2CFor(const std::string& user_id, const TestMessageKey& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = c2c_.find(user_id);
+  if (it == c2c_.end()) return false;
+  bool found = false;
+  for (TestMessage& m : it->second) {
+    if (!SameC2C(m, key)) continue;
+    m.state = TestMessage::kStateDeleted;
+    found = true;
+  }
+  return found;
+}
+
+size_t TestMessageStore::ClearC2CFor(const std::string& user_id, uint64_t peer_tiny_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = c2c_.find(user_id);
+  if (it == c2c_.end()) return 0;
+  size_t count = 0;
+  for (TestMessage& m : it->second) {
+    if (m.is_group() || (m.sender_tiny_id != peer_tiny_id && m.receiver_tiny_id != peer_tiny_id)) continue;
+    if (m.state == TestMessage::kStateDeleted) continue;
+    m.state = TestMessage::kStateDeleted;
+    ++count;
+  }
+  return count;
+}
+
+bool TestMessageStore::ModifyC2C(const TestMessageKey& key, const std::string& body, TestMessage* modified) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bool found = false;
+  for (auto& [user_id, messages] : c2c_) {
+    for (TestMessage& m : messages) {
+      if (!SameC2C(m, key)) continue;
+      m.body = body;
+      m.modified = true;
+      *modified = m;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool TestMessageStore::ModifyGroup(const std::string& group_id, uint64_t sequence, const std::string& body,
+                                   TestMessage* modified) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto group = groups_.find(group_id);
+  if (group == groups_.end()) return false;
+  auto it = group->second.find(sequence);
+  if (it == group->second.end()) return false;
+  it->second.body = body;
+  it->second.modified = true;
+  *modified = it->second;
+  return true;
+}
+
 }  // namespace nerova::testing

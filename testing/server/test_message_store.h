@@ -77,6 +77,18 @@ class TestMessageStore {
   bool RevokeGroup(const std::string& group_id, uint64_t sequence, uint64_t revoker_tiny_id,
                    const std::string& revoker_user_id, const std::string& reason);
 
+  // Marks |user_id|'s own copy of the C2C message of |key| deleted (the
+  // peer's copy stays); false when the user holds none.
+  bool DeleteC2CFor(const std::string& user_id, const TestMessageKey& key);
+  // Marks every message of |user_id|'s copy of the conversation with the
+  // peer deleted; returns how many were not deleted yet.
+  size_t ClearC2CFor(const std::string& user_id, uint64_t peer_tiny_id);
+  // Gives the message of |key| (both copies) or of the group sequence the
+  // new |body|, marked modified; |modified| receives the new form. False
+  // when it is not stored.
+  bool ModifyC2C(const TestMessageKey& key, const std::string& body, TestMessage* modified);
+  bool ModifyGroup(const std::string& group_id, uint64_t sequence, const std::string& body, TestMessage* modified);
+
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<TestMessage>> c2c_;               // guarded by mutex_

@@ -141,6 +141,25 @@ std::vector<im::GroupMessageReceiptInfo> AppRecorder::group_receipts() const {
   return group_receipts_;
 }
 
+void AppRecorder::OnReceiveMessageModified(const im::Message& message) {
+  std::string text;
+  if (!message.message_elements.empty()) {
+    if (auto* element = dynamic_cast<const im::TextElement*>(message.message_elements[0].get())) {
+      text = element->content;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modified_.emplace_back(message.GetMessageUniqueID(), text);
+  }
+  Waiters().Changed();
+}
+
+std::vector<std::pair<std::string, std::string>> AppRecorder::modified() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return modified_;
+}
+
 std::vector<std::pair<std::string, std::string>> AppRecorder::revoked() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return revoked_;

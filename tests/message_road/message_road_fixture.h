@@ -50,7 +50,7 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>& receipts) override;
   void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>& receipts) override;
   void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
-  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageModified(const im::Message& message) override;
   void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
@@ -80,6 +80,9 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   std::vector<im::C2CMessageReceiptInfo> c2c_receipts() const;
   std::vector<im::GroupMessageReceiptInfo> group_receipts() const;
   int receipt_events() const { return receipt_events_.load(); }
+  // Every modified message reported, in arrival order (unique ID, first
+  // text element's content).
+  std::vector<std::pair<std::string, std::string>> modified() const;
 
  private:
   mutable std::mutex mutex_;
@@ -90,6 +93,7 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   std::vector<im::C2CMessageReceiptInfo> c2c_receipts_;
   std::vector<im::GroupMessageReceiptInfo> group_receipts_;
   std::atomic<int> receipt_events_{0};
+  std::vector<std::pair<std::string, std::string>> modified_;
 };
 
 // What the engine's conversation module answers for one conversation: by

@@ -44,6 +44,7 @@ void IMEngineImpl::ModifyMessage(std::unique_ptr<im::Message> message,
   if (!CheckInited("ModifyMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("ModifyMessage")) return AnswerWith(callback, kNotLoginCode, "not login");
   DataReport::GetInstance()->ReportAPICall(1202, 12);
+  if (message) NEROVA_LOG(kLogInfo, "%s", message->GetMessageKey().ToString().c_str());
   message_->ModifyMessage(std::move(message), ToModule(std::move(callback)));
 }
 
@@ -198,6 +199,7 @@ void IMEngineImpl::DeleteLocalMessage(const im::MessageKey& key, im::IMResultCal
   }
   if (!CheckInited("DeleteLocalMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteLocalMessage")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "message_key:%s", key.ToString().c_str());
   message_->DeleteLocalMessage(key, ToModule(std::move(callback)));
 }
 
@@ -210,6 +212,7 @@ void IMEngineImpl::DeleteCloudMessageList(const std::vector<im::MessageKey>& key
   }
   if (!CheckInited("DeleteCloudMessageList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteCloudMessageList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  for (const im::MessageKey& key : keys) NEROVA_LOG(kLogInfo, "message_key:%s", key.ToString().c_str());
   message_->DeleteCloudMessageList(keys, ToModule(std::move(callback)));
 }
 
@@ -224,6 +227,8 @@ void IMEngineImpl::ClearLocalHistoryMessage(const im::ConversationKey& key, uint
   }
   if (!CheckInited("ClearLocalHistoryMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("ClearLocalHistoryMessage")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "conversation_key:%s|begin_timestamp:%llu|end_timestamp:%llu", key.ToString().c_str(),
+             static_cast<unsigned long long>(begin_time), static_cast<unsigned long long>(end_time));
   message_->ClearLocalHistoryMessage(key, begin_time, end_time, ToModule(std::move(callback)));
 }
 
@@ -236,6 +241,7 @@ void IMEngineImpl::ClearC2CCloudMessage(const std::string& user_id, im::IMResult
   }
   if (!CheckInited("ClearC2CCloudMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("ClearC2CCloudMessage")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id:%s", user_id.c_str());
   message_->ClearC2CCloudMessage(user_id, ToModule(std::move(callback)));
 }
 
@@ -248,6 +254,7 @@ void IMEngineImpl::ClearGroupCloudMessage(const std::string& group_id, im::IMRes
   }
   if (!CheckInited("ClearGroupCloudMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("ClearGroupCloudMessage")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "group_id:%s", group_id.c_str());
   message_->ClearGroupCloudMessage(group_id, ToModule(std::move(callback)));
 }
 

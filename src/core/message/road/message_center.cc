@@ -4,9 +4,11 @@
 
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
+#include "core/message/delete/message_delete.h"
 #include "core/message/history/c2c_history_message.h"
 #include "core/message/history/group_history_message.h"
 #include "core/message/media/message_element_download.h"
+#include "core/message/modify/message_modify.h"
 #include "core/message/query/message_query.h"
 #include "core/message/read/message_read_report.h"
 #include "core/message/receipt/message_read_receipt.h"
@@ -61,9 +63,13 @@ MessageCenter::MessageCenter(Database* database)
       query_(std::make_unique<MessageQuery>()),
       read_receipt_(std::make_unique<MessageReadReceipt>()),
       translate_(std::make_unique<MessageTranslate>()),
-      voice_recognition_(std::make_unique<MessageVoiceRecognition>()) {
+      voice_recognition_(std::make_unique<MessageVoiceRecognition>()),
+      delete_(std::make_unique<MessageDelete>()),
+      modify_(std::make_unique<MessageModify>()) {
   read_receipt_->SetDelegate(this);
   read_receipt_->SetMessageStorage(message_storage_);
+  delete_->SetMessageStorage(message_storage_);
+  modify_->SetMessageStorage(message_storage_);
   revoke_->SetDelegate(this);
   revoke_->SetMessageStorage(message_storage_);
   query_->SetMessageStorage(message_storage_);
@@ -100,6 +106,7 @@ MessageCenter::~MessageCenter() {
 
 void MessageCenter::SetMessageObserver(std::weak_ptr<im::IMMessageObserver> observer) {
   message_observer_ = observer;
+  modify_->SetMessageObserver(observer);
   dispatcher_->SetMessageObserver(std::move(observer));
 }
 
@@ -111,6 +118,7 @@ void MessageCenter::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   revoke_->SetBriefUserInfoProvider(provider);
   query_->SetBriefUserInfoProvider(provider);
   read_receipt_->SetBriefUserInfoProvider(provider);
+  modify_->SetBriefUserInfoProvider(provider);
 }
 
 void MessageCenter::SetBriefGroupMemberInfoProvider(BriefGroupMemberInfoProvider* provider) {
@@ -128,6 +136,7 @@ void MessageCenter::SetConversationProvider(ConversationProvider* provider) {
   c2c_history_->SetConversationProvider(provider);
   group_history_->SetConversationProvider(provider);
   read_report_->SetConversationProvider(provider);
+  delete_->SetConversationProvider(provider);
 }
 
 void MessageCenter::Init() {
@@ -146,6 +155,8 @@ void MessageCenter::Init() {
   read_receipt_->Init();
   translate_->Init();
   voice_recognition_->Init();
+  delete_->Init();
+  modify_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -168,6 +179,8 @@ void MessageCenter::Uninit() {
   read_receipt_->Uninit();
   translate_->Uninit();
   voice_recognition_->Uninit();
+  delete_->Uninit();
+  modify_->Uninit();
   message_storage_->Uninit();
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
@@ -199,7 +212,7 @@ void MessageCenter::CancelSendingMessage(const std::string& message_id, OwnedMes
 
 void MessageCenter::ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                              ResultCallback callback) {
-  ClearLocalHistoryMessage(key, begin_time, end_time, false, std::move(callback));
+  ClearLocalHistoryMessage(key, begin_time, end_time, true, std::move(callback));
 }
 
 // ---- History ----
@@ -388,13 +401,7 @@ void MessageCenter::UpdateLocalMessageContent(std::unique_ptr<im::Message> messa
 
 void MessageCenter::ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                              bool release_space, ResultCallback callback) {
-  message_storage_->ClearLocalHistoryMessage(
-      key, begin_time, end_time, release_space,
-      base::BindOnce(
-          [](ResultCallback callback, int code, const std::string& text) {
-            if (callback) std::move(callback).Run(code, code == 0 ? "OK" : text);
-          },
-          std::move(callback)));
+  delete_->ClearLocalHistoryMessage(key, begin_time, end_time, release_space, std::move(callback));
 }
 
 void MessageCenter::SetC2CMessageRead(const std::string& user_id, uint64_t read_time, ModuleCallback<> callback) {
@@ -438,6 +445,28 @@ void MessageCenter::SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeR
 void MessageCenter::OnReceiveRevokedMessages(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) {
   if (revoked.empty()) return;
   if (auto observer = message_observer_.lock()) observer->OnReceiveMessageRevoked(revoked);
+}
+
+// ---- Delete and modify ----
+
+void MessageCenter::DeleteLocalMessage(const im::MessageKey& key, ModuleCallback<> callback) {
+  delete_->DeleteLocalMessage(key, std::move(callback));
+}
+
+void MessageCenter::DeleteCloudMessageList(const std::vector<im::MessageKey>& keys, ModuleCallback<> callback) {
+  delete_->DeleteCloudMessageList(keys, std::move(callback));
+}
+
+void MessageCenter::ClearC2CCloudMessage(const std::string& user_id, ModuleCallback<> callback) {
+  delete_->ClearC2CCloudMessage(user_id, std::move(callback));
+}
+
+void MessageCenter::ClearGroupCloudMessage(const std::string& group_id, ModuleCallback<> callback) {
+  delete_->ClearGroupCloudMessage(group_id, std::move(callback));
+}
+
+void MessageCenter::ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
+  modify_->ModifyMessage(std::move(message), std::move(callback));
 }
 
 // ---- Local lookups ----

@@ -2,8 +2,8 @@
 // MessageModule. It creates, owns and wires the message components (the
 // storage and the repeat checker it shares between them, the receiver, the
 // dispatcher, the C2C and group synchronisers, the sender, the C2C and
-// group history lists, the read report, the revoke, the local lookups, the
-// read receipts, translation and speech to text),
+// group history lists, the read report, the revoke, the delete, the modify,
+// the local lookups, the read receipts, translation and speech to text),
 // receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
@@ -41,7 +41,9 @@ class C2CMessageSynchronizer;
 class Database;
 class GroupHistoryMessage;
 class GroupMessageSynchronizer;
+class MessageDelete;
 class MessageDispatcher;
+class MessageModify;
 class MessageQuery;
 class MessageReadReport;
 class MessageReadReceipt;
@@ -98,10 +100,11 @@ class MessageCenter : public MessageModule,
   // Writes the message's content column; answers once written.
   void UpdateLocalMessageContent(std::unique_ptr<im::Message> message, ResultCallback callback) override;
   // Deletes the conversation's stored messages in [begin, end] (0: open
-  // end), compacting afterwards with |release_space|; answers once done.
+  // end), compacting afterwards with |release_space| (MessageDelete);
+  // answers once done, with the database's result.
   void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                 bool release_space, ResultCallback callback);
-  // The app's clear keeps the file's size (no compaction).
+  // The app's clear releases the freed space afterwards.
   void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                 ResultCallback callback) override;
 
@@ -152,6 +155,14 @@ class MessageCenter : public MessageModule,
   void SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& records) override;
   // ---- MessageRevokeDelegate: a non-empty map reaches the app ----
   void OnReceiveRevokedMessages(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
+
+  // ---- Delete (MessageDelete) and modify (MessageModify) ----
+  void DeleteLocalMessage(const im::MessageKey& key, ModuleCallback<> callback) override;
+  void DeleteCloudMessageList(const std::vector<im::MessageKey>& keys, ModuleCallback<> callback) override;
+  void ClearC2CCloudMessage(const std::string& user_id, ModuleCallback<> callback) override;
+  void ClearGroupCloudMessage(const std::string& group_id, ModuleCallback<> callback) override;
+  // Also the message provider's modification (signaling).
+  void ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
 
   // ---- Local lookups (MessageQuery) ----
   void QueryLocalMessageByMessageKey(const std::vector<im::MessageKey>& keys,
@@ -208,6 +219,8 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageReadReceipt> read_receipt_;
   std::unique_ptr<MessageTranslate> translate_;
   std::unique_ptr<MessageVoiceRecognition> voice_recognition_;
+  std::unique_ptr<MessageDelete> delete_;
+  std::unique_ptr<MessageModify> modify_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

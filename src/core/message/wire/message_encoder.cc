@@ -193,6 +193,28 @@ void MessageEncoder::DecodeMessageBody(PbFieldReader* reader, Message* message) 
   MessageBodyCodec::Decode(reader, message);
 }
 
+bool MessageEncoder::DecodeModifiedMessage(PbFieldReader* reader, Message* message) const {
+  if (reader == nullptr || message == nullptr) return false;
+  std::shared_ptr<Message> modified = DecodeWholeMessage(reader);
+  const bool other_tiny_id = modified->sender_tiny_id != 0 && message->sender_tiny_id != 0 &&
+                             modified->sender_tiny_id != message->sender_tiny_id;
+  const bool other_user_id = !modified->sender_user_id.empty() && !message->sender_user_id.empty() &&
+                             modified->sender_user_id != message->sender_user_id;
+  if (other_tiny_id || other_user_id) {
+    NEROVA_LOG(kLogWarn, "modified message names another sender|sender_tiny_id:%llu|modified_sender_tiny_id:%llu",
+               static_cast<unsigned long long>(message->sender_tiny_id),
+               static_cast<unsigned long long>(modified->sender_tiny_id));
+    return false;
+  }
+  if (reader->HasField(2)) {
+    message->message_elements = std::move(modified->message_elements);
+    message->cloud_custom_data = std::move(modified->cloud_custom_data);
+    message->message_version = modified->message_version;
+  }
+  message->has_been_modified = message->has_been_modified || modified->has_been_modified;
+  return true;
+}
+
 void MessageEncoder::DecodeHead(PbFieldReader* envelope, Message* message) const {
   std::shared_ptr<PbFieldReader> head = envelope->GetMessage(1);
   if (head == nullptr) return;

@@ -64,6 +64,13 @@ class MessageEncoder {
   // element list.
   void DecodeMessageBody(PbFieldReader* reader, im::Message* message) const;
 
+  // Reads a message as a modify answer or notify carries it (whole-message
+  // form) into |message|: its content (elements, cloud custom data,
+  // version) and its modified flag (a set flag stays set); the identity of
+  // |message| stays. False, with |message| untouched, for a null reader or
+  // a message that names another sender than |message| (both known).
+  bool DecodeModifiedMessage(PbFieldReader* reader, im::Message* message) const;
+
  private:
   void DecodeHead(PbFieldReader* envelope, im::Message* message) const;
   void DecodeRouting(PbFieldReader* routing, uint32_t kind, im::Message* message) const;

@@ -1,0 +1,241 @@
+#include "core/message/modify/message_modify.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/engine/id/id_convertor.h"
+#include "core/engine/util/long_connection_request.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/value/value.h"
+#include "core/message/modify/message_modify_codec.h"
+#include "core/message/store/message_storage.h"
+#include "core/message/store/message_storage_codec.h"
+#include "core/message/wire/message_encoder.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr int32_t kStatusSending = 1;
+constexpr int32_t kStatusSendFailed = 3;
+constexpr int32_t kStatusDeleted = 4;
+constexpr int32_t kStatusLocalImported = 5;
+constexpr int32_t kStatusRevoked = 6;
+
+void Answer(OwnedMessageCallback& callback, int32_t code, const std::string& text,
+            std::unique_ptr<im::Message> message) {
+  if (callback) std::move(callback).Run(code, text, std::move(message));
+}
+
+}  // namespace
+
+MessageModify::MessageModify(NotifyCenter* notify_center)
+    : notify_center_(notify_center ? notify_center : NotifyCenter::GetInstance()) {}
+
+MessageModify::~MessageModify() {
+  if (listening_) notify_center_->Unregister(kNotificationEvent, this);
+}
+
+void MessageModify::Init() {
+  if (listening_) return;
+  listening_ = true;
+  notify_center_->Register(kNotificationEvent, this,
+                           base::BindRepeating(&MessageModify::OnReceiveNotifyMessage, weak_factory_.GetWeakPtr()));
+}
+
+void MessageModify::Uninit() {
+  if (!listening_) return;
+  listening_ = false;
+  notify_center_->Unregister(kNotificationEvent, this);
+}
+
+// ---- The user's own modification ----
+
+void MessageModify::ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
+  if (!message) {
+    NEROVA_LOG(kLogError, "invalid message");
+    return Answer(callback, kInvalidStatusCode, "invalid message", nullptr);
+  }
+  const int32_t status = message->message_status;
+  if (status == 0 || status == kStatusSending || status == kStatusSendFailed) {
+    NEROVA_LOG(kLogError, "the message status must be sent successfully|status:%d", status);
+    return Answer(callback, kInvalidStatusCode, "the message status must be sent successfully", std::move(message));
+  }
+  if (status == kStatusLocalImported) {
+    // Never on the server: the new content lives here only.
+    std::shared_ptr<im::Message> shared(std::move(message));
+    std::unique_ptr<im::Message> copy = shared->Clone();
+    UpdateLocalMessage(shared, true);
+    return Answer(callback, 0, "OK", std::move(copy));
+  }
+  if (!IsNetworkConnected()) {
+    NEROVA_LOG(kLogError, "network is disconnected");
+    return Answer(callback, kDisconnectedCode, "network is disconnected", std::move(message));
+  }
+  if (!message->group_id.empty()) return SendMessageModifyRequest(std::move(message), std::move(callback));
+  std::set<std::string> user_ids;
+  if (!message->sender_user_id.empty()) user_ids.insert(message->sender_user_id);
+  if (!message->receiver_user_id.empty()) user_ids.insert(message->receiver_user_id);
+  IDConvertor::GetInstance()->GetTinyIDByUserID(
+      std::move(user_ids), base::BindOnce(&MessageModify::OnGetTinyIDByUserID, weak_factory_.GetWeakPtr(),
+                                          std::move(message), std::move(callback)));
+}
+
+void MessageModify::OnGetTinyIDByUserID(std::unique_ptr<im::Message> message, OwnedMessageCallback callback,
+                                        const std::map<std::string, uint64_t>& tiny_ids) {
+  auto sender = tiny_ids.find(message->sender_user_id);
+  auto receiver = tiny_ids.find(message->receiver_user_id);
+  if (sender != tiny_ids.end() && receiver != tiny_ids.end()) {
+    message->sender_tiny_id = sender->second;
+    message->receiver_tiny_id = receiver->second;
+  } else {
+    // The server's answer decides.
+    NEROVA_LOG(kLogError, "convert userid to tinyid failed");
+  }
+  SendMessageModifyRequest(std::move(message), std::move(callback));
+}
+
+void MessageModify::SendMessageModifyRequest(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
+  std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = MessageModifyCodec::EncodeMessageModifyRequest(message.get());
+  SendLongConnectionRequest(kModifyCommand, std::move(body),
+                            base::BindOnce(&MessageModify::HandleMessageModifyResponse, weak_factory_.GetWeakPtr(),
+                                           std::move(message), std::move(callback)));
+}
+
+void MessageModify::HandleMessageModifyResponse(std::unique_ptr<im::Message> message, OwnedMessageCallback callback,
+                                                int32_t code, const std::string& text,
+                                                im::basic::NQCopyOnWriteBuffer body) {
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, text.c_str());
+    return Answer(callback, code, text, std::move(message));
+  }
+  uint32_t result = 0;
+  std::string result_text;
+  std::shared_ptr<PbFieldReader> server = MessageModifyCodec::DecodeMessageModifyResponse(body, &result, &result_text);
+  bool has_server_message = false;
+  if (server != nullptr) {
+    std::unique_ptr<im::Message> before = message->Clone();
+    has_server_message = MessageEncoder().DecodeModifiedMessage(server.get(), message.get());
+    if (has_server_message) CopyLocalMessageData(*before, message.get());
+  }
+  std::shared_ptr<im::Message> shared(std::move(message));
+  if (result != 0) {
+    NEROVA_LOG(kLogError, "error code:%u|error message:%s", result, result_text.c_str());
+    if (!has_server_message) return Answer(callback, static_cast<int32_t>(result), result_text, shared->Clone());
+    UpdateLocalMessage(shared, true);
+    return Answer(callback, kConflictCode, kConflictText, shared->Clone());
+  }
+  UpdateLocalMessage(shared, false);
+  Answer(callback, 0, "OK", shared->Clone());
+}
+
+// ---- Storage and reports ----
+
+void MessageModify::UpdateLocalMessage(std::shared_ptr<im::Message> message, bool notify) {
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+  } else {
+    base::Value values(base::Value::Type::DICTIONARY);
+    std::vector<uint8_t> blob;
+    if (MessageStorageCodec().Encode(message.get(), &blob)) values.SetKey("content", base::Value(std::move(blob)));
+    values.SetUint32Key("element_types", message->GetElementTypes());
+    values.SetStringKey("element_descriptions", message->GetElementDescriptions());
+    storage->UpdateMessage(message->GetMessageKey(), std::move(values));
+  }
+  if (notify) GetSenderUserInfo(std::move(message));
+}
+
+void MessageModify::GetSenderUserInfo(std::shared_ptr<im::Message> message) {
+  if (relationship_delegate_ == nullptr) {
+    NEROVA_LOG(kLogError, "invalid relationship_delegate_");
+    return;
+  }
+  const std::string sender = message->sender_user_id;
+  relationship_delegate_->FetchUsersBriefInfo(
+      {sender}, base::BindOnce(&MessageModify::OnGetSenderUserInfo, weak_factory_.GetWeakPtr(), std::move(message)));
+}
+
+void MessageModify::OnGetSenderUserInfo(std::shared_ptr<im::Message> message, int32_t, const std::string&,
+                                        const BriefUserInfoMap& infos) {
+  auto it = infos.find(message->sender_user_id);
+  if (it != infos.end()) {
+    message->sender_user_info.nick_name = it->second.nick_name;
+    message->sender_user_info.face_url = it->second.face_url;
+    message->sender_user_info.remark = it->second.friend_remark;
+  }
+  NotifyMessageModified(message);
+}
+
+void MessageModify::NotifyMessageModified(const std::shared_ptr<im::Message>& message) {
+  if (auto observer = message_observer_.lock()) observer->OnReceiveMessageModified(*message->Clone());
+  notify_center_->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()), kModifyReason, message);
+  notify_center_->Post(kMessageModifiedEvent, message);
+}
+
+// ---- Modify notify ----
+
+void MessageModify::OnReceiveNotifyMessage(uint32_t, const std::shared_ptr<im::Message>& message) {
+  if (message && message->message_sub_type != kModifyNotifySubType) return;
+  if (!message || message->message_content.empty()) {
+    NEROVA_LOG(kLogError, "message or message_content is null");
+    return;
+  }
+  HandleModifiedMessage(*message);
+}
+
+void MessageModify::HandleModifiedMessage(const im::Message& message) {
+  ModifyNotify notify = MessageModifyCodec::DecodeModifyNotify(message.message_content, GetSelfTinyID());
+  if (notify.code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", notify.code, notify.message.c_str());
+    return;
+  }
+  std::set<uint64_t> tiny_ids;
+  if (notify.key.sender_tiny_id != 0) tiny_ids.insert(notify.key.sender_tiny_id);
+  if (notify.key.receiver_tiny_id != 0) tiny_ids.insert(notify.key.receiver_tiny_id);
+  IDConvertor::GetInstance()->GetUserIDByTinyID(
+      std::move(tiny_ids), base::BindOnce(&MessageModify::OnGetUserIDByTinyID, weak_factory_.GetWeakPtr(),
+                                          notify.key, notify.risk_type, notify.modified));
+}
+
+void MessageModify::OnGetUserIDByTinyID(im::MessageKey key, uint32_t risk_type,
+                                        std::shared_ptr<PbFieldReader> modified,
+                                        const std::map<uint64_t, std::string>& user_ids) {
+  auto sender = user_ids.find(key.sender_tiny_id);
+  if (sender != user_ids.end() && !sender->second.empty()) key.sender_user_id = sender->second;
+  auto receiver = user_ids.find(key.receiver_tiny_id);
+  if (receiver != user_ids.end() && !receiver->second.empty()) key.receiver_user_id = receiver->second;
+  NEROVA_LOG(kLogInfo, "receive message modified:%s", key.ToString().c_str());
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+    return;
+  }
+  storage->GetMessage(key, base::BindOnce(&MessageModify::OnGetLocalMessage, weak_factory_.GetWeakPtr(), key,
+                                          risk_type, std::move(modified)));
+}
+
+void MessageModify::OnGetLocalMessage(im::MessageKey key, uint32_t risk_type, std::shared_ptr<PbFieldReader> modified,
+                                      int code, const std::string&, std::shared_ptr<im::Message> stored) {
+  if (code != 0 || !stored) return;
+  if (stored->message_status == kStatusDeleted || stored->message_status == kStatusRevoked) {
+    NEROVA_LOG(kLogWarn, "message has been deleted or revoked");
+    return;
+  }
+  // The row is found by conversation, sequence, random and time; the
+  // sender must be the stored message's own.
+  if (key.sender_user_id.empty() || key.sender_user_id != stored->sender_user_id) {
+    NEROVA_LOG(kLogWarn, "modify notify does not match the stored message|sender_user_id:%s|stored_sender_user_id:%s",
+               key.sender_user_id.c_str(), stored->sender_user_id.c_str());
+    return;
+  }
+  if (modified != nullptr) {
+    std::unique_ptr<im::Message> before = stored->Clone();
+    if (!MessageEncoder().DecodeModifiedMessage(modified.get(), stored.get())) return;
+    CopyLocalMessageData(*before, stored.get());
+  }
+  stored->risk_type_identified = risk_type;
+  UpdateLocalMessage(stored, true);
+}

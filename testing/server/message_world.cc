@@ -14,7 +14,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
       contacts_(&world->service(), &messages_),
       revokes_(&world->service(), &messages_, &pushes_),
       receipts_(&world->service(), &messages_, &pushes_),
-      translations_(&world->service()) {}
+      translations_(&world->service()),
+      searches_(&world->service(), &messages_) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

@@ -23,6 +23,7 @@
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/receipt_service.h"
 #include "testing/server/revoke_service.h"
+#include "testing/server/search_service.h"
 #include "testing/server/translate_service.h"
 #include "testing/server/test_message.h"
 
@@ -41,6 +42,7 @@ class MessageWorld {
   RevokeService& revokes() { return revokes_; }
   ReceiptService& receipts() { return receipts_; }
   TranslateService& translations() { return translations_; }
+  SearchService& searches() { return searches_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -60,6 +62,7 @@ class MessageWorld {
   RevokeService revokes_;
   ReceiptService receipts_;
   TranslateService translations_;
+  SearchService searches_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

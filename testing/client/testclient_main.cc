@@ -11,6 +11,7 @@
 #include "testing/client/message_commands.h"
 #include "testing/client/receipt_commands.h"
 #include "testing/client/revoke_commands.h"
+#include "testing/client/search_commands.h"
 #include "testing/client/test_client.h"
 
 int main() {
@@ -27,6 +28,8 @@ int main() {
   revokes->Register(client);
   static auto* const receipts = new nerova::testing::ReceiptCommands(printer, im::IMEngine::GetInstance());
   receipts->Register(client);
+  static auto* const searches = new nerova::testing::SearchCommands(printer, im::IMEngine::GetInstance());
+  searches->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

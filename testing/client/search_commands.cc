@@ -31,6 +31,7 @@ im::MessageSearchParam ParamOf(const LineCommand& command) {
   param.page_index = Number(command.Option("page", "0"));
   param.search_count = Number(command.Option("count", "0"));
   param.search_cursor = command.Option("cursor");
+  param.search_time_position = std::strtoull(command.Option("position", "0").c_str(), nullptr, 10);
   return param;
 }
 
@@ -55,7 +56,7 @@ void SearchCommands::Register(TestClient* client) {
   client->AddCommand("search_local", "search_local <keyword>... [c2c=<peer>|group=<ID>] [all=1] [size=<n>] [page=<n>]",
                      [this](const LineCommand& command) { SearchLocal(command); });
   client->AddCommand("search_cloud",
-                     "search_cloud <keyword>... [c2c=<peer>|group=<ID>] [all=1] count=<n> [cursor=<text>]",
+                     "search_cloud <keyword>... [c2c=<peer>|group=<ID>] [all=1] count=<n> [cursor=<text>] [position=<seconds>]",
                      [this](const LineCommand& command) { SearchCloud(command); });
 }
 

@@ -4,7 +4,7 @@
 //   search_local <keyword>... [c2c=<peer>|group=<ID>] [all=1] [size=<n>]
 //                [page=<n>]
 //   search_cloud <keyword>... [c2c=<peer>|group=<ID>] [all=1] count=<n>
-//                [cursor=<text>]
+//                [cursor=<text>] [position=<seconds>]
 //       search_item conversation=<c2c|group>_<ID> count=<n> time=<n>
 //       search_message <message>           (each message an item carries)
 //       result search_local code=<n> [message=<text>] total=<n> items=<n>
@@ -12,9 +12,10 @@
 //                           items=<n>
 //
 // Words without "=" are the keywords; all=1 asks for messages that hold
-// every keyword. Messages print in MessagePrinter's form; everything prints
-// from the engine's logic thread when it answers. Owned by main with the
-// client.
+// every keyword; position=<seconds> (either command) ends the time window
+// (default: now). Messages print in MessagePrinter's form; everything
+// prints from the engine's logic thread when it answers. Owned by main with
+// the client.
 #ifndef NEROVA_TESTING_CLIENT_SEARCH_COMMANDS_H_
 #define NEROVA_TESTING_CLIENT_SEARCH_COMMANDS_H_
 

@@ -4,7 +4,8 @@
 // conversation search that merges server and local matches, stores what
 // only the server had, and pages at the cursor; refusals before and after
 // the first successful search; the queue in which only the newest request
-// runs; logout ending the searches under way.
+// runs; logout ending the searches under way; a match the server stamped
+// ahead of this client's clock.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -242,6 +243,23 @@ TEST_F(SearchRoadTest, ARefusalFailsUntilASearchSucceededThenTheLocalResultAnswe
   Search(Keyword("plum", 0), &no_count);
   EXPECT_EQ(no_count.code, 6017);
   EXPECT_EQ(no_count.message, "search count is 0");
+}
+
+TEST_F(SearchRoadTest, AMatchStampedAheadOfThisClientsClockStaysOnThePage) {
+  Login("alice");
+  // The server's stamp is ahead of what this client reads as the server
+  // time, but inside the window the caller asked for.
+  messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ + 30, "quince"));
+  for (bool one_conversation : {false, true}) {
+    im::MessageSearchParam param = Keyword("quince", 5);
+    param.search_time_position = now_ + 60;
+    if (one_conversation) param.conversation_key = std::make_unique<im::ConversationKey>(1, "bob");
+    CloudResult found;
+    Search(param, &found);
+    EXPECT_EQ(found.code, 0) << found.message;
+    EXPECT_EQ(found.items, (std::vector<std::string>{"bob:1"})) << one_conversation;
+    EXPECT_EQ(found.cursor, std::to_string(now_ + 30)) << one_conversation;
+  }
 }
 
 TEST_F(SearchRoadTest, OnlyTheNewestWaitingSearchRuns) {

@@ -51,9 +51,15 @@ TEST_P(MessageEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
   LogIn(bob, "bob");
   World(std::string("add_group ") + kGroup + " Public alice bob");
 
+  // The cloud searches end their window a minute after the service stamped
+  // the messages: a client's reading of the server time may lag the stamp
+  // by a second.
+  std::string position;
   for (const char* text : {"mango-salsa", "Mango-pie"}) {
     ASSERT_EQ(SendAndWait(bob, std::string("send c2c alice text text=") + text).at("code"), "0");
-    ASSERT_EQ(NextMessage(alice).at("e0.text"), text);
+    const Fields received = NextMessage(alice);
+    ASSERT_EQ(received.at("e0.text"), text);
+    position = " position=" + std::to_string(std::stoull(received.at("time")) + 60);
   }
   ASSERT_EQ(SendAndWait(bob, std::string("send group ") + kGroup + " text text=mango-juice").at("code"), "0");
   ASSERT_EQ(NextMessage(alice).at("e0.text"), "mango-juice");
@@ -72,11 +78,11 @@ TEST_P(MessageEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
   TestClientProcess* tablet = StartClient("tablet-a");
   LogIn(tablet, "alice");
   World("refuse_search 70001 busy");
-  SearchAnswer refused = RunSearch(tablet, "search_cloud mango c2c=bob count=5");
+  SearchAnswer refused = RunSearch(tablet, "search_cloud mango c2c=bob count=5" + position);
   EXPECT_EQ(refused.result["code"], "70001");
   EXPECT_EQ(refused.result["message"], "busy");
   World("refuse_search 0");
-  SearchAnswer cloud = RunSearch(tablet, "search_cloud mango c2c=bob count=5");
+  SearchAnswer cloud = RunSearch(tablet, "search_cloud mango c2c=bob count=5" + position);
   EXPECT_EQ(cloud.result["code"], "0");
   EXPECT_EQ(cloud.result["total"], "2");
   EXPECT_EQ(cloud.items, (std::vector<std::string>{"c2c_bob:2"}));
@@ -87,13 +93,13 @@ TEST_P(MessageEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
 
   // Once a search succeeded here, a refused one answers from the store.
   World("refuse_search 70001 busy");
-  SearchAnswer fallback = RunSearch(tablet, "search_cloud mango c2c=bob count=5");
+  SearchAnswer fallback = RunSearch(tablet, "search_cloud mango c2c=bob count=5" + position);
   EXPECT_EQ(fallback.result["code"], "0");
   EXPECT_EQ(fallback.texts.size(), 2u);
   World("refuse_search 0");
 
   // The sender's own search of all conversations on the server.
-  SearchAnswer sender = RunSearch(bob, "search_cloud mango count=10");
+  SearchAnswer sender = RunSearch(bob, "search_cloud mango count=10" + position);
   EXPECT_EQ(sender.result["code"], "0");
   EXPECT_EQ(sender.result["total"], "2");
   EXPECT_EQ(sender.items.size(), 2u);

@@ -177,8 +177,14 @@ void MessageSearch::OnMergeSearchResultFromLocal(TaskPtr task, int32_t, const st
   }
   task->total_count = total;
 
+  // Without a cursor the page ends where the search window ends: the
+  // caller's time position, or the server time when the task started. A
+  // later reading of this client's clock could fall behind a time the
+  // server stamped within the window (the clock offset is whole seconds)
+  // and drop what the server found.
   const uint64_t cursor = MessageSearchCodec::CursorTime(task->param.search_cursor);
-  const uint64_t bound = cursor != 0 ? cursor : GetServerTimeSeconds();
+  uint64_t bound = cursor != 0 ? cursor : task->param.search_time_position;
+  if (bound == 0) bound = GetServerTimeSeconds();
   task->result_items.clear();
   if (by_conversation) {
     for (im::MessageSearchResultItem& item : items) {

@@ -238,6 +238,12 @@ SsoAnswer SearchService::OnSearch(const SsoRequest& request) {
     }
     next = end < entries.size() ? end : 0;
   }
+  if (never_complete_) {
+    answer.Varint(2, 0);
+    answer.Varint(3, total);
+    answer.Bytes(5, search.cookie.empty() ? "0" : search.cookie);
+    return SsoAnswer{0, "", answer.Take()};
+  }
   answer.Varint(2, next == 0 ? 1 : 0);
   answer.Varint(3, total);
   if (next != 0) answer.Bytes(5, std::to_string(next));

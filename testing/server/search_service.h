@@ -71,6 +71,8 @@ class SearchService {
   // several requests.
   void SetMessagesPerAnswer(size_t count) { messages_per_answer_ = count; }
   void SetEntriesPerAnswer(size_t count) { entries_per_answer_ = count; }
+  // Every answer says the search goes on (a server that never completes).
+  void SetNeverComplete(bool never) { never_complete_ = never; }
   // Every request answered with this error until cleared with code 0.
   void SetRefusal(uint32_t code, const std::string& message);
 
@@ -92,6 +94,7 @@ class SearchService {
   MessageService* const messages_;
   std::atomic<size_t> messages_per_answer_{0};
   std::atomic<size_t> entries_per_answer_{0};
+  std::atomic<bool> never_complete_{false};
   std::atomic<size_t> requests_{0};
   mutable std::mutex mutex_;
   uint32_t refusal_code_ = 0;      // guarded by mutex_

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message/search/message_search.h"
 #include "core/message/store/message_storage.h"
 #include "core/model/element/text_element.h"
 #include "testing/server/search_service.h"
@@ -260,6 +261,34 @@ TEST_F(SearchRoadTest, AMatchStampedAheadOfThisClientsClockStaysOnThePage) {
     EXPECT_EQ(found.items, (std::vector<std::string>{"bob:1"})) << one_conversation;
     EXPECT_EQ(found.cursor, std::to_string(now_ + 30)) << one_conversation;
   }
+}
+
+TEST_F(SearchRoadTest, FurtherRequestsAskForWhatThePageLacksAndAreBounded) {
+  Login("alice");
+  for (uint32_t i = 1; i <= 5; ++i) {
+    messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100 + i, "cherry " + std::to_string(i)));
+  }
+  searches_->SetMessagesPerAnswer(1);
+  im::MessageSearchParam param = Keyword("cherry", 3);
+  param.conversation_key = std::make_unique<im::ConversationKey>(1, "bob");
+  CloudResult paged;
+  Search(param, &paged);
+  EXPECT_EQ(paged.code, 0) << paged.message;
+  EXPECT_EQ(paged.texts, (std::vector<std::string>{"cherry 5", "cherry 4", "cherry 3"}));
+  std::vector<uint32_t> counts;
+  for (const auto& request : searches_->seen()) counts.push_back(request.count);
+  // Once the page is full no further request goes out.
+  EXPECT_EQ(counts, (std::vector<uint32_t>{3, 2, 1}));
+
+  // A server that never says it is done: the task stops asking and answers
+  // with what it has.
+  searches_->SetNeverComplete(true);
+  const size_t before = searches_->requests();
+  CloudResult endless;
+  Search(Keyword("cherry", 10), &endless);
+  EXPECT_EQ(endless.code, 0) << endless.message;
+  EXPECT_EQ(searches_->requests() - before, MessageSearch::kMaxRequestsPerTask);
+  EXPECT_EQ(endless.items, (std::vector<std::string>{"bob:5"}));
 }
 
 TEST_F(SearchRoadTest, OnlyTheNewestWaitingSearchRuns) {

@@ -56,7 +56,8 @@ void SearchCommands::Register(TestClient* client) {
   client->AddCommand("search_local", "search_local <keyword>... [c2c=<peer>|group=<ID>] [all=1] [size=<n>] [page=<n>]",
                      [this](const LineCommand& command) { SearchLocal(command); });
   client->AddCommand("search_cloud",
-                     "search_cloud <keyword>... [c2c=<peer>|group=<ID>] [all=1] count=<n> [cursor=<text>] [position=<seconds>]",
+                     "search_cloud <keyword>... [c2c=<peer>|group=<ID>] [all=1] count=<n> [cursor=<text>] "
+                     "[position=<seconds>]",
                      [this](const LineCommand& command) { SearchCloud(command); });
 }
 

@@ -97,7 +97,8 @@ size_t CookiePosition(const std::string& cookie) {
 
 SearchService::SearchService(TestService* service, MessageService* messages)
     : service_(service), messages_(messages) {
-  service_->RegisterHandler(kCommand, [this](SsoRequest& request) { return std::optional<SsoAnswer>(OnSearch(request)); });
+  service_->RegisterHandler(kCommand,
+                            [this](SsoRequest& request) { return std::optional<SsoAnswer>(OnSearch(request)); });
 }
 
 SearchService::~SearchService() { service_->UnregisterHandler(kCommand); }

@@ -148,6 +148,26 @@ TEST(MessageSearchCodecTest, AnswerKeepsNamedConversationsAndTheirMessages) {
   EXPECT_FALSE(decoded.messages[0]->is_message_sender);
 }
 
+TEST(MessageSearchCodecTest, AnAnswerYieldsAtMostItsCaps) {
+  TestMessage message;
+  message.sender_tiny_id = 10002;
+  message.receiver_tiny_id = wire_test::kSelfTinyID;
+  message.body = MessageBodies::TextBody("x");
+  const std::string whole = MessageBodies::WholeMessage(message);
+  PbWireWriter crowded;
+  crowded.Bytes(3, "g1");
+  for (size_t i = 0; i < MessageSearchCodec::kMaxMessages + 5; ++i) crowded.Bytes(6, whole);
+  PbWireWriter answer;
+  answer.Message(4, crowded);
+  PbWireWriter empty_group;
+  empty_group.Bytes(3, "g2");
+  for (size_t i = 0; i < MessageSearchCodec::kMaxConversations + 5; ++i) answer.Message(4, empty_group);
+  MessageSearchCodec codec(&wire_test::SelfTinyID);
+  CloudSearchAnswer decoded = codec.DecodeResponse(wire_test::Buffer(answer.Take()));
+  EXPECT_EQ(decoded.messages.size(), MessageSearchCodec::kMaxMessages);
+  EXPECT_EQ(decoded.conversations.size(), MessageSearchCodec::kMaxConversations);
+}
+
 TEST(MessageSearchCodecTest, FailedAnswers) {
   PbWireWriter error;
   error.Varint(1, 70001);

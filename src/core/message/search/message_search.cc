@@ -243,7 +243,9 @@ void MessageSearch::ExecuteSearchTask() {
 void MessageSearch::SendUserIDConvertRequest(TaskPtr task) {
   std::set<std::string> user_ids(task->param.sender_user_id_list.begin(), task->param.sender_user_id_list.end());
   const im::ConversationKey* conversation = task->param.conversation_key.get();
-  if (conversation != nullptr && conversation->conversation_type == kC2C) user_ids.insert(conversation->conversation_id);
+  if (conversation != nullptr && conversation->conversation_type == kC2C) {
+    user_ids.insert(conversation->conversation_id);
+  }
   IDConvertor::GetInstance()->GetTinyIDByUserID(
       std::move(user_ids),
       base::BindOnce(&MessageSearch::HandleUserIDConvertResponse, weak_factory_.GetWeakPtr(), std::move(task)),

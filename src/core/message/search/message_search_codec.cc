@@ -84,7 +84,7 @@ CloudSearchAnswer MessageSearchCodec::DecodeResponse(const im::basic::NQCopyOnWr
   answer.total_count = reader->GetUint32(3);
   answer.cookie = reader->GetString(5);
   const int entries = reader->GetRepeatedMessageSize(4);
-  for (int i = 0; i < entries; ++i) {
+  for (int i = 0; i < entries && answer.conversations.size() < kMaxConversations; ++i) {
     std::shared_ptr<PbFieldReader> entry = reader->GetRepeatedMessage(4, static_cast<uint32_t>(i));
     if (entry == nullptr) continue;
     im::MessageSearchResultItem item;
@@ -101,7 +101,7 @@ CloudSearchAnswer MessageSearchCodec::DecodeResponse(const im::basic::NQCopyOnWr
     item.message_time = entry->GetUint32(5);
     answer.conversations.push_back(std::move(item));
     const uint32_t messages = entry->GetRepeatedStringSize(6);
-    for (uint32_t m = 0; m < messages; ++m) {
+    for (uint32_t m = 0; m < messages && answer.messages.size() < kMaxMessages; ++m) {
       const std::string& bytes = entry->GetRepeatedString(6, m);
       PbFieldReader message_reader;
       if (bytes.empty() || !message_reader.ParseFromArray(bytes.data(), bytes.size())) continue;

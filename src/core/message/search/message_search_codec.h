@@ -50,6 +50,10 @@ class MessageSearchCodec {
  public:
   static constexpr char kCommand[] = "message_search.query_with_pb";
   static constexpr int32_t kDecodeFailedCode = 6001;
+  // The most conversation entries and messages one answer yields; the rest
+  // is dropped, as in the other message pages.
+  static constexpr size_t kMaxConversations = 1000;
+  static constexpr size_t kMaxMessages = 1000;
 
   // Reads the self tiny ID from the current login.
   MessageSearchCodec();
@@ -79,7 +83,8 @@ class MessageSearchCodec {
   // a code that is not 0: that code and its message; otherwise 0, "OK" and
   // the fields. An entry that names neither a valid C2C peer (tiny ID above
   // 9999 and a user ID) nor a group is skipped with its messages; a message
-  // that does not parse is skipped.
+  // that does not parse is skipped; entries and messages beyond the caps are
+  // dropped.
   CloudSearchAnswer DecodeResponse(const im::basic::NQCopyOnWriteBuffer& body) const;
 
  private:

@@ -162,6 +162,16 @@ TEST_F(SearchRoadTest, AllConversationsPageByCursorAndFurtherPagesComeFromTheKep
   EXPECT_EQ(second.cursor, std::to_string(now_ - 50));
   EXPECT_EQ(searches_->requests(), 2u);
 
+  // The last page: fewer items than asked for, the cursor where it was.
+  param.search_cursor = second.cursor;
+  CloudResult last;
+  Search(param, &last);
+  EXPECT_EQ(last.code, 0) << last.message;
+  EXPECT_EQ(last.items, (std::vector<std::string>{"bob:1"}));
+  EXPECT_EQ(last.cursor, second.cursor);
+  EXPECT_EQ(last.total, 3u);
+  EXPECT_EQ(searches_->requests(), 2u);
+
   // What the server found is stored here now.
   EXPECT_EQ(StoredC2CCount("bob"), 1u);
   EXPECT_EQ(StoredC2CCount("carol"), 1u);

@@ -2,7 +2,8 @@
 // the local test service: a search of all conversations over several
 // answers, paged by its cursor and then served from the kept results; a
 // conversation search that merges server and local matches, stores what
-// only the server had, and pages at the cursor; refusals before and after
+// only the server had, rewrites a stored copy only for a newer server
+// version, and pages at the cursor; refusals before and after
 // the first successful search; the queue in which only the newest request
 // runs; logout ending the searches under way; a match the server stamped
 // ahead of this client's clock.
@@ -95,7 +96,7 @@ class SearchRoadTest : public MessageRoadTest {
 
   // Stores |m| (a C2C text with |text|) on this device as it would be
   // received.
-  void StoreLocally(const nerova::testing::TestMessage& m, const std::string& text) {
+  void StoreLocally(const nerova::testing::TestMessage& m, const std::string& text, uint64_t version = 0) {
     std::atomic<int> code{-1};
     OnLogicThread([&] {
       auto message = std::make_unique<im::Message>();
@@ -108,6 +109,7 @@ class SearchRoadTest : public MessageRoadTest {
       message->sequence = m.sequence;
       message->random = m.random;
       message->message_status = 2;
+      message->message_version = version;
       auto element = std::make_unique<im::TextElement>();
       element->content = text;
       message->message_elements.push_back(std::move(element));
@@ -119,6 +121,20 @@ class SearchRoadTest : public MessageRoadTest {
     });
     ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
     ASSERT_EQ(code.load(), 0);
+  }
+
+  // The total of a local search of all conversations for |keyword|.
+  uint32_t LocalTotal(const std::string& keyword) {
+    std::atomic<int64_t> total{-1};
+    im::MessageSearchParam param;
+    param.keyword_list = {keyword};
+    engine_->SearchLocalMessage(param, [&total](int32_t code, const std::string&, uint32_t count,
+                                                const std::vector<im::MessageSearchResultItem>&) {
+      total = code == 0 ? count : -2;
+      Waiters().Changed();
+    });
+    EXPECT_TRUE(Waiters().WaitUntil([&] { return total.load() != -1; }));
+    return static_cast<uint32_t>(total.load());
   }
 
   std::unique_ptr<SearchService> searches_;
@@ -224,6 +240,32 @@ TEST_F(SearchRoadTest, ConversationSearchMergesServerAndLocalMatchesAndPagesAtTh
   EXPECT_EQ(second.texts, (std::vector<std::string>{"kiwi 4", "kiwi 3", "kiwi 2"}));
   EXPECT_EQ(second.cursor, std::to_string(now_ - 90));
   EXPECT_EQ(searches_->seen()[2].end_time, now_ - 70);
+}
+
+TEST_F(SearchRoadTest, AStoredMessageIsRewrittenOnlyByANewerServerVersion) {
+  Login("alice");
+  const std::string version_one("\x28\x01", 2);  // body field 5: version 1
+  nerova::testing::TestMessage newer = C2CText("bob", "alice", now_ - 20, "berry fresh");
+  newer.body += version_one;
+  messages_->store().AddC2CMessage(newer);
+  StoreLocally(newer, "berry stale", 0);
+  nerova::testing::TestMessage older = C2CText("bob", "alice", now_ - 10, "berry lost");
+  older.body += version_one;
+  messages_->store().AddC2CMessage(older);
+  StoreLocally(older, "berry kept", 2);
+
+  im::MessageSearchParam param = Keyword("berry", 5);
+  param.conversation_key = std::make_unique<im::ConversationKey>(1, "bob");
+  CloudResult found;
+  Search(param, &found);
+  EXPECT_EQ(found.code, 0) << found.message;
+  // Each once, as the server has it.
+  EXPECT_EQ(found.texts, (std::vector<std::string>{"berry lost", "berry fresh"}));
+  EXPECT_EQ(StoredC2CCount("bob"), 2u);
+  EXPECT_EQ(LocalTotal("fresh"), 1u);
+  EXPECT_EQ(LocalTotal("stale"), 0u);
+  EXPECT_EQ(LocalTotal("kept"), 1u);
+  EXPECT_EQ(LocalTotal("lost"), 0u);
 }
 
 TEST_F(SearchRoadTest, ARefusalFailsUntilASearchSucceededThenTheLocalResultAnswers) {

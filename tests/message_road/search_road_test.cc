@@ -3,10 +3,10 @@
 // answers, paged by its cursor and then served from the kept results; a
 // conversation search that merges server and local matches, stores what
 // only the server had, rewrites a stored copy only for a newer server
-// version, and pages at the cursor; refusals before and after
-// the first successful search; the queue in which only the newest request
-// runs; logout ending the searches under way; a match the server stamped
-// ahead of this client's clock.
+// version, and pages at the cursor; refusals before and after the first
+// successful search; the queue in which only the newest request runs; the
+// end of a login (Uninit) ending the searches under way; a match the server
+// stamped ahead of this client's clock.
 #include <gtest/gtest.h>
 
 #include <atomic>

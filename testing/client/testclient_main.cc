@@ -12,6 +12,7 @@
 #include "testing/client/receipt_commands.h"
 #include "testing/client/modify_commands.h"
 #include "testing/client/revoke_commands.h"
+#include "testing/client/search_commands.h"
 #include "testing/client/test_client.h"
 
 int main() {
@@ -30,6 +31,8 @@ int main() {
   receipts->Register(client);
   static auto* const modifies = new nerova::testing::ModifyCommands(printer, im::IMEngine::GetInstance());
   modifies->Register(client);
+  static auto* const searches = new nerova::testing::SearchCommands(printer, im::IMEngine::GetInstance());
+  searches->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -16,7 +16,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
       receipts_(&world->service(), &messages_, &pushes_),
       translations_(&world->service()),
       deletes_(&world->service(), &messages_),
-      modifies_(&world->service(), &messages_, &pushes_) {}
+      modifies_(&world->service(), &messages_, &pushes_),
+      searches_(&world->service(), &messages_) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

@@ -25,6 +25,7 @@
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/receipt_service.h"
 #include "testing/server/revoke_service.h"
+#include "testing/server/search_service.h"
 #include "testing/server/translate_service.h"
 #include "testing/server/test_message.h"
 
@@ -45,6 +46,7 @@ class MessageWorld {
   TranslateService& translations() { return translations_; }
   DeleteService& deletes() { return deletes_; }
   ModifyService& modifies() { return modifies_; }
+  SearchService& searches() { return searches_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -66,6 +68,7 @@ class MessageWorld {
   TranslateService translations_;
   DeleteService deletes_;
   ModifyService modifies_;
+  SearchService searches_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

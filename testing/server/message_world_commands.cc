@@ -96,6 +96,16 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     *answer = FailDelete(command);
   } else if (name == "forge_modify") {
     *answer = ForgeModify(command);
+  } else if (name == "refuse_search") {
+    size_t code = 0;
+    if (!ParseCount(command.Word(0), &code)) {
+      *answer = "error usage: refuse_search <code> [text]";
+    } else {
+      std::string text;
+      for (size_t i = 1; i < command.words().size(); ++i) text += (i > 1 ? " " : "") + command.Word(i);
+      world_->searches().SetRefusal(static_cast<uint32_t>(code), text.empty() ? "search refused" : text);
+      *answer = "refuse_search ok";
+    }
   } else if (name == "server_config") {
     if (command.words().size() != 1) {
       *answer = "error usage: server_config <json>";

@@ -20,6 +20,8 @@
 //                                          next requests; see TestObjectStore)
 //   store_release                          store_release ok
 //   store_gets                             store_gets count=<n> (GET requests seen)
+//   refuse_search <code> [text]            refuse_search ok (every cloud search
+//                                          answered with that error; 0 clears)
 //   server_config <json>                   server_config ok (answered to the
 //                                          clients' fetch and pushed now)
 //   receipt_counts <group_id> <sequence>   receipt_counts read=<n> unread=<n>

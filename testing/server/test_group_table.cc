@@ -26,6 +26,15 @@ bool TestGroupTable::HasGroup(const std::string& group_id) const {
   return groups_.count(group_id) != 0;
 }
 
+std::vector<std::string> TestGroupTable::GroupsOf(const std::string& user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& [group_id, group] : groups_) {
+    if (group.members.count(user_id) != 0) out.push_back(group_id);
+  }
+  return out;
+}
+
 bool TestGroupTable::IsMember(const std::string& group_id, const std::string& user_id) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = groups_.find(group_id);

@@ -29,6 +29,8 @@ class TestGroupTable {
   // Empty for an unknown group.
   std::vector<std::string> Members(const std::string& group_id) const;
   std::string Type(const std::string& group_id) const;
+  // The groups |user_id| is a member of, in ID order.
+  std::vector<std::string> GroupsOf(const std::string& user_id) const;
 
  private:
   struct Group {

@@ -15,6 +15,7 @@
 #include "core/message/translate/message_translate.h"
 #include "core/message/translate/message_voice_recognition.h"
 #include "core/message/revoke/message_revoke.h"
+#include "core/message/search/message_search.h"
 #include "core/message/relay/relay_message_list.h"
 #include "core/message/road/message_dispatcher.h"
 #include "core/message/road/message_receiver.h"
@@ -87,6 +88,8 @@ MessageCenter::MessageCenter(Database* database)
   dispatcher_->SetRepeatMessageChecker(repeat_message_checker_);
   c2c_synchronizer_->SetDelegate(this);
   group_synchronizer_->SetDelegate(this);
+  search_ = std::make_unique<MessageSearch>();
+  search_->SetMessageStorage(message_storage_);
 }
 
 MessageCenter::~MessageCenter() {
@@ -119,6 +122,7 @@ void MessageCenter::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   query_->SetBriefUserInfoProvider(provider);
   read_receipt_->SetBriefUserInfoProvider(provider);
   modify_->SetBriefUserInfoProvider(provider);
+  search_->SetBriefUserInfoProvider(provider);
 }
 
 void MessageCenter::SetBriefGroupMemberInfoProvider(BriefGroupMemberInfoProvider* provider) {
@@ -157,6 +161,7 @@ void MessageCenter::Init() {
   voice_recognition_->Init();
   delete_->Init();
   modify_->Init();
+  search_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -181,6 +186,7 @@ void MessageCenter::Uninit() {
   voice_recognition_->Uninit();
   delete_->Uninit();
   modify_->Uninit();
+  search_->Uninit();
   message_storage_->Uninit();
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
@@ -520,4 +526,18 @@ void MessageCenter::TranslateText(const std::vector<std::string>& texts, const s
 void MessageCenter::ConvertVoiceToText(const std::string& url, const std::string& language,
                                        ModuleCallback<const std::string&> callback) {
   voice_recognition_->ConvertVoiceToText(url, language, std::move(callback));
+}
+
+// ---- Search (MessageSearch) ----
+
+void MessageCenter::SearchLocalMessage(
+    const im::MessageSearchParam& param,
+    ModuleCallback<uint32_t, const std::vector<im::MessageSearchResultItem>&> callback) {
+  search_->SearchLocalMessage(param, std::move(callback));
+}
+
+void MessageCenter::SearchCloudMessage(
+    const im::MessageSearchParam& param,
+    ModuleCallback<uint32_t, const std::string&, const std::vector<im::MessageSearchResultItem>&> callback) {
+  search_->SearchCloudMessage(param, std::move(callback));
 }

@@ -3,7 +3,8 @@
 // storage and the repeat checker it shares between them, the receiver, the
 // dispatcher, the C2C and group synchronisers, the sender, the C2C and
 // group history lists, the read report, the revoke, the delete, the modify,
-// the local lookups, the read receipts, translation and speech to text),
+// the local lookups, the read receipts, translation and speech to text, and
+// the search),
 // receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
@@ -50,6 +51,7 @@ class MessageReadReceipt;
 class MessageTranslate;
 class MessageVoiceRecognition;
 class MessageRevoke;
+class MessageSearch;
 class MessageReceiver;
 class MessageSender;
 class MessageStorage;
@@ -188,6 +190,13 @@ class MessageCenter : public MessageModule,
   void ConvertVoiceToText(const std::string& url, const std::string& language,
                           ModuleCallback<const std::string&> callback) override;
 
+  // ---- Search, local and cloud (MessageSearch) ----
+  void SearchLocalMessage(const im::MessageSearchParam& param,
+                          ModuleCallback<uint32_t, const std::vector<im::MessageSearchResultItem>&> callback) override;
+  void SearchCloudMessage(
+      const im::MessageSearchParam& param,
+      ModuleCallback<uint32_t, const std::string&, const std::vector<im::MessageSearchResultItem>&> callback) override;
+
   // For tests.
   MessageReadReceipt* read_receipt() const { return read_receipt_.get(); }
   bool full_sync_finished() const { return full_sync_finished_; }
@@ -221,6 +230,7 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageVoiceRecognition> voice_recognition_;
   std::unique_ptr<MessageDelete> delete_;
   std::unique_ptr<MessageModify> modify_;
+  std::unique_ptr<MessageSearch> search_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

@@ -129,7 +129,6 @@ class MessageExtension {
                        const ItemList& items);
 
   // Notification (message_extension_notify.cc).
-  bool NotifyBelongsToUser(const im::Message& carrier, const im::MessageKey& key) const;
   void OnGetUserIDByTinyIDForNotify(MessageExtensionNotify notify, const std::map<uint64_t, std::string>& user_ids);
   void GetLocalMessage(MessageExtensionNotify notify);
   void OnGetLocalMessage(MessageExtensionNotify notify, int code, const std::string& message,

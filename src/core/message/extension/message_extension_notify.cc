@@ -8,6 +8,7 @@
 #include "core/engine/util/module_util.h"
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/logger.h"
+#include "core/message/extension/ext_notify_scope.h"
 #include "core/message/extension/message_extension.h"
 #include "core/message/store/message_storage.h"
 #include "core/storage/notify/notify_center.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
 constexpr uint32_t kStatusRevoked = 6;
 
 // "<key|sequence>" per item: the logs carry no values.
@@ -43,7 +43,7 @@ void MessageExtension::OnReceiveMessageExtensionsNotify(uint32_t source, const s
     NEROVA_LOG(kLogError, "invalid notify data");
     return;
   }
-  if (!NotifyBelongsToUser(*message, notify.key)) {
+  if (!ExtNotifyNamesUserMessage(*message, notify.key)) {
     NEROVA_LOG(kLogWarn, "extension notify names a message outside its conversation|message_key:%s",
                notify.key.ToString().c_str());
     return;
@@ -63,17 +63,6 @@ void MessageExtension::OnReceiveMessageExtensionsNotify(uint32_t source, const s
   IDConvertor::GetInstance()->GetUserIDByTinyID(
       std::move(tiny_ids), base::BindOnce(&MessageExtension::OnGetUserIDByTinyIDForNotify,
                                           weak_factory_.GetWeakPtr(), std::move(notify)));
-}
-
-bool MessageExtension::NotifyBelongsToUser(const im::Message& carrier, const im::MessageKey& key) const {
-  if (key.message_type == kC2C) {
-    const uint64_t self = GetSelfTinyID();
-    return IsValidTinyID(self) && (key.sender_tiny_id == self || key.receiver_tiny_id == self);
-  }
-  if (key.message_type != kGroup || key.group_id.empty()) return false;
-  if (carrier.message_type != kGroup) return true;
-  return carrier.group_id == key.group_id ||
-         (IsTopicID(key.group_id) && GetCommunityIDFromTopicID(key.group_id) == carrier.group_id);
 }
 
 void MessageExtension::OnGetUserIDByTinyIDForNotify(MessageExtensionNotify notify,

@@ -16,7 +16,9 @@ MessageWorld::MessageWorld(LoginWorld* world)
       receipts_(&world->service(), &messages_, &pushes_),
       translations_(&world->service()),
       deletes_(&world->service(), &messages_),
-      modifies_(&world->service(), &messages_, &pushes_) {}
+      modifies_(&world->service(), &messages_, &pushes_),
+      extensions_(&world->service(), &messages_, &pushes_),
+      reactions_(&world->service(), &messages_, &pushes_) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "testing/server/delete_service.h"
+#include "testing/server/extension_service.h"
 #include "testing/server/login_world.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/modify_service.h"
+#include "testing/server/reaction_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/receipt_service.h"
 #include "testing/server/revoke_service.h"
@@ -45,6 +47,8 @@ class MessageWorld {
   TranslateService& translations() { return translations_; }
   DeleteService& deletes() { return deletes_; }
   ModifyService& modifies() { return modifies_; }
+  ExtensionService& extensions() { return extensions_; }
+  ReactionService& reactions() { return reactions_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -66,6 +70,8 @@ class MessageWorld {
   TranslateService translations_;
   DeleteService deletes_;
   ModifyService modifies_;
+  ExtensionService extensions_;
+  ReactionService reactions_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

@@ -435,5 +435,28 @@ TEST_F(ExtensionRoadTest, NotificationsApplyOnceToTheMessageTheyNameAndReachTheO
   EXPECT_EQ(Stored(key), std::make_pair(5u, std::string()));
 }
 
+TEST_F(ExtensionRoadTest, AnUpdateWithoutItsItemsIsFetchedBySequenceAndKeepsWhatWasAppliedAtOnce) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+  for (const char* name : {"k", "f"}) {
+    Answer set;
+    Set(*sent, {Item(name, name)}, &set);
+    ASSERT_EQ(set.code.load(), 0);
+  }
+  // Here only change 1 is known; the server holds change 2 (f).
+  WriteStored(key, 1, {Item("k", "k", 1)});
+  PushNotify(*sent, TinyID("alice"), TinyID("bob"), 1, {Entry(2, {}, true), Entry(3, {Item("k3", "c", 3)})});
+  ASSERT_TRUE(WaitForEvents(2));
+  const std::vector<ExtensionRecorder::Event> events = recorder_->events();
+  EXPECT_EQ(events[0].keys, (std::vector<std::string>{"k3=c"}));
+  EXPECT_EQ(events[1].keys, (std::vector<std::string>{"f=f"}));
+  EXPECT_EQ(extensions_->requests(ExtensionService::kGetBySequenceCommand), 1u);
+  // The fetched change moves the stored sequence to 2 and the item applied
+  // at once stays.
+  EXPECT_EQ(Stored(key), std::make_pair(2u, std::string("f=f@2 k=k@1 k3=c@3 ")));
+}
+
 }  // namespace
 }  // namespace road_test

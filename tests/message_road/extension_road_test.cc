@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/util/module_util.h"
 #include "core/message/extension/message_extension.h"
 #include "core/message/store/message_storage.h"
 #include "core/message/store/message_storage_codec.h"
@@ -256,6 +257,18 @@ class ExtensionRoadTest : public MessageRoadTest {
     return entry;
   }
   uint64_t TinyID(const std::string& user) const { return service_->users().FindByUserId(user)->tiny_id; }
+  // Drops the long connection and keeps it down; true once the engine says so.
+  bool GoOffline() {
+    service_->SetResetOnAccept(true);
+    service_->ResetConnections();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool connected = true;
+      OnLogicThread([&] { connected = IsNetworkConnected(); });
+      if (!connected) return true;
+    }
+    return false;
+  }
   bool WaitForEvents(size_t count) {
     return Waiters().WaitUntil([&] { return recorder_->events().size() >= count; });
   }
@@ -433,6 +446,31 @@ TEST_F(ExtensionRoadTest, NotificationsApplyOnceToTheMessageTheyNameAndReachTheO
   EXPECT_TRUE(events[3].deleted);
   EXPECT_EQ(events[3].keys, (std::vector<std::string>{"k", "k2", "k3", "k5"}));
   EXPECT_EQ(Stored(key), std::make_pair(5u, std::string()));
+}
+
+TEST_F(ExtensionRoadTest, WithoutAConnectionASetIsRefusedAndAReadAnswersTheStoredList) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  Answer set;
+  Set(*sent, {Item("a", "1"), Item("b", "2")}, &set);
+  Answer removed;
+  Delete(*sent, {"a"}, &removed);
+  ASSERT_EQ(removed.code.load(), 0);
+  ASSERT_TRUE(GoOffline());
+
+  Answer refused;
+  Set(*sent, {Item("c", "3")}, &refused);
+  EXPECT_EQ(refused.code.load(), 9508);
+  EXPECT_EQ(refused.text, "network is disconnected");
+  // The stored list as it is, the removed key included.
+  Answer read;
+  StartGet(*sent, &read);
+  Wait(read);
+  EXPECT_EQ(read.code.load(), 0);
+  EXPECT_EQ(Text(read.items), "a=@2 b=2@1 ");
+  EXPECT_EQ(extensions_->requests(ExtensionService::kGetCommand), 0u);
+  service_->SetResetOnAccept(false);
 }
 
 TEST_F(ExtensionRoadTest, AnUpdateWithoutItsItemsIsFetchedBySequenceAndKeepsWhatWasAppliedAtOnce) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/util/module_util.h"
 #include "core/message/reaction/message_reaction.h"
 #include "core/message/store/message_storage.h"
 #include "core/model/element/text_element.h"
@@ -175,6 +176,18 @@ class ReactionRoadTest : public MessageRoadTest {
   }
 
   uint64_t TinyID(const std::string& user) const { return service_->users().FindByUserId(user)->tiny_id; }
+  // Drops the long connection and keeps it down; true once the engine says so.
+  bool GoOffline() {
+    service_->SetResetOnAccept(true);
+    service_->ResetConnections();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool connected = true;
+      OnLogicThread([&] { connected = IsNetworkConnected(); });
+      if (!connected) return true;
+    }
+    return false;
+  }
   ExtWireKey WireKey(const im::Message& message) const {
     ExtWireKey key;
     key.sender_tiny_id = TinyID(message.sender_user_id);
@@ -327,6 +340,42 @@ TEST_F(ReactionRoadTest, LimitsAreRefusedBeforeAnyRequest) {
   Answer hundred;
   Users(*sent, "ok", 0, 100, &hundred);
   EXPECT_EQ(hundred.code.load(), 0) << hundred.text;
+}
+
+TEST_F(ReactionRoadTest, WithoutAConnectionChangesAreRefusedAndReadsAnswerTheStoredCopy) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+  reactions_->SetReactions(WireKey(*sent).Identity(), {{"ok", {TinyID("bob"), TinyID("carol")}}});
+  Answer added;
+  ASSERT_EQ(Change(true, *sent, "ok", &added), 0);
+  // Here the add knows only the user's own reaction; the statistics bring
+  // the others.
+  ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] "));
+  Answer online;
+  Statistics({key}, 10, &online);
+  ASSERT_TRUE(EventuallyStored(key, "ok:3[bob,carol,alice,] "));
+  ASSERT_TRUE(GoOffline());
+  const size_t requests = reactions_->requests(ReactionService::kStatisticsCommand);
+
+  Answer refused;
+  EXPECT_EQ(Change(false, *sent, "ok", &refused), 9508);
+  EXPECT_EQ(refused.text, "network is disconnected");
+  // The statistics give at most the users asked for; the user list all
+  // stored users, finished, whatever the cursor and count.
+  Answer statistics;
+  Statistics({key}, 2, &statistics);
+  ASSERT_EQ(statistics.code.load(), 0) << statistics.text;
+  ASSERT_EQ(statistics.results.size(), 1u);
+  EXPECT_EQ(Text(statistics.results[0].reaction_item_list), "ok:3[bob,carol,] ");
+  Answer users;
+  Users(*sent, "ok", 7, 1, &users);
+  EXPECT_EQ(users.code.load(), 0);
+  EXPECT_EQ(users.next, 0u);
+  EXPECT_TRUE(users.finished);
+  EXPECT_EQ(reactions_->requests(ReactionService::kStatisticsCommand), requests);
+  service_->SetResetOnAccept(false);
 }
 
 TEST_F(ReactionRoadTest, NotificationsMergeIntoTheStoredListOfTheMessageTheyName) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -471,6 +472,33 @@ TEST_F(ExtensionRoadTest, WithoutAConnectionASetIsRefusedAndAReadAnswersTheStore
   EXPECT_EQ(Text(read.items), "a=@2 b=2@1 ");
   EXPECT_EQ(extensions_->requests(ExtensionService::kGetCommand), 0u);
   service_->SetResetOnAccept(false);
+}
+
+TEST_F(ExtensionRoadTest, ALogoutAnswersAWaitingReadOnce) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  // The server takes the read and never answers it.
+  std::atomic<int> held{0};
+  service_->RegisterHandler(ExtensionService::kGetCommand, [&](nerova::testing::SsoRequest&) {
+    ++held;
+    Waiters().Changed();
+    return std::optional<nerova::testing::SsoAnswer>();
+  });
+  std::atomic<int> answers{0};
+  Answer read;
+  engine_->GetMessageExtensions(sent->Clone(), [&](int32_t code, const std::string& text, const Items&) {
+    ++answers;
+    Done(&read, code, text);
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return held.load() == 1; }));
+  Logout();
+  Wait(read);
+  // Interrupted, by the connection's logout or by the component's Uninit,
+  // whichever ends it first.
+  EXPECT_EQ(read.code.load(), 7009) << read.text;
+  OnLogicThread([] {});
+  EXPECT_EQ(answers.load(), 1);
 }
 
 TEST_F(ExtensionRoadTest, AnUpdateWithoutItsItemsIsFetchedBySequenceAndKeepsWhatWasAppliedAtOnce) {

@@ -329,6 +329,15 @@ TEST_F(ReactionRoadTest, LimitsAreRefusedBeforeAnyRequest) {
   Answer not_sent;
   EXPECT_EQ(Change(false, *sending, "ok", &not_sent), 6017);
   EXPECT_EQ(not_sent.text, "invalid message status");
+  // A C2C peer without a tiny ID cannot be named to the server.
+  std::unique_ptr<im::Message> stranger = sent->Clone();
+  stranger->receiver_user_id = "nobody";
+  Answer unknown;
+  EXPECT_EQ(Change(true, *stranger, "ok", &unknown), 6011);
+  EXPECT_EQ(unknown.text, "invalid userid");
+  Answer unknown_users;
+  Users(*stranger, "ok", 0, 10, &unknown_users);
+  EXPECT_EQ(unknown_users.code.load(), 6011);
   for (const char* command : {ReactionService::kAddCommand, ReactionService::kRemoveCommand,
                               ReactionService::kStatisticsCommand, ReactionService::kUsersCommand}) {
     EXPECT_EQ(reactions_->requests(command), 0u) << command;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,38 @@ TEST_F(ReactionRoadTest, LimitsAreRefusedBeforeAnyRequest) {
   Answer hundred;
   Users(*sent, "ok", 0, 100, &hundred);
   EXPECT_EQ(hundred.code.load(), 0) << hundred.text;
+}
+
+TEST_F(ReactionRoadTest, AStatisticsAnswerWritesOnlyTheMessagesAskedFor) {
+  Login("alice");
+  std::unique_ptr<im::Message> asked = SendToBob();
+  std::unique_ptr<im::Message> other = SendToBob();
+  ASSERT_NE(asked, nullptr);
+  ASSERT_NE(other, nullptr);
+  // The answer names the asked message and one that was not asked for.
+  const uint64_t bob = TinyID("bob");
+  std::vector<ExtWireKey> answered = {WireKey(*asked), WireKey(*other)};
+  service_->RegisterHandler(ReactionService::kStatisticsCommand, [answered, bob](nerova::testing::SsoRequest&) {
+    PbWireWriter answer;
+    for (const ExtWireKey& key : answered) {
+      PbWireWriter entry;
+      nerova::testing::ExtMessageTarget::WriteKey(&entry, 2, 3, key);
+      PbWireWriter reaction;
+      reaction.Bytes(1, "x");
+      reaction.Varint(2, 1);
+      reaction.Varint(3, bob);
+      entry.Message(4, reaction);
+      answer.Message(2, entry);
+    }
+    return std::optional<nerova::testing::SsoAnswer>(nerova::testing::SsoAnswer{0, "", answer.Take()});
+  });
+  Answer statistics;
+  Statistics({asked->GetMessageKey()}, 10, &statistics);
+  ASSERT_EQ(statistics.code.load(), 0);
+  ASSERT_EQ(statistics.results.size(), 1u);
+  EXPECT_EQ(statistics.results[0].message_key, asked->GetMessageKey());
+  EXPECT_TRUE(EventuallyStored(asked->GetMessageKey(), "x:1[bob,] "));
+  EXPECT_TRUE(EventuallyStored(other->GetMessageKey(), ""));
 }
 
 TEST_F(ReactionRoadTest, WithoutAConnectionChangesAreRefusedAndReadsAnswerTheStoredCopy) {

@@ -15,6 +15,7 @@
 #include "core/engine/util/module_util.h"
 #include "core/message/reaction/message_reaction.h"
 #include "core/message/store/message_storage.h"
+#include "core/message/store/message_storage_codec.h"
 #include "core/model/element/text_element.h"
 #include "testing/server/ext_message_target.h"
 #include "testing/server/pb_wire_writer.h"
@@ -445,6 +446,55 @@ TEST_F(ReactionRoadTest, NotificationsMergeIntoTheStoredListOfTheMessageTheyName
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], sent->GetMessageUniqueID() + " b:1[bob,] ");
   EXPECT_EQ(events[1], sent->GetMessageUniqueID() + " a:0[] ");
+}
+
+TEST_F(ReactionRoadTest, AGroupNotificationMergesIntoTheStoredListOfAnotherMembersMessage) {
+  Login("alice");
+  messages_->groups().AddGroup("@TGS#react", "Public", {"alice", "bob"});
+  TestMessage from_bob = GroupText("bob", "@TGS#react", now_ + 5, "react here");
+  from_bob.sequence = pushes_->DeliverGroup(from_bob, {"alice", "bob"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (StoredGroupCount("@TGS#react") != 1) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  im::MessageKey key;
+  key.message_type = 2;
+  key.is_message_sender = false;
+  key.sender_user_id = "bob";
+  key.group_id = from_bob.group_id;
+  key.sequence = from_bob.sequence;
+  key.random = from_bob.random;
+  key.client_time = from_bob.client_time;
+  key.server_time = from_bob.server_time;
+  // Stored here already: alice's own reaction.
+  std::atomic<int> written{-1};
+  OnLogicThread([&] {
+    im::MessageReactionItem mine;
+    mine.reaction_id = "a";
+    mine.user_id_list = {"alice"};
+    mine.total_user_count = 1;
+    std::vector<uint8_t> content;
+    MessageStorageCodec().EncodeMessageReactions({mine}, &content);
+    base::Value values(base::Value::Type::DICTIONARY);
+    values.SetKey("reaction_content", base::Value(std::move(content)));
+    center_->storage()->UpdateMessage(key, std::move(values),
+                                      base::BindOnce([](std::atomic<int>* written, int code, const std::string&) {
+                                        *written = code;
+                                        Waiters().Changed();
+                                      }, &written));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return written.load() != -1; }));
+  ASSERT_TRUE(EventuallyStored(key, "a:1[alice,] "));
+
+  ExtWireKey wire;
+  wire.group = true;
+  wire.group_id = from_bob.group_id;
+  wire.sender_tiny_id = TinyID("bob");
+  wire.sequence = static_cast<uint32_t>(from_bob.sequence);
+  wire.random = from_bob.random;
+  wire.client_time = from_bob.client_time;
+  wire.server_time = from_bob.server_time;
+  PushNotify(wire, "b", {TinyID("bob")});
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return recorder_->events().size() >= 1; }));
+  EXPECT_TRUE(EventuallyStored(key, "a:1[alice,] b:1[bob,] "));
 }
 
 }  // namespace

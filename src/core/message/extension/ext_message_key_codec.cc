@@ -56,7 +56,7 @@ im::MessageKey ExtMessageKeyCodec::ReadC2C(PbFieldReader* reader, uint64_t self_
   return key;
 }
 
-im::MessageKey ExtMessageKeyCodec::ReadGroup(PbFieldReader* reader) {
+im::MessageKey ExtMessageKeyCodec::ReadGroup(PbFieldReader* reader, uint64_t self_tiny_id) {
   im::MessageKey key;
   key.message_type = kGroup;
   const std::string& topic = reader->GetString(2);
@@ -66,5 +66,6 @@ im::MessageKey ExtMessageKeyCodec::ReadGroup(PbFieldReader* reader) {
   key.random = reader->GetUint32(5);
   key.client_time = reader->GetUint32(6);
   key.server_time = reader->GetUint32(7);
+  key.is_message_sender = key.sender_tiny_id == self_tiny_id;
   return key;
 }

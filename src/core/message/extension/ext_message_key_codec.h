@@ -34,8 +34,10 @@ class ExtMessageKeyCodec {
   // Message type 1, the six values; is_message_sender when the sender is
   // |self_tiny_id|. User IDs are not on the wire.
   static im::MessageKey ReadC2C(PbFieldReader* reader, uint64_t self_tiny_id);
-  // Message type 2; group ID = the topic ID when there is one, else field 1.
-  static im::MessageKey ReadGroup(PbFieldReader* reader);
+  // Message type 2; group ID = the topic ID when there is one, else field 1;
+  // is_message_sender when the sender is |self_tiny_id|, as the stored row
+  // of the message says, so that the key finds it among stored keys.
+  static im::MessageKey ReadGroup(PbFieldReader* reader, uint64_t self_tiny_id);
 };
 
 #endif  // NEROVA_CORE_MESSAGE_EXTENSION_EXT_MESSAGE_KEY_CODEC_H_

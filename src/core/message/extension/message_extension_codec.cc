@@ -140,7 +140,7 @@ MessageExtensionNotify MessageExtensionCodec::DecodeMessageExtensionsNotify(cons
   if (std::shared_ptr<PbFieldReader> c2c = reader.GetMessage(1)) {
     notify.key = ExtMessageKeyCodec::ReadC2C(c2c.get(), self_tiny_id);
   } else if (std::shared_ptr<PbFieldReader> group = reader.GetMessage(2)) {
-    notify.key = ExtMessageKeyCodec::ReadGroup(group.get());
+    notify.key = ExtMessageKeyCodec::ReadGroup(group.get(), self_tiny_id);
   }
   notify.notify_type = reader.GetUint32(4);
   // Update, delete and clear entries each sit in a field of their own.

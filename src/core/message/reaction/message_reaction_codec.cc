@@ -45,7 +45,7 @@ bool ReadKey(PbFieldReader* entry, uint32_t c2c_field, uint32_t group_field, uin
     return true;
   }
   if (std::shared_ptr<PbFieldReader> group = entry->GetMessage(group_field)) {
-    *key = ExtMessageKeyCodec::ReadGroup(group.get());
+    *key = ExtMessageKeyCodec::ReadGroup(group.get(), self_tiny_id);
     return true;
   }
   return false;

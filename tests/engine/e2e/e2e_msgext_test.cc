@@ -1,7 +1,8 @@
 // End to end extensions and reactions (see e2e_message_fixture.h): bob's
 // reaction and extension on a message alice sent him reach alice's client as
 // one event each, naming that message, and read back the same on both
-// sides; a reaction on a group message reaches the other member.
+// sides; a reaction and an extension on a group message reach the other
+// member.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,18 +59,21 @@ TEST_P(MessageEndToEndTest, BobsReactionAndExtensionReachAliceOnceWithTheirMessa
     EXPECT_EQ(reactions.count("reactions") ? reactions.at("reactions") : "<none>", "like:1:bob;");
   }
 
-  const Fields group = SendAndWait(alice, std::string("send group ") + kGroup + " text text=hi-all");
+  const Fields group = SendAndWait(alice, std::string("send group ") + kGroup + " text text=hi-all extensible=1");
   ASSERT_EQ(group.at("code"), "0");
   const std::string group_id = group.at("id");
   ASSERT_EQ(NextMessage(bob).at("id"), group_id);
   EXPECT_EQ(Result(bob, "react_add " + group_id + " wave", "react_add").at("code"), "0");
   EXPECT_TRUE(alice->Expect("^event reactions_changed id=" + group_id + " reactions=wave:1:bob;", kLongWait));
+  EXPECT_EQ(Result(bob, "ext_set " + group_id + " topic=news", "ext_set").at("code"), "0");
+  EXPECT_TRUE(alice->Expect("^event extensions_changed id=" + group_id + " items=topic=news", kLongWait));
 
   // One event each at alice; bob, who made the changes, hears none.
   for (TestClientProcess* client : {alice, bob}) ASSERT_TRUE(client->Settle());
   EXPECT_EQ(Events(alice, "event reactions_changed id=" + id + " "), 1);
   EXPECT_EQ(Events(alice, "event extensions_changed id=" + id + " "), 1);
   EXPECT_EQ(Events(alice, "event reactions_changed id=" + group_id + " "), 1);
+  EXPECT_EQ(Events(alice, "event extensions_changed id=" + group_id + " "), 1);
   EXPECT_EQ(Events(bob, "event reactions_changed"), 0);
   EXPECT_EQ(Events(bob, "event extensions_changed"), 0);
 }

@@ -105,6 +105,36 @@ void ClientObservers::OnReceiveMessageModified(const im::Message& message) {
   printer_->Print("event modified " + MessagePrinter::Format(message));
 }
 
+void ClientObservers::OnReceiveMessageExtensionsChanged(const im::MessageKey& key,
+                                                        const std::vector<im::MessageExtensionItem>& items) {
+  std::string list;
+  for (const auto& item : items) list += (list.empty() ? "" : ",") + item.key + "=" + item.value;
+  printer_->Print("event extensions_changed id=" + key.GetMessageUniqueID() + " " +
+                  LineCommand::FormatField("items", list));
+}
+
+void ClientObservers::OnReceiveMessageExtensionsDeleted(const im::MessageKey& key,
+                                                        const std::vector<std::string>& keys) {
+  std::string list;
+  for (const std::string& name : keys) list += (list.empty() ? "" : ",") + name;
+  printer_->Print("event extensions_deleted id=" + key.GetMessageUniqueID() + " " +
+                  LineCommand::FormatField("keys", list));
+}
+
+void ClientObservers::OnReceiveMessageReactionsChanged(
+    const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>& changes) {
+  for (const auto& [key, items] : changes) {
+    std::string list;
+    for (const auto& item : items) {
+      list += item.reaction_id + ":" + std::to_string(item.total_user_count) + ":";
+      for (size_t i = 0; i < item.user_id_list.size(); ++i) list += (i ? "|" : "") + item.user_id_list[i];
+      list += ";";
+    }
+    printer_->Print("event reactions_changed id=" + key.GetMessageUniqueID() + " " +
+                    LineCommand::FormatField("reactions", list));
+  }
+}
+
 void ClientObservers::OnReceiveNewMessages(const MessageList& messages) {
   for (const auto& message : messages) {
     if (message == nullptr) continue;

@@ -85,8 +85,8 @@ class ClientObservers : public im::IMConnectionObserver,
   void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
   void OnExperimentalNotify(const std::string&) override {}
 
-  // im::IMMessageObserver: new messages, receipts and revokes are printed; the other
-  // changes are not yet.
+  // im::IMMessageObserver: new messages, receipts, revokes, modifications,
+  // extension and reaction changes are printed.
   void OnReceiveNewMessages(const MessageList& messages) override;
   // One line per receipt: "event c2c_receipt id=<ID> user=<reader>
   // peer_read=<0|1>" and "event group_receipt id=<ID> group=<group ID>
@@ -98,9 +98,14 @@ class ClientObservers : public im::IMConnectionObserver,
   void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
   // "event modified <message>" (MessagePrinter's form).
   void OnReceiveMessageModified(const im::Message& message) override;
-  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
-  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
-  void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
+  // "event extensions_changed id=<ID> items=<key>=<value>,...",
+  // "event extensions_deleted id=<ID> keys=<key>,...", and per message
+  // "event reactions_changed id=<ID> reactions=<id>:<count>:<user>|...;...".
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey& key,
+                                         const std::vector<im::MessageExtensionItem>& items) override;
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey& key, const std::vector<std::string>& keys) override;
+  void OnReceiveMessageReactionsChanged(
+      const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>& changes) override;
 
   // im::IMLogObserver.
   void OnLog(int level, const std::string& line) override;

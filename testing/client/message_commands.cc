@@ -164,6 +164,7 @@ std::unique_ptr<im::Message> MessageCommands::MakeMessage(const LineCommand& com
   message->message_elements.push_back(std::move(element));
   if (command.Option("online") == "1") message->SetOnlineOnly(true);
   if (command.Option("receipt") == "1") message->need_read_receipt = true;
+  if (command.Option("extensible") == "1") message->support_message_extension = true;
   return message;
 }
 

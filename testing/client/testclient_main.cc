@@ -8,6 +8,7 @@
 #include "core/engine/im_engine.h"
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "testing/client/event_printer.h"
+#include "testing/client/extension_commands.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/receipt_commands.h"
 #include "testing/client/modify_commands.h"
@@ -33,6 +34,8 @@ int main() {
   modifies->Register(client);
   static auto* const searches = new nerova::testing::SearchCommands(printer, im::IMEngine::GetInstance());
   searches->Register(client);
+  static auto* const extensions = new nerova::testing::ExtensionCommands(printer, im::IMEngine::GetInstance());
+  extensions->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -17,7 +17,9 @@ MessageWorld::MessageWorld(LoginWorld* world)
       translations_(&world->service()),
       deletes_(&world->service(), &messages_),
       modifies_(&world->service(), &messages_, &pushes_),
-      searches_(&world->service(), &messages_) {}
+      searches_(&world->service(), &messages_),
+      extensions_(&world->service(), &messages_, &pushes_),
+      reactions_(&world->service(), &messages_, &pushes_) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

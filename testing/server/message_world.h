@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "testing/server/delete_service.h"
+#include "testing/server/extension_service.h"
 #include "testing/server/login_world.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/modify_service.h"
+#include "testing/server/reaction_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/receipt_service.h"
 #include "testing/server/revoke_service.h"
@@ -47,6 +49,8 @@ class MessageWorld {
   DeleteService& deletes() { return deletes_; }
   ModifyService& modifies() { return modifies_; }
   SearchService& searches() { return searches_; }
+  ExtensionService& extensions() { return extensions_; }
+  ReactionService& reactions() { return reactions_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -69,6 +73,8 @@ class MessageWorld {
   DeleteService deletes_;
   ModifyService modifies_;
   SearchService searches_;
+  ExtensionService extensions_;
+  ReactionService reactions_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

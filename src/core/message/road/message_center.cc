@@ -6,10 +6,12 @@
 #include "core/foundation/log/logger.h"
 #include "core/message/delete/message_delete.h"
 #include "core/message/history/c2c_history_message.h"
+#include "core/message/extension/message_extension.h"
 #include "core/message/history/group_history_message.h"
 #include "core/message/media/message_element_download.h"
 #include "core/message/modify/message_modify.h"
 #include "core/message/query/message_query.h"
+#include "core/message/reaction/message_reaction.h"
 #include "core/message/read/message_read_report.h"
 #include "core/message/receipt/message_read_receipt.h"
 #include "core/message/translate/message_translate.h"
@@ -74,6 +76,8 @@ MessageCenter::MessageCenter(Database* database)
   revoke_->SetDelegate(this);
   revoke_->SetMessageStorage(message_storage_);
   query_->SetMessageStorage(message_storage_);
+  extension_->SetMessageStorage(message_storage_);
+  reaction_->SetMessageStorage(message_storage_);
   c2c_history_->SetDelegate(this);
   c2c_history_->SetMessageStorage(message_storage_);
   group_history_->SetDelegate(this);
@@ -110,6 +114,8 @@ MessageCenter::~MessageCenter() {
 void MessageCenter::SetMessageObserver(std::weak_ptr<im::IMMessageObserver> observer) {
   message_observer_ = observer;
   modify_->SetMessageObserver(observer);
+  extension_->SetMessageObserver(observer);
+  reaction_->SetMessageObserver(observer);
   dispatcher_->SetMessageObserver(std::move(observer));
 }
 
@@ -120,6 +126,7 @@ void MessageCenter::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   group_history_->SetBriefUserInfoProvider(provider);
   revoke_->SetBriefUserInfoProvider(provider);
   query_->SetBriefUserInfoProvider(provider);
+  reaction_->SetBriefUserInfoProvider(provider);
   read_receipt_->SetBriefUserInfoProvider(provider);
   modify_->SetBriefUserInfoProvider(provider);
   search_->SetBriefUserInfoProvider(provider);
@@ -162,6 +169,8 @@ void MessageCenter::Init() {
   delete_->Init();
   modify_->Init();
   search_->Init();
+  extension_->Init();
+  reaction_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -187,6 +196,8 @@ void MessageCenter::Uninit() {
   delete_->Uninit();
   modify_->Uninit();
   search_->Uninit();
+  extension_->Uninit();
+  reaction_->Uninit();
   message_storage_->Uninit();
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
@@ -540,4 +551,44 @@ void MessageCenter::SearchCloudMessage(
     const im::MessageSearchParam& param,
     ModuleCallback<uint32_t, const std::string&, const std::vector<im::MessageSearchResultItem>&> callback) {
   search_->SearchCloudMessage(param, std::move(callback));
+}
+
+// ---- Extensions (MessageExtension) and reactions (MessageReaction) ----
+
+void MessageCenter::SetMessageExtensions(std::unique_ptr<im::Message> message,
+                                         const std::vector<im::MessageExtensionItem>& extensions,
+                                         ModuleCallback<const std::vector<im::MessageExtensionResultItem>&> callback) {
+  extension_->SetMessageExtensions(std::move(message), extensions, std::move(callback));
+}
+
+void MessageCenter::GetMessageExtensions(std::unique_ptr<im::Message> message,
+                                         ModuleCallback<const std::vector<im::MessageExtensionItem>&> callback) {
+  extension_->GetMessageExtensions(std::move(message), std::move(callback));
+}
+
+void MessageCenter::DeleteMessageExtensions(
+    std::unique_ptr<im::Message> message, const std::vector<std::string>& keys,
+    ModuleCallback<const std::vector<im::MessageExtensionResultItem>&> callback) {
+  extension_->DeleteMessageExtensions(std::move(message), keys, std::move(callback));
+}
+
+void MessageCenter::AddMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
+                                       ModuleCallback<> callback) {
+  reaction_->AddMessageReaction(std::move(message), reaction_id, std::move(callback));
+}
+
+void MessageCenter::RemoveMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
+                                          ModuleCallback<> callback) {
+  reaction_->RemoveMessageReaction(std::move(message), reaction_id, std::move(callback));
+}
+
+void MessageCenter::GetMessageReactions(const std::vector<im::MessageKey>& keys, uint32_t max_user_count,
+                                        ModuleCallback<const std::vector<im::MessageReactionResultItem>&> callback) {
+  reaction_->GetMessageReactions(keys, max_user_count, std::move(callback));
+}
+
+void MessageCenter::GetMessageReactionUserList(
+    std::unique_ptr<im::Message> message, const std::string& reaction_id, uint32_t next_sequence, uint32_t count,
+    ModuleCallback<const std::vector<im::UserInfo>&, uint32_t, bool> callback) {
+  reaction_->GetMessageReactionUserList(std::move(message), reaction_id, next_sequence, count, std::move(callback));
 }

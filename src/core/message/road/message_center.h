@@ -3,8 +3,8 @@
 // storage and the repeat checker it shares between them, the receiver, the
 // dispatcher, the C2C and group synchronisers, the sender, the C2C and
 // group history lists, the read report, the revoke, the delete, the modify,
-// the local lookups, the read receipts, translation and speech to text, and
-// the search),
+// the local lookups, the read receipts, translation and speech to text, the
+// search, the extensions and the reactions),
 // receives what they report
 // through their delegate interfaces and routes every received or
 // synchronised message into the dispatcher with its MessageSource. It
@@ -26,8 +26,10 @@
 
 #include "core/engine/module/message_module.h"
 #include "core/engine/module/module_callbacks.h"
+#include "core/message/extension/message_extension.h"
 #include "core/message/history/c2c_history_message_delegate.h"
 #include "core/message/history/group_history_message_delegate.h"
+#include "core/message/reaction/message_reaction.h"
 #include "core/message/read/message_read_report_delegate.h"
 #include "core/message/receipt/message_read_receipt_delegate.h"
 #include "core/message/revoke/message_revoke_delegate.h"
@@ -196,6 +198,23 @@ class MessageCenter : public MessageModule,
   void SearchCloudMessage(
       const im::MessageSearchParam& param,
       ModuleCallback<uint32_t, const std::string&, const std::vector<im::MessageSearchResultItem>&> callback) override;
+  // ---- Extensions (MessageExtension) and reactions (MessageReaction) ----
+  void SetMessageExtensions(std::unique_ptr<im::Message> message,
+                            const std::vector<im::MessageExtensionItem>& extensions,
+                            ModuleCallback<const std::vector<im::MessageExtensionResultItem>&> callback) override;
+  void GetMessageExtensions(std::unique_ptr<im::Message> message,
+                            ModuleCallback<const std::vector<im::MessageExtensionItem>&> callback) override;
+  void DeleteMessageExtensions(std::unique_ptr<im::Message> message, const std::vector<std::string>& keys,
+                               ModuleCallback<const std::vector<im::MessageExtensionResultItem>&> callback) override;
+  void AddMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
+                          ModuleCallback<> callback) override;
+  void RemoveMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
+                             ModuleCallback<> callback) override;
+  void GetMessageReactions(const std::vector<im::MessageKey>& keys, uint32_t max_user_count,
+                           ModuleCallback<const std::vector<im::MessageReactionResultItem>&> callback) override;
+  void GetMessageReactionUserList(std::unique_ptr<im::Message> message, const std::string& reaction_id,
+                                  uint32_t next_sequence, uint32_t count,
+                                  ModuleCallback<const std::vector<im::UserInfo>&, uint32_t, bool> callback) override;
 
   // For tests.
   MessageReadReceipt* read_receipt() const { return read_receipt_.get(); }
@@ -231,6 +250,8 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageDelete> delete_;
   std::unique_ptr<MessageModify> modify_;
   std::unique_ptr<MessageSearch> search_;
+  std::unique_ptr<MessageExtension> extension_ = std::make_unique<MessageExtension>();
+  std::unique_ptr<MessageReaction> reaction_ = std::make_unique<MessageReaction>();
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

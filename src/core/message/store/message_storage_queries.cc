@@ -34,9 +34,11 @@ std::string TowardsNewer(std::string sql) {
 void MessageStorage::IsMessageExist(const im::MessageKey& key, ExistCallback callback) {
   if (!callback) return;
   if (StorageDisabled()) return std::move(callback).Run(0, "", false);
-  static const std::string sql = std::string("select count(*) as count from ") + mt::kTable +
-                                 " where type=? and sid=? and seq=? and rand=? and client_time=? and (status not in "
-                                 "(?, ?)) limit 1";
+  // Never destroyed: the logic thread may still dispatch a push while the
+  // process runs its exit handlers.
+  static const std::string& sql = *new std::string(
+      std::string("select count(*) as count from ") + mt::kTable +
+      " where type=? and sid=? and seq=? and rand=? and client_time=? and (status not in (?, ?)) limit 1");
   base::Value values(base::Value::Type::LIST);
   values.Append(key.message_type);
   values.Append(GetConversationIDOfMessageKey(key));

@@ -18,7 +18,7 @@ bool IsTopicGroupId(const std::string& group_id) {
 
 }  // namespace
 
-const std::string Conversation::ID_SEPARATOR = "|";
+const std::string& Conversation::ID_SEPARATOR = *new std::string("|");
 
 Conversation::Conversation() = default;
 Conversation::Conversation(Conversation&&) noexcept = default;

@@ -22,8 +22,10 @@ namespace im {
 
 class Conversation {
  public:
-  // Separator of the stored conversation-group-ID text: "|".
-  static const std::string ID_SEPARATOR;
+  // Separator of the stored conversation-group-ID text: "|". Never
+  // destroyed: the library's threads may still use it while the process
+  // runs its exit handlers.
+  static const std::string& ID_SEPARATOR;
   // Bit 62 of active_time: the conversation is pinned ("place head").
   static constexpr uint64_t kPlaceHeadBit = uint64_t{1} << 62;
 

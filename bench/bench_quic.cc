@@ -12,11 +12,24 @@
 // After the run: the rate of the QUIC channel as a fraction of the TCP
 // channel's (goal: >= 0.7 for small bodies, >= 0.5 for 1 MB) and the
 // handshake time beside the TCP connect.
+//
+// Each round trip benchmark also counts the context switches of every thread
+// of the process over its loop (from /proc/self/task), per round trip:
+// "sleeps" are voluntary ones (a thread waited and had to be woken: one per
+// thread hand-off), "preempted" are involuntary ones (how busy the machine
+// was). A QUIC round trip crosses four threads (this one, "quic_network",
+// the service's thread, back over "quic_network"), a TCP one two.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 #include <utility>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -127,13 +140,43 @@ class ClientStack : public nerova::testing::NullPacketProcessorDelegate {
   PacketProcessor processor_;
 };
 
+struct ContextSwitches {
+  int64_t voluntary = 0;
+  int64_t involuntary = 0;
+};
+
+// The context switches of every thread of this process so far.
+ContextSwitches CountContextSwitches() {
+  ContextSwitches total;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return total;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      const auto value = [&line] { return std::stoll(line.substr(line.find(':') + 1)); };
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total.voluntary += value();
+      if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) total.involuntary += value();
+    }
+  }
+  closedir(tasks);
+  return total;
+}
+
 void RoundTrip(benchmark::State& state, bool use_quic) {
   ClientStack client(use_quic);
   const std::string bytes(static_cast<size_t>(state.range(0)), 'b');
   const im::basic::NQCopyOnWriteBuffer body(bytes.data(), bytes.size());
+  const ContextSwitches before = CountContextSwitches();
   for (auto _ : state) client.Exchange(body);
+  const ContextSwitches after = CountContextSwitches();
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
   state.SetItemsProcessed(state.iterations());
+  state.counters["sleeps"] = benchmark::Counter(static_cast<double>(after.voluntary - before.voluntary),
+                                                benchmark::Counter::kAvgIterations);
+  state.counters["preempted"] = benchmark::Counter(static_cast<double>(after.involuntary - before.involuntary),
+                                                   benchmark::Counter::kAvgIterations);
 }
 
 void RoundTripOurs(benchmark::State& state) { RoundTrip(state, true); }
@@ -176,6 +219,15 @@ void Register() {
 
 class QuicReporter : public nerova::bench::RatioReporter {
  public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    RatioReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      auto sleeps = run.counters.find("sleeps");
+      if (sleeps != run.counters.end()) sleeps_[run.run_name.function_name].push_back(sleeps->second.value);
+    }
+  }
+
   void Finalize() override {
     RatioReporter::Finalize();
     std::printf("\nrate of the QUIC channel as a fraction of the TCP channel's (goal: >= 0.7 small, >= 0.5 1 MB):\n");
@@ -183,8 +235,10 @@ class QuicReporter : public nerova::bench::RatioReporter {
       const std::string name = "round_trip/" + std::to_string(size);
       const double ours = MedianByFunction(name + "/ours"), peer = MedianByFunction(name + "/peer");
       if (ours > 0 && peer > 0) {
-        std::printf("  %-20s %5.2f  (QUIC %.0f round trips/s, TCP %.0f round trips/s)\n", name.c_str(), peer / ours,
-                    1e9 / ours, 1e9 / peer);
+        std::printf("  %-20s %5.2f  (QUIC %.0f round trips/s, TCP %.0f round trips/s; sleeps per round trip: "
+                    "QUIC %.1f, TCP %.1f)\n",
+                    name.c_str(), peer / ours, 1e9 / ours, 1e9 / peer, MedianSleeps(name + "/ours"),
+                    MedianSleeps(name + "/peer"));
       }
     }
     const double quic = MedianByFunction("connect/ours"), tcp = MedianByFunction("connect/peer");
@@ -193,6 +247,17 @@ class QuicReporter : public nerova::bench::RatioReporter {
                   quic / tcp);
     }
   }
+
+ private:
+  double MedianSleeps(const std::string& function_name) const {
+    auto it = sleeps_.find(function_name);
+    if (it == sleeps_.end() || it->second.empty()) return 0;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+
+  std::map<std::string, std::vector<double>> sleeps_;
 };
 
 int main(int argc, char** argv) {

@@ -145,6 +145,30 @@ class RevokeRoadTest : public MessageRoadTest {
     return code.load();
   }
 
+  // Revokes |key| and, from the answer itself (on the logic thread), reads
+  // the stored message into |out|: what an app that looks the message up on
+  // hearing the answer finds.
+  int32_t RevokeThenReadAtTheAnswer(const im::MessageKey& key, const std::string& reason, Stored* out) {
+    std::atomic<int> code{-1};
+    engine_->RevokeMessage(key, reason, [&, key, out](int32_t c, const std::string&) {
+      code = c;
+      center_->storage()->GetMessage(
+          key, base::BindOnce(
+                   [](Stored* out, int code, const std::string&, std::shared_ptr<im::Message> m) {
+                     if (m) {
+                       out->status = m->message_status;
+                       out->revoker = m->revoker_info.user_id;
+                       out->reason = m->revoke_reason;
+                     }
+                     out->code = m ? code : MessageStorage::kNotFound;
+                     Waiters().Changed();
+                   },
+                   out));
+    });
+    EXPECT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1 && out->code.load() != -1; }));
+    return code.load();
+  }
+
   // Reads |key| until |done| holds for what is stored; false at the deadline.
   bool EventuallyStored(const im::MessageKey& key, const std::function<bool(const Stored&)>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -178,11 +202,12 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
 
   revokes_->SetTimeLimit(120);
   revokes_->SetNow(0);
-  EXPECT_EQ(Revoke(key, "typo"), 0);
+  // The answer comes once the stored row is marked: a read made from the
+  // answer already sees the revoke.
+  Stored done;
+  EXPECT_EQ(RevokeThenReadAtTheAnswer(key, "typo", &done), 0);
   // Twice: once with the request's key, once when the stored row is marked.
   ASSERT_TRUE(Waiters().WaitUntil([&] { return status_events_.load() >= 2; }));
-  Stored done;
-  ReadStored(key, &done);
   EXPECT_EQ(done.status, MessageRevoke::kStatusRevoked);
   EXPECT_EQ(done.revoker, "alice");
   EXPECT_EQ(done.reason, "typo");

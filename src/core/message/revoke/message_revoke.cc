@@ -42,6 +42,17 @@ void RunIfSet(base::OnceClosure closure) {
   if (closure) std::move(closure).Run();
 }
 
+// The caller's answer to a revoke the server accepted, run once the stored
+// message is marked (or found missing), so that a lookup made from the
+// answer already sees the revoke.
+base::OnceClosure AnswerOk(ResultCallback callback) {
+  return base::BindOnce(
+      [](ResultCallback callback) {
+        if (callback) std::move(callback).Run(0, "OK");
+      },
+      std::move(callback));
+}
+
 // Counts down the marks of one revoke notify; the last runs |then|.
 struct MarkCountdown {
   size_t remaining = 0;
@@ -131,9 +142,8 @@ void MessageRevoke::HandleC2CRevokeResponse(im::MessageKey key, std::string reas
   if (code != 0) return Fail(callback, code, message);
   const RevokeResult result = MessageRevokeCodec::DecodeC2CRevokeResponse(body);
   if (result.code != 0) return Fail(callback, result.code, result.message);
-  SetLocalMessageStatusToRevoked(key, GetSelfUserInfo(), reason, Road::kOwnRevoke);
   notify_center_->Post(kMessageStatusEvent, key, kStatusRevoked);
-  if (callback) std::move(callback).Run(0, "OK");
+  SetLocalMessageStatusToRevoked(key, GetSelfUserInfo(), reason, Road::kOwnRevoke, AnswerOk(std::move(callback)));
 }
 
 void MessageRevoke::SendGroupRevokeRequest(const im::MessageKey& key, const std::string& reason,
@@ -151,8 +161,7 @@ void MessageRevoke::HandleGroupRevokeResponse(im::MessageKey key, std::string re
   if (code != 0) return Fail(callback, code, message);
   const RevokeResult result = MessageRevokeCodec::DecodeGroupRevokeResponse(body, key.sequence);
   if (result.code != 0) return Fail(callback, result.code, result.message);
-  SetLocalMessageStatusToRevoked(key, GetSelfUserInfo(), reason, Road::kOwnRevoke);
-  if (callback) std::move(callback).Run(0, "OK");
+  SetLocalMessageStatusToRevoked(key, GetSelfUserInfo(), reason, Road::kOwnRevoke, AnswerOk(std::move(callback)));
 }
 
 // ---- Marking a stored message revoked ----

@@ -3,10 +3,12 @@
 // input, and prints results and engine events on standard output.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "core/engine/im_engine.h"
 #include "core/conversation/manager/conversation_module_factory.h"
+#include "core/relationship/manager/relationship_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/extension_commands.h"
 #include "testing/client/message_commands.h"
@@ -17,9 +19,10 @@
 #include "testing/client/test_client.h"
 
 int main() {
-  // The real conversation manager and message center, made when the engine
-  // is first asked for.
-  ConversationModuleFactory::Install();
+  // The real conversation manager, message center and relationship module,
+  // made when the engine is first asked for.
+  EngineModuleFactory::SetForProcess(
+      std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>()));
   // Never destroyed, like the engine they drive: the engine's threads may
   // still print through them while the process ends.
   static auto* const printer = new nerova::testing::EventPrinter(stdout);

@@ -9,6 +9,7 @@ using relationship_wire::Status;
 namespace {
 
 // Parses |body| and reads the command status; null reader on failure.
+// Parses a non-empty body and reads the command status (1001, 1002).
 std::unique_ptr<PbFieldReader> ReadStatus(const im::basic::NQCopyOnWriteBuffer& body, Status* status) {
   std::unique_ptr<PbFieldReader> reader = relationship_wire::ParseBody(body);
   if (reader == nullptr) {
@@ -49,6 +50,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> FriendInfoCodec::EncodeGetFriend
 
 Status FriendInfoCodec::DecodeGetFriendsInfoResponse(const im::basic::NQCopyOnWriteBuffer& body, const Batch& batch,
                                                      uint64_t now_ms, std::vector<im::FriendInfoGetResult>* results) {
+  if (body.size() == 0) return {0, "OK"};
   Status status;
   std::unique_ptr<PbFieldReader> reader = ReadStatus(body, &status);
   if (reader == nullptr) return status;
@@ -87,6 +89,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> FriendInfoCodec::EncodeSetFriend
 }
 
 Status FriendInfoCodec::DecodeSetFriendInfoResponse(const im::basic::NQCopyOnWriteBuffer& body, uint64_t* tiny_id) {
+  if (body.size() == 0) return {7012, "unknown server error"};
   Status status;
   std::unique_ptr<PbFieldReader> reader = ReadStatus(body, &status);
   if (reader == nullptr) return status;

@@ -18,6 +18,8 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> FriendListCodec::EncodeGetFriend
 
 relationship_wire::Status FriendListCodec::DecodeGetFriendListResponse(const im::basic::NQCopyOnWriteBuffer& body,
                                                                        Page* page) {
+  // An empty body is a message without fields: an empty, last page.
+  if (body.size() == 0) return {0, "OK"};
   std::unique_ptr<PbFieldReader> reader = relationship_wire::ParseBody(body);
   if (reader == nullptr) {
     NEROVA_LOG(kLogError, "decode response failed");

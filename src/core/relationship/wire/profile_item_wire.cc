@@ -50,12 +50,6 @@ im::UserInfoItem ReadItem(PbFieldReader* reader) {
 }
 
 std::unique_ptr<PbFieldReader> ParseBody(const im::basic::NQCopyOnWriteBuffer& body) {
-  if (body.size() == 0) {
-    auto empty = std::make_unique<PbFieldReader>();
-    static const uint8_t kNothing = 0;
-    if (!empty->ParseFromArray(&kNothing, 0)) return nullptr;
-    return empty;
-  }
   return IPbCodec::Decode(body);
 }
 

@@ -41,8 +41,9 @@ void WriteProfileItem(PbFieldWriter* writer, const im::UserInfoItem& item);
 // present value field (2 gives 1, 3 gives 2, 4 gives 3).
 im::UserInfoItem ReadItem(PbFieldReader* reader);
 
-// The body's fields; an empty body is a message without fields. Null when
-// the bytes do not parse.
+// The body's fields; null when the bytes do not parse and for an empty
+// body, which the decoders take as a message without fields (callers check
+// the size first).
 std::unique_ptr<PbFieldReader> ParseBody(const im::basic::NQCopyOnWriteBuffer& body);
 
 // The bytes of |writer|, or null when it encodes to nothing.

@@ -69,6 +69,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> UserInfoCodec::EncodeUnsubscribe
 }
 
 Status UserInfoCodec::DecodeSetUserInfoResponse(const im::basic::NQCopyOnWriteBuffer& body) {
+  if (body.size() == 0) return {0, "SUCC"};
   std::unique_ptr<PbFieldReader> reader = relationship_wire::ParseBody(body);
   if (reader == nullptr) return {relationship_wire::kDecodeFailedCode, "decode response data failed"};
   return ProfileStatus(reader.get(), "SUCC");
@@ -78,6 +79,7 @@ Status UserInfoCodec::DecodeGetUsersInfoResponse(const im::basic::NQCopyOnWriteB
                                                  std::vector<im::FriendInfo>* updated,
                                                  std::vector<im::FriendInfo>* ask_again,
                                                  std::set<uint64_t>* invalid) {
+  if (body.size() == 0) return {0, "SUCC"};
   std::unique_ptr<PbFieldReader> reader = relationship_wire::ParseBody(body);
   if (reader == nullptr) return {relationship_wire::kDecodeFailedCode, "decode response data failed"};
   Status status = ProfileStatus(reader.get(), "SUCC");
@@ -122,6 +124,7 @@ Status UserInfoCodec::DecodeGetUsersInfoResponse(const im::basic::NQCopyOnWriteB
 }
 
 Status UserInfoCodec::DecodeSubscribeResponse(const im::basic::NQCopyOnWriteBuffer& body, Failures* failures) {
+  if (body.size() == 0) return {0, "OK"};
   std::unique_ptr<PbFieldReader> reader = relationship_wire::ParseBody(body);
   if (reader == nullptr) return {relationship_wire::kDecodeFailedCode, "decode response failed"};
   Status status{static_cast<int32_t>(reader->GetUint32(1)), "OK"};

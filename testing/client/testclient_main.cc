@@ -14,6 +14,7 @@
 #include "testing/client/message_commands.h"
 #include "testing/client/receipt_commands.h"
 #include "testing/client/modify_commands.h"
+#include "testing/client/relationship_commands.h"
 #include "testing/client/revoke_commands.h"
 #include "testing/client/search_commands.h"
 #include "testing/client/test_client.h"
@@ -39,6 +40,9 @@ int main() {
   searches->Register(client);
   static auto* const extensions = new nerova::testing::ExtensionCommands(printer, im::IMEngine::GetInstance());
   extensions->Register(client);
+  static auto* const relationships =
+      new nerova::testing::RelationshipCommands(printer, im::IMEngine::GetInstance());
+  relationships->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

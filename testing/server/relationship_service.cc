@@ -62,11 +62,20 @@ RelationshipService::RelationshipService(TestService* service) : service_(servic
   Register(kSetFriendInfoCommand, &RelationshipService::OnSetFriendInfo);
   Register(kSubscribeCommand, &RelationshipService::OnSubscribe);
   Register(kUnsubscribeCommand, &RelationshipService::OnSubscribe);
+  Register(kAddFriendCommand, &RelationshipService::OnAddFriend);
+  Register(kRespondCommand, &RelationshipService::OnRespond);
+  Register(kDeleteFriendCommand, &RelationshipService::OnDeleteFriends);
+  Register(kCheckFriendCommand, &RelationshipService::OnCheckFriends);
+  Register(kGetBlackListCommand, &RelationshipService::OnGetBlackList);
+  Register(kAddBlackListCommand, &RelationshipService::OnAddBlackList);
+  Register(kDeleteBlackListCommand, &RelationshipService::OnDeleteBlackList);
 }
 
 RelationshipService::~RelationshipService() {
   for (const char* command : {kGetProfilesCommand, kSetProfileCommand, kGetFriendListCommand, kGetFriendsInfoCommand,
-                              kSetFriendInfoCommand, kSubscribeCommand, kUnsubscribeCommand}) {
+                              kSetFriendInfoCommand, kSubscribeCommand, kUnsubscribeCommand, kAddFriendCommand,
+                              kRespondCommand, kDeleteFriendCommand, kCheckFriendCommand, kGetBlackListCommand,
+                              kAddBlackListCommand, kDeleteBlackListCommand}) {
     service_->UnregisterHandler(command);
   }
 }
@@ -253,16 +262,11 @@ SsoAnswer RelationshipService::OnGetFriendsInfo(const SsoRequest& request) {
   PbWireWriter answer;
   for (uint64_t tiny_id : asked) {
     if (service_->users().FindByTinyId(tiny_id) == nullptr) continue;
-    const bool mine = friends_[requester].count(tiny_id) != 0;
-    const bool theirs = friends_[tiny_id].count(requester) != 0;
     PbWireWriter entry;
     entry.Varint(1, tiny_id);
     entry.Varint(2, 0);
     entry.Bytes(3, "");
-    entry.Bytes(4, mine && theirs ? "CheckResult_Type_BothWay"
-                   : mine         ? "CheckResult_Type_AWithB"
-                   : theirs       ? "CheckResult_Type_BWithA"
-                                  : "CheckResult_Type_NoRelation");
+    entry.Bytes(4, RelationWord(requester, tiny_id));
     PbWireReader items;
     items.Parse(ItemsOf(requester, tiny_id));
     for (const PbWireReader& item : items.Messages(2)) {
@@ -311,6 +315,189 @@ SsoAnswer RelationshipService::OnSubscribe(const SsoRequest& request) {
   PbWireWriter answer;
   answer.Varint(1, 0);
   return SsoAnswer{0, "", answer.Take()};
+}
+
+bool RelationshipService::IsListed(const std::string& owner, const std::string& friend_id) const {
+  const uint64_t tiny_owner = TinyOf(owner);
+  const uint64_t tiny_friend = TinyOf(friend_id);
+  std::lock_guard<std::mutex> lock(mu_);
+  auto list = friends_.find(tiny_owner);
+  return list != friends_.end() && list->second.count(tiny_friend) != 0;
+}
+
+std::vector<std::string> RelationshipService::add_wordings() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return add_wordings_;
+}
+
+std::string RelationshipService::RelationWord(uint64_t requester, uint64_t other) const {
+  auto mine_list = friends_.find(requester);
+  auto their_list = friends_.find(other);
+  const bool mine = mine_list != friends_.end() && mine_list->second.count(other) != 0;
+  const bool theirs = their_list != friends_.end() && their_list->second.count(requester) != 0;
+  return mine && theirs ? "CheckResult_Type_BothWay"
+         : mine         ? "CheckResult_Type_AWithB"
+         : theirs       ? "CheckResult_Type_BWithA"
+                        : "CheckResult_Type_NoRelation";
+}
+
+namespace {
+
+PbWireWriter OperationEntry(uint64_t tiny_id, uint32_t code, const std::string& text) {
+  PbWireWriter entry;
+  entry.Varint(1, tiny_id);
+  entry.Varint(2, code);
+  entry.Bytes(3, text);
+  return entry;
+}
+
+RelationshipService::Item TextItem(const std::string& tag, const std::string& text) {
+  RelationshipService::Item item;
+  item.tag = tag;
+  item.text = text;
+  return item;
+}
+
+}  // namespace
+
+SsoAnswer RelationshipService::OnAddFriend(const SsoRequest& request) {
+  PbWireReader body;
+  const uint64_t requester = RequesterOf(request);
+  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  std::optional<PbWireReader> item = body.Message(2);
+  if (!item) return BadRequest();
+  const uint64_t tiny_id = item->Number(1);
+  std::lock_guard<std::mutex> lock(mu_);
+  add_wordings_.push_back(item->Text(5));
+  PbWireWriter answer;
+  if (service_->users().FindByTinyId(tiny_id) == nullptr) {
+    answer.Message(1, OperationEntry(tiny_id, kNoSuchUserCode, "no such user"));
+    return Ok(&answer);
+  }
+  FriendEntry& entry = friends_[requester][tiny_id];
+  entry.items["Tag_SNS_IM_Remark"] = TextItem("Tag_SNS_IM_Remark", item->Text(2));
+  entry.items["Tag_SNS_IM_AddSource"] = TextItem("Tag_SNS_IM_AddSource", item->Text(4));
+  entry.items["Tag_SNS_IM_AddWording"] = TextItem("Tag_SNS_IM_AddWording", item->Text(5));
+  if (body.Text(3) == "Add_Type_Both") friends_[tiny_id][requester];
+  answer.Message(1, OperationEntry(tiny_id, 0, ""));
+  return Ok(&answer);
+}
+
+SsoAnswer RelationshipService::OnRespond(const SsoRequest& request) {
+  PbWireReader body;
+  const uint64_t requester = RequesterOf(request);
+  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  std::optional<PbWireReader> item = body.Message(2);
+  if (!item) return BadRequest();
+  const uint64_t applicant = item->Number(1);
+  const std::string action = item->Text(4);
+  std::lock_guard<std::mutex> lock(mu_);
+  PbWireWriter answer;
+  if (service_->users().FindByTinyId(applicant) == nullptr) {
+    answer.Message(1, OperationEntry(applicant, kNoSuchUserCode, "no such user"));
+    return Ok(&answer);
+  }
+  if (action == "Response_Action_Agree" || action == "Response_Action_AgreeAndAdd") friends_[applicant][requester];
+  if (action == "Response_Action_AgreeAndAdd") friends_[requester][applicant];
+  answer.Message(1, OperationEntry(applicant, 0, ""));
+  return Ok(&answer);
+}
+
+SsoAnswer RelationshipService::OnDeleteFriends(const SsoRequest& request) {
+  PbWireReader body;
+  const uint64_t requester = RequesterOf(request);
+  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  const bool both = body.Text(3) == "Delete_Type_Both";
+  std::lock_guard<std::mutex> lock(mu_);
+  PbWireWriter answer;
+  for (uint64_t tiny_id : body.Numbers(2)) {
+    if (friends_[requester].erase(tiny_id) == 0) {
+      answer.Message(1, OperationEntry(tiny_id, kNotFriendCode, "not friend"));
+      continue;
+    }
+    if (both) friends_[tiny_id].erase(requester);
+    answer.Message(1, OperationEntry(tiny_id, 0, ""));
+  }
+  return Ok(&answer);
+}
+
+SsoAnswer RelationshipService::OnCheckFriends(const SsoRequest& request) {
+  PbWireReader body;
+  const uint64_t requester = RequesterOf(request);
+  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  std::lock_guard<std::mutex> lock(mu_);
+  PbWireWriter answer;
+  for (uint64_t tiny_id : body.Numbers(2)) {
+    PbWireWriter entry;
+    entry.Varint(1, tiny_id);
+    entry.Bytes(2, RelationWord(requester, tiny_id));
+    const bool known = service_->users().FindByTinyId(tiny_id) != nullptr;
+    entry.Varint(3, known ? 0 : kNoSuchUserCode);
+    entry.Bytes(4, known ? "" : "no such user");
+    answer.Message(1, entry);
+  }
+  return Ok(&answer);
+}
+
+bool RelationshipService::IsBlacklisted(const std::string& owner, const std::string& user_id) const {
+  const uint64_t tiny_owner = TinyOf(owner);
+  const uint64_t tiny_user = TinyOf(user_id);
+  std::lock_guard<std::mutex> lock(mu_);
+  auto list = blacklists_.find(tiny_owner);
+  return list != blacklists_.end() && list->second.count(tiny_user) != 0;
+}
+
+std::vector<std::vector<uint64_t>> RelationshipService::black_list_requests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return black_list_requests_;
+}
+
+SsoAnswer RelationshipService::OnGetBlackList(const SsoRequest& request) {
+  PbWireReader body;
+  const uint64_t requester = RequesterOf(request);
+  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  const uint64_t start = body.Number(2);
+  std::lock_guard<std::mutex> lock(mu_);
+  black_list_requests_.push_back({start, body.Number(3), body.Number(4)});
+  const std::set<uint64_t>& list = blacklists_[requester];
+  PbWireWriter answer;
+  uint64_t index = 0;
+  size_t written = 0;
+  for (uint64_t tiny_id : list) {
+    if (index++ < start) continue;
+    if (written == black_page_size_) break;
+    PbWireWriter entry;
+    entry.Varint(1, tiny_id);
+    answer.Message(1, entry);
+    ++written;
+  }
+  const uint64_t next = start + written;
+  answer.Varint(2, next >= list.size() ? 0 : next);
+  answer.Varint(3, kSecondMarker);
+  return Ok(&answer);
+}
+
+SsoAnswer RelationshipService::OnChangeBlackList(const SsoRequest& request, bool add) {
+  PbWireReader body;
+  const uint64_t requester = RequesterOf(request);
+  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  std::lock_guard<std::mutex> lock(mu_);
+  PbWireWriter answer;
+  std::set<uint64_t>& list = blacklists_[requester];
+  for (uint64_t tiny_id : body.Numbers(2)) {
+    if (service_->users().FindByTinyId(tiny_id) == nullptr) {
+      answer.Message(1, OperationEntry(tiny_id, kNoSuchUserCode, "no such user"));
+      continue;
+    }
+    if (add) {
+      list.insert(tiny_id);
+    } else if (list.erase(tiny_id) == 0) {
+      answer.Message(1, OperationEntry(tiny_id, kNotFriendCode, "not in black list"));
+      continue;
+    }
+    answer.Message(1, OperationEntry(tiny_id, 0, ""));
+  }
+  return Ok(&answer);
 }
 
 }  // namespace nerova::testing

@@ -18,6 +18,22 @@
 //     friend items of the requester's entry for that friend; answer 1 {1
 //     tiny ID, 2 code (kNotFriendCode when no friend), 3 text}.
 //   "profile_change.subscribe" / "profile_change.unsubscribe": 1 0.
+//   "Sns.FriendAdd_PB": 2 {1 tiny ID, 2 remark, 3 group, 4 source, 5
+//     wording}, 3 type word: the requester lists the user ("Add_Type_Both":
+//     each lists the other); answer 1 {1 tiny ID, 2 code, 3 text}
+//     (kNoSuchUserCode for an unknown user).
+//   "Sns.FriendResponse_PB": 2 {1 applicant, 4 action}: agree makes the
+//     applicant list the requester, agree-and-add both ways, reject nothing.
+//   "Sns.FriendDelete_PB": 2 repeated tiny ID, 3 type word: each leaves the
+//     requester's list ("Delete_Type_Both": and the requester theirs);
+//     kNotFriendCode for a user not listed.
+//   "Sns.FriendCheck_PB": 2 repeated tiny ID: 1 repeated {1 tiny ID,
+//     2 relation word, 3 code, 4 text}.
+//   "Sns.BlackListGet_PB": 2 start index; the requester's blacklist in
+//     tiny-ID order, black_page_size() a page: 1 repeated {1 tiny ID}, 2 the
+//     next start index (0 on the last page), 3 kSecondMarker.
+//   "Sns.BlackListAdd_PB" / "Sns.BlackListDelete_PB": 2 repeated tiny ID;
+//     1 repeated {1 tiny ID, 2 code, 3 text}.
 //
 // Items: 1 tag, 2 number, 3 text, 4 repeated text. The requester is always
 // the user whose ticket the request carries, whatever field 1 says.
@@ -32,6 +48,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +71,14 @@ class RelationshipService {
   static constexpr uint64_t kFirstMarker = 7001;
   static constexpr uint64_t kSecondMarker = 7002;
   static constexpr uint32_t kNotFriendCode = 31704;
+  static constexpr uint32_t kNoSuchUserCode = 30001;
+  static constexpr char kAddFriendCommand[] = "Sns.FriendAdd_PB";
+  static constexpr char kRespondCommand[] = "Sns.FriendResponse_PB";
+  static constexpr char kDeleteFriendCommand[] = "Sns.FriendDelete_PB";
+  static constexpr char kCheckFriendCommand[] = "Sns.FriendCheck_PB";
+  static constexpr char kGetBlackListCommand[] = "Sns.BlackListGet_PB";
+  static constexpr char kAddBlackListCommand[] = "Sns.BlackListAdd_PB";
+  static constexpr char kDeleteBlackListCommand[] = "Sns.BlackListDelete_PB";
 
   // One profile or friend field.
   struct Item {
@@ -76,11 +101,20 @@ class RelationshipService {
   bool MakeFriends(const std::string& a, const std::string& b);
   // |a| has |b| in its friend list (one way).
   bool AddFriend(const std::string& a, const std::string& b);
+  // Whether |owner| lists |friend_id|.
+  bool IsListed(const std::string& owner, const std::string& friend_id) const;
+  // The wordings of the add requests seen, in arrival order.
+  std::vector<std::string> add_wordings() const;
   // A friend item of |owner|'s entry for |friend_id| (empty when none).
   std::string FriendText(const std::string& owner, const std::string& friend_id, const std::string& tag) const;
   std::string ProfileText(const std::string& user_id, const std::string& tag) const;
 
   void SetPageSize(size_t size) { page_size_ = size == 0 ? 1 : size; }
+  void SetBlackPageSize(size_t size) { black_page_size_ = size == 0 ? 1 : size; }
+  // Whether |owner|'s blacklist holds |user_id|.
+  bool IsBlacklisted(const std::string& owner, const std::string& user_id) const;
+  // The (first, page size, second) values of every blacklist request.
+  std::vector<std::vector<uint64_t>> black_list_requests() const;
   size_t page_size() const { return page_size_; }
   // Requests of a command seen so far.
   size_t requests(const std::string& command) const;
@@ -111,15 +145,28 @@ class RelationshipService {
   SsoAnswer OnGetFriendsInfo(const SsoRequest& request);
   SsoAnswer OnSetFriendInfo(const SsoRequest& request);
   SsoAnswer OnSubscribe(const SsoRequest& request);
+  SsoAnswer OnAddFriend(const SsoRequest& request);
+  SsoAnswer OnRespond(const SsoRequest& request);
+  SsoAnswer OnDeleteFriends(const SsoRequest& request);
+  SsoAnswer OnCheckFriends(const SsoRequest& request);
+  std::string RelationWord(uint64_t requester, uint64_t other) const;  // caller holds mu_
+  SsoAnswer OnGetBlackList(const SsoRequest& request);
+  SsoAnswer OnChangeBlackList(const SsoRequest& request, bool add);
+  SsoAnswer OnAddBlackList(const SsoRequest& request) { return OnChangeBlackList(request, true); }
+  SsoAnswer OnDeleteBlackList(const SsoRequest& request) { return OnChangeBlackList(request, false); }
 
   TestService* const service_;
   std::atomic<size_t> page_size_{100};
+  std::atomic<size_t> black_page_size_{1000};
   mutable std::mutex mu_;
   std::map<uint64_t, Profile> profiles_;
   std::map<uint64_t, std::map<uint64_t, FriendEntry>> friends_;
   std::map<std::string, size_t> requests_;
   std::vector<std::vector<uint64_t>> friend_list_requests_;
   std::vector<std::vector<uint64_t>> friends_info_requests_;
+  std::vector<std::string> add_wordings_;
+  std::map<uint64_t, std::set<uint64_t>> blacklists_;
+  std::vector<std::vector<uint64_t>> black_list_requests_;
 };
 
 }  // namespace nerova::testing

@@ -291,6 +291,98 @@ TEST_F(RelationshipRoadTest, RemarksAreSetOnTheServerAndInTheStore) {
   EXPECT_EQ(unknown->code, 6011);
 }
 
+TEST_F(RelationshipRoadTest, FriendshipCommandsChangeTheServersListsAndAnswerPerUser) {
+  Login("alice");
+  im::AddFriendParam add;
+  add.user_id = "bob";
+  add.add_type = im::kFriendTypeBoth;
+  add.add_wording = "hello";
+  auto added = Ask<const im::FriendOperationResult&>([&](auto cb) { engine_->AddFriend(add, cb); });
+  ASSERT_EQ(added->code, 0);
+  EXPECT_EQ(std::get<0>(added->results).user_id, "bob");
+  EXPECT_EQ(std::get<0>(added->results).result_code, 0u);
+  EXPECT_TRUE(relationships().IsListed("alice", "bob"));
+  EXPECT_TRUE(relationships().IsListed("bob", "alice"));
+  EXPECT_EQ(relationships().add_wordings(), std::vector<std::string>{"hello"});
+
+  add.user_id = "nobody";
+  auto unknown = Ask<const im::FriendOperationResult&>([&](auto cb) { engine_->AddFriend(add, cb); });
+  EXPECT_EQ(unknown->code, 6011);
+  add.add_type = 0;
+  EXPECT_EQ((Ask<const im::FriendOperationResult&>([&](auto cb) { engine_->AddFriend(add, cb); })->code), 6017);
+
+  auto checked = Ask<const std::vector<im::FriendCheckResult>&>(
+      [&](auto cb) { engine_->CheckFriends({"carol", "bob", "nobody"}, im::kFriendTypeBoth, cb); });
+  ASSERT_EQ(checked->code, 0);
+  const std::vector<im::FriendCheckResult>& checks = std::get<0>(checked->results);
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[0].user_id, "bob");  // in user ID order
+  EXPECT_EQ(checks[0].relation_type, 3);
+  EXPECT_EQ(checks[1].user_id, "carol");
+  EXPECT_EQ(checks[1].relation_type, 0);
+
+  // One way: bob keeps alice; carol was never listed and comes back
+  // refused, without a user ID.
+  auto deleted = Ask<const std::vector<im::FriendOperationResult>&>(
+      [&](auto cb) { engine_->DeleteFriends({"carol", "bob", "bob"}, im::kFriendTypeSingle, cb); });
+  ASSERT_EQ(deleted->code, 0);
+  const std::vector<im::FriendOperationResult>& results = std::get<0>(deleted->results);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].user_id, "bob");
+  EXPECT_EQ(results[0].result_code, 0u);
+  EXPECT_EQ(results[1].user_id, "");
+  EXPECT_EQ(results[1].result_code, RelationshipService::kNotFriendCode);
+  EXPECT_FALSE(relationships().IsListed("alice", "bob"));
+  EXPECT_TRUE(relationships().IsListed("bob", "alice"));
+
+  im::FriendResponse response;
+  response.user_id = "bob";
+  response.response_type = 2;  // agree and add
+  auto responded =
+      Ask<const im::FriendOperationResult&>([&](auto cb) { engine_->RespondFriendApplication(response, cb); });
+  ASSERT_EQ(responded->code, 0);
+  EXPECT_EQ(std::get<0>(responded->results).user_id, "bob");
+  EXPECT_TRUE(relationships().IsListed("alice", "bob"));
+}
+
+TEST_F(RelationshipRoadTest, BlacklistIsFetchedInPagesWithFriendRecordsOneFetchAtATime) {
+  ASSERT_TRUE(relationships().SetProfileText("carol", kNick, "Carol"));
+  relationships().SetBlackPageSize(1);
+  Login("alice");
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto added = Ask<Results>([&](auto cb) { engine_->AddToBlackList({"carol", "bob", "nobody"}, cb); });
+  ASSERT_EQ(added->code, 0);
+  ASSERT_EQ(std::get<0>(added->results).size(), 2u);
+  EXPECT_EQ(std::get<0>(added->results)[0].user_id, "bob");
+  EXPECT_EQ(std::get<0>(added->results)[1].user_id, "carol");
+  EXPECT_TRUE(relationships().IsBlacklisted("alice", "carol"));
+  EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->AddToBlackList({}, cb); })->code, 6017);
+  EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->AddToBlackList({"nobody"}, cb); })->code, 6011);
+
+  auto first = Start<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); });
+  auto second = Start<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); });
+  Wait(first);
+  Wait(second);
+  EXPECT_EQ(second->code, 6015);
+  ASSERT_EQ(first->code, 0);
+  std::vector<std::string> ids;
+  std::string carol_nick;
+  for (const im::FriendInfo& info : std::get<0>(first->results)) {
+    ids.push_back(info.user_id);
+    if (info.user_id == "carol") carol_nick = info.nick_name;
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"bob", "carol"}));
+  EXPECT_EQ(carol_nick, "Carol");
+  EXPECT_EQ(relationships().black_list_requests(),
+            (std::vector<std::vector<uint64_t>>{{0, 1000, 0}, {1, 1000, RelationshipService::kSecondMarker}}));
+
+  auto deleted = Ask<Results>([&](auto cb) { engine_->DeleteFromBlackList({"bob"}, cb); });
+  ASSERT_EQ(deleted->code, 0);
+  EXPECT_FALSE(relationships().IsBlacklisted("alice", "bob"));
+  auto after = Ask<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); });
+  ASSERT_EQ(std::get<0>(after->results).size(), 1u);
+}
+
 TEST_F(RelationshipRoadTest, EngineRefusesWithoutLoginAndBeforeInit) {
   auto no_login = GetFriendList();
   EXPECT_EQ(no_login->code, 6014);

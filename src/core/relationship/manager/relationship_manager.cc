@@ -4,7 +4,9 @@
 
 #include "core/engine/util/module_util.h"
 #include "core/foundation/time/time_util.h"
+#include "core/relationship/blacklist/friend_blacklist_logic.h"
 #include "core/relationship/friend/friend_info_logic.h"
+#include "core/relationship/friendship/friend_ship_logic.h"
 #include "core/relationship/profile/user_info_logic.h"
 #include "core/relationship/store/friend_info_storage.h"
 #include "core/storage/config/system_config.h"
@@ -29,15 +31,19 @@ BriefUserInfo BriefOf(const im::FriendInfo& info) {
 
 RelationshipManager::RelationshipManager(Database* database)
     : friend_info_logic_(std::make_unique<FriendInfoLogic>()),
+      friend_ship_logic_(std::make_unique<FriendShipLogic>()),
+      friend_blacklist_logic_(std::make_unique<FriendBlacklistLogic>()),
       user_info_logic_(std::make_unique<UserInfoLogic>()),
       friend_info_storage_(std::make_shared<FriendInfoStorage>(database)) {
   friend_info_logic_->SetUserInfoDelegate(this);
   friend_info_logic_->SetFriendInfoStorage(friend_info_storage_);
+  friend_blacklist_logic_->SetDelegate(this);
   user_info_logic_->SetFriendInfoStorage(friend_info_storage_);
 }
 
 RelationshipManager::~RelationshipManager() {
   friend_info_logic_->SetUserInfoDelegate(nullptr);
+  friend_blacklist_logic_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
     NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
@@ -45,6 +51,8 @@ RelationshipManager::~RelationshipManager() {
   cache_.Clear();
   friend_info_storage_.reset();
   user_info_logic_.reset();
+  friend_blacklist_logic_.reset();
+  friend_ship_logic_.reset();
   friend_info_logic_.reset();
 }
 
@@ -54,6 +62,8 @@ void RelationshipManager::SetObserver(std::weak_ptr<im::IMRelationshipObserver> 
 
 void RelationshipManager::OnLogin() {
   friend_info_logic_->OnLogin();
+  friend_ship_logic_->OnLogin();
+  friend_blacklist_logic_->OnLogin();
   user_info_logic_->OnLogin();
   friend_info_storage_->OnLogin();
   cache_.Clear();
@@ -70,6 +80,8 @@ void RelationshipManager::OnLogin() {
 
 void RelationshipManager::OnLogout() {
   friend_info_logic_->OnLogout();
+  friend_ship_logic_->OnLogout();
+  friend_blacklist_logic_->OnLogout();
   user_info_logic_->OnLogout();
   friend_info_storage_->OnLogout();
   cache_.Clear();
@@ -240,6 +252,40 @@ void RelationshipManager::SubscribeUserInfo(const std::vector<std::string>& user
 
 void RelationshipManager::UnsubscribeUserInfo(const std::vector<std::string>& user_ids, ModuleCallback<> callback) {
   user_info_logic_->UnsubscribeUserInfo(user_ids, std::move(callback));
+}
+
+void RelationshipManager::AddFriend(const im::AddFriendParam& param,
+                                    ModuleCallback<const im::FriendOperationResult&> callback) {
+  friend_ship_logic_->AddFriend(param, std::move(callback));
+}
+
+void RelationshipManager::DeleteFriends(const std::vector<std::string>& user_ids, im::FriendType type,
+                                        ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_ship_logic_->DeleteFriends(user_ids, type, std::move(callback));
+}
+
+void RelationshipManager::CheckFriends(const std::vector<std::string>& user_ids, im::FriendType type,
+                                       ModuleCallback<const std::vector<im::FriendCheckResult>&> callback) {
+  friend_ship_logic_->CheckFriends(user_ids, type, std::move(callback));
+}
+
+void RelationshipManager::RespondFriendApplication(const im::FriendResponse& response,
+                                                   ModuleCallback<const im::FriendOperationResult&> callback) {
+  friend_ship_logic_->RespondFriendApplication(response, std::move(callback));
+}
+
+void RelationshipManager::GetBlackList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) {
+  friend_blacklist_logic_->GetBlackList(std::move(callback));
+}
+
+void RelationshipManager::AddToBlackList(const std::vector<std::string>& user_ids,
+                                         ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_blacklist_logic_->AddToBlackList(user_ids, std::move(callback));
+}
+
+void RelationshipManager::DeleteFromBlackList(const std::vector<std::string>& user_ids,
+                                              ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_blacklist_logic_->DeleteFromBlackList(user_ids, std::move(callback));
 }
 
 // ---- Delegates ----

@@ -5,9 +5,9 @@
 // object that carries it out, answers the other modules' brief-profile
 // questions from a bounded cache with the store and the server behind it,
 // and keeps that cache in step with profile changes (event 10014).
-// Operations of objects this build does not have yet (friendship,
-// applications, blacklist, friend groups, status, receive options) stay the
-// stand-in's answers of RelationshipModule.
+// Operations of objects this build does not have yet (applications,
+// friend groups, status, receive options) stay the stand-in's answers of
+// RelationshipModule.
 //
 // Created by the module factory, owned by the engine, used on the logic
 // thread only. The logic objects hold it as their delegates through plain
@@ -30,8 +30,10 @@
 #include "platform/base/weak_ptr.h"
 
 class Database;
+class FriendBlacklistLogic;
 class FriendInfoLogic;
 class FriendInfoStorage;
+class FriendShipLogic;
 class UserInfoLogic;
 
 class RelationshipManager : public RelationshipModule,
@@ -73,6 +75,18 @@ class RelationshipManager : public RelationshipModule,
   void SetSelfInfo(const std::vector<im::UserInfoItem>& items, ModuleCallback<> callback) override;
   void SubscribeUserInfo(const std::vector<std::string>& user_ids, ModuleCallback<> callback) override;
   void UnsubscribeUserInfo(const std::vector<std::string>& user_ids, ModuleCallback<> callback) override;
+  void AddFriend(const im::AddFriendParam& param, ModuleCallback<const im::FriendOperationResult&> callback) override;
+  void DeleteFriends(const std::vector<std::string>& user_ids, im::FriendType type,
+                     ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
+  void CheckFriends(const std::vector<std::string>& user_ids, im::FriendType type,
+                    ModuleCallback<const std::vector<im::FriendCheckResult>&> callback) override;
+  void RespondFriendApplication(const im::FriendResponse& response,
+                                ModuleCallback<const im::FriendOperationResult&> callback) override;
+  void GetBlackList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) override;
+  void AddToBlackList(const std::vector<std::string>& user_ids,
+                      ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
+  void DeleteFromBlackList(const std::vector<std::string>& user_ids,
+                           ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
 
   // ---- UserInfoDelegate ----
   void GetUsersInfoForFriendLogic(const std::vector<std::string>& user_ids, bool force_update, uint32_t save,
@@ -106,6 +120,8 @@ class RelationshipManager : public RelationshipModule,
                       BriefUserInfoCallback callback);
 
   std::unique_ptr<FriendInfoLogic> friend_info_logic_;
+  std::unique_ptr<FriendShipLogic> friend_ship_logic_;
+  std::unique_ptr<FriendBlacklistLogic> friend_blacklist_logic_;
   std::unique_ptr<UserInfoLogic> user_info_logic_;
   std::shared_ptr<FriendInfoStorage> friend_info_storage_;
   BriefUserInfoCache cache_;

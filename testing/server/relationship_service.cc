@@ -69,13 +69,18 @@ RelationshipService::RelationshipService(TestService* service) : service_(servic
   Register(kGetBlackListCommand, &RelationshipService::OnGetBlackList);
   Register(kAddBlackListCommand, &RelationshipService::OnAddBlackList);
   Register(kDeleteBlackListCommand, &RelationshipService::OnDeleteBlackList);
+  Register(kGetGroupsCommand, &RelationshipService::OnGetGroups);
+  Register(kCreateGroupCommand, &RelationshipService::OnCreateGroup);
+  Register(kDeleteGroupCommand, &RelationshipService::OnDeleteGroups);
+  Register(kUpdateGroupCommand, &RelationshipService::OnUpdateGroup);
 }
 
 RelationshipService::~RelationshipService() {
   for (const char* command : {kGetProfilesCommand, kSetProfileCommand, kGetFriendListCommand, kGetFriendsInfoCommand,
                               kSetFriendInfoCommand, kSubscribeCommand, kUnsubscribeCommand, kAddFriendCommand,
                               kRespondCommand, kDeleteFriendCommand, kCheckFriendCommand, kGetBlackListCommand,
-                              kAddBlackListCommand, kDeleteBlackListCommand}) {
+                              kAddBlackListCommand, kDeleteBlackListCommand, kGetGroupsCommand,
+                              kCreateGroupCommand, kDeleteGroupCommand, kUpdateGroupCommand}) {
     service_->UnregisterHandler(command);
   }
 }

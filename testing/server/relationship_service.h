@@ -34,6 +34,14 @@
 //     next start index (0 on the last page), 3 kSecondMarker.
 //   "Sns.BlackListAdd_PB" / "Sns.BlackListDelete_PB": 2 repeated tiny ID;
 //     1 repeated {1 tiny ID, 2 code, 3 text}.
+//   Friend groups (relationship_service_groups.cc), per requester:
+//   "Sns.GroupGet_PB" 4 repeated name (none: all): 1 repeated {1 name,
+//     3 repeated tiny ID}. "Sns.GroupAdd_PB" 2 name, 3 repeated tiny ID:
+//     the group made with those of them that are friends; 1 repeated {1 tiny
+//     ID, 2 code, 3 text}. "Sns.GroupDelete_PB" 2 repeated name.
+//     "Sns.GroupUpdate_PB" 2 name, 3 new name, 4 repeated {1 tiny ID,
+//     2 "Update_Type_Add"|"Update_Type_Delete"}: 1 repeated {1 tiny ID,
+//     3 code, 4 text}.
 //
 // Items: 1 tag, 2 number, 3 text, 4 repeated text. The requester is always
 // the user whose ticket the request carries, whatever field 1 says.
@@ -79,6 +87,10 @@ class RelationshipService {
   static constexpr char kGetBlackListCommand[] = "Sns.BlackListGet_PB";
   static constexpr char kAddBlackListCommand[] = "Sns.BlackListAdd_PB";
   static constexpr char kDeleteBlackListCommand[] = "Sns.BlackListDelete_PB";
+  static constexpr char kGetGroupsCommand[] = "Sns.GroupGet_PB";
+  static constexpr char kCreateGroupCommand[] = "Sns.GroupAdd_PB";
+  static constexpr char kDeleteGroupCommand[] = "Sns.GroupDelete_PB";
+  static constexpr char kUpdateGroupCommand[] = "Sns.GroupUpdate_PB";
 
   // One profile or friend field.
   struct Item {
@@ -113,6 +125,8 @@ class RelationshipService {
   void SetBlackPageSize(size_t size) { black_page_size_ = size == 0 ? 1 : size; }
   // Whether |owner|'s blacklist holds |user_id|.
   bool IsBlacklisted(const std::string& owner, const std::string& user_id) const;
+  // The members of |owner|'s friend group |name| (empty when none).
+  std::vector<std::string> GroupMembers(const std::string& owner, const std::string& name) const;
   // The (first, page size, second) values of every blacklist request.
   std::vector<std::vector<uint64_t>> black_list_requests() const;
   size_t page_size() const { return page_size_; }
@@ -154,6 +168,10 @@ class RelationshipService {
   SsoAnswer OnChangeBlackList(const SsoRequest& request, bool add);
   SsoAnswer OnAddBlackList(const SsoRequest& request) { return OnChangeBlackList(request, true); }
   SsoAnswer OnDeleteBlackList(const SsoRequest& request) { return OnChangeBlackList(request, false); }
+  SsoAnswer OnGetGroups(const SsoRequest& request);
+  SsoAnswer OnCreateGroup(const SsoRequest& request);
+  SsoAnswer OnDeleteGroups(const SsoRequest& request);
+  SsoAnswer OnUpdateGroup(const SsoRequest& request);
 
   TestService* const service_;
   std::atomic<size_t> page_size_{100};
@@ -167,6 +185,8 @@ class RelationshipService {
   std::vector<std::string> add_wordings_;
   std::map<uint64_t, std::set<uint64_t>> blacklists_;
   std::vector<std::vector<uint64_t>> black_list_requests_;
+  // Owner -> group name -> members.
+  std::map<uint64_t, std::map<std::string, std::set<uint64_t>>> groups_;
 };
 
 }  // namespace nerova::testing

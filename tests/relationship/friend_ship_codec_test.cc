@@ -1,4 +1,4 @@
-// The friendship command bodies against bytes written by hand from their
+// The friendship, blacklist and friend-group command bodies against bytes written by hand from their
 // layouts, and the per-user results of their answers.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "core/relationship/blacklist/friend_blacklist_codec.h"
 #include "core/relationship/friendship/friend_ship_codec.h"
+#include "core/relationship/group/friend_group_codec.h"
 
 namespace {
 
@@ -119,6 +120,49 @@ TEST(FriendShipCodecTest, BlacklistBodiesAndPages) {
   EXPECT_EQ(tiny_ids, (std::vector<uint64_t>{10009, 10002}));
   EXPECT_EQ(first, 1000u);
   EXPECT_EQ(second, 4u);
+}
+
+TEST(FriendShipCodecTest, FriendGroupBodiesAndResults) {
+  const std::string self = Bytes({0x08, 0x91, 0x4E});
+  struct Case {
+    const char* name;
+    std::string actual;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"get", Of(FriendGroupCodec::EncodeGetFriendGroupRequest(10001, {"a"})),
+       self + Bytes({0x10, 0x00}) + Text(0x1A, "Need_Friend_Type_Yes") + Text(0x22, "a")},
+      {"get all", Of(FriendGroupCodec::EncodeGetFriendGroupRequest(10001, {})),
+       self + Bytes({0x10, 0x00}) + Text(0x1A, "Need_Friend_Type_Yes")},
+      {"create", Of(FriendGroupCodec::EncodeCreateFriendGroupRequest(10001, "a", {10002})),
+       self + Text(0x12, "a") + Bytes({0x18, 0x92, 0x4E})},
+      {"delete", Of(FriendGroupCodec::EncodeDeleteFriendGroupRequest(10001, {"a", "b"})),
+       self + Text(0x12, "a") + Text(0x12, "b")},
+      // A rename carries no member; a member change no new name.
+      {"rename", Of(FriendGroupCodec::EncodeModifyFriendGroupRequest(10001, "a", "b", {}, true)),
+       self + Text(0x12, "a") + Text(0x1A, "b")},
+      {"remove member", Of(FriendGroupCodec::EncodeModifyFriendGroupRequest(10001, "a", "", {10002}, false)),
+       self + Text(0x12, "a") + Text(0x22, Bytes({0x08, 0x92, 0x4E}) + Text(0x12, "Update_Type_Delete"))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
+
+  // The update answer numbers its code 3 and its text 4.
+  std::vector<im::FriendOperationResult> results;
+  ASSERT_EQ(FriendGroupCodec::DecodeModifyFriendGroupResponse(
+                Buffer(Text(0x0A, Bytes({0x08, 0x92, 0x4E, 0x18, 0x06}) + Text(0x22, "x"))), &results)
+                .code,
+            0);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].result_code, 6u);
+  EXPECT_EQ(results[0].result_info, "x");
+  std::vector<im::FriendGroup> groups;
+  ASSERT_EQ(FriendGroupCodec::DecodeGetFriendGroupResponse(
+                Buffer(Text(0x0A, Text(0x0A, "g") + Bytes({0x18, 0x92, 0x4E, 0x18, 0x93, 0x4E}))), &groups)
+                .code,
+            0);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].group_name, "g");
+  EXPECT_EQ(groups[0].friend_tiny_id_list, (std::vector<uint64_t>{10002, 10003}));
 }
 
 }  // namespace

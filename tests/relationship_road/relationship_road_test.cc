@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -381,6 +383,57 @@ TEST_F(RelationshipRoadTest, BlacklistIsFetchedInPagesWithFriendRecordsOneFetchA
   EXPECT_FALSE(relationships().IsBlacklisted("alice", "bob"));
   auto after = Ask<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); });
   ASSERT_EQ(std::get<0>(after->results).size(), 1u);
+}
+
+TEST_F(RelationshipRoadTest, FriendGroupsChangeOnTheServerAndTheStoredFriendsFollow) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  ASSERT_TRUE(relationships().MakeFriends("alice", "carol"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  // Whether the stored group names of the friends come to read |expected|.
+  // The store follows after the answer: each look is a round trip through
+  // the logic and database threads, behind the writes already queued.
+  auto stored_groups_become = [&](const std::map<std::string, std::set<std::string>>& expected) {
+    for (int look = 0; look < 500; ++look) {
+      auto list = GetFriendList();
+      std::map<std::string, std::set<std::string>> groups;
+      for (const im::FriendInfo& info : std::get<0>(list->results)) groups[info.user_id] = info.friend_groups;
+      if (groups == expected) return true;
+    }
+    return false;
+  };
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto created = Ask<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob", "nobody"}, cb); });
+  ASSERT_EQ(created->code, 0);
+  ASSERT_EQ(std::get<0>(created->results).size(), 1u);
+  EXPECT_EQ(std::get<0>(created->results)[0].user_id, "bob");
+  EXPECT_TRUE(stored_groups_become({{"bob", {"work"}}, {"carol", {}}}));
+
+  auto added = Ask<Results>([&](auto cb) { engine_->AddFriendsToFriendGroup("work", {"carol"}, cb); });
+  ASSERT_EQ(added->code, 0);
+  auto groups = Ask<const std::vector<im::FriendGroup>&>([&](auto cb) { engine_->GetFriendGroups({}, cb); });
+  ASSERT_EQ(groups->code, 0);
+  ASSERT_EQ(std::get<0>(groups->results).size(), 1u);
+  const im::FriendGroup& work = std::get<0>(groups->results)[0];
+  EXPECT_EQ(work.group_name, "work");
+  // In the server's order (by tiny ID).
+  EXPECT_EQ(std::set<std::string>(work.friend_user_id_list.begin(), work.friend_user_id_list.end()),
+            (std::set<std::string>{"bob", "carol"}));
+  EXPECT_EQ(work.user_count, 2u);
+  EXPECT_TRUE(stored_groups_become({{"bob", {"work"}}, {"carol", {"work"}}}));
+
+  ASSERT_EQ(Ask<>([&](auto cb) { engine_->RenameFriendGroup("work", "job", cb); })->code, 0);
+  EXPECT_EQ(relationships().GroupMembers("alice", "job").size(), 2u);
+  EXPECT_TRUE(stored_groups_become({{"bob", {"job"}}, {"carol", {"job"}}}));
+
+  ASSERT_EQ(Ask<Results>([&](auto cb) { engine_->DeleteFriendsFromFriendGroup("job", {"bob"}, cb); })->code, 0);
+  EXPECT_TRUE(stored_groups_become({{"bob", {}}, {"carol", {"job"}}}));
+  ASSERT_EQ(Ask<>([&](auto cb) { engine_->DeleteFriendGroup({"job"}, cb); })->code, 0);
+  EXPECT_TRUE(stored_groups_become({{"bob", {}}, {"carol", {}}}));
+
+  EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->CreateFriendGroup("", {}, cb); })->code, 6017);
+  EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->AddFriendsToFriendGroup("g", {"nobody"}, cb); })->code, 6011);
+  EXPECT_EQ(Ask<>([&](auto cb) { engine_->RenameFriendGroup("g", "", cb); })->code, 6017);
 }
 
 TEST_F(RelationshipRoadTest, EngineRefusesWithoutLoginAndBeforeInit) {

@@ -7,6 +7,7 @@
 #include "core/relationship/blacklist/friend_blacklist_logic.h"
 #include "core/relationship/friend/friend_info_logic.h"
 #include "core/relationship/friendship/friend_ship_logic.h"
+#include "core/relationship/group/friend_group_logic.h"
 #include "core/relationship/profile/user_info_logic.h"
 #include "core/relationship/store/friend_info_storage.h"
 #include "core/storage/config/system_config.h"
@@ -32,11 +33,13 @@ BriefUserInfo BriefOf(const im::FriendInfo& info) {
 RelationshipManager::RelationshipManager(Database* database)
     : friend_info_logic_(std::make_unique<FriendInfoLogic>()),
       friend_ship_logic_(std::make_unique<FriendShipLogic>()),
+      friend_group_logic_(std::make_unique<FriendGroupLogic>()),
       friend_blacklist_logic_(std::make_unique<FriendBlacklistLogic>()),
       user_info_logic_(std::make_unique<UserInfoLogic>()),
       friend_info_storage_(std::make_shared<FriendInfoStorage>(database)) {
   friend_info_logic_->SetUserInfoDelegate(this);
   friend_info_logic_->SetFriendInfoStorage(friend_info_storage_);
+  friend_group_logic_->SetFriendInfoStorage(friend_info_storage_);
   friend_blacklist_logic_->SetDelegate(this);
   user_info_logic_->SetFriendInfoStorage(friend_info_storage_);
 }
@@ -52,6 +55,7 @@ RelationshipManager::~RelationshipManager() {
   friend_info_storage_.reset();
   user_info_logic_.reset();
   friend_blacklist_logic_.reset();
+  friend_group_logic_.reset();
   friend_ship_logic_.reset();
   friend_info_logic_.reset();
 }
@@ -63,6 +67,7 @@ void RelationshipManager::SetObserver(std::weak_ptr<im::IMRelationshipObserver> 
 void RelationshipManager::OnLogin() {
   friend_info_logic_->OnLogin();
   friend_ship_logic_->OnLogin();
+  friend_group_logic_->OnLogin();
   friend_blacklist_logic_->OnLogin();
   user_info_logic_->OnLogin();
   friend_info_storage_->OnLogin();
@@ -81,6 +86,7 @@ void RelationshipManager::OnLogin() {
 void RelationshipManager::OnLogout() {
   friend_info_logic_->OnLogout();
   friend_ship_logic_->OnLogout();
+  friend_group_logic_->OnLogout();
   friend_blacklist_logic_->OnLogout();
   user_info_logic_->OnLogout();
   friend_info_storage_->OnLogout();
@@ -286,6 +292,37 @@ void RelationshipManager::AddToBlackList(const std::vector<std::string>& user_id
 void RelationshipManager::DeleteFromBlackList(const std::vector<std::string>& user_ids,
                                               ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
   friend_blacklist_logic_->DeleteFromBlackList(user_ids, std::move(callback));
+}
+
+void RelationshipManager::GetFriendGroups(const std::vector<std::string>& names,
+                                          ModuleCallback<const std::vector<im::FriendGroup>&> callback) {
+  friend_group_logic_->GetFriendGroups(names, std::move(callback));
+}
+
+void RelationshipManager::CreateFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
+                                            ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_group_logic_->CreateFriendGroup(name, user_ids, std::move(callback));
+}
+
+void RelationshipManager::DeleteFriendGroup(const std::vector<std::string>& names, ModuleCallback<> callback) {
+  friend_group_logic_->DeleteFriendGroup(names, std::move(callback));
+}
+
+void RelationshipManager::RenameFriendGroup(const std::string& old_name, const std::string& new_name,
+                                            ModuleCallback<> callback) {
+  friend_group_logic_->RenameFriendGroup(old_name, new_name, std::move(callback));
+}
+
+void RelationshipManager::AddFriendsToFriendGroup(
+    const std::string& name, const std::vector<std::string>& user_ids,
+    ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_group_logic_->AddFriendsToFriendGroup(name, user_ids, std::move(callback));
+}
+
+void RelationshipManager::DeleteFriendsFromFriendGroup(
+    const std::string& name, const std::vector<std::string>& user_ids,
+    ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_group_logic_->DeleteFriendsFromFriendGroup(name, user_ids, std::move(callback));
 }
 
 // ---- Delegates ----

@@ -6,7 +6,7 @@
 // questions from a bounded cache with the store and the server behind it,
 // and keeps that cache in step with profile changes (event 10014).
 // Operations of objects this build does not have yet (applications,
-// friend groups, status, receive options) stay the stand-in's answers of
+// status, receive options) stay the stand-in's answers of
 // RelationshipModule.
 //
 // Created by the module factory, owned by the engine, used on the logic
@@ -31,6 +31,7 @@
 
 class Database;
 class FriendBlacklistLogic;
+class FriendGroupLogic;
 class FriendInfoLogic;
 class FriendInfoStorage;
 class FriendShipLogic;
@@ -87,6 +88,17 @@ class RelationshipManager : public RelationshipModule,
                       ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
   void DeleteFromBlackList(const std::vector<std::string>& user_ids,
                            ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
+  void GetFriendGroups(const std::vector<std::string>& names,
+                       ModuleCallback<const std::vector<im::FriendGroup>&> callback) override;
+  void CreateFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
+                         ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
+  void DeleteFriendGroup(const std::vector<std::string>& names, ModuleCallback<> callback) override;
+  void RenameFriendGroup(const std::string& old_name, const std::string& new_name,
+                         ModuleCallback<> callback) override;
+  void AddFriendsToFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
+                               ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
+  void DeleteFriendsFromFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
+                                    ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
 
   // ---- UserInfoDelegate ----
   void GetUsersInfoForFriendLogic(const std::vector<std::string>& user_ids, bool force_update, uint32_t save,
@@ -121,6 +133,7 @@ class RelationshipManager : public RelationshipModule,
 
   std::unique_ptr<FriendInfoLogic> friend_info_logic_;
   std::unique_ptr<FriendShipLogic> friend_ship_logic_;
+  std::unique_ptr<FriendGroupLogic> friend_group_logic_;
   std::unique_ptr<FriendBlacklistLogic> friend_blacklist_logic_;
   std::unique_ptr<UserInfoLogic> user_info_logic_;
   std::shared_ptr<FriendInfoStorage> friend_info_storage_;

@@ -19,7 +19,10 @@
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "core/engine/util/module_util.h"
+#include "core/relationship/manager/relationship_manager.h"
 #include "core/relationship/manager/relationship_module_factory.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
 #include "core/storage/config/system_config.h"
 #include "testing/support/engine_waiter.h"
 #include "testing/support/in_process_service_host.h"
@@ -90,11 +93,24 @@ im::UserInfoItem Item(const std::string& tag, const std::string& text) {
   return item;
 }
 
+// The module the engine makes, kept for the tests that ask it what the
+// other modules ask (on the logic thread).
+RelationshipManager* g_manager = nullptr;
+
+class RecordingFactory : public RelationshipModuleFactory {
+ public:
+  RecordingFactory() : RelationshipModuleFactory(std::make_unique<ConversationModuleFactory>()) {}
+  std::unique_ptr<RelationshipModule> CreateRelationship() override {
+    std::unique_ptr<RelationshipModule> module = RelationshipModuleFactory::CreateRelationship();
+    g_manager = static_cast<RelationshipManager*>(module.get());
+    return module;
+  }
+};
+
 class RelationshipRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineModuleFactory::SetForProcess(
-        std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>()));
+    EngineModuleFactory::SetForProcess(std::make_unique<RecordingFactory>());
     ASSERT_TRUE(host_.Start());
     for (const char* user : {"alice", "bob", "carol", "dave", "erin", "frank"}) {
       host_.AddUser(user, std::string(user) + "-sig");
@@ -434,6 +450,77 @@ TEST_F(RelationshipRoadTest, FriendGroupsChangeOnTheServerAndTheStoredFriendsFol
   EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->CreateFriendGroup("", {}, cb); })->code, 6017);
   EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->AddFriendsToFriendGroup("g", {"nobody"}, cb); })->code, 6011);
   EXPECT_EQ(Ask<>([&](auto cb) { engine_->RenameFriendGroup("g", "", cb); })->code, 6017);
+}
+
+TEST_F(RelationshipRoadTest, BriefProfilesComeFromTheCacheTheStoreAndTheServer) {
+  ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
+  Login("alice");
+  ASSERT_NE(g_manager, nullptr);
+  // At once: the own profile only; bob is looked for in the store, which
+  // does not have him, and is remembered as missing.
+  BriefUserInfoMap cached;
+  OnLogicThread([&] { cached = g_manager->GetCachedUsersBriefInfo({"bob", "alice"}); });
+  EXPECT_EQ(cached.count("bob"), 0u);
+  EXPECT_EQ(cached.count("alice"), 1u);
+  // The store's answer comes through the database thread: each look is a
+  // round trip to the logic thread behind it.
+  size_t missing = 0;
+  for (int look = 0; look < 500 && missing != 1; ++look) {
+    OnLogicThread([&] { missing = g_manager->cache().missing_size(); });
+  }
+  EXPECT_EQ(missing, 1u);
+
+  // From the server, then from the cache before the call returns.
+  const size_t before = Requests(RelationshipService::kGetProfilesCommand);
+  struct Brief {
+    std::mutex mutex;
+    bool done = false;
+    BriefUserInfoMap infos;
+  };
+  auto fetched = std::make_shared<Brief>();
+  OnLogicThread([&] {
+    g_manager->GetUsersBriefInfo({"bob"}, false,
+                                 base::BindOnce(
+                                     [](std::shared_ptr<Brief> out, int32_t, const std::string&,
+                                        const BriefUserInfoMap& infos) {
+                                       std::lock_guard<std::mutex> lock(out->mutex);
+                                       out->infos = infos;
+                                       out->done = true;
+                                       EngineWaiters().Changed();
+                                     },
+                                     fetched));
+  });
+  ASSERT_TRUE(EngineWaiters().WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(fetched->mutex);
+    return fetched->done;
+  }));
+  EXPECT_EQ(fetched->infos.at("bob").nick_name, "Bob");
+  EXPECT_EQ(Requests(RelationshipService::kGetProfilesCommand), before + 1);
+  bool answered_at_once = false;
+  OnLogicThread([&] {
+    g_manager->GetUsersBriefInfo(
+        {"bob"}, false,
+        base::BindOnce([](bool* out, int32_t code, const std::string&, const BriefUserInfoMap& infos) {
+          *out = code == 0 && infos.count("bob") == 1;
+        }, &answered_at_once));
+  });
+  EXPECT_TRUE(answered_at_once);
+  EXPECT_EQ(Requests(RelationshipService::kGetProfilesCommand), before + 1);
+
+  // A profile change reaches the cached entry.
+  OnLogicThread([&] {
+    std::map<std::string, std::vector<im::UserInfoItem>> changes{{"bob", {Item(kNick, "Bobby")}}};
+    NotifyCenter::GetInstance()->Post(RelationshipManager::kProfileChangedEvent, changes, false);
+    cached = g_manager->GetCachedUsersBriefInfo({"bob"});
+    missing = g_manager->cache().missing_size();
+  });
+  EXPECT_EQ(cached.at("bob").nick_name, "Bobby");
+  EXPECT_EQ(missing, 0u);
+
+  ASSERT_NE(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), -1);
+  size_t entries = 1;
+  OnLogicThread([&] { entries = g_manager->cache().size(); });
+  EXPECT_EQ(entries, 0u);
 }
 
 TEST_F(RelationshipRoadTest, EngineRefusesWithoutLoginAndBeforeInit) {

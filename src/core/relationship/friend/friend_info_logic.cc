@@ -76,12 +76,17 @@ void FriendInfoLogic::OnGetFriendListFromServer(FriendListCallback callback, int
     return;
   }
   friend_ids_.clear();
+  // A friend whose tiny ID did not convert has no user ID: it is answered
+  // but not stored, as rows are keyed by user ID.
+  std::vector<im::FriendInfo> to_store;
   for (const im::FriendInfo& info : friends) {
-    if (!info.user_id.empty()) friend_ids_.insert(info.user_id);
+    if (info.user_id.empty()) continue;
+    friend_ids_.insert(info.user_id);
+    to_store.push_back(info);
   }
   friend_list_synchronized_ = true;
   if (std::shared_ptr<FriendInfoStorage> storage = storage_.lock()) {
-    storage->InsertFriendInfo(friends);
+    storage->InsertFriendInfo(to_store);
   } else {
     NEROVA_LOG(kLogError, "invalid friend_info_storage_");
   }

@@ -109,7 +109,8 @@ std::string MessagePrinter::Format(const im::Message& m) {
                      " client_time=" + std::to_string(m.client_time) + " sub=" + std::to_string(m.message_sub_type) +
                      " status=" + std::to_string(m.message_status) + " online=" + (m.IsOnlineOnly() ? "1" : "0") +
                      " self=" + (m.is_message_sender ? "1" : "0") +
-                     " elements=" + std::to_string(m.message_elements.size());
+                     " elements=" + std::to_string(m.message_elements.size()) + " " +
+                     LineCommand::FormatField("nick", m.sender_user_info.nick_name);
   for (size_t i = 0; i < m.message_elements.size(); ++i) {
     line += Element("e" + std::to_string(i), *m.message_elements[i]);
   }

@@ -3,23 +3,27 @@
 // input, and prints results and engine events on standard output.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "core/engine/im_engine.h"
 #include "core/conversation/manager/conversation_module_factory.h"
+#include "core/relationship/manager/relationship_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/extension_commands.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/receipt_commands.h"
 #include "testing/client/modify_commands.h"
+#include "testing/client/relationship_commands.h"
 #include "testing/client/revoke_commands.h"
 #include "testing/client/search_commands.h"
 #include "testing/client/test_client.h"
 
 int main() {
-  // The real conversation manager and message center, made when the engine
-  // is first asked for.
-  ConversationModuleFactory::Install();
+  // The real conversation manager, message center and relationship module,
+  // made when the engine is first asked for.
+  EngineModuleFactory::SetForProcess(
+      std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>()));
   // Never destroyed, like the engine they drive: the engine's threads may
   // still print through them while the process ends.
   static auto* const printer = new nerova::testing::EventPrinter(stdout);
@@ -36,6 +40,9 @@ int main() {
   searches->Register(client);
   static auto* const extensions = new nerova::testing::ExtensionCommands(printer, im::IMEngine::GetInstance());
   extensions->Register(client);
+  static auto* const relationships =
+      new nerova::testing::RelationshipCommands(printer, im::IMEngine::GetInstance());
+  relationships->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

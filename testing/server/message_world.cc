@@ -19,7 +19,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
       modifies_(&world->service(), &messages_, &pushes_),
       searches_(&world->service(), &messages_),
       extensions_(&world->service(), &messages_, &pushes_),
-      reactions_(&world->service(), &messages_, &pushes_) {}
+      reactions_(&world->service(), &messages_, &pushes_),
+      relationships_(&world->service()) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

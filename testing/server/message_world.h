@@ -26,6 +26,7 @@
 #include "testing/server/reaction_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/receipt_service.h"
+#include "testing/server/relationship_service.h"
 #include "testing/server/revoke_service.h"
 #include "testing/server/search_service.h"
 #include "testing/server/translate_service.h"
@@ -51,6 +52,7 @@ class MessageWorld {
   SearchService& searches() { return searches_; }
   ExtensionService& extensions() { return extensions_; }
   ReactionService& reactions() { return reactions_; }
+  RelationshipService& relationships() { return relationships_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -75,6 +77,7 @@ class MessageWorld {
   SearchService searches_;
   ExtensionService extensions_;
   ReactionService reactions_;
+  RelationshipService relationships_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testing/server/message_bodies.h"
+#include "testing/server/relationship_commands.h"
 #include "testing/server/test_object_store.h"
 
 namespace nerova::testing {
@@ -46,6 +47,7 @@ bool OnOffOption(const LineCommand& command, const std::string& key, bool* out) 
 bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answer) {
   const std::string& name = command.name();
   MessagePushService& pushes = world_->pushes();
+  if (RelationshipCommands(&world_->relationships()).Handles(command, answer)) return true;
   if (name == "add_group") {
     *answer = AddGroup(command);
   } else if (name == "push_faults") {

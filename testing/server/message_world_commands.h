@@ -36,6 +36,8 @@
 //                                          pushed to <to> naming that group
 //                                          message as sent by <sender>)
 //
+// The relationship side's commands (RelationshipCommands) are tried first.
+//
 // Handles returns false for a name it does not know, so a caller can try
 // its own commands first. Used from the thread that reads the commands.
 #ifndef NEROVA_TESTING_SERVER_MESSAGE_WORLD_COMMANDS_H_

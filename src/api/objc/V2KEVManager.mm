@@ -17,6 +17,7 @@
 #include "api/objc/KEVReachability.h"
 #include "api/objc/KEVTerminalInfo.h"
 #include "core/conversation/manager/conversation_module_factory.h"
+#include "core/relationship/manager/relationship_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "platform/apple/ui_application.h"
 
@@ -105,10 +106,11 @@ std::string BundleValue(NSString* key) {
   if (self == nil) return nil;
   _state = new KEVManagerState();
   _state->observer = std::make_shared<KEVEngineObserver>();
-  // The engine this interface drives has the message and conversation
-  // modules: their factory goes in before the engine is first built (an
+  // The engine this interface drives has the message, conversation and
+  // relationship modules: their factory goes in before the engine is first built (an
   // engine built earlier keeps the modules it was built with).
-  ConversationModuleFactory::Install();
+  EngineModuleFactory::SetForProcess(
+      std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>()));
   im::IMEngine* engine = im::IMEngine::GetInstance();
   engine->SetConnectionObserver(_state->observer);
   engine->SetUserStatusObserver(_state->observer);

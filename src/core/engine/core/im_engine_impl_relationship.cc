@@ -1,10 +1,28 @@
 // IMEngineImpl: Friends, users, status and receive options (the relationship module). Each operation posts itself to
 // the logic thread, runs the engine's checks and hands the request to its module.
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/engine/core/im_engine_impl.h"
 #include "core/engine/core/result_answer.h"
 #include "core/engine/module/relationship_module.h"
+#include "core/engine/util/module_util.h"
+#include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/util/common_util.h"
+#include "core/services/report/data_report.h"
+
+namespace {
+
+// Each item's text between "<" and ">", nothing between items.
+std::string ItemsText(const std::vector<im::UserInfoItem>& items) {
+  std::string text;
+  for (const im::UserInfoItem& item : items) text += "<" + item.ToString() + ">";
+  return text;
+}
+
+}  // namespace
 
 void IMEngineImpl::GetFriendList(im::IMResultCallback<const std::vector<im::FriendInfo>&> callback) {
   if (PostToLogicThread("GetFriendList",
@@ -43,6 +61,7 @@ void IMEngineImpl::SetFriendInfo(const std::string& user_id, const std::vector<i
   }
   if (!CheckInited("SetFriendInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetFriendInfo")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "friend_user_id:%s|modified_friend_info_list:%s", user_id.c_str(), ItemsText(items).c_str());
   relationship_->SetFriendInfo(user_id, items, ToModule(std::move(callback)));
 }
 
@@ -59,6 +78,7 @@ void IMEngineImpl::SearchFriends(const im::FriendSearchParam& param,
   if (!CheckInited("SearchFriends")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SearchFriends")) return AnswerWith(callback, kNotLoginCode, "not login");
   relationship_->SearchFriends(param, ToModule(std::move(callback)));
+  DataReport::GetInstance()->ReportAPICall(1104, 11);
 }
 
 void IMEngineImpl::GetUsersInfo(const std::vector<std::string>& user_ids, const std::vector<std::string>& fields,
@@ -86,6 +106,7 @@ void IMEngineImpl::SetSelfInfo(const std::vector<im::UserInfoItem>& items, im::I
   }
   if (!CheckInited("SetSelfInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetSelfInfo")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "info_list:%s", ItemsText(items).c_str());
   relationship_->SetSelfInfo(items, ToModule(std::move(callback)));
 }
 
@@ -98,7 +119,9 @@ void IMEngineImpl::SubscribeUserInfo(const std::vector<std::string>& user_ids, i
   }
   if (!CheckInited("SubscribeUserInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SubscribeUserInfo")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_list:<%s>", CommonUtil::JoinString(user_ids, ",").c_str());
   relationship_->SubscribeUserInfo(user_ids, ToModule(std::move(callback)));
+  DataReport::GetInstance()->ReportAPICall(2604, 26);
 }
 
 void IMEngineImpl::UnsubscribeUserInfo(const std::vector<std::string>& user_ids, im::IMResultCallback<> callback) {
@@ -110,7 +133,9 @@ void IMEngineImpl::UnsubscribeUserInfo(const std::vector<std::string>& user_ids,
   }
   if (!CheckInited("UnsubscribeUserInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("UnsubscribeUserInfo")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_list:<%s>", CommonUtil::JoinString(user_ids, ",").c_str());
   relationship_->UnsubscribeUserInfo(user_ids, ToModule(std::move(callback)));
+  DataReport::GetInstance()->ReportAPICall(2605, 26);
 }
 
 void IMEngineImpl::AddFriend(const im::AddFriendParam& param,
@@ -124,6 +149,7 @@ void IMEngineImpl::AddFriend(const im::AddFriendParam& param,
   }
   if (!CheckInited("AddFriend")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("AddFriend")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "%s", param.ToString().c_str());
   relationship_->AddFriend(param, ToModule(std::move(callback)));
 }
 
@@ -139,6 +165,8 @@ void IMEngineImpl::DeleteFriends(const std::vector<std::string>& user_ids, im::F
   }
   if (!CheckInited("DeleteFriends")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteFriends")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_list:%s|delete_type:%s", CommonUtil::JoinString(user_ids, ",").c_str(),
+             FriendTypeToString(static_cast<int>(type)).c_str());
   relationship_->DeleteFriends(user_ids, type, ToModule(std::move(callback)));
 }
 
@@ -194,6 +222,7 @@ void IMEngineImpl::RespondFriendApplication(const im::FriendResponse& response,
   }
   if (!CheckInited("RespondFriendApplication")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("RespondFriendApplication")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "%s", response.ToString().c_str());
   relationship_->RespondFriendApplication(response, ToModule(std::move(callback)));
 }
 
@@ -210,6 +239,7 @@ void IMEngineImpl::DeleteFriendApplication(
   }
   if (!CheckInited("DeleteFriendApplication")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteFriendApplication")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_set:%s", StringSetToString(user_ids).c_str());
   relationship_->DeleteFriendApplication(user_ids, type, ToModule(std::move(callback)));
 }
 
@@ -237,6 +267,7 @@ void IMEngineImpl::AddToBlackList(const std::vector<std::string>& user_ids,
   }
   if (!CheckInited("AddToBlackList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("AddToBlackList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_list:%s", CommonUtil::JoinString(user_ids, ",").c_str());
   relationship_->AddToBlackList(user_ids, ToModule(std::move(callback)));
 }
 
@@ -252,6 +283,7 @@ void IMEngineImpl::DeleteFromBlackList(const std::vector<std::string>& user_ids,
   }
   if (!CheckInited("DeleteFromBlackList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteFromBlackList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_list:%s", CommonUtil::JoinString(user_ids, ",").c_str());
   relationship_->DeleteFromBlackList(user_ids, ToModule(std::move(callback)));
 }
 
@@ -281,6 +313,7 @@ void IMEngineImpl::CreateFriendGroup(const std::string& name, const std::vector<
   }
   if (!CheckInited("CreateFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("CreateFriendGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "group_name:%s|user_id_list:%s", name.c_str(), CommonUtil::JoinString(user_ids, ", ").c_str());
   relationship_->CreateFriendGroup(name, user_ids, ToModule(std::move(callback)));
 }
 
@@ -293,6 +326,7 @@ void IMEngineImpl::DeleteFriendGroup(const std::vector<std::string>& names, im::
   }
   if (!CheckInited("DeleteFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteFriendGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "group_name_list:%s", CommonUtil::JoinString(names, ", ").c_str());
   relationship_->DeleteFriendGroup(names, ToModule(std::move(callback)));
 }
 
@@ -307,6 +341,7 @@ void IMEngineImpl::RenameFriendGroup(const std::string& old_name, const std::str
   }
   if (!CheckInited("RenameFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("RenameFriendGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "old_name:%s|new_name:%s", old_name.c_str(), new_name.c_str());
   relationship_->RenameFriendGroup(old_name, new_name, ToModule(std::move(callback)));
 }
 
@@ -323,6 +358,7 @@ void IMEngineImpl::AddFriendsToFriendGroup(
   }
   if (!CheckInited("AddFriendsToFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("AddFriendsToFriendGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "group_name:%s|user_id_list:%s", name.c_str(), CommonUtil::JoinString(user_ids, ", ").c_str());
   relationship_->AddFriendsToFriendGroup(name, user_ids, ToModule(std::move(callback)));
 }
 
@@ -339,6 +375,7 @@ void IMEngineImpl::DeleteFriendsFromFriendGroup(
   }
   if (!CheckInited("DeleteFriendsFromFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteFriendsFromFriendGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "group_name:%s|user_id_list:%s", name.c_str(), CommonUtil::JoinString(user_ids, ", ").c_str());
   relationship_->DeleteFriendsFromFriendGroup(name, user_ids, ToModule(std::move(callback)));
 }
 
@@ -353,6 +390,9 @@ void IMEngineImpl::SetUserReceiveMessageOption(const std::set<std::string>& user
   }
   if (!CheckInited("SetUserReceiveMessageOption")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetUserReceiveMessageOption")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_set:%s|message_receive_option:%s",
+             CommonUtil::JoinString(std::vector<std::string>(user_ids.begin(), user_ids.end()), ",").c_str(),
+             MessageReceiveOptionToString(static_cast<int>(option)).c_str());
   relationship_->SetUserReceiveMessageOption(user_ids, option, ToModule(std::move(callback)));
 }
 
@@ -383,7 +423,9 @@ void IMEngineImpl::GetUserStatus(const std::vector<std::string>& user_ids,
   }
   if (!CheckInited("GetUserStatus")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetUserStatus")) return AnswerWith(callback, kNotLoginCode, "not login");
+  const bool own_only = user_ids.size() == 1 && user_ids.front() == GetSelfUserID();
   relationship_->GetUserStatus(user_ids, ToModule(std::move(callback)));
+  DataReport::GetInstance()->ReportAPICall(own_only ? 1501 : 1502, 15);
 }
 
 void IMEngineImpl::SetSelfStatus(const im::UserStatus& status, im::IMResultCallback<> callback) {
@@ -395,7 +437,9 @@ void IMEngineImpl::SetSelfStatus(const im::UserStatus& status, im::IMResultCallb
   }
   if (!CheckInited("SetSelfStatus")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetSelfStatus")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "custom_status:%s", status.custom_status.c_str());
   relationship_->SetSelfStatus(status, ToModule(std::move(callback)));
+  DataReport::GetInstance()->ReportAPICall(1503, 15);
 }
 
 void IMEngineImpl::SubscribeUserStatus(const std::vector<std::string>& user_ids, im::IMResultCallback<> callback) {
@@ -407,7 +451,9 @@ void IMEngineImpl::SubscribeUserStatus(const std::vector<std::string>& user_ids,
   }
   if (!CheckInited("SubscribeUserStatus")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SubscribeUserStatus")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_list:<%s>", CommonUtil::JoinString(user_ids, ", ").c_str());
   relationship_->SubscribeUserStatus(user_ids, ToModule(std::move(callback)));
+  DataReport::GetInstance()->ReportAPICall(1504, 15);
 }
 
 void IMEngineImpl::UnsubscribeUserStatus(const std::vector<std::string>& user_ids, im::IMResultCallback<> callback) {
@@ -419,7 +465,9 @@ void IMEngineImpl::UnsubscribeUserStatus(const std::vector<std::string>& user_id
   }
   if (!CheckInited("UnsubscribeUserStatus")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("UnsubscribeUserStatus")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "user_id_list:<%s>", CommonUtil::JoinString(user_ids, ", ").c_str());
   relationship_->UnsubscribeUserStatus(user_ids, ToModule(std::move(callback)));
+  DataReport::GetInstance()->ReportAPICall(1505, 15);
 }
 
 void IMEngineImpl::SetAllMessageReceiveOption(im::MessageReceiveOption option, int32_t start_hour, int32_t start_minute,
@@ -434,6 +482,10 @@ void IMEngineImpl::SetAllMessageReceiveOption(im::MessageReceiveOption option, i
   }
   if (!CheckInited("SetAllMessageReceiveOption")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetAllMessageReceiveOption")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo,
+             "receive_option:%s|start_hour:%d|start_minute:%d|start_second:%d|start_time_stamp:%u|duration:%u",
+             MessageReceiveOptionToString(static_cast<int>(option)).c_str(), start_hour, start_minute, start_second,
+             start_time_stamp, duration);
   relationship_->SetAllReceiveMessageOption(option, start_hour, start_minute, start_second, start_time_stamp, duration,
                                             ToModule(std::move(callback)));
 }

@@ -1,0 +1,360 @@
+#include "core/relationship/manager/relationship_manager.h"
+
+#include <utility>
+
+#include "core/engine/util/module_util.h"
+#include "core/foundation/time/time_util.h"
+#include "core/relationship/blacklist/friend_blacklist_logic.h"
+#include "core/relationship/friend/friend_info_logic.h"
+#include "core/relationship/friendship/friend_ship_logic.h"
+#include "core/relationship/group/friend_group_logic.h"
+#include "core/relationship/profile/user_info_logic.h"
+#include "core/relationship/store/friend_info_storage.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+BriefUserInfo BriefOf(const im::UserInfo& info) {
+  BriefUserInfo brief;
+  brief.AssignFromUserInfo(info);
+  return brief;
+}
+
+BriefUserInfo BriefOf(const im::FriendInfo& info) {
+  BriefUserInfo brief;
+  brief.AssignFromFriendInfo(info);
+  return brief;
+}
+
+}  // namespace
+
+RelationshipManager::RelationshipManager(Database* database)
+    : friend_info_logic_(std::make_unique<FriendInfoLogic>()),
+      friend_ship_logic_(std::make_unique<FriendShipLogic>()),
+      friend_group_logic_(std::make_unique<FriendGroupLogic>()),
+      friend_blacklist_logic_(std::make_unique<FriendBlacklistLogic>()),
+      user_info_logic_(std::make_unique<UserInfoLogic>()),
+      friend_info_storage_(std::make_shared<FriendInfoStorage>(database)) {
+  friend_info_logic_->SetUserInfoDelegate(this);
+  friend_info_logic_->SetFriendInfoStorage(friend_info_storage_);
+  friend_group_logic_->SetFriendInfoStorage(friend_info_storage_);
+  friend_blacklist_logic_->SetDelegate(this);
+  user_info_logic_->SetFriendInfoStorage(friend_info_storage_);
+}
+
+RelationshipManager::~RelationshipManager() {
+  friend_info_logic_->SetUserInfoDelegate(nullptr);
+  friend_blacklist_logic_->SetDelegate(nullptr);
+  if (listening_) {
+    NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
+    NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
+  }
+  cache_.Clear();
+  friend_info_storage_.reset();
+  user_info_logic_.reset();
+  friend_blacklist_logic_.reset();
+  friend_group_logic_.reset();
+  friend_ship_logic_.reset();
+  friend_info_logic_.reset();
+}
+
+void RelationshipManager::SetObserver(std::weak_ptr<im::IMRelationshipObserver> observer) {
+  friend_info_logic_->SetObserver(std::move(observer));
+}
+
+void RelationshipManager::OnLogin() {
+  friend_info_logic_->OnLogin();
+  friend_ship_logic_->OnLogin();
+  friend_group_logic_->OnLogin();
+  friend_blacklist_logic_->OnLogin();
+  user_info_logic_->OnLogin();
+  friend_info_storage_->OnLogin();
+  cache_.Clear();
+  LoadConfig();
+  if (!listening_) {
+    listening_ = true;
+    NotifyCenter* center = NotifyCenter::GetInstance();
+    center->Register(kProfileChangedEvent, this,
+                     base::BindRepeating(&RelationshipManager::OnUserProfileChanged, weak_factory_.GetWeakPtr()));
+    center->Register(kServerConfigUpdatedEvent, this,
+                     base::BindRepeating(&RelationshipManager::LoadConfig, weak_factory_.GetWeakPtr()));
+  }
+}
+
+void RelationshipManager::OnLogout() {
+  friend_info_logic_->OnLogout();
+  friend_ship_logic_->OnLogout();
+  friend_group_logic_->OnLogout();
+  friend_blacklist_logic_->OnLogout();
+  user_info_logic_->OnLogout();
+  friend_info_storage_->OnLogout();
+  cache_.Clear();
+  if (listening_) {
+    listening_ = false;
+    NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
+    NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
+  }
+}
+
+void RelationshipManager::LoadConfig() {
+  const uint64_t value = SystemConfig::GetInstance()->GetServerConfigUInt64("user_info_cache_count_max");
+  cache_.set_limit(static_cast<uint32_t>(value));
+}
+
+void RelationshipManager::OnUserProfileChanged(const ProfileChanges& changes, bool store) {
+  for (const auto& [user_id, items] : changes) {
+    cache_.ApplyItems(user_id, items);
+    cache_.EraseMissing(user_id);
+  }
+  if (store) friend_info_storage_->UpdateUserInfoList(changes);
+}
+
+// ---- Brief profiles for the other modules ----
+
+BriefUserInfoMap RelationshipManager::AnswerFromMemory(const std::vector<std::string>& user_ids, uint64_t now,
+                                                       bool skip_missing, std::vector<std::string>* misses) {
+  const im::UserInfo self = GetSelfUserInfo();
+  BriefUserInfoMap answer;
+  for (const std::string& user_id : user_ids) {
+    if (!self.user_id.empty() && user_id == self.user_id) {
+      answer[user_id] = BriefOf(self);
+    } else if (const BriefUserInfo* cached = cache_.Use(user_id, now)) {
+      answer[user_id] = *cached;
+    } else if (!skip_missing || !cache_.IsMissing(user_id)) {
+      misses->push_back(user_id);
+    }
+  }
+  return answer;
+}
+
+void RelationshipManager::GetUsersBriefInfo(const std::vector<std::string>& user_ids, bool friend_query,
+                                            BriefUserInfoCallback callback) {
+  if (friend_query) {
+    friend_info_logic_->GetFriendsInfo(
+        user_ids, base::BindOnce(
+                      [](BriefUserInfoCallback callback, int32_t code, const std::string& message,
+                         const std::vector<im::FriendInfoGetResult>& results) {
+                        BriefUserInfoMap answer;
+                        for (const im::FriendInfoGetResult& result : results) {
+                          if (result.result_code == 0) {
+                            answer[result.friend_info.user_id] = BriefOf(result.friend_info);
+                          }
+                        }
+                        if (callback) std::move(callback).Run(code, message, answer);
+                      },
+                      std::move(callback)));
+    return;
+  }
+  const uint64_t expiry = static_cast<uint32_t>(SystemConfig::GetInstance()->GetUserInfoExpiredSeconds() * 1000u);
+  const uint64_t now = GetServerTimeMs();
+  cache_.EraseExpired(now, expiry);
+  std::vector<std::string> misses;
+  BriefUserInfoMap answer = AnswerFromMemory(user_ids, now, false, &misses);
+  if (misses.empty()) {
+    if (callback) std::move(callback).Run(0, "OK", answer);
+    return;
+  }
+  user_info_logic_->GetUsersInfo(misses, {},
+                                 base::BindOnce(&RelationshipManager::OnFetchedProfiles, weak_factory_.GetWeakPtr(),
+                                                std::move(answer), std::move(callback)),
+                                 false, true);
+}
+
+void RelationshipManager::OnFetchedProfiles(BriefUserInfoMap answer, BriefUserInfoCallback callback,
+                                            int32_t /*code*/, const std::string& /*message*/,
+                                            const std::vector<im::UserInfo>& infos) {
+  BriefUserInfoMap fetched;
+  for (const im::UserInfo& info : infos) fetched[info.user_id] = BriefOf(info);
+  AnswerAndStore(answer, fetched, std::move(callback));
+}
+
+BriefUserInfoMap RelationshipManager::GetCachedUsersBriefInfo(const std::vector<std::string>& user_ids) {
+  std::vector<std::string> misses;
+  BriefUserInfoMap answer = AnswerFromMemory(user_ids, GetServerTimeMs(), true, &misses);
+  if (!misses.empty()) {
+    friend_info_storage_->GetFriendInfoList(
+        misses, base::BindOnce(&RelationshipManager::OnStoredProfiles, weak_factory_.GetWeakPtr(),
+                               BriefUserInfoMap(), misses, BriefUserInfoCallback()));
+  }
+  return answer;
+}
+
+void RelationshipManager::FetchUsersBriefInfo(const std::vector<std::string>& user_ids,
+                                              BriefUserInfoCallback callback) {
+  std::vector<std::string> misses;
+  BriefUserInfoMap answer = AnswerFromMemory(user_ids, GetServerTimeMs(), false, &misses);
+  if (misses.empty()) {
+    if (callback) std::move(callback).Run(0, "OK", answer);
+    return;
+  }
+  friend_info_storage_->GetFriendInfoList(
+      misses, base::BindOnce(&RelationshipManager::OnStoredProfiles, weak_factory_.GetWeakPtr(), std::move(answer),
+                             misses, std::move(callback)));
+}
+
+void RelationshipManager::OnStoredProfiles(BriefUserInfoMap answer, std::vector<std::string> asked,
+                                           BriefUserInfoCallback callback, int32_t /*code*/,
+                                           const std::string& /*message*/, const std::vector<im::FriendInfo>& infos) {
+  std::set<std::string> not_found(asked.begin(), asked.end());
+  BriefUserInfoMap loaded;
+  for (const im::FriendInfo& info : infos) {
+    // A row answers only for a user that was asked for.
+    if (not_found.erase(info.user_id) == 0 && loaded.count(info.user_id) == 0) continue;
+    loaded[info.user_id] = BriefOf(info);
+  }
+  cache_.AddMissing(not_found, GetServerTimeMs());
+  AnswerAndStore(answer, loaded, std::move(callback));
+}
+
+void RelationshipManager::AnswerAndStore(const BriefUserInfoMap& answer, const BriefUserInfoMap& fetched,
+                                         BriefUserInfoCallback callback) {
+  if (callback) {
+    BriefUserInfoMap merged = answer;
+    merged.insert(fetched.begin(), fetched.end());
+    std::move(callback).Run(0, "OK", merged);
+  }
+  BriefUserInfoMap to_cache = fetched;
+  // The login user's own profile lives in the configuration, never here.
+  to_cache.erase(GetSelfUserID());
+  cache_.Store(to_cache, GetServerTimeMs());
+}
+
+// ---- Engine operations ----
+
+void RelationshipManager::GetFriendList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) {
+  friend_info_logic_->GetFriendList(std::move(callback));
+}
+
+void RelationshipManager::GetFriendsInfo(const std::vector<std::string>& user_ids,
+                                         ModuleCallback<const std::vector<im::FriendInfoGetResult>&> callback) {
+  friend_info_logic_->GetFriendsInfo(user_ids, std::move(callback));
+}
+
+void RelationshipManager::SetFriendInfo(const std::string& user_id, const std::vector<im::UserInfoItem>& items,
+                                        ModuleCallback<> callback) {
+  friend_info_logic_->SetFriendInfo(user_id, items, std::move(callback));
+}
+
+void RelationshipManager::SearchFriends(const im::FriendSearchParam& param,
+                                        ModuleCallback<const std::vector<im::FriendInfoGetResult>&> callback) {
+  friend_info_logic_->SearchFriends(param, std::move(callback));
+}
+
+void RelationshipManager::GetUsersInfo(const std::vector<std::string>& user_ids,
+                                       const std::vector<std::string>& fields,
+                                       ModuleCallback<const std::vector<im::UserInfo>&> callback) {
+  user_info_logic_->GetUsersInfo(user_ids, fields, std::move(callback), false, true);
+}
+
+void RelationshipManager::SetSelfInfo(const std::vector<im::UserInfoItem>& items, ModuleCallback<> callback) {
+  user_info_logic_->SetSelfInfo(items, std::move(callback));
+}
+
+void RelationshipManager::SubscribeUserInfo(const std::vector<std::string>& user_ids, ModuleCallback<> callback) {
+  user_info_logic_->SubscribeUserInfo(user_ids, std::move(callback));
+}
+
+void RelationshipManager::UnsubscribeUserInfo(const std::vector<std::string>& user_ids, ModuleCallback<> callback) {
+  user_info_logic_->UnsubscribeUserInfo(user_ids, std::move(callback));
+}
+
+void RelationshipManager::AddFriend(const im::AddFriendParam& param,
+                                    ModuleCallback<const im::FriendOperationResult&> callback) {
+  friend_ship_logic_->AddFriend(param, std::move(callback));
+}
+
+void RelationshipManager::DeleteFriends(const std::vector<std::string>& user_ids, im::FriendType type,
+                                        ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_ship_logic_->DeleteFriends(user_ids, type, std::move(callback));
+}
+
+void RelationshipManager::CheckFriends(const std::vector<std::string>& user_ids, im::FriendType type,
+                                       ModuleCallback<const std::vector<im::FriendCheckResult>&> callback) {
+  friend_ship_logic_->CheckFriends(user_ids, type, std::move(callback));
+}
+
+void RelationshipManager::RespondFriendApplication(const im::FriendResponse& response,
+                                                   ModuleCallback<const im::FriendOperationResult&> callback) {
+  friend_ship_logic_->RespondFriendApplication(response, std::move(callback));
+}
+
+void RelationshipManager::GetBlackList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) {
+  friend_blacklist_logic_->GetBlackList(std::move(callback));
+}
+
+void RelationshipManager::AddToBlackList(const std::vector<std::string>& user_ids,
+                                         ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_blacklist_logic_->AddToBlackList(user_ids, std::move(callback));
+}
+
+void RelationshipManager::DeleteFromBlackList(const std::vector<std::string>& user_ids,
+                                              ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_blacklist_logic_->DeleteFromBlackList(user_ids, std::move(callback));
+}
+
+void RelationshipManager::GetFriendGroups(const std::vector<std::string>& names,
+                                          ModuleCallback<const std::vector<im::FriendGroup>&> callback) {
+  friend_group_logic_->GetFriendGroups(names, std::move(callback));
+}
+
+void RelationshipManager::CreateFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
+                                            ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_group_logic_->CreateFriendGroup(name, user_ids, std::move(callback));
+}
+
+void RelationshipManager::DeleteFriendGroup(const std::vector<std::string>& names, ModuleCallback<> callback) {
+  friend_group_logic_->DeleteFriendGroup(names, std::move(callback));
+}
+
+void RelationshipManager::RenameFriendGroup(const std::string& old_name, const std::string& new_name,
+                                            ModuleCallback<> callback) {
+  friend_group_logic_->RenameFriendGroup(old_name, new_name, std::move(callback));
+}
+
+void RelationshipManager::AddFriendsToFriendGroup(
+    const std::string& name, const std::vector<std::string>& user_ids,
+    ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_group_logic_->AddFriendsToFriendGroup(name, user_ids, std::move(callback));
+}
+
+void RelationshipManager::DeleteFriendsFromFriendGroup(
+    const std::string& name, const std::vector<std::string>& user_ids,
+    ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_group_logic_->DeleteFriendsFromFriendGroup(name, user_ids, std::move(callback));
+}
+
+// ---- Delegates ----
+
+void RelationshipManager::GetUsersInfoForFriendLogic(const std::vector<std::string>& user_ids, bool force_update,
+                                                     uint32_t save, UsersInfoCallback callback) {
+  user_info_logic_->GetUsersInfo(user_ids, {}, std::move(callback), force_update, save != 0);
+}
+
+void RelationshipManager::GetFriendsInfoForFriendLogic(const std::vector<std::string>& user_ids,
+                                                       FriendsInfoCallback callback) {
+  friend_info_logic_->GetFriendsInfo(
+      user_ids, base::BindOnce(
+                    [](FriendsInfoCallback callback, int32_t code, const std::string& message,
+                       const std::vector<im::FriendInfoGetResult>& results) {
+                      std::vector<im::FriendInfo> infos;
+                      for (const im::FriendInfoGetResult& result : results) {
+                        if (result.result_code == 0) infos.push_back(result.friend_info);
+                      }
+                      if (callback) std::move(callback).Run(code, message, infos);
+                    },
+                    std::move(callback)));
+}
+
+void RelationshipManager::RefreshFriendInfo(const std::vector<std::string>& user_ids) {
+  friend_info_logic_->RefreshFriendInfo(user_ids);
+}
+
+void RelationshipManager::NotifyDeleteFriend(const std::vector<std::string>& user_ids) {
+  friend_info_logic_->NotifyDeleteFriendEvent(user_ids);
+}
+
+void RelationshipManager::UpdateCachedFriendInfo(const std::vector<im::FriendInfo>& infos) {
+  cache_.UpdateFromFriends(infos);
+}

@@ -1,0 +1,194 @@
+// RelationshipService: the test service's side of user profiles and
+// friends, keyed by tiny ID as the wire is. It answers:
+//
+//   "Profile.PortraitGetAll_PB": 1 requester's tiny ID, 2 repeated {1 tiny
+//     ID, 2 standard sequence, 3 custom sequence}. Answer: 1001 0; 1 repeated
+//     {1 tiny ID, 2 repeated item, 5 standard sequence, 6 custom sequence}
+//     for every known user; 3 repeated tiny IDs of unknown users.
+//   "Profile.PortraitSet_PB": the requesting user's items (1 tag, 2 number,
+//     3 text) replace those tags of its profile; the standard sequence grows.
+//   "Sns.FriendGet_PB": the requester's friends in tiny-ID order, a page of
+//     page_size() from the start index of field 2; answer 1 repeated {1 tiny
+//     ID, 2 repeated item (profile and friend items)}, 2 and 3 the list
+//     markers (kFirstMarker, kSecondMarker), 5 1 on the last page, else 6
+//     the next start index.
+//   "Sns.FriendGetSpecified_PB": one result per known tiny ID of field 2:
+//     {1 tiny ID, 2 0, 3 "", 4 relation text, 7 repeated item}.
+//   "Sns.FriendUpdate_PB": 2 {1 friend's tiny ID, 2 repeated item}: the
+//     friend items of the requester's entry for that friend; answer 1 {1
+//     tiny ID, 2 code (kNotFriendCode when no friend), 3 text}.
+//   "profile_change.subscribe" / "profile_change.unsubscribe": 1 0.
+//   "Sns.FriendAdd_PB": 2 {1 tiny ID, 2 remark, 3 group, 4 source, 5
+//     wording}, 3 type word: the requester lists the user ("Add_Type_Both":
+//     each lists the other); answer 1 {1 tiny ID, 2 code, 3 text}
+//     (kNoSuchUserCode for an unknown user).
+//   "Sns.FriendResponse_PB": 2 {1 applicant, 4 action}: agree makes the
+//     applicant list the requester, agree-and-add both ways, reject nothing.
+//   "Sns.FriendDelete_PB": 2 repeated tiny ID, 3 type word: each leaves the
+//     requester's list ("Delete_Type_Both": and the requester theirs);
+//     kNotFriendCode for a user not listed.
+//   "Sns.FriendCheck_PB": 2 repeated tiny ID: 1 repeated {1 tiny ID,
+//     2 relation word, 3 code, 4 text}.
+//   "Sns.BlackListGet_PB": 2 start index; the requester's blacklist in
+//     tiny-ID order, black_page_size() a page: 1 repeated {1 tiny ID}, 2 the
+//     next start index (0 on the last page), 3 kSecondMarker.
+//   "Sns.BlackListAdd_PB" / "Sns.BlackListDelete_PB": 2 repeated tiny ID;
+//     1 repeated {1 tiny ID, 2 code, 3 text}.
+//   Friend groups (relationship_service_groups.cc), per requester:
+//   "Sns.GroupGet_PB" 4 repeated name (none: all): 1 repeated {1 name,
+//     3 repeated tiny ID}. "Sns.GroupAdd_PB" 2 name, 3 repeated tiny ID:
+//     the group made with those of them that are friends; 1 repeated {1 tiny
+//     ID, 2 code, 3 text}. "Sns.GroupDelete_PB" 2 repeated name.
+//     "Sns.GroupUpdate_PB" 2 name, 3 new name, 4 repeated {1 tiny ID,
+//     2 "Update_Type_Add"|"Update_Type_Delete"}: 1 repeated {1 tiny ID,
+//     3 code, 4 text}.
+//
+// Items: 1 tag, 2 number, 3 text, 4 repeated text. The requester is always
+// the user whose ticket the request carries, whatever field 1 says.
+//
+// Handlers run on the service's thread; every public method may be called
+// from any thread. Unregisters its handlers when destroyed.
+#ifndef NEROVA_TESTING_SERVER_RELATIONSHIP_SERVICE_H_
+#define NEROVA_TESTING_SERVER_RELATIONSHIP_SERVICE_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/server/sso_answer.h"
+#include "testing/server/sso_request.h"
+
+namespace nerova::testing {
+
+class TestService;
+
+class RelationshipService {
+ public:
+  static constexpr char kGetProfilesCommand[] = "Profile.PortraitGetAll_PB";
+  static constexpr char kSetProfileCommand[] = "Profile.PortraitSet_PB";
+  static constexpr char kGetFriendListCommand[] = "Sns.FriendGet_PB";
+  static constexpr char kGetFriendsInfoCommand[] = "Sns.FriendGetSpecified_PB";
+  static constexpr char kSetFriendInfoCommand[] = "Sns.FriendUpdate_PB";
+  static constexpr char kSubscribeCommand[] = "profile_change.subscribe";
+  static constexpr char kUnsubscribeCommand[] = "profile_change.unsubscribe";
+  static constexpr uint64_t kFirstMarker = 7001;
+  static constexpr uint64_t kSecondMarker = 7002;
+  static constexpr uint32_t kNotFriendCode = 31704;
+  static constexpr uint32_t kNoSuchUserCode = 30001;
+  static constexpr char kAddFriendCommand[] = "Sns.FriendAdd_PB";
+  static constexpr char kRespondCommand[] = "Sns.FriendResponse_PB";
+  static constexpr char kDeleteFriendCommand[] = "Sns.FriendDelete_PB";
+  static constexpr char kCheckFriendCommand[] = "Sns.FriendCheck_PB";
+  static constexpr char kGetBlackListCommand[] = "Sns.BlackListGet_PB";
+  static constexpr char kAddBlackListCommand[] = "Sns.BlackListAdd_PB";
+  static constexpr char kDeleteBlackListCommand[] = "Sns.BlackListDelete_PB";
+  static constexpr char kGetGroupsCommand[] = "Sns.GroupGet_PB";
+  static constexpr char kCreateGroupCommand[] = "Sns.GroupAdd_PB";
+  static constexpr char kDeleteGroupCommand[] = "Sns.GroupDelete_PB";
+  static constexpr char kUpdateGroupCommand[] = "Sns.GroupUpdate_PB";
+
+  // One profile or friend field.
+  struct Item {
+    std::string tag;
+    uint32_t type = 2;  // 1 number, 2 text, 3 text list
+    uint64_t number = 0;
+    std::string text;
+    std::vector<std::string> texts;
+  };
+
+  explicit RelationshipService(TestService* service);
+  RelationshipService(const RelationshipService&) = delete;
+  RelationshipService& operator=(const RelationshipService&) = delete;
+  ~RelationshipService();
+
+  // Sets a text field of |user_id|'s profile (the standard sequence grows).
+  // False for an unknown user.
+  bool SetProfileText(const std::string& user_id, const std::string& tag, const std::string& text);
+  // Each of the two has the other in its friend list.
+  bool MakeFriends(const std::string& a, const std::string& b);
+  // |a| has |b| in its friend list (one way).
+  bool AddFriend(const std::string& a, const std::string& b);
+  // Whether |owner| lists |friend_id|.
+  bool IsListed(const std::string& owner, const std::string& friend_id) const;
+  // The wordings of the add requests seen, in arrival order.
+  std::vector<std::string> add_wordings() const;
+  // A friend item of |owner|'s entry for |friend_id| (empty when none).
+  std::string FriendText(const std::string& owner, const std::string& friend_id, const std::string& tag) const;
+  std::string ProfileText(const std::string& user_id, const std::string& tag) const;
+
+  void SetPageSize(size_t size) { page_size_ = size == 0 ? 1 : size; }
+  void SetBlackPageSize(size_t size) { black_page_size_ = size == 0 ? 1 : size; }
+  // Whether |owner|'s blacklist holds |user_id|.
+  bool IsBlacklisted(const std::string& owner, const std::string& user_id) const;
+  // The members of |owner|'s friend group |name| (empty when none).
+  std::vector<std::string> GroupMembers(const std::string& owner, const std::string& name) const;
+  // The (first, page size, second) values of every blacklist request.
+  std::vector<std::vector<uint64_t>> black_list_requests() const;
+  size_t page_size() const { return page_size_; }
+  // Requests of a command seen so far.
+  size_t requests(const std::string& command) const;
+  // The (start index, first marker, second marker) of every friend-list
+  // request, in arrival order.
+  std::vector<std::vector<uint64_t>> friend_list_requests() const;
+  // The tiny IDs of every friend-information request, in arrival order.
+  std::vector<std::vector<uint64_t>> friends_info_requests() const;
+
+ private:
+  struct Profile {
+    std::map<std::string, Item> items;
+    uint64_t standard_sequence = 0;
+    uint64_t custom_sequence = 0;
+  };
+  struct FriendEntry {
+    std::map<std::string, Item> items;
+  };
+
+  void Register(const char* command, SsoAnswer (RelationshipService::*answer)(const SsoRequest&));
+  uint64_t RequesterOf(const SsoRequest& request) const;
+  uint64_t TinyOf(const std::string& user_id) const;
+  void Count(const std::string& command);
+  std::string ItemsOf(uint64_t owner, uint64_t user) const;  // caller holds mu_
+  SsoAnswer OnGetProfiles(const SsoRequest& request);
+  SsoAnswer OnSetProfile(const SsoRequest& request);
+  SsoAnswer OnGetFriendList(const SsoRequest& request);
+  SsoAnswer OnGetFriendsInfo(const SsoRequest& request);
+  SsoAnswer OnSetFriendInfo(const SsoRequest& request);
+  SsoAnswer OnSubscribe(const SsoRequest& request);
+  SsoAnswer OnAddFriend(const SsoRequest& request);
+  SsoAnswer OnRespond(const SsoRequest& request);
+  SsoAnswer OnDeleteFriends(const SsoRequest& request);
+  SsoAnswer OnCheckFriends(const SsoRequest& request);
+  std::string RelationWord(uint64_t requester, uint64_t other) const;  // caller holds mu_
+  SsoAnswer OnGetBlackList(const SsoRequest& request);
+  SsoAnswer OnChangeBlackList(const SsoRequest& request, bool add);
+  SsoAnswer OnAddBlackList(const SsoRequest& request) { return OnChangeBlackList(request, true); }
+  SsoAnswer OnDeleteBlackList(const SsoRequest& request) { return OnChangeBlackList(request, false); }
+  SsoAnswer OnGetGroups(const SsoRequest& request);
+  SsoAnswer OnCreateGroup(const SsoRequest& request);
+  SsoAnswer OnDeleteGroups(const SsoRequest& request);
+  SsoAnswer OnUpdateGroup(const SsoRequest& request);
+
+  TestService* const service_;
+  std::atomic<size_t> page_size_{100};
+  std::atomic<size_t> black_page_size_{1000};
+  mutable std::mutex mu_;
+  std::map<uint64_t, Profile> profiles_;
+  std::map<uint64_t, std::map<uint64_t, FriendEntry>> friends_;
+  std::map<std::string, size_t> requests_;
+  std::vector<std::vector<uint64_t>> friend_list_requests_;
+  std::vector<std::vector<uint64_t>> friends_info_requests_;
+  std::vector<std::string> add_wordings_;
+  std::map<uint64_t, std::set<uint64_t>> blacklists_;
+  std::vector<std::vector<uint64_t>> black_list_requests_;
+  // Owner -> group name -> members.
+  std::map<uint64_t, std::map<std::string, std::set<uint64_t>>> groups_;
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_RELATIONSHIP_SERVICE_H_

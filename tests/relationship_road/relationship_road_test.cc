@@ -1,0 +1,538 @@
+// The relationship module through the real engine and the local test
+// service: profiles by freshness, the own profile, the friend list in pages
+// for callers waiting together, friend information in batches, remarks,
+// the local search, and the engine's refusals. The engine is process-wide:
+// every test of this binary runs in a process of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/conversation/manager/conversation_module_factory.h"
+#include "core/engine/im_engine.h"
+#include "core/engine/util/module_util.h"
+#include "core/relationship/manager/relationship_manager.h"
+#include "core/relationship/manager/relationship_module_factory.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+#include "core/storage/config/system_config.h"
+#include "testing/support/engine_waiter.h"
+#include "testing/support/in_process_service_host.h"
+#include "testing/support/temp_dir.h"
+
+namespace {
+
+using nerova::testing::EngineWaiters;
+using nerova::testing::RelationshipService;
+
+constexpr char kNick[] = "Tag_Profile_IM_Nick";
+constexpr char kRemark[] = "Tag_SNS_IM_Remark";
+
+// One engine answer: filled on the logic thread, read by the test.
+template <typename... Results>
+struct Answer {
+  std::mutex mutex;
+  bool done = false;
+  int32_t code = -1;
+  std::string message;
+  std::tuple<std::decay_t<Results>...> results;
+
+  bool Done() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return done;
+  }
+  im::IMResultCallback<Results...> Callback(std::shared_ptr<Answer> self) {
+    return [self](int32_t code, const std::string& message, Results... results) {
+      std::lock_guard<std::mutex> lock(self->mutex);
+      self->code = code;
+      self->message = message;
+      self->results = std::tuple<std::decay_t<Results>...>(results...);
+      self->done = true;
+      EngineWaiters().Changed();
+    };
+  }
+};
+
+template <typename... Results, typename Operation>
+std::shared_ptr<Answer<Results...>> Start(Operation operation) {
+  auto answer = std::make_shared<Answer<Results...>>();
+  operation(answer->Callback(answer));
+  return answer;
+}
+
+template <typename A>
+A& Wait(const std::shared_ptr<A>& answer) {
+  EXPECT_TRUE(EngineWaiters().WaitUntil([&] { return answer->Done(); }));
+  return *answer;
+}
+
+template <typename... Results, typename Operation>
+std::shared_ptr<Answer<Results...>> Ask(Operation operation) {
+  auto answer = Start<Results...>(operation);
+  Wait(answer);
+  return answer;
+}
+
+using FriendList = Answer<const std::vector<im::FriendInfo>&>;
+using FriendResults = Answer<const std::vector<im::FriendInfoGetResult>&>;
+using Users = Answer<const std::vector<im::UserInfo>&>;
+
+im::UserInfoItem Item(const std::string& tag, const std::string& text) {
+  im::UserInfoItem item;
+  item.tag = tag;
+  item.value_type = im::UserInfoItem::kValueTypeString;
+  item.string_value = text;
+  return item;
+}
+
+// The module the engine makes, kept for the tests that ask it what the
+// other modules ask (on the logic thread).
+RelationshipManager* g_manager = nullptr;
+
+class RecordingFactory : public RelationshipModuleFactory {
+ public:
+  RecordingFactory() : RelationshipModuleFactory(std::make_unique<ConversationModuleFactory>()) {}
+  std::unique_ptr<RelationshipModule> CreateRelationship() override {
+    std::unique_ptr<RelationshipModule> module = RelationshipModuleFactory::CreateRelationship();
+    g_manager = static_cast<RelationshipManager*>(module.get());
+    return module;
+  }
+};
+
+class RelationshipRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineModuleFactory::SetForProcess(std::make_unique<RecordingFactory>());
+    ASSERT_TRUE(host_.Start());
+    for (const char* user : {"alice", "bob", "carol", "dave", "erin", "frank"}) {
+      host_.AddUser(user, std::string(user) + "-sig");
+    }
+    engine_ = im::IMEngine::GetInstance();
+    // The service's own key pair, as the scriptable client is given it.
+    im::ServerInfoSetting server;
+    server.server_type = 255;
+    server.server_public_key = host_.world().public_key_hex();
+    server.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", host_.world().sso_port())};
+    engine_->SetCustomServerInfo(server);
+    im::SDKConfig config;
+    config.sdk_app_id = host_.world().sdk_app_id();
+    config.sdk_init_path = dir_.Child("data");
+    config.log_setting.log_file_path = dir_.Child("log");
+    config.log_setting.enable_console_log = false;
+    config.network_info.network_status = 2;
+    engine_->Init(config);
+  }
+  void TearDown() override {
+    if (engine_ != nullptr) EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+    host_.world().Stop();
+  }
+
+  void Login(const std::string& user) {
+    ASSERT_EQ(nerova::testing::CallEngineAndWait(
+                  [&](im::IMCallback cb) { engine_->Login(user, user + "-sig", std::move(cb)); }),
+              0);
+    // The login fetches the user's own profile: seen before the test counts.
+    ASSERT_TRUE(EngineWaiters().WaitUntil([&] { return Requests(RelationshipService::kGetProfilesCommand) >= 1; }));
+  }
+  void OnLogicThread(std::function<void()> fn) {
+    ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, std::move(fn)));
+  }
+  RelationshipService& relationships() { return host_.messages().relationships(); }
+  size_t Requests(const std::string& command) { return relationships().requests(command); }
+
+  std::shared_ptr<Users> GetUsers(const std::vector<std::string>& ids) {
+    return Ask<const std::vector<im::UserInfo>&>([&](auto cb) { engine_->GetUsersInfo(ids, {}, cb); });
+  }
+  static std::string NickOf(Users& users, const std::string& id) {
+    for (const im::UserInfo& info : std::get<0>(users.results)) {
+      if (info.user_id == id) return info.nick_name;
+    }
+    return "<absent>";
+  }
+  std::shared_ptr<FriendList> GetFriendList() {
+    return Ask<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetFriendList(cb); });
+  }
+  std::shared_ptr<FriendResults> GetFriendsInfo(const std::vector<std::string>& ids) {
+    return Ask<const std::vector<im::FriendInfoGetResult>&>([&](auto cb) { engine_->GetFriendsInfo(ids, cb); });
+  }
+
+  nerova::testing::InProcessServiceHost host_;
+  nerova::testing::TempDir dir_;
+  im::IMEngine* engine_ = nullptr;
+};
+
+TEST_F(RelationshipRoadTest, ProfilesComeFromTheStoreWhileFreshAndFromTheServerAfter) {
+  ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
+  Login("alice");
+  const size_t before = Requests(RelationshipService::kGetProfilesCommand);
+  auto first = GetUsers({"bob", "bob"});
+  ASSERT_EQ(first->code, 0);
+  ASSERT_EQ(std::get<0>(first->results).size(), 1u);
+  EXPECT_EQ(NickOf(*first, "bob"), "Bob");
+  EXPECT_EQ(Requests(RelationshipService::kGetProfilesCommand), before + 1);
+
+  // Fresh in the store: no request, the stored nickname.
+  ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bobby"));
+  auto fresh = GetUsers({"bob"});
+  EXPECT_EQ(NickOf(*fresh, "bob"), "Bob");
+  EXPECT_EQ(Requests(RelationshipService::kGetProfilesCommand), before + 1);
+
+  // With no freshness window the stored copy is stale at once.
+  OnLogicThread([] { SystemConfig::GetInstance()->SetUserInfoExpiredSeconds(0); });
+  auto stale = GetUsers({"bob", "nobody"});
+  EXPECT_EQ(stale->code, 0);
+  EXPECT_EQ(NickOf(*stale, "bob"), "Bobby");
+  EXPECT_EQ(NickOf(*stale, "nobody"), "<absent>");
+  EXPECT_EQ(Requests(RelationshipService::kGetProfilesCommand), before + 2);
+  OnLogicThread([] { SystemConfig::GetInstance()->SetUserInfoExpiredSeconds(180); });
+
+  // Nobody known: neither stored nor convertible.
+  auto unknown = GetUsers({"nobody"});
+  EXPECT_EQ(unknown->code, 70107);
+}
+
+TEST_F(RelationshipRoadTest, OwnProfileIsSetOnTheServerThenKeptLocally) {
+  Login("alice");
+  auto set = Ask<>([&](auto cb) { engine_->SetSelfInfo({Item(kNick, "Alice A.")}, cb); });
+  ASSERT_EQ(set->code, 0);
+  EXPECT_EQ(relationships().ProfileText("alice", kNick), "Alice A.");
+  std::string self_nick;
+  OnLogicThread([&] { self_nick = GetSelfUserInfo().nick_name; });
+  EXPECT_EQ(self_nick, "Alice A.");
+  auto read = GetUsers({"alice"});
+  EXPECT_EQ(NickOf(*read, "alice"), "Alice A.");
+
+  auto empty = Ask<>([&](auto cb) { engine_->SetSelfInfo({}, cb); });
+  EXPECT_EQ(empty->code, 6017);
+}
+
+TEST_F(RelationshipRoadTest, FriendListPagesServeEveryWaitingCaller) {
+  for (const char* user : {"bob", "carol", "dave", "erin", "frank"}) {
+    ASSERT_TRUE(relationships().MakeFriends("alice", user));
+  }
+  ASSERT_TRUE(relationships().SetProfileText("carol", kNick, "Carol"));
+  relationships().SetPageSize(2);
+  Login("alice");
+  // Both calls are on the logic thread before the first page answers.
+  auto one = Start<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetFriendList(cb); });
+  auto two = Start<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetFriendList(cb); });
+  Wait(one);
+  Wait(two);
+  ASSERT_EQ(one->code, 0);
+  ASSERT_EQ(two->code, 0);
+  std::vector<std::string> ids;
+  std::string carol_nick;
+  for (const im::FriendInfo& info : std::get<0>(one->results)) {
+    ids.push_back(info.user_id);
+    if (info.user_id == "carol") carol_nick = info.nick_name;
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"bob", "carol", "dave", "erin", "frank"}));
+  EXPECT_EQ(carol_nick, "Carol");
+  EXPECT_EQ(std::get<0>(two->results).size(), 5u);
+  using R = RelationshipService;
+  EXPECT_EQ(relationships().friend_list_requests(),
+            (std::vector<std::vector<uint64_t>>{{0, 0, 0}, {2, R::kFirstMarker, R::kSecondMarker},
+                                                {4, R::kFirstMarker, R::kSecondMarker}}));
+
+  // Synchronised: the next call reads the store.
+  auto stored = GetFriendList();
+  EXPECT_EQ(stored->code, 0);
+  EXPECT_EQ(std::get<0>(stored->results).size(), 5u);
+  EXPECT_EQ(Requests(RelationshipService::kGetFriendListCommand), 3u);
+
+  // The local search finds stored friends by nickname, any case.
+  im::FriendSearchParam param;
+  param.keyword_list = {"  caR ", " "};
+  param.search_field_list = {2};
+  auto found = Ask<const std::vector<im::FriendInfoGetResult>&>([&](auto cb) { engine_->SearchFriends(param, cb); });
+  ASSERT_EQ(found->code, 0);
+  ASSERT_EQ(std::get<0>(found->results).size(), 1u);
+  EXPECT_EQ(std::get<0>(found->results)[0].user_id, "carol");
+  param.search_field_list = {8};
+  auto refused = Ask<const std::vector<im::FriendInfoGetResult>&>([&](auto cb) { engine_->SearchFriends(param, cb); });
+  EXPECT_EQ(refused->code, 6017);
+}
+
+TEST_F(RelationshipRoadTest, FriendInformationGoesOutAHundredUsersARequest) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 120; ++i) {
+    char id[12];
+    std::snprintf(id, sizeof(id), "user%03d", i);
+    host_.AddUser(id, std::string(id) + "-sig");
+    ids.push_back(id);
+  }
+  ASSERT_TRUE(relationships().MakeFriends("alice", "user007"));
+  ASSERT_TRUE(relationships().SetProfileText("user050", kNick, "Fifty"));
+  Login("alice");
+  auto info = GetFriendsInfo(ids);
+  ASSERT_EQ(info->code, 0);
+  const std::vector<im::FriendInfoGetResult>& results = std::get<0>(info->results);
+  ASSERT_EQ(results.size(), 120u);
+  EXPECT_EQ(results[7].user_id, "user007");
+  EXPECT_EQ(results[7].relation_type, 3u);
+  EXPECT_EQ(results[50].friend_info.nick_name, "Fifty");
+  EXPECT_EQ(results[50].relation_type, 0u);
+  const auto requests = relationships().friends_info_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].size(), 100u);
+  EXPECT_EQ(requests[1].size(), 20u);
+
+  // Fetched since login: a friend is answered from the store.
+  auto again = GetFriendsInfo({"user007"});
+  ASSERT_EQ(std::get<0>(again->results).size(), 1u);
+  EXPECT_EQ(relationships().friends_info_requests().size(), 2u);
+}
+
+TEST_F(RelationshipRoadTest, RemarksAreSetOnTheServerAndInTheStore) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  auto set = Ask<>([&](auto cb) { engine_->SetFriendInfo("bob", {Item(kRemark, "pal")}, cb); });
+  ASSERT_EQ(set->code, 0);
+  EXPECT_EQ(relationships().FriendText("alice", "bob", kRemark), "pal");
+  auto stored = GetFriendList();
+  ASSERT_EQ(std::get<0>(stored->results).size(), 1u);
+  EXPECT_EQ(std::get<0>(stored->results)[0].remark, "pal");
+
+  auto not_friend = Ask<>([&](auto cb) { engine_->SetFriendInfo("carol", {Item(kRemark, "x")}, cb); });
+  EXPECT_EQ(not_friend->code, static_cast<int32_t>(RelationshipService::kNotFriendCode));
+  auto unknown = Ask<>([&](auto cb) { engine_->SetFriendInfo("nobody", {Item(kRemark, "x")}, cb); });
+  EXPECT_EQ(unknown->code, 6011);
+}
+
+TEST_F(RelationshipRoadTest, FriendshipCommandsChangeTheServersListsAndAnswerPerUser) {
+  Login("alice");
+  im::AddFriendParam add;
+  add.user_id = "bob";
+  add.add_type = im::kFriendTypeBoth;
+  add.add_wording = "hello";
+  auto added = Ask<const im::FriendOperationResult&>([&](auto cb) { engine_->AddFriend(add, cb); });
+  ASSERT_EQ(added->code, 0);
+  EXPECT_EQ(std::get<0>(added->results).user_id, "bob");
+  EXPECT_EQ(std::get<0>(added->results).result_code, 0u);
+  EXPECT_TRUE(relationships().IsListed("alice", "bob"));
+  EXPECT_TRUE(relationships().IsListed("bob", "alice"));
+  EXPECT_EQ(relationships().add_wordings(), std::vector<std::string>{"hello"});
+
+  add.user_id = "nobody";
+  auto unknown = Ask<const im::FriendOperationResult&>([&](auto cb) { engine_->AddFriend(add, cb); });
+  EXPECT_EQ(unknown->code, 6011);
+  add.add_type = 0;
+  EXPECT_EQ((Ask<const im::FriendOperationResult&>([&](auto cb) { engine_->AddFriend(add, cb); })->code), 6017);
+
+  auto checked = Ask<const std::vector<im::FriendCheckResult>&>(
+      [&](auto cb) { engine_->CheckFriends({"carol", "bob", "nobody"}, im::kFriendTypeBoth, cb); });
+  ASSERT_EQ(checked->code, 0);
+  const std::vector<im::FriendCheckResult>& checks = std::get<0>(checked->results);
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[0].user_id, "bob");  // in user ID order
+  EXPECT_EQ(checks[0].relation_type, 3);
+  EXPECT_EQ(checks[1].user_id, "carol");
+  EXPECT_EQ(checks[1].relation_type, 0);
+
+  // One way: bob keeps alice; carol was never listed and comes back
+  // refused, without a user ID.
+  auto deleted = Ask<const std::vector<im::FriendOperationResult>&>(
+      [&](auto cb) { engine_->DeleteFriends({"carol", "bob", "bob"}, im::kFriendTypeSingle, cb); });
+  ASSERT_EQ(deleted->code, 0);
+  const std::vector<im::FriendOperationResult>& results = std::get<0>(deleted->results);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].user_id, "bob");
+  EXPECT_EQ(results[0].result_code, 0u);
+  EXPECT_EQ(results[1].user_id, "");
+  EXPECT_EQ(results[1].result_code, RelationshipService::kNotFriendCode);
+  EXPECT_FALSE(relationships().IsListed("alice", "bob"));
+  EXPECT_TRUE(relationships().IsListed("bob", "alice"));
+
+  im::FriendResponse response;
+  response.user_id = "bob";
+  response.response_type = 2;  // agree and add
+  auto responded =
+      Ask<const im::FriendOperationResult&>([&](auto cb) { engine_->RespondFriendApplication(response, cb); });
+  ASSERT_EQ(responded->code, 0);
+  EXPECT_EQ(std::get<0>(responded->results).user_id, "bob");
+  EXPECT_TRUE(relationships().IsListed("alice", "bob"));
+}
+
+TEST_F(RelationshipRoadTest, BlacklistIsFetchedInPagesWithFriendRecordsOneFetchAtATime) {
+  ASSERT_TRUE(relationships().SetProfileText("carol", kNick, "Carol"));
+  relationships().SetBlackPageSize(1);
+  Login("alice");
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto added = Ask<Results>([&](auto cb) { engine_->AddToBlackList({"carol", "bob", "nobody"}, cb); });
+  ASSERT_EQ(added->code, 0);
+  ASSERT_EQ(std::get<0>(added->results).size(), 2u);
+  EXPECT_EQ(std::get<0>(added->results)[0].user_id, "bob");
+  EXPECT_EQ(std::get<0>(added->results)[1].user_id, "carol");
+  EXPECT_TRUE(relationships().IsBlacklisted("alice", "carol"));
+  EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->AddToBlackList({}, cb); })->code, 6017);
+  EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->AddToBlackList({"nobody"}, cb); })->code, 6011);
+
+  auto first = Start<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); });
+  auto second = Start<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); });
+  Wait(first);
+  Wait(second);
+  EXPECT_EQ(second->code, 6015);
+  ASSERT_EQ(first->code, 0);
+  std::vector<std::string> ids;
+  std::string carol_nick;
+  for (const im::FriendInfo& info : std::get<0>(first->results)) {
+    ids.push_back(info.user_id);
+    if (info.user_id == "carol") carol_nick = info.nick_name;
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"bob", "carol"}));
+  EXPECT_EQ(carol_nick, "Carol");
+  EXPECT_EQ(relationships().black_list_requests(),
+            (std::vector<std::vector<uint64_t>>{{0, 1000, 0}, {1, 1000, RelationshipService::kSecondMarker}}));
+
+  auto deleted = Ask<Results>([&](auto cb) { engine_->DeleteFromBlackList({"bob"}, cb); });
+  ASSERT_EQ(deleted->code, 0);
+  EXPECT_FALSE(relationships().IsBlacklisted("alice", "bob"));
+  auto after = Ask<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); });
+  ASSERT_EQ(std::get<0>(after->results).size(), 1u);
+}
+
+TEST_F(RelationshipRoadTest, FriendGroupsChangeOnTheServerAndTheStoredFriendsFollow) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  ASSERT_TRUE(relationships().MakeFriends("alice", "carol"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  // Whether the stored group names of the friends come to read |expected|.
+  // The store follows after the answer: each look is a round trip through
+  // the logic and database threads, behind the writes already queued.
+  auto stored_groups_become = [&](const std::map<std::string, std::set<std::string>>& expected) {
+    for (int look = 0; look < 500; ++look) {
+      auto list = GetFriendList();
+      std::map<std::string, std::set<std::string>> groups;
+      for (const im::FriendInfo& info : std::get<0>(list->results)) groups[info.user_id] = info.friend_groups;
+      if (groups == expected) return true;
+    }
+    return false;
+  };
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto created = Ask<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob", "nobody"}, cb); });
+  ASSERT_EQ(created->code, 0);
+  ASSERT_EQ(std::get<0>(created->results).size(), 1u);
+  EXPECT_EQ(std::get<0>(created->results)[0].user_id, "bob");
+  EXPECT_TRUE(stored_groups_become({{"bob", {"work"}}, {"carol", {}}}));
+
+  auto added = Ask<Results>([&](auto cb) { engine_->AddFriendsToFriendGroup("work", {"carol"}, cb); });
+  ASSERT_EQ(added->code, 0);
+  auto groups = Ask<const std::vector<im::FriendGroup>&>([&](auto cb) { engine_->GetFriendGroups({}, cb); });
+  ASSERT_EQ(groups->code, 0);
+  ASSERT_EQ(std::get<0>(groups->results).size(), 1u);
+  const im::FriendGroup& work = std::get<0>(groups->results)[0];
+  EXPECT_EQ(work.group_name, "work");
+  // In the server's order (by tiny ID).
+  EXPECT_EQ(std::set<std::string>(work.friend_user_id_list.begin(), work.friend_user_id_list.end()),
+            (std::set<std::string>{"bob", "carol"}));
+  EXPECT_EQ(work.user_count, 2u);
+  EXPECT_TRUE(stored_groups_become({{"bob", {"work"}}, {"carol", {"work"}}}));
+
+  ASSERT_EQ(Ask<>([&](auto cb) { engine_->RenameFriendGroup("work", "job", cb); })->code, 0);
+  EXPECT_EQ(relationships().GroupMembers("alice", "job").size(), 2u);
+  EXPECT_TRUE(stored_groups_become({{"bob", {"job"}}, {"carol", {"job"}}}));
+
+  ASSERT_EQ(Ask<Results>([&](auto cb) { engine_->DeleteFriendsFromFriendGroup("job", {"bob"}, cb); })->code, 0);
+  EXPECT_TRUE(stored_groups_become({{"bob", {}}, {"carol", {"job"}}}));
+  ASSERT_EQ(Ask<>([&](auto cb) { engine_->DeleteFriendGroup({"job"}, cb); })->code, 0);
+  EXPECT_TRUE(stored_groups_become({{"bob", {}}, {"carol", {}}}));
+
+  EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->CreateFriendGroup("", {}, cb); })->code, 6017);
+  EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->AddFriendsToFriendGroup("g", {"nobody"}, cb); })->code, 6011);
+  EXPECT_EQ(Ask<>([&](auto cb) { engine_->RenameFriendGroup("g", "", cb); })->code, 6017);
+}
+
+TEST_F(RelationshipRoadTest, BriefProfilesComeFromTheCacheTheStoreAndTheServer) {
+  ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
+  Login("alice");
+  ASSERT_NE(g_manager, nullptr);
+  // At once: the own profile only; bob is looked for in the store, which
+  // does not have him, and is remembered as missing.
+  BriefUserInfoMap cached;
+  OnLogicThread([&] { cached = g_manager->GetCachedUsersBriefInfo({"bob", "alice"}); });
+  EXPECT_EQ(cached.count("bob"), 0u);
+  EXPECT_EQ(cached.count("alice"), 1u);
+  // The store's answer comes through the database thread: each look is a
+  // round trip to the logic thread behind it.
+  size_t missing = 0;
+  for (int look = 0; look < 500 && missing != 1; ++look) {
+    OnLogicThread([&] { missing = g_manager->cache().missing_size(); });
+  }
+  EXPECT_EQ(missing, 1u);
+
+  // From the server, then from the cache before the call returns.
+  const size_t before = Requests(RelationshipService::kGetProfilesCommand);
+  struct Brief {
+    std::mutex mutex;
+    bool done = false;
+    BriefUserInfoMap infos;
+  };
+  auto fetched = std::make_shared<Brief>();
+  OnLogicThread([&] {
+    g_manager->GetUsersBriefInfo({"bob"}, false,
+                                 base::BindOnce(
+                                     [](std::shared_ptr<Brief> out, int32_t, const std::string&,
+                                        const BriefUserInfoMap& infos) {
+                                       std::lock_guard<std::mutex> lock(out->mutex);
+                                       out->infos = infos;
+                                       out->done = true;
+                                       EngineWaiters().Changed();
+                                     },
+                                     fetched));
+  });
+  ASSERT_TRUE(EngineWaiters().WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(fetched->mutex);
+    return fetched->done;
+  }));
+  EXPECT_EQ(fetched->infos.at("bob").nick_name, "Bob");
+  EXPECT_EQ(Requests(RelationshipService::kGetProfilesCommand), before + 1);
+  bool answered_at_once = false;
+  OnLogicThread([&] {
+    g_manager->GetUsersBriefInfo(
+        {"bob"}, false,
+        base::BindOnce([](bool* out, int32_t code, const std::string&, const BriefUserInfoMap& infos) {
+          *out = code == 0 && infos.count("bob") == 1;
+        }, &answered_at_once));
+  });
+  EXPECT_TRUE(answered_at_once);
+  EXPECT_EQ(Requests(RelationshipService::kGetProfilesCommand), before + 1);
+
+  // A profile change reaches the cached entry.
+  OnLogicThread([&] {
+    std::map<std::string, std::vector<im::UserInfoItem>> changes{{"bob", {Item(kNick, "Bobby")}}};
+    NotifyCenter::GetInstance()->Post(RelationshipManager::kProfileChangedEvent, changes, false);
+    cached = g_manager->GetCachedUsersBriefInfo({"bob"});
+    missing = g_manager->cache().missing_size();
+  });
+  EXPECT_EQ(cached.at("bob").nick_name, "Bobby");
+  EXPECT_EQ(missing, 0u);
+
+  ASSERT_NE(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), -1);
+  size_t entries = 1;
+  OnLogicThread([&] { entries = g_manager->cache().size(); });
+  EXPECT_EQ(entries, 0u);
+}
+
+TEST_F(RelationshipRoadTest, EngineRefusesWithoutLoginAndBeforeInit) {
+  auto no_login = GetFriendList();
+  EXPECT_EQ(no_login->code, 6014);
+  EXPECT_EQ(no_login->message, "not login");
+  EXPECT_TRUE(std::get<0>(no_login->results).empty());
+  ASSERT_TRUE(nerova::testing::ShutDownEngine(engine_));
+  auto no_init = GetUsers({"bob"});
+  EXPECT_EQ(no_init->code, 6013);
+  EXPECT_EQ(no_init->message, "not initialized");
+  engine_ = nullptr;
+}
+
+}  // namespace

@@ -87,7 +87,8 @@ void V2KEVSoundElem::DownloadSound(const V2KEVString& path, V2KEVDownloadCallbac
 
 void V2KEVSoundElem::ConvertVoiceToText(const V2KEVString& language, V2KEVValueCallback<V2KEVString>* callback) {
   if (callback == nullptr) return;
-  const std::string* url = FirstUrl(EngineElement<im::SoundElement>(*this)->sound_download_url);
+  auto sound = EngineElement<im::SoundElement>(*this);
+  const std::string* url = FirstUrl(sound->sound_download_url);
   if (url == nullptr) return v2kev::RejectNow(callback, "sound url is empty");
   auto ref = v2kev::Capture(callback);
   im::IMEngine::GetInstance()->ConvertVoiceToText(

@@ -35,8 +35,8 @@ class MessageExtrasTest : public AppTest {
 
   V2KEVMessage Send(V2KEVMessage message, const std::string& user, const std::string& group = "") {
     RecordingSendCallback sent;
-    messages_->SendMessage(message, user.c_str(), group.c_str(), V2KEV_PRIORITY_NORMAL, false,
-                           V2KEVOfflinePushInfo(), &sent);
+    messages_->SendMessage(message, user.c_str(), group.c_str(), V2KEV_PRIORITY_NORMAL, false, V2KEVOfflinePushInfo(),
+                           &sent);
     EXPECT_TRUE(Succeeded(sent));
     return sent.message();
   }

@@ -39,9 +39,8 @@ struct Recorders {
     return total;
   }
   std::vector<const ReportLog*> All() const {
-    return {&plain,    &options,          &all_option,        &messages,   &modified,
-            &stored,   &search,           &receipts,          &members,    &extension_results,
-            &extensions, &reactions,      &reaction_users,    &translations, &text, &download};
+    return {&plain,   &options,           &all_option, &messages,  &modified,       &stored,       &search, &receipts,
+            &members, &extension_results, &extensions, &reactions, &reaction_users, &translations, &text,   &download};
   }
 };
 

@@ -53,8 +53,8 @@ class MessageOperationsTest : public AppTest {
     V2KEVMessage message = messages_->CreateTextMessage(text.c_str());
     message.needReadReceipt = receipt;
     RecordingSendCallback sent;
-    messages_->SendMessage(message, user.c_str(), group.c_str(), V2KEV_PRIORITY_NORMAL, false,
-                           V2KEVOfflinePushInfo(), &sent);
+    messages_->SendMessage(message, user.c_str(), group.c_str(), V2KEV_PRIORITY_NORMAL, false, V2KEVOfflinePushInfo(),
+                           &sent);
     EXPECT_TRUE(Succeeded(sent)) << text;
     return sent.message();
   }

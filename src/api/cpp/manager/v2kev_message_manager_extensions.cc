@@ -73,9 +73,9 @@ void V2KEVMessageManagerImpl::RemoveMessageReaction(const V2KEVMessage& message,
                                                      v2kev::PlainAnswer(kFile, callback));
 }
 
-void V2KEVMessageManagerImpl::GetMessageReactions(
-    const NQV2KEVMessageVector& messageList, uint32_t maxUserCountPerReaction,
-    V2KEVValueCallback<NQV2KEVMessageReactionResultVector>* callback) {
+void V2KEVMessageManagerImpl::GetMessageReactions(const NQV2KEVMessageVector& messageList,
+                                                  uint32_t maxUserCountPerReaction,
+                                                  V2KEVValueCallback<NQV2KEVMessageReactionResultVector>* callback) {
   std::vector<im::MessageKey> keys;
   for (size_t i = 0; i < messageList.Size(); ++i) keys.push_back(ConvertToIMMessage(messageList[i])->GetMessageKey());
   auto ref = v2kev::Capture(callback);

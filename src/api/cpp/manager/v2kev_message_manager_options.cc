@@ -8,10 +8,10 @@
 #include "api/cpp/callback/operation_answer.h"
 #include "api/cpp/convert/conversation_convert.h"
 #include "api/cpp/convert/message_convert.h"
+#include "api/cpp/convert/message_query_convert.h"
 #include "api/cpp/convert/user_convert.h"
 #include "api/cpp/manager/v2kev_message_manager_impl.h"
 #include "core/engine/im_engine.h"
-#include "core/model/history/message_list_get_option.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ im::MessageReceiveOption EngineOption(V2KEVReceiveMessageOpt opt) {
 
 }  // namespace
 
-void V2KEVMessageManagerImpl::SetC2CReceiveMessageOpt(const NQV2KEVStringVector& userIDList,
-                                                      V2KEVReceiveMessageOpt opt, V2KEVCallback* callback) {
+void V2KEVMessageManagerImpl::SetC2CReceiveMessageOpt(const NQV2KEVStringVector& userIDList, V2KEVReceiveMessageOpt opt,
+                                                      V2KEVCallback* callback) {
   if (userIDList.Empty()) return v2kev::RejectNow(callback, "userIDList is invalid");
   im::IMEngine::GetInstance()->SetUserReceiveMessageOption(UserIDSet(userIDList), EngineOption(opt),
                                                            v2kev::PlainAnswer(kFile, callback));
@@ -89,11 +89,10 @@ void V2KEVMessageManagerImpl::GetAllReceiveMessageOpt(V2KEVValueCallback<V2KEVRe
       [ref](int32_t code, const std::string& message, im::MessageReceiveOption option, int32_t hour, int32_t minute,
             int32_t second, uint32_t start_time_stamp, uint32_t duration) {
         if (code != 0) return v2kev::PostError(kFile, ref, code, message);
-        v2kev::PostValue(kFile, ref,
-                         ConvertToV2KEVReceiveMessageOptInfo(option, static_cast<uint32_t>(hour),
-                                                             static_cast<uint32_t>(minute),
-                                                             static_cast<uint32_t>(second), start_time_stamp,
-                                                             duration));
+        v2kev::PostValue(
+            kFile, ref,
+            ConvertToV2KEVReceiveMessageOptInfo(option, static_cast<uint32_t>(hour), static_cast<uint32_t>(minute),
+                                                static_cast<uint32_t>(second), start_time_stamp, duration));
       });
 }
 
@@ -107,38 +106,10 @@ void V2KEVMessageManagerImpl::GetHistoryMessageList(const V2KEVMessageListGetOpt
   }
   const std::string user_id = ConvertToStdString(option.userID);
   const std::string group_id = ConvertToStdString(option.groupID);
-  std::vector<uint32_t> types;
-  for (size_t i = 0; i < option.messageTypeList.Size(); ++i) {
-    types.push_back(static_cast<uint32_t>(option.messageTypeList[i]));
-  }
-
   im::MessageListGetOption query;
-  query.count = option.count;
-  query.begin_time = option.getTimeBegin;
-  query.period_time = option.getTimePeriod;
-  switch (option.getType) {
-    case V2KEV_GET_CLOUD_OLDER_MSG:
-    case V2KEV_GET_CLOUD_NEWER_MSG:
-      query.to_older_message = option.getType == V2KEV_GET_CLOUD_OLDER_MSG;
-      query.get_cloud_message = true;
-      break;
-    case V2KEV_GET_LOCAL_OLDER_MSG:
-    case V2KEV_GET_LOCAL_NEWER_MSG:
-      query.to_older_message = option.getType == V2KEV_GET_LOCAL_OLDER_MSG;
-      query.get_cloud_message = false;
-      // The kind filter applies to the local store only.
-      query.message_type_list = std::move(types);
-      break;
-    default:
-      return v2kev::RejectNow(callback, "getType is invalid");
+  if (const char* refusal = ConvertToIMMessageListGetOption(option, &query)) {
+    return v2kev::RejectNow(callback, refusal);
   }
-  if (option.lastMsg != nullptr) {
-    query.from_position = std::make_unique<im::MessageKey>(ConvertToIMMessage(*option.lastMsg)->GetMessageKey());
-  } else if (!group_id.empty() && option.lastMsgSeq != 0) {
-    query.from_position = std::make_unique<im::MessageKey>();
-    query.from_position->sequence = option.lastMsgSeq;
-  }
-  for (size_t i = 0; i < option.messageSeqList.Size(); ++i) query.sequence_list.push_back(option.messageSeqList[i]);
 
   auto ref = v2kev::Capture(callback);
   auto answer = [ref](int32_t code, const std::string& message, std::vector<std::unique_ptr<im::Message>> list) {

@@ -22,8 +22,7 @@ constexpr uint32_t kMaxReadMembersPerPage = 100;
 // The user's own sent group message that asks for receipts.
 bool IsOwnGroupMessageWithReceipt(const im::Message& message) {
   return message.message_type == 2 && !message.group_id.empty() &&
-         message.message_status == V2KEV_MSG_STATUS_SEND_SUCC && message.is_message_sender &&
-         message.need_read_receipt;
+         message.message_status == V2KEV_MSG_STATUS_SEND_SUCC && message.is_message_sender && message.need_read_receipt;
 }
 
 void GetC2CReadReceipts(const NQV2KEVMessageVector& messageList,
@@ -80,8 +79,8 @@ void GetGroupReadReceipts(const NQV2KEVMessageVector& messageList,
   }
   auto ref = v2kev::Capture(callback);
   im::IMEngine::GetInstance()->GetGroupMessageReceipts(
-      keys, [ref, local](int32_t code, const std::string& text,
-                         const std::vector<im::GroupMessageReceiptInfo>& receipts) {
+      keys,
+      [ref, local](int32_t code, const std::string& text, const std::vector<im::GroupMessageReceiptInfo>& receipts) {
         if (code != 0) return v2kev::PostError(kFile, ref, code, text);
         NQV2KEVMessageReceiptVector all = local;
         for (const auto& receipt : receipts) all.PushBack(ConvertToV2KEVGroupMessageReceipt(receipt));
@@ -151,8 +150,7 @@ void V2KEVMessageManagerImpl::MarkGroupMessageAsRead(const V2KEVString& groupID,
   if (groupID.Empty()) {
     return im::IMEngine::GetInstance()->ClearAllUnreadMessage(false, true, v2kev::PlainAnswer(kFile, callback));
   }
-  im::IMEngine::GetInstance()->SetGroupMessageRead(ConvertToStdString(groupID), 0,
-                                                   v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->SetGroupMessageRead(ConvertToStdString(groupID), 0, v2kev::PlainAnswer(kFile, callback));
 }
 
 void V2KEVMessageManagerImpl::MarkAllMessageAsRead(V2KEVCallback* callback) {

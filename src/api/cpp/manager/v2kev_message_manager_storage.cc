@@ -65,17 +65,16 @@ void V2KEVMessageManagerImpl::RevokeMessage(const V2KEVMessage& message, V2KEVCa
 void V2KEVMessageManagerImpl::ModifyMessage(const V2KEVMessage& message,
                                             V2KEVCompleteCallback<V2KEVMessage>* callback) {
   auto ref = v2kev::Capture(callback);
-  im::IMEngine::GetInstance()->ModifyMessage(
-      ConvertToIMMessage(message), [ref](int32_t code, const std::string& text, std::unique_ptr<im::Message> result) {
-        // One report whatever the code, with the engine's message (a
-        // default one when it gave none).
-        V2KEVMessage value = ConvertToV2KEVMessage(result.get());
-        V2KEVString desc = ConvertToV2KEVString(text);
-        v2kev::PostToCallback(kFile, ref,
-                              [code, desc, value = std::move(value)](V2KEVCompleteCallback<V2KEVMessage>* cb) {
-                                cb->OnComplete(code, desc, value);
-                              });
-      });
+  im::IMEngine::GetInstance()->ModifyMessage(ConvertToIMMessage(message), [ref](int32_t code, const std::string& text,
+                                                                                std::unique_ptr<im::Message> result) {
+    // One report whatever the code, with the engine's message (a
+    // default one when it gave none).
+    V2KEVMessage value = ConvertToV2KEVMessage(result.get());
+    V2KEVString desc = ConvertToV2KEVString(text);
+    v2kev::PostToCallback(kFile, ref, [code, desc, value = std::move(value)](V2KEVCompleteCallback<V2KEVMessage>* cb) {
+      cb->OnComplete(code, desc, value);
+    });
+  });
 }
 
 void V2KEVMessageManagerImpl::DeleteMessages(const NQV2KEVMessageVector& messages, V2KEVCallback* callback) {
@@ -93,12 +92,10 @@ void V2KEVMessageManagerImpl::ClearC2CHistoryMessage(const V2KEVString& userID, 
 
 void V2KEVMessageManagerImpl::ClearGroupHistoryMessage(const V2KEVString& groupID, V2KEVCallback* callback) {
   if (groupID.Empty()) return v2kev::RejectNow(callback, "groupID is empty");
-  im::IMEngine::GetInstance()->ClearGroupCloudMessage(ConvertToStdString(groupID),
-                                                      v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->ClearGroupCloudMessage(ConvertToStdString(groupID), v2kev::PlainAnswer(kFile, callback));
 }
 
-V2KEVString V2KEVMessageManagerImpl::InsertGroupMessageToLocalStorage(V2KEVMessage& message,
-                                                                      const V2KEVString& groupID,
+V2KEVString V2KEVMessageManagerImpl::InsertGroupMessageToLocalStorage(V2KEVMessage& message, const V2KEVString& groupID,
                                                                       const V2KEVString& sender,
                                                                       V2KEVValueCallback<V2KEVMessage>* callback) {
   if (groupID.Empty()) {

@@ -46,9 +46,8 @@ void Download(im::DownloadParam param, V2KEVDownloadCallback* callback) {
       param,
       [ref](int32_t, const std::string&, uint32_t current, uint32_t total) {
         // Byte counts as the engine gives them, not a percentage.
-        v2kev::PostToCallback(kFile, ref, [current, total](V2KEVDownloadCallback* cb) {
-          cb->OnDownloadProgress(current, total);
-        });
+        v2kev::PostToCallback(kFile, ref,
+                              [current, total](V2KEVDownloadCallback* cb) { cb->OnDownloadProgress(current, total); });
       },
       [ref](int32_t code, const std::string& text) {
         if (code != 0) return v2kev::PostError(kFile, ref, code, text);

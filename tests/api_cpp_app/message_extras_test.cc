@@ -1,10 +1,10 @@
 // More of the message manager against the local test service, as an app
-// sees it: local and cloud search, extensions and
-// reactions, and the element operations (the URL of an uploaded sound, its
-// download with byte progress, its text, and the messages of a merger
-// message).
+// sees it: local and cloud search, extensions and reactions, and the element
+// operations (the URLs and downloads of uploaded sounds, files and videos,
+// byte progress, speech to text, and the messages of a merger message).
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/api_cpp_app/app_fixture.h"
@@ -213,6 +213,61 @@ TEST_F(MessageExtrasTest, UploadedSoundUrlDownloadAndTextAndMergedMessages) {
   ASSERT_EQ(inner.value().Size(), 2u);
   EXPECT_EQ(FirstText(inner.value()[0]), "first");
   EXPECT_EQ(FirstText(inner.value()[1]), "second");
+}
+
+TEST_F(MessageExtrasTest, UploadedFileAndVideoUrlsAndDownloads) {
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = dir_.Child(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  auto read = [](const std::string& path) {
+    std::stringstream in;
+    in << std::ifstream(path, std::ios::binary).rdbuf();
+    return in.str();
+  };
+  const std::string file_bytes(2500, 'f');
+  const std::string video_bytes(4000, 'm');
+  const std::string snapshot_bytes(1200, 's');
+  const V2KEVMessage file = Send(messages_->CreateFileMessage(write("doc.txt", file_bytes).c_str(), "doc.txt"), "bob");
+  const V2KEVMessage video = Send(messages_->CreateVideoMessage(write("clip.mp4", video_bytes).c_str(), "mp4", 4,
+                                                                write("shot.jpg", snapshot_bytes).c_str()),
+                                  "bob");
+  ASSERT_EQ(file.elemList.Size(), 1u);
+  ASSERT_EQ(video.elemList.Size(), 1u);
+  auto* file_elem = static_cast<V2KEVFileElem*>(file.elemList[0]);
+  auto* video_elem = static_cast<V2KEVVideoElem*>(video.elemList[0]);
+
+  // Each getter answers at once with a URL of its own.
+  RecordingValueCallback<V2KEVString> file_url, video_url, snapshot_url;
+  file_elem->GetUrl(&file_url);
+  video_elem->GetVideoUrl(&video_url);
+  video_elem->GetSnapshotUrl(&snapshot_url);
+  for (const auto* url : {&file_url, &video_url, &snapshot_url}) {
+    ASSERT_EQ(url->calls(), 1);
+    EXPECT_EQ(url->code(), 0) << url->desc();
+    EXPECT_FALSE(url->value().Empty());
+  }
+  EXPECT_NE(Text(video_url.value()), Text(snapshot_url.value()));
+
+  // Each download fetches its own file.
+  struct Case {
+    std::function<void(const char*, V2KEVDownloadCallback*)> download;
+    const std::string* bytes;
+  };
+  const std::vector<Case> cases = {
+      {[&](const char* path, V2KEVDownloadCallback* cb) { file_elem->DownloadFile(path, cb); }, &file_bytes},
+      {[&](const char* path, V2KEVDownloadCallback* cb) { video_elem->DownloadVideo(path, cb); }, &video_bytes},
+      {[&](const char* path, V2KEVDownloadCallback* cb) { video_elem->DownloadSnapshot(path, cb); }, &snapshot_bytes},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string path = dir_.Child("download-" + std::to_string(i));
+    RecordingDownloadCallback done;
+    cases[i].download(path.c_str(), &done);
+    ASSERT_TRUE(Succeeded(done));
+    EXPECT_EQ(read(path), *cases[i].bytes);
+  }
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ class SimpleRecorder : public V2KEVSimpleMsgListener, public EventLog {
   }
 };
 
-// "new:<sender>:<user or group>:<element types>" per message.
+// "new:<sender>:<user or group>:<element types>" per message, and the read
+// receipts of the user's own messages.
 class AdvancedRecorder : public V2KEVAdvancedMsgListener, public EventLog {
  public:
   explicit AdvancedRecorder(std::string name) : EventLog(std::move(name)) {}
@@ -88,6 +89,17 @@ class AdvancedRecorder : public V2KEVAdvancedMsgListener, public EventLog {
     for (size_t i = 0; i < message.elemList.Size(); ++i) kinds += std::to_string(message.elemList[i]->elemType);
     const std::string peer = message.groupID.Empty() ? Text(message.userID) : Text(message.groupID);
     Record("new:" + Text(message.sender) + ":" + peer + ":" + kinds, Text(message.msgID));
+  }
+  // "receipt:<message ID>:<peer read>" per one-to-one receipt,
+  // "receipt:<message ID>:<read>/<unread>" per group receipt.
+  void OnRecvMessageReadReceipts(const NQV2KEVMessageReceiptVector& receipts) override {
+    for (size_t i = 0; i < receipts.Size(); ++i) {
+      const V2KEVMessageReceipt& r = receipts[i];
+      Record("receipt:" + Text(r.msgID) + ":" +
+                 (r.groupID.Empty() ? std::to_string(r.isPeerRead)
+                                    : std::to_string(r.readCount) + "/" + std::to_string(r.unreadCount)),
+             Text(r.msgID));
+    }
   }
 };
 

@@ -1,5 +1,6 @@
 #include "tests/api_cpp_app/app_peer.h"
 
+#include <nerova/V2KEVConversationManager.h>
 #include <nerova/V2KEVManager.h>
 #include <nerova/V2KEVMessageManager.h>
 
@@ -65,12 +66,25 @@ class PrintingSendCallback : public V2KEVSendCallback {
 
 class PrintingListener : public V2KEVAdvancedMsgListener {
  public:
+  // Filled on the main queue, read by the command thread; both under the
+  // output lock.
+  NQV2KEVMessageVector received;
+
   void OnRecvNewMessage(const V2KEVMessage& message) override {
+    {
+      std::lock_guard<std::mutex> lock(OutputMutex());
+      received.PushBack(message);
+    }
     std::string kinds;
     for (size_t i = 0; i < message.elemList.Size(); ++i) kinds += std::to_string(message.elemList[i]->elemType);
     const std::string to = message.groupID.Empty() ? Text(message.userID) : Text(message.groupID);
     Print("recv from=" + Text(message.sender) + " with=" + to + " kinds=" + kinds);
   }
+};
+
+class PrintingConversationListener : public V2KEVConversationListener {
+ public:
+  void OnSyncServerFinish() override { Print("sync_finish"); }
 };
 
 class Peer {
@@ -104,6 +118,18 @@ class Peer {
       two->text = "two";
       message.elemList.PushBack(two);
       Send(message, word(1), "");
+    } else if (command == "read_receipts") {
+      NQV2KEVMessageVector received;
+      {
+        std::lock_guard<std::mutex> lock(OutputMutex());
+        received = listener_.received;
+      }
+      // A group message does not bring its receipt request to its
+      // receivers, so the app marks the group's messages as asking.
+      for (size_t i = 0; i < received.Size(); ++i) {
+        if (!received[i].groupID.Empty()) received[i].needReadReceipt = true;
+      }
+      messages_->SendMessageReadReceipts(received, Keep(new PrintingCallback("read_receipts")));
     } else if (command == "quit") {
       manager_->UnInitSDK();
       Print("result quit code=0");
@@ -121,6 +147,7 @@ class Peer {
     const V2KEVString param(json.c_str());
     manager_->CallExperimentalAPI("setCustomServerInfo", &param, nullptr);
     messages_->AddAdvancedMsgListener(&listener_);
+    manager_->GetConversationManager()->AddConversationListener(&conversation_listener_);
     V2KEVSDKConfig config;
     const std::string home = Option(words, "home");
     config.initPath = (home + "/data").c_str();
@@ -145,6 +172,7 @@ class Peer {
   V2KEVManager* manager_ = V2KEVManager::GetInstance();
   V2KEVMessageManager* messages_ = manager_->GetMessageManager();
   PrintingListener listener_;
+  PrintingConversationListener conversation_listener_;
   // Kept until the end: the library is stopped before they go.
   std::vector<std::unique_ptr<V2KEVCallback>> callbacks_;
   std::vector<std::unique_ptr<V2KEVSendCallback>> sends_;

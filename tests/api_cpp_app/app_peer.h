@@ -10,7 +10,12 @@
 //       (one message: text "one", custom bytes "c\0d", location "pier",
 //        text "two")
 //   send_group <group> <text>                     result send code=<n>
+//   read_receipts                                 result read_receipts code=<n>
+//       (SendMessageReadReceipts with every message received so far, the
+//        group messages marked as asking for one)
 //   quit                                          result quit code=0
+//   (event)                                       sync_finish (the conversation
+//                                                 sync after a login ended)
 //   (event)                                       recv from=<user> with=<the other user, or the group> kinds=<element types>
 //
 // Runs on the thread that calls Run; answers and events are printed from the

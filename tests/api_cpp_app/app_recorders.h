@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/api_cpp_app/app_wait.h"
@@ -110,6 +111,33 @@ class RecordingSendCallback : public V2KEVSendCallback, public ReportLog {
   V2KEVMessage message_;
   std::vector<uint32_t> progress_;
   bool progress_off_main_queue_ = false;
+};
+
+template <typename T>
+class RecordingCompleteCallback : public V2KEVCompleteCallback<T>, public ReportLog {
+ public:
+  ~RecordingCompleteCallback() override { SettleBeforeDestroy(calls() > 0); }
+  void OnComplete(int code, const V2KEVString& desc, const T& value) override {
+    Add(code, Text(desc), [&] { value_ = value; });
+  }
+  T value() const { return Locked([&] { return value_; }); }
+
+ private:
+  T value_{};
+};
+
+class RecordingDownloadCallback : public V2KEVDownloadCallback, public ReportLog {
+ public:
+  ~RecordingDownloadCallback() override { SettleBeforeDestroy(calls() > 0 || !progress().empty()); }
+  void OnSuccess() override { Add(0, ""); }
+  void OnError(int code, const V2KEVString& desc) override { Add(code, Text(desc)); }
+  void OnDownloadProgress(uint32_t current, uint32_t total) override {
+    Update([&] { progress_.emplace_back(current, total); });
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> progress() const { return Locked([&] { return progress_; }); }
+
+ private:
+  std::vector<std::pair<uint32_t, uint32_t>> progress_;
 };
 
 }  // namespace app_test

@@ -1,9 +1,10 @@
-// The interface's strings, buffers and containers, through the public
-// headers only.
+// The interface's strings, buffers, containers and query values, through
+// the public headers only.
 #include <gtest/gtest.h>
 
 #include <nerova/V2KEVBuffer.h>
 #include <nerova/V2KEVContainers.h>
+#include <nerova/V2KEVMessageQuery.h>
 #include <nerova/V2KEVString.h>
 
 #include <cstdint>
@@ -120,6 +121,42 @@ TEST(V2KEVValuesTest, MapsNeverOverwriteOnInsertAndListKeysInByteOrder) {
   EXPECT_EQ(counters.Get("none"), 0);
   EXPECT_EQ(map.Erase("b"), 1u);
   EXPECT_EQ(map.Erase("b"), 0u);
+}
+
+// The query and result values of the message manager: their defaults, and
+// copies that own their lists (built and copied by the library).
+TEST(V2KEVValuesTest, MessageQueryValuesDefaultsAndDeepCopies) {
+  const V2KEVMessageListGetOption option;
+  EXPECT_EQ(option.getType, V2KEV_GET_CLOUD_OLDER_MSG);
+  EXPECT_EQ(option.lastMsg, nullptr);
+  EXPECT_EQ(option.count, 0u);
+  const V2KEVMessageReactionUserResult users;
+  EXPECT_TRUE(users.isFinished);
+  EXPECT_EQ(users.nextSeq, 0u);
+  const V2KEVGroupMessageReadMemberList members;
+  EXPECT_FALSE(members.isFinished);
+  const V2KEVMessageSearchParam param;
+  EXPECT_EQ(param.keywordListMatchType, V2KEV_KEYWORD_LIST_MATCH_TYPE_OR);
+  EXPECT_EQ(param.searchTimePosition, 0u);
+
+  V2KEVMessageSearchResult result;
+  V2KEVMessageSearchResultItem item;
+  item.conversationID = "c2c_bob";
+  V2KEVMessage message;
+  auto* text = new V2KEVTextElem();
+  text->text = "hit";
+  message.elemList.PushBack(text);
+  item.messageList.PushBack(message);
+  result.messageSearchResultItems.PushBack(item);
+  V2KEVMessageSearchResult copy = result;
+  static_cast<V2KEVTextElem*>(result.messageSearchResultItems[0].messageList[0].elemList[0])->text = "changed";
+  EXPECT_STREQ(
+      static_cast<V2KEVTextElem*>(copy.messageSearchResultItems[0].messageList[0].elemList[0])->text.CString(), "hit");
+  V2KEVMessageReactionResult reaction;
+  reaction.reactionList.PushBack(V2KEVMessageReaction());
+  NQV2KEVMessageReactionResultVector reactions;
+  reactions.PushBack(reaction);
+  EXPECT_EQ(NQV2KEVMessageReactionResultVector(reactions)[0].reactionList.Size(), 1u);
 }
 
 }  // namespace

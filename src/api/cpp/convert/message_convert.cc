@@ -164,7 +164,11 @@ V2KEVElem* ToV2KEVElem(const im::MessageBaseElement& element, MessageRecord* rec
     case im::kElementTypeMerger: {
       const auto& in = static_cast<const im::RelayElement&>(element);
       auto* out = new V2KEVMergerElem();
-      out->obj_ptr = in.Clone().release();
+      auto copy = std::make_unique<im::RelayElement>(in);
+      // The carrying message's key, by which DownloadMergerMessage fetches
+      // the bundle later.
+      copy->message_key = record->message().GetMessageKey();
+      out->obj_ptr = copy.release();
       out->layersOverLimit = in.layer_over_limit;
       out->title = ConvertToV2KEVString(in.title);
       out->abstractList = ConvertToNQV2KEVStringVector(in.abstract_list);
@@ -295,6 +299,8 @@ std::unique_ptr<im::MessageBaseElement> ToIMElement(const V2KEVElem& elem) {
 
 }  // namespace
 
+std::unique_ptr<im::MessageBaseElement> ConvertToIMElement(const V2KEVElem& element) { return ToIMElement(element); }
+
 V2KEVMessage ConvertToV2KEVMessage(const im::Message* message) {
   V2KEVMessage out;
   ConvertToV2KEVMessage(message, &out);
@@ -332,6 +338,8 @@ void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> record, V2KEVMessa
   }
   out.status = message->message_status;
   out.isSelf = message->is_message_sender;
+  out.isRead = message->is_self_read;
+  out.isPeerRead = message->is_peer_read;
   out.needReadReceipt = message->need_read_receipt;
   out.isBroadcastMessage = message->IsBroadcastMessage();
   out.priority = message->message_priority;
@@ -379,6 +387,8 @@ std::unique_ptr<im::Message> ConvertToIMMessage(const V2KEVMessage& message) {
   }
   out->message_status = message.status;
   out->is_message_sender = message.isSelf;
+  out->is_self_read = message.isRead;
+  out->is_peer_read = message.isPeerRead;
   out->need_read_receipt = message.needReadReceipt;
   out->message_priority = message.priority;
   out->support_message_extension = message.supportMessageExtension;

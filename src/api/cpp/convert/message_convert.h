@@ -40,6 +40,11 @@ void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> message, V2KEVMess
 // over it.
 std::unique_ptr<im::Message> ConvertToIMMessage(const V2KEVMessage& message);
 
+// The engine's form of one element: for sound, video, file and merger
+// elements a copy of the kept engine element (or a new one) with the public
+// fields written over it; a bare element for an unknown kind.
+std::unique_ptr<im::MessageBaseElement> ConvertToIMElement(const V2KEVElem& element);
+
 // Engine 1 to 3 kept, everything else (logging out included) logged out.
 V2KEVLoginStatus ConvertToV2KEVLoginStatus(uint32_t status);
 // 0 none, 1, 3 to 6 kept; 2 and above 6 none.

@@ -13,6 +13,7 @@
 #include "nerova/V2KEVConversation.h"
 #include "nerova/V2KEVGroup.h"
 #include "nerova/V2KEVMessage.h"
+#include "nerova/V2KEVMessageQuery.h"
 #include "nerova/V2KEVUser.h"
 
 namespace {
@@ -262,3 +263,7 @@ template class NQV2KEVVector<V2KEVGroupMemberInfo>;
 template class NQV2KEVVector<V2KEVGroupMemberFullInfo>;
 template class NQV2KEVVector<V2KEVGroupChangeInfo>;
 template class NQV2KEVVector<V2KEVGroupMemberChangeInfo>;
+template class NQV2KEVVector<V2KEVReceiveMessageOptInfo>;
+template class NQV2KEVVector<V2KEVMessageExtensionResult>;
+template class NQV2KEVVector<V2KEVMessageReactionResult>;
+template class NQV2KEVVector<V2KEVMessageSearchResultItem>;

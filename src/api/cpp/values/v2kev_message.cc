@@ -45,6 +45,8 @@ V2KEVMessage::V2KEVMessage()
       status(V2KEV_MSG_STATUS_SEND_SUCC),
       supportMessageExtension(false),
       isSelf(true),
+      isRead(false),
+      isPeerRead(false),
       needReadReceipt(false),
       isBroadcastMessage(false),
       priority(2),
@@ -102,6 +104,8 @@ void V2KEVMessage::CopyFrom(const V2KEVMessage& other) {
   status = other.status;
   supportMessageExtension = other.supportMessageExtension;
   isSelf = other.isSelf;
+  isRead = other.isRead;
+  isPeerRead = other.isPeerRead;
   needReadReceipt = other.needReadReceipt;
   isBroadcastMessage = other.isBroadcastMessage;
   priority = other.priority;

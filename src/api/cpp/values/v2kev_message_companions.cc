@@ -1,4 +1,5 @@
-// The receipt, extension and reaction values that travel with message events.
+// The receipt, extension and reaction values of message events and of the
+// message manager's answers.
 #include "nerova/V2KEVMessage.h"
 
 V2KEVMessageReceipt::V2KEVMessageReceipt() : isPeerRead(false), timestamp(0), readCount(0), unreadCount(0) {}
@@ -21,3 +22,20 @@ V2KEVMessageReactionChangeInfo::V2KEVMessageReactionChangeInfo(const V2KEVMessag
 V2KEVMessageReactionChangeInfo& V2KEVMessageReactionChangeInfo::operator=(
     const V2KEVMessageReactionChangeInfo& other) = default;
 V2KEVMessageReactionChangeInfo::~V2KEVMessageReactionChangeInfo() = default;
+
+V2KEVMessageExtensionResult::V2KEVMessageExtensionResult() : resultCode(0) {}
+V2KEVMessageExtensionResult::V2KEVMessageExtensionResult(const V2KEVMessageExtensionResult& other) = default;
+V2KEVMessageExtensionResult& V2KEVMessageExtensionResult::operator=(const V2KEVMessageExtensionResult& other) =
+    default;
+V2KEVMessageExtensionResult::~V2KEVMessageExtensionResult() = default;
+
+V2KEVMessageReactionResult::V2KEVMessageReactionResult() : resultCode(0) {}
+V2KEVMessageReactionResult::V2KEVMessageReactionResult(const V2KEVMessageReactionResult& other) = default;
+V2KEVMessageReactionResult& V2KEVMessageReactionResult::operator=(const V2KEVMessageReactionResult& other) = default;
+V2KEVMessageReactionResult::~V2KEVMessageReactionResult() = default;
+
+V2KEVMessageReactionUserResult::V2KEVMessageReactionUserResult() : nextSeq(0), isFinished(true) {}
+V2KEVMessageReactionUserResult::V2KEVMessageReactionUserResult(const V2KEVMessageReactionUserResult& other) = default;
+V2KEVMessageReactionUserResult& V2KEVMessageReactionUserResult::operator=(
+    const V2KEVMessageReactionUserResult& other) = default;
+V2KEVMessageReactionUserResult::~V2KEVMessageReactionUserResult() = default;

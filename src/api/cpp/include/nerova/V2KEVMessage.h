@@ -19,6 +19,7 @@
 
 #include "nerova/V2KEVBaseObject.h"
 #include "nerova/V2KEVBuffer.h"
+#include "nerova/V2KEVCallback.h"
 #include "nerova/V2KEVContainers.h"
 #include "nerova/V2KEVString.h"
 #include "nerova/V2KEVUser.h"
@@ -58,6 +59,9 @@ enum NEROVA_API V2KEVMessagePriority : int32_t {
 
 // The entry of groupAtUserList that mentions every member.
 extern NEROVA_API const char* const kNerova_MesssageAtALL;
+
+class V2KEVMessage;
+using NQV2KEVMessageVector = NQV2KEVVector<V2KEVMessage>;
 
 class NEROVA_API V2KEVElem : public V2KEVBaseObject {
  public:
@@ -101,6 +105,11 @@ class NEROVA_API V2KEVImage {
   V2KEVImage& operator=(const V2KEVImage& other);
   virtual ~V2KEVImage();
 
+  // Downloads this size of the image (by |url|) to |path|. Runs also with
+  // a null callback, whose reports are then dropped. Progress in bytes
+  // (OnDownloadProgress) and the result reach |callback| on the main queue.
+  void DownloadImage(const V2KEVString& path, V2KEVDownloadCallback* callback);
+
   V2KEVString uuid;
   // 1 origin image, 2 thumbnail, 4 large image.
   int32_t type;
@@ -127,12 +136,26 @@ class NEROVA_API V2KEVImageElem : public V2KEVElem {
 // |obj_ptr| once they passed through the library (owned, cloned on copy); a
 // received text element keeps its message's record there (shared with its
 // copies), since its text may read the record's bytes.
+//
+// Their operations below do nothing with a null callback. The URL getters
+// answer at once on the calling thread; every other operation answers on the
+// main queue, except its own argument errors (6017, at once). None changes
+// the element.
 class NEROVA_API V2KEVSoundElem : public V2KEVElem {
  public:
   V2KEVSoundElem();
   V2KEVSoundElem(const V2KEVSoundElem& other);
   V2KEVSoundElem& operator=(const V2KEVSoundElem& other);
   ~V2KEVSoundElem() override;
+
+  // The first download URL: 6017 "obj_ptr is null" for an element that never
+  // passed through the library, "url size is 0" when it has no URL yet.
+  void GetUrl(V2KEVValueCallback<V2KEVString>* callback);
+  // Downloads the sound to |path|; progress in bytes.
+  void DownloadSound(const V2KEVString& path, V2KEVDownloadCallback* callback);
+  // The sound's text in |language| (may be empty); 6017 "sound url is
+  // empty" when it has no URL.
+  void ConvertVoiceToText(const V2KEVString& language, V2KEVValueCallback<V2KEVString>* callback);
 
   V2KEVString path;
   V2KEVString uuid;
@@ -146,6 +169,15 @@ class NEROVA_API V2KEVVideoElem : public V2KEVElem {
   V2KEVVideoElem(const V2KEVVideoElem& other);
   V2KEVVideoElem& operator=(const V2KEVVideoElem& other);
   ~V2KEVVideoElem() override;
+
+  // The first video or snapshot URL: 6017 "obj_ptr is empty" for an
+  // element that never passed through the library, "urls size is 0" when
+  // there is none.
+  void GetVideoUrl(V2KEVValueCallback<V2KEVString>* callback);
+  void GetSnapshotUrl(V2KEVValueCallback<V2KEVString>* callback);
+  // Download to |path|; 6017 "obj_ptr is empty" as above; progress in bytes.
+  void DownloadVideo(const V2KEVString& path, V2KEVDownloadCallback* callback);
+  void DownloadSnapshot(const V2KEVString& path, V2KEVDownloadCallback* callback);
 
   V2KEVString videoPath;
   V2KEVString snapshotPath;
@@ -165,6 +197,11 @@ class NEROVA_API V2KEVFileElem : public V2KEVElem {
   V2KEVFileElem(const V2KEVFileElem& other);
   V2KEVFileElem& operator=(const V2KEVFileElem& other);
   ~V2KEVFileElem() override;
+
+  // The first file URL: 6017 "obj_ptr is empty" or "url size is 0".
+  void GetUrl(V2KEVValueCallback<V2KEVString>* callback);
+  // Download to |path|; 6017 "obj_ptr is empty"; progress in bytes.
+  void DownloadFile(const V2KEVString& path, V2KEVDownloadCallback* callback);
 
   V2KEVString path;
   V2KEVString uuid;
@@ -201,6 +238,12 @@ class NEROVA_API V2KEVMergerElem : public V2KEVElem {
   V2KEVMergerElem(const V2KEVMergerElem& other);
   V2KEVMergerElem& operator=(const V2KEVMergerElem& other);
   ~V2KEVMergerElem() override;
+
+  // The merged messages, in their order: from the element itself when it
+  // holds them (a message built by CreateMergerMessage), else from the
+  // server. 6017 "obj_ptr is empty" for an element that never passed
+  // through the library.
+  void DownloadMergerMessage(V2KEVValueCallback<NQV2KEVMessageVector>* callback);
 
   bool layersOverLimit;
   V2KEVString title;
@@ -249,6 +292,8 @@ class NEROVA_API V2KEVReceiveMessageOptInfo {
   uint32_t duration;
 };
 
+using NQV2KEVReceiveMessageOptInfoVector = NQV2KEVVector<V2KEVReceiveMessageOptInfo>;
+
 class NEROVA_API V2KEVMessage : public V2KEVBaseObject {
  public:
   // status 2, priority 2, isSelf true, no elements, no engine record.
@@ -276,6 +321,10 @@ class NEROVA_API V2KEVMessage : public V2KEVBaseObject {
   int32_t status;
   bool supportMessageExtension;
   bool isSelf;
+  // The login user has read it (messages the user sent or imported count
+  // as read); the peer has read it (one-to-one messages the user sent).
+  bool isRead;
+  bool isPeerRead;
   bool needReadReceipt;
   bool isBroadcastMessage;
   // 1 high, 2 normal, 3 low, 4 lowest.
@@ -296,8 +345,6 @@ class NEROVA_API V2KEVMessage : public V2KEVBaseObject {
   void CopyFrom(const V2KEVMessage& other);
   void Release();
 };
-
-using NQV2KEVMessageVector = NQV2KEVVector<V2KEVMessage>;
 
 // A read receipt. A one-to-one receipt fills msgID (empty when it covers the
 // whole conversation), userID, isPeerRead and timestamp; a group receipt
@@ -333,6 +380,22 @@ class NEROVA_API V2KEVMessageExtension {
 
 using NQV2KEVMessageExtensionVector = NQV2KEVVector<V2KEVMessageExtension>;
 
+// The outcome for one extension key: a failure of that key alone comes here,
+// inside a successful answer.
+class NEROVA_API V2KEVMessageExtensionResult {
+ public:
+  V2KEVMessageExtensionResult();
+  V2KEVMessageExtensionResult(const V2KEVMessageExtensionResult& other);
+  V2KEVMessageExtensionResult& operator=(const V2KEVMessageExtensionResult& other);
+  virtual ~V2KEVMessageExtensionResult();
+
+  int32_t resultCode;
+  V2KEVString resultInfo;
+  V2KEVMessageExtension extension;
+};
+
+using NQV2KEVMessageExtensionResultVector = NQV2KEVVector<V2KEVMessageExtensionResult>;
+
 class NEROVA_API V2KEVMessageReaction {
  public:
   V2KEVMessageReaction();
@@ -347,6 +410,36 @@ class NEROVA_API V2KEVMessageReaction {
 };
 
 using NQV2KEVMessageReactionVector = NQV2KEVVector<V2KEVMessageReaction>;
+
+// The reactions of one message, with the outcome of fetching them.
+class NEROVA_API V2KEVMessageReactionResult {
+ public:
+  V2KEVMessageReactionResult();
+  V2KEVMessageReactionResult(const V2KEVMessageReactionResult& other);
+  V2KEVMessageReactionResult& operator=(const V2KEVMessageReactionResult& other);
+  virtual ~V2KEVMessageReactionResult();
+
+  int32_t resultCode;
+  V2KEVString resultInfo;
+  V2KEVString msgID;
+  NQV2KEVMessageReactionVector reactionList;
+};
+
+using NQV2KEVMessageReactionResultVector = NQV2KEVVector<V2KEVMessageReactionResult>;
+
+// One page of the users who chose a reaction; pass nextSeq back until
+// isFinished (true by default).
+class NEROVA_API V2KEVMessageReactionUserResult {
+ public:
+  V2KEVMessageReactionUserResult();
+  V2KEVMessageReactionUserResult(const V2KEVMessageReactionUserResult& other);
+  V2KEVMessageReactionUserResult& operator=(const V2KEVMessageReactionUserResult& other);
+  virtual ~V2KEVMessageReactionUserResult();
+
+  NQV2KEVUserInfoVector userInfoList;
+  uint32_t nextSeq;
+  bool isFinished;
+};
 
 // The reactions of one message after a change.
 class NEROVA_API V2KEVMessageReactionChangeInfo {
@@ -366,6 +459,9 @@ extern template class NQV2KEVVector<V2KEVElem*>;
 extern template class NQV2KEVVector<V2KEVElemType>;
 extern template class NQV2KEVVector<V2KEVImage>;
 extern template class NQV2KEVVector<V2KEVMessage>;
+extern template class NQV2KEVVector<V2KEVReceiveMessageOptInfo>;
+extern template class NQV2KEVVector<V2KEVMessageExtensionResult>;
+extern template class NQV2KEVVector<V2KEVMessageReactionResult>;
 extern template class NQV2KEVVector<V2KEVMessageReceipt>;
 extern template class NQV2KEVVector<V2KEVMessageExtension>;
 extern template class NQV2KEVVector<V2KEVMessageReaction>;

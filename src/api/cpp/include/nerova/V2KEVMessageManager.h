@@ -1,11 +1,22 @@
-// V2KEVMessageManager: builds and sends messages for the app and keeps its
-// advanced message listeners (from V2KEVManager::GetMessageManager).
+// V2KEVMessageManager: builds and sends messages for the app, keeps its
+// advanced message listeners, and works on existing messages: receive
+// options, history, revoke, modify, delete, local storage, search, read
+// marks and receipts, extensions, reactions and translation (from
+// V2KEVManager::GetMessageManager).
 //
 // The factories run on the calling thread, call no engine operation and
 // return the message by value; a rejected argument gives a default
 // V2KEVMessage (no elements) and a log line at error level. SendMessage
 // returns the new message's ID at once and reports progress and the result
 // on the main queue, never inside the call.
+//
+// The operations after SendMessage report through their callback: an
+// argument of their own that they refuse answers OnError(6017, text) at once
+// on the calling thread (nothing with a null callback); everything else,
+// the engine's refusals included (6013 before InitSDK, 6014 before Login),
+// arrives on the main queue, exactly once. A null callback does not stop an
+// accepted call; its answer is dropped. The few answers given at once
+// besides argument errors are named at their operation.
 //
 // Thread safety: every method may be called from any thread; the factories
 // also before V2KEVManager::InitSDK.
@@ -21,8 +32,10 @@
 #include "nerova/V2KEVBuffer.h"
 #include "nerova/V2KEVCallback.h"
 #include "nerova/V2KEVContainers.h"
+#include "nerova/V2KEVConversation.h"
 #include "nerova/V2KEVListener.h"
 #include "nerova/V2KEVMessage.h"
+#include "nerova/V2KEVMessageQuery.h"
 #include "nerova/V2KEVString.h"
 
 class NEROVA_API V2KEVMessageManager {
@@ -81,6 +94,108 @@ class NEROVA_API V2KEVMessageManager {
   virtual V2KEVString SendMessage(V2KEVMessage& message, const V2KEVString& receiver, const V2KEVString& groupID,
                                   V2KEVMessagePriority priority, bool onlineUserOnly,
                                   const V2KEVOfflinePushInfo& offlinePushInfo, V2KEVSendCallback* callback) = 0;
+
+  // ---- Receive options and history ----
+  // Every ID up to its first NUL, duplicates once. 6017 "userIDList is
+  // invalid" for an empty list.
+  virtual void SetC2CReceiveMessageOpt(const NQV2KEVStringVector& userIDList, V2KEVReceiveMessageOpt opt,
+                                       V2KEVCallback* callback) = 0;
+  // One entry per ID the server knows, in ascending ID order.
+  virtual void GetC2CReceiveMessageOpt(const NQV2KEVStringVector& userIDList,
+                                       V2KEVValueCallback<NQV2KEVReceiveMessageOptInfoVector>* callback) = 0;
+  // The login user's option in the group; 6017 "invalid groupID".
+  virtual void SetGroupReceiveMessageOpt(const V2KEVString& groupID, V2KEVReceiveMessageOpt opt,
+                                         V2KEVCallback* callback) = 0;
+  // Every message, daily from the start time for |duration| seconds.
+  virtual void SetAllReceiveMessageOpt(V2KEVReceiveMessageOpt opt, int32_t startHour, int32_t startMinute,
+                                       int32_t startSecond, uint32_t duration, V2KEVCallback* callback) = 0;
+  // Every message, once from |startTimeStamp| for |duration| seconds.
+  virtual void SetAllReceiveMessageOpt(V2KEVReceiveMessageOpt opt, uint32_t startTimeStamp, uint32_t duration,
+                                       V2KEVCallback* callback) = 0;
+  virtual void GetAllReceiveMessageOpt(V2KEVValueCallback<V2KEVReceiveMessageOptInfo>* callback) = 0;
+  // 6017 "groupID and userID cannot be nil at the same time", "userID and
+  // groupID cannot set at the same time", "getType is invalid".
+  virtual void GetHistoryMessageList(const V2KEVMessageListGetOption& option,
+                                     V2KEVValueCallback<NQV2KEVMessageVector>* callback) = 0;
+
+  // ---- Revoke, modify, delete and local storage ----
+  // A sent message only: 6017 "msg status must be V2KEV_MSG_STATUS_SEND_SUCC".
+  virtual void RevokeMessage(const V2KEVMessage& message, V2KEVCallback* callback) = 0;
+  // One report whatever the outcome, with the message as the server holds it
+  // (on a conflict, the other version).
+  virtual void ModifyMessage(const V2KEVMessage& message, V2KEVCompleteCallback<V2KEVMessage>* callback) = 0;
+  // The user's own copies on the server and here; 6017 "messages is empty".
+  virtual void DeleteMessages(const NQV2KEVMessageVector& messages, V2KEVCallback* callback) = 0;
+  // 6017 "userID is empty" / "groupID is empty".
+  virtual void ClearC2CHistoryMessage(const V2KEVString& userID, V2KEVCallback* callback) = 0;
+  virtual void ClearGroupHistoryMessage(const V2KEVString& groupID, V2KEVCallback* callback) = 0;
+  // Stores |message| without sending it and returns its ID at once, having
+  // stamped |message| (sender, timestamp, random, status 5, isRead, msgID).
+  // 6017 "groupID is empty" / "userID is empty", then "sender is empty",
+  // with an empty ID.
+  virtual V2KEVString InsertGroupMessageToLocalStorage(V2KEVMessage& message, const V2KEVString& groupID,
+                                                       const V2KEVString& sender,
+                                                       V2KEVValueCallback<V2KEVMessage>* callback) = 0;
+  virtual V2KEVString InsertC2CMessageToLocalStorage(V2KEVMessage& message, const V2KEVString& userID,
+                                                     const V2KEVString& sender,
+                                                     V2KEVValueCallback<V2KEVMessage>* callback) = 0;
+  // The stored messages among the IDs; unknown IDs are left out. 6017
+  // "messageIDList is empty".
+  virtual void FindMessages(const NQV2KEVStringVector& messageIDList,
+                            V2KEVValueCallback<NQV2KEVMessageVector>* callback) = 0;
+
+  // ---- Search ----
+  // 6017 "invalid conversationID" for a conversationID naming no
+  // conversation (cloud search accepts "c2c" and "group" alone, meaning all).
+  virtual void SearchLocalMessages(const V2KEVMessageSearchParam& searchParam,
+                                   V2KEVValueCallback<V2KEVMessageSearchResult>* callback) = 0;
+  virtual void SearchCloudMessages(const V2KEVMessageSearchParam& searchParam,
+                                   V2KEVValueCallback<V2KEVMessageSearchResult>* callback) = 0;
+
+  // ---- Read receipts ----
+  // Receipts for received messages that ask for one and have none sent yet;
+  // with none such, OnSuccess at once. 6017 "messageList is empty".
+  virtual void SendMessageReadReceipts(const NQV2KEVMessageVector& messageList, V2KEVCallback* callback) = 0;
+  // Receipts of the user's own sent messages; the first message decides
+  // between one-to-one and group. Group receipts already complete are
+  // answered from the messages (at once when all are). 6017 "messageList is
+  // empty", "invalid messageList".
+  virtual void GetMessageReadReceipts(const NQV2KEVMessageVector& messageList,
+                                      V2KEVValueCallback<NQV2KEVMessageReceiptVector>* callback) = 0;
+  // A page of at most 100 members of the user's own group message that asks
+  // for receipts. 6017 "invalid count, support up to 100.", "invalid message".
+  virtual void GetGroupMessageReadMemberList(const V2KEVMessage& message, V2KEVGroupMessageReadMembersFilter filter,
+                                             uint64_t nextSeq, uint32_t count,
+                                             V2KEVValueCallback<V2KEVGroupMessageReadMemberList>* callback) = 0;
+
+  // ---- Extensions, reactions and translation ----
+  // Per-key outcomes arrive inside OnSuccess.
+  virtual void SetMessageExtensions(const V2KEVMessage& message, const NQV2KEVMessageExtensionVector& extensions,
+                                    V2KEVValueCallback<NQV2KEVMessageExtensionResultVector>* callback) = 0;
+  virtual void GetMessageExtensions(const V2KEVMessage& message,
+                                    V2KEVValueCallback<NQV2KEVMessageExtensionVector>* callback) = 0;
+  virtual void DeleteMessageExtensions(const V2KEVMessage& message, const NQV2KEVStringVector& keys,
+                                       V2KEVValueCallback<NQV2KEVMessageExtensionResultVector>* callback) = 0;
+  virtual void AddMessageReaction(const V2KEVMessage& message, const V2KEVString& reactionID,
+                                  V2KEVCallback* callback) = 0;
+  virtual void RemoveMessageReaction(const V2KEVMessage& message, const V2KEVString& reactionID,
+                                     V2KEVCallback* callback) = 0;
+  virtual void GetMessageReactions(const NQV2KEVMessageVector& messageList, uint32_t maxUserCountPerReaction,
+                                   V2KEVValueCallback<NQV2KEVMessageReactionResultVector>* callback) = 0;
+  virtual void GetAllUserListOfMessageReaction(const V2KEVMessage& message, const V2KEVString& reactionID,
+                                               uint32_t nextSeq, uint32_t count,
+                                               V2KEVValueCallback<V2KEVMessageReactionUserResult>* callback) = 0;
+  // Source text to its translation. The source language may be empty. 6017
+  // "sourceTextList is empty", "targetLanguage is empty".
+  virtual void TranslateText(const NQV2KEVStringVector& sourceTextList, const V2KEVString& sourceLanguage,
+                             const V2KEVString& targetLanguage,
+                             V2KEVValueCallback<NQV2KEVStringToV2KEVStringMap>* callback) = 0;
+
+  // ---- Read marks ----
+  // An empty ID marks every one-to-one (or every group) conversation read.
+  virtual void MarkC2CMessageAsRead(const V2KEVString& userID, V2KEVCallback* callback) = 0;
+  virtual void MarkGroupMessageAsRead(const V2KEVString& groupID, V2KEVCallback* callback) = 0;
+  virtual void MarkAllMessageAsRead(V2KEVCallback* callback) = 0;
 };
 
 #endif  // NEROVA_V2KEV_MESSAGE_MANAGER_H_

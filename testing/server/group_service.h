@@ -1,0 +1,95 @@
+// GroupService: the test service's side of the group operations that change
+// who belongs to a group, on the groups of the message side's
+// TestGroupTable (so group messages follow who is a member). It answers,
+// in both the ordinary and the community ("million_") form:
+//
+//   "group_open_svc.create_group": the requesting user becomes the owner
+//     and first member, with the listed tiny IDs as members (unknown ones
+//     are answered as failed); the ID is the requested one or a fresh
+//     "@TGS#<n>" ("@QRV#_<n>" for a community).
+//   "group_open_svc.destroy_group": the owner only; the group is gone.
+//   "group_open_svc.apply_join_group": "Private" groups refuse applications;
+//     "Public" groups wait for an administrator (answer field 1 = 1); other
+//     types join at once.
+//   "group_open_svc.quit_group": a non-member is answered 10010; the owner of
+//     a group may not quit it (dismiss it instead).
+//   "group_open_svc.invite_join_group_member": members only; each tiny ID
+//     is answered 0 added, 1 unknown user, 2 already a member.
+//   "group_open_svc.delete_group_member", "group_open_svc.ban_group_member":
+//     the owner and administrators only; the owner cannot be removed.
+//
+// Every answer is 1 {1 code, 2 text} and, on success, field 3 where the
+// operation has one. A body that does not parse is kBadRequestCode.
+//
+// Handlers run on the service's thread; every public method may be called
+// from any thread. Unregisters its handlers when destroyed.
+#ifndef NEROVA_TESTING_SERVER_GROUP_SERVICE_H_
+#define NEROVA_TESTING_SERVER_GROUP_SERVICE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/server/sso_answer.h"
+#include "testing/server/sso_request.h"
+
+namespace nerova::testing {
+
+class MessageService;
+class RecentContactService;
+class TestService;
+
+class GroupService {
+ public:
+  static constexpr uint32_t kBadRequestCode = 10003;
+  static constexpr uint32_t kPermissionCode = 10004;
+  static constexpr uint32_t kNotFoundCode = 10015;
+  static constexpr uint32_t kNotMemberCode = 10010;
+  static constexpr uint32_t kPrivateApplyCode = 10013;
+  static constexpr uint32_t kOwnerQuitCode = 10009;
+  static constexpr uint32_t kGroupIDUsedCode = 10021;
+
+  GroupService(TestService* service, MessageService* messages, RecentContactService* contacts);
+  GroupService(const GroupService&) = delete;
+  GroupService& operator=(const GroupService&) = delete;
+  ~GroupService();
+
+  // The owner and administrators of a group made by the tests' own
+  // world commands (MessageWorld::AddGroup makes no owner).
+  void SetOwner(const std::string& group_id, const std::string& user_id);
+  void AddAdministrator(const std::string& group_id, const std::string& user_id);
+  std::string OwnerOf(const std::string& group_id) const;
+  // Answers every later request of |command| with |code| (0 clears).
+  void Refuse(const std::string& command, uint32_t code);
+
+ private:
+  using Answer = SsoAnswer (GroupService::*)(const std::string& user, const std::string& body);
+
+  void Register(const std::string& command, Answer answer);
+  std::string UserOf(const SsoRequest& request) const;
+  bool IsAdministrator(const std::string& group_id, const std::string& user) const;
+  SsoAnswer OnCreate(const std::string& user, const std::string& body);
+  SsoAnswer OnDestroy(const std::string& user, const std::string& body);
+  SsoAnswer OnJoin(const std::string& user, const std::string& body);
+  SsoAnswer OnQuit(const std::string& user, const std::string& body);
+  SsoAnswer OnInvite(const std::string& user, const std::string& body);
+  SsoAnswer OnRemove(const std::string& user, const std::string& body);
+
+  TestService* const service_;
+  MessageService* const messages_;
+  RecentContactService* const contacts_;
+  std::vector<std::string> commands_;
+  std::atomic<uint32_t> next_group_{1};
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> owners_;                // guarded by mutex_
+  std::map<std::string, std::set<std::string>> admins_;      // guarded by mutex_
+  std::map<std::string, uint32_t> refusals_;                 // guarded by mutex_
+};
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SERVER_GROUP_SERVICE_H_

@@ -18,13 +18,12 @@ constexpr uint32_t kUnknownUser = 1;
 constexpr uint32_t kAlreadyMember = 2;
 
 SsoAnswer GroupAnswer(uint32_t code, const std::string& text, const PbWireWriter* payload = nullptr) {
+  // The result is always written, so that no answer body is empty.
+  PbWireWriter result;
+  result.Varint(1, code);
+  result.Bytes(2, text);
   PbWireWriter answer;
-  if (code != 0) {
-    PbWireWriter result;
-    result.Varint(1, code);
-    result.Bytes(2, text);
-    answer.Message(1, result);
-  }
+  answer.Message(1, result);
   if (payload != nullptr) answer.Message(3, *payload);
   return SsoAnswer{0, "", answer.Take()};
 }

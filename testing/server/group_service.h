@@ -18,7 +18,7 @@
 //   "group_open_svc.delete_group_member", "group_open_svc.ban_group_member":
 //     the owner and administrators only; the owner cannot be removed.
 //
-// Every answer is 1 {1 code, 2 text} and, on success, field 3 where the
+// Every answer is 1 {1 code, 2 text} (also on success) and, on success, field 3 where the
 // operation has one. A body that does not parse is kBadRequestCode.
 //
 // Handlers run on the service's thread; every public method may be called

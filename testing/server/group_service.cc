@@ -17,14 +17,15 @@ constexpr uint32_t kAdded = 0;
 constexpr uint32_t kUnknownUser = 1;
 constexpr uint32_t kAlreadyMember = 2;
 
-SsoAnswer GroupAnswer(uint32_t code, const std::string& text, const PbWireWriter* payload = nullptr) {
+SsoAnswer GroupAnswer(uint32_t code, const std::string& text, const PbWireWriter* payload = nullptr,
+                      uint32_t payload_field = 3) {
   // The result is always written, so that no answer body is empty.
   PbWireWriter result;
   result.Varint(1, code);
   result.Bytes(2, text);
   PbWireWriter answer;
   answer.Message(1, result);
-  if (payload != nullptr) answer.Message(3, *payload);
+  if (payload != nullptr) answer.Message(payload_field, *payload);
   return SsoAnswer{0, "", answer.Take()};
 }
 
@@ -54,6 +55,12 @@ GroupService::GroupService(TestService* service, MessageService* messages, Recen
     Register(std::string("group_open_svc.") + name, answer);
     Register(std::string("million_group_open_svc.") + name, answer);
   }
+  for (const char* prefix : {"group_open_svc.", "million_group_open_svc."}) {
+    Register(std::string(prefix) + "get_group_info", &GroupService::OnInfo);
+    Register(std::string(prefix) + "get_group_public_info", &GroupService::OnPublicInfo);
+  }
+  Register("group_open_tcp_svc.get_group_list", &GroupService::OnNormalList);
+  Register("million_group_open_tcp_svc.get_group_list", &GroupService::OnCommunityList);
 }
 
 GroupService::~GroupService() {
@@ -68,6 +75,7 @@ void GroupService::Register(const std::string& command, Answer answer) {
       auto refused = refusals_.find(command);
       if (refused != refusals_.end()) return std::optional<SsoAnswer>(GroupAnswer(refused->second, "refused"));
     }
+    Count(command);
     const std::string user = UserOf(request);
     if (user.empty()) return std::optional<SsoAnswer>(GroupAnswer(kPermissionCode, "unknown user"));
     return std::optional<SsoAnswer>((this->*answer)(user, request.body));
@@ -139,6 +147,7 @@ SsoAnswer GroupService::OnCreate(const std::string& user, const std::string& bod
   }
   messages_->groups().AddGroup(group_id, type, members);
   SetOwner(group_id, user);
+  SetName(group_id, group->Text(2));
   for (const std::string& member : members) contacts_->JoinGroup(member, group_id, type);
   return GroupAnswer(0, "", &created);
 }
@@ -228,6 +237,135 @@ SsoAnswer GroupService::OnRemove(const std::string& user, const std::string& bod
     groups.RemoveMember(group_id, found->user_id);
   }
   return GroupAnswer(0, "");
+}
+
+void GroupService::SetName(const std::string& group_id, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  names_[group_id] = name;
+}
+
+std::string GroupService::NameOf(const std::string& group_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = names_.find(group_id);
+  return found != names_.end() ? found->second : std::string();
+}
+
+void GroupService::Count(const std::string& command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  asked_[command].emplace_back();
+  current_command_ = command;
+}
+
+void GroupService::RecordGroups(std::vector<std::string> groups) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  asked_[current_command_].back() = std::move(groups);
+}
+
+size_t GroupService::Requests(const std::string& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = asked_.find(command);
+  return found != asked_.end() ? found->second.size() : 0;
+}
+
+std::vector<std::vector<std::string>> GroupService::AskedGroups(const std::string& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = asked_.find(command);
+  return found != asked_.end() ? found->second : std::vector<std::vector<std::string>>();
+}
+
+SsoAnswer GroupService::OnList(const std::string& user, const std::string& body, bool communities) {
+  std::optional<PbWireReader> request = Inner(body);
+  if (!request) return BadRequest();
+  const uint64_t offset = request->Number(10);
+  uint64_t count = request->Number(2);
+  const uint32_t page_size = list_page_size_.load();
+  if (page_size != 0 && page_size < count) count = page_size;
+  if (count == 0) return BadRequest();
+  std::vector<std::string> mine;
+  for (const std::string& group_id : messages_->groups().GroupsOf(user)) {
+    if ((group_id.rfind("@QRV#_", 0) == 0) == communities) mine.push_back(group_id);
+  }
+  PbWireWriter page;
+  uint64_t index = offset;
+  for (; index < mine.size() && index < offset + count; ++index) {
+    const std::string& group_id = mine[index];
+    PbWireWriter group;
+    group.Bytes(1, group_id);
+    group.Bytes(2, NameOf(group_id));
+    std::shared_ptr<const TestUser> owner = service_->users().FindByUserId(OwnerOf(group_id));
+    if (owner != nullptr) group.Varint(4, owner->tiny_id);
+    group.Varint(10, messages_->groups().Members(group_id).size());
+    group.Bytes(13, messages_->groups().Type(group_id));
+    PbWireWriter self;
+    self.Varint(5, OwnerOf(group_id) == user ? 400 : 200);
+    group.Message(20, self);
+    page.Message(1, group);
+  }
+  page.Varint(3, index >= mine.size() ? 1 : 0);
+  page.Varint(4, index);
+  return GroupAnswer(0, "", &page);
+}
+
+SsoAnswer GroupService::OnInfo(const std::string& user, const std::string& body) {
+  PbWireReader outer;
+  if (!outer.Parse(body)) return BadRequest();
+  std::optional<PbWireReader> request = outer.Message(10);
+  if (!request) return BadRequest();
+  const std::vector<std::string> ids = request->Texts(1);
+  RecordGroups(ids);
+  TestGroupTable& groups = messages_->groups();
+  PbWireWriter answer;
+  for (const std::string& group_id : ids) {
+    PbWireWriter group;
+    group.Bytes(1, group_id);
+    PbWireWriter entry;
+    if (!groups.HasGroup(group_id)) {
+      group.Varint(2, kNotFoundCode);
+      group.Bytes(18, "group not found");
+    } else if (!groups.IsMember(group_id, user)) {
+      // Full information is for members only.
+      group.Varint(2, kFullInfoRefusedCode);
+      group.Bytes(18, "not a member");
+    } else {
+      group.Bytes(3, NameOf(group_id));
+      std::shared_ptr<const TestUser> owner = service_->users().FindByUserId(OwnerOf(group_id));
+      if (owner != nullptr) group.Varint(5, owner->tiny_id);
+      group.Varint(11, groups.Members(group_id).size());
+      group.Bytes(17, groups.Type(group_id));
+      PbWireWriter self;
+      self.Varint(5, OwnerOf(group_id) == user ? 400 : 200);
+      entry.Message(2, self);
+    }
+    entry.Message(1, group);
+    answer.Message(1, entry);
+  }
+  return GroupAnswer(0, "", &answer, 11);
+}
+
+SsoAnswer GroupService::OnPublicInfo(const std::string&, const std::string& body) {
+  std::optional<PbWireReader> request = Inner(body);
+  if (!request) return BadRequest();
+  TestGroupTable& groups = messages_->groups();
+  PbWireWriter answer;
+  RecordGroups(request->Texts(1));
+  for (const std::string& group_id : request->Texts(1)) {
+    PbWireWriter group;
+    group.Bytes(1, group_id);
+    if (!groups.HasGroup(group_id)) {
+      PbWireWriter status;
+      status.Varint(1, kNotFoundCode);
+      status.Bytes(2, "group not found");
+      group.Message(127, status);
+    } else {
+      group.Bytes(2, NameOf(group_id));
+      group.Bytes(3, groups.Type(group_id));
+      std::shared_ptr<const TestUser> owner = service_->users().FindByUserId(OwnerOf(group_id));
+      if (owner != nullptr) group.Varint(5, owner->tiny_id);
+      group.Varint(6, groups.Members(group_id).size());
+    }
+    answer.Message(1, group);
+  }
+  return GroupAnswer(0, "", &answer);
 }
 
 }  // namespace nerova::testing

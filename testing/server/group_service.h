@@ -17,6 +17,12 @@
 //     is answered 0 added, 1 unknown user, 2 already a member.
 //   "group_open_svc.delete_group_member", "group_open_svc.ban_group_member":
 //     the owner and administrators only; the owner cannot be removed.
+//   "group_open_tcp_svc.get_group_list" (and "million_group_open_tcp_svc."
+//     for communities): the requesting user's groups in group ID order, in
+//     pages of the request's count (or the service's page size, if smaller).
+//   "group_open_svc.get_group_info": full information to members only;
+//     others get the per-group code 10007, unknown groups 10015.
+//   "group_open_svc.get_group_public_info": the public part of any group.
 //
 // Every answer is 1 {1 code, 2 text} (also on success) and, on success, field 3 where the
 // operation has one. A body that does not parse is kBadRequestCode.
@@ -52,6 +58,7 @@ class GroupService {
   static constexpr uint32_t kPrivateApplyCode = 10013;
   static constexpr uint32_t kOwnerQuitCode = 10009;
   static constexpr uint32_t kGroupIDUsedCode = 10021;
+  static constexpr uint32_t kFullInfoRefusedCode = 10007;
 
   GroupService(TestService* service, MessageService* messages, RecentContactService* contacts);
   GroupService(const GroupService&) = delete;
@@ -65,6 +72,14 @@ class GroupService {
   std::string OwnerOf(const std::string& group_id) const;
   // Answers every later request of |command| with |code| (0 clears).
   void Refuse(const std::string& command, uint32_t code);
+  // The name a group is reported with (groups made by create keep theirs).
+  void SetName(const std::string& group_id, const std::string& name);
+  // The most groups one list page carries (default: no limit of its own).
+  void SetListPageSize(uint32_t page_size) { list_page_size_ = page_size; }
+  // Requests of |command| answered so far, and the group IDs each carried
+  // (for the information commands).
+  size_t Requests(const std::string& command) const;
+  std::vector<std::vector<std::string>> AskedGroups(const std::string& command) const;
 
  private:
   using Answer = SsoAnswer (GroupService::*)(const std::string& user, const std::string& body);
@@ -78,6 +93,16 @@ class GroupService {
   SsoAnswer OnQuit(const std::string& user, const std::string& body);
   SsoAnswer OnInvite(const std::string& user, const std::string& body);
   SsoAnswer OnRemove(const std::string& user, const std::string& body);
+  SsoAnswer OnList(const std::string& user, const std::string& body, bool communities);
+  SsoAnswer OnNormalList(const std::string& user, const std::string& body) { return OnList(user, body, false); }
+  SsoAnswer OnCommunityList(const std::string& user, const std::string& body) { return OnList(user, body, true); }
+  SsoAnswer OnInfo(const std::string& user, const std::string& body);
+  SsoAnswer OnPublicInfo(const std::string& user, const std::string& body);
+  std::string NameOf(const std::string& group_id) const;
+  // The handlers run one at a time on the service's thread: Count notes the
+  // command being answered, RecordGroups the group IDs it carried.
+  void Count(const std::string& command);
+  void RecordGroups(std::vector<std::string> groups);
 
   TestService* const service_;
   MessageService* const messages_;
@@ -88,6 +113,10 @@ class GroupService {
   std::map<std::string, std::string> owners_;                // guarded by mutex_
   std::map<std::string, std::set<std::string>> admins_;      // guarded by mutex_
   std::map<std::string, uint32_t> refusals_;                 // guarded by mutex_
+  std::map<std::string, std::string> names_;                 // guarded by mutex_
+  std::map<std::string, std::vector<std::vector<std::string>>> asked_;  // guarded by mutex_
+  std::string current_command_;                              // guarded by mutex_
+  std::atomic<uint32_t> list_page_size_{0};
 };
 
 }  // namespace nerova::testing

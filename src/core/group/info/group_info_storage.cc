@@ -99,7 +99,9 @@ GroupInfoStorage::~GroupInfoStorage() = default;
 
 Database* GroupInfoStorage::database() const { return database_ != nullptr ? database_ : Database::GetInstance(); }
 
-void GroupInfoStorage::OnLogin() { tasks_.clear(); }
+// Reads started between the engine's login answer and this step belong to
+// the new session and are kept; logout dropped those of the old one.
+void GroupInfoStorage::OnLogin() {}
 
 void GroupInfoStorage::OnLogout() { tasks_.clear(); }
 

@@ -6,7 +6,7 @@
 // answer on the logic thread.
 //
 // Owned by the group manager (shared; logic objects hold references); logic
-// thread only. Reads under way are dropped unanswered at login, logout and
+// thread only. Reads under way are dropped unanswered at logout and
 // destruction.
 #ifndef NEROVA_CORE_GROUP_INFO_GROUP_INFO_STORAGE_H_
 #define NEROVA_CORE_GROUP_INFO_GROUP_INFO_STORAGE_H_

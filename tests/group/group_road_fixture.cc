@@ -1,6 +1,7 @@
 #include "tests/group/group_road_fixture.h"
 
 #include "core/engine/module/engine_module_factory.h"
+#include "core/group/info/group_info_logic.h"
 #include "core/group/manager/group_manager.h"
 #include "core/group/manager/group_module_factory.h"
 #include "core/message/road/message_module_factory.h"
@@ -15,6 +16,7 @@ namespace {
 struct EventLog {
   std::mutex mutex;
   std::vector<std::pair<int32_t, std::string>> events;
+  std::vector<std::string> changes;
 };
 
 EventLog& Log() {
@@ -56,6 +58,16 @@ void GroupRoadTest::SetUp() {
                      base::BindRepeating([](const std::string& id) { Record(GroupManager::kGroupJoinedEvent, id); }));
     center->Register(GroupManager::kGroupLeftEvent, &owner,
                      base::BindRepeating([](const std::string& id) { Record(GroupManager::kGroupLeftEvent, id); }));
+    center->Register(GroupInfoLogic::kGroupInfoChangedEvent, &owner,
+                     base::BindRepeating([](const std::map<std::string, im::GroupInfoModifyParam>& changes) {
+                       {
+                         std::lock_guard<std::mutex> lock(Log().mutex);
+                         for (const auto& [id, change] : changes) {
+                           Log().changes.push_back(id + ":" + change.group_info.group_name);
+                         }
+                       }
+                       nerova::testing::EngineWaiters().Changed();
+                     }));
   }));
 }
 
@@ -82,6 +94,16 @@ std::vector<std::pair<int32_t, std::string>> GroupRoadTest::Events() {
 }  // namespace group_test
 
 namespace group_test {
+
+std::vector<std::string> GroupRoadTest::Changes() {
+  std::lock_guard<std::mutex> lock(Log().mutex);
+  return Log().changes;
+}
+
+void GroupRoadTest::ClearChanges() {
+  std::lock_guard<std::mutex> lock(Log().mutex);
+  Log().changes.clear();
+}
 
 bool GroupRoadTest::WaitForEvents(size_t count) {
   return nerova::testing::EngineWaiters().WaitUntil([&] { return Events().size() >= count; });

@@ -73,6 +73,9 @@ class GroupRoadTest : public ::testing::Test {
   void Logout();
   // Events the group manager posted while the test ran: (event, group ID).
   std::vector<std::pair<int32_t, std::string>> Events();
+  // Group information changes posted (event 10015), as "group ID:name".
+  std::vector<std::string> Changes();
+  void ClearChanges();
   // Waits until at least |count| events arrived; false on time-out.
   bool WaitForEvents(size_t count);
 

@@ -1,0 +1,163 @@
+// The joined-group list and group information through the engine against
+// the local test service: the list in pages for normal groups and
+// communities, information fetched in batches of 50 and then served from the
+// table while fresh, the public information of groups the user is not in,
+// and the change events that a refresh compares out of the stored rows.
+#include <string>
+#include <vector>
+
+#include "core/group/manager/group_manager.h"
+#include "tests/group/group_road_fixture.h"
+
+namespace group_test {
+namespace {
+
+using Infos = std::vector<im::GroupInfo>;
+using Results = std::vector<im::GroupInfoGetResult>;
+
+std::vector<std::string> IdsOf(const Infos& infos) {
+  std::vector<std::string> ids;
+  for (const im::GroupInfo& info : infos) ids.push_back(info.group_id);
+  return ids;
+}
+
+std::string Id(int i) {
+  std::string id = std::to_string(i);
+  return "g" + std::string(3 - id.size(), '0') + id;
+}
+
+TEST_F(GroupRoadTest, JoinedListComesInPagesAndThenFromTheTable) {
+  for (int i = 0; i < 7; ++i) {
+    messages_->groups().AddGroup(Id(i), "Public", {"alice", "bob"});
+    groups_->SetName(Id(i), "name" + std::to_string(i));
+    groups_->SetOwner(Id(i), "bob");
+  }
+  messages_->groups().AddGroup("@QRV#_c1", "Community", {"alice"});
+  messages_->groups().AddGroup("other", "Public", {"bob"});
+  groups_->SetListPageSize(3);
+  Login("alice");
+  // The synchronisation after login fetched the list once already.
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil(
+      [&] { return groups_->Requests("group_open_tcp_svc.get_group_list") >= 3; }));
+  const size_t normal_pages = groups_->Requests("group_open_tcp_svc.get_group_list");
+  EXPECT_EQ(normal_pages, 3u);
+  EXPECT_EQ(groups_->Requests("million_group_open_tcp_svc.get_group_list"), 1u);
+
+  auto list = Call<const Infos&>([&](auto cb) { engine_->GetJoinedGroupList(cb); });
+  ASSERT_EQ(list.code, 0) << list.message;
+  const Infos& groups = std::get<0>(list.results);
+  std::vector<std::string> expected = {"@QRV#_c1"};
+  for (int i = 0; i < 7; ++i) expected.push_back(Id(i));
+  std::vector<std::string> ids = IdsOf(groups);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, expected);
+  for (const im::GroupInfo& info : groups) {
+    if (info.group_id == Id(2)) {
+      EXPECT_EQ(info.group_name, "name2");
+      EXPECT_EQ(info.owner_user_id, "bob");
+      EXPECT_EQ(info.self_member_info.role, 200u);
+      EXPECT_NE(info.last_update_time, 0u);
+    }
+  }
+  // Served from the table: no further page was asked for.
+  EXPECT_EQ(groups_->Requests("group_open_tcp_svc.get_group_list"), normal_pages);
+}
+
+TEST_F(GroupRoadTest, InformationInBatchesOfFiftyThenFromTheTable) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 120; ++i) {
+    ids.push_back(Id(i));
+    // Groups the list does not report yet: alice joins them later.
+    messages_->groups().AddGroup(Id(i), "Public", {"bob"});
+    groups_->SetName(Id(i), "n" + std::to_string(i));
+  }
+  messages_->groups().AddGroup("closed", "Private", {"bob"});
+  groups_->SetName("closed", "secret");
+  Login("alice");
+  for (const std::string& id : ids) messages_->groups().AddMember(id, "alice");
+
+  const size_t before = groups_->Requests("group_open_svc.get_group_info");
+  auto first = Call<const Results&>([&](auto cb) { engine_->GetGroupsInfo(ids, cb); });
+  ASSERT_EQ(first.code, 0) << first.message;
+  ASSERT_EQ(std::get<0>(first.results).size(), 120u);
+  std::vector<std::vector<std::string>> asked = groups_->AskedGroups("group_open_svc.get_group_info");
+  ASSERT_EQ(asked.size() - before, 3u);
+  EXPECT_EQ(asked[before].size(), 50u);
+  EXPECT_EQ(asked[before + 1].size(), 50u);
+  EXPECT_EQ(asked[before + 2].size(), 20u);
+  for (const im::GroupInfoGetResult& result : std::get<0>(first.results)) {
+    EXPECT_EQ(result.result_code, 0);
+    EXPECT_EQ(result.group_info.group_name, "n" + std::to_string(std::stoi(result.group_id.substr(1))));
+  }
+
+  // Fresh rows come from the table; a group alice is not in comes with its
+  // public information only; an unknown one with the server's code.
+  auto second = Call<const Results&>([&](auto cb) { engine_->GetGroupsInfo({Id(5), "closed", "nothing"}, cb); });
+  ASSERT_EQ(second.code, 0) << second.message;
+  asked = groups_->AskedGroups("group_open_svc.get_group_info");
+  EXPECT_EQ(asked.back(), (std::vector<std::string>{"closed", "nothing"}));
+  EXPECT_EQ(groups_->AskedGroups("group_open_svc.get_group_public_info").back(),
+            std::vector<std::string>{"closed"});
+  std::map<std::string, im::GroupInfoGetResult> by_id;
+  for (const auto& result : std::get<0>(second.results)) by_id[result.group_id] = result;
+  ASSERT_EQ(by_id.size(), 3u);
+  EXPECT_EQ(by_id[Id(5)].group_info.group_name, "n5");
+  EXPECT_EQ(by_id["closed"].result_code, 0);
+  EXPECT_EQ(by_id["closed"].group_info.group_name, "secret");
+  EXPECT_EQ(by_id["closed"].group_info.self_member_info.role, 0u);
+  EXPECT_EQ(by_id["nothing"].result_code, static_cast<int32_t>(nerova::testing::GroupService::kNotFoundCode));
+}
+
+TEST_F(GroupRoadTest, ARefreshedListPostsChangesOfNameOnly) {
+  messages_->groups().AddGroup("a", "Public", {"alice"});
+  messages_->groups().AddGroup("b", "Public", {"alice"});
+  groups_->SetName("a", "first");
+  groups_->SetName("b", "same");
+  Login("alice");
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil(
+      [&] { return groups_->Requests("group_open_tcp_svc.get_group_list") >= 1; }));
+  auto list = Call<const Infos&>([&](auto cb) { engine_->GetJoinedGroupList(cb); });
+  ASSERT_EQ(std::get<0>(list.results).size(), 2u);
+  Logout();
+  ClearChanges();
+
+  // The next login's refresh compares the server's list with the table.
+  groups_->SetName("a", "renamed");
+  Login("alice");
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return !Changes().empty(); }));
+  EXPECT_EQ(Changes(), std::vector<std::string>{"a:renamed"});
+}
+
+TEST_F(GroupRoadTest, RoutedOperationsFindTheGroupTypeFirst) {
+  Login("alice");
+  // A group the server does not know: its type cannot be found, nothing is sent.
+  const size_t kicks = groups_->Requests("group_open_svc.delete_group_member");
+  auto unknown = Call<const std::vector<im::GroupMemberOperationResult>&>(
+      [&](auto cb) { engine_->DeleteGroupMembers("nothing", {"bob"}, "", cb); });
+  EXPECT_EQ(unknown.code, 7012);
+  EXPECT_EQ(unknown.message, "delete group members failed");
+  EXPECT_EQ(groups_->Requests("group_open_svc.delete_group_member"), kicks);
+
+  messages_->groups().AddGroup("g", "Public", {"alice"});
+  struct Case {
+    std::string group_id;
+    std::vector<std::string> users;
+    uint32_t mark_type;
+    int32_t code;
+    std::string message;
+  } cases[] = {
+      {"", std::vector<std::string>(200, "bob"), 1000, 6017, "invalid params"},
+      {"g", std::vector<std::string>(101, "bob"), 1000, 6017, "group member count exceeds maximum limit"},
+      {"g", {"bob"}, 999, 6017, "invalid mark type"},
+      {"g", std::vector<std::string>(100, "bob"), 1000, 8515,
+       "marking group member list is only supported in AVChatRoom"},
+  };
+  for (const Case& c : cases) {
+    auto answer = Call<>([&](auto cb) { engine_->MarkGroupMemberList(c.group_id, c.users, c.mark_type, true, cb); });
+    EXPECT_EQ(answer.code, c.code);
+    EXPECT_EQ(answer.message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace group_test

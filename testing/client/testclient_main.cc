@@ -12,6 +12,7 @@
 #include "core/group/manager/group_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/extension_commands.h"
+#include "testing/client/group_commands.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/receipt_commands.h"
 #include "testing/client/modify_commands.h"
@@ -44,6 +45,8 @@ int main() {
   static auto* const relationships =
       new nerova::testing::RelationshipCommands(printer, im::IMEngine::GetInstance());
   relationships->Register(client);
+  static auto* const groups = new nerova::testing::GroupCommands(printer, im::IMEngine::GetInstance());
+  groups->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

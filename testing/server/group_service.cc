@@ -70,12 +70,12 @@ GroupService::~GroupService() {
 void GroupService::Register(const std::string& command, Answer answer) {
   commands_.push_back(command);
   service_->RegisterHandler(command.c_str(), [this, command, answer](SsoRequest& request) {
+    Count(command);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto refused = refusals_.find(command);
       if (refused != refusals_.end()) return std::optional<SsoAnswer>(GroupAnswer(refused->second, "refused"));
     }
-    Count(command);
     const std::string user = UserOf(request);
     if (user.empty()) return std::optional<SsoAnswer>(GroupAnswer(kPermissionCode, "unknown user"));
     return std::optional<SsoAnswer>((this->*answer)(user, request.body));

@@ -161,3 +161,33 @@ TEST_F(GroupRoadTest, RoutedOperationsFindTheGroupTypeFirst) {
 
 }  // namespace
 }  // namespace group_test
+
+namespace group_test {
+namespace {
+
+TEST_F(GroupRoadTest, JoinedListFailuresByKind) {
+  messages_->groups().AddGroup("g1", "Public", {"alice"});
+  // No communities (11000) still answers the normal groups.
+  groups_->Refuse("million_group_open_tcp_svc.get_group_list", 11000);
+  Login("alice");
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil(
+      [&] { return groups_->Requests("group_open_tcp_svc.get_group_list") >= 1; }));
+  auto list = Call<const Infos&>([&](auto cb) { engine_->GetJoinedGroupList(cb); });
+  EXPECT_EQ(list.code, 0) << list.message;
+  EXPECT_EQ(IdsOf(std::get<0>(list.results)), std::vector<std::string>{"g1"});
+  Logout();
+
+  // A page too large (10018) is asked again at 100 once, then given up.
+  groups_->Refuse("million_group_open_tcp_svc.get_group_list", 0);
+  groups_->Refuse("group_open_tcp_svc.get_group_list", 10018);
+  const size_t pages = groups_->Requests("group_open_tcp_svc.get_group_list");
+  Login("alice");
+  auto failed = Call<const Infos&>([&](auto cb) { engine_->GetJoinedGroupList(cb); });
+  EXPECT_EQ(failed.code, 10018);
+  EXPECT_EQ(failed.message, "fail");
+  EXPECT_TRUE(std::get<0>(failed.results).empty());
+  EXPECT_EQ(groups_->Requests("group_open_tcp_svc.get_group_list") - pages, 2u);
+}
+
+}  // namespace
+}  // namespace group_test

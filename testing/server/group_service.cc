@@ -29,6 +29,17 @@ SsoAnswer GroupAnswer(uint32_t code, const std::string& text, const PbWireWriter
   return SsoAnswer{0, "", answer.Take()};
 }
 
+// A change answer: the result and 2 the group's ID.
+SsoAnswer IDAnswer(const std::string& group_id) {
+  PbWireWriter result;
+  result.Varint(1, 0);
+  result.Bytes(2, "");
+  PbWireWriter answer;
+  answer.Message(1, result);
+  answer.Bytes(2, group_id);
+  return SsoAnswer{0, "", answer.Take()};
+}
+
 SsoAnswer BadRequest() { return GroupAnswer(GroupService::kBadRequestCode, "bad request"); }
 
 // The inner request message of the bodies wrapped as 1 uint32 1; 2 message.
@@ -58,6 +69,10 @@ GroupService::GroupService(TestService* service, MessageService* messages, Recen
   for (const char* prefix : {"group_open_svc.", "million_group_open_svc."}) {
     Register(std::string(prefix) + "get_group_info", &GroupService::OnInfo);
     Register(std::string(prefix) + "get_group_public_info", &GroupService::OnPublicInfo);
+  }
+  for (const char* prefix : {"group_open_svc.", "million_group_open_svc."}) {
+    Register(std::string(prefix) + "modify_group_base_info", &GroupService::OnModify);
+    Register(std::string(prefix) + "change_group_owner", &GroupService::OnChangeOwner);
   }
   Register("group_open_tcp_svc.get_group_list", &GroupService::OnNormalList);
   Register("million_group_open_tcp_svc.get_group_list", &GroupService::OnCommunityList);
@@ -271,6 +286,31 @@ std::vector<std::vector<std::string>> GroupService::AskedGroups(const std::strin
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = asked_.find(command);
   return found != asked_.end() ? found->second : std::vector<std::vector<std::string>>();
+}
+
+SsoAnswer GroupService::OnModify(const std::string& user, const std::string& body) {
+  PbWireReader request;
+  if (!request.Parse(body)) return BadRequest();
+  const std::string group_id = request.Text(1);
+  if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
+  if (!IsAdministrator(group_id, user)) return GroupAnswer(kPermissionCode, "only administrators may change the group");
+  std::optional<PbWireReader> change = request.Message(2);
+  if (change && change->Has(1)) SetName(group_id, change->Text(1));
+  return IDAnswer(group_id);
+}
+
+SsoAnswer GroupService::OnChangeOwner(const std::string& user, const std::string& body) {
+  PbWireReader request;
+  if (!request.Parse(body)) return BadRequest();
+  const std::string group_id = request.Text(1);
+  if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
+  if (OwnerOf(group_id) != user) return GroupAnswer(kPermissionCode, "only the owner may hand the group over");
+  std::shared_ptr<const TestUser> owner = service_->users().FindByTinyId(request.Number(2));
+  if (owner == nullptr || !messages_->groups().IsMember(group_id, owner->user_id)) {
+    return GroupAnswer(kNotMemberCode, "the new owner is not a member");
+  }
+  SetOwner(group_id, owner->user_id);
+  return IDAnswer(group_id);
 }
 
 SsoAnswer GroupService::OnList(const std::string& user, const std::string& body, bool communities) {

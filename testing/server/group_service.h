@@ -23,6 +23,9 @@
 //   "group_open_svc.get_group_info": full information to members only;
 //     others get the per-group code 10007, unknown groups 10015.
 //   "group_open_svc.get_group_public_info": the public part of any group.
+//   "group_open_svc.modify_group_base_info": the owner and administrators
+//     only; the name is kept. "group_open_svc.change_group_owner": the
+//     owner only, to a member.
 //
 // Every answer is 1 {1 code, 2 text} (also on success) and, on success, field 3 where the
 // operation has one. A body that does not parse is kBadRequestCode.
@@ -93,6 +96,8 @@ class GroupService {
   SsoAnswer OnQuit(const std::string& user, const std::string& body);
   SsoAnswer OnInvite(const std::string& user, const std::string& body);
   SsoAnswer OnRemove(const std::string& user, const std::string& body);
+  SsoAnswer OnModify(const std::string& user, const std::string& body);
+  SsoAnswer OnChangeOwner(const std::string& user, const std::string& body);
   SsoAnswer OnList(const std::string& user, const std::string& body, bool communities);
   SsoAnswer OnNormalList(const std::string& user, const std::string& body) { return OnList(user, body, false); }
   SsoAnswer OnCommunityList(const std::string& user, const std::string& body) { return OnList(user, body, true); }

@@ -191,3 +191,53 @@ TEST_F(GroupRoadTest, JoinedListFailuresByKind) {
 
 }  // namespace
 }  // namespace group_test
+
+namespace group_test {
+namespace {
+
+TEST_F(GroupRoadTest, InformationAndOwnerChangesReachTheServerAndTheTable) {
+  Login("alice");
+  im::GroupInfo info;
+  info.group_type = "Public";
+  info.group_name = "old";
+  im::GroupMemberInfo bob;
+  bob.user_id = "bob";
+  auto created = Call<const std::string&>([&](auto cb) { engine_->CreateGroup(info, {bob}, cb); });
+  ASSERT_EQ(created.code, 0);
+  const std::string group_id = std::get<0>(created.results);
+  // The joined group's information is fetched and stored.
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return !Changes().empty(); }));
+
+  im::GroupInfoModifyParam param;
+  param.group_info.group_id = group_id;
+  param.group_info.group_name = "new";
+  param.modify_flag = im::GroupInfoModifyParam::kModifyGroupName;
+  auto changed = Call<>([&](auto cb) { engine_->SetGroupInfo(param, cb); });
+  ASSERT_EQ(changed.code, 0) << changed.message;
+  param.modify_flag = 0;
+  EXPECT_EQ(Call<>([&](auto cb) { engine_->SetGroupInfo(param, cb); }).code, 6017);
+
+  auto refused = Call<>([&](auto cb) { engine_->SetGroupOwner(group_id, "nobody", cb); });
+  EXPECT_EQ(refused.code, 6017);
+  EXPECT_EQ(refused.message, "new owner userid is invalid");
+  auto handed = Call<>([&](auto cb) { engine_->SetGroupOwner(group_id, "bob", cb); });
+  ASSERT_EQ(handed.code, 0) << handed.message;
+  EXPECT_EQ(groups_->OwnerOf(group_id), "bob");
+
+  // Both changes are in the stored row, which is still fresh.
+  const size_t asked = groups_->Requests("group_open_svc.get_group_info");
+  auto read = Call<const std::vector<im::GroupInfoGetResult>&>([&](auto cb) { engine_->GetGroupsInfo({group_id}, cb); });
+  ASSERT_EQ(std::get<0>(read.results).size(), 1u);
+  const im::GroupInfo& stored = std::get<0>(read.results)[0].group_info;
+  EXPECT_EQ(stored.group_name, "new");
+  EXPECT_EQ(stored.owner_user_id, "bob");
+  EXPECT_EQ(stored.self_member_info.role, 200u);
+  EXPECT_EQ(groups_->Requests("group_open_svc.get_group_info"), asked);
+
+  // No longer the owner: the server refuses the next change of owner.
+  auto again = Call<>([&](auto cb) { engine_->SetGroupOwner(group_id, "bob", cb); });
+  EXPECT_EQ(again.code, static_cast<int32_t>(nerova::testing::GroupService::kPermissionCode));
+}
+
+}  // namespace
+}  // namespace group_test

@@ -31,7 +31,8 @@ void LogCode(const char* function, int32_t code, const std::string& message) {
 GroupManager::GroupManager()
     : common_logic_(std::make_unique<GroupCommonLogic>()),
       info_logic_(std::make_unique<GroupInfoLogic>()),
-      info_storage_(std::make_shared<GroupInfoStorage>()) {
+      info_storage_(std::make_shared<GroupInfoStorage>()),
+      member_storage_(std::make_shared<GroupMemberStorage>()) {
   common_logic_->SetDelegate(this);
   info_logic_->SetGroupInfoStorage(info_storage_);
   info_logic_->SetDelegate(this);
@@ -53,6 +54,7 @@ void GroupManager::OnLogin() {
   common_logic_->OnLogin();
   info_logic_->OnLogin();
   info_storage_->OnLogin();
+  member_storage_->OnLogin();
   cache_.Clear();
   LoadConfig();
   GroupModule::OnLogin();
@@ -74,6 +76,7 @@ void GroupManager::OnLogout() {
   common_logic_->OnLogout();
   info_logic_->OnLogout();
   info_storage_->OnLogout();
+  member_storage_->OnLogout();
   cache_.Clear();
   GroupModule::OnLogout();
   if (!listening_) return;
@@ -293,6 +296,7 @@ void GroupManager::JoinedBookkeeping(const std::string& group_id, const std::str
 void GroupManager::LeftBookkeeping(const std::string& group_id) {
   cache_.Erase(group_id);
   info_logic_->OnGroupQuit(group_id);
+  member_storage_->DeleteGroupMember(group_id);
   NotifyCenter::GetInstance()->Post(kGroupLeftEvent, group_id);
   SystemConfig::GetInstance()->RemoveQormSaveRegionForGroup(group_id);
   DataReport::GetInstance()->RemoveGroupSequences(group_id);

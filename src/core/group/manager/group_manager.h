@@ -30,6 +30,7 @@
 #include "core/group/info/group_info_logic_delegate.h"
 #include "core/group/info/group_info_storage.h"
 #include "core/group/manager/brief_group_info_cache.h"
+#include "core/group/member/group_member_storage.h"
 #include "platform/base/weak_ptr.h"
 
 class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public GroupInfoLogicDelegate {
@@ -120,6 +121,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   std::unique_ptr<GroupCommonLogic> common_logic_;
   std::unique_ptr<GroupInfoLogic> info_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
+  std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;
   std::weak_ptr<im::IMGroupObserver> observer_;
   bool listening_ = false;

@@ -9,8 +9,10 @@
 #include "core/engine/im_engine.h"
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "core/relationship/manager/relationship_module_factory.h"
+#include "core/group/manager/group_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/extension_commands.h"
+#include "testing/client/group_commands.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/receipt_commands.h"
 #include "testing/client/modify_commands.h"
@@ -20,10 +22,10 @@
 #include "testing/client/test_client.h"
 
 int main() {
-  // The real conversation manager, message center and relationship module,
-  // made when the engine is first asked for.
-  EngineModuleFactory::SetForProcess(
-      std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>()));
+  // The real conversation manager, message center, relationship module and
+  // group manager, made when the engine is first asked for.
+  EngineModuleFactory::SetForProcess(std::make_unique<GroupModuleFactory>(
+      std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>())));
   // Never destroyed, like the engine they drive: the engine's threads may
   // still print through them while the process ends.
   static auto* const printer = new nerova::testing::EventPrinter(stdout);
@@ -43,6 +45,8 @@ int main() {
   static auto* const relationships =
       new nerova::testing::RelationshipCommands(printer, im::IMEngine::GetInstance());
   relationships->Register(client);
+  static auto* const groups = new nerova::testing::GroupCommands(printer, im::IMEngine::GetInstance());
+  groups->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

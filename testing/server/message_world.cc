@@ -20,7 +20,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
       searches_(&world->service(), &messages_),
       extensions_(&world->service(), &messages_, &pushes_),
       reactions_(&world->service(), &messages_, &pushes_),
-      relationships_(&world->service()) {}
+      relationships_(&world->service()),
+      group_operations_(&world->service(), &messages_, &contacts_) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

@@ -19,6 +19,7 @@
 
 #include "testing/server/delete_service.h"
 #include "testing/server/extension_service.h"
+#include "testing/server/group_service.h"
 #include "testing/server/login_world.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
@@ -53,6 +54,7 @@ class MessageWorld {
   ExtensionService& extensions() { return extensions_; }
   ReactionService& reactions() { return reactions_; }
   RelationshipService& relationships() { return relationships_; }
+  GroupService& group_operations() { return group_operations_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -78,6 +80,7 @@ class MessageWorld {
   ExtensionService extensions_;
   ReactionService reactions_;
   RelationshipService relationships_;
+  GroupService group_operations_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

@@ -21,6 +21,11 @@ void TestGroupTable::RemoveMember(const std::string& group_id, const std::string
   if (it != groups_.end()) it->second.members.erase(user_id);
 }
 
+void TestGroupTable::RemoveGroup(const std::string& group_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  groups_.erase(group_id);
+}
+
 bool TestGroupTable::HasGroup(const std::string& group_id) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return groups_.count(group_id) != 0;

@@ -22,6 +22,7 @@ class TestGroupTable {
  public:
   // Adds or replaces the group.
   void AddGroup(const std::string& group_id, const std::string& type, const std::vector<std::string>& members);
+  void RemoveGroup(const std::string& group_id);
   void AddMember(const std::string& group_id, const std::string& user_id);
   void RemoveMember(const std::string& group_id, const std::string& user_id);
   bool HasGroup(const std::string& group_id) const;

@@ -4,6 +4,7 @@
 #include "api/cpp/convert/message_convert.h"
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
+#include "core/group/manager/group_module_factory.h"
 #include "core/relationship/manager/relationship_module_factory.h"
 #include "platform/system/app_directories.h"
 #include "platform/system/device_info.h"
@@ -49,9 +50,10 @@ V2KEVManager* V2KEVManager::GetInstance() {
     // The interface links every feature library: the engine it drives gets
     // their modules (the conversation factory chains the message library's).
     // Before anything here reaches the engine, which takes its modules when
-    // it is built. The relationship factory wraps the conversation one.
-    EngineModuleFactory::SetForProcess(
-        std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>()));
+    // it is built. The group factory wraps the relationship one, which wraps
+    // the conversation one.
+    EngineModuleFactory::SetForProcess(std::make_unique<GroupModuleFactory>(
+        std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>())));
     return new V2KEVManagerImpl();
   }();
   return instance;

@@ -6,6 +6,23 @@
 #include "core/engine/core/result_answer.h"
 #include "core/engine/module/group_module.h"
 #include "core/engine/provider/conversation_provider.h"
+#include "core/foundation/enum/enum_texts.h"
+#include "core/foundation/log/format_string.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/util/common_util.h"
+#include "core/services/report/data_report.h"
+
+namespace {
+
+// The information line of a group operation, written before the hand-over.
+void LogGroupCall(const char* name, const std::string& line) {
+  Logger::Log(kLogInfo, "im_engine_impl", name, __LINE__, line);
+}
+
+// Counts one call of an optional group feature: the feature is the API id's hundreds.
+void CountGroupApi(uint32_t api_id) { DataReport::GetInstance()->ReportAPICall(api_id, api_id / 100); }
+
+}  // namespace
 
 void IMEngineImpl::CreateGroup(const im::GroupInfo& info, const std::vector<im::GroupMemberInfo>& members,
                                im::IMResultCallback<const std::string&> callback) {
@@ -18,6 +35,10 @@ void IMEngineImpl::CreateGroup(const im::GroupInfo& info, const std::vector<im::
   }
   if (!CheckInited("CreateGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("CreateGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  if (info.group_type == "Community") CountGroupApi(info.is_support_topic ? 1806 : 1805);
+  std::vector<std::string> member_ids;
+  for (const im::GroupMemberInfo& member : members) member_ids.push_back(member.user_id);
+  LogGroupCall("CreateGroup", FormatString("%s|member_list:<%s>", info.ToBriefString().c_str(), CommonUtil::JoinString(member_ids, ",").c_str()));
   group_->CreateGroup(info, members, ToModule(std::move(callback)));
 }
 
@@ -30,6 +51,7 @@ void IMEngineImpl::DeleteGroup(const std::string& group_id, im::IMResultCallback
   }
   if (!CheckInited("DeleteGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("DeleteGroup", FormatString("group_id:%s", group_id.c_str()));
   group_->DeleteGroup(group_id, ToModule(std::move(callback)));
 }
 
@@ -44,6 +66,7 @@ void IMEngineImpl::JoinGroup(const std::string& group_id, const std::string& app
   }
   if (!CheckInited("JoinGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("JoinGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("JoinGroup", FormatString("group_id:%s|apply_message:%s", group_id.c_str(), apply_message.c_str()));
   group_->JoinGroup(group_id, apply_message, ToModule(std::move(callback)));
 }
 
@@ -56,6 +79,7 @@ void IMEngineImpl::QuitGroup(const std::string& group_id, im::IMResultCallback<>
   }
   if (!CheckInited("QuitGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("QuitGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("QuitGroup", FormatString("group_id:%s", group_id.c_str()));
   group_->QuitGroup(group_id, ToModule(std::move(callback)));
 }
 
@@ -72,6 +96,7 @@ void IMEngineImpl::InviteGroupMembers(
   }
   if (!CheckInited("InviteGroupMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("InviteGroupMembers")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("InviteGroupMembers", FormatString("group_id:%s|member_list:%s|invite_message:%s", group_id.c_str(), CommonUtil::JoinString(user_ids, ",").c_str(), invite_message.c_str()));
   group_->InviteGroupMembers(group_id, user_ids, invite_message, ToModule(std::move(callback)));
 }
 
@@ -88,6 +113,7 @@ void IMEngineImpl::DeleteGroupMembers(
   }
   if (!CheckInited("DeleteGroupMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteGroupMembers")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("DeleteGroupMembers", FormatString("group_id:%s|member_list:%s|delete_message:%s", group_id.c_str(), CommonUtil::JoinString(user_ids, ",").c_str(), delete_message.c_str()));
   group_->DeleteGroupMembers(group_id, user_ids, delete_message, ToModule(std::move(callback)));
 }
 
@@ -100,6 +126,7 @@ void IMEngineImpl::GetJoinedGroupList(im::IMResultCallback<const std::vector<im:
   }
   if (!CheckInited("GetJoinedGroupList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetJoinedGroupList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("GetJoinedGroupList", "GetJoinedGroupList");
   group_->GetJoinedGroupList(false, ToModule(std::move(callback)));
 }
 
@@ -130,6 +157,7 @@ void IMEngineImpl::SearchGroups(const im::GroupSearchParam& param,
   if (!CheckInited("SearchGroups")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SearchGroups")) return AnswerWith(callback, kNotLoginCode, "not login");
   group_->SearchGroups(param, ToModule(std::move(callback)));
+  CountGroupApi(1102);
 }
 
 void IMEngineImpl::SetGroupInfo(const im::GroupInfoModifyParam& param, im::IMResultCallback<> callback) {
@@ -141,6 +169,7 @@ void IMEngineImpl::SetGroupInfo(const im::GroupInfoModifyParam& param, im::IMRes
   }
   if (!CheckInited("SetGroupInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetGroupInfo")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("SetGroupInfo", param.ToString());
   group_->SetGroupInfo(param, ToModule(std::move(callback)));
 }
 
@@ -155,6 +184,7 @@ void IMEngineImpl::MarkGroupMemberList(const std::string& group_id, const std::v
   }
   if (!CheckInited("MarkGroupMemberList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("MarkGroupMemberList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("MarkGroupMemberList", FormatString("group_id:%s|user_list:%s|mark_type:%u|enable_mark:%s", group_id.c_str(), CommonUtil::JoinString(user_ids, ", ").c_str(), mark_type, BoolToString(enable_mark).c_str()));
   group_->MarkGroupMemberList(group_id, user_ids, mark_type, enable_mark, ToModule(std::move(callback)));
 }
 
@@ -169,6 +199,7 @@ void IMEngineImpl::SetGroupOwner(const std::string& group_id, const std::string&
   }
   if (!CheckInited("SetGroupOwner")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetGroupOwner")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("SetGroupOwner", FormatString("group_id:%s|owner_user_id:%s", group_id.c_str(), user_id.c_str()));
   group_->SetGroupOwner(group_id, user_id, ToModule(std::move(callback)));
 }
 
@@ -185,6 +216,7 @@ void IMEngineImpl::GetGroupMemberList(
   }
   if (!CheckInited("GetGroupMemberList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetGroupMemberList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("GetGroupMemberList", FormatString("group_id:%s|filter_flag:%u|last_sequence:%llu", group_id.c_str(), filter, static_cast<unsigned long long>(next_sequence)));
   group_->GetGroupMemberList(group_id, filter, next_sequence, ToModule(std::move(callback)));
 }
 
@@ -213,6 +245,7 @@ void IMEngineImpl::SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& para
   }
   if (!CheckInited("SetGroupMemberInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetGroupMemberInfo")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("SetGroupMemberInfo", param.ToString());
   group_->SetGroupMemberInfo(param, ToModule(std::move(callback)));
 }
 
@@ -230,6 +263,7 @@ void IMEngineImpl::SearchGroupMembers(
   if (!CheckInited("SearchGroupMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SearchGroupMembers")) return AnswerWith(callback, kNotLoginCode, "not login");
   group_->SearchGroupMembers(param, ToModule(std::move(callback)));
+  CountGroupApi(1103);
 }
 
 void IMEngineImpl::GetGroupOnlineMemberCount(const std::string& group_id, im::IMResultCallback<uint32_t> callback) {
@@ -279,6 +313,7 @@ void IMEngineImpl::ResponseGroupApplication(const im::GroupApplication& applicat
   }
   if (!CheckInited("ResponseGroupApplication")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("ResponseGroupApplication")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("ResponseGroupApplication", FormatString("group_id:%s|from_user_id:%s|to_user_id:%s|response_type:%s|response_message:%s", application.group_id.c_str(), application.from_user_id.c_str(), application.to_user_id.c_str(), ResponseTypeToString(static_cast<int>(application.response_type)).c_str(), application.response_message.c_str()));
   group_->ResponseGroupApplication(application, ToModule(std::move(callback)));
 }
 
@@ -294,6 +329,7 @@ void IMEngineImpl::InitGroupAttributes(const std::string& group_id,
   }
   if (!CheckInited("InitGroupAttributes")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("InitGroupAttributes")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(1801);
   group_->InitGroupAttributes(group_id, attributes, ToModule(std::move(callback)));
 }
 
@@ -309,6 +345,7 @@ void IMEngineImpl::UpdateGroupAttributes(const std::string& group_id,
   }
   if (!CheckInited("UpdateGroupAttributes")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("UpdateGroupAttributes")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(1802);
   group_->UpdateGroupAttributes(group_id, attributes, ToModule(std::move(callback)));
 }
 
@@ -323,6 +360,7 @@ void IMEngineImpl::DeleteGroupAttributes(const std::string& group_id, const std:
   }
   if (!CheckInited("DeleteGroupAttributes")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteGroupAttributes")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(1803);
   group_->DeleteGroupAttributes(group_id, keys, ToModule(std::move(callback)));
 }
 
@@ -338,6 +376,7 @@ void IMEngineImpl::GetGroupAttributes(const std::string& group_id, const std::ve
   }
   if (!CheckInited("GetGroupAttributes")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetGroupAttributes")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(1804);
   group_->GetGroupAttributes(group_id, keys, ToModule(std::move(callback)));
 }
 
@@ -350,6 +389,7 @@ void IMEngineImpl::GetJoinedCommunityList(im::IMResultCallback<const std::vector
   }
   if (!CheckInited("GetJoinedCommunityList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetJoinedCommunityList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(1807);
   group_->GetJoinedCommunityList(ToModule(std::move(callback)));
 }
 
@@ -363,6 +403,7 @@ void IMEngineImpl::CreateGroupTopic(const im::GroupInfo& topic, im::IMResultCall
   }
   if (!CheckInited("CreateGroupTopic")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("CreateGroupTopic")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(1808);
   group_->CreateGroupTopic(topic, ToModule(std::move(callback)));
 }
 
@@ -378,6 +419,7 @@ void IMEngineImpl::DeleteGroupTopic(const std::string& group_id, const std::vect
   }
   if (!CheckInited("DeleteGroupTopic")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteGroupTopic")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(1809);
   group_->DeleteGroupTopic(group_id, topic_ids, ToModule(std::move(callback)));
 }
 
@@ -390,6 +432,7 @@ void IMEngineImpl::SetGroupTopicInfo(const im::GroupInfoModifyParam& param, im::
   }
   if (!CheckInited("SetGroupTopicInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetGroupTopicInfo")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(1810);
   group_->SetGroupTopicInfo(param, ToModule(std::move(callback)));
 }
 
@@ -405,6 +448,8 @@ void IMEngineImpl::GetGroupTopics(const std::string& group_id, const std::vector
   }
   if (!CheckInited("GetGroupTopics")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetGroupTopics")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("GetGroupTopics", FormatString("group id:%s|topic id list size:%zu", group_id.c_str(), topic_ids.size()));
+  CountGroupApi(1811);
   group_->GetGroupTopics(group_id, topic_ids, ToModule(std::move(callback)));
 }
 
@@ -420,6 +465,8 @@ void IMEngineImpl::SetGroupCounters(const std::string& group_id, const std::map<
   }
   if (!CheckInited("SetGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetGroupCounters")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(2201);
+  LogGroupCall("SetGroupCounters", FormatString("group_id:%s|group_counters:%s", group_id.c_str(), StringInt64MapToString(counters).c_str()));
   group_->SetGroupCounters(group_id, counters, ToModule(std::move(callback)));
 }
 
@@ -435,6 +482,7 @@ void IMEngineImpl::GetGroupCounters(const std::string& group_id, const std::set<
   }
   if (!CheckInited("GetGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetGroupCounters")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(2202);
   group_->GetGroupCounters(group_id, keys, ToModule(std::move(callback)));
 }
 
@@ -450,6 +498,8 @@ void IMEngineImpl::IncreaseGroupCounters(const std::string& group_id, const std:
   }
   if (!CheckInited("IncreaseGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("IncreaseGroupCounters")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(2203);
+  LogGroupCall("IncreaseGroupCounters", FormatString("group_id:%s|group_counters:%s", group_id.c_str(), StringInt64MapToString(counters).c_str()));
   group_->IncreaseGroupCounters(group_id, counters, ToModule(std::move(callback)));
 }
 
@@ -465,6 +515,8 @@ void IMEngineImpl::DecreaseGroupCounters(const std::string& group_id, const std:
   }
   if (!CheckInited("DecreaseGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DecreaseGroupCounters")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(2204);
+  LogGroupCall("DecreaseGroupCounters", FormatString("group_id:%s|group_counters:%s", group_id.c_str(), StringInt64MapToString(counters).c_str()));
   group_->DecreaseGroupCounters(group_id, counters, ToModule(std::move(callback)));
 }
 
@@ -479,6 +531,7 @@ void IMEngineImpl::DeleteGroupCounters(const std::string& group_id, const std::s
   }
   if (!CheckInited("DeleteGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteGroupCounters")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountGroupApi(2205);
   group_->DeleteGroupCounters(group_id, keys, ToModule(std::move(callback)));
 }
 
@@ -495,5 +548,6 @@ void IMEngineImpl::BanGroupMembers(const std::string& group_id, const std::vecto
   }
   if (!CheckInited("BanGroupMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("BanGroupMembers")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogGroupCall("BanGroupMembers", FormatString("group_id:%s|member_list:%s|ban_message:%s|duration:%u", group_id.c_str(), CommonUtil::JoinString(user_ids, ",").c_str(), ban_message.c_str(), duration));
   group_->BanGroupMembers(group_id, user_ids, ban_message, duration, ToModule(std::move(callback)));
 }

@@ -1,0 +1,121 @@
+// GroupInfoLogic: the information of groups inside the group module. Keeps
+// the set of joined groups; answers the joined-group list and the
+// information of given groups from the table "groupinfo", fetching from the
+// server what is missing or older than the configured freshness; compares
+// what the server sends with the stored rows into change events (10015,
+// 10018, 10008); searches the table; changes a group's information or owner
+// on the server and mirrors the change in the table; and works off the
+// joined and left groups the manager reports, one at a time.
+//
+// Owned by the group manager; logic thread only. Holds the manager's storage
+// weakly.
+#ifndef NEROVA_CORE_GROUP_INFO_GROUP_INFO_LOGIC_H_
+#define NEROVA_CORE_GROUP_INFO_GROUP_INFO_LOGIC_H_
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/engine/module/module_callbacks.h"
+#include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/group/codec/group_info_codec.h"
+#include "core/group/info/group_info_provider.h"
+#include "core/group/list/group_list_provider.h"
+#include "core/model/group/group_info.h"
+#include "core/model/group_change/group_info_modify_param.h"
+#include "core/model/group_result/group_info_get_result.h"
+#include "core/model/group_search/group_search_param.h"
+#include "platform/base/weak_ptr.h"
+
+class GroupInfoLogicDelegate;
+class GroupInfoStorage;
+
+class GroupInfoLogic {
+ public:
+  using ListCallback = ModuleCallback<const std::vector<im::GroupInfo>&>;
+  using ResultsCallback = ModuleCallback<const std::vector<im::GroupInfoGetResult>&>;
+
+  static constexpr int32_t kGroupUnreadEvent = 10008;
+  static constexpr int32_t kGroupInfoChangedEvent = 10015;
+  static constexpr int32_t kReceiveOptionEvent = 10018;
+  static constexpr size_t kMaxKeywords = 5;
+
+  GroupInfoLogic();
+  GroupInfoLogic(const GroupInfoLogic&) = delete;
+  GroupInfoLogic& operator=(const GroupInfoLogic&) = delete;
+  ~GroupInfoLogic();
+
+  // Not owned; null detaches.
+  void SetDelegate(GroupInfoLogicDelegate* delegate) { delegate_ = delegate; }
+  void SetGroupInfoStorage(std::weak_ptr<GroupInfoStorage> storage) { storage_ = std::move(storage); }
+  void OnLogin();
+  void OnLogout();
+
+  void GetJoinedGroupList(bool force_update, ListCallback callback);
+  void GetGroupsInfo(const std::vector<std::string>& group_ids, ResultsCallback callback);
+  void SearchGroups(const im::GroupSearchParam& param, ListCallback callback);
+  void SetGroupInfo(const im::GroupInfoModifyParam& param, ModuleCallback<> callback);
+  void SetGroupOwner(const std::string& group_id, const std::string& owner_user_id, ModuleCallback<> callback);
+  void OnGroupJoined(const std::string& group_id);
+  void OnGroupQuit(const std::string& group_id);
+
+  // For the manager and tests: the groups known to be joined.
+  const std::set<std::string>& joined_group_ids() const { return joined_; }
+
+ private:
+  struct GroupChangeTask {
+    std::string group_id;
+    bool joined = false;
+  };
+  using Body = im::basic::NQCopyOnWriteBuffer;
+  using ChangeMap = std::map<std::string, im::GroupInfoModifyParam>;
+
+  void GetJoinedGroupListFromStorage();
+  void GetJoinedGroupListFromServer();
+  void HandleJoinedGroupListFromServer(int32_t code, const std::string& message,
+                                       const std::vector<im::GroupInfo>& groups);
+  void CompareServerGroupInfoToLocal(std::vector<im::GroupInfo> server, int32_t code, const std::string& message,
+                                     const std::vector<im::GroupInfo>& rows);
+  void ReplyJoinedGroupListCallbacks(int32_t code, const std::string& message,
+                                     const std::vector<im::GroupInfo>& groups);
+
+  void HandleGroupsInfoFromStorage(std::vector<std::string> group_ids, ResultsCallback callback, int32_t code,
+                                   const std::string& message, const std::vector<im::GroupInfo>& rows);
+  void HandleGroupsInfoFromServer(std::vector<im::GroupInfoGetResult> fresh,
+                                  std::map<std::string, im::GroupInfo> expired, ResultsCallback callback,
+                                  int32_t code, const std::string& message,
+                                  const std::vector<im::GroupInfoGetResult>& results);
+
+  void HandleSetGroupInfoResponse(im::GroupInfoModifyParam param, ModuleCallback<> callback, int32_t code,
+                                  const std::string& message, Body body);
+  void MergeGroupCustomInfo(im::GroupInfoModifyParam param, int32_t code, const std::string& message,
+                            const std::vector<im::GroupInfoGetResult>& results);
+  void UpdateGroupInfoToStorage(const im::GroupInfoModifyParam& param);
+  void HandleUserIDConvertResponse(std::string group_id, std::string owner_user_id, ModuleCallback<> callback,
+                                   const std::map<std::string, uint64_t>& tiny_ids);
+  void HandleSetGroupOwnerResponse(std::string group_id, std::string owner_user_id, uint64_t owner_tiny_id,
+                                   ModuleCallback<> callback, int32_t code, const std::string& message, Body body);
+
+  void QueueGroupChange(const std::string& group_id, bool joined);
+  void ProcessNextGroupChange();
+  void FinishGroupChange();
+  void HandleGroupInfoResponse(int32_t code, const std::string& message,
+                               const std::vector<im::GroupInfoGetResult>& results);
+
+  GroupInfoLogicDelegate* delegate_ = nullptr;
+  bool running_ = false;
+  bool synced_ = false;
+  std::set<std::string> joined_;
+  std::vector<ListCallback> pending_;
+  GroupListProvider list_provider_;
+  GroupInfoProvider info_provider_;
+  std::weak_ptr<GroupInfoStorage> storage_;
+  std::deque<GroupChangeTask> changes_;
+  GroupInfoCodec codec_;
+  base::WeakPtrFactory<GroupInfoLogic> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_GROUP_INFO_GROUP_INFO_LOGIC_H_

@@ -1,0 +1,62 @@
+#include "core/group/manager/brief_group_info_cache.h"
+
+#include <algorithm>
+#include <tuple>
+
+BriefGroupInfo BriefGroupInfoCache::FromGroupInfo(const std::string& group_id, const im::GroupInfo& info) {
+  BriefGroupInfo brief;
+  brief.group_id = group_id;
+  brief.group_name = info.group_name;
+  brief.group_type = info.group_type;
+  brief.face_url = info.face_url;
+  brief.name_card = info.self_member_info.name_card;
+  brief.next_message_sequence = info.next_message_sequence;
+  brief.message_read_sequence = info.self_member_info.message_read_sequence;
+  brief.ignored_unread_sequence_count = info.self_member_info.ignored_unread_sequence.size();
+  brief.message_revoke_timestamp = info.message_revoke_timestamp;
+  brief.message_receive_option = static_cast<uint32_t>(info.self_member_info.message_receive_option);
+  brief.is_support_topic = info.is_support_topic;
+  return brief;
+}
+
+std::vector<std::string> BriefGroupInfoCache::Lookup(const std::vector<std::string>& group_ids, uint64_t now,
+                                                     std::map<std::string, BriefGroupInfo>* found) {
+  std::vector<std::string> missing;
+  for (const std::string& group_id : group_ids) {
+    auto entry = entries_.find(group_id);
+    if (entry == entries_.end()) {
+      missing.push_back(group_id);
+      continue;
+    }
+    entry->second.last_use = now;
+    (*found)[group_id] = entry->second.info;
+  }
+  return missing;
+}
+
+void BriefGroupInfoCache::Store(const std::map<std::string, BriefGroupInfo>& infos, uint64_t now) {
+  for (const auto& [group_id, info] : infos) entries_[group_id] = Entry{now, info};
+  if (entries_.size() <= limit_) return;
+  // Oldest first; among equal times in group ID order.
+  std::vector<std::pair<uint64_t, std::string>> order;
+  order.reserve(entries_.size());
+  for (const auto& [group_id, entry] : entries_) order.emplace_back(entry.last_use, group_id);
+  std::sort(order.begin(), order.end());
+  for (const auto& [last_use, group_id] : order) {
+    if (entries_.size() <= limit_ / 2) break;
+    entries_.erase(group_id);
+  }
+}
+
+void BriefGroupInfoCache::Refresh(const im::GroupInfo& info) {
+  auto entry = entries_.find(info.group_id);
+  if (entry == entries_.end()) return;
+  BriefGroupInfo& brief = entry->second.info;
+  brief.group_name = info.group_name;
+  brief.face_url = info.face_url;
+  brief.next_message_sequence = info.next_message_sequence;
+  brief.message_read_sequence = info.self_member_info.message_read_sequence;
+  brief.ignored_unread_sequence_count = info.self_member_info.ignored_unread_sequence.size();
+  brief.message_revoke_timestamp = info.message_revoke_timestamp;
+  brief.message_receive_option = static_cast<uint32_t>(info.self_member_info.message_receive_option);
+}

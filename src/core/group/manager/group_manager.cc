@@ -1,0 +1,303 @@
+#include "core/group/manager/group_manager.h"
+
+#include <utility>
+
+#include "core/engine/util/module_util.h"
+#include "core/foundation/log/format_string.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/time/time_util.h"
+#include "core/services/report/data_report.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+
+namespace {
+
+constexpr char kFile[] = "group_manager";
+constexpr int32_t kInvalidParamsCode = 6017;
+constexpr int32_t kInternalErrorCode = 7012;
+constexpr int32_t kNotChatRoomCode = 8515;
+constexpr size_t kMaxMarkedMembers = 100;
+constexpr uint32_t kMinMarkType = 1000;
+constexpr uint32_t kBanForever = 0xffffffffu;
+constexpr char kChatRoomType[] = "AVChatRoom";
+
+void LogCode(const char* function, int32_t code, const std::string& message) {
+  Logger::Log(kLogError, kFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+}
+
+}  // namespace
+
+GroupManager::GroupManager()
+    : common_logic_(std::make_unique<GroupCommonLogic>()),
+      info_logic_(std::make_unique<GroupInfoLogic>()),
+      info_storage_(std::make_shared<GroupInfoStorage>()),
+      member_storage_(std::make_shared<GroupMemberStorage>()) {
+  common_logic_->SetDelegate(this);
+  info_logic_->SetGroupInfoStorage(info_storage_);
+  info_logic_->SetDelegate(this);
+}
+
+GroupManager::~GroupManager() {
+  common_logic_->SetDelegate(nullptr);
+  info_logic_->SetDelegate(nullptr);
+  if (listening_) {
+    NotifyCenter* events = NotifyCenter::GetInstance();
+    events->Unregister(kConfigChangedEvent, this);
+    events->Unregister(kConversationsDeletedEvent, this);
+  }
+}
+
+void GroupManager::SetObserver(std::weak_ptr<im::IMGroupObserver> observer) { observer_ = std::move(observer); }
+
+void GroupManager::OnLogin() {
+  common_logic_->OnLogin();
+  info_logic_->OnLogin();
+  info_storage_->OnLogin();
+  member_storage_->OnLogin();
+  cache_.Clear();
+  LoadConfig();
+  GroupModule::OnLogin();
+  if (listening_) return;
+  listening_ = true;
+  // The engine owns the manager for the life of the process and the
+  // listeners go at logout and destruction, so the plain pointer stays valid.
+  NotifyCenter* events = NotifyCenter::GetInstance();
+  events->Register(kConfigChangedEvent, this,
+                   base::BindRepeating([](GroupManager* self) { self->LoadConfig(); }, this));
+  events->Register(kConversationsDeletedEvent, this,
+                   base::BindRepeating(
+                       [](GroupManager* self, const std::set<std::string>& user_ids,
+                          const std::set<std::string>& group_ids) { self->OnConversationsDeleted(user_ids, group_ids); },
+                       this));
+}
+
+void GroupManager::OnLogout() {
+  common_logic_->OnLogout();
+  info_logic_->OnLogout();
+  info_storage_->OnLogout();
+  member_storage_->OnLogout();
+  cache_.Clear();
+  GroupModule::OnLogout();
+  if (!listening_) return;
+  listening_ = false;
+  NotifyCenter* events = NotifyCenter::GetInstance();
+  events->Unregister(kConfigChangedEvent, this);
+  events->Unregister(kConversationsDeletedEvent, this);
+}
+
+void GroupManager::LoadConfig() {
+  const uint64_t configured = SystemConfig::GetInstance()->GetServerConfigUInt64("group_info_cache_count_max");
+  cache_.SetLimit(static_cast<uint32_t>(configured));
+}
+
+void GroupManager::OnConversationsDeleted(const std::set<std::string>&, const std::set<std::string>& group_ids) {
+  if (group_ids.empty()) return;
+  for (const std::string& group_id : group_ids) cache_.Erase(group_id);
+  info_storage_->ResetGroupInfoUpdateTime(group_ids);
+}
+
+// ---- Brief information and the group type ----
+
+void GroupManager::GetBriefGroupInfo(const std::vector<std::string>& group_ids, BriefGroupInfoCallback callback) {
+  std::map<std::string, BriefGroupInfo> found;
+  std::vector<std::string> missing = cache_.Lookup(group_ids, GetServerTimeMs(), &found);
+  if (missing.empty()) {
+    if (callback) std::move(callback).Run(0, "OK", found);
+    return;
+  }
+  // Topics are fetched by the community topic logic, which is not part of
+  // this build: they are asked for like groups and the server answers.
+  info_logic_->GetGroupsInfo(missing, base::BindOnce(&GroupManager::OnBriefGroupsFetched, weak_factory_.GetWeakPtr(),
+                                                     std::move(found), std::move(callback)));
+}
+
+void GroupManager::OnBriefGroupsFetched(std::map<std::string, BriefGroupInfo> found, BriefGroupInfoCallback callback,
+                                        int32_t, const std::string&,
+                                        const std::vector<im::GroupInfoGetResult>& results) {
+  std::map<std::string, BriefGroupInfo> built;
+  for (const im::GroupInfoGetResult& result : results) {
+    if (result.result_code == 0) built[result.group_id] = BriefGroupInfoCache::FromGroupInfo(result.group_id,
+                                                                                            result.group_info);
+  }
+  for (const auto& [group_id, info] : built) found.emplace(group_id, info);
+  if (callback) std::move(callback).Run(0, "OK", found);
+  cache_.Store(built, GetServerTimeMs());
+}
+
+void GroupManager::GetGroupType(const std::string& group_id, TypeCallback callback) {
+  GetBriefGroupInfo(
+      {group_id}, base::BindOnce(
+                      [](TypeCallback callback, int32_t code, const std::string& message,
+                         const BriefGroupInfoMap& infos) {
+                        if (code != 0) {
+                          LogCode("operator()", code, message);
+                          return std::move(callback).Run(code, message, "");
+                        }
+                        if (infos.empty()) return std::move(callback).Run(kInternalErrorCode, "internal error", "unknown");
+                        std::move(callback).Run(code, message, infos.begin()->second.group_type);
+                      },
+                      std::move(callback)));
+}
+
+// ---- Operations handed on ----
+
+void GroupManager::GetJoinedGroupList(bool force_update, JoinedGroupListCallback callback) {
+  info_logic_->GetJoinedGroupList(force_update, std::move(callback));
+}
+
+void GroupManager::GetGroupsInfo(const std::vector<std::string>& group_ids,
+                                 ModuleCallback<const std::vector<im::GroupInfoGetResult>&> callback) {
+  info_logic_->GetGroupsInfo(group_ids, std::move(callback));
+}
+
+void GroupManager::SearchGroups(const im::GroupSearchParam& param,
+                                ModuleCallback<const std::vector<im::GroupInfo>&> callback) {
+  info_logic_->SearchGroups(param, std::move(callback));
+}
+
+void GroupManager::SetGroupInfo(const im::GroupInfoModifyParam& param, ModuleCallback<> callback) {
+  info_logic_->SetGroupInfo(param, std::move(callback));
+}
+
+void GroupManager::SetGroupOwner(const std::string& group_id, const std::string& user_id, ModuleCallback<> callback) {
+  info_logic_->SetGroupOwner(group_id, user_id, std::move(callback));
+}
+
+void GroupManager::CreateGroup(const im::GroupInfo& info, const std::vector<im::GroupMemberInfo>& members,
+                               ModuleCallback<const std::string&> callback) {
+  common_logic_->CreateGroup(info, members, std::move(callback));
+}
+
+void GroupManager::DeleteGroup(const std::string& group_id, ModuleCallback<> callback) {
+  common_logic_->DeleteGroup(group_id, std::move(callback));
+}
+
+void GroupManager::JoinGroup(const std::string& group_id, const std::string& apply_message,
+                             ModuleCallback<bool> callback) {
+  common_logic_->JoinGroup(group_id, apply_message, std::move(callback));
+}
+
+void GroupManager::QuitGroup(const std::string& group_id, ModuleCallback<> callback) {
+  common_logic_->QuitGroup(group_id, std::move(callback));
+}
+
+void GroupManager::InviteGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                      const std::string& invite_message, MemberResultsCallback callback) {
+  common_logic_->InviteGroupMembers(group_id, user_ids, invite_message, std::move(callback));
+}
+
+// ---- Operations routed by group type ----
+
+void GroupManager::DeleteGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                      const std::string& delete_message, MemberResultsCallback callback) {
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalDeleteGroupMembers, weak_factory_.GetWeakPtr(),
+                                        group_id, user_ids, delete_message, std::move(callback)));
+}
+
+void GroupManager::InternalDeleteGroupMembers(std::string group_id, std::vector<std::string> user_ids,
+                                              std::string reason, MemberResultsCallback callback, int32_t code,
+                                              const std::string& message, const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalDeleteGroupMembers", code, message);
+    return std::move(callback).Run(code, "delete group members failed", {});
+  }
+  // Chat-room members are banned for good instead; the chat-room logic is
+  // not part of this build.
+  if (type == kChatRoomType) return GroupModule::BanGroupMembers(group_id, user_ids, reason, kBanForever,
+                                                                 std::move(callback));
+  common_logic_->DeleteGroupMembers(group_id, user_ids, reason, std::move(callback));
+}
+
+void GroupManager::BanGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                   const std::string& ban_message, uint32_t duration, MemberResultsCallback callback) {
+  // A mute of no duration is a removal.
+  if (duration == 0) return DeleteGroupMembers(group_id, user_ids, ban_message, std::move(callback));
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalBanGroupMembers, weak_factory_.GetWeakPtr(), group_id,
+                                        user_ids, ban_message, duration, std::move(callback)));
+}
+
+void GroupManager::InternalBanGroupMembers(std::string group_id, std::vector<std::string> user_ids,
+                                           std::string reason, uint32_t duration, MemberResultsCallback callback,
+                                           int32_t code, const std::string& message, const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalBanGroupMembers", code, message);
+    return std::move(callback).Run(code, "delete group members failed", {});
+  }
+  if (type == kChatRoomType) {
+    return GroupModule::BanGroupMembers(group_id, user_ids, reason, duration, std::move(callback));
+  }
+  common_logic_->BanGroupMembers(group_id, user_ids, reason, duration, std::move(callback));
+}
+
+void GroupManager::MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                       uint32_t mark_type, bool, ModuleCallback<> callback) {
+  if (group_id.empty() || user_ids.empty()) {
+    Logger::Log(kLogError, kFile, "MarkGroupMemberList", 0, "invalid params");
+    return std::move(callback).Run(kInvalidParamsCode, "invalid params");
+  }
+  if (user_ids.size() > kMaxMarkedMembers) {
+    Logger::Log(kLogError, kFile, "MarkGroupMemberList", 0, "group member count exceeds maximum limit");
+    return std::move(callback).Run(kInvalidParamsCode, "group member count exceeds maximum limit");
+  }
+  if (mark_type < kMinMarkType) {
+    Logger::Log(kLogError, kFile, "MarkGroupMemberList", 0,
+                FormatString("invalid mark type: %d", static_cast<int>(mark_type)));
+    return std::move(callback).Run(kInvalidParamsCode, "invalid mark type");
+  }
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalMarkGroupMemberList, weak_factory_.GetWeakPtr(),
+                                        std::move(callback)));
+}
+
+void GroupManager::InternalMarkGroupMemberList(ModuleCallback<> callback, int32_t code, const std::string& message,
+                                               const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalMarkGroupMemberList", code, message);
+    return std::move(callback).Run(code, "mark group member list failed");
+  }
+  // Marking is a chat-room feature; the chat-room logic is not part of this build.
+  if (type == kChatRoomType) return std::move(callback).Run(kModuleMissingCode, kAppOperationMissing);
+  std::move(callback).Run(kNotChatRoomCode, "marking group member list is only supported in AVChatRoom");
+}
+
+// ---- Delegates ----
+
+void GroupManager::OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
+                                  const std::string&) {
+  JoinedBookkeeping(group_id, long_polling_key, 1);
+}
+
+void GroupManager::OnGroupDeleted(const std::string& group_id) { LeftBookkeeping(group_id); }
+
+void GroupManager::OnGroupJoined(const std::string& group_id, const std::string& long_polling_key,
+                                 const std::string&, uint32_t start_sequence) {
+  JoinedBookkeeping(group_id, long_polling_key, start_sequence);
+}
+
+void GroupManager::OnGroupQuit(const std::string& group_id) { LeftBookkeeping(group_id); }
+
+void GroupManager::OnCommunityJoined(const std::string&) {
+  // The community topic logic that keeps the joined communities is not part
+  // of this build.
+}
+
+void GroupManager::OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& groups) {
+  for (const im::GroupInfo& group : groups) cache_.Refresh(group);
+}
+
+void GroupManager::JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key,
+                                     uint32_t start_sequence) {
+  info_logic_->OnGroupJoined(group_id);
+  NotifyCenter* events = NotifyCenter::GetInstance();
+  if (!long_polling_key.empty()) events->Post(kLongPollingStartEvent, group_id, long_polling_key, start_sequence);
+  events->Post(kGroupJoinedEvent, group_id);
+}
+
+void GroupManager::LeftBookkeeping(const std::string& group_id) {
+  cache_.Erase(group_id);
+  info_logic_->OnGroupQuit(group_id);
+  member_storage_->DeleteGroupMember(group_id);
+  NotifyCenter::GetInstance()->Post(kGroupLeftEvent, group_id);
+  SystemConfig::GetInstance()->RemoveQormSaveRegionForGroup(group_id);
+  DataReport::GetInstance()->RemoveGroupSequences(group_id);
+}

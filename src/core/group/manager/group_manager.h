@@ -1,0 +1,131 @@
+// GroupManager: the engine's group module. It owns the group logic objects,
+// implements the delegates through which they report back, and is the entry
+// of every engine group operation, which it hands to the object that
+// carries it out. Successes that concern other modules become events: a
+// joined group (10011 for a chat room's long polling, 10035 for the repeat
+// checker), a left or dismissed group (10012).
+//
+// It keeps the bounded brief group information cache the message and
+// conversation code read through the engine's providers. Operations whose
+// logic object is not part of this build (members, counters, attributes,
+// applications, topics, chat rooms) fall through to the GroupModule stand-in
+// (7012); the stand-in's read-position relay (10017 to 10008) keeps running
+// while a user is logged in.
+//
+// Made by GroupModuleFactory and owned by the engine for the life of the
+// process; logic thread only.
+#ifndef NEROVA_CORE_GROUP_MANAGER_GROUP_MANAGER_H_
+#define NEROVA_CORE_GROUP_MANAGER_GROUP_MANAGER_H_
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/engine/module/group_module.h"
+#include "core/group/common/group_common_logic.h"
+#include "core/group/common/group_common_logic_delegate.h"
+#include "core/group/info/group_info_logic.h"
+#include "core/group/info/group_info_logic_delegate.h"
+#include "core/group/info/group_info_storage.h"
+#include "core/group/manager/brief_group_info_cache.h"
+#include "core/group/member/group_member_storage.h"
+#include "platform/base/weak_ptr.h"
+
+class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public GroupInfoLogicDelegate {
+ public:
+  using TypeCallback = ModuleCallback<const std::string&>;
+  static constexpr int32_t kConfigChangedEvent = 10023;
+  static constexpr int32_t kConversationsDeletedEvent = 10034;
+
+  static constexpr int32_t kLongPollingStartEvent = 10011;
+  static constexpr int32_t kGroupLeftEvent = 10012;
+  static constexpr int32_t kGroupJoinedEvent = 10035;
+
+  GroupManager();
+  GroupManager(const GroupManager&) = delete;
+  GroupManager& operator=(const GroupManager&) = delete;
+  ~GroupManager() override;
+
+  void SetObserver(std::weak_ptr<im::IMGroupObserver> observer) override;
+  void OnLogin() override;
+  void OnLogout() override;
+
+  void GetJoinedGroupList(bool force_update, JoinedGroupListCallback callback) override;
+  void GetBriefGroupInfo(const std::vector<std::string>& group_ids, BriefGroupInfoCallback callback) override;
+  // The group's type from the brief information: 7012 "internal error" and
+  // "unknown" when it cannot be found.
+  void GetGroupType(const std::string& group_id, TypeCallback callback);
+  void GetGroupsInfo(const std::vector<std::string>& group_ids,
+                     ModuleCallback<const std::vector<im::GroupInfoGetResult>&> callback) override;
+  void SearchGroups(const im::GroupSearchParam& param,
+                    ModuleCallback<const std::vector<im::GroupInfo>&> callback) override;
+  void SetGroupInfo(const im::GroupInfoModifyParam& param, ModuleCallback<> callback) override;
+  void SetGroupOwner(const std::string& group_id, const std::string& user_id, ModuleCallback<> callback) override;
+
+  void CreateGroup(const im::GroupInfo& info, const std::vector<im::GroupMemberInfo>& members,
+                   ModuleCallback<const std::string&> callback) override;
+  void DeleteGroup(const std::string& group_id, ModuleCallback<> callback) override;
+  void JoinGroup(const std::string& group_id, const std::string& apply_message,
+                 ModuleCallback<bool> callback) override;
+  void QuitGroup(const std::string& group_id, ModuleCallback<> callback) override;
+  void InviteGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
+                          const std::string& invite_message,
+                          ModuleCallback<const std::vector<im::GroupMemberOperationResult>&> callback) override;
+  void DeleteGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
+                          const std::string& delete_message,
+                          ModuleCallback<const std::vector<im::GroupMemberOperationResult>&> callback) override;
+  void BanGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
+                       const std::string& ban_message, uint32_t duration,
+                       ModuleCallback<const std::vector<im::GroupMemberOperationResult>&> callback) override;
+  void MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
+                           uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) override;
+
+  // GroupCommonLogicDelegate:
+  void OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
+                      const std::string& member_key) override;
+  void OnGroupDeleted(const std::string& group_id) override;
+  void OnGroupJoined(const std::string& group_id, const std::string& long_polling_key,
+                     const std::string& member_key, uint32_t start_sequence) override;
+  void OnGroupQuit(const std::string& group_id) override;
+
+  // GroupInfoLogicDelegate:
+  void OnCommunityJoined(const std::string& group_id) override;
+  void OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& groups) override;
+
+  // For tests.
+  BriefGroupInfoCache& brief_cache() { return cache_; }
+  GroupInfoLogic& info_logic() { return *info_logic_; }
+
+ private:
+  using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
+
+  void LoadConfig();
+  void OnConversationsDeleted(const std::set<std::string>& user_ids, const std::set<std::string>& group_ids);
+  void OnBriefGroupsFetched(std::map<std::string, BriefGroupInfo> found, BriefGroupInfoCallback callback,
+                            int32_t code, const std::string& message,
+                            const std::vector<im::GroupInfoGetResult>& results);
+  void InternalDeleteGroupMembers(std::string group_id, std::vector<std::string> user_ids, std::string reason,
+                                  MemberResultsCallback callback, int32_t code, const std::string& message,
+                                  const std::string& type);
+  void InternalBanGroupMembers(std::string group_id, std::vector<std::string> user_ids, std::string reason,
+                               uint32_t duration, MemberResultsCallback callback, int32_t code,
+                               const std::string& message, const std::string& type);
+  void InternalMarkGroupMemberList(ModuleCallback<> callback, int32_t code, const std::string& message,
+                                   const std::string& type);
+
+  void JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key, uint32_t start_sequence);
+  void LeftBookkeeping(const std::string& group_id);
+
+  std::unique_ptr<GroupCommonLogic> common_logic_;
+  std::unique_ptr<GroupInfoLogic> info_logic_;
+  std::shared_ptr<GroupInfoStorage> info_storage_;
+  std::shared_ptr<GroupMemberStorage> member_storage_;
+  BriefGroupInfoCache cache_;
+  std::weak_ptr<im::IMGroupObserver> observer_;
+  bool listening_ = false;
+  base::WeakPtrFactory<GroupManager> weak_factory_{this};
+};
+
+#endif  // NEROVA_CORE_GROUP_MANAGER_GROUP_MANAGER_H_

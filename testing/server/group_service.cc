@@ -1,0 +1,411 @@
+#include "testing/server/group_service.h"
+
+#include <memory>
+#include <optional>
+
+#include "testing/server/message_service.h"
+#include "testing/server/pb_wire_reader.h"
+#include "testing/server/pb_wire_writer.h"
+#include "testing/server/recent_contact_service.h"
+#include "testing/server/test_service.h"
+
+namespace nerova::testing {
+
+namespace {
+
+constexpr uint32_t kAdded = 0;
+constexpr uint32_t kUnknownUser = 1;
+constexpr uint32_t kAlreadyMember = 2;
+
+SsoAnswer GroupAnswer(uint32_t code, const std::string& text, const PbWireWriter* payload = nullptr,
+                      uint32_t payload_field = 3) {
+  // The result is always written, so that no answer body is empty.
+  PbWireWriter result;
+  result.Varint(1, code);
+  result.Bytes(2, text);
+  PbWireWriter answer;
+  answer.Message(1, result);
+  if (payload != nullptr) answer.Message(payload_field, *payload);
+  return SsoAnswer{0, "", answer.Take()};
+}
+
+// A change answer: the result and 2 the group's ID.
+SsoAnswer IDAnswer(const std::string& group_id) {
+  PbWireWriter result;
+  result.Varint(1, 0);
+  result.Bytes(2, "");
+  PbWireWriter answer;
+  answer.Message(1, result);
+  answer.Bytes(2, group_id);
+  return SsoAnswer{0, "", answer.Take()};
+}
+
+SsoAnswer BadRequest() { return GroupAnswer(GroupService::kBadRequestCode, "bad request"); }
+
+// The inner request message of the bodies wrapped as 1 uint32 1; 2 message.
+std::optional<PbWireReader> Inner(const std::string& body) {
+  PbWireReader outer;
+  if (!outer.Parse(body)) return std::nullopt;
+  return outer.Message(2);
+}
+
+}  // namespace
+
+GroupService::GroupService(TestService* service, MessageService* messages, RecentContactService* contacts)
+    : service_(service), messages_(messages), contacts_(contacts) {
+  const std::pair<const char*, Answer> commands[] = {
+      {"create_group", &GroupService::OnCreate},
+      {"destroy_group", &GroupService::OnDestroy},
+      {"apply_join_group", &GroupService::OnJoin},
+      {"quit_group", &GroupService::OnQuit},
+      {"invite_join_group_member", &GroupService::OnInvite},
+      {"delete_group_member", &GroupService::OnRemove},
+      {"ban_group_member", &GroupService::OnRemove},
+  };
+  for (const auto& [name, answer] : commands) {
+    Register(std::string("group_open_svc.") + name, answer);
+    Register(std::string("million_group_open_svc.") + name, answer);
+  }
+  for (const char* prefix : {"group_open_svc.", "million_group_open_svc."}) {
+    Register(std::string(prefix) + "get_group_info", &GroupService::OnInfo);
+    Register(std::string(prefix) + "get_group_public_info", &GroupService::OnPublicInfo);
+  }
+  for (const char* prefix : {"group_open_svc.", "million_group_open_svc."}) {
+    Register(std::string(prefix) + "modify_group_base_info", &GroupService::OnModify);
+    Register(std::string(prefix) + "change_group_owner", &GroupService::OnChangeOwner);
+  }
+  Register("group_open_tcp_svc.get_group_list", &GroupService::OnNormalList);
+  Register("million_group_open_tcp_svc.get_group_list", &GroupService::OnCommunityList);
+}
+
+GroupService::~GroupService() {
+  for (const std::string& command : commands_) service_->UnregisterHandler(command.c_str());
+}
+
+void GroupService::Register(const std::string& command, Answer answer) {
+  commands_.push_back(command);
+  service_->RegisterHandler(command.c_str(), [this, command, answer](SsoRequest& request) {
+    Count(command);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto refused = refusals_.find(command);
+      if (refused != refusals_.end()) return std::optional<SsoAnswer>(GroupAnswer(refused->second, "refused"));
+    }
+    const std::string user = UserOf(request);
+    if (user.empty()) return std::optional<SsoAnswer>(GroupAnswer(kPermissionCode, "unknown user"));
+    return std::optional<SsoAnswer>((this->*answer)(user, request.body));
+  });
+}
+
+void GroupService::SetOwner(const std::string& group_id, const std::string& user_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  owners_[group_id] = user_id;
+}
+
+void GroupService::AddAdministrator(const std::string& group_id, const std::string& user_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  admins_[group_id].insert(user_id);
+}
+
+std::string GroupService::OwnerOf(const std::string& group_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = owners_.find(group_id);
+  return found != owners_.end() ? found->second : std::string();
+}
+
+void GroupService::Refuse(const std::string& command, uint32_t code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (code == 0) {
+    refusals_.erase(command);
+  } else {
+    refusals_[command] = code;
+  }
+}
+
+std::string GroupService::UserOf(const SsoRequest& request) const {
+  std::shared_ptr<const TestUser> user = service_->users().FindByD2(request.d2);
+  return user != nullptr ? user->user_id : std::string();
+}
+
+bool GroupService::IsAdministrator(const std::string& group_id, const std::string& user) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto owner = owners_.find(group_id);
+  if (owner != owners_.end() && owner->second == user) return true;
+  auto admins = admins_.find(group_id);
+  return admins != admins_.end() && admins->second.count(user) != 0;
+}
+
+SsoAnswer GroupService::OnCreate(const std::string& user, const std::string& body) {
+  std::optional<PbWireReader> group = Inner(body);
+  if (!group) return BadRequest();
+  const std::string type = group->Text(1);
+  if (type.empty() || group->Text(2).empty()) return BadRequest();
+  std::string group_id = group->Text(7);
+  if (group_id.empty()) {
+    const uint32_t number = next_group_++;
+    group_id = (type == "Community" ? "@QRV#_" : "@TGS#") + std::to_string(number);
+  } else if (messages_->groups().HasGroup(group_id)) {
+    return GroupAnswer(kGroupIDUsedCode, "group id has been used");
+  }
+  std::vector<std::string> members = {user};
+  PbWireWriter created;
+  created.Bytes(1, group_id);
+  for (const PbWireReader& member : group->Messages(3)) {
+    const uint64_t tiny_id = member.Number(1);
+    std::shared_ptr<const TestUser> found = service_->users().FindByTinyId(tiny_id);
+    if (found == nullptr) {
+      created.Varint(4, tiny_id);
+      continue;
+    }
+    members.push_back(found->user_id);
+    if (member.Number(2) == 300) AddAdministrator(group_id, found->user_id);
+  }
+  messages_->groups().AddGroup(group_id, type, members);
+  SetOwner(group_id, user);
+  SetName(group_id, group->Text(2));
+  for (const std::string& member : members) contacts_->JoinGroup(member, group_id, type);
+  return GroupAnswer(0, "", &created);
+}
+
+SsoAnswer GroupService::OnDestroy(const std::string& user, const std::string& body) {
+  PbWireReader request;
+  if (!request.Parse(body)) return BadRequest();
+  const std::string group_id = request.Text(1);
+  if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
+  if (OwnerOf(group_id) != user) return GroupAnswer(kPermissionCode, "only the owner may dismiss the group");
+  messages_->groups().RemoveGroup(group_id);
+  std::lock_guard<std::mutex> lock(mutex_);
+  owners_.erase(group_id);
+  admins_.erase(group_id);
+  return GroupAnswer(0, "");
+}
+
+SsoAnswer GroupService::OnJoin(const std::string& user, const std::string& body) {
+  std::optional<PbWireReader> request = Inner(body);
+  if (!request) return BadRequest();
+  const std::string group_id = request->Text(1);
+  TestGroupTable& groups = messages_->groups();
+  if (!groups.HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
+  const std::string type = groups.Type(group_id);
+  if (type == "Private") return GroupAnswer(kPrivateApplyCode, "private groups take no applications");
+  PbWireWriter joined;
+  if (type == "Public" && !groups.IsMember(group_id, user)) {
+    joined.Varint(1, 1);
+    return GroupAnswer(0, "", &joined);
+  }
+  joined.Varint(1, 0);
+  groups.AddMember(group_id, user);
+  contacts_->JoinGroup(user, group_id, type);
+  return GroupAnswer(0, "", &joined);
+}
+
+SsoAnswer GroupService::OnQuit(const std::string& user, const std::string& body) {
+  PbWireReader request;
+  if (!request.Parse(body)) return BadRequest();
+  const std::string group_id = request.Text(1);
+  if (!messages_->groups().IsMember(group_id, user)) return GroupAnswer(kNotMemberCode, "not a member");
+  if (OwnerOf(group_id) == user) return GroupAnswer(kOwnerQuitCode, "the owner cannot quit");
+  messages_->groups().RemoveMember(group_id, user);
+  return GroupAnswer(0, "");
+}
+
+SsoAnswer GroupService::OnInvite(const std::string& user, const std::string& body) {
+  std::optional<PbWireReader> request = Inner(body);
+  if (!request) return BadRequest();
+  const std::string group_id = request->Text(1);
+  TestGroupTable& groups = messages_->groups();
+  if (!groups.HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
+  if (!groups.IsMember(group_id, user)) return GroupAnswer(kPermissionCode, "only members may invite");
+  PbWireWriter answer;
+  answer.Bytes(1, group_id);
+  for (const PbWireReader& invited : request->Messages(2)) {
+    const uint64_t tiny_id = invited.Number(1);
+    std::shared_ptr<const TestUser> found = service_->users().FindByTinyId(tiny_id);
+    uint32_t result = kAdded;
+    if (found == nullptr) {
+      result = kUnknownUser;
+    } else if (groups.IsMember(group_id, found->user_id)) {
+      result = kAlreadyMember;
+    } else {
+      groups.AddMember(group_id, found->user_id);
+      contacts_->JoinGroup(found->user_id, group_id, groups.Type(group_id));
+    }
+    PbWireWriter item;
+    item.Varint(1, tiny_id);
+    item.Varint(2, result);
+    answer.Message(2, item);
+  }
+  return GroupAnswer(0, "", &answer);
+}
+
+SsoAnswer GroupService::OnRemove(const std::string& user, const std::string& body) {
+  std::optional<PbWireReader> request = Inner(body);
+  if (!request) return BadRequest();
+  const std::string group_id = request->Text(1);
+  TestGroupTable& groups = messages_->groups();
+  if (!groups.HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
+  if (!IsAdministrator(group_id, user)) return GroupAnswer(kPermissionCode, "only administrators may remove members");
+  const std::string owner = OwnerOf(group_id);
+  for (uint64_t tiny_id : request->Numbers(2)) {
+    std::shared_ptr<const TestUser> found = service_->users().FindByTinyId(tiny_id);
+    if (found == nullptr || found->user_id == owner) continue;
+    groups.RemoveMember(group_id, found->user_id);
+  }
+  return GroupAnswer(0, "");
+}
+
+void GroupService::SetName(const std::string& group_id, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  names_[group_id] = name;
+}
+
+std::string GroupService::NameOf(const std::string& group_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = names_.find(group_id);
+  return found != names_.end() ? found->second : std::string();
+}
+
+void GroupService::Count(const std::string& command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  asked_[command].emplace_back();
+  current_command_ = command;
+}
+
+void GroupService::RecordGroups(std::vector<std::string> groups) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  asked_[current_command_].back() = std::move(groups);
+}
+
+size_t GroupService::Requests(const std::string& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = asked_.find(command);
+  return found != asked_.end() ? found->second.size() : 0;
+}
+
+std::vector<std::vector<std::string>> GroupService::AskedGroups(const std::string& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = asked_.find(command);
+  return found != asked_.end() ? found->second : std::vector<std::vector<std::string>>();
+}
+
+SsoAnswer GroupService::OnModify(const std::string& user, const std::string& body) {
+  PbWireReader request;
+  if (!request.Parse(body)) return BadRequest();
+  const std::string group_id = request.Text(1);
+  if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
+  if (!IsAdministrator(group_id, user)) return GroupAnswer(kPermissionCode, "only administrators may change the group");
+  std::optional<PbWireReader> change = request.Message(2);
+  if (change && change->Has(1)) SetName(group_id, change->Text(1));
+  return IDAnswer(group_id);
+}
+
+SsoAnswer GroupService::OnChangeOwner(const std::string& user, const std::string& body) {
+  PbWireReader request;
+  if (!request.Parse(body)) return BadRequest();
+  const std::string group_id = request.Text(1);
+  if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
+  if (OwnerOf(group_id) != user) return GroupAnswer(kPermissionCode, "only the owner may hand the group over");
+  std::shared_ptr<const TestUser> owner = service_->users().FindByTinyId(request.Number(2));
+  if (owner == nullptr || !messages_->groups().IsMember(group_id, owner->user_id)) {
+    return GroupAnswer(kNotMemberCode, "the new owner is not a member");
+  }
+  SetOwner(group_id, owner->user_id);
+  return IDAnswer(group_id);
+}
+
+SsoAnswer GroupService::OnList(const std::string& user, const std::string& body, bool communities) {
+  std::optional<PbWireReader> request = Inner(body);
+  if (!request) return BadRequest();
+  const uint64_t offset = request->Number(10);
+  uint64_t count = request->Number(2);
+  const uint32_t page_size = list_page_size_.load();
+  if (page_size != 0 && page_size < count) count = page_size;
+  if (count == 0) return BadRequest();
+  std::vector<std::string> mine;
+  for (const std::string& group_id : messages_->groups().GroupsOf(user)) {
+    if ((group_id.rfind("@QRV#_", 0) == 0) == communities) mine.push_back(group_id);
+  }
+  PbWireWriter page;
+  uint64_t index = offset;
+  for (; index < mine.size() && index < offset + count; ++index) {
+    const std::string& group_id = mine[index];
+    PbWireWriter group;
+    group.Bytes(1, group_id);
+    group.Bytes(2, NameOf(group_id));
+    std::shared_ptr<const TestUser> owner = service_->users().FindByUserId(OwnerOf(group_id));
+    if (owner != nullptr) group.Varint(4, owner->tiny_id);
+    group.Varint(10, messages_->groups().Members(group_id).size());
+    group.Bytes(13, messages_->groups().Type(group_id));
+    PbWireWriter self;
+    self.Varint(5, OwnerOf(group_id) == user ? 400 : 200);
+    group.Message(20, self);
+    page.Message(1, group);
+  }
+  page.Varint(3, index >= mine.size() ? 1 : 0);
+  page.Varint(4, index);
+  return GroupAnswer(0, "", &page);
+}
+
+SsoAnswer GroupService::OnInfo(const std::string& user, const std::string& body) {
+  PbWireReader outer;
+  if (!outer.Parse(body)) return BadRequest();
+  std::optional<PbWireReader> request = outer.Message(10);
+  if (!request) return BadRequest();
+  const std::vector<std::string> ids = request->Texts(1);
+  RecordGroups(ids);
+  TestGroupTable& groups = messages_->groups();
+  PbWireWriter answer;
+  for (const std::string& group_id : ids) {
+    PbWireWriter group;
+    group.Bytes(1, group_id);
+    PbWireWriter entry;
+    if (!groups.HasGroup(group_id)) {
+      group.Varint(2, kNotFoundCode);
+      group.Bytes(18, "group not found");
+    } else if (!groups.IsMember(group_id, user)) {
+      // Full information is for members only.
+      group.Varint(2, kFullInfoRefusedCode);
+      group.Bytes(18, "not a member");
+    } else {
+      group.Bytes(3, NameOf(group_id));
+      std::shared_ptr<const TestUser> owner = service_->users().FindByUserId(OwnerOf(group_id));
+      if (owner != nullptr) group.Varint(5, owner->tiny_id);
+      group.Varint(11, groups.Members(group_id).size());
+      group.Bytes(17, groups.Type(group_id));
+      PbWireWriter self;
+      self.Varint(5, OwnerOf(group_id) == user ? 400 : 200);
+      entry.Message(2, self);
+    }
+    entry.Message(1, group);
+    answer.Message(1, entry);
+  }
+  return GroupAnswer(0, "", &answer, 11);
+}
+
+SsoAnswer GroupService::OnPublicInfo(const std::string&, const std::string& body) {
+  std::optional<PbWireReader> request = Inner(body);
+  if (!request) return BadRequest();
+  TestGroupTable& groups = messages_->groups();
+  PbWireWriter answer;
+  RecordGroups(request->Texts(1));
+  for (const std::string& group_id : request->Texts(1)) {
+    PbWireWriter group;
+    group.Bytes(1, group_id);
+    if (!groups.HasGroup(group_id)) {
+      PbWireWriter status;
+      status.Varint(1, kNotFoundCode);
+      status.Bytes(2, "group not found");
+      group.Message(127, status);
+    } else {
+      group.Bytes(2, NameOf(group_id));
+      group.Bytes(3, groups.Type(group_id));
+      std::shared_ptr<const TestUser> owner = service_->users().FindByUserId(OwnerOf(group_id));
+      if (owner != nullptr) group.Varint(5, owner->tiny_id);
+      group.Varint(6, groups.Members(group_id).size());
+    }
+    answer.Message(1, group);
+  }
+  return GroupAnswer(0, "", &answer);
+}
+
+}  // namespace nerova::testing

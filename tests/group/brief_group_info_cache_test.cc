@@ -1,0 +1,65 @@
+// The brief group information cache: hits stamp their last use, an overflow
+// trims to half the limit keeping the most recently used entries, and a
+// joined-list refresh overwrites only the groups already cached.
+#include "core/group/manager/brief_group_info_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+BriefGroupInfo Brief(const std::string& id) {
+  BriefGroupInfo info;
+  info.group_id = id;
+  info.group_type = "Public";
+  return info;
+}
+
+std::string Id(int i) { return "g" + std::to_string(1000 + i); }
+
+TEST(BriefGroupInfoCacheTest, AnOverflowKeepsTheMostRecentlyUsedHalf) {
+  BriefGroupInfoCache cache;
+  for (int i = 0; i < 200; ++i) cache.Store({{Id(i), Brief(Id(i))}}, 1000 + i);
+  ASSERT_EQ(cache.size(), 200u);
+  // A hit makes the oldest entry the newest.
+  std::map<std::string, BriefGroupInfo> found;
+  EXPECT_EQ(cache.Lookup({Id(0), "missing", "missing"}, 5000, &found),
+            (std::vector<std::string>{"missing", "missing"}));
+  EXPECT_EQ(found.size(), 1u);
+
+  cache.Store({{"new", Brief("new")}}, 6000);
+  EXPECT_EQ(cache.size(), 100u);
+  EXPECT_TRUE(cache.Contains("new"));
+  EXPECT_TRUE(cache.Contains(Id(0)));
+  EXPECT_TRUE(cache.Contains(Id(199)));
+  EXPECT_FALSE(cache.Contains(Id(1)));
+  EXPECT_FALSE(cache.Contains(Id(101)));
+  EXPECT_TRUE(cache.Contains(Id(102)));
+}
+
+TEST(BriefGroupInfoCacheTest, LimitsAndRefresh) {
+  BriefGroupInfoCache cache;
+  cache.SetLimit(0);
+  EXPECT_EQ(cache.limit(), 200u);
+  cache.SetLimit(50);
+  for (int i = 0; i < 51; ++i) cache.Store({{Id(i), Brief(Id(i))}}, i);
+  EXPECT_EQ(cache.size(), 25u);
+
+  im::GroupInfo info;
+  info.group_id = Id(50);
+  info.group_name = "renamed";
+  info.group_type = "ignored";
+  info.self_member_info.ignored_unread_sequence = {7, 8};
+  cache.Refresh(info);
+  info.group_id = "not cached";
+  cache.Refresh(info);
+  EXPECT_FALSE(cache.Contains("not cached"));
+  std::map<std::string, BriefGroupInfo> found;
+  cache.Lookup({Id(50)}, 100, &found);
+  EXPECT_EQ(found[Id(50)].group_name, "renamed");
+  EXPECT_EQ(found[Id(50)].group_type, "Public");
+  EXPECT_EQ(found[Id(50)].ignored_unread_sequence_count, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "tests/group/group_road_fixture.h"
+
+#include "core/engine/module/engine_module_factory.h"
+#include "core/group/info/group_info_logic.h"
+#include "core/group/manager/group_manager.h"
+#include "core/group/manager/group_module_factory.h"
+#include "core/message/road/message_module_factory.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
+#include "testing/support/test_server_key.h"
+
+namespace group_test {
+
+namespace {
+
+struct EventLog {
+  std::mutex mutex;
+  std::vector<std::pair<int32_t, std::string>> events;
+  std::vector<std::string> changes;
+};
+
+EventLog& Log() {
+  static EventLog log;
+  return log;
+}
+
+void Record(int32_t event, const std::string& group_id) {
+  {
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    Log().events.emplace_back(event, group_id);
+  }
+  nerova::testing::EngineWaiters().Changed();
+}
+
+}  // namespace
+
+void GroupRoadTest::SetUp() {
+  EngineModuleFactory::SetForProcess(
+      std::make_unique<GroupModuleFactory>(std::make_unique<MessageModuleFactory>()));
+  service_ = std::make_unique<nerova::testing::TestService>();
+  ASSERT_TRUE(service_->Start());
+  login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);
+  ids_ = std::make_unique<nerova::testing::IDService>(service_.get());
+  messages_ = std::make_unique<nerova::testing::MessageService>(service_.get());
+  contacts_ = std::make_unique<nerova::testing::RecentContactService>(service_.get(), messages_.get());
+  groups_ = std::make_unique<nerova::testing::GroupService>(service_.get(), messages_.get(), contacts_.get());
+  for (const char* user : {"alice", "bob", "carol"}) {
+    nerova::testing::TestUser added = login_->AddUser(user, std::string(user) + "-sig");
+    ids_->AddUser(user, added.tiny_id);
+  }
+  engine_ = im::IMEngine::GetInstance();
+  nerova::testing::InitEngineAgainstService(engine_, service_->user().sdk_app_id, service_->sso_port(),
+                                            dir_.Child("data"), dir_.Child("log"));
+  static int owner = 0;
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
+    NotifyCenter* center = NotifyCenter::GetInstance();
+    center->Register(GroupManager::kGroupJoinedEvent, &owner,
+                     base::BindRepeating([](const std::string& id) { Record(GroupManager::kGroupJoinedEvent, id); }));
+    center->Register(GroupManager::kGroupLeftEvent, &owner,
+                     base::BindRepeating([](const std::string& id) { Record(GroupManager::kGroupLeftEvent, id); }));
+    center->Register(GroupInfoLogic::kGroupInfoChangedEvent, &owner,
+                     base::BindRepeating([](const std::map<std::string, im::GroupInfoModifyParam>& changes) {
+                       {
+                         std::lock_guard<std::mutex> lock(Log().mutex);
+                         for (const auto& [id, change] : changes) {
+                           Log().changes.push_back(id + ":" + change.group_info.group_name);
+                         }
+                       }
+                       nerova::testing::EngineWaiters().Changed();
+                     }));
+  }));
+}
+
+void GroupRoadTest::TearDown() {
+  if (engine_ != nullptr) EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+  if (service_) service_->Stop();
+}
+
+void GroupRoadTest::Login(const std::string& user_id) {
+  ASSERT_EQ(nerova::testing::CallEngineAndWait(
+                [&](im::IMCallback cb) { engine_->Login(user_id, user_id + "-sig", std::move(cb)); }),
+            0);
+}
+
+void GroupRoadTest::Logout() {
+  ASSERT_EQ(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), 0);
+}
+
+std::vector<std::pair<int32_t, std::string>> GroupRoadTest::Events() {
+  std::lock_guard<std::mutex> lock(Log().mutex);
+  return Log().events;
+}
+
+}  // namespace group_test
+
+namespace group_test {
+
+std::vector<std::string> GroupRoadTest::Changes() {
+  std::lock_guard<std::mutex> lock(Log().mutex);
+  return Log().changes;
+}
+
+void GroupRoadTest::ClearChanges() {
+  std::lock_guard<std::mutex> lock(Log().mutex);
+  Log().changes.clear();
+}
+
+bool GroupRoadTest::WaitForEvents(size_t count) {
+  return nerova::testing::EngineWaiters().WaitUntil([&] { return Events().size() >= count; });
+}
+
+}  // namespace group_test

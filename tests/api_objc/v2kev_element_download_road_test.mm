@@ -14,6 +14,7 @@
 
 #include "api/objc/V2KEVManager+Message.h"
 #include "api/objc/holder/KEVImage.h"
+#include "api/objc/holder/KEVMergerElem.h"
 #include "api/objc/holder/KEVSoundElem.h"
 #include "api/objc/value/V2KEVImage.h"
 #include "api/objc/value/V2KEVImageElem.h"
@@ -140,6 +141,26 @@ TEST_F(V2KEVElementDownloadRoadTest, AMergedMessageGivesBackItsMessages) {
   ASSERT_EQ(inner->code, 0) << inner->text;
   EXPECT_TRUE(inner->on_main_queue);
   EXPECT_EQ(TextsOf(inner->list), (Texts{"one", "two"}));
+
+  // Only the element kept, its message gone: the download goes through a
+  // message rebuilt from the element's key.
+  KEVMergerElem* sent_element = (KEVMergerElem*)[[merged mergerElem] getElement];
+  KEVMergerElem* alone = [[[KEVMergerElem alloc] init] autorelease];
+  [alone setTitle:[sent_element title]];
+  [alone setCompatibleText:[sent_element compatibleText]];
+  [alone setAbstractList:[sent_element abstractList]];
+  [alone setRelayPbKey:[sent_element relayPbKey]];
+  [alone setRelayJsonKey:[sent_element relayJsonKey]];
+  [alone setRelayBuffer:[sent_element relayBuffer]];
+  [alone setMessageNumber:[sent_element messageNumber]];
+  [alone setMessageKey:[sent_element messageKey]];
+  ASSERT_EQ([alone message], nil);
+  V2KEVMergerElem* kept = [[[V2KEVMergerElem alloc] initWithElement:alone] autorelease];
+  auto again = AwaitList(^(void (^succ)(NSArray*), V2KEVFail fail) {
+    [kept downloadMergerMessage:succ fail:fail];
+  });
+  ASSERT_EQ(again->code, 0) << again->text;
+  EXPECT_EQ(TextsOf(again->list), (Texts{"one", "two"}));
 }
 
 // Each answers once, on the main queue: a failure with the engine's code

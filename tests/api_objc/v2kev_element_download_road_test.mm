@@ -6,6 +6,8 @@
 // URL is recognised, a merged message gives back its messages, and the
 // stand-in operations answer exactly once on the main queue with the
 // engine's code and text.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -88,6 +90,17 @@ TEST_F(V2KEVElementDownloadRoadTest, ASentImageDownloadsToTheAppsPath) {
   EXPECT_EQ(refused->text, "url or path is empty");
   EXPECT_TRUE(refused->on_main_queue);
   EXPECT_FALSE(std::ifstream(target).good());
+
+  // A folder at the path is never removed: the download fails and what the
+  // folder holds stays.
+  const std::string folder = home_.Child("keep");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  WriteFile(folder + "/inside", "kept");
+  auto into_folder = Await(^(V2KEVSucc succ, V2KEVFail fail) {
+    [original downloadImage:[NSString stringWithUTF8String:folder.c_str()] progress:nil succ:succ fail:fail];
+  });
+  EXPECT_NE(into_folder->code, 0);
+  EXPECT_EQ(ReadFile(folder + "/inside"), "kept");
 }
 
 TEST_F(V2KEVElementDownloadRoadTest, SoundURLAndSpeechToText) {

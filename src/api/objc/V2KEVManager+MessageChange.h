@@ -17,8 +17,9 @@
 
 @class V2KEVMessage;
 
-// The engine's code and text with the message as the engine holds it after
-// the change (also after a refusal; nil only when the engine gave none).
+// The engine's code and text with a new message object holding the message
+// as the engine answered it after the change (also after a refusal; empty
+// when the engine gave none).
 typedef void (^V2KEVMessageModifyCompletion)(int code, NSString* desc, V2KEVMessage* msg);
 
 @interface V2KEVManager (MessageChange)

@@ -56,8 +56,7 @@ im::IMResultCallback<> Plain(V2KEVSucc succ, V2KEVFail fail) { return KEVResultC
         KEVRetained<KEVMessage*> holder([KEVConvert convertToOCMessage:result.get()]);
         KEVBlock<V2KEVMessageModifyCompletion> block(on_done);
         KEVDispatchMain(^{
-          V2KEVMessage* modified =
-              holder.get() != nil ? [[[V2KEVMessage alloc] initWithMessage:holder.get()] autorelease] : nil;
+          V2KEVMessage* modified = [[[V2KEVMessage alloc] initWithMessage:holder.get()] autorelease];
           if (block.get() != nullptr) block.get()(code, text.get(), modified);
         });
       });

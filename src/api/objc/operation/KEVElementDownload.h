@@ -1,7 +1,8 @@
 // The element downloads of the media element classes: the URL getters that
 // answer on the main queue, and one download of a file to a path that the
-// app chooses (an existing file there is removed first), with its progress
-// in bytes and its answer on the main queue. Any thread; stateless.
+// app chooses (an existing file there is removed first, a folder never),
+// with its progress in bytes and its answer on the main queue. Any thread;
+// stateless.
 #ifndef NEROVA_API_OBJC_OPERATION_KEV_ELEMENT_DOWNLOAD_H_
 #define NEROVA_API_OBJC_OPERATION_KEV_ELEMENT_DOWNLOAD_H_
 

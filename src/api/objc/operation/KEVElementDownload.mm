@@ -25,8 +25,12 @@ void KEVPostURL(V2KEVElemUrlCallback callback, KEVURLReader reader) {
 void KEVDownloadElement(NSString* url, NSString* uuid, NSString* path, std::optional<uint32_t> kind,
                         int business_id, V2KEVDownLoadProgress progress, V2KEVSucc succ, V2KEVFail fail) {
   // The app asked for a fresh copy at |path|: an old file there goes first,
-  // also when the download then fails.
-  if (KEVIsNonEmptyString(path) && [[NSFileManager defaultManager] fileExistsAtPath:path]) {
+  // also when the download then fails. A folder is left alone: removing it
+  // would take everything inside with it, and the download cannot write
+  // there anyway.
+  BOOL is_folder = NO;
+  if (KEVIsNonEmptyString(path) && [[NSFileManager defaultManager] fileExistsAtPath:path isDirectory:&is_folder] &&
+      !is_folder) {
     [[NSFileManager defaultManager] removeItemAtPath:path error:NULL];
   }
   im::DownloadParam param;

@@ -152,10 +152,19 @@ TEST_F(V2KEVMessageChangeRoadTest, ReadMarksAndALocalInsert) {
   });
   EXPECT_EQ(c2c->code, 0) << c2c->text;
   EXPECT_TRUE(c2c->on_main_queue);
+  EXPECT_EQ(read_states_->requests("im_open_msg.msg_report").size(), 1u);
+  pushes_->DeliverGroup(GroupText("bob", now_ + 1, "group unread"), {"alice", "bob"});
+  ASSERT_TRUE(pushes_->WaitForAcks(2, std::chrono::seconds(30)));
+  auto group = Await(^(V2KEVSucc succ, V2KEVFail fail) {
+    [manager_ markGroupMessageAsRead:[NSString stringWithUTF8String:kGroup] succ:succ fail:fail];
+  });
+  EXPECT_EQ(group->code, 0) << group->text;
+  EXPECT_EQ(read_states_->requests("group_open_svc.group_msg_report").size(), 1u);
   auto all = Await(^(V2KEVSucc succ, V2KEVFail fail) {
     [manager_ markAllMessageAsRead:succ fail:fail];
   });
   EXPECT_EQ(all->code, 0) << all->text;
+  EXPECT_EQ(read_states_->requests("im_open_msg.read_all_msg").size(), 1u);
 
   V2KEVMessage* message = [manager_ createTextMessage:@"kept here"];
   auto inserted = std::make_shared<Answer>();

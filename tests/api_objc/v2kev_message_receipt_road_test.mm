@@ -6,6 +6,7 @@
 // conversation with the interface's conversation IDs.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -234,8 +235,12 @@ TEST_F(V2KEVMessageReceiptRoadTest, LocalAndCloudSearchesAnswerPerConversation) 
   ASSERT_NE(SendText(@"banana", @"bob", nil), nil);
   const std::string group_item = std::string("group_") + kGroup;
 
+  // The window ends well after the sends: a window ending "now" could miss
+  // a message the server stamped a second ahead of this device's clock.
+  const uint64_t window_end = static_cast<uint64_t>(std::time(nullptr)) + 3600;
   V2KEVMessageSearchParam* apple = [[[V2KEVMessageSearchParam alloc] init] autorelease];
   [apple setKeywordList:[NSArray arrayWithObjects:@"apple", @"", nil]];
+  [apple setSearchTimePosition:window_end];
   Searched local = Search(apple, false);
   ASSERT_EQ(local.code, 0) << local.text;
   EXPECT_EQ(local.total, 2u);
@@ -247,6 +252,7 @@ TEST_F(V2KEVMessageReceiptRoadTest, LocalAndCloudSearchesAnswerPerConversation) 
   [any setKeywordList:[NSArray arrayWithObjects:@"apple", @"banana", nil]];
   [any setKeywordListMatchType:2];
   [any setConversationID:@"c2c_bob"];
+  [any setSearchTimePosition:window_end];
   Searched one = Search(any, false);
   ASSERT_EQ(one.code, 0) << one.text;
   EXPECT_EQ(one.items, (std::vector<std::string>{"c2c_bob:2"}));

@@ -17,7 +17,9 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/api/cpp/include/nerova
 if(NEROVA_HAVE_OBJC)
   target_include_directories(nerova INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/nerova/objc>)
   set(_objc ${CMAKE_SOURCE_DIR}/src/api/objc)
-  install(FILES ${_objc}/V2KEVManager.h ${_objc}/V2KEVManager+Message.h ${_objc}/V2KEVManager+Conversation.h
+  file(GLOB _objc_categories ${_objc}/V2KEVManager+*.h)
+  list(FILTER _objc_categories EXCLUDE REGEX "Internal\\.h$")
+  install(FILES ${_objc}/V2KEVManager.h ${_objc_categories}
                 ${_objc}/V2KEVCallbacks.h ${_objc}/V2KEVSDKConfig.h ${_objc}/V2KEVSDKListener.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nerova/objc/api/objc)
   install(DIRECTORY ${_objc}/listener ${_objc}/value

@@ -1,5 +1,10 @@
 // V2KEVManager (Message): making messages, sending them, and the advanced
-// message listeners.
+// message listeners. The other message operations live in categories of
+// their own, which this header brings in: history pages (MessageHistory),
+// changes of existing messages and local inserts (MessageChange), lookup and
+// search (MessageSearch), read receipts (MessageReceipt), extensions and
+// reactions (MessageExtension), translation (MessageTranslation) and the
+// receive options (ReceiveMessageOpt).
 //
 // The create selectors build an unsent V2KEVMessage on the calling thread:
 // no block, no network, no storage, neither initialisation nor login. A
@@ -20,6 +25,13 @@
 
 #include <cstdint>
 
+#include "api/objc/V2KEVManager+MessageChange.h"
+#include "api/objc/V2KEVManager+MessageExtension.h"
+#include "api/objc/V2KEVManager+MessageHistory.h"
+#include "api/objc/V2KEVManager+MessageReceipt.h"
+#include "api/objc/V2KEVManager+MessageSearch.h"
+#include "api/objc/V2KEVManager+MessageTranslation.h"
+#include "api/objc/V2KEVManager+ReceiveMessageOpt.h"
 #include "api/objc/V2KEVManager.h"
 #include "api/objc/listener/V2KEVAdvancedMsgListener.h"
 

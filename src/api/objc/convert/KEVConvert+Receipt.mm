@@ -1,6 +1,9 @@
 #include "api/objc/convert/KEVConvert+Receipt.h"
 
+#include "api/objc/holder/KEVMessageExtension.h"
+#include "api/objc/holder/KEVMessageExtensionResult.h"
 #include "api/objc/holder/KEVMessageReaction.h"
+#include "api/objc/holder/KEVMessageReactionResult.h"
 #include "api/objc/holder/KEVMessageReadReceipt.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 
@@ -36,6 +39,37 @@
     [users addObject:[[[KEVUserFullInfo alloc] initWithNativeInfo:&user] autorelease]];
   }
   [holder setUserInfoList:users];
+  return holder;
+}
+
++ (KEVMessageExtension*)convertToOCMessageExtension:(const im::MessageExtensionItem*)extension {
+  if (extension == nullptr) return nil;
+  KEVMessageExtension* holder = [[[KEVMessageExtension alloc] init] autorelease];
+  [holder setExtensionKey:[self convertToOCString:extension->key]];
+  [holder setExtensionValue:[self convertToOCString:extension->value]];
+  return holder;
+}
+
++ (KEVMessageExtensionResult*)convertToOCMessageExtensionResult:(const im::MessageExtensionResultItem*)result {
+  if (result == nullptr) return nil;
+  KEVMessageExtensionResult* holder = [[[KEVMessageExtensionResult alloc] init] autorelease];
+  [holder setResultCode:static_cast<int>(result->error_code)];
+  [holder setResultInfo:[self convertToOCString:result->error_message]];
+  [holder setExtension:[self convertToOCMessageExtension:&result->extension]];
+  return holder;
+}
+
++ (KEVMessageReactionResult*)convertToOCMessageReactionResult:(const im::MessageReactionResultItem*)result {
+  if (result == nullptr) return nil;
+  KEVMessageReactionResult* holder = [[[KEVMessageReactionResult alloc] init] autorelease];
+  [holder setResultCode:static_cast<int>(result->error_code)];
+  [holder setResultInfo:[self convertToOCString:result->error_message]];
+  [holder setMsgID:[self convertToOCString:result->message_key.GetMessageUniqueID()]];
+  NSMutableArray* reactions = [NSMutableArray arrayWithCapacity:result->reaction_item_list.size()];
+  for (const im::MessageReactionItem& item : result->reaction_item_list) {
+    [reactions addObject:[self convertToOCMessageReaction:&item]];
+  }
+  [holder setReactionList:reactions];
   return holder;
 }
 

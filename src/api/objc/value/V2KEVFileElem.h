@@ -5,6 +5,7 @@
 
 #import <Foundation/Foundation.h>
 
+#include "api/objc/value/V2KEVDownloadCallbacks.h"
 #include "api/objc/value/V2KEVElem.h"
 
 @interface V2KEVFileElem : V2KEVElem
@@ -13,6 +14,16 @@
 @property(nonatomic, readonly) NSString* uuid;
 @property(nonatomic, readonly) NSString* filename;
 @property(nonatomic, readonly) int fileSize;
+
+
+// The URL on the main queue; a nil block does nothing.
+- (void)getUrl:(V2KEVElemUrlCallback)urlCallBack;
+// Downloads the file to |path| (an existing file there is removed first).
+// progress(bytes done, bytes in all), then succ or fail, on the main queue.
+- (void)downloadFile:(NSString*)path
+            progress:(V2KEVDownLoadProgress)progress
+                succ:(V2KEVSucc)succ
+                fail:(V2KEVFail)fail;
 
 @end
 

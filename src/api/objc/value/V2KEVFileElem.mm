@@ -1,6 +1,8 @@
 #include "api/objc/value/V2KEVFileElem.h"
 
 #include "api/objc/holder/KEVFileElem.h"
+#include "api/objc/KEVRetained.h"
+#include "api/objc/operation/KEVElementDownload.h"
 
 @implementation V2KEVFileElem
 
@@ -31,6 +33,22 @@
 
 - (int)fileSize {
   return [[self holder] fileSize];
+}
+
+
+- (void)getUrl:(V2KEVElemUrlCallback)urlCallBack {
+  KEVRetained<KEVFileElem*> holder([self holder]);
+  KEVPostURL(urlCallBack, ^NSString* {
+    return [holder.get() url];
+  });
+}
+
+- (void)downloadFile:(NSString*)path
+            progress:(V2KEVDownLoadProgress)progress
+                succ:(V2KEVSucc)succ
+                fail:(V2KEVFail)fail {
+  KEVFileElem* holder = [self holder];
+  KEVDownloadElement([holder url], [holder uuid], path, 1, [holder businessId], progress, succ, fail);
 }
 
 @end

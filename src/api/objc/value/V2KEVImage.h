@@ -5,6 +5,8 @@
 
 #import <Foundation/Foundation.h>
 
+#include "api/objc/value/V2KEVDownloadCallbacks.h"
+
 @class KEVImage;
 
 @interface V2KEVImage : NSObject {
@@ -21,6 +23,12 @@
 // Keeps |holder| (nil too) without copying it.
 - (instancetype)initWithImage:(KEVImage*)holder;
 - (KEVImage*)getImage;
+// Downloads the file to |path| (an existing file there is removed first).
+// progress(bytes done, bytes in all), then succ or fail, on the main queue.
+- (void)downloadImage:(NSString*)path
+             progress:(V2KEVDownLoadProgress)progress
+                 succ:(V2KEVSucc)succ
+                 fail:(V2KEVFail)fail;
 
 @end
 

@@ -1,6 +1,9 @@
 #include "api/objc/value/V2KEVImage.h"
 
+#include <optional>
+
 #include "api/objc/holder/KEVImage.h"
+#include "api/objc/operation/KEVElementDownload.h"
 
 @implementation V2KEVImage
 
@@ -49,6 +52,14 @@
 
 - (NSString*)url {
   return [_image url];
+}
+
+
+- (void)downloadImage:(NSString*)path
+             progress:(V2KEVDownLoadProgress)progress
+                 succ:(V2KEVSucc)succ
+                 fail:(V2KEVFail)fail {
+  KEVDownloadElement([_image url], [_image uuid], path, std::nullopt, 0, progress, succ, fail);
 }
 
 @end

@@ -7,6 +7,7 @@
 
 #import <Foundation/Foundation.h>
 
+#include "api/objc/value/V2KEVDownloadCallbacks.h"
 #include "api/objc/value/V2KEVElem.h"
 
 @interface V2KEVMergerElem : V2KEVElem
@@ -14,6 +15,10 @@
 @property(nonatomic, readonly) BOOL layersOverLimit;
 @property(nonatomic, readonly) NSString* title;
 @property(nonatomic, readonly) NSArray* abstractList;
+
+// The merged messages, on the main queue. Works also when only the element
+// was kept: its message is rebuilt from the element's key.
+- (void)downloadMergerMessage:(V2KEVMergerMessageListSucc)succ fail:(V2KEVFail)fail;
 
 @end
 

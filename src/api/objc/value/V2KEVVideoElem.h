@@ -5,6 +5,7 @@
 
 #import <Foundation/Foundation.h>
 
+#include "api/objc/value/V2KEVDownloadCallbacks.h"
 #include "api/objc/value/V2KEVElem.h"
 
 @interface V2KEVVideoElem : V2KEVElem
@@ -19,6 +20,21 @@
 @property(nonatomic, readonly) int snapshotSize;
 @property(nonatomic, readonly) int snapshotWidth;
 @property(nonatomic, readonly) int snapshotHeight;
+
+
+// The URLs on the main queue; a nil block does nothing.
+- (void)getVideoUrl:(V2KEVElemUrlCallback)urlCallBack;
+- (void)getSnapshotUrl:(V2KEVElemUrlCallback)urlCallBack;
+// Downloads the file to |path| (an existing file there is removed first).
+// progress(bytes done, bytes in all), then succ or fail, on the main queue.
+- (void)downloadVideo:(NSString*)path
+             progress:(V2KEVDownLoadProgress)progress
+                 succ:(V2KEVSucc)succ
+                 fail:(V2KEVFail)fail;
+- (void)downloadSnapshot:(NSString*)path
+                progress:(V2KEVDownLoadProgress)progress
+                    succ:(V2KEVSucc)succ
+                    fail:(V2KEVFail)fail;
 
 @end
 

@@ -1,6 +1,8 @@
 #include "api/objc/value/V2KEVVideoElem.h"
 
 #include "api/objc/holder/KEVVideoElem.h"
+#include "api/objc/KEVRetained.h"
+#include "api/objc/operation/KEVElementDownload.h"
 
 @implementation V2KEVVideoElem
 
@@ -55,6 +57,38 @@
 
 - (int)snapshotHeight {
   return [[self holder] snapshotHeight];
+}
+
+
+- (void)getVideoUrl:(V2KEVElemUrlCallback)urlCallBack {
+  KEVRetained<KEVVideoElem*> holder([self holder]);
+  KEVPostURL(urlCallBack, ^NSString* {
+    return [holder.get() videoURL];
+  });
+}
+
+- (void)getSnapshotUrl:(V2KEVElemUrlCallback)urlCallBack {
+  KEVRetained<KEVVideoElem*> holder([self holder]);
+  KEVPostURL(urlCallBack, ^NSString* {
+    return [holder.get() snapshotURL];
+  });
+}
+
+- (void)downloadVideo:(NSString*)path
+             progress:(V2KEVDownLoadProgress)progress
+                 succ:(V2KEVSucc)succ
+                 fail:(V2KEVFail)fail {
+  KEVVideoElem* holder = [self holder];
+  KEVDownloadElement([holder videoURL], [holder videoUUID], path, 2, [holder businessId], progress, succ, fail);
+}
+
+- (void)downloadSnapshot:(NSString*)path
+                progress:(V2KEVDownLoadProgress)progress
+                    succ:(V2KEVSucc)succ
+                    fail:(V2KEVFail)fail {
+  KEVVideoElem* holder = [self holder];
+  KEVDownloadElement([holder snapshotURL], [holder snapshotUUID], path, 0, [holder businessId], progress, succ,
+                     fail);
 }
 
 @end

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -262,6 +263,19 @@ TEST_F(ConversationSystemNoticeTest, DeleteNoticeAndRevokeTimes) {
     NotifyCenter::GetInstance()->Post(10009, std::map<std::string, uint64_t>{{"group1", 777}});
   });
   EXPECT_EQ(Rows({{2, "group1"}}).at("group_group1")->group_revoke_timestamp, 777u);
+
+  // The synchronised messages reach their rows a little after the login
+  // reports its end, and a message stored later brings its conversation
+  // back: the notice comes once both rows hold their last message.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    auto rows = Rows({{1, "carol"}, {2, "group1"}});
+    if (rows.size() == 2 && rows.at("c2c_carol")->last_message_key.server_time != 0 &&
+        rows.at("group_group1")->last_message_key.server_time != 0) {
+      break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), settled) << "the synchronised messages never reached their rows";
+  }
 
   PushNotice("alice", h::Num(1, 1) + h::Len(2, h::Len(1, h::C2CItem(TinyID("carol"))) +
                                                    h::Len(1, h::GroupItem("group1"))));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/quic/session/quic_crypto_client_config.h"
@@ -140,9 +141,13 @@ void TestQuicServer::ReadBurst() {
     if (drop_datagrams_) continue;
     sender_.resize(msg.msg_namelen);
     std::memcpy(sender_.data(), &from, msg.msg_namelen);
+    size_t datagrams = 0;
     for (ssize_t offset = 0; offset < n; offset += segment) {
       OnDatagram(buffer_.data() + offset, static_cast<size_t>(std::min<ssize_t>(segment, n - offset)));
+      ++datagrams;
     }
+    // Counted once per read: the lock and the wake-up are not per datagram.
+    AddDatagramsReceived(datagrams);
     // Each read (up to a coalesced run of datagrams) is answered at once,
     // so the client's window opens while it is still sending.
     EndBurst();
@@ -165,19 +170,28 @@ bool TestQuicServer::WaitForDatagramsReceived(size_t count, std::chrono::millise
   return datagrams_changed_.wait_for(lock, timeout, [&] { return datagrams_received_ >= count; });
 }
 
-void TestQuicServer::OnDatagram(const uint8_t* data, size_t length) {
+void TestQuicServer::AddDatagramsReceived(size_t count) {
   {
     std::lock_guard<std::mutex> lock(datagrams_mutex_);
-    ++datagrams_received_;
+    datagrams_received_ += count;
   }
   datagrams_changed_.notify_all();
+}
+
+void TestQuicServer::OnDatagram(const uint8_t* data, size_t length) {
   ngtcp2_version_cid vc;
   const int rv = ngtcp2_pkt_decode_version_cid(&vc, data, length, QuicServerConnection::kScidLength);
   if (rv != 0) return;
-  const std::string dcid(reinterpret_cast<const char*>(vc.dcid), vc.dcidlen);
+  const std::string_view dcid(reinterpret_cast<const char*>(vc.dcid), vc.dcidlen);
   auto it = connections_.find(dcid);
   std::shared_ptr<QuicServerConnection> connection;
   if (it != connections_.end()) {
+    // The connection of the datagram before is the usual one: no count to
+    // take on it again.
+    if (!touched_.empty() && touched_.back() == it->second) {
+      it->second->OnDatagram(data, length);
+      return;
+    }
     connection = it->second;
   } else {
     ngtcp2_pkt_hd header;
@@ -186,7 +200,7 @@ void TestQuicServer::OnDatagram(const uint8_t* data, size_t length) {
     if (!connection->Init(header)) return;
     ++connections_accepted_;
     ++open_connections_;
-    AddConnectionId(dcid, connection);
+    AddConnectionId(std::string(dcid), connection);
     AddConnectionId(connection->scid(), connection);
   }
   if (connection->OnDatagram(data, length) &&

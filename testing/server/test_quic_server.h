@@ -112,6 +112,8 @@ class TestQuicServer {
   // The connections that read datagrams answer them.
   void EndBurst();
   void OnDatagram(const uint8_t* data, size_t length);
+  // Counts |count| more datagrams read and wakes those waiting on the count.
+  void AddDatagramsReceived(size_t count);
 
   void LoadCredentials(const TestQuicCertificates& certificates, bool self_signed);
 
@@ -131,7 +133,7 @@ class TestQuicServer {
   gnutls_priority_t priority_ = nullptr;
 
   // Server thread only: connections by every connection id they answer to.
-  std::map<std::string, std::shared_ptr<QuicServerConnection>> connections_;
+  std::map<std::string, std::shared_ptr<QuicServerConnection>, std::less<>> connections_;
   // Most datagrams read in one turn of the thread.
   static constexpr int kMaxBurst = 32;
   // Connections that read datagrams in the current burst.

@@ -160,6 +160,29 @@ TEST_F(QuicClientTest, RequestsAndAnswersCarryEachOthersAcknowledgements) {
   EXPECT_TRUE(server.WaitForDatagramsReceived(before_last + 2, std::chrono::seconds(5)));
 }
 
+// The delegate is handed an answer in reads of at most the configured read
+// buffer's size, as long as the stream has more, and gets every byte once
+// (the whole frame, no more).
+TEST_F(QuicClientTest, AnAnswerLongerThanTheReadBufferArrivesInReadsOfThatSize) {
+  quic::QuicClientConfig config = TestConfig();
+  config.stream_read_buffer_size = 7;
+  ClientHarness harness(config);
+  harness.client()->Connect("127.0.0.1", service_.quic_port());
+  ASSERT_TRUE(harness.WaitConnectEnd());
+  ASSERT_TRUE(harness.PingRoundTrip());
+  const std::string received = harness.delegate().received();
+  EXPECT_EQ(service_.pings_seen(), 1u);
+  const std::vector<int> sizes = harness.delegate().recv_sizes();
+  ASSERT_GT(sizes.size(), 2u);
+  int total = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    EXPECT_GT(sizes[i], 0);
+    EXPECT_LE(sizes[i], 7);
+    total += sizes[i];
+  }
+  EXPECT_EQ(static_cast<size_t>(total), received.size());
+}
+
 TEST_F(QuicClientTest, AnAddressListWithoutAValidEntryFailsAtOnce) {
   for (const std::vector<std::string>& list :
        {std::vector<std::string>{}, std::vector<std::string>{"127.0.0.1", "1.2.3.4*5*6", "127.0.0.1*0",

@@ -42,6 +42,7 @@ class RecordingQuicDelegate : public quic::QuicClientDelegate {
   void OnRecv(const char* data, int length) override {
     std::lock_guard<std::mutex> lock(mutex_);
     received_.append(data, static_cast<size_t>(length));
+    recv_sizes_.push_back(length);
     cv_.notify_all();
   }
   void OnWriteResult(int result) override {
@@ -86,6 +87,11 @@ class RecordingQuicDelegate : public quic::QuicClientDelegate {
     return received_;
   }
   const std::string& received_locked() const { return received_; }
+  // The length of every OnRecv, in order.
+  std::vector<int> recv_sizes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recv_sizes_;
+  }
   int close_reason() {
     std::lock_guard<std::mutex> lock(mutex_);
     return close_reason_;
@@ -122,6 +128,7 @@ class RecordingQuicDelegate : public quic::QuicClientDelegate {
   uint32_t stream_id_ = 0;
   std::string pending_;
   std::string received_;
+  std::vector<int> recv_sizes_;
   std::vector<int> write_results_;
   std::map<std::string, std::string> statistics_;
   std::vector<std::string> events_;

@@ -105,6 +105,18 @@ int UDPSocket::ReadIfReady(IOBuffer* buf, int buf_len) {
   return TakeCoalesced(buf, buf_len, nullptr);
 }
 
+int UDPSocket::ReadIfReadyInPlace(const char** data) {
+  if (!connected_) return ERR_SOCKET_NOT_CONNECTED;
+  if (data == nullptr) return ERR_INVALID_ARGUMENT;
+  if (receive_.is_pending()) return ERR_UNEXPECTED;
+  if (!coalesced_ || coalesced_->offset >= coalesced_->length) return ERR_IO_PENDING;
+  Coalesced& c = *coalesced_;
+  const int length = std::min(c.segment, c.length - c.offset);
+  *data = c.bytes.get() + c.offset;
+  c.offset += length;
+  return length;
+}
+
 int UDPSocket::RecvFrom(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback) {
   return Receive(buf, buf_len, address, std::move(callback));
 }

@@ -70,6 +70,9 @@ class UDPSocket {
   // without a system call or a callback; ERR_IO_PENDING when none is left
   // (then Read waits for the next). REQUIRES: connected, no Read pending.
   int ReadIfReady(IOBuffer* buf, int buf_len);
+  // As ReadIfReady, without the copy: |*data| points at the datagram inside
+  // the socket's burst, valid until the socket's next read or its close.
+  int ReadIfReadyInPlace(const char** data);
   // As Read, from any sender; |*address| is set to the sender when the result
   // is a byte count. |address| must stay valid until the callback runs.
   int RecvFrom(IOBuffer* buf, int buf_len, IPEndPoint* address, CompletionOnceCallback callback);

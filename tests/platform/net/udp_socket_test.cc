@@ -188,9 +188,9 @@ TEST_F(UDPSocketTest, CoalescedDatagramTooBigForTheBuffer) {
   EXPECT_EQ(std::string(in->data(), 10), std::string(10, 'y'));
 }
 
-// The rest of a coalesced burst is handed out without waiting; once it is
-// gone (or before anything was taken from the kernel) the answer is
-// ERR_IO_PENDING, and Read asks the kernel again.
+// The rest of a coalesced burst is handed out without waiting, copied or in
+// place; once it is gone (or before anything was taken from the kernel) the
+// answer is ERR_IO_PENDING, and Read asks the kernel again.
 TEST_F(UDPSocketTest, ReadIfReadyHandsOutTheRestOfACoalescedBurst) {
   UDPSocket server;
   IPEndPoint server_address;
@@ -204,6 +204,8 @@ TEST_F(UDPSocketTest, ReadIfReadyHandsOutTheRestOfACoalescedBurst) {
   ASSERT_EQ(server.Connect(client_address), OK);
   auto in = base::MakeRefCounted<IOBufferWithSize>(32);
   EXPECT_EQ(server.ReadIfReady(in.get(), 32), ERR_IO_PENDING);
+  const char* data = nullptr;
+  EXPECT_EQ(server.ReadIfReadyInPlace(&data), ERR_IO_PENDING);
 
   auto out = base::MakeRefCounted<StringIOBuffer>(std::string("aaaaaaaabbbbbbbbcc"));
   TestCompletionCallback sent;
@@ -211,11 +213,12 @@ TEST_F(UDPSocketTest, ReadIfReadyHandsOutTheRestOfACoalescedBurst) {
   TestCompletionCallback first;
   ASSERT_EQ(first.GetResult(env_, server.Read(in.get(), 32, first.callback())), 8);
   EXPECT_EQ(std::string(in->data(), 8), "aaaaaaaa");
-  ASSERT_EQ(server.ReadIfReady(in.get(), 32), 8);
-  EXPECT_EQ(std::string(in->data(), 8), "bbbbbbbb");
+  ASSERT_EQ(server.ReadIfReadyInPlace(&data), 8);
+  EXPECT_EQ(std::string(data, 8), "bbbbbbbb");
   ASSERT_EQ(server.ReadIfReady(in.get(), 32), 2);
   EXPECT_EQ(std::string(in->data(), 2), "cc");
   EXPECT_EQ(server.ReadIfReady(in.get(), 32), ERR_IO_PENDING);
+  EXPECT_EQ(server.ReadIfReadyInPlace(&data), ERR_IO_PENDING);
 
   ASSERT_EQ(sent.GetResult(env_, client.Write(out.get(), 8, sent.callback())), 8);
   TestCompletionCallback next;

@@ -49,7 +49,7 @@ SarvekLiveAsyncQuicClientImpl::SarvekLiveAsyncQuicClientImpl(scoped_refptr<base:
     : task_runner_(std::move(task_runner)),
       delegate_(std::move(delegate)),
       host_(std::move(host)),
-      read_buffer_(std::max<uint32_t>(read_buffer_size, 1)),
+      read_buffer_size_(std::max<uint32_t>(read_buffer_size, 1)),
       use_bbr_(use_bbr),
       keep_session_on_close_(keep_session_on_close) {
   request_ = std::make_unique<QuicStreamRequest>(
@@ -229,16 +229,21 @@ void SarvekLiveAsyncQuicClientImpl::OnDataAvailable() {
     ReportClose(kNoSessionReason, 1);
     return;
   }
-  const int size = static_cast<int>(read_buffer_.size());
-  int n = 0;
+  // Reads of at most the read buffer's size each, as long as a read fills
+  // it. The delegate is handed the stream's own bytes (they stay in the
+  // stream until consumed after the call), instead of a copy of them.
+  const size_t size = read_buffer_size_;
+  size_t n = 0;
   do {
-    n = stream_->Read(read_buffer_.data(), size);
-    if (n > 0) {
-      if (auto delegate = delegate_.lock()) delegate->OnRecv(read_buffer_.data(), n);
-    }
+    const std::string_view bytes = stream_->readable();
+    n = std::min(bytes.size(), size);
+    if (n == 0) break;
+    if (auto delegate = delegate_.lock()) delegate->OnRecv(bytes.data(), static_cast<int>(n));
+    if (stream_ == nullptr) return;
+    stream_->Consume(n);
   } while (n >= size && stream_ != nullptr);
   // The server finished its side: the stream is over for this client too.
-  if (n == 0 && stream_ != nullptr && request_) request_->CloseStream(stream_->id());
+  if (n == 0 && stream_ != nullptr && stream_->fin_received() && request_) request_->CloseStream(stream_->id());
 }
 
 void SarvekLiveAsyncQuicClientImpl::OnClosed(int error, int source) {

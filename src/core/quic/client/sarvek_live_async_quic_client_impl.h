@@ -90,7 +90,8 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
   bool write_pending_ = false;
   bool close_reported_ = false;
   bool session_resumed_ = false;
-  std::vector<char> read_buffer_;
+  // The most bytes handed to the delegate in one OnRecv.
+  const size_t read_buffer_size_;
   const bool use_bbr_;
   const bool keep_session_on_close_;
   std::unique_ptr<QuicStreamRequest> request_;

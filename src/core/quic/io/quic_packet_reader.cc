@@ -1,5 +1,7 @@
 #include "core/quic/io/quic_packet_reader.h"
 
+#include <cstring>
+
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/net/net_errors.h"
@@ -22,9 +24,16 @@ void QuicPacketReader::StartReading() {
     if (read_pending_) return;
     if (num_packets_read_ == 0) yield_deadline_ = task_runner_->NowTicks() + yield_after_;
     read_pending_ = true;
-    // A datagram of a burst the socket already holds costs no callback.
-    int rv = socket_->ReadIfReady(read_buffer_.get(), kReadBufferSize);
+    // A datagram of a burst the socket already holds costs no callback and,
+    // where the socket can, no copy either.
+    packet_ = read_buffer_->data();
+    int rv = socket_->ReadIfReadyInPlace(&packet_);
+    if (rv == net::ERR_NOT_IMPLEMENTED) {
+      packet_ = read_buffer_->data();
+      rv = socket_->ReadIfReady(read_buffer_.get(), kReadBufferSize);
+    }
     if (rv == net::ERR_IO_PENDING) {
+      packet_ = read_buffer_->data();
       rv = socket_->Read(read_buffer_.get(), kReadBufferSize,
                          base::BindOnce(&QuicPacketReader::OnReadComplete, weak_factory_.GetWeakPtr()));
     }
@@ -38,6 +47,12 @@ void QuicPacketReader::StartReading() {
       continue;
     }
     num_packets_read_ = 0;
+    // The datagram waits for the posted task in the reader's own buffer:
+    // the socket's copy is not kept for that long.
+    if (rv > 0 && packet_ != read_buffer_->data()) {
+      std::memcpy(read_buffer_->data(), packet_, static_cast<size_t>(rv));
+      packet_ = read_buffer_->data();
+    }
     task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicPacketReader::ProcessLater, weak_factory_.GetWeakPtr(), rv));
     visitor_->OnReadBurstEnd();
     return;
@@ -65,7 +80,7 @@ bool QuicPacketReader::ProcessReadResult(int result) {
   socket_->GetLocalAddress(&local);
   socket_->GetPeerAddress(&peer);
   // The visitor may destroy the session, and this reader with it.
-  return visitor_->OnPacket(read_buffer_->data(), static_cast<size_t>(result), local, peer);
+  return visitor_->OnPacket(packet_, static_cast<size_t>(result), local, peer);
 }
 
 }  // namespace quic

@@ -64,6 +64,8 @@ class QuicPacketReader {
   int num_packets_read_ = 0;
   base::TimeTicks yield_deadline_ = base::TimeTicks::Max();
   const scoped_refptr<net::IOBuffer> read_buffer_;
+  // The datagram being read: in |read_buffer_|, or inside the socket.
+  const char* packet_ = nullptr;
 
   base::WeakPtrFactory<QuicPacketReader> weak_factory_{this};
 };

@@ -80,13 +80,18 @@ int QuicClientDataStream::Read(char* buffer, int length) {
   if (available == 0) return fin_received_ ? 0 : net::ERR_IO_PENDING;
   const size_t n = std::min(available, static_cast<size_t>(std::max(length, 0)));
   std::memcpy(buffer, received_.data() + recv_pos_, n);
+  Consume(n);
+  return static_cast<int>(n);
+}
+
+void QuicClientDataStream::Consume(size_t length) {
+  const size_t n = std::min(length, received_.size() - recv_pos_);
   recv_pos_ += n;
   if (recv_pos_ == received_.size()) {
     received_.clear();
     recv_pos_ = 0;
   }
   session_->OnStreamConsumed(id_, n);
-  return static_cast<int>(n);
 }
 
 void QuicClientDataStream::NotifyDataAvailable() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "platform/net/completion_once_callback.h"
 
@@ -55,6 +56,14 @@ class QuicClientDataStream {
   int WriteStreamData(const char* data, size_t length, bool fin, net::CompletionOnceCallback callback);
   // Bytes copied, ERR_IO_PENDING when none wait, 0 at the end of the stream.
   int Read(char* buffer, int length);
+  // The bytes received and not yet read, in place: a reader that hands
+  // them on needs no copy of its own. Valid until the stream next takes
+  // data, is read, or is destroyed.
+  std::string_view readable() const { return std::string_view(received_).substr(recv_pos_); }
+  bool fin_received() const { return fin_received_; }
+  // Marks the first |length| readable bytes read, as Read does after its
+  // copy (the connection's window opens by as much).
+  void Consume(size_t length);
 
   // Session side.
   void OnStreamData(const uint8_t* data, size_t length, bool fin);

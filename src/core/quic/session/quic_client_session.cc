@@ -131,9 +131,11 @@ QuicClientSession::~QuicClientSession() {
   if (socket_) socket_->Close();
 }
 
-uint64_t QuicClientSession::NowNs() const {
-  return static_cast<uint64_t>(task_runner_->NowTicks().since_origin().InMicroseconds()) * 1000;
+uint64_t QuicClientSession::ToNs(base::TimeTicks ticks) {
+  return static_cast<uint64_t>(ticks.since_origin().InMicroseconds()) * 1000;
 }
+
+uint64_t QuicClientSession::NowNs() const { return ToNs(task_runner_->NowTicks()); }
 
 int QuicClientSession::Initialize() {
   net::IPEndPoint local;
@@ -307,9 +309,10 @@ const QuicConnectionStatsRecord& QuicClientSession::stats() {
 
 bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPEndPoint&, const net::IPEndPoint&) {
   if (closed_) return false;
+  // One clock reading serves both.
   last_receive_time_ = task_runner_->NowTicks();
   ngtcp2_pkt_info info{};
-  const uint64_t now = NowNs();
+  const uint64_t now = ToNs(last_receive_time_);
   const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, reinterpret_cast<const uint8_t*>(data), length, now);
   read_times_[reads_since_send_++ % read_times_.size()] = now;
   ++reads_since_data_sent_;

@@ -170,6 +170,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   ngtcp2_conn* conn() const { return conn_; }
 
  private:
+  // Times as ngtcp2 counts them (ns of the task runner's clock).
+  static uint64_t ToNs(base::TimeTicks ticks);
   uint64_t NowNs() const;
   // Hands what ngtcp2 reported to the crypto-connect callback and streams.
   void DispatchEvents();

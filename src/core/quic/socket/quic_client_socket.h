@@ -53,6 +53,13 @@ class QuicClientSocket {
     (void)buf_len;
     return net::ERR_IO_PENDING;
   }
+  // As ReadIfReady, without the copy: |*data| points at the datagram inside
+  // the socket, valid until the socket's next read or its close.
+  // ERR_NOT_IMPLEMENTED where the socket cannot (ReadIfReady then copies).
+  virtual int ReadIfReadyInPlace(const char** data) {
+    (void)data;
+    return net::ERR_NOT_IMPLEMENTED;
+  }
 };
 
 }  // namespace quic

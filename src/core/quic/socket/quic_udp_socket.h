@@ -39,6 +39,7 @@ class QuicUdpSocket : public QuicClientSocket {
   int SetSegmentSize(int size) override { return socket_.SetSegmentSize(size); }
   int EnableReceiveCoalescing() override { return socket_.EnableReceiveCoalescing(); }
   int ReadIfReady(net::IOBuffer* buf, int buf_len) override { return socket_.ReadIfReady(buf, buf_len); }
+  int ReadIfReadyInPlace(const char** data) override { return socket_.ReadIfReadyInPlace(data); }
 
  private:
   net::UDPSocket socket_;

@@ -77,6 +77,7 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
   void GetSendData(const char** data, int* length) override {
     std::lock_guard<std::mutex> lock(send_->mutex);
     if (send_->pending && send_->pending->BytesRemaining() > 0) {
+      send_->handed_out = send_->pending;
       *data = send_->pending->data();
       *length = send_->pending->BytesRemaining();
     }
@@ -97,6 +98,12 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
     PostReceivedTask();
   }
   void OnWriteResult(int result) override {
+    scoped_refptr<net::DrainableIOBuffer> written;
+    {
+      // The client is done with the bytes it was handed.
+      std::lock_guard<std::mutex> lock(send_->mutex);
+      written = std::move(send_->handed_out);
+    }
     {
       std::lock_guard<std::mutex> lock(received_->mutex);
       received_->write_results.push_back(result);

@@ -87,6 +87,11 @@ class QuicChannel : public Channel {
   struct SendState {
     std::mutex mutex;
     scoped_refptr<net::DrainableIOBuffer> pending;  // guarded by mutex
+    // The buffer whose bytes GetSendData last handed to the client, kept
+    // until the client reports that write's result: the client reads them
+    // on its own thread after the mutex is released, while the logic thread
+    // may drop |pending| (a close, or the write's completion).
+    scoped_refptr<net::DrainableIOBuffer> handed_out;  // guarded by mutex
   };
   // What the client reported and the logic thread has not taken yet: write
   // results and received bytes. One posted task takes all that has come

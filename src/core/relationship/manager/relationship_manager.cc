@@ -8,6 +8,7 @@
 #include "core/relationship/friend/friend_info_logic.h"
 #include "core/relationship/friendship/friend_ship_logic.h"
 #include "core/relationship/group/friend_group_logic.h"
+#include "core/relationship/notify/friend_notify_handler.h"
 #include "core/relationship/profile/user_info_logic.h"
 #include "core/relationship/store/friend_info_storage.h"
 #include "core/storage/config/system_config.h"
@@ -36,22 +37,29 @@ RelationshipManager::RelationshipManager(Database* database)
       friend_group_logic_(std::make_unique<FriendGroupLogic>()),
       friend_blacklist_logic_(std::make_unique<FriendBlacklistLogic>()),
       user_info_logic_(std::make_unique<UserInfoLogic>()),
+      friend_notify_handler_(std::make_unique<FriendNotifyHandler>()),
       friend_info_storage_(std::make_shared<FriendInfoStorage>(database)) {
   friend_info_logic_->SetUserInfoDelegate(this);
   friend_info_logic_->SetFriendInfoStorage(friend_info_storage_);
   friend_group_logic_->SetFriendInfoStorage(friend_info_storage_);
   friend_blacklist_logic_->SetDelegate(this);
   user_info_logic_->SetFriendInfoStorage(friend_info_storage_);
+  friend_notify_handler_->SetFriendNotifyDelegate(this);
+  friend_notify_handler_->SetDelegates(this, this);
+  friend_notify_handler_->SetFriendInfoStorage(friend_info_storage_);
 }
 
 RelationshipManager::~RelationshipManager() {
   friend_info_logic_->SetUserInfoDelegate(nullptr);
   friend_blacklist_logic_->SetDelegate(nullptr);
+  friend_notify_handler_->SetFriendNotifyDelegate(nullptr);
+  friend_notify_handler_->SetDelegates(nullptr, nullptr);
   if (listening_) {
     NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
     NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
   }
   cache_.Clear();
+  friend_notify_handler_.reset();
   friend_info_storage_.reset();
   user_info_logic_.reset();
   friend_blacklist_logic_.reset();
@@ -61,6 +69,7 @@ RelationshipManager::~RelationshipManager() {
 }
 
 void RelationshipManager::SetObserver(std::weak_ptr<im::IMRelationshipObserver> observer) {
+  friend_notify_handler_->SetObserver(observer);
   friend_info_logic_->SetObserver(std::move(observer));
 }
 
@@ -70,6 +79,7 @@ void RelationshipManager::OnLogin() {
   friend_group_logic_->OnLogin();
   friend_blacklist_logic_->OnLogin();
   user_info_logic_->OnLogin();
+  friend_notify_handler_->OnLogin();
   friend_info_storage_->OnLogin();
   cache_.Clear();
   LoadConfig();
@@ -89,6 +99,7 @@ void RelationshipManager::OnLogout() {
   friend_group_logic_->OnLogout();
   friend_blacklist_logic_->OnLogout();
   user_info_logic_->OnLogout();
+  friend_notify_handler_->OnLogout();
   friend_info_storage_->OnLogout();
   cache_.Clear();
   if (listening_) {

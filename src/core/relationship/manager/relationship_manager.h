@@ -4,9 +4,10 @@
 // store of the table "userinfo", passes each engine operation to the logic
 // object that carries it out, answers the other modules' brief-profile
 // questions from a bounded cache with the store and the server behind it,
-// and keeps that cache in step with profile changes (event 10014).
-// Operations of objects this build does not have yet (applications,
-// status, receive options) stay the stand-in's answers of
+// and keeps that cache in step with profile changes (event 10014). Its
+// notification handler follows the server's relationship notices while a
+// user is logged in. Operations of objects this build does not have yet
+// (applications, status, receive options) stay the stand-in's answers of
 // RelationshipModule.
 //
 // Created by the module factory, owned by the engine, used on the logic
@@ -34,6 +35,7 @@ class FriendBlacklistLogic;
 class FriendGroupLogic;
 class FriendInfoLogic;
 class FriendInfoStorage;
+class FriendNotifyHandler;
 class FriendShipLogic;
 class UserInfoLogic;
 
@@ -136,6 +138,7 @@ class RelationshipManager : public RelationshipModule,
   std::unique_ptr<FriendGroupLogic> friend_group_logic_;
   std::unique_ptr<FriendBlacklistLogic> friend_blacklist_logic_;
   std::unique_ptr<UserInfoLogic> user_info_logic_;
+  std::unique_ptr<FriendNotifyHandler> friend_notify_handler_;
   std::shared_ptr<FriendInfoStorage> friend_info_storage_;
   BriefUserInfoCache cache_;
   bool listening_ = false;

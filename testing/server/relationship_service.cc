@@ -73,6 +73,7 @@ RelationshipService::RelationshipService(TestService* service) : service_(servic
   Register(kCreateGroupCommand, &RelationshipService::OnCreateGroup);
   Register(kDeleteGroupCommand, &RelationshipService::OnDeleteGroups);
   Register(kUpdateGroupCommand, &RelationshipService::OnUpdateGroup);
+  RegisterOptionCommands();
 }
 
 RelationshipService::~RelationshipService() {
@@ -80,7 +81,8 @@ RelationshipService::~RelationshipService() {
                               kSetFriendInfoCommand, kSubscribeCommand, kUnsubscribeCommand, kAddFriendCommand,
                               kRespondCommand, kDeleteFriendCommand, kCheckFriendCommand, kGetBlackListCommand,
                               kAddBlackListCommand, kDeleteBlackListCommand, kGetGroupsCommand,
-                              kCreateGroupCommand, kDeleteGroupCommand, kUpdateGroupCommand}) {
+                              kCreateGroupCommand, kDeleteGroupCommand, kUpdateGroupCommand, kGetPeerOptionsCommand,
+                              kSetPeerOptionsCommand, kSetAllOptionCommand, kGetAllOptionCommand}) {
     service_->UnregisterHandler(command);
   }
 }

@@ -42,6 +42,15 @@
 //     "Sns.GroupUpdate_PB" 2 name, 3 new name, 4 repeated {1 tiny ID,
 //     2 "Update_Type_Add"|"Update_Type_Delete"}: 1 repeated {1 tiny ID,
 //     3 code, 4 text}.
+//   Receive options (relationship_service_options.cc), per requester:
+//   "im_open_msg.set_peer_mute_notifications" 2 repeated peer tiny ID,
+//     3 server value (0..2): each peer takes it, the list's sequence grows;
+//     answer 1 {1 0}. "im_open_msg.get_peer_mute_notifications" 2 the
+//     client's sequence: 1 {1 0}, 2 the sequence, and when the client's
+//     differs 3 repeated {1 tiny ID, 2 value} for the peers whose value is
+//     not 0. "im_msg_db_logic.set_do_not_disturb" 1 start, 2 end,
+//     3 repeated, 4 value: kept; answer 1 0. "im_msg_db_logic.get_do_not_disturb":
+//     1 0, 3 start, 4 end, 5 repeated, 6 value.
 //
 // Items: 1 tag, 2 number, 3 text, 4 repeated text. The requester is always
 // the user whose ticket the request carries, whatever field 1 says.
@@ -91,6 +100,10 @@ class RelationshipService {
   static constexpr char kCreateGroupCommand[] = "Sns.GroupAdd_PB";
   static constexpr char kDeleteGroupCommand[] = "Sns.GroupDelete_PB";
   static constexpr char kUpdateGroupCommand[] = "Sns.GroupUpdate_PB";
+  static constexpr char kGetPeerOptionsCommand[] = "im_open_msg.get_peer_mute_notifications";
+  static constexpr char kSetPeerOptionsCommand[] = "im_open_msg.set_peer_mute_notifications";
+  static constexpr char kSetAllOptionCommand[] = "im_msg_db_logic.set_do_not_disturb";
+  static constexpr char kGetAllOptionCommand[] = "im_msg_db_logic.get_do_not_disturb";
 
   // One profile or friend field.
   struct Item {
@@ -130,6 +143,12 @@ class RelationshipService {
   // The (first, page size, second) values of every blacklist request.
   std::vector<std::vector<uint64_t>> black_list_requests() const;
   size_t page_size() const { return page_size_; }
+  // The server value (0..2) |owner| keeps for |peer| (0 when none), and a
+  // way to set it as if another device had (the sequence grows).
+  uint32_t PeerOption(const std::string& owner, const std::string& peer) const;
+  void SetPeerOption(const std::string& owner, const std::string& peer, uint32_t value);
+  // The bodies of every set request of the global option, in arrival order.
+  std::vector<std::string> all_option_requests() const;
   // Requests of a command seen so far.
   size_t requests(const std::string& command) const;
   // The (start index, first marker, second marker) of every friend-list
@@ -172,6 +191,11 @@ class RelationshipService {
   SsoAnswer OnCreateGroup(const SsoRequest& request);
   SsoAnswer OnDeleteGroups(const SsoRequest& request);
   SsoAnswer OnUpdateGroup(const SsoRequest& request);
+  SsoAnswer OnGetPeerOptions(const SsoRequest& request);
+  SsoAnswer OnSetPeerOptions(const SsoRequest& request);
+  SsoAnswer OnSetAllOption(const SsoRequest& request);
+  SsoAnswer OnGetAllOption(const SsoRequest& request);
+  void RegisterOptionCommands();
 
   TestService* const service_;
   std::atomic<size_t> page_size_{100};
@@ -187,6 +211,13 @@ class RelationshipService {
   std::vector<std::vector<uint64_t>> black_list_requests_;
   // Owner -> group name -> members.
   std::map<uint64_t, std::map<std::string, std::set<uint64_t>>> groups_;
+  struct Options {
+    std::map<uint64_t, uint32_t> peers;  // peer tiny ID -> server value
+    uint32_t sequence = 0;
+    uint32_t start = 0, end = 0, repeated = 0, all_value = 0;
+  };
+  std::map<uint64_t, Options> options_;
+  std::vector<std::string> all_option_requests_;
 };
 
 }  // namespace nerova::testing

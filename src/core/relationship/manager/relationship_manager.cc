@@ -9,6 +9,7 @@
 #include "core/relationship/friendship/friend_ship_logic.h"
 #include "core/relationship/group/friend_group_logic.h"
 #include "core/relationship/notify/friend_notify_handler.h"
+#include "core/relationship/option/receive_message_option.h"
 #include "core/relationship/profile/user_info_logic.h"
 #include "core/relationship/store/friend_info_storage.h"
 #include "core/storage/config/system_config.h"
@@ -38,6 +39,7 @@ RelationshipManager::RelationshipManager(Database* database)
       friend_blacklist_logic_(std::make_unique<FriendBlacklistLogic>()),
       user_info_logic_(std::make_unique<UserInfoLogic>()),
       friend_notify_handler_(std::make_unique<FriendNotifyHandler>()),
+      receive_message_option_(std::make_unique<ReceiveMessageOption>()),
       friend_info_storage_(std::make_shared<FriendInfoStorage>(database)) {
   friend_info_logic_->SetUserInfoDelegate(this);
   friend_info_logic_->SetFriendInfoStorage(friend_info_storage_);
@@ -59,8 +61,9 @@ RelationshipManager::~RelationshipManager() {
     NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
   }
   cache_.Clear();
-  friend_notify_handler_.reset();
   friend_info_storage_.reset();
+  receive_message_option_.reset();
+  friend_notify_handler_.reset();
   user_info_logic_.reset();
   friend_blacklist_logic_.reset();
   friend_group_logic_.reset();
@@ -70,6 +73,7 @@ RelationshipManager::~RelationshipManager() {
 
 void RelationshipManager::SetObserver(std::weak_ptr<im::IMRelationshipObserver> observer) {
   friend_notify_handler_->SetObserver(observer);
+  receive_message_option_->SetObserver(observer);
   friend_info_logic_->SetObserver(std::move(observer));
 }
 
@@ -80,6 +84,7 @@ void RelationshipManager::OnLogin() {
   friend_blacklist_logic_->OnLogin();
   user_info_logic_->OnLogin();
   friend_notify_handler_->OnLogin();
+  receive_message_option_->OnLogin();
   friend_info_storage_->OnLogin();
   cache_.Clear();
   LoadConfig();
@@ -100,6 +105,7 @@ void RelationshipManager::OnLogout() {
   friend_blacklist_logic_->OnLogout();
   user_info_logic_->OnLogout();
   friend_notify_handler_->OnLogout();
+  receive_message_option_->OnLogout();
   friend_info_storage_->OnLogout();
   cache_.Clear();
   if (listening_) {
@@ -334,6 +340,42 @@ void RelationshipManager::DeleteFriendsFromFriendGroup(
     const std::string& name, const std::vector<std::string>& user_ids,
     ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
   friend_group_logic_->DeleteFriendsFromFriendGroup(name, user_ids, std::move(callback));
+}
+
+void RelationshipManager::SynchronizeReceiveMessageOption() {
+  receive_message_option_->SynchronizeReceiveMessageOption();
+}
+
+ReceiveMessageOptionMap RelationshipManager::GetUserReceiveMessageOption(const std::set<std::string>& user_ids) {
+  return receive_message_option_->GetUserReceiveMessageOption(user_ids);
+}
+
+void RelationshipManager::SetUserReceiveMessageOption(const std::set<std::string>& user_ids,
+                                                      im::MessageReceiveOption option, ModuleCallback<> callback) {
+  receive_message_option_->SetUserReceiveMessageOption(user_ids, option, std::move(callback));
+}
+
+void RelationshipManager::FetchUserReceiveMessageOption(
+    const std::set<std::string>& user_ids,
+    ModuleCallback<const std::map<std::string, im::MessageReceiveOption>&> callback) {
+  const ReceiveMessageOptionMap options = receive_message_option_->GetUserReceiveMessageOption(user_ids);
+  if (callback) std::move(callback).Run(0, "", options);
+}
+
+void RelationshipManager::SetAllReceiveMessageOption(im::MessageReceiveOption option, int32_t start_hour,
+                                                     int32_t start_minute, int32_t start_second,
+                                                     uint32_t start_time_stamp, uint32_t duration,
+                                                     ModuleCallback<> callback) {
+  // Compared as unsigned numbers: a negative time of day is out of range.
+  receive_message_option_->SetAllReceiveMessageOption(option, static_cast<uint32_t>(start_hour),
+                                                      static_cast<uint32_t>(start_minute),
+                                                      static_cast<uint32_t>(start_second), start_time_stamp,
+                                                      duration, std::move(callback));
+}
+
+void RelationshipManager::GetAllReceiveMessageOption(
+    ModuleCallback<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t> callback) {
+  receive_message_option_->GetAllReceiveMessageOption(std::move(callback));
 }
 
 // ---- Delegates ----

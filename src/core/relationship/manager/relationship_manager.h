@@ -7,7 +7,7 @@
 // and keeps that cache in step with profile changes (event 10014). Its
 // notification handler follows the server's relationship notices while a
 // user is logged in. Operations of objects this build does not have yet
-// (applications, status, receive options) stay the stand-in's answers of
+// (applications, status) stay the stand-in's answers of
 // RelationshipModule.
 //
 // Created by the module factory, owned by the engine, used on the logic
@@ -37,6 +37,7 @@ class FriendInfoLogic;
 class FriendInfoStorage;
 class FriendNotifyHandler;
 class FriendShipLogic;
+class ReceiveMessageOption;
 class UserInfoLogic;
 
 class RelationshipManager : public RelationshipModule,
@@ -59,11 +60,13 @@ class RelationshipManager : public RelationshipModule,
   void SetObserver(std::weak_ptr<im::IMRelationshipObserver> observer) override;
   void OnLogin() override;
   void OnLogout() override;
+  void SynchronizeReceiveMessageOption() override;
 
   void GetUsersBriefInfo(const std::vector<std::string>& user_ids, bool friend_query,
                          BriefUserInfoCallback callback) override;
   BriefUserInfoMap GetCachedUsersBriefInfo(const std::vector<std::string>& user_ids) override;
   void FetchUsersBriefInfo(const std::vector<std::string>& user_ids, BriefUserInfoCallback callback) override;
+  ReceiveMessageOptionMap GetUserReceiveMessageOption(const std::set<std::string>& user_ids) override;
 
   void GetFriendList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) override;
   void GetFriendsInfo(const std::vector<std::string>& user_ids,
@@ -102,6 +105,18 @@ class RelationshipManager : public RelationshipModule,
   void DeleteFriendsFromFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
                                     ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
 
+  void SetUserReceiveMessageOption(const std::set<std::string>& user_ids, im::MessageReceiveOption option,
+                                   ModuleCallback<> callback) override;
+  // Answers at once from the held options.
+  void FetchUserReceiveMessageOption(
+      const std::set<std::string>& user_ids,
+      ModuleCallback<const std::map<std::string, im::MessageReceiveOption>&> callback) override;
+  void SetAllReceiveMessageOption(im::MessageReceiveOption option, int32_t start_hour, int32_t start_minute,
+                                  int32_t start_second, uint32_t start_time_stamp, uint32_t duration,
+                                  ModuleCallback<> callback) override;
+  void GetAllReceiveMessageOption(
+      ModuleCallback<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t> callback) override;
+
   // ---- UserInfoDelegate ----
   void GetUsersInfoForFriendLogic(const std::vector<std::string>& user_ids, bool force_update, uint32_t save,
                                   UsersInfoCallback callback) override;
@@ -139,6 +154,7 @@ class RelationshipManager : public RelationshipModule,
   std::unique_ptr<FriendBlacklistLogic> friend_blacklist_logic_;
   std::unique_ptr<UserInfoLogic> user_info_logic_;
   std::unique_ptr<FriendNotifyHandler> friend_notify_handler_;
+  std::unique_ptr<ReceiveMessageOption> receive_message_option_;
   std::shared_ptr<FriendInfoStorage> friend_info_storage_;
   BriefUserInfoCache cache_;
   bool listening_ = false;

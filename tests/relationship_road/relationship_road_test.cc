@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "core/engine/util/module_util.h"
+#include "core/model/notify_element/receive_message_option_element.h"
 #include "core/relationship/manager/relationship_manager.h"
 #include "core/relationship/manager/relationship_module_factory.h"
 #include "core/storage/notify/notify_center.h"
@@ -536,3 +539,114 @@ TEST_F(RelationshipRoadTest, EngineRefusesWithoutLoginAndBeforeInit) {
 }
 
 }  // namespace
+
+TEST_F(RelationshipRoadTest, ReceiveOptionsFollowTheServerTheStoreAndNotices) {
+  relationships().SetPeerOption("alice", "bob", 1);
+  relationships().SetPeerOption("alice", "carol", 2);
+  Login("alice");
+  ASSERT_NE(g_manager, nullptr);
+  auto options_of = [&](const std::set<std::string>& ids) {
+    ReceiveMessageOptionMap options;
+    EXPECT_TRUE(nerova::testing::RunOnEngineLogicThread(
+        engine_, [&] { options = g_manager->GetUserReceiveMessageOption(ids); }));
+    return options;
+  };
+  // The synchronisation after login brings the server's list.
+  // Each look is a round trip through the logic thread (a waiter's
+  // condition must not block on it), bounded by a deadline.
+  auto eventually = [&](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(eventually([&] {
+    auto o = options_of({"bob", "carol"});
+    return o["bob"] == im::kMessageReceiveOptionNotReceive &&
+           o["carol"] == im::kMessageReceiveOptionReceiveWithoutOfflinePush;
+  }));
+  EXPECT_EQ(options_of({"dave"})["dave"], im::kMessageReceiveOptionAutoReceive);
+
+  auto set = Ask<>([&](auto cb) {
+    engine_->SetUserReceiveMessageOption({"dave", "nobody"}, im::kMessageReceiveOptionNotReceive, cb);
+  });
+  EXPECT_EQ(set->code, 0);
+  EXPECT_EQ(relationships().PeerOption("alice", "dave"), 1u);
+  // A user that did not convert is left out of the request but recorded.
+  EXPECT_EQ(options_of({"nobody"})["nobody"], im::kMessageReceiveOptionNotReceive);
+  set = Ask<>([&](auto cb) { engine_->SetUserReceiveMessageOption({"bob"}, im::kMessageReceiveOptionAutoReceive, cb); });
+  EXPECT_EQ(set->code, 0);
+  EXPECT_EQ(relationships().PeerOption("alice", "bob"), 0u);
+  EXPECT_EQ(options_of({"bob"})["bob"], im::kMessageReceiveOptionAutoReceive);
+  set = Ask<>([&](auto cb) { engine_->SetUserReceiveMessageOption({}, im::kMessageReceiveOptionAutoReceive, cb); });
+  EXPECT_EQ(set->code, 6017);
+  EXPECT_EQ(set->message, "invalid user list");
+
+  // The global option: checked, sent once, then read from memory.
+  struct Global {
+    int32_t option, hour, minute, second;
+    uint32_t stamp, duration;
+    int32_t code;
+    const char* message;
+  };
+  const Global refused[] = {
+      {2, 0, 0, 0, 0, 3600, 114011, "invalid receive_option"},
+      {3, 22, 0, 0, 0, 0, 114011, "invalid duration"},
+      {3, 24, 0, 0, 0, 28800, 114011, "invalid time point"},
+      {3, 24, 0, 0, 1700000000, 28800, 114011, "invalid time point"},
+      {3, -1, 0, 0, 0, 28800, 114011, "invalid time point"},
+  };
+  for (const Global& g : refused) {
+    auto answer = Ask<>([&](auto cb) {
+      engine_->SetAllMessageReceiveOption(static_cast<im::MessageReceiveOption>(g.option), g.hour, g.minute, g.second,
+                                          g.stamp, g.duration, cb);
+    });
+    EXPECT_EQ(answer->code, g.code) << g.hour;
+    EXPECT_EQ(answer->message, g.message) << g.hour;
+  }
+  EXPECT_TRUE(relationships().all_option_requests().empty());
+  for (int i = 0; i < 2; ++i) {
+    auto answer = Ask<>([&](auto cb) {
+      engine_->SetAllMessageReceiveOption(im::kMessageReceiveOptionReceiveWithoutOfflinePush, 22, 0, 0, 0, 28800, cb);
+    });
+    EXPECT_EQ(answer->code, 0);
+  }
+  ASSERT_EQ(relationships().all_option_requests().size(), 1u);  // the repeat sends nothing
+  auto global = Ask<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t>(
+      [&](auto cb) { engine_->GetAllMessageReceiveOption(cb); });
+  EXPECT_EQ(global->code, 0);
+  EXPECT_EQ(global->results, std::make_tuple(im::kMessageReceiveOptionReceiveWithoutOfflinePush, 22, 0, 0, 0u, 28800u));
+  EXPECT_EQ(Requests(RelationshipService::kGetAllOptionCommand), 0u);
+
+  // A pushed per-peer change.
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
+    auto message = std::make_shared<im::Message>();
+    message->message_type = 1;
+    auto element = std::make_unique<im::ReceiveMessageOptionElement>();
+    element->element_type = 21;
+    element->user_id_set = {"erin"};
+    element->receive_option = im::kMessageReceiveOptionReceiveWithoutOfflinePush;
+    message->message_elements.push_back(std::move(element));
+    NotifyCenter::GetInstance()->Post(10003, uint32_t{1}, message);
+  }));
+  EXPECT_EQ(options_of({"erin"})["erin"], im::kMessageReceiveOptionReceiveWithoutOfflinePush);
+
+  // A new login starts from the stored list, then the server's.
+  ASSERT_NE(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), -1);
+  EXPECT_EQ(options_of({"dave"})["dave"], im::kMessageReceiveOptionAutoReceive);
+  ASSERT_EQ(nerova::testing::CallEngineAndWait(
+                [&](im::IMCallback cb) { engine_->Login("alice", "alice-sig", std::move(cb)); }),
+            0);
+  ASSERT_TRUE(eventually([&] {
+    auto o = options_of({"dave", "carol"});
+    return o["dave"] == im::kMessageReceiveOptionNotReceive &&
+           o["carol"] == im::kMessageReceiveOptionReceiveWithoutOfflinePush;
+  }));
+  // The global option is asked for again in a new login.
+  global = Ask<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t>(
+      [&](auto cb) { engine_->GetAllMessageReceiveOption(cb); });
+  EXPECT_EQ(Requests(RelationshipService::kGetAllOptionCommand), 1u);
+  EXPECT_EQ(std::get<0>(global->results), im::kMessageReceiveOptionReceiveWithoutOfflinePush);
+  EXPECT_EQ(std::get<5>(global->results), 28800u);
+}

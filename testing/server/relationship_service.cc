@@ -74,6 +74,7 @@ RelationshipService::RelationshipService(TestService* service) : service_(servic
   Register(kDeleteGroupCommand, &RelationshipService::OnDeleteGroups);
   Register(kUpdateGroupCommand, &RelationshipService::OnUpdateGroup);
   RegisterOptionCommands();
+  RegisterApplicationCommands();
 }
 
 RelationshipService::~RelationshipService() {
@@ -82,7 +83,8 @@ RelationshipService::~RelationshipService() {
                               kRespondCommand, kDeleteFriendCommand, kCheckFriendCommand, kGetBlackListCommand,
                               kAddBlackListCommand, kDeleteBlackListCommand, kGetGroupsCommand,
                               kCreateGroupCommand, kDeleteGroupCommand, kUpdateGroupCommand, kGetPeerOptionsCommand,
-                              kSetPeerOptionsCommand, kSetAllOptionCommand, kGetAllOptionCommand}) {
+                              kSetPeerOptionsCommand, kSetAllOptionCommand, kGetAllOptionCommand,
+                              kGetApplicationsCommand, kReportApplicationsCommand, kDeleteApplicationsCommand}) {
     service_->UnregisterHandler(command);
   }
 }

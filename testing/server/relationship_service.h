@@ -51,6 +51,14 @@
 //     not 0. "im_msg_db_logic.set_do_not_disturb" 1 start, 2 end,
 //     3 repeated, 4 value: kept; answer 1 0. "im_msg_db_logic.get_do_not_disturb":
 //     1 0, 3 start, 4 end, 5 repeated, 6 value.
+//   Friend applications (relationship_service_applications.cc), per
+//   requester, made with AddApplication: "Sns.PendencyGet_PB" 3 start
+//     index, 4 page size (at most pendency_page_size()): 1 repeated {1 tiny
+//     ID, 2 add time, 3 source, 4 wording, 5 nick, 6 type word}, 2 the next
+//     index (0 on the last page), 3 unread count (added after the read
+//     time), 4 kSecondMarker. "Sns.PendencyReport_PB" 2 read time.
+//     "Sns.PendencyDelete_PB" 2 type word, 3 repeated tiny ID: 1 repeated
+//     {1 tiny ID, 2 code (kNoSuchUserCode when none was pending), 3 text}.
 //
 // Items: 1 tag, 2 number, 3 text, 4 repeated text. The requester is always
 // the user whose ticket the request carries, whatever field 1 says.
@@ -67,6 +75,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/server/sso_answer.h"
@@ -100,6 +109,9 @@ class RelationshipService {
   static constexpr char kCreateGroupCommand[] = "Sns.GroupAdd_PB";
   static constexpr char kDeleteGroupCommand[] = "Sns.GroupDelete_PB";
   static constexpr char kUpdateGroupCommand[] = "Sns.GroupUpdate_PB";
+  static constexpr char kGetApplicationsCommand[] = "Sns.PendencyGet_PB";
+  static constexpr char kReportApplicationsCommand[] = "Sns.PendencyReport_PB";
+  static constexpr char kDeleteApplicationsCommand[] = "Sns.PendencyDelete_PB";
   static constexpr char kGetPeerOptionsCommand[] = "im_open_msg.get_peer_mute_notifications";
   static constexpr char kSetPeerOptionsCommand[] = "im_open_msg.set_peer_mute_notifications";
   static constexpr char kSetAllOptionCommand[] = "im_msg_db_logic.set_do_not_disturb";
@@ -147,6 +159,12 @@ class RelationshipService {
   // way to set it as if another device had (the sequence grows).
   uint32_t PeerOption(const std::string& owner, const std::string& peer) const;
   void SetPeerOption(const std::string& owner, const std::string& peer, uint32_t value);
+  // |from| applies to |to|: |to| sees it coming in, |from| going out.
+  bool AddApplication(const std::string& from, const std::string& to, const std::string& wording, uint64_t add_time);
+  // The applications |owner| has pending (type 1 in, 2 out), as user IDs.
+  std::vector<std::pair<std::string, int>> Applications(const std::string& owner) const;
+  uint64_t ApplicationReadTime(const std::string& owner) const;
+  void SetPendencyPageSize(size_t size) { pendency_page_size_ = size == 0 ? 1 : size; }
   // The bodies of every set request of the global option, in arrival order.
   std::vector<std::string> all_option_requests() const;
   // Requests of a command seen so far.
@@ -196,6 +214,10 @@ class RelationshipService {
   SsoAnswer OnSetAllOption(const SsoRequest& request);
   SsoAnswer OnGetAllOption(const SsoRequest& request);
   void RegisterOptionCommands();
+  SsoAnswer OnGetApplications(const SsoRequest& request);
+  SsoAnswer OnReportApplications(const SsoRequest& request);
+  SsoAnswer OnDeleteApplications(const SsoRequest& request);
+  void RegisterApplicationCommands();
 
   TestService* const service_;
   std::atomic<size_t> page_size_{100};
@@ -218,6 +240,15 @@ class RelationshipService {
   };
   std::map<uint64_t, Options> options_;
   std::vector<std::string> all_option_requests_;
+  struct Pendency {
+    uint64_t other = 0;
+    uint64_t add_time = 0;
+    std::string wording;
+    int type = 1;  // 1 in, 2 out
+  };
+  std::map<uint64_t, std::vector<Pendency>> pendencies_;
+  std::map<uint64_t, uint64_t> pendency_read_times_;
+  std::atomic<size_t> pendency_page_size_{100};
 };
 
 }  // namespace nerova::testing

@@ -650,3 +650,68 @@ TEST_F(RelationshipRoadTest, ReceiveOptionsFollowTheServerTheStoreAndNotices) {
   EXPECT_EQ(std::get<0>(global->results), im::kMessageReceiveOptionReceiveWithoutOfflinePush);
   EXPECT_EQ(std::get<5>(global->results), 28800u);
 }
+
+TEST_F(RelationshipRoadTest, FriendApplicationsAreFetchedInPagesReadAndDeleted) {
+  ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
+  ASSERT_TRUE(relationships().AddApplication("bob", "alice", "hi alice", 100));
+  ASSERT_TRUE(relationships().AddApplication("carol", "alice", "hello", 200));
+  ASSERT_TRUE(relationships().AddApplication("alice", "dave", "hey dave", 300));
+  relationships().SetPendencyPageSize(2);
+  Login("alice");
+
+  using Applications = Answer<uint64_t, const std::vector<im::FriendApplication>&>;
+  // Two callers while the fetch runs share one series of pages.
+  const size_t before = Requests(RelationshipService::kGetApplicationsCommand);
+  auto first = Start<uint64_t, const std::vector<im::FriendApplication>&>(
+      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  auto second = Start<uint64_t, const std::vector<im::FriendApplication>&>(
+      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  Wait(first);
+  Wait(second);
+  EXPECT_EQ(Requests(RelationshipService::kGetApplicationsCommand), before + 2);
+  for (Applications* answer : {first.get(), second.get()}) {
+    EXPECT_EQ(answer->code, 0);
+    EXPECT_EQ(std::get<0>(answer->results), 2u);  // both incoming ones are unread
+    const std::vector<im::FriendApplication>& list = std::get<1>(answer->results);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].user_id, "bob");
+    EXPECT_EQ(list[0].nick_name, "Bob");
+    EXPECT_EQ(list[0].add_wording, "hi alice");
+    EXPECT_EQ(list[0].type, 1);
+    EXPECT_EQ(list[1].user_id, "carol");
+    EXPECT_EQ(list[2].user_id, "dave");
+    EXPECT_EQ(list[2].type, 2);
+  }
+
+  // Read up to a time: the unread count follows.
+  auto read = Ask<>([&](auto cb) { engine_->SetFriendApplicationListRead(150, cb); });
+  EXPECT_EQ(read->code, 0);
+  EXPECT_EQ(relationships().ApplicationReadTime("alice"), 150u);
+  auto again = Ask<uint64_t, const std::vector<im::FriendApplication>&>(
+      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  EXPECT_EQ(std::get<0>(again->results), 1u);
+  // 0 stands for now, in whole seconds plus one.
+  const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+  read = Ask<>([&](auto cb) { engine_->SetFriendApplicationListRead(0, cb); });
+  EXPECT_EQ(read->code, 0);
+  EXPECT_GE(relationships().ApplicationReadTime("alice"), now);
+
+  // Deleting: per-user results carry the user ID, also on failure.
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto deleted = Ask<Results>([&](auto cb) {
+    engine_->DeleteFriendApplication({"bob", "dave"}, im::kFriendApplicationTypeComeIn, cb);
+  });
+  EXPECT_EQ(deleted->code, 0);
+  ASSERT_EQ(std::get<0>(deleted->results).size(), 2u);
+  for (const im::FriendOperationResult& result : std::get<0>(deleted->results)) {
+    EXPECT_EQ(result.result_code, result.user_id == "bob" ? 0u : RelationshipService::kNoSuchUserCode)
+        << result.user_id;
+  }
+  EXPECT_EQ(relationships().Applications("alice"),
+            (std::vector<std::pair<std::string, int>>{{"carol", 1}, {"dave", 2}}));
+  deleted = Ask<Results>([&](auto cb) {
+    engine_->DeleteFriendApplication({"bob"}, static_cast<im::FriendApplicationType>(0), cb);
+  });
+  EXPECT_EQ(deleted->code, 6017);
+  EXPECT_EQ(deleted->message, "invalid param");
+}

@@ -4,6 +4,7 @@
 
 #include "core/engine/util/module_util.h"
 #include "core/foundation/time/time_util.h"
+#include "core/relationship/application/friend_application_logic.h"
 #include "core/relationship/blacklist/friend_blacklist_logic.h"
 #include "core/relationship/friend/friend_info_logic.h"
 #include "core/relationship/friendship/friend_ship_logic.h"
@@ -37,6 +38,7 @@ RelationshipManager::RelationshipManager(Database* database)
       friend_ship_logic_(std::make_unique<FriendShipLogic>()),
       friend_group_logic_(std::make_unique<FriendGroupLogic>()),
       friend_blacklist_logic_(std::make_unique<FriendBlacklistLogic>()),
+      friend_application_logic_(std::make_unique<FriendApplicationLogic>()),
       user_info_logic_(std::make_unique<UserInfoLogic>()),
       friend_notify_handler_(std::make_unique<FriendNotifyHandler>()),
       receive_message_option_(std::make_unique<ReceiveMessageOption>()),
@@ -45,6 +47,7 @@ RelationshipManager::RelationshipManager(Database* database)
   friend_info_logic_->SetFriendInfoStorage(friend_info_storage_);
   friend_group_logic_->SetFriendInfoStorage(friend_info_storage_);
   friend_blacklist_logic_->SetDelegate(this);
+  friend_application_logic_->SetDelegate(this);
   user_info_logic_->SetFriendInfoStorage(friend_info_storage_);
   friend_notify_handler_->SetFriendNotifyDelegate(this);
   friend_notify_handler_->SetDelegates(this, this);
@@ -54,6 +57,7 @@ RelationshipManager::RelationshipManager(Database* database)
 RelationshipManager::~RelationshipManager() {
   friend_info_logic_->SetUserInfoDelegate(nullptr);
   friend_blacklist_logic_->SetDelegate(nullptr);
+  friend_application_logic_->SetDelegate(nullptr);
   friend_notify_handler_->SetFriendNotifyDelegate(nullptr);
   friend_notify_handler_->SetDelegates(nullptr, nullptr);
   if (listening_) {
@@ -65,6 +69,7 @@ RelationshipManager::~RelationshipManager() {
   receive_message_option_.reset();
   friend_notify_handler_.reset();
   user_info_logic_.reset();
+  friend_application_logic_.reset();
   friend_blacklist_logic_.reset();
   friend_group_logic_.reset();
   friend_ship_logic_.reset();
@@ -82,6 +87,7 @@ void RelationshipManager::OnLogin() {
   friend_ship_logic_->OnLogin();
   friend_group_logic_->OnLogin();
   friend_blacklist_logic_->OnLogin();
+  friend_application_logic_->OnLogin();
   user_info_logic_->OnLogin();
   friend_notify_handler_->OnLogin();
   receive_message_option_->OnLogin();
@@ -103,6 +109,7 @@ void RelationshipManager::OnLogout() {
   friend_ship_logic_->OnLogout();
   friend_group_logic_->OnLogout();
   friend_blacklist_logic_->OnLogout();
+  friend_application_logic_->OnLogout();
   user_info_logic_->OnLogout();
   friend_notify_handler_->OnLogout();
   receive_message_option_->OnLogout();
@@ -295,6 +302,21 @@ void RelationshipManager::CheckFriends(const std::vector<std::string>& user_ids,
 void RelationshipManager::RespondFriendApplication(const im::FriendResponse& response,
                                                    ModuleCallback<const im::FriendOperationResult&> callback) {
   friend_ship_logic_->RespondFriendApplication(response, std::move(callback));
+}
+
+void RelationshipManager::GetFriendApplicationList(
+    ModuleCallback<uint64_t, const std::vector<im::FriendApplication>&> callback) {
+  friend_application_logic_->GetFriendApplicationList(std::move(callback));
+}
+
+void RelationshipManager::SetFriendApplicationListRead(uint64_t read_time, ModuleCallback<> callback) {
+  friend_application_logic_->SetFriendApplicationListRead(read_time, std::move(callback));
+}
+
+void RelationshipManager::DeleteFriendApplication(
+    const std::set<std::string>& user_ids, im::FriendApplicationType type,
+    ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_application_logic_->DeleteFriendApplication(user_ids, type, std::move(callback));
 }
 
 void RelationshipManager::GetBlackList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) {

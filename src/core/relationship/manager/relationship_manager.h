@@ -7,7 +7,7 @@
 // and keeps that cache in step with profile changes (event 10014). Its
 // notification handler follows the server's relationship notices while a
 // user is logged in. Operations of objects this build does not have yet
-// (applications, status) stay the stand-in's answers of
+// (status) stay the stand-in's answers of
 // RelationshipModule.
 //
 // Created by the module factory, owned by the engine, used on the logic
@@ -31,6 +31,7 @@
 #include "platform/base/weak_ptr.h"
 
 class Database;
+class FriendApplicationLogic;
 class FriendBlacklistLogic;
 class FriendGroupLogic;
 class FriendInfoLogic;
@@ -88,6 +89,10 @@ class RelationshipManager : public RelationshipModule,
                     ModuleCallback<const std::vector<im::FriendCheckResult>&> callback) override;
   void RespondFriendApplication(const im::FriendResponse& response,
                                 ModuleCallback<const im::FriendOperationResult&> callback) override;
+  void GetFriendApplicationList(ModuleCallback<uint64_t, const std::vector<im::FriendApplication>&> callback) override;
+  void SetFriendApplicationListRead(uint64_t read_time, ModuleCallback<> callback) override;
+  void DeleteFriendApplication(const std::set<std::string>& user_ids, im::FriendApplicationType type,
+                               ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
   void GetBlackList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) override;
   void AddToBlackList(const std::vector<std::string>& user_ids,
                       ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
@@ -152,6 +157,7 @@ class RelationshipManager : public RelationshipModule,
   std::unique_ptr<FriendShipLogic> friend_ship_logic_;
   std::unique_ptr<FriendGroupLogic> friend_group_logic_;
   std::unique_ptr<FriendBlacklistLogic> friend_blacklist_logic_;
+  std::unique_ptr<FriendApplicationLogic> friend_application_logic_;
   std::unique_ptr<UserInfoLogic> user_info_logic_;
   std::unique_ptr<FriendNotifyHandler> friend_notify_handler_;
   std::unique_ptr<ReceiveMessageOption> receive_message_option_;

@@ -75,6 +75,7 @@ RelationshipService::RelationshipService(TestService* service) : service_(servic
   Register(kUpdateGroupCommand, &RelationshipService::OnUpdateGroup);
   RegisterOptionCommands();
   RegisterApplicationCommands();
+  RegisterStatusCommands();
 }
 
 RelationshipService::~RelationshipService() {
@@ -84,7 +85,9 @@ RelationshipService::~RelationshipService() {
                               kAddBlackListCommand, kDeleteBlackListCommand, kGetGroupsCommand,
                               kCreateGroupCommand, kDeleteGroupCommand, kUpdateGroupCommand, kGetPeerOptionsCommand,
                               kSetPeerOptionsCommand, kSetAllOptionCommand, kGetAllOptionCommand,
-                              kGetApplicationsCommand, kReportApplicationsCommand, kDeleteApplicationsCommand}) {
+                              kGetApplicationsCommand, kReportApplicationsCommand, kDeleteApplicationsCommand,
+                              kGetStatusCommand, kSetCustomStatusCommand, kSubscribeStatusCommand,
+                              kUnsubscribeStatusCommand}) {
     service_->UnregisterHandler(command);
   }
 }

@@ -59,6 +59,14 @@
 //     time), 4 kSecondMarker. "Sns.PendencyReport_PB" 2 read time.
 //     "Sns.PendencyDelete_PB" 2 type word, 3 repeated tiny ID: 1 repeated
 //     {1 tiny ID, 2 code (kNoSuchUserCode when none was pending), 3 text}.
+//   User status (relationship_service_status.cc): "im_open_status.get_user_status"
+//     2 repeated tiny ID: 1 0, 3 repeated {1 tiny ID, 2 type (1 while
+//     SetOnline says so, else 2), 3 time, 4 custom status} for known users,
+//     4 repeated {1 tiny ID, 2 kNoSuchUserCode, 3 text} for the others.
+//     "im_open_status.set_custom_status" 2 text: kept; 1 0.
+//     "im_open_status.status_subscribe" / "im_open_status.status_unsubscribe"
+//     2 repeated tiny ID (unsubscribe 3 = 1: all): the requester's
+//     subscriptions; 1 0.
 //
 // Items: 1 tag, 2 number, 3 text, 4 repeated text. The requester is always
 // the user whose ticket the request carries, whatever field 1 says.
@@ -112,6 +120,10 @@ class RelationshipService {
   static constexpr char kGetApplicationsCommand[] = "Sns.PendencyGet_PB";
   static constexpr char kReportApplicationsCommand[] = "Sns.PendencyReport_PB";
   static constexpr char kDeleteApplicationsCommand[] = "Sns.PendencyDelete_PB";
+  static constexpr char kGetStatusCommand[] = "im_open_status.get_user_status";
+  static constexpr char kSetCustomStatusCommand[] = "im_open_status.set_custom_status";
+  static constexpr char kSubscribeStatusCommand[] = "im_open_status.status_subscribe";
+  static constexpr char kUnsubscribeStatusCommand[] = "im_open_status.status_unsubscribe";
   static constexpr char kGetPeerOptionsCommand[] = "im_open_msg.get_peer_mute_notifications";
   static constexpr char kSetPeerOptionsCommand[] = "im_open_msg.set_peer_mute_notifications";
   static constexpr char kSetAllOptionCommand[] = "im_msg_db_logic.set_do_not_disturb";
@@ -159,6 +171,12 @@ class RelationshipService {
   // way to set it as if another device had (the sequence grows).
   uint32_t PeerOption(const std::string& owner, const std::string& peer) const;
   void SetPeerOption(const std::string& owner, const std::string& peer, uint32_t value);
+  void SetOnline(const std::string& user_id, bool online);
+  std::string CustomStatus(const std::string& user_id) const;
+  // The users |owner| is subscribed to.
+  std::set<std::string> StatusSubscriptions(const std::string& owner) const;
+  // The tiny IDs of every status request, in arrival order.
+  std::vector<std::vector<uint64_t>> status_requests() const;
   // |from| applies to |to|: |to| sees it coming in, |from| going out.
   bool AddApplication(const std::string& from, const std::string& to, const std::string& wording, uint64_t add_time);
   // The applications |owner| has pending (type 1 in, 2 out), as user IDs.
@@ -218,6 +236,11 @@ class RelationshipService {
   SsoAnswer OnReportApplications(const SsoRequest& request);
   SsoAnswer OnDeleteApplications(const SsoRequest& request);
   void RegisterApplicationCommands();
+  SsoAnswer OnGetStatus(const SsoRequest& request);
+  SsoAnswer OnSetCustomStatus(const SsoRequest& request);
+  SsoAnswer OnSubscribeStatus(const SsoRequest& request);
+  SsoAnswer OnUnsubscribeStatus(const SsoRequest& request);
+  void RegisterStatusCommands();
 
   TestService* const service_;
   std::atomic<size_t> page_size_{100};
@@ -249,6 +272,10 @@ class RelationshipService {
   std::map<uint64_t, std::vector<Pendency>> pendencies_;
   std::map<uint64_t, uint64_t> pendency_read_times_;
   std::atomic<size_t> pendency_page_size_{100};
+  std::set<uint64_t> online_;
+  std::map<uint64_t, std::string> custom_statuses_;
+  std::map<uint64_t, std::set<uint64_t>> status_subscriptions_;
+  std::vector<std::vector<uint64_t>> status_requests_;
 };
 
 }  // namespace nerova::testing

@@ -715,3 +715,86 @@ TEST_F(RelationshipRoadTest, FriendApplicationsAreFetchedInPagesReadAndDeleted) 
   EXPECT_EQ(deleted->code, 6017);
   EXPECT_EQ(deleted->message, "invalid param");
 }
+
+TEST_F(RelationshipRoadTest, UserStatusIsReadSetSubscribedAndFollowsNotices) {
+  relationships().SetOnline("bob", true);
+  Login("alice");
+  using Statuses = const std::vector<im::UserStatus>&;
+  auto get = [&](const std::vector<std::string>& ids) {
+    return Ask<Statuses>([&](auto cb) { engine_->GetUserStatus(ids, cb); });
+  };
+  // The login user alone is answered locally.
+  auto own = get({"alice", "alice"});
+  EXPECT_EQ(own->code, 0);
+  ASSERT_EQ(std::get<0>(own->results).size(), 1u);
+  EXPECT_EQ(std::get<0>(own->results)[0].user_id, "alice");
+  EXPECT_EQ(std::get<0>(own->results)[0].status_type, 1);
+  EXPECT_TRUE(relationships().status_requests().empty());
+
+  im::UserStatus mine;
+  mine.custom_status = "busy";
+  auto set = Ask<>([&](auto cb) { engine_->SetSelfStatus(mine, cb); });
+  EXPECT_EQ(set->code, 0);
+  EXPECT_EQ(relationships().CustomStatus("alice"), "busy");
+  mine.user_id = "bob";
+  set = Ask<>([&](auto cb) { engine_->SetSelfStatus(mine, cb); });
+  EXPECT_EQ(set->code, 6017);
+  EXPECT_EQ(set->message, "not supported to set other's status");
+
+  // Others from the server, the login user's own status appended.
+  auto both = get({"alice", "bob", "bob"});
+  EXPECT_EQ(both->code, 0);
+  ASSERT_EQ(relationships().status_requests().size(), 1u);
+  EXPECT_EQ(relationships().status_requests()[0].size(), 1u);
+  ASSERT_EQ(std::get<0>(both->results).size(), 2u);
+  EXPECT_EQ(std::get<0>(both->results)[0].user_id, "bob");
+  EXPECT_EQ(std::get<0>(both->results)[0].status_type, 1);
+  EXPECT_EQ(std::get<0>(both->results)[1].user_id, "alice");
+  EXPECT_EQ(std::get<0>(both->results)[1].custom_status, "busy");
+
+  // Limits count distinct other users; nobody converting is refused.
+  std::vector<std::string> many;
+  for (int i = 0; i <= 500; ++i) many.push_back("u" + std::to_string(i));
+  auto too_many = get(many);
+  EXPECT_EQ(too_many->code, 6017);
+  EXPECT_EQ(too_many->message, "total count of userid exceeds max limit:500");
+  auto nobody = get({"ghost"});
+  EXPECT_EQ(nobody->code, 7002);
+  EXPECT_EQ(nobody->message, "tinyid is empty");
+
+  // Subscriptions live on the server.
+  auto sub = Ask<>([&](auto cb) { engine_->SubscribeUserStatus({"bob", "alice", "bob", "carol"}, cb); });
+  EXPECT_EQ(sub->code, 0);
+  EXPECT_EQ(relationships().StatusSubscriptions("alice"), (std::set<std::string>{"bob", "carol"}));
+  sub = Ask<>([&](auto cb) { engine_->SubscribeUserStatus({"alice"}, cb); });
+  EXPECT_EQ(sub->message, "invalid params, subscribing yourself is not supported");
+  sub = Ask<>([&](auto cb) { engine_->UnsubscribeUserStatus({"carol"}, cb); });
+  EXPECT_EQ(sub->code, 0);
+  EXPECT_EQ(relationships().StatusSubscriptions("alice"), (std::set<std::string>{"bob"}));
+  sub = Ask<>([&](auto cb) { engine_->UnsubscribeUserStatus({}, cb); });
+  EXPECT_EQ(sub->code, 0);
+  EXPECT_TRUE(relationships().StatusSubscriptions("alice").empty());
+
+  // A pushed change of the login user's own status is kept for local reads.
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
+    // One status item: field 1 the tiny ID (a varint), field 4 the text.
+    std::string item = "\x08";
+    uint64_t tiny = GetSelfTinyID();
+    for (; tiny >= 0x80; tiny >>= 7) item.push_back(static_cast<char>((tiny & 0x7F) | 0x80));
+    item.push_back(static_cast<char>(tiny));
+    item += std::string("\x22\x04") + "away";
+    auto message = std::make_shared<im::Message>();
+    message->message_type = 1;
+    message->message_sub_type = 102;
+    message->message_content = std::string("\x0A") + static_cast<char>(item.size()) + item;
+    NotifyCenter::GetInstance()->Post(10003, uint32_t{1}, message);
+  }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string custom;
+  while (custom != "away" && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] { custom = GetSelfCustomStatus(); }));
+  }
+  EXPECT_EQ(custom, "away");
+  own = get({"alice"});
+  EXPECT_EQ(std::get<0>(own->results)[0].custom_status, "away");
+}

@@ -12,6 +12,7 @@
 #include "core/relationship/notify/friend_notify_handler.h"
 #include "core/relationship/option/receive_message_option.h"
 #include "core/relationship/profile/user_info_logic.h"
+#include "core/relationship/status/user_status_logic.h"
 #include "core/relationship/store/friend_info_storage.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
@@ -41,6 +42,7 @@ RelationshipManager::RelationshipManager(Database* database)
       friend_application_logic_(std::make_unique<FriendApplicationLogic>()),
       user_info_logic_(std::make_unique<UserInfoLogic>()),
       friend_notify_handler_(std::make_unique<FriendNotifyHandler>()),
+      user_status_logic_(std::make_unique<UserStatusLogic>()),
       receive_message_option_(std::make_unique<ReceiveMessageOption>()),
       friend_info_storage_(std::make_shared<FriendInfoStorage>(database)) {
   friend_info_logic_->SetUserInfoDelegate(this);
@@ -67,6 +69,7 @@ RelationshipManager::~RelationshipManager() {
   cache_.Clear();
   friend_info_storage_.reset();
   receive_message_option_.reset();
+  user_status_logic_.reset();
   friend_notify_handler_.reset();
   user_info_logic_.reset();
   friend_application_logic_.reset();
@@ -78,6 +81,7 @@ RelationshipManager::~RelationshipManager() {
 
 void RelationshipManager::SetObserver(std::weak_ptr<im::IMRelationshipObserver> observer) {
   friend_notify_handler_->SetObserver(observer);
+  user_status_logic_->SetObserver(observer);
   receive_message_option_->SetObserver(observer);
   friend_info_logic_->SetObserver(std::move(observer));
 }
@@ -90,6 +94,7 @@ void RelationshipManager::OnLogin() {
   friend_application_logic_->OnLogin();
   user_info_logic_->OnLogin();
   friend_notify_handler_->OnLogin();
+  user_status_logic_->OnLogin();
   receive_message_option_->OnLogin();
   friend_info_storage_->OnLogin();
   cache_.Clear();
@@ -112,6 +117,7 @@ void RelationshipManager::OnLogout() {
   friend_application_logic_->OnLogout();
   user_info_logic_->OnLogout();
   friend_notify_handler_->OnLogout();
+  user_status_logic_->OnLogout();
   receive_message_option_->OnLogout();
   friend_info_storage_->OnLogout();
   cache_.Clear();
@@ -362,6 +368,23 @@ void RelationshipManager::DeleteFriendsFromFriendGroup(
     const std::string& name, const std::vector<std::string>& user_ids,
     ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
   friend_group_logic_->DeleteFriendsFromFriendGroup(name, user_ids, std::move(callback));
+}
+
+void RelationshipManager::GetUserStatus(const std::vector<std::string>& user_ids,
+                                        ModuleCallback<const std::vector<im::UserStatus>&> callback) {
+  user_status_logic_->GetUserStatus(user_ids, std::move(callback));
+}
+
+void RelationshipManager::SetSelfStatus(const im::UserStatus& status, ModuleCallback<> callback) {
+  user_status_logic_->SetSelfStatus(status, std::move(callback));
+}
+
+void RelationshipManager::SubscribeUserStatus(const std::vector<std::string>& user_ids, ModuleCallback<> callback) {
+  user_status_logic_->SubscribeUserStatus(user_ids, std::move(callback));
+}
+
+void RelationshipManager::UnsubscribeUserStatus(const std::vector<std::string>& user_ids, ModuleCallback<> callback) {
+  user_status_logic_->UnsubscribeUserStatus(user_ids, std::move(callback));
 }
 
 void RelationshipManager::SynchronizeReceiveMessageOption() {

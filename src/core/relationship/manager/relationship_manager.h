@@ -6,9 +6,7 @@
 // questions from a bounded cache with the store and the server behind it,
 // and keeps that cache in step with profile changes (event 10014). Its
 // notification handler follows the server's relationship notices while a
-// user is logged in. Operations of objects this build does not have yet
-// (status) stay the stand-in's answers of
-// RelationshipModule.
+// user is logged in.
 //
 // Created by the module factory, owned by the engine, used on the logic
 // thread only. The logic objects hold it as their delegates through plain
@@ -40,6 +38,7 @@ class FriendNotifyHandler;
 class FriendShipLogic;
 class ReceiveMessageOption;
 class UserInfoLogic;
+class UserStatusLogic;
 
 class RelationshipManager : public RelationshipModule,
                             public UserInfoDelegate,
@@ -110,6 +109,11 @@ class RelationshipManager : public RelationshipModule,
   void DeleteFriendsFromFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
                                     ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
 
+  void GetUserStatus(const std::vector<std::string>& user_ids,
+                     ModuleCallback<const std::vector<im::UserStatus>&> callback) override;
+  void SetSelfStatus(const im::UserStatus& status, ModuleCallback<> callback) override;
+  void SubscribeUserStatus(const std::vector<std::string>& user_ids, ModuleCallback<> callback) override;
+  void UnsubscribeUserStatus(const std::vector<std::string>& user_ids, ModuleCallback<> callback) override;
   void SetUserReceiveMessageOption(const std::set<std::string>& user_ids, im::MessageReceiveOption option,
                                    ModuleCallback<> callback) override;
   // Answers at once from the held options.
@@ -160,6 +164,7 @@ class RelationshipManager : public RelationshipModule,
   std::unique_ptr<FriendApplicationLogic> friend_application_logic_;
   std::unique_ptr<UserInfoLogic> user_info_logic_;
   std::unique_ptr<FriendNotifyHandler> friend_notify_handler_;
+  std::unique_ptr<UserStatusLogic> user_status_logic_;
   std::unique_ptr<ReceiveMessageOption> receive_message_option_;
   std::shared_ptr<FriendInfoStorage> friend_info_storage_;
   BriefUserInfoCache cache_;

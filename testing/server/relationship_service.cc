@@ -73,6 +73,9 @@ RelationshipService::RelationshipService(TestService* service) : service_(servic
   Register(kCreateGroupCommand, &RelationshipService::OnCreateGroup);
   Register(kDeleteGroupCommand, &RelationshipService::OnDeleteGroups);
   Register(kUpdateGroupCommand, &RelationshipService::OnUpdateGroup);
+  RegisterOptionCommands();
+  RegisterApplicationCommands();
+  RegisterStatusCommands();
 }
 
 RelationshipService::~RelationshipService() {
@@ -80,7 +83,11 @@ RelationshipService::~RelationshipService() {
                               kSetFriendInfoCommand, kSubscribeCommand, kUnsubscribeCommand, kAddFriendCommand,
                               kRespondCommand, kDeleteFriendCommand, kCheckFriendCommand, kGetBlackListCommand,
                               kAddBlackListCommand, kDeleteBlackListCommand, kGetGroupsCommand,
-                              kCreateGroupCommand, kDeleteGroupCommand, kUpdateGroupCommand}) {
+                              kCreateGroupCommand, kDeleteGroupCommand, kUpdateGroupCommand, kGetPeerOptionsCommand,
+                              kSetPeerOptionsCommand, kSetAllOptionCommand, kGetAllOptionCommand,
+                              kGetApplicationsCommand, kReportApplicationsCommand, kDeleteApplicationsCommand,
+                              kGetStatusCommand, kSetCustomStatusCommand, kSubscribeStatusCommand,
+                              kUnsubscribeStatusCommand}) {
     service_->UnregisterHandler(command);
   }
 }

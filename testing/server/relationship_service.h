@@ -42,6 +42,31 @@
 //     "Sns.GroupUpdate_PB" 2 name, 3 new name, 4 repeated {1 tiny ID,
 //     2 "Update_Type_Add"|"Update_Type_Delete"}: 1 repeated {1 tiny ID,
 //     3 code, 4 text}.
+//   Receive options (relationship_service_options.cc), per requester:
+//   "im_open_msg.set_peer_mute_notifications" 2 repeated peer tiny ID,
+//     3 server value (0..2): each peer takes it, the list's sequence grows;
+//     answer 1 {1 0}. "im_open_msg.get_peer_mute_notifications" 2 the
+//     client's sequence: 1 {1 0}, 2 the sequence, and when the client's
+//     differs 3 repeated {1 tiny ID, 2 value} for the peers whose value is
+//     not 0. "im_msg_db_logic.set_do_not_disturb" 1 start, 2 end,
+//     3 repeated, 4 value: kept; answer 1 0. "im_msg_db_logic.get_do_not_disturb":
+//     1 0, 3 start, 4 end, 5 repeated, 6 value.
+//   Friend applications (relationship_service_applications.cc), per
+//   requester, made with AddApplication: "Sns.PendencyGet_PB" 3 start
+//     index, 4 page size (at most pendency_page_size()): 1 repeated {1 tiny
+//     ID, 2 add time, 3 source, 4 wording, 5 nick, 6 type word}, 2 the next
+//     index (0 on the last page), 3 unread count (added after the read
+//     time), 4 kSecondMarker. "Sns.PendencyReport_PB" 2 read time.
+//     "Sns.PendencyDelete_PB" 2 type word, 3 repeated tiny ID: 1 repeated
+//     {1 tiny ID, 2 code (kNoSuchUserCode when none was pending), 3 text}.
+//   User status (relationship_service_status.cc): "im_open_status.get_user_status"
+//     2 repeated tiny ID: 1 0, 3 repeated {1 tiny ID, 2 type (1 while
+//     SetOnline says so, else 2), 3 time, 4 custom status} for known users,
+//     4 repeated {1 tiny ID, 2 kNoSuchUserCode, 3 text} for the others.
+//     "im_open_status.set_custom_status" 2 text: kept; 1 0.
+//     "im_open_status.status_subscribe" / "im_open_status.status_unsubscribe"
+//     2 repeated tiny ID (unsubscribe 3 = 1: all): the requester's
+//     subscriptions; 1 0.
 //
 // Items: 1 tag, 2 number, 3 text, 4 repeated text. The requester is always
 // the user whose ticket the request carries, whatever field 1 says.
@@ -58,6 +83,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/server/sso_answer.h"
@@ -91,6 +117,17 @@ class RelationshipService {
   static constexpr char kCreateGroupCommand[] = "Sns.GroupAdd_PB";
   static constexpr char kDeleteGroupCommand[] = "Sns.GroupDelete_PB";
   static constexpr char kUpdateGroupCommand[] = "Sns.GroupUpdate_PB";
+  static constexpr char kGetApplicationsCommand[] = "Sns.PendencyGet_PB";
+  static constexpr char kReportApplicationsCommand[] = "Sns.PendencyReport_PB";
+  static constexpr char kDeleteApplicationsCommand[] = "Sns.PendencyDelete_PB";
+  static constexpr char kGetStatusCommand[] = "im_open_status.get_user_status";
+  static constexpr char kSetCustomStatusCommand[] = "im_open_status.set_custom_status";
+  static constexpr char kSubscribeStatusCommand[] = "im_open_status.status_subscribe";
+  static constexpr char kUnsubscribeStatusCommand[] = "im_open_status.status_unsubscribe";
+  static constexpr char kGetPeerOptionsCommand[] = "im_open_msg.get_peer_mute_notifications";
+  static constexpr char kSetPeerOptionsCommand[] = "im_open_msg.set_peer_mute_notifications";
+  static constexpr char kSetAllOptionCommand[] = "im_msg_db_logic.set_do_not_disturb";
+  static constexpr char kGetAllOptionCommand[] = "im_msg_db_logic.get_do_not_disturb";
 
   // One profile or friend field.
   struct Item {
@@ -130,6 +167,24 @@ class RelationshipService {
   // The (first, page size, second) values of every blacklist request.
   std::vector<std::vector<uint64_t>> black_list_requests() const;
   size_t page_size() const { return page_size_; }
+  // The server value (0..2) |owner| keeps for |peer| (0 when none), and a
+  // way to set it as if another device had (the sequence grows).
+  uint32_t PeerOption(const std::string& owner, const std::string& peer) const;
+  void SetPeerOption(const std::string& owner, const std::string& peer, uint32_t value);
+  void SetOnline(const std::string& user_id, bool online);
+  std::string CustomStatus(const std::string& user_id) const;
+  // The users |owner| is subscribed to.
+  std::set<std::string> StatusSubscriptions(const std::string& owner) const;
+  // The tiny IDs of every status request, in arrival order.
+  std::vector<std::vector<uint64_t>> status_requests() const;
+  // |from| applies to |to|: |to| sees it coming in, |from| going out.
+  bool AddApplication(const std::string& from, const std::string& to, const std::string& wording, uint64_t add_time);
+  // The applications |owner| has pending (type 1 in, 2 out), as user IDs.
+  std::vector<std::pair<std::string, int>> Applications(const std::string& owner) const;
+  uint64_t ApplicationReadTime(const std::string& owner) const;
+  void SetPendencyPageSize(size_t size) { pendency_page_size_ = size == 0 ? 1 : size; }
+  // The bodies of every set request of the global option, in arrival order.
+  std::vector<std::string> all_option_requests() const;
   // Requests of a command seen so far.
   size_t requests(const std::string& command) const;
   // The (start index, first marker, second marker) of every friend-list
@@ -172,6 +227,20 @@ class RelationshipService {
   SsoAnswer OnCreateGroup(const SsoRequest& request);
   SsoAnswer OnDeleteGroups(const SsoRequest& request);
   SsoAnswer OnUpdateGroup(const SsoRequest& request);
+  SsoAnswer OnGetPeerOptions(const SsoRequest& request);
+  SsoAnswer OnSetPeerOptions(const SsoRequest& request);
+  SsoAnswer OnSetAllOption(const SsoRequest& request);
+  SsoAnswer OnGetAllOption(const SsoRequest& request);
+  void RegisterOptionCommands();
+  SsoAnswer OnGetApplications(const SsoRequest& request);
+  SsoAnswer OnReportApplications(const SsoRequest& request);
+  SsoAnswer OnDeleteApplications(const SsoRequest& request);
+  void RegisterApplicationCommands();
+  SsoAnswer OnGetStatus(const SsoRequest& request);
+  SsoAnswer OnSetCustomStatus(const SsoRequest& request);
+  SsoAnswer OnSubscribeStatus(const SsoRequest& request);
+  SsoAnswer OnUnsubscribeStatus(const SsoRequest& request);
+  void RegisterStatusCommands();
 
   TestService* const service_;
   std::atomic<size_t> page_size_{100};
@@ -187,6 +256,26 @@ class RelationshipService {
   std::vector<std::vector<uint64_t>> black_list_requests_;
   // Owner -> group name -> members.
   std::map<uint64_t, std::map<std::string, std::set<uint64_t>>> groups_;
+  struct Options {
+    std::map<uint64_t, uint32_t> peers;  // peer tiny ID -> server value
+    uint32_t sequence = 0;
+    uint32_t start = 0, end = 0, repeated = 0, all_value = 0;
+  };
+  std::map<uint64_t, Options> options_;
+  std::vector<std::string> all_option_requests_;
+  struct Pendency {
+    uint64_t other = 0;
+    uint64_t add_time = 0;
+    std::string wording;
+    int type = 1;  // 1 in, 2 out
+  };
+  std::map<uint64_t, std::vector<Pendency>> pendencies_;
+  std::map<uint64_t, uint64_t> pendency_read_times_;
+  std::atomic<size_t> pendency_page_size_{100};
+  std::set<uint64_t> online_;
+  std::map<uint64_t, std::string> custom_statuses_;
+  std::map<uint64_t, std::set<uint64_t>> status_subscriptions_;
+  std::vector<std::vector<uint64_t>> status_requests_;
 };
 
 }  // namespace nerova::testing

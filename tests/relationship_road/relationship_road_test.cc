@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "core/engine/util/module_util.h"
+#include "core/model/notify_element/receive_message_option_element.h"
 #include "core/relationship/manager/relationship_manager.h"
 #include "core/relationship/manager/relationship_module_factory.h"
 #include "core/storage/notify/notify_center.h"
@@ -536,3 +539,262 @@ TEST_F(RelationshipRoadTest, EngineRefusesWithoutLoginAndBeforeInit) {
 }
 
 }  // namespace
+
+TEST_F(RelationshipRoadTest, ReceiveOptionsFollowTheServerTheStoreAndNotices) {
+  relationships().SetPeerOption("alice", "bob", 1);
+  relationships().SetPeerOption("alice", "carol", 2);
+  Login("alice");
+  ASSERT_NE(g_manager, nullptr);
+  auto options_of = [&](const std::set<std::string>& ids) {
+    ReceiveMessageOptionMap options;
+    EXPECT_TRUE(nerova::testing::RunOnEngineLogicThread(
+        engine_, [&] { options = g_manager->GetUserReceiveMessageOption(ids); }));
+    return options;
+  };
+  // The synchronisation after login brings the server's list.
+  // Each look is a round trip through the logic thread (a waiter's
+  // condition must not block on it), bounded by a deadline.
+  auto eventually = [&](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(eventually([&] {
+    auto o = options_of({"bob", "carol"});
+    return o["bob"] == im::kMessageReceiveOptionNotReceive &&
+           o["carol"] == im::kMessageReceiveOptionReceiveWithoutOfflinePush;
+  }));
+  EXPECT_EQ(options_of({"dave"})["dave"], im::kMessageReceiveOptionAutoReceive);
+
+  auto set = Ask<>([&](auto cb) {
+    engine_->SetUserReceiveMessageOption({"dave", "nobody"}, im::kMessageReceiveOptionNotReceive, cb);
+  });
+  EXPECT_EQ(set->code, 0);
+  EXPECT_EQ(relationships().PeerOption("alice", "dave"), 1u);
+  // A user that did not convert is left out of the request but recorded.
+  EXPECT_EQ(options_of({"nobody"})["nobody"], im::kMessageReceiveOptionNotReceive);
+  set = Ask<>([&](auto cb) { engine_->SetUserReceiveMessageOption({"bob"}, im::kMessageReceiveOptionAutoReceive, cb); });
+  EXPECT_EQ(set->code, 0);
+  EXPECT_EQ(relationships().PeerOption("alice", "bob"), 0u);
+  EXPECT_EQ(options_of({"bob"})["bob"], im::kMessageReceiveOptionAutoReceive);
+  set = Ask<>([&](auto cb) { engine_->SetUserReceiveMessageOption({}, im::kMessageReceiveOptionAutoReceive, cb); });
+  EXPECT_EQ(set->code, 6017);
+  EXPECT_EQ(set->message, "invalid user list");
+
+  // The global option: checked, sent once, then read from memory.
+  struct Global {
+    int32_t option, hour, minute, second;
+    uint32_t stamp, duration;
+    int32_t code;
+    const char* message;
+  };
+  const Global refused[] = {
+      {2, 0, 0, 0, 0, 3600, 114011, "invalid receive_option"},
+      {3, 22, 0, 0, 0, 0, 114011, "invalid duration"},
+      {3, 24, 0, 0, 0, 28800, 114011, "invalid time point"},
+      {3, 24, 0, 0, 1700000000, 28800, 114011, "invalid time point"},
+      {3, -1, 0, 0, 0, 28800, 114011, "invalid time point"},
+  };
+  for (const Global& g : refused) {
+    auto answer = Ask<>([&](auto cb) {
+      engine_->SetAllMessageReceiveOption(static_cast<im::MessageReceiveOption>(g.option), g.hour, g.minute, g.second,
+                                          g.stamp, g.duration, cb);
+    });
+    EXPECT_EQ(answer->code, g.code) << g.hour;
+    EXPECT_EQ(answer->message, g.message) << g.hour;
+  }
+  EXPECT_TRUE(relationships().all_option_requests().empty());
+  for (int i = 0; i < 2; ++i) {
+    auto answer = Ask<>([&](auto cb) {
+      engine_->SetAllMessageReceiveOption(im::kMessageReceiveOptionReceiveWithoutOfflinePush, 22, 0, 0, 0, 28800, cb);
+    });
+    EXPECT_EQ(answer->code, 0);
+  }
+  ASSERT_EQ(relationships().all_option_requests().size(), 1u);  // the repeat sends nothing
+  auto global = Ask<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t>(
+      [&](auto cb) { engine_->GetAllMessageReceiveOption(cb); });
+  EXPECT_EQ(global->code, 0);
+  EXPECT_EQ(global->results, std::make_tuple(im::kMessageReceiveOptionReceiveWithoutOfflinePush, 22, 0, 0, 0u, 28800u));
+  EXPECT_EQ(Requests(RelationshipService::kGetAllOptionCommand), 0u);
+
+  // A pushed per-peer change.
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
+    auto message = std::make_shared<im::Message>();
+    message->message_type = 1;
+    auto element = std::make_unique<im::ReceiveMessageOptionElement>();
+    element->element_type = 21;
+    element->user_id_set = {"erin"};
+    element->receive_option = im::kMessageReceiveOptionReceiveWithoutOfflinePush;
+    message->message_elements.push_back(std::move(element));
+    NotifyCenter::GetInstance()->Post(10003, uint32_t{1}, message);
+  }));
+  EXPECT_EQ(options_of({"erin"})["erin"], im::kMessageReceiveOptionReceiveWithoutOfflinePush);
+
+  // A new login starts from the stored list, then the server's.
+  ASSERT_NE(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), -1);
+  EXPECT_EQ(options_of({"dave"})["dave"], im::kMessageReceiveOptionAutoReceive);
+  ASSERT_EQ(nerova::testing::CallEngineAndWait(
+                [&](im::IMCallback cb) { engine_->Login("alice", "alice-sig", std::move(cb)); }),
+            0);
+  ASSERT_TRUE(eventually([&] {
+    auto o = options_of({"dave", "carol"});
+    return o["dave"] == im::kMessageReceiveOptionNotReceive &&
+           o["carol"] == im::kMessageReceiveOptionReceiveWithoutOfflinePush;
+  }));
+  // The global option is asked for again in a new login.
+  global = Ask<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t>(
+      [&](auto cb) { engine_->GetAllMessageReceiveOption(cb); });
+  EXPECT_EQ(Requests(RelationshipService::kGetAllOptionCommand), 1u);
+  EXPECT_EQ(std::get<0>(global->results), im::kMessageReceiveOptionReceiveWithoutOfflinePush);
+  EXPECT_EQ(std::get<5>(global->results), 28800u);
+}
+
+TEST_F(RelationshipRoadTest, FriendApplicationsAreFetchedInPagesReadAndDeleted) {
+  ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
+  ASSERT_TRUE(relationships().AddApplication("bob", "alice", "hi alice", 100));
+  ASSERT_TRUE(relationships().AddApplication("carol", "alice", "hello", 200));
+  ASSERT_TRUE(relationships().AddApplication("alice", "dave", "hey dave", 300));
+  relationships().SetPendencyPageSize(2);
+  Login("alice");
+
+  using Applications = Answer<uint64_t, const std::vector<im::FriendApplication>&>;
+  // Two callers while the fetch runs share one series of pages.
+  const size_t before = Requests(RelationshipService::kGetApplicationsCommand);
+  auto first = Start<uint64_t, const std::vector<im::FriendApplication>&>(
+      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  auto second = Start<uint64_t, const std::vector<im::FriendApplication>&>(
+      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  Wait(first);
+  Wait(second);
+  EXPECT_EQ(Requests(RelationshipService::kGetApplicationsCommand), before + 2);
+  for (Applications* answer : {first.get(), second.get()}) {
+    EXPECT_EQ(answer->code, 0);
+    EXPECT_EQ(std::get<0>(answer->results), 2u);  // both incoming ones are unread
+    const std::vector<im::FriendApplication>& list = std::get<1>(answer->results);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].user_id, "bob");
+    EXPECT_EQ(list[0].nick_name, "Bob");
+    EXPECT_EQ(list[0].add_wording, "hi alice");
+    EXPECT_EQ(list[0].type, 1);
+    EXPECT_EQ(list[1].user_id, "carol");
+    EXPECT_EQ(list[2].user_id, "dave");
+    EXPECT_EQ(list[2].type, 2);
+  }
+
+  // Read up to a time: the unread count follows.
+  auto read = Ask<>([&](auto cb) { engine_->SetFriendApplicationListRead(150, cb); });
+  EXPECT_EQ(read->code, 0);
+  EXPECT_EQ(relationships().ApplicationReadTime("alice"), 150u);
+  auto again = Ask<uint64_t, const std::vector<im::FriendApplication>&>(
+      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  EXPECT_EQ(std::get<0>(again->results), 1u);
+  // 0 stands for now, in whole seconds plus one.
+  const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+  read = Ask<>([&](auto cb) { engine_->SetFriendApplicationListRead(0, cb); });
+  EXPECT_EQ(read->code, 0);
+  EXPECT_GE(relationships().ApplicationReadTime("alice"), now);
+
+  // Deleting: per-user results carry the user ID, also on failure.
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto deleted = Ask<Results>([&](auto cb) {
+    engine_->DeleteFriendApplication({"bob", "dave"}, im::kFriendApplicationTypeComeIn, cb);
+  });
+  EXPECT_EQ(deleted->code, 0);
+  ASSERT_EQ(std::get<0>(deleted->results).size(), 2u);
+  for (const im::FriendOperationResult& result : std::get<0>(deleted->results)) {
+    EXPECT_EQ(result.result_code, result.user_id == "bob" ? 0u : RelationshipService::kNoSuchUserCode)
+        << result.user_id;
+  }
+  EXPECT_EQ(relationships().Applications("alice"),
+            (std::vector<std::pair<std::string, int>>{{"carol", 1}, {"dave", 2}}));
+  deleted = Ask<Results>([&](auto cb) {
+    engine_->DeleteFriendApplication({"bob"}, static_cast<im::FriendApplicationType>(0), cb);
+  });
+  EXPECT_EQ(deleted->code, 6017);
+  EXPECT_EQ(deleted->message, "invalid param");
+}
+
+TEST_F(RelationshipRoadTest, UserStatusIsReadSetSubscribedAndFollowsNotices) {
+  relationships().SetOnline("bob", true);
+  Login("alice");
+  using Statuses = const std::vector<im::UserStatus>&;
+  auto get = [&](const std::vector<std::string>& ids) {
+    return Ask<Statuses>([&](auto cb) { engine_->GetUserStatus(ids, cb); });
+  };
+  // The login user alone is answered locally.
+  auto own = get({"alice", "alice"});
+  EXPECT_EQ(own->code, 0);
+  ASSERT_EQ(std::get<0>(own->results).size(), 1u);
+  EXPECT_EQ(std::get<0>(own->results)[0].user_id, "alice");
+  EXPECT_EQ(std::get<0>(own->results)[0].status_type, 1);
+  EXPECT_TRUE(relationships().status_requests().empty());
+
+  im::UserStatus mine;
+  mine.custom_status = "busy";
+  auto set = Ask<>([&](auto cb) { engine_->SetSelfStatus(mine, cb); });
+  EXPECT_EQ(set->code, 0);
+  EXPECT_EQ(relationships().CustomStatus("alice"), "busy");
+  mine.user_id = "bob";
+  set = Ask<>([&](auto cb) { engine_->SetSelfStatus(mine, cb); });
+  EXPECT_EQ(set->code, 6017);
+  EXPECT_EQ(set->message, "not supported to set other's status");
+
+  // Others from the server, the login user's own status appended.
+  auto both = get({"alice", "bob", "bob"});
+  EXPECT_EQ(both->code, 0);
+  ASSERT_EQ(relationships().status_requests().size(), 1u);
+  EXPECT_EQ(relationships().status_requests()[0].size(), 1u);
+  ASSERT_EQ(std::get<0>(both->results).size(), 2u);
+  EXPECT_EQ(std::get<0>(both->results)[0].user_id, "bob");
+  EXPECT_EQ(std::get<0>(both->results)[0].status_type, 1);
+  EXPECT_EQ(std::get<0>(both->results)[1].user_id, "alice");
+  EXPECT_EQ(std::get<0>(both->results)[1].custom_status, "busy");
+
+  // Limits count distinct other users; nobody converting is refused.
+  std::vector<std::string> many;
+  for (int i = 0; i <= 500; ++i) many.push_back("u" + std::to_string(i));
+  auto too_many = get(many);
+  EXPECT_EQ(too_many->code, 6017);
+  EXPECT_EQ(too_many->message, "total count of userid exceeds max limit:500");
+  auto nobody = get({"ghost"});
+  EXPECT_EQ(nobody->code, 7002);
+  EXPECT_EQ(nobody->message, "tinyid is empty");
+
+  // Subscriptions live on the server.
+  auto sub = Ask<>([&](auto cb) { engine_->SubscribeUserStatus({"bob", "alice", "bob", "carol"}, cb); });
+  EXPECT_EQ(sub->code, 0);
+  EXPECT_EQ(relationships().StatusSubscriptions("alice"), (std::set<std::string>{"bob", "carol"}));
+  sub = Ask<>([&](auto cb) { engine_->SubscribeUserStatus({"alice"}, cb); });
+  EXPECT_EQ(sub->message, "invalid params, subscribing yourself is not supported");
+  sub = Ask<>([&](auto cb) { engine_->UnsubscribeUserStatus({"carol"}, cb); });
+  EXPECT_EQ(sub->code, 0);
+  EXPECT_EQ(relationships().StatusSubscriptions("alice"), (std::set<std::string>{"bob"}));
+  sub = Ask<>([&](auto cb) { engine_->UnsubscribeUserStatus({}, cb); });
+  EXPECT_EQ(sub->code, 0);
+  EXPECT_TRUE(relationships().StatusSubscriptions("alice").empty());
+
+  // A pushed change of the login user's own status is kept for local reads.
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
+    // One status item: field 1 the tiny ID (a varint), field 4 the text.
+    std::string item = "\x08";
+    uint64_t tiny = GetSelfTinyID();
+    for (; tiny >= 0x80; tiny >>= 7) item.push_back(static_cast<char>((tiny & 0x7F) | 0x80));
+    item.push_back(static_cast<char>(tiny));
+    item += std::string("\x22\x04") + "away";
+    auto message = std::make_shared<im::Message>();
+    message->message_type = 1;
+    message->message_sub_type = 102;
+    message->message_content = std::string("\x0A") + static_cast<char>(item.size()) + item;
+    NotifyCenter::GetInstance()->Post(10003, uint32_t{1}, message);
+  }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string custom;
+  while (custom != "away" && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] { custom = GetSelfCustomStatus(); }));
+  }
+  EXPECT_EQ(custom, "away");
+  own = get({"alice"});
+  EXPECT_EQ(std::get<0>(own->results)[0].custom_status, "away");
+}

@@ -4,11 +4,15 @@
 
 #include "core/engine/util/module_util.h"
 #include "core/foundation/time/time_util.h"
+#include "core/relationship/application/friend_application_logic.h"
 #include "core/relationship/blacklist/friend_blacklist_logic.h"
 #include "core/relationship/friend/friend_info_logic.h"
 #include "core/relationship/friendship/friend_ship_logic.h"
 #include "core/relationship/group/friend_group_logic.h"
+#include "core/relationship/notify/friend_notify_handler.h"
+#include "core/relationship/option/receive_message_option.h"
 #include "core/relationship/profile/user_info_logic.h"
+#include "core/relationship/status/user_status_logic.h"
 #include "core/relationship/store/friend_info_storage.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
@@ -35,25 +39,40 @@ RelationshipManager::RelationshipManager(Database* database)
       friend_ship_logic_(std::make_unique<FriendShipLogic>()),
       friend_group_logic_(std::make_unique<FriendGroupLogic>()),
       friend_blacklist_logic_(std::make_unique<FriendBlacklistLogic>()),
+      friend_application_logic_(std::make_unique<FriendApplicationLogic>()),
       user_info_logic_(std::make_unique<UserInfoLogic>()),
+      friend_notify_handler_(std::make_unique<FriendNotifyHandler>()),
+      user_status_logic_(std::make_unique<UserStatusLogic>()),
+      receive_message_option_(std::make_unique<ReceiveMessageOption>()),
       friend_info_storage_(std::make_shared<FriendInfoStorage>(database)) {
   friend_info_logic_->SetUserInfoDelegate(this);
   friend_info_logic_->SetFriendInfoStorage(friend_info_storage_);
   friend_group_logic_->SetFriendInfoStorage(friend_info_storage_);
   friend_blacklist_logic_->SetDelegate(this);
+  friend_application_logic_->SetDelegate(this);
   user_info_logic_->SetFriendInfoStorage(friend_info_storage_);
+  friend_notify_handler_->SetFriendNotifyDelegate(this);
+  friend_notify_handler_->SetDelegates(this, this);
+  friend_notify_handler_->SetFriendInfoStorage(friend_info_storage_);
 }
 
 RelationshipManager::~RelationshipManager() {
   friend_info_logic_->SetUserInfoDelegate(nullptr);
   friend_blacklist_logic_->SetDelegate(nullptr);
+  friend_application_logic_->SetDelegate(nullptr);
+  friend_notify_handler_->SetFriendNotifyDelegate(nullptr);
+  friend_notify_handler_->SetDelegates(nullptr, nullptr);
   if (listening_) {
     NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
     NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
   }
   cache_.Clear();
   friend_info_storage_.reset();
+  receive_message_option_.reset();
+  user_status_logic_.reset();
+  friend_notify_handler_.reset();
   user_info_logic_.reset();
+  friend_application_logic_.reset();
   friend_blacklist_logic_.reset();
   friend_group_logic_.reset();
   friend_ship_logic_.reset();
@@ -61,6 +80,9 @@ RelationshipManager::~RelationshipManager() {
 }
 
 void RelationshipManager::SetObserver(std::weak_ptr<im::IMRelationshipObserver> observer) {
+  friend_notify_handler_->SetObserver(observer);
+  user_status_logic_->SetObserver(observer);
+  receive_message_option_->SetObserver(observer);
   friend_info_logic_->SetObserver(std::move(observer));
 }
 
@@ -69,7 +91,11 @@ void RelationshipManager::OnLogin() {
   friend_ship_logic_->OnLogin();
   friend_group_logic_->OnLogin();
   friend_blacklist_logic_->OnLogin();
+  friend_application_logic_->OnLogin();
   user_info_logic_->OnLogin();
+  friend_notify_handler_->OnLogin();
+  user_status_logic_->OnLogin();
+  receive_message_option_->OnLogin();
   friend_info_storage_->OnLogin();
   cache_.Clear();
   LoadConfig();
@@ -88,7 +114,11 @@ void RelationshipManager::OnLogout() {
   friend_ship_logic_->OnLogout();
   friend_group_logic_->OnLogout();
   friend_blacklist_logic_->OnLogout();
+  friend_application_logic_->OnLogout();
   user_info_logic_->OnLogout();
+  friend_notify_handler_->OnLogout();
+  user_status_logic_->OnLogout();
+  receive_message_option_->OnLogout();
   friend_info_storage_->OnLogout();
   cache_.Clear();
   if (listening_) {
@@ -280,6 +310,21 @@ void RelationshipManager::RespondFriendApplication(const im::FriendResponse& res
   friend_ship_logic_->RespondFriendApplication(response, std::move(callback));
 }
 
+void RelationshipManager::GetFriendApplicationList(
+    ModuleCallback<uint64_t, const std::vector<im::FriendApplication>&> callback) {
+  friend_application_logic_->GetFriendApplicationList(std::move(callback));
+}
+
+void RelationshipManager::SetFriendApplicationListRead(uint64_t read_time, ModuleCallback<> callback) {
+  friend_application_logic_->SetFriendApplicationListRead(read_time, std::move(callback));
+}
+
+void RelationshipManager::DeleteFriendApplication(
+    const std::set<std::string>& user_ids, im::FriendApplicationType type,
+    ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
+  friend_application_logic_->DeleteFriendApplication(user_ids, type, std::move(callback));
+}
+
 void RelationshipManager::GetBlackList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) {
   friend_blacklist_logic_->GetBlackList(std::move(callback));
 }
@@ -323,6 +368,59 @@ void RelationshipManager::DeleteFriendsFromFriendGroup(
     const std::string& name, const std::vector<std::string>& user_ids,
     ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) {
   friend_group_logic_->DeleteFriendsFromFriendGroup(name, user_ids, std::move(callback));
+}
+
+void RelationshipManager::GetUserStatus(const std::vector<std::string>& user_ids,
+                                        ModuleCallback<const std::vector<im::UserStatus>&> callback) {
+  user_status_logic_->GetUserStatus(user_ids, std::move(callback));
+}
+
+void RelationshipManager::SetSelfStatus(const im::UserStatus& status, ModuleCallback<> callback) {
+  user_status_logic_->SetSelfStatus(status, std::move(callback));
+}
+
+void RelationshipManager::SubscribeUserStatus(const std::vector<std::string>& user_ids, ModuleCallback<> callback) {
+  user_status_logic_->SubscribeUserStatus(user_ids, std::move(callback));
+}
+
+void RelationshipManager::UnsubscribeUserStatus(const std::vector<std::string>& user_ids, ModuleCallback<> callback) {
+  user_status_logic_->UnsubscribeUserStatus(user_ids, std::move(callback));
+}
+
+void RelationshipManager::SynchronizeReceiveMessageOption() {
+  receive_message_option_->SynchronizeReceiveMessageOption();
+}
+
+ReceiveMessageOptionMap RelationshipManager::GetUserReceiveMessageOption(const std::set<std::string>& user_ids) {
+  return receive_message_option_->GetUserReceiveMessageOption(user_ids);
+}
+
+void RelationshipManager::SetUserReceiveMessageOption(const std::set<std::string>& user_ids,
+                                                      im::MessageReceiveOption option, ModuleCallback<> callback) {
+  receive_message_option_->SetUserReceiveMessageOption(user_ids, option, std::move(callback));
+}
+
+void RelationshipManager::FetchUserReceiveMessageOption(
+    const std::set<std::string>& user_ids,
+    ModuleCallback<const std::map<std::string, im::MessageReceiveOption>&> callback) {
+  const ReceiveMessageOptionMap options = receive_message_option_->GetUserReceiveMessageOption(user_ids);
+  if (callback) std::move(callback).Run(0, "", options);
+}
+
+void RelationshipManager::SetAllReceiveMessageOption(im::MessageReceiveOption option, int32_t start_hour,
+                                                     int32_t start_minute, int32_t start_second,
+                                                     uint32_t start_time_stamp, uint32_t duration,
+                                                     ModuleCallback<> callback) {
+  // Compared as unsigned numbers: a negative time of day is out of range.
+  receive_message_option_->SetAllReceiveMessageOption(option, static_cast<uint32_t>(start_hour),
+                                                      static_cast<uint32_t>(start_minute),
+                                                      static_cast<uint32_t>(start_second), start_time_stamp,
+                                                      duration, std::move(callback));
+}
+
+void RelationshipManager::GetAllReceiveMessageOption(
+    ModuleCallback<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t> callback) {
+  receive_message_option_->GetAllReceiveMessageOption(std::move(callback));
 }
 
 // ---- Delegates ----

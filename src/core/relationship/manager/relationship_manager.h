@@ -4,10 +4,9 @@
 // store of the table "userinfo", passes each engine operation to the logic
 // object that carries it out, answers the other modules' brief-profile
 // questions from a bounded cache with the store and the server behind it,
-// and keeps that cache in step with profile changes (event 10014).
-// Operations of objects this build does not have yet (applications,
-// status, receive options) stay the stand-in's answers of
-// RelationshipModule.
+// and keeps that cache in step with profile changes (event 10014). Its
+// notification handler follows the server's relationship notices while a
+// user is logged in.
 //
 // Created by the module factory, owned by the engine, used on the logic
 // thread only. The logic objects hold it as their delegates through plain
@@ -30,12 +29,16 @@
 #include "platform/base/weak_ptr.h"
 
 class Database;
+class FriendApplicationLogic;
 class FriendBlacklistLogic;
 class FriendGroupLogic;
 class FriendInfoLogic;
 class FriendInfoStorage;
+class FriendNotifyHandler;
 class FriendShipLogic;
+class ReceiveMessageOption;
 class UserInfoLogic;
+class UserStatusLogic;
 
 class RelationshipManager : public RelationshipModule,
                             public UserInfoDelegate,
@@ -57,11 +60,13 @@ class RelationshipManager : public RelationshipModule,
   void SetObserver(std::weak_ptr<im::IMRelationshipObserver> observer) override;
   void OnLogin() override;
   void OnLogout() override;
+  void SynchronizeReceiveMessageOption() override;
 
   void GetUsersBriefInfo(const std::vector<std::string>& user_ids, bool friend_query,
                          BriefUserInfoCallback callback) override;
   BriefUserInfoMap GetCachedUsersBriefInfo(const std::vector<std::string>& user_ids) override;
   void FetchUsersBriefInfo(const std::vector<std::string>& user_ids, BriefUserInfoCallback callback) override;
+  ReceiveMessageOptionMap GetUserReceiveMessageOption(const std::set<std::string>& user_ids) override;
 
   void GetFriendList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) override;
   void GetFriendsInfo(const std::vector<std::string>& user_ids,
@@ -83,6 +88,10 @@ class RelationshipManager : public RelationshipModule,
                     ModuleCallback<const std::vector<im::FriendCheckResult>&> callback) override;
   void RespondFriendApplication(const im::FriendResponse& response,
                                 ModuleCallback<const im::FriendOperationResult&> callback) override;
+  void GetFriendApplicationList(ModuleCallback<uint64_t, const std::vector<im::FriendApplication>&> callback) override;
+  void SetFriendApplicationListRead(uint64_t read_time, ModuleCallback<> callback) override;
+  void DeleteFriendApplication(const std::set<std::string>& user_ids, im::FriendApplicationType type,
+                               ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
   void GetBlackList(ModuleCallback<const std::vector<im::FriendInfo>&> callback) override;
   void AddToBlackList(const std::vector<std::string>& user_ids,
                       ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
@@ -99,6 +108,23 @@ class RelationshipManager : public RelationshipModule,
                                ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
   void DeleteFriendsFromFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
                                     ModuleCallback<const std::vector<im::FriendOperationResult>&> callback) override;
+
+  void GetUserStatus(const std::vector<std::string>& user_ids,
+                     ModuleCallback<const std::vector<im::UserStatus>&> callback) override;
+  void SetSelfStatus(const im::UserStatus& status, ModuleCallback<> callback) override;
+  void SubscribeUserStatus(const std::vector<std::string>& user_ids, ModuleCallback<> callback) override;
+  void UnsubscribeUserStatus(const std::vector<std::string>& user_ids, ModuleCallback<> callback) override;
+  void SetUserReceiveMessageOption(const std::set<std::string>& user_ids, im::MessageReceiveOption option,
+                                   ModuleCallback<> callback) override;
+  // Answers at once from the held options.
+  void FetchUserReceiveMessageOption(
+      const std::set<std::string>& user_ids,
+      ModuleCallback<const std::map<std::string, im::MessageReceiveOption>&> callback) override;
+  void SetAllReceiveMessageOption(im::MessageReceiveOption option, int32_t start_hour, int32_t start_minute,
+                                  int32_t start_second, uint32_t start_time_stamp, uint32_t duration,
+                                  ModuleCallback<> callback) override;
+  void GetAllReceiveMessageOption(
+      ModuleCallback<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t> callback) override;
 
   // ---- UserInfoDelegate ----
   void GetUsersInfoForFriendLogic(const std::vector<std::string>& user_ids, bool force_update, uint32_t save,
@@ -135,7 +161,11 @@ class RelationshipManager : public RelationshipModule,
   std::unique_ptr<FriendShipLogic> friend_ship_logic_;
   std::unique_ptr<FriendGroupLogic> friend_group_logic_;
   std::unique_ptr<FriendBlacklistLogic> friend_blacklist_logic_;
+  std::unique_ptr<FriendApplicationLogic> friend_application_logic_;
   std::unique_ptr<UserInfoLogic> user_info_logic_;
+  std::unique_ptr<FriendNotifyHandler> friend_notify_handler_;
+  std::unique_ptr<UserStatusLogic> user_status_logic_;
+  std::unique_ptr<ReceiveMessageOption> receive_message_option_;
   std::shared_ptr<FriendInfoStorage> friend_info_storage_;
   BriefUserInfoCache cache_;
   bool listening_ = false;

@@ -1,0 +1,103 @@
+// The friend-application bodies against their byte layouts (written by hand).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/relationship/application/friend_application_codec.h"
+
+namespace {
+
+using Codec = FriendApplicationCodec;
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string out;
+  for (int b : bytes) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+std::string Of(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
+  if (!buffer) return "<null>";
+  return std::string(reinterpret_cast<const char*>(buffer->cdata()), buffer->size());
+}
+
+im::basic::NQCopyOnWriteBuffer Buffer(const std::string& bytes) {
+  return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
+}
+
+std::string Text(int key, const std::string& text) { return Bytes({key, static_cast<int>(text.size())}) + text; }
+
+int64_t CodeOf(const base::Value& result) { return result.FindInt64Key("error_code").value_or(-1); }
+std::string TextOf(const base::Value& result) {
+  const std::string* text = result.FindStringKey("error_message");
+  return text ? *text : "<none>";
+}
+
+TEST(FriendApplicationCodecTest, RequestBodiesMatchTheirLayouts) {
+  const std::string self = Bytes({0x08, 0x91, 0x4E});
+  EXPECT_EQ(Of(Codec::EncodeGetApplicationListRequest(10001, 0, 0)),
+            self + Text(0x12, "Pendency_Type_Both") + Bytes({0x18, 0x00, 0x20, 0x64, 0x28, 0x00}));
+  EXPECT_EQ(Of(Codec::EncodeGetApplicationListRequest(10001, 5, 7)),
+            self + Text(0x12, "Pendency_Type_Both") + Bytes({0x18, 0x05, 0x20, 0x64, 0x28, 0x07}));
+  EXPECT_EQ(Of(Codec::EncodeSetApplicationListReadRequest(10001, 300)), self + Bytes({0x10, 0xAC, 0x02}));
+  // Tiny IDs in ascending user-ID order: "al" (10003) before "bob" (10002).
+  const std::map<std::string, uint64_t> ids = {{"bob", 10002}, {"al", 10003}};
+  EXPECT_EQ(Of(Codec::EncodeDeleteApplicationRequest(10001, ids, 2)),
+            self + Text(0x12, "Pendency_Type_SendOut") + Bytes({0x18, 0x93, 0x4E, 0x18, 0x92, 0x4E}));
+  EXPECT_EQ(Of(Codec::EncodeDeleteApplicationRequest(10001, ids, 1)),
+            self + Text(0x12, "Pendency_Type_ComeIn") + Bytes({0x18, 0x93, 0x4E, 0x18, 0x92, 0x4E}));
+  // An unknown type writes no word.
+  EXPECT_EQ(Of(Codec::EncodeDeleteApplicationRequest(10001, {{"bob", 10002}}, 9)),
+            self + Bytes({0x18, 0x92, 0x4E}));
+}
+
+TEST(FriendApplicationCodecTest, PagesAndResults) {
+  const std::string come_in = Bytes({0x08, 0x92, 0x4E, 0x10, 0x05}) + Text(0x1A, "s") + Text(0x22, "w") +
+                              Text(0x2A, "n") + Text(0x32, "Pendency_Type_ComeIn");
+  const std::string both = Bytes({0x08, 0x93, 0x4E}) + Text(0x32, "Pendency_Type_Both");
+  const std::string body = Text(0x0A, come_in) + Text(0x0A, both) + Bytes({0x0A, 0x01, 0xFF}) +
+                           Bytes({0x10, 0x05, 0x18, 0x03, 0x20, 0x07});
+  Codec::Page page;
+  std::vector<im::FriendApplication> applications;
+  base::Value result = Codec::DecodeGetApplicationListResponse(Buffer(body), &page, &applications);
+  EXPECT_EQ(CodeOf(result), 0);
+  EXPECT_EQ(TextOf(result), "OK");
+  EXPECT_EQ(page.first, 5u);
+  EXPECT_EQ(page.unread, 3u);
+  EXPECT_EQ(page.second, 7u);
+  ASSERT_EQ(applications.size(), 2u);  // the unparsable item is skipped
+  EXPECT_EQ(applications[0].tiny_id, 10002u);
+  EXPECT_EQ(applications[0].add_time, 5u);
+  EXPECT_EQ(applications[0].add_source, "s");
+  EXPECT_EQ(applications[0].add_wording, "w");
+  EXPECT_EQ(applications[0].nick_name, "n");
+  EXPECT_EQ(applications[0].type, 1);
+  EXPECT_EQ(applications[1].type, 0);  // "Both" is not a type of one application
+
+  std::vector<im::FriendOperationResult> results;
+  result = Codec::DecodeDeleteApplicationResponse(
+      Buffer(Text(0x0A, Bytes({0x08, 0x92, 0x4E, 0x10, 0x05}) + Text(0x1A, "x"))), &results);
+  EXPECT_EQ(CodeOf(result), 0);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].tiny_id, 10002u);
+  EXPECT_EQ(results[0].result_code, 5u);
+  EXPECT_EQ(results[0].result_info, "x");
+
+  const std::string server_error = Bytes({0xC8, 0x3E, 0x09, 0xD2, 0x3E, 0x01, 'e'});
+  for (const std::string& bad : {server_error, Bytes({0xFF})}) {
+    const bool unparsable = bad.size() == 1;
+    applications.clear();
+    base::Value r = Codec::DecodeGetApplicationListResponse(Buffer(bad), &page, &applications);
+    EXPECT_EQ(CodeOf(r), unparsable ? 6001 : 9);
+    EXPECT_EQ(TextOf(r), unparsable ? "decode response failed" : "e");
+    r = Codec::DecodeSetApplicationListReadResponse(Buffer(bad));
+    EXPECT_EQ(CodeOf(r), unparsable ? 6001 : 9);
+    results.clear();
+    r = Codec::DecodeDeleteApplicationResponse(Buffer(bad), &results);
+    EXPECT_EQ(CodeOf(r), unparsable ? 6001 : 9);
+    EXPECT_TRUE(results.empty());
+  }
+  EXPECT_EQ(CodeOf(Codec::DecodeSetApplicationListReadResponse(Buffer(""))), 0);
+}
+
+}  // namespace

@@ -233,8 +233,10 @@ void SignalingManager::AddInvitedSignaling(const im::SignalingInfo&, ModuleCallb
 
 void SignalingManager::ReportSignalingUsage(const std::string& tag, const std::string& data) {
   const std::string scene = SignalingScene(data);
-  DataReport::GetInstance()->ReportAPICall(static_cast<uint32_t>(SignalingSceneToEventCode(scene, tag)),
-                                           static_cast<uint32_t>(SignalingTagToType(tag)));
+  const auto code = static_cast<uint32_t>(SignalingSceneToEventCode(scene, tag));
+  const auto type = static_cast<uint32_t>(SignalingTagToType(tag));
+  if (usage_reporter_) return usage_reporter_(code, type);
+  DataReport::GetInstance()->ReportAPICall(code, type);
 }
 
 void SignalingManager::SendSignalingMessage(im::SignalingInfo info, std::unique_ptr<im::Message> message, Side side,

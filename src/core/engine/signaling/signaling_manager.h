@@ -66,6 +66,8 @@ class SignalingManager : public SignalingModule {
   enum class Side { kInviter, kInvitee };
 
   using SelfUserIDSource = std::function<std::string()>;
+  // (event code, type) of one invitation's usage report.
+  using UsageReporter = std::function<void(uint32_t code, uint32_t type)>;
 
   // |notify_center| null: the process-wide one. |self_user_id| null: the
   // user of the current login ticket (tests hand their own).
@@ -98,6 +100,9 @@ class SignalingManager : public SignalingModule {
   // Answers (0, "") and changes nothing.
   void AddInvitedSignaling(const im::SignalingInfo& info, ModuleCallback<> callback) override;
   im::SignalingInfo GetSignalingInfo(const im::Message* message) const override;
+
+  // Replaces the API-call report of invitations (DataReport by default).
+  void SetUsageReporterForTesting(UsageReporter reporter) { usage_reporter_ = std::move(reporter); }
 
   // Registers the 10033 and 10032 listeners (once).
   void Init();
@@ -166,6 +171,7 @@ class SignalingManager : public SignalingModule {
 
   NotifyCenter* const notify_center_;
   SelfUserIDSource self_user_id_;
+  UsageReporter usage_reporter_;
   std::weak_ptr<im::IMSignalingObserver> signaling_observer_;
   std::weak_ptr<im::IMMessageObserver> message_observer_;
   MessageProvider* message_delegate_ = nullptr;

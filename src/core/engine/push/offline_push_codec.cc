@@ -62,6 +62,15 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> OfflinePushCodec::EncodeSetConfi
     const im::OfflinePushConfig& config, int32_t platform) {
   PbFieldWriter writer;
   if (std::optional<uint32_t> kind = PlatformKind(platform)) writer.AddUint32(1, *kind);
+  const bool nothing_set = config.open_offline_push == 0 && config.sound_setting_1.empty() &&
+                           config.sound_setting_2.empty() && config.sound_setting_3.empty();
+  if (nothing_set) {
+    // The field writer leaves out embedded messages that encode to nothing;
+    // the server expects the configuration field all the same: as an empty
+    // length-delimited value it is the same bytes.
+    writer.AddString(2, std::string());
+    return IPbCodec::Encode(&writer);
+  }
   std::shared_ptr<PbFieldWriter> body = writer.AddMessage(2);
   if (config.open_offline_push != 0) body->AddUint32(1, static_cast<uint32_t>(config.open_offline_push));
   if (!config.sound_setting_1.empty()) body->AddString(2, config.sound_setting_1);

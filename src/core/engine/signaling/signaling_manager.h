@@ -10,11 +10,13 @@
 // signaling and message observers.
 //
 // Who may do what: only the inviter cancels; only an open invitee accepts or
-// rejects; a received accept, reject or time-out changes the table only when
-// it comes from the invitees it names (the sender of a group step must be
-// the invitee it reports, the sender of a C2C step must be the peer of the
-// invitation), and a received cancel or modification only when it comes from
-// the inviter.
+// rejects. Received steps are checked against their message's sender (the
+// payload alone is anyone's to write): an invitation counts only when its
+// sender is the inviter it names; an accept or reject only when sent by the
+// invitee it names; a time-out only when sent by the invitation's inviter or
+// by the one invitee it names; a cancel or a modification only when sent by
+// the invitation's inviter. The user's own other devices send as the user,
+// so their steps count like anyone else's.
 //
 // Time-outs (signaling_manager_timeout.cc): the inviter's timer starts when
 // its invitation was sent (timeout + 5 s), an invitee's when the invitation

@@ -73,7 +73,7 @@ void SignalingCommands::Register(TestClient* client) {
                      [this](const LineCommand& c) { Invite(c, false); });
   client->AddCommand("invite_group", "invite_group <group> <user>... [data=<word>] [timeout=<seconds>]",
                      [this](const LineCommand& c) { Invite(c, true); });
-  for (const char* name : {"cancel", "accept", "reject"}) {
+  for (const char* name : {"invite_cancel", "invite_accept", "invite_reject"}) {
     client->AddCommand(name, std::string(name) + " <invite ID> [data=<word>]",
                        [this](const LineCommand& c) { Answer(c); });
   }
@@ -121,9 +121,9 @@ void SignalingCommands::Answer(const LineCommand& command) {
   };
   const std::string id = command.Word(0);
   const std::string data = command.Option("data");
-  if (name == "cancel") {
+  if (name == "invite_cancel") {
     engine_->Cancel(id, data, done);
-  } else if (name == "accept") {
+  } else if (name == "invite_accept") {
     engine_->Accept(id, data, done);
   } else {
     engine_->Reject(id, data, done);

@@ -9,9 +9,11 @@
 //                                result invite code=<n> id=<invite ID>
 //   invite_group <group> <user>... [data=<word>] [timeout=<seconds>]
 //                                result invite_group code=<n> id=<invite ID>
-//   cancel <ID> [data=<word>]    result cancel code=<n>
-//   accept <ID> [data=<word>]    result accept code=<n>
-//   reject <ID> [data=<word>]    result reject code=<n>
+//   invite_cancel <ID> [data=<word>]   result invite_cancel code=<n>
+//   invite_accept <ID> [data=<word>]   result invite_accept code=<n>
+//   invite_reject <ID> [data=<word>]   result invite_reject code=<n>
+//                                (named apart from the message commands'
+//                                "cancel", which stops a send)
 //
 // Events, one line each:
 //   event invitation id=<ID> inviter=<user> group=<group> invitees=<a,b> data=<text>

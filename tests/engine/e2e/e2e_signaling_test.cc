@@ -54,17 +54,17 @@ TEST_P(MessageEndToEndTest, AnAcceptedInvitationReachesTheInviterOnceAndAnUnansw
   EXPECT_EQ(invitation.count("inviter") ? invitation.at("inviter") : "", "alice");
   EXPECT_EQ(invitation.count("invitees") ? invitation.at("invitees") : "", "bob");
   EXPECT_EQ(invitation.count("data") ? invitation.at("data") : "", "ring");
-  ASSERT_TRUE(bob->Send("accept " + call + " data=ok"));
-  ASSERT_EQ(Code(bob, "accept"), 0);
+  ASSERT_TRUE(bob->Send("invite_accept " + call + " data=ok"));
+  ASSERT_EQ(Code(bob, "invite_accept"), 0);
   const Fields accepted =
       ParseFields(alice->WaitFor("^event invitee_accepted id=" + call + " ", kLongWait).value_or(""));
   EXPECT_EQ(accepted.count("invitee") ? accepted.at("invitee") : "", "bob");
   EXPECT_EQ(accepted.count("data") ? accepted.at("data") : "", "ok");
   // Answered: nobody may answer again, and the inviter cannot cancel it.
-  ASSERT_TRUE(bob->Send("reject " + call));
-  EXPECT_EQ(Code(bob, "reject"), 8010);
-  ASSERT_TRUE(alice->Send("cancel " + call));
-  EXPECT_EQ(Code(alice, "cancel"), 8010);
+  ASSERT_TRUE(bob->Send("invite_reject " + call));
+  EXPECT_EQ(Code(bob, "invite_reject"), 8010);
+  ASSERT_TRUE(alice->Send("invite_cancel " + call));
+  EXPECT_EQ(Code(alice, "invite_cancel"), 8010);
 
   // Bob's timer (1 s) closes the invitation on both sides; alice's own
   // (6 s) then finds nothing to do.

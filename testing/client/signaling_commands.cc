@@ -73,7 +73,7 @@ void SignalingCommands::Register(TestClient* client) {
                      [this](const LineCommand& c) { Invite(c, false); });
   client->AddCommand("invite_group", "invite_group <group> <user>... [data=<word>] [timeout=<seconds>]",
                      [this](const LineCommand& c) { Invite(c, true); });
-  for (const char* name : {"invite_cancel", "invite_accept", "invite_reject"}) {
+  for (const char* name : {"invite_cancel", "invite_accept", "invite_reject", "invite_modify"}) {
     client->AddCommand(name, std::string(name) + " <invite ID> [data=<word>]",
                        [this](const LineCommand& c) { Answer(c); });
   }
@@ -125,6 +125,8 @@ void SignalingCommands::Answer(const LineCommand& command) {
     engine_->Cancel(id, data, done);
   } else if (name == "invite_accept") {
     engine_->Accept(id, data, done);
+  } else if (name == "invite_modify") {
+    engine_->ModifyInvitation(id, data, done);
   } else {
     engine_->Reject(id, data, done);
   }

@@ -14,6 +14,7 @@
 //   invite_reject <ID> [data=<word>]   result invite_reject code=<n>
 //                                (named apart from the message commands'
 //                                "cancel", which stops a send)
+//   invite_modify <ID> data=<word>     result invite_modify code=<n>
 //
 // Events, one line each:
 //   event invitation id=<ID> inviter=<user> group=<group> invitees=<a,b> data=<text>

@@ -1,6 +1,6 @@
 // End to end signaling and offline push (see e2e_message_fixture.h): alice
-// invites bob from her client process and bob accepts from his, and alice
-// hears one acceptance; an invitation nobody answers times out once on each
+// invites bob from her client process, changes the invitation's data (bob
+// hears it), bob accepts from his, and alice hears one acceptance; an invitation nobody answers times out once on each
 // side (bob's timer tells alice, so her own finds it closed); an invitation
 // to a user who never answers times out on the inviter's timer. Offline
 // push: what a client registers and reports is what the service keeps for
@@ -54,6 +54,10 @@ TEST_P(MessageEndToEndTest, AnAcceptedInvitationReachesTheInviterOnceAndAnUnansw
   EXPECT_EQ(invitation.count("inviter") ? invitation.at("inviter") : "", "alice");
   EXPECT_EQ(invitation.count("invitees") ? invitation.at("invitees") : "", "bob");
   EXPECT_EQ(invitation.count("data") ? invitation.at("data") : "", "ring");
+  // The inviter changes the invitation's data: bob's copy follows.
+  ASSERT_TRUE(alice->Send("invite_modify " + call + " data=video"));
+  ASSERT_EQ(Code(alice, "invite_modify"), 0);
+  EXPECT_TRUE(bob->Expect("^event invitation_modified id=" + call + " data=video$", kLongWait));
   ASSERT_TRUE(bob->Send("invite_accept " + call + " data=ok"));
   ASSERT_EQ(Code(bob, "invite_accept"), 0);
   const Fields accepted =

@@ -14,11 +14,13 @@
 #include "testing/client/extension_commands.h"
 #include "testing/client/group_commands.h"
 #include "testing/client/message_commands.h"
-#include "testing/client/receipt_commands.h"
 #include "testing/client/modify_commands.h"
+#include "testing/client/offline_push_commands.h"
+#include "testing/client/receipt_commands.h"
 #include "testing/client/relationship_commands.h"
 #include "testing/client/revoke_commands.h"
 #include "testing/client/search_commands.h"
+#include "testing/client/signaling_commands.h"
 #include "testing/client/test_client.h"
 
 int main() {
@@ -47,6 +49,10 @@ int main() {
   relationships->Register(client);
   static auto* const groups = new nerova::testing::GroupCommands(printer, im::IMEngine::GetInstance());
   groups->Register(client);
+  static auto* const signaling = new nerova::testing::SignalingCommands(printer, im::IMEngine::GetInstance());
+  signaling->Register(client);
+  static auto* const offline_push = new nerova::testing::OfflinePushCommands(printer, im::IMEngine::GetInstance());
+  offline_push->Register(client);
   printer->Print("ready");
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -21,7 +21,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
       extensions_(&world->service(), &messages_, &pushes_),
       reactions_(&world->service(), &messages_, &pushes_),
       relationships_(&world->service()),
-      group_operations_(&world->service(), &messages_, &contacts_) {}
+      group_operations_(&world->service(), &messages_, &contacts_),
+      offline_push_(&world->service()) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

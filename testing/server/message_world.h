@@ -24,6 +24,7 @@
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/modify_service.h"
+#include "testing/server/offline_push_service.h"
 #include "testing/server/reaction_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/receipt_service.h"
@@ -55,6 +56,7 @@ class MessageWorld {
   ReactionService& reactions() { return reactions_; }
   RelationshipService& relationships() { return relationships_; }
   GroupService& group_operations() { return group_operations_; }
+  OfflinePushService& offline_push() { return offline_push_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -81,6 +83,7 @@ class MessageWorld {
   ReactionService reactions_;
   RelationshipService relationships_;
   GroupService group_operations_;
+  OfflinePushService offline_push_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

@@ -116,6 +116,9 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
       world_->world().service().PushServerConfig();
       *answer = "server_config ok";
     }
+  } else if (name == "push_state") {
+    *answer = command.Word(0).empty() ? "error usage: push_state <user>"
+                                      : "push_state " + world_->offline_push().Describe(command.Word(0));
   } else {
     return false;
   }

@@ -35,6 +35,11 @@
 //                [text=<word>]             forge_modify ok (a modify notify
 //                                          pushed to <to> naming that group
 //                                          message as sent by <sender>)
+//   push_state <user>                      push_state token_size=<n> business=<n>
+//                                              brand=<n> kind=<n> open=<n> background=<0|1>
+//                                              unread=<n> backgrounds=<n> foregrounds=<n>
+//                                          (what the user's client registered
+//                                          and reported for offline push)
 //
 // The relationship side's commands (RelationshipCommands) are tried first.
 //

@@ -221,6 +221,8 @@ void CallTheIndex(IMEngineImpl* engine, IndexAnswers* answers) {
       answers->Result<const std::vector<im::UserInfo>&, uint32_t, bool>("GetMessageReactionUserList"));
   engine->TranslateText({}, {}, {}, answers->Result<const std::map<std::string, std::string>&>("TranslateText"));
   engine->ConvertVoiceToText({}, {}, answers->Result<const std::string&>("ConvertVoiceToText"));
+  engine->Invite({}, {}, false, {}, 0, answers->Result<>("Invite"));
+  engine->InviteInGroup({}, {}, {}, false, 0, answers->Result<>("InviteInGroup"));
   engine->Cancel({}, {}, answers->Result<>("Cancel"));
   engine->Accept({}, {}, answers->Result<>("Accept"));
   engine->Reject({}, {}, answers->Result<>("Reject"));
@@ -371,6 +373,8 @@ TEST(FacadeIndexTest, EveryOperationChecksTheEngineAndAnswersOnceOnTheLogicThrea
                          {"GetMessageReactionUserList", 6013},
                          {"TranslateText", 6013},
                          {"ConvertVoiceToText", 6013},
+                         {"Invite", 6013},
+                         {"InviteInGroup", 6013},
                          {"Cancel", 6013},
                          {"Accept", 6013},
                          {"Reject", 6013},
@@ -498,6 +502,8 @@ TEST(FacadeIndexTest, EveryOperationChecksTheEngineAndAnswersOnceOnTheLogicThrea
                         {"GetMessageReactionUserList", 6014},
                         {"TranslateText", 6014},
                         {"ConvertVoiceToText", 6014},
+                        {"Invite", 6014},
+                        {"InviteInGroup", 6014},
                         {"Cancel", 6014},
                         {"Accept", 6014},
                         {"Reject", 6014},

@@ -70,6 +70,7 @@
 #include "core/model/message/message_key.h"
 #include "core/model/message/message_locator.h"
 #include "core/model/message/message_result.h"
+#include "core/model/message_push/message_offline_push_info.h"
 #include "core/model/offline_push/enter_background_param.h"
 #include "core/model/offline_push/enter_foreground_param.h"
 #include "core/model/offline_push/offline_push_config.h"
@@ -392,6 +393,16 @@ class IMEngine {
                               IMCallback callback);
 
   // ---- Signaling (the signaling module) and the custom data of the audio/video product (the misc module) ----
+  // The new invite ID, at once (also when the invitation then fails); the
+  // rest runs on the logic thread and answers through |callback|.
+  std::string Invite(const std::string& invitee, const std::string& data, bool online_user_only,
+                     const MessageOfflinePushInfo& push_info, int32_t timeout, IMResultCallback<> callback);
+  std::string InviteInGroup(const std::string& group_id, const std::vector<std::string>& invitee_list,
+                            const std::string& data, bool online_user_only, int32_t timeout,
+                            IMResultCallback<> callback);
+  // At once, on the calling thread: the signaling record |message| carries
+  // (empty for any other message, and before Init).
+  SignalingInfo GetSignalingInfo(std::unique_ptr<Message> message);
   void Cancel(const std::string& invite_id, const std::string& data, IMResultCallback<> callback);
   void Accept(const std::string& invite_id, const std::string& data, IMResultCallback<> callback);
   void Reject(const std::string& invite_id, const std::string& data, IMResultCallback<> callback);

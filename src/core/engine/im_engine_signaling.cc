@@ -7,6 +7,21 @@
 
 namespace im {
 
+std::string IMEngine::Invite(const std::string& invitee, const std::string& data, bool online_user_only,
+                            const MessageOfflinePushInfo& push_info, int32_t timeout, IMResultCallback<> callback) {
+  return impl_->Invite(invitee, data, online_user_only, push_info, timeout, std::move(callback));
+}
+
+std::string IMEngine::InviteInGroup(const std::string& group_id, const std::vector<std::string>& invitee_list,
+                                   const std::string& data, bool online_user_only, int32_t timeout,
+                                   IMResultCallback<> callback) {
+  return impl_->InviteInGroup(group_id, invitee_list, data, online_user_only, timeout, std::move(callback));
+}
+
+SignalingInfo IMEngine::GetSignalingInfo(std::unique_ptr<Message> message) {
+  return impl_->GetSignalingInfo(std::move(message));
+}
+
 void IMEngine::Cancel(const std::string& invite_id, const std::string& data, IMResultCallback<> callback) {
   impl_->Cancel(invite_id, data, std::move(callback));
 }

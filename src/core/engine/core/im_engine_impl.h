@@ -93,6 +93,7 @@
 #include "core/model/message/message_key.h"
 #include "core/model/message/message_locator.h"
 #include "core/model/message/message_result.h"
+#include "core/model/message_push/message_offline_push_info.h"
 #include "core/model/offline_push/enter_background_param.h"
 #include "core/model/offline_push/enter_foreground_param.h"
 #include "core/model/offline_push/offline_push_config.h"
@@ -420,6 +421,21 @@ class IMEngineImpl : public LoginObserver,
 
   // ---- Signaling (the signaling module) and the custom data of the audio/video product (the misc module)
   // (im_engine_impl_signaling.cc) ----
+  // Make the invite ID on the calling thread and return it; the rest runs
+  // as InternalInvite / InternalInviteInGroup.
+  std::string Invite(const std::string& invitee, const std::string& data, bool online_user_only,
+                     const im::MessageOfflinePushInfo& push_info, int32_t timeout, im::IMResultCallback<> callback);
+  std::string InviteInGroup(const std::string& group_id, const std::vector<std::string>& invitee_list,
+                            const std::string& data, bool online_user_only, int32_t timeout,
+                            im::IMResultCallback<> callback);
+  void InternalInvite(const std::string& invite_id, const std::string& invitee, const std::string& data,
+                      bool online_user_only, const im::MessageOfflinePushInfo& push_info, int32_t timeout,
+                      im::IMResultCallback<> callback);
+  void InternalInviteInGroup(const std::string& invite_id, const std::string& group_id,
+                             const std::vector<std::string>& invitee_list, const std::string& data,
+                             bool online_user_only, int32_t timeout, im::IMResultCallback<> callback);
+  // Calling thread, no login needed; before Init an empty record.
+  im::SignalingInfo GetSignalingInfo(std::unique_ptr<im::Message> message);
   void Cancel(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback);
   void Accept(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback);
   void Reject(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback);

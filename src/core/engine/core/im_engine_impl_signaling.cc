@@ -6,6 +6,57 @@
 #include "core/engine/core/result_answer.h"
 #include "core/engine/module/misc_module.h"
 #include "core/engine/module/signaling_module.h"
+#include "core/foundation/log/logger.h"
+#include "core/foundation/util/common_util.h"
+
+std::string IMEngineImpl::Invite(const std::string& invitee, const std::string& data, bool online_user_only,
+                                 const im::MessageOfflinePushInfo& push_info, int32_t timeout,
+                                 im::IMResultCallback<> callback) {
+  std::string invite_id = CommonUtil::GenerateRandomString(GetLoginUserID());
+  InternalInvite(invite_id, invitee, data, online_user_only, push_info, timeout, std::move(callback));
+  return invite_id;
+}
+
+std::string IMEngineImpl::InviteInGroup(const std::string& group_id, const std::vector<std::string>& invitee_list,
+                                        const std::string& data, bool online_user_only, int32_t timeout,
+                                        im::IMResultCallback<> callback) {
+  std::string invite_id = CommonUtil::GenerateRandomString(GetLoginUserID());
+  InternalInviteInGroup(invite_id, group_id, invitee_list, data, online_user_only, timeout, std::move(callback));
+  return invite_id;
+}
+
+void IMEngineImpl::InternalInvite(const std::string& invite_id, const std::string& invitee, const std::string& data,
+                                  bool online_user_only, const im::MessageOfflinePushInfo& push_info, int32_t timeout,
+                                  im::IMResultCallback<> callback) {
+  if (PostToLogicThread("Invite", &IMEngineImpl::InternalInvite, invite_id, invitee, data, online_user_only,
+                        push_info, timeout, std::move(callback))) {
+    return;
+  }
+  if (!CheckInited("Invite")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckLogin("Invite")) return AnswerWith(callback, kNotLoginCode, "not login");
+  signaling_->Invite(invite_id, invitee, data, timeout, online_user_only, push_info, ToModule(std::move(callback)));
+}
+
+void IMEngineImpl::InternalInviteInGroup(const std::string& invite_id, const std::string& group_id,
+                                         const std::vector<std::string>& invitee_list, const std::string& data,
+                                         bool online_user_only, int32_t timeout, im::IMResultCallback<> callback) {
+  if (PostToLogicThread("InviteInGroup", &IMEngineImpl::InternalInviteInGroup, invite_id, group_id, invitee_list,
+                        data, online_user_only, timeout, std::move(callback))) {
+    return;
+  }
+  if (!CheckInited("InviteInGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckLogin("InviteInGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  signaling_->InviteInGroup(invite_id, group_id, invitee_list, data, online_user_only, timeout,
+                            ToModule(std::move(callback)));
+}
+
+im::SignalingInfo IMEngineImpl::GetSignalingInfo(std::unique_ptr<im::Message> message) {
+  if (!inited_.load()) {
+    NEROVA_LOG(kLogError, "SDK is not initialized");
+    return im::SignalingInfo();
+  }
+  return signaling_->GetSignalingInfo(message.get());
+}
 
 void IMEngineImpl::Cancel(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback) {
   if (PostToLogicThread(

@@ -3,7 +3,10 @@
 #include <mutex>
 #include <utility>
 
+#include "core/engine/misc/misc_logic.h"
 #include "core/engine/module/login_module_adapter.h"
+#include "core/engine/push/offline_push_manager.h"
+#include "core/engine/signaling/signaling_manager.h"
 
 namespace {
 
@@ -46,14 +49,14 @@ std::unique_ptr<ConversationModule> EngineModuleFactory::CreateConversation() {
 std::unique_ptr<MessageModule> EngineModuleFactory::CreateMessage() { return std::make_unique<MessageModule>(); }
 
 std::unique_ptr<OfflinePushModule> EngineModuleFactory::CreateOfflinePush() {
-  return std::make_unique<OfflinePushModule>();
+  return std::make_unique<OfflinePushManager>();
 }
 
 std::unique_ptr<SignalingModule> EngineModuleFactory::CreateSignaling() {
-  return std::make_unique<SignalingModule>();
+  return std::make_unique<SignalingManager>();
 }
 
-std::unique_ptr<MiscModule> EngineModuleFactory::CreateMisc() { return std::make_unique<MiscModule>(); }
+std::unique_ptr<MiscModule> EngineModuleFactory::CreateMisc() { return std::make_unique<MiscLogic>(); }
 
 std::unique_ptr<SessionServices> EngineModuleFactory::CreateSessionServices() {
   return std::make_unique<SessionServices>();

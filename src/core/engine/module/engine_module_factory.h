@@ -3,7 +3,9 @@
 // groups), so it knows them only through the narrow module interfaces of this
 // folder; a higher layer that links them installs a factory that makes the
 // real ones (SetForProcess), before the first im::IMEngine::GetInstance.
-// Every module it does not make is the interface's own stand-in.
+// Every module it does not make is the interface's own stand-in; the
+// signaling, offline-push and misc modules are the engine's own and made
+// here (SignalingManager, OfflinePushManager, MiscLogic).
 //
 // Tests derive from it to hand the engine recording modules.
 //

@@ -54,11 +54,15 @@ struct Answer {
   }
   im::IMResultCallback<Results...> Callback(std::shared_ptr<Answer> self) {
     return [self](int32_t code, const std::string& message, Results... results) {
-      std::lock_guard<std::mutex> lock(self->mutex);
-      self->code = code;
-      self->message = message;
-      self->results = std::tuple<std::decay_t<Results>...>(results...);
-      self->done = true;
+      {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->code = code;
+        self->message = message;
+        self->results = std::tuple<std::decay_t<Results>...>(results...);
+        self->done = true;
+      }
+      // Outside the answer's lock: the waiter's check takes that lock while
+      // holding its own.
       EngineWaiters().Changed();
     };
   }
@@ -486,9 +490,11 @@ TEST_F(RelationshipRoadTest, BriefProfilesComeFromTheCacheTheStoreAndTheServer) 
                                  base::BindOnce(
                                      [](std::shared_ptr<Brief> out, int32_t, const std::string&,
                                         const BriefUserInfoMap& infos) {
-                                       std::lock_guard<std::mutex> lock(out->mutex);
-                                       out->infos = infos;
-                                       out->done = true;
+                                       {
+                                         std::lock_guard<std::mutex> lock(out->mutex);
+                                         out->infos = infos;
+                                         out->done = true;
+                                       }
                                        EngineWaiters().Changed();
                                      },
                                      fetched));

@@ -9,6 +9,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/relationship/blacklist/friend_blacklist_codec.h"
 #include "core/relationship/manager/friend_info_delegate.h"
+#include "core/relationship/wire/converted_ids.h"
 #include "platform/base/bind.h"
 
 FriendBlacklistLogic::FriendBlacklistLogic() = default;
@@ -143,12 +144,7 @@ void FriendBlacklistLogic::HandleIDConvertResponse(const char* command, Operatio
     if (callback) std::move(callback).Run(6011, "invalid userid", {});
     return;
   }
-  std::vector<uint64_t> ids;
-  std::map<uint64_t, std::string> users;
-  for (const auto& [user_id, tiny_id] : tiny_ids) {
-    ids.push_back(tiny_id);
-    users[tiny_id] = user_id;
-  }
+  auto [ids, users] = relationship_wire::SplitConvertedIDs(tiny_ids);
   SendLongConnectionRequest(command, FriendBlacklistCodec::EncodeBlackListRequest(GetSelfTinyID(), ids),
                             base::BindOnce(&FriendBlacklistLogic::HandleChangeResponse, std::move(users),
                                            std::move(callback)));

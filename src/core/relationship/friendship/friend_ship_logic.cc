@@ -9,6 +9,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/foundation/util/common_util.h"
 #include "core/relationship/friendship/friend_ship_codec.h"
+#include "core/relationship/wire/converted_ids.h"
 #include "core/services/words/sensitive_word_filter.h"
 #include "platform/base/bind.h"
 
@@ -158,12 +159,7 @@ void FriendShipLogic::HandleIDConvertResponseForDeleteFriends(im::FriendType typ
     if (callback) std::move(callback).Run(kInvalidUserIDCode, "invalid friend userid", {});
     return;
   }
-  std::vector<uint64_t> ids;
-  std::map<uint64_t, std::string> users;
-  for (const auto& [user_id, tiny_id] : tiny_ids) {
-    ids.push_back(tiny_id);
-    users[tiny_id] = user_id;
-  }
+  auto [ids, users] = relationship_wire::SplitConvertedIDs(tiny_ids);
   SendLongConnectionRequest(FriendShipCodec::kDeleteCommand,
                             FriendShipCodec::EncodeDeleteFriendsRequest(GetSelfTinyID(), type, ids),
                             base::BindOnce(&FriendShipLogic::HandleDeleteFriendsResponse, weak_factory_.GetWeakPtr(),
@@ -209,12 +205,7 @@ void FriendShipLogic::HandleIDConvertResponseForCheckFriends(im::FriendType type
     if (callback) std::move(callback).Run(kInvalidUserIDCode, "invalid friend userid", {});
     return;
   }
-  std::vector<uint64_t> ids;
-  std::map<uint64_t, std::string> users;
-  for (const auto& [user_id, tiny_id] : tiny_ids) {
-    ids.push_back(tiny_id);
-    users[tiny_id] = user_id;
-  }
+  auto [ids, users] = relationship_wire::SplitConvertedIDs(tiny_ids);
   SendLongConnectionRequest(FriendShipCodec::kCheckCommand,
                             FriendShipCodec::EncodeCheckFriendsRequest(GetSelfTinyID(), type, ids),
                             base::BindOnce(&FriendShipLogic::HandleCheckFriendsResponse, weak_factory_.GetWeakPtr(),

@@ -9,6 +9,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/relationship/group/friend_group_codec.h"
 #include "core/relationship/store/friend_info_storage.h"
+#include "core/relationship/wire/converted_ids.h"
 #include "platform/base/bind.h"
 
 namespace {
@@ -87,12 +88,7 @@ void FriendGroupLogic::CreateFriendGroup(const std::string& name, const std::vec
 
 void FriendGroupLogic::SendCreate(std::string name, OperationsCallback callback,
                                   const std::map<std::string, uint64_t>& tiny_ids) {
-  std::vector<uint64_t> ids;
-  std::map<uint64_t, std::string> users;
-  for (const auto& [user_id, tiny_id] : tiny_ids) {
-    ids.push_back(tiny_id);
-    users[tiny_id] = user_id;
-  }
+  auto [ids, users] = relationship_wire::SplitConvertedIDs(tiny_ids);
   SendLongConnectionRequest(
       FriendGroupCodec::kCreateCommand, FriendGroupCodec::EncodeCreateFriendGroupRequest(GetSelfTinyID(), name, ids),
       base::BindOnce(&FriendGroupLogic::HandleCreateResponse, weak_factory_.GetWeakPtr(), name, std::move(users),

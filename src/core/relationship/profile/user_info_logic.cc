@@ -10,6 +10,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
 #include "core/relationship/store/friend_info_storage.h"
+#include "core/relationship/wire/converted_ids.h"
 #include "core/services/words/sensitive_word_filter.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
@@ -320,12 +321,7 @@ void UserInfoLogic::Subscribe(const std::vector<std::string>& user_ids, bool sub
 
 void UserInfoLogic::OnSubscribeConverted(bool subscribe, bool all, ResultCallback callback,
                                          const std::map<std::string, uint64_t>& tiny_ids) {
-  std::vector<uint64_t> ids;
-  std::map<uint64_t, std::string> users;
-  for (const auto& [user_id, tiny_id] : tiny_ids) {
-    ids.push_back(tiny_id);
-    users[tiny_id] = user_id;
-  }
+  auto [ids, users] = relationship_wire::SplitConvertedIDs(tiny_ids);
   if (ids.empty() && !all) {
     if (callback) std::move(callback).Run(7002, "convert all userid to tinyid failed");
     return;

@@ -143,6 +143,16 @@ void MessageReaction::WriteLocalReactions(const im::MessageKey& key, const React
 
 void MessageReaction::AddMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
                                          ResultCallback callback) {
+  ChangeMessageReaction(true, std::move(message), reaction_id, std::move(callback));
+}
+
+void MessageReaction::RemoveMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
+                                            ResultCallback callback) {
+  ChangeMessageReaction(false, std::move(message), reaction_id, std::move(callback));
+}
+
+void MessageReaction::ChangeMessageReaction(bool add, std::unique_ptr<im::Message> message,
+                                            const std::string& reaction_id, ResultCallback callback) {
   if (!message) return Refuse(callback, kInvalidParamsCode, "invalid message", "invalid message");
   if (message->message_status != kStatusSuccess) {
     NEROVA_LOG(kLogError, "invalid message status:%s", MessageStatusToString(message->message_status).c_str());
@@ -157,38 +167,11 @@ void MessageReaction::AddMessageReaction(std::unique_ptr<im::Message> message, c
   auto shared = std::make_shared<ResultCallback>(std::move(callback));
   FillTinyIDs(message->GetMessageKey(),
               base::BindOnce(
-                  [](base::WeakPtr<MessageReaction> self, std::string id, std::shared_ptr<ResultCallback> done,
-                     im::MessageKey key) {
-                    if (self) self->SendReactionRequest(true, std::move(id), std::move(*done), std::move(key));
+                  [](base::WeakPtr<MessageReaction> self, bool add, std::string id,
+                     std::shared_ptr<ResultCallback> done, im::MessageKey key) {
+                    if (self) self->SendReactionRequest(add, std::move(id), std::move(*done), std::move(key));
                   },
-                  weak_factory_.GetWeakPtr(), reaction_id, shared),
-              base::BindOnce(
-                  [](std::shared_ptr<ResultCallback> done) {
-                    if (*done) std::move(*done).Run(kInvalidUserIDCode, "invalid userid");
-                  },
-                  shared));
-}
-
-void MessageReaction::RemoveMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
-                                            ResultCallback callback) {
-  if (!message) return Refuse(callback, kInvalidParamsCode, "invalid message", "invalid message");
-  if (message->message_status != kStatusSuccess) {
-    NEROVA_LOG(kLogError, "invalid message status:%s", MessageStatusToString(message->message_status).c_str());
-    if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid message status");
-    return;
-  }
-  if (reaction_id.empty()) return Refuse(callback, kInvalidParamsCode, "empty reaction_id", "empty reaction_id");
-  if (!IsNetworkConnected()) {
-    return Refuse(callback, kNetworkCode, "network is disconnected", "network is disconnected");
-  }
-  auto shared = std::make_shared<ResultCallback>(std::move(callback));
-  FillTinyIDs(message->GetMessageKey(),
-              base::BindOnce(
-                  [](base::WeakPtr<MessageReaction> self, std::string id, std::shared_ptr<ResultCallback> done,
-                     im::MessageKey key) {
-                    if (self) self->SendReactionRequest(false, std::move(id), std::move(*done), std::move(key));
-                  },
-                  weak_factory_.GetWeakPtr(), reaction_id, shared),
+                  weak_factory_.GetWeakPtr(), add, reaction_id, shared),
               base::BindOnce(
                   [](std::shared_ptr<ResultCallback> done) {
                     if (*done) std::move(*done).Run(kInvalidUserIDCode, "invalid userid");

@@ -107,6 +107,10 @@ class MessageReaction {
   static void FillProfiles(const BriefUserInfoMap& infos, im::MessageReactionItem* item);
 
   // Add and remove.
+  // Add (|add|) or remove: the checks, then the request with the message's
+  // tiny IDs filled in.
+  void ChangeMessageReaction(bool add, std::unique_ptr<im::Message> message, const std::string& reaction_id,
+                             ResultCallback callback);
   void SendReactionRequest(bool add, std::string reaction_id, ResultCallback callback, im::MessageKey key);
   void HandleReactionResponse(bool add, im::MessageKey key, std::string reaction_id, ResultCallback callback,
                               int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body);

@@ -6,30 +6,6 @@
 
 using relationship_wire::Status;
 
-namespace {
-
-// Parses a non-empty body and reads its status; null when it failed or the
-// server reported an error (|status| says which), and for an empty body.
-std::unique_ptr<PbFieldReader> Read(const im::basic::NQCopyOnWriteBuffer& body, Status* status) {
-  *status = {0, "OK"};
-  if (body.size() == 0) return nullptr;
-  std::unique_ptr<PbFieldReader> reader = relationship_wire::ParseBody(body);
-  if (reader == nullptr) {
-    NEROVA_LOG(kLogError, "decode response failed");
-    *status = {relationship_wire::kDecodeFailedCode, "decode response failed"};
-    return nullptr;
-  }
-  const int32_t code = static_cast<int32_t>(reader->GetUint64(relationship_wire::kStatusCodeField));
-  if (code != 0) {
-    *status = {code, reader->GetString(relationship_wire::kStatusMessageField)};
-    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", status->code, status->message.c_str());
-    return nullptr;
-  }
-  return reader;
-}
-
-}  // namespace
-
 std::unique_ptr<im::basic::NQCopyOnWriteBuffer> FriendBlacklistCodec::EncodeGetBlackListRequest(uint64_t self_tiny_id,
                                                                                               uint64_t first,
                                                                                               uint64_t second) {
@@ -55,7 +31,7 @@ Status FriendBlacklistCodec::DecodeGetBlackListResponse(const im::basic::NQCopyO
   *first = 0;
   *second = 0;
   Status status;
-  std::unique_ptr<PbFieldReader> reader = Read(body, &status);
+  std::unique_ptr<PbFieldReader> reader = relationship_wire::ReadAnswer(body, &status);
   if (reader == nullptr) return status;
   const int count = reader->GetRepeatedMessageSize(1);
   for (int i = 0; i < count; ++i) {
@@ -70,7 +46,7 @@ Status FriendBlacklistCodec::DecodeGetBlackListResponse(const im::basic::NQCopyO
 Status FriendBlacklistCodec::DecodeAddBlackListResponse(const im::basic::NQCopyOnWriteBuffer& body,
                                                         std::vector<im::FriendOperationResult>* results) {
   Status status;
-  std::unique_ptr<PbFieldReader> reader = Read(body, &status);
+  std::unique_ptr<PbFieldReader> reader = relationship_wire::ReadAnswer(body, &status);
   if (reader == nullptr) return status;
   const int count = reader->GetRepeatedMessageSize(1);
   for (int i = 0; i < count; ++i) {

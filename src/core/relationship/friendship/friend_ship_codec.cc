@@ -50,26 +50,6 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> EncodeIDs(uint64_t self_tiny_id,
   return relationship_wire::Serialize(writer);
 }
 
-// Parses the body and its status; null reader when it failed or the
-// server reported an error (|status| says which).
-std::unique_ptr<PbFieldReader> Read(const im::basic::NQCopyOnWriteBuffer& body, Status* status) {
-  *status = {0, "OK"};
-  if (body.size() == 0) return nullptr;
-  std::unique_ptr<PbFieldReader> reader = relationship_wire::ParseBody(body);
-  if (reader == nullptr) {
-    NEROVA_LOG(kLogError, "decode response failed");
-    *status = {relationship_wire::kDecodeFailedCode, "decode response failed"};
-    return nullptr;
-  }
-  const int32_t code = static_cast<int32_t>(reader->GetUint64(relationship_wire::kStatusCodeField));
-  if (code != 0) {
-    *status = {code, reader->GetString(relationship_wire::kStatusMessageField)};
-    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", status->code, status->message.c_str());
-    return nullptr;
-  }
-  return reader;
-}
-
 void ReadOperation(PbFieldReader* entry, im::FriendOperationResult* result) {
   result->tiny_id = entry->GetUint64(1);
   result->result_code = entry->GetUint64(2);
@@ -78,7 +58,7 @@ void ReadOperation(PbFieldReader* entry, im::FriendOperationResult* result) {
 
 Status DecodeFirst(const im::basic::NQCopyOnWriteBuffer& body, im::FriendOperationResult* result) {
   Status status;
-  std::unique_ptr<PbFieldReader> reader = Read(body, &status);
+  std::unique_ptr<PbFieldReader> reader = relationship_wire::ReadAnswer(body, &status);
   if (reader == nullptr || reader->GetRepeatedMessageSize(1) == 0) return status;
   if (std::shared_ptr<PbFieldReader> entry = reader->GetRepeatedMessage(1, 0)) ReadOperation(entry.get(), result);
   return status;
@@ -141,7 +121,7 @@ Status FriendShipCodec::DecodeRespondFriendApplicationResponse(const im::basic::
 Status FriendShipCodec::DecodeDeleteFriendsResponse(const im::basic::NQCopyOnWriteBuffer& body,
                                                     std::vector<im::FriendOperationResult>* results) {
   Status status;
-  std::unique_ptr<PbFieldReader> reader = Read(body, &status);
+  std::unique_ptr<PbFieldReader> reader = relationship_wire::ReadAnswer(body, &status);
   if (reader == nullptr) return status;
   const int count = reader->GetRepeatedMessageSize(1);
   for (int i = 0; i < count; ++i) {
@@ -157,7 +137,7 @@ Status FriendShipCodec::DecodeDeleteFriendsResponse(const im::basic::NQCopyOnWri
 Status FriendShipCodec::DecodeCheckFriendsResponse(const im::basic::NQCopyOnWriteBuffer& body,
                                                    std::vector<im::FriendCheckResult>* results) {
   Status status;
-  std::unique_ptr<PbFieldReader> reader = Read(body, &status);
+  std::unique_ptr<PbFieldReader> reader = relationship_wire::ReadAnswer(body, &status);
   if (reader == nullptr) return status;
   const int count = reader->GetRepeatedMessageSize(1);
   for (int i = 0; i < count; ++i) {

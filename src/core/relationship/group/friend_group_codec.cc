@@ -8,26 +8,10 @@ using relationship_wire::Status;
 
 namespace {
 
-// Parses a non-empty body and reads its status; null when it failed or the
-// server reported an error (|status| says which), and for an empty body.
-std::unique_ptr<PbFieldReader> Read(const im::basic::NQCopyOnWriteBuffer& body, Status* status) {
-  *status = {0, "OK"};
-  if (body.size() == 0) return nullptr;
-  std::unique_ptr<PbFieldReader> reader = relationship_wire::ParseBody(body);
-  if (reader == nullptr) {
-    NEROVA_LOG(kLogError, "decode response failed");
-    *status = {relationship_wire::kDecodeFailedCode, "decode response failed"};
-    return nullptr;
-  }
-  const int32_t code = static_cast<int32_t>(reader->GetUint64(relationship_wire::kStatusCodeField));
-  if (code != 0) *status = {code, reader->GetString(relationship_wire::kStatusMessageField)};
-  return code == 0 ? std::move(reader) : nullptr;
-}
-
 Status DecodeResults(const im::basic::NQCopyOnWriteBuffer& body, uint32_t code_field, uint32_t text_field,
                      std::vector<im::FriendOperationResult>* results) {
   Status status;
-  std::unique_ptr<PbFieldReader> reader = Read(body, &status);
+  std::unique_ptr<PbFieldReader> reader = relationship_wire::ReadAnswer(body, &status);
   if (reader == nullptr) return status;
   const int count = reader->GetRepeatedMessageSize(1);
   for (int i = 0; i < count; ++i) {
@@ -89,7 +73,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> FriendGroupCodec::EncodeModifyFr
 Status FriendGroupCodec::DecodeGetFriendGroupResponse(const im::basic::NQCopyOnWriteBuffer& body,
                                                       std::vector<im::FriendGroup>* groups) {
   Status status;
-  std::unique_ptr<PbFieldReader> reader = Read(body, &status);
+  std::unique_ptr<PbFieldReader> reader = relationship_wire::ReadAnswer(body, &status);
   if (reader == nullptr) return status;
   const int count = reader->GetRepeatedMessageSize(1);
   for (int i = 0; i < count; ++i) {
@@ -111,7 +95,7 @@ Status FriendGroupCodec::DecodeCreateFriendGroupResponse(const im::basic::NQCopy
 
 Status FriendGroupCodec::DecodeDeleteFriendGroupResponse(const im::basic::NQCopyOnWriteBuffer& body) {
   Status status;
-  Read(body, &status);
+  relationship_wire::ReadAnswer(body, &status);
   return status;
 }
 

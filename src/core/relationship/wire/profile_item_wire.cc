@@ -1,5 +1,6 @@
 #include "core/relationship/wire/profile_item_wire.h"
 
+#include "core/foundation/log/logger.h"
 #include "core/foundation/pb/i_pb_codec.h"
 
 namespace relationship_wire {
@@ -51,6 +52,24 @@ im::UserInfoItem ReadItem(PbFieldReader* reader) {
 
 std::unique_ptr<PbFieldReader> ParseBody(const im::basic::NQCopyOnWriteBuffer& body) {
   return IPbCodec::Decode(body);
+}
+
+std::unique_ptr<PbFieldReader> ReadAnswer(const im::basic::NQCopyOnWriteBuffer& body, Status* status) {
+  *status = {0, "OK"};
+  if (body.size() == 0) return nullptr;
+  std::unique_ptr<PbFieldReader> reader = ParseBody(body);
+  if (reader == nullptr) {
+    NEROVA_LOG(kLogError, "decode response failed");
+    *status = {kDecodeFailedCode, "decode response failed"};
+    return nullptr;
+  }
+  const int32_t code = static_cast<int32_t>(reader->GetUint64(kStatusCodeField));
+  if (code != 0) {
+    *status = {code, reader->GetString(kStatusMessageField)};
+    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", status->code, status->message.c_str());
+    return nullptr;
+  }
+  return reader;
 }
 
 std::unique_ptr<im::basic::NQCopyOnWriteBuffer> Serialize(const PbFieldWriter& writer) {

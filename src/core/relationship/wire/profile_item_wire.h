@@ -46,6 +46,11 @@ im::UserInfoItem ReadItem(PbFieldReader* reader);
 // the size first).
 std::unique_ptr<PbFieldReader> ParseBody(const im::basic::NQCopyOnWriteBuffer& body);
 
+// An answer's fields once its status says success: null for an empty body
+// (with |status| 0 "OK"), for bytes that do not parse (6001) and when the
+// server reported an error (its code and text); failures are logged.
+std::unique_ptr<PbFieldReader> ReadAnswer(const im::basic::NQCopyOnWriteBuffer& body, Status* status);
+
 // The bytes of |writer|, or null when it encodes to nothing.
 std::unique_ptr<im::basic::NQCopyOnWriteBuffer> Serialize(const PbFieldWriter& writer);
 

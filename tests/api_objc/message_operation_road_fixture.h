@@ -13,7 +13,9 @@
 
 #include "api/objc/V2KEVManager+Message.h"
 #include "testing/server/delete_service.h"
+#include "testing/server/extension_service.h"
 #include "testing/server/modify_service.h"
+#include "testing/server/reaction_service.h"
 #include "testing/server/read_state_service.h"
 #include "testing/server/receipt_service.h"
 #include "testing/server/revoke_service.h"
@@ -70,6 +72,8 @@ class MessageOperationRoadTest : public ObjcRoadTest {
   std::unique_ptr<nerova::testing::ReceiptService> receipts_;
   std::unique_ptr<nerova::testing::SearchService> searches_;
   std::unique_ptr<nerova::testing::TranslateService> translations_;
+  std::unique_ptr<nerova::testing::ExtensionService> extensions_;
+  std::unique_ptr<nerova::testing::ReactionService> reactions_;
 };
 
 // The texts of the messages' first text elements, in order.

@@ -45,10 +45,14 @@ void MessageOperationRoadTest::SetUp() {
   receipts_ = std::make_unique<nerova::testing::ReceiptService>(service_.get(), messages_.get(), pushes_.get());
   searches_ = std::make_unique<nerova::testing::SearchService>(service_.get(), messages_.get());
   translations_ = std::make_unique<nerova::testing::TranslateService>(service_.get());
+  extensions_ = std::make_unique<nerova::testing::ExtensionService>(service_.get(), messages_.get(), pushes_.get());
+  reactions_ = std::make_unique<nerova::testing::ReactionService>(service_.get(), messages_.get(), pushes_.get());
 }
 
 void MessageOperationRoadTest::TearDown() {
   ObjcRoadTest::TearDown();
+  reactions_.reset();
+  extensions_.reset();
   translations_.reset();
   searches_.reset();
   receipts_.reset();

@@ -1,11 +1,11 @@
 // Element downloads, speech to text, merged messages, and the operations
-// whose engine side may still be a stand-in (extensions, reactions, receive
+// that pass the engine's answer through (extensions, reactions, receive
 // options), through the interface against the local test service: a sent
 // image downloads to the app's path (an old file there removed first) with
 // byte progress before the success, URLs answer on the main queue, a sound
 // URL is recognised, a merged message gives back its messages, and the
-// stand-in operations answer exactly once on the main queue with the
-// engine's code and text.
+// pass-through operations answer exactly once on the main queue with the
+// engine's success.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -176,11 +176,17 @@ TEST_F(V2KEVElementDownloadRoadTest, AMergedMessageGivesBackItsMessages) {
   EXPECT_EQ(TextsOf(again->list), (Texts{"one", "two"}));
 }
 
-// Each answers once, on the main queue: a failure with the engine's code
-// and text, or a success with its list.
+// Each answers once, on the main queue, with the engine's success and its
+// list.
 TEST_F(V2KEVElementDownloadRoadTest, ExtensionReactionAndOptionCallsPassTheEnginesAnswer) {
   ASSERT_NO_FATAL_FAILURE(InitAndLogin("alice"));
-  V2KEVMessage* sent = SendText(@"react to me", @"bob", nil);
+  V2KEVMessage* sent = [manager_ createTextMessage:@"react to me"];
+  [sent setSupportMessageExtension:YES];
+  auto sent_answer = Await(^(V2KEVSucc succ, V2KEVFail fail) {
+    [manager_ sendMessage:sent receiver:@"bob" groupID:nil priority:0 onlineUserOnly:NO offlinePushInfo:nil
+                 progress:nil succ:succ fail:fail];
+  });
+  ASSERT_EQ(sent_answer->code, 0) << sent_answer->text;
   V2KEVMessageExtension* extension = [[[V2KEVMessageExtension alloc] init] autorelease];
   [extension setExtensionKey:@"vote"];
   [extension setExtensionValue:@"yes"];
@@ -209,11 +215,8 @@ TEST_F(V2KEVElementDownloadRoadTest, ExtensionReactionAndOptionCallsPassTheEngin
     auto answer = AwaitList(c.start);
     EXPECT_EQ(answer->calls, 1) << c.what;
     EXPECT_TRUE(answer->on_main_queue) << c.what;
-    if (answer->code != 0) {
-      EXPECT_FALSE(answer->text.empty()) << c.what;
-    } else {
-      EXPECT_NE(answer->list, nil) << c.what;
-    }
+    EXPECT_EQ(answer->code, 0) << c.what << ": " << answer->text;
+    EXPECT_NE(answer->list, nil) << c.what;
   }
   nerova::testing::DrainMainQueue();
 }

@@ -13,6 +13,7 @@
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVScopedPool.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/V2KEVManager+Internal.h"
 #include "api/objc/convert/KEVConvert+Conversation.h"
 #include "api/objc/value/V2KEVConversation.h"
@@ -164,6 +165,7 @@ bool IsConversationIDList(id list) {
                       count:(int)count
                        succ:(V2KEVConversationResultListSucc)succ
                        fail:(V2KEVFail)fail {
+  [self reportDoruComponentUsage:2];
   [self listConversations:im::ConversationListFilter()
                   nextSeq:nextSeq
                     count:static_cast<uint32_t>(count)
@@ -176,6 +178,7 @@ bool IsConversationIDList(id list) {
                               count:(uint32_t)count
                                succ:(V2KEVConversationResultListSucc)succ
                                fail:(V2KEVFail)fail {
+  [self reportDoruComponentUsage:2];
   if (!KEVIsNilOrKind(filter, [V2KEVConversationListFilter class])) {
     KEVFailNow(fail, kInvalidParam, @"invalid filter");
     return;
@@ -380,6 +383,7 @@ bool IsConversationIDList(id list) {
               enableMark:(BOOL)enableMark
                     succ:(V2KEVConversationOperationResultListSucc)succ
                     fail:(V2KEVFail)fail {
+  [self reportDoruComponentUsage:11];
   if (!IsConversationIDList(conversationIDList)) {
     KEVFailNow(fail, kInvalidParam, @"conversationIDList is invalid");
     return;

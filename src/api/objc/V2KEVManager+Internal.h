@@ -23,4 +23,9 @@ class KEVEngineObserver;
 - (void)setProxyInfo:(const im::ProxyInfo&)proxyInfo;
 @end
 
+@interface V2KEVManager (DoruUsageInternal)
+// Forgets the UI-kit usage reported so far (run by unInitSDK).
+- (void)resetDoruComponentUsage;
+@end
+
 #endif  // NEROVA_API_OBJC_V2KEV_MANAGER_INTERNAL_H_

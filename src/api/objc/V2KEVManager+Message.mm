@@ -11,6 +11,7 @@
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVScopedPool.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/V2KEVManager+Internal.h"
 #include "api/objc/convert/KEVConvert+Element.h"
 #include "api/objc/convert/KEVConvert+Message.h"
@@ -353,6 +354,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
                 progress:(V2KEVProgress)progress
                     succ:(V2KEVSucc)succ
                     fail:(V2KEVFail)fail {
+  [self reportDoruComponentUsage:3];
   if (message == nil) {
     KEVFailNow(fail, kInvalidParam, @"message is empty");
     return nil;

@@ -11,6 +11,7 @@
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVScopedPool.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/convert/KEVConvert+Receipt.h"
 #include "api/objc/holder/KEVMessageExtension.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
@@ -73,6 +74,8 @@ im::IMResultCallback<const ExtensionResults&> ExtensionResultList(Block succ, V2
                   extensions:(NSArray*)extensions
                         succ:(V2KEVMessageExtensionsSetSucc)succ
                         fail:(V2KEVFail)fail {
+  [self reportDoruComponentUsage:9];
+  [self reportDoruComponentUsage:10];
   if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"invalid message");
   if (!KEVIsArray(extensions) || [extensions count] == 0) {
     return KEVFailNow(fail, kInvalidParam, @"empty extensions");

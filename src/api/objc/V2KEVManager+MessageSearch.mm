@@ -11,6 +11,7 @@
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVScopedPool.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/operation/KEVResultPosts.h"
 #include "api/objc/value/V2KEVMessageSearchParam.h"
 #include "api/objc/value/V2KEVMessageSearchResult.h"
@@ -100,6 +101,7 @@ void PostResult(const KEVBlock<V2KEVSearchMessageListSucc>& succ, V2KEVMessageSe
 - (void)searchLocalMessages:(V2KEVMessageSearchParam*)param
                        succ:(V2KEVSearchMessageListSucc)succ
                        fail:(V2KEVFail)fail {
+  [self reportDoruComponentUsage:6];
   // A missing parameter searches nothing; the engine's own checks answer it
   // as a search without keywords.
   if (!KEVIsNilOrKind(param, [V2KEVMessageSearchParam class])) {
@@ -130,6 +132,7 @@ void PostResult(const KEVBlock<V2KEVSearchMessageListSucc>& succ, V2KEVMessageSe
 - (void)searchCloudMessages:(V2KEVMessageSearchParam*)param
                        succ:(V2KEVSearchMessageListSucc)succ
                        fail:(V2KEVFail)fail {
+  [self reportDoruComponentUsage:6];
   if (!KEVIsNilOrKind(param, [V2KEVMessageSearchParam class])) {
     return KEVFailNow(fail, kInvalidParam, @"invalid searchParam");
   }

@@ -48,6 +48,10 @@ enum V2KEVLoginStatus : NSInteger {
   NSString* _databaseEncryptKey;
   int64_t _packetRequestTimeout;
   KEVReachability* _networkReachability;
+  // UI-kit usage bookkeeping (V2KEVManager+DoruUsage): kinds reported in this
+  // initialisation and per-kind report passes; guarded by that file's lock.
+  NSMutableDictionary* _doruComponentsHasReportedMap;
+  NSMutableDictionary* _doruComponentsReportCount;
 }
 
 + (V2KEVManager*)sharedInstance;

@@ -8,6 +8,7 @@
 
 #include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/V2KEVManager+Message.h"
 #include "api/objc/holder/KEVCustomElem.h"
 #include "api/objc/holder/KEVMessage.h"
@@ -106,6 +107,8 @@ std::string BundleValue(NSString* key) {
   if (self == nil) return nil;
   _state = new KEVManagerState();
   _state->observer = std::make_shared<KEVEngineObserver>();
+  _doruComponentsHasReportedMap = [[NSMutableDictionary alloc] init];
+  _doruComponentsReportCount = [[NSMutableDictionary alloc] init];
   // The engine this interface drives has the message, conversation and
   // relationship modules: their factory goes in before the engine is first built (an
   // engine built earlier keeps the modules it was built with).
@@ -133,6 +136,8 @@ std::string BundleValue(NSString* key) {
   [_stringUIPlatform release];
   [_databaseEncryptKey release];
   [_networkReachability release];
+  [_doruComponentsHasReportedMap release];
+  [_doruComponentsReportCount release];
   delete _state;
   [super dealloc];
 }
@@ -212,7 +217,7 @@ std::string BundleValue(NSString* key) {
       _state->observer->SetLogListener([config logListener]);
     }
   }
-  sdk.ui_platform_number = static_cast<uint32_t>(_numberUIPlatform);
+  sdk.ui_platform_number = static_cast<uint32_t>([self getUIPlatform]);
   sdk.ui_platform_string = [KEVConvert convertToNativeString:_stringUIPlatform];
 
   // The terminal ID is made once and kept in the user defaults.
@@ -257,6 +262,8 @@ std::string BundleValue(NSString* key) {
   _isInit = YES;
   [center addObserver:self selector:@selector(appEnterBackground) name:DidEnterBackground() object:nil];
   [center addObserver:self selector:@selector(appEnterForeground) name:DidBecomeActive() object:nil];
+  lock.unlock();
+  [self reportDoruComponentUsage];
   return YES;
 }
 
@@ -283,6 +290,7 @@ std::string BundleValue(NSString* key) {
   _packetRequestTimeout = 0;
   _state->user_preference = im::UserPreference();
   _disableBadgeNumber = NO;
+  [self resetDoruComponentUsage];
 }
 
 - (id)convertParamToJson:(id)param errorCode:(int*)code errorMsg:(NSString**)msg {

@@ -51,6 +51,47 @@ NQV2KEVGroupMemberInfoVector ConvertToNQV2KEVGroupMemberInfoVector(const std::ve
   return out;
 }
 
+NQV2KEVGroupMemberFullInfoVector ConvertToNQV2KEVGroupMemberFullInfoVector(
+    const std::vector<im::GroupMemberInfo>& members) {
+  NQV2KEVGroupMemberFullInfoVector out;
+  for (const auto& member : members) out.PushBack(ConvertToV2KEVGroupMemberFullInfo(member));
+  return out;
+}
+
+im::GroupMemberInfo ConvertToIMGroupMemberFullInfo(const V2KEVGroupMemberFullInfo& member) {
+  im::GroupMemberInfo out;
+  out.user_id = ConvertToStdString(member.userID);
+  out.nick_name = ConvertToStdString(member.nickName);
+  out.friend_remark = ConvertToStdString(member.friendRemark);
+  out.name_card = ConvertToStdString(member.nameCard);
+  out.face_url = ConvertToStdString(member.faceURL);
+  out.role = member.role;
+  out.join_time = static_cast<uint32_t>(member.joinTime);
+  out.shutup_time = member.muteUntil;
+  out.is_online = member.isOnline;
+  const NQV2KEVStringVector keys = member.customInfo.AllKeys();
+  for (size_t i = 0; i < keys.Size(); ++i) {
+    out.custom_info[ConvertToStdString(keys[i])] = ConvertToStdString(member.customInfo.Get(keys[i]));
+  }
+  return out;
+}
+
+uint32_t ConvertToV2KEVGroupMemberResult(uint32_t engine_result) {
+  return engine_result >= 2 && engine_result <= 5 ? engine_result - 1 : 0;
+}
+
+NQV2KEVGroupMemberOperationResultVector ConvertToNQV2KEVGroupMemberOperationResultVector(
+    const std::vector<im::GroupMemberOperationResult>& results) {
+  NQV2KEVGroupMemberOperationResultVector out;
+  for (const auto& result : results) {
+    V2KEVGroupMemberOperationResult entry;
+    entry.userID = ConvertToV2KEVString(result.user_id);
+    entry.result = ConvertToV2KEVGroupMemberResult(result.result);
+    out.PushBack(entry);
+  }
+  return out;
+}
+
 V2KEVGroupChangeInfo ConvertToV2KEVGroupChangeInfo(const im::GroupInfoChangeItem& change) {
   V2KEVGroupChangeInfo out;
   out.type = static_cast<V2KEVGroupInfoChangeType>(ConvertToV2KEVGroupInfoChangeType(change.change_type));

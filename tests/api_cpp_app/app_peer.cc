@@ -1,12 +1,10 @@
 #include "tests/api_cpp_app/app_peer.h"
 
 #include <nerova/V2KEVConversationManager.h>
-#include <nerova/V2KEVGroupManager.h>
 #include <nerova/V2KEVManager.h>
 #include <nerova/V2KEVMessageManager.h>
 
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/api_cpp_app/app_peer_groups.h"
 #include "tests/api_cpp_app/app_wait.h"
 
 namespace app_test {
@@ -57,21 +56,6 @@ class PrintingCallback : public V2KEVCallback {
 
  private:
   std::string name_;
-};
-
-// Prints "result <name> code=<n>" and, on success, what |describe| makes of
-// the value.
-template <typename T>
-class PrintingValueCallback : public V2KEVValueCallback<T> {
- public:
-  PrintingValueCallback(std::string name, std::function<std::string(const T&)> describe)
-      : name_(std::move(name)), describe_(std::move(describe)) {}
-  void OnSuccess(const T& value) override { Print("result " + name_ + " code=0 " + describe_(value)); }
-  void OnError(int code, const V2KEVString&) override { Print("result " + name_ + " code=" + std::to_string(code)); }
-
- private:
-  std::string name_;
-  std::function<std::string(const T&)> describe_;
 };
 
 class PrintingSendCallback : public V2KEVSendCallback {
@@ -147,32 +131,11 @@ class Peer {
         if (!received[i].groupID.Empty()) received[i].needReadReceipt = true;
       }
       messages_->SendMessageReadReceipts(received, Keep(new PrintingCallback("read_receipts")));
-    } else if (command == "groups") {
-      auto* callback = new PrintingValueCallback<NQV2KEVGroupInfoVector>("groups", [](const NQV2KEVGroupInfoVector& list) {
-        std::string ids;
-        for (size_t i = 0; i < list.Size(); ++i) ids += (i == 0 ? "" : ",") + Text(list[i].groupID);
-        return "ids=" + ids;
-      });
-      values_.emplace_back(callback);
-      manager_->GetGroupManager()->GetJoinedGroupList(callback);
-    } else if (command == "group_info") {
-      auto* callback = new PrintingValueCallback<NQV2KEVGroupInfoResultVector>(
-          "group_info", [](const NQV2KEVGroupInfoResultVector& list) {
-            if (list.Size() != 1) return std::string("results=") + std::to_string(list.Size());
-            const V2KEVGroupInfo& info = list[0].info;
-            return "result=" + std::to_string(list[0].resultCode) + " name=" + Text(info.groupName) +
-                   " owner=" + Text(info.owner) + " role=" + std::to_string(info.role);
-          });
-      values_.emplace_back(callback);
-      NQV2KEVStringVector ids;
-      ids.PushBack(word(1).c_str());
-      manager_->GetGroupManager()->GetGroupsInfo(ids, callback);
-    } else if (command == "dismiss") {
-      manager_->DismissGroup(word(1).c_str(), Keep(new PrintingCallback("dismiss")));
     } else if (command == "quit") {
       manager_->UnInitSDK();
       Print("result quit code=0");
       return false;
+    } else if (groups_.Run(words)) {
     } else {
       Print("error unknown command");
     }
@@ -212,10 +175,10 @@ class Peer {
   V2KEVMessageManager* messages_ = manager_->GetMessageManager();
   PrintingListener listener_;
   PrintingConversationListener conversation_listener_;
+  PeerGroups groups_;
   // Kept until the end: the library is stopped before they go.
   std::vector<std::unique_ptr<V2KEVCallback>> callbacks_;
   std::vector<std::unique_ptr<V2KEVSendCallback>> sends_;
-  std::vector<std::unique_ptr<V2KEVBaseCallback>> values_;
 };
 
 }  // namespace

@@ -13,10 +13,7 @@
 //   read_receipts                                 result read_receipts code=<n>
 //       (SendMessageReadReceipts with every message received so far, the
 //        group messages marked as asking for one)
-//   groups                                        result groups code=<n> ids=<id>,<id>...
-//       (the joined groups, in the answer's order)
-//   group_info <group>                            result group_info code=<n> result=<n> name=<name> owner=<user> role=<n>
-//   dismiss <group>                               result dismiss code=<n>
+//   (the group commands of PeerGroups)
 //   quit                                          result quit code=0
 //   (event)                                       sync_finish (the conversation
 //                                                 sync after a login ended)

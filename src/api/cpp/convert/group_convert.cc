@@ -2,6 +2,7 @@
 
 #include "api/cpp/convert/conversation_convert.h"
 #include "api/cpp/convert/group_change_convert.h"
+#include "api/cpp/convert/group_info_convert.h"
 #include "api/cpp/convert/message_convert.h"
 
 namespace {
@@ -69,10 +70,7 @@ im::GroupMemberInfo ConvertToIMGroupMemberFullInfo(const V2KEVGroupMemberFullInf
   out.join_time = static_cast<uint32_t>(member.joinTime);
   out.shutup_time = member.muteUntil;
   out.is_online = member.isOnline;
-  const NQV2KEVStringVector keys = member.customInfo.AllKeys();
-  for (size_t i = 0; i < keys.Size(); ++i) {
-    out.custom_info[ConvertToStdString(keys[i])] = ConvertToStdString(member.customInfo.Get(keys[i]));
-  }
+  out.custom_info = ConvertToStdBytesMap(member.customInfo);
   return out;
 }
 

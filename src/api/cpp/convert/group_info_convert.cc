@@ -17,14 +17,14 @@ constexpr uint32_t kSearchMemberNickName = 2;
 constexpr uint32_t kSearchMemberRemark = 4;
 constexpr uint32_t kSearchMemberNameCard = 8;
 
+}  // namespace
+
 std::map<std::string, std::string> ConvertToStdBytesMap(const NQV2KEVStringToV2KEVBufferMap& map) {
   std::map<std::string, std::string> out;
   const NQV2KEVStringVector keys = map.AllKeys();
   for (size_t i = 0; i < keys.Size(); ++i) out[ConvertToStdString(keys[i])] = ConvertToStdString(map.Get(keys[i]));
   return out;
 }
-
-}  // namespace
 
 int32_t ConvertToIMGroupAddOpt(int32_t option) { return option >= 0 && option <= 2 ? option + 1 : 0; }
 

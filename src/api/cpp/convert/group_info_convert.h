@@ -5,6 +5,8 @@
 #define NEROVA_API_CPP_CONVERT_GROUP_INFO_CONVERT_H_
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/model/group/group_info.h"
@@ -13,6 +15,9 @@
 #include "core/model/group_search/group_member_search_param.h"
 #include "core/model/group_search/group_search_param.h"
 #include "nerova/V2KEVGroup.h"
+
+// Custom fields of groups and members: every key with its bytes.
+std::map<std::string, std::string> ConvertToStdBytesMap(const NQV2KEVStringToV2KEVBufferMap& map);
 
 // Interface 0, 1, 2 give the engine's 1, 2, 3; anything else 0 (not set).
 int32_t ConvertToIMGroupAddOpt(int32_t option);

@@ -77,6 +77,15 @@ bool PeerGroups::Run(const std::vector<std::string>& words) {
     auto* callback = new PrintingCallback("dismiss");
     callbacks_.emplace_back(callback);
     manager->DismissGroup(group.c_str(), callback);
+  } else if (command == "kick") {
+    auto* callback = new PrintingValueCallback<NQV2KEVGroupMemberOperationResultVector>(
+        "kick", [](const NQV2KEVGroupMemberOperationResultVector& list) {
+          return "results=" + std::to_string(list.Size());
+        });
+    callbacks_.emplace_back(callback);
+    NQV2KEVStringVector users;
+    users.PushBack(words.size() > 2 ? words[2].c_str() : "");
+    manager->GetGroupManager()->KickGroupMember(group.c_str(), users, "", callback);
   } else {
     return false;
   }

@@ -5,6 +5,8 @@
 //                          (the joined groups, in the answer's order)
 //   group_info <group>     result group_info code=<n> result=<n> name=<name> owner=<user> role=<n>
 //   dismiss <group>        result dismiss code=<n>
+//   kick <group> <user>    result kick code=<n> results=<n> (KickGroupMember
+//                          without a duration)
 //
 // Answers are printed one whole line per write from the main queue.
 #ifndef NEROVA_TESTS_API_CPP_APP_APP_PEER_GROUPS_H_

@@ -174,6 +174,38 @@ TEST_F(GroupTest, ReadingSearchingAndHandingOverAGroup) {
   EXPECT_TRUE(refused.all_on_main_queue());
 }
 
+// Roles named at creation reach the server: an administrator may remove a
+// member, a plain member is refused with the server's code.
+TEST_F(GroupTest, RolesGivenAtCreationDecideWhoMayRemoveMembers) {
+  ASSERT_TRUE(StartPeer("bob"));
+  auto members = [](uint32_t bob_role) {
+    NQV2KEVCreateGroupMemberInfoVector list;
+    V2KEVCreateGroupMemberInfo bob;
+    bob.userID = "bob";
+    bob.role = bob_role;
+    list.PushBack(bob);
+    V2KEVCreateGroupMemberInfo carol;
+    carol.userID = "carol";
+    carol.role = V2KEV_GROUP_MEMBER_ROLE_MEMBER;
+    list.PushBack(carol);
+    return list;
+  };
+  V2KEVGroupInfo info;
+  info.groupType = "Work";
+  info.groupName = "deck";
+  const std::string admin_group = Create(info, members(V2KEV_GROUP_MEMBER_ROLE_ADMIN));
+  const std::string member_group = Create(info, members(V2KEV_GROUP_MEMBER_ROLE_MEMBER));
+  ASSERT_FALSE(admin_group.empty());
+  ASSERT_FALSE(member_group.empty());
+
+  auto kicked = PeerResult("kick " + admin_group + " carol");
+  ASSERT_TRUE(kicked);
+  EXPECT_EQ(kicked->rfind("result kick code=0 ", 0), 0u) << *kicked;
+  auto refused = PeerResult("kick " + member_group + " carol");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, "result kick code=" + std::to_string(kPermissionCode));
+}
+
 TEST_F(GroupTest, QuittingAndJoiningAGroup) {
   RecordingCallback quit;
   manager_->QuitGroup(kGroup, &quit);

@@ -68,7 +68,6 @@ class GroupTest : public AppTest {
 };
 
 TEST_F(GroupTest, AliceCreatesAndInvitesBobWhoReadsItsChangesAndOnlyTheOwnerDismissesIt) {
-  ASSERT_TRUE(StartPeer("bob"));
   V2KEVGroupInfo info;
   info.groupType = "Work";
   info.groupName = "crew";
@@ -82,6 +81,9 @@ TEST_F(GroupTest, AliceCreatesAndInvitesBobWhoReadsItsChangesAndOnlyTheOwnerDism
   ASSERT_EQ(invited.value().Size(), 1u);
   EXPECT_EQ(Text(invited.value()[0].userID), "bob");
 
+  // Bob logs in once he is a member: his engine keeps the joined list it
+  // first fetches until the group's notices tell it more.
+  ASSERT_TRUE(StartPeer("bob"));
   auto joined = PeerResult("groups");
   ASSERT_TRUE(joined);
   EXPECT_TRUE(std::regex_search(*joined, std::regex("code=0 ids=(.*,)?" + std::regex_replace(id, std::regex(R"([#@])"), R"(\$&)") + "(,|$)")))

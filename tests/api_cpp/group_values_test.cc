@@ -263,6 +263,23 @@ TEST(GroupValuesTest, ATopicGoesToTheEngineWithItsConversation) {
   EXPECT_STREQ(results[0].topicInfo.topicID.CString(), "t1");
   EXPECT_EQ(results[1].errorCode, 10015);
   EXPECT_STREQ(results[1].errorMsg.CString(), "gone");
+
+  // Each result owns its topic's last message: erasing one frees only its own.
+  NQV2KEVTopicInfoResultVector three;
+  for (const char* id : {"t1", "t2", "t3"}) {
+    V2KEVTopicInfoResult result;
+    result.topicInfo.topicID = id;
+    result.topicInfo.lastMessage = new V2KEVMessage();
+    result.topicInfo.lastMessage->msgID = id;
+    three.PushBack(result);
+  }
+  three.Erase(0);
+  ASSERT_EQ(three.Size(), 2u);
+  ASSERT_NE(three[0].topicInfo.lastMessage, nullptr);
+  ASSERT_NE(three[1].topicInfo.lastMessage, nullptr);
+  EXPECT_NE(three[0].topicInfo.lastMessage, three[1].topicInfo.lastMessage);
+  EXPECT_STREQ(three[0].topicInfo.lastMessage->msgID.CString(), "t2");
+  EXPECT_STREQ(three[1].topicInfo.lastMessage->msgID.CString(), "t3");
 }
 
 }  // namespace

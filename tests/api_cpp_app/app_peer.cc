@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/api_cpp_app/app_peer_groups.h"
 #include "tests/api_cpp_app/app_wait.h"
 
 namespace app_test {
@@ -134,6 +135,7 @@ class Peer {
       manager_->UnInitSDK();
       Print("result quit code=0");
       return false;
+    } else if (groups_.Run(words)) {
     } else {
       Print("error unknown command");
     }
@@ -173,6 +175,7 @@ class Peer {
   V2KEVMessageManager* messages_ = manager_->GetMessageManager();
   PrintingListener listener_;
   PrintingConversationListener conversation_listener_;
+  PeerGroups groups_;
   // Kept until the end: the library is stopped before they go.
   std::vector<std::unique_ptr<V2KEVCallback>> callbacks_;
   std::vector<std::unique_ptr<V2KEVSendCallback>> sends_;

@@ -13,6 +13,7 @@
 //   read_receipts                                 result read_receipts code=<n>
 //       (SendMessageReadReceipts with every message received so far, the
 //        group messages marked as asking for one)
+//   (the group commands of PeerGroups)
 //   quit                                          result quit code=0
 //   (event)                                       sync_finish (the conversation
 //                                                 sync after a login ended)

@@ -9,7 +9,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefi
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(header V2KEVManager.h V2KEVMessageManager.h V2KEVString.h)
+foreach(header V2KEVManager.h V2KEVMessageManager.h V2KEVGroupManager.h V2KEVString.h)
   if(NOT EXISTS ${prefix}/include/nerova/${header})
     message(FATAL_ERROR "${header} is not installed")
   endif()

@@ -1,5 +1,6 @@
 // Uses the installed interface the way an app does: only <nerova/...>
 // headers and libnerova.so. Exits 0 when every check holds.
+#include <nerova/V2KEVGroupManager.h>
 #include <nerova/V2KEVManager.h>
 #include <nerova/V2KEVMessageManager.h>
 
@@ -22,6 +23,9 @@ int main() {
   Recorder recorder;
   manager->Login("", "sig", &recorder);
   if (recorder.error_code != 6017) return 2;
+  Recorder group_recorder;
+  manager->GetGroupManager()->SetGroupInfo(V2KEVGroupInfo(), &group_recorder);
+  if (group_recorder.error_code != 6017) return 5;
   V2KEVMessage message = manager->GetMessageManager()->CreateTextMessage("hello");
   if (message.elemList.Size() != 1 || message.elemList[0]->elemType != V2KEV_ELEM_TYPE_TEXT) return 3;
   if (static_cast<V2KEVTextElem*>(message.elemList[0])->text != V2KEVString("hello")) return 4;

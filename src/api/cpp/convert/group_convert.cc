@@ -2,6 +2,7 @@
 
 #include "api/cpp/convert/conversation_convert.h"
 #include "api/cpp/convert/group_change_convert.h"
+#include "api/cpp/convert/group_info_convert.h"
 #include "api/cpp/convert/message_convert.h"
 
 namespace {
@@ -48,6 +49,44 @@ V2KEVGroupMemberInfo ConvertToV2KEVGroupMemberInfo(const im::GroupMemberInfo& me
 NQV2KEVGroupMemberInfoVector ConvertToNQV2KEVGroupMemberInfoVector(const std::vector<im::GroupMemberInfo>& members) {
   NQV2KEVGroupMemberInfoVector out;
   for (const auto& member : members) out.PushBack(ConvertToV2KEVGroupMemberInfo(member));
+  return out;
+}
+
+NQV2KEVGroupMemberFullInfoVector ConvertToNQV2KEVGroupMemberFullInfoVector(
+    const std::vector<im::GroupMemberInfo>& members) {
+  NQV2KEVGroupMemberFullInfoVector out;
+  for (const auto& member : members) out.PushBack(ConvertToV2KEVGroupMemberFullInfo(member));
+  return out;
+}
+
+im::GroupMemberInfo ConvertToIMGroupMemberFullInfo(const V2KEVGroupMemberFullInfo& member) {
+  im::GroupMemberInfo out;
+  out.user_id = ConvertToStdString(member.userID);
+  out.nick_name = ConvertToStdString(member.nickName);
+  out.friend_remark = ConvertToStdString(member.friendRemark);
+  out.name_card = ConvertToStdString(member.nameCard);
+  out.face_url = ConvertToStdString(member.faceURL);
+  out.role = member.role;
+  out.join_time = static_cast<uint32_t>(member.joinTime);
+  out.shutup_time = member.muteUntil;
+  out.is_online = member.isOnline;
+  out.custom_info = ConvertToStdBytesMap(member.customInfo);
+  return out;
+}
+
+uint32_t ConvertToV2KEVGroupMemberResult(uint32_t engine_result) {
+  return engine_result >= 2 && engine_result <= 5 ? engine_result - 1 : 0;
+}
+
+NQV2KEVGroupMemberOperationResultVector ConvertToNQV2KEVGroupMemberOperationResultVector(
+    const std::vector<im::GroupMemberOperationResult>& results) {
+  NQV2KEVGroupMemberOperationResultVector out;
+  for (const auto& result : results) {
+    V2KEVGroupMemberOperationResult entry;
+    entry.userID = ConvertToV2KEVString(result.user_id);
+    entry.result = ConvertToV2KEVGroupMemberResult(result.result);
+    out.PushBack(entry);
+  }
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "core/model/group/group_member_info.h"
 #include "core/model/group_change/group_info_change_item.h"
 #include "core/model/group_change/group_member_info_change_item.h"
+#include "core/model/group_result/group_member_operation_result.h"
 #include "core/model/group_result/group_topic_info.h"
 #include "nerova/V2KEVGroup.h"
 
@@ -17,6 +18,16 @@ V2KEVGroupMemberFullInfo ConvertToV2KEVGroupMemberFullInfo(const im::GroupMember
 // The member-information part of the full record.
 V2KEVGroupMemberInfo ConvertToV2KEVGroupMemberInfo(const im::GroupMemberInfo& member);
 NQV2KEVGroupMemberInfoVector ConvertToNQV2KEVGroupMemberInfoVector(const std::vector<im::GroupMemberInfo>& members);
+NQV2KEVGroupMemberFullInfoVector ConvertToNQV2KEVGroupMemberFullInfoVector(
+    const std::vector<im::GroupMemberInfo>& members);
+// Every field of the full record back (the five texts, role, join time,
+// mute-until, online flag, custom values as byte strings); no group ID.
+im::GroupMemberInfo ConvertToIMGroupMemberFullInfo(const V2KEVGroupMemberFullInfo& member);
+
+// The engine's per-user codes 2 to 5 give 1 to 4; anything else 0.
+uint32_t ConvertToV2KEVGroupMemberResult(uint32_t engine_result);
+NQV2KEVGroupMemberOperationResultVector ConvertToNQV2KEVGroupMemberOperationResultVector(
+    const std::vector<im::GroupMemberOperationResult>& results);
 
 // The kind by ConvertToV2KEVGroupInfoChangeType; the owner's user ID for an
 // owner change, the text otherwise; all-muted true for the engine's 1; the

@@ -1,6 +1,7 @@
 #include "api/cpp/manager/v2kev_manager_impl.h"
 
 #include "api/cpp/callback/main_queue_delivery.h"
+#include "api/cpp/callback/operation_answer.h"
 #include "api/cpp/convert/message_convert.h"
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/im_engine.h"
@@ -22,6 +23,12 @@ V2KEVString RejectSend(const char* function, const char* text, V2KEVSendCallback
   v2kev::LogError(kFile, function, __LINE__, text);
   if (callback != nullptr) callback->OnError(6017, text);
   return V2KEVString();
+}
+
+// A group operation without a group ID: logged, reported at once.
+void RejectGroup(const char* function, int line, V2KEVCallback* callback) {
+  v2kev::LogError(kFile, function, line, "groupID is empty");
+  v2kev::RejectNow(callback, "groupID is empty");
 }
 
 // A message of one element (owned by the message from here on).
@@ -63,6 +70,7 @@ V2KEVManagerImpl::V2KEVManagerImpl()
     : observer_(std::make_shared<V2KEVEngineObserver>()),
       network_monitor_(std::make_unique<platform::PlatformNetworkMonitor>()),
       message_manager_(std::make_unique<V2KEVMessageManagerImpl>(observer_)),
+      group_manager_(std::make_unique<V2KEVGroupManagerImpl>(observer_)),
       conversation_manager_(std::make_unique<V2KEVConversationManagerImpl>(observer_)) {}
 
 V2KEVManagerImpl::~V2KEVManagerImpl() = default;
@@ -215,7 +223,39 @@ void V2KEVManagerImpl::AddGroupListener(V2KEVGroupListener* listener) { observer
 
 void V2KEVManagerImpl::RemoveGroupListener(V2KEVGroupListener* listener) { observer_->RemoveGroupListener(listener); }
 
+void V2KEVManagerImpl::CreateGroup(const V2KEVString& groupType, const V2KEVString& groupID,
+                                   const V2KEVString& groupName, V2KEVValueCallback<V2KEVString>* callback) {
+  V2KEVGroupInfo info;
+  info.groupType = groupType;
+  info.groupID = groupID;
+  info.groupName = groupName;
+  group_manager_->CreateGroup(info, NQV2KEVCreateGroupMemberInfoVector(), callback);
+}
+
+void V2KEVManagerImpl::JoinGroup(const V2KEVString& groupID, const V2KEVString& message, V2KEVCallback* callback) {
+  if (groupID.Empty()) return RejectGroup("JoinGroup", __LINE__, callback);
+  auto ref = v2kev::Capture(callback);
+  // The engine's trailing flag has no place in the interface.
+  im::IMEngine::GetInstance()->JoinGroup(ConvertToStdString(groupID), ConvertToStdString(message),
+                                         [ref](int32_t code, const std::string& text, bool /*flag*/) {
+                                           if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+                                           v2kev::PostSuccess(kFile, ref);
+                                         });
+}
+
+void V2KEVManagerImpl::QuitGroup(const V2KEVString& groupID, V2KEVCallback* callback) {
+  if (groupID.Empty()) return RejectGroup("QuitGroup", __LINE__, callback);
+  im::IMEngine::GetInstance()->QuitGroup(ConvertToStdString(groupID), v2kev::PlainAnswer(kFile, callback));
+}
+
+void V2KEVManagerImpl::DismissGroup(const V2KEVString& groupID, V2KEVCallback* callback) {
+  if (groupID.Empty()) return RejectGroup("DismissGroup", __LINE__, callback);
+  im::IMEngine::GetInstance()->DeleteGroup(ConvertToStdString(groupID), v2kev::PlainAnswer(kFile, callback));
+}
+
 V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_manager_.get(); }
+
+V2KEVGroupManager* V2KEVManagerImpl::GetGroupManager() { return group_manager_.get(); }
 
 V2KEVConversationManager* V2KEVManagerImpl::GetConversationManager() { return conversation_manager_.get(); }
 

@@ -1,7 +1,7 @@
 // V2KEVManagerImpl: the one process-wide V2KEVManager. Owns the engine
 // configuration it hands to im::IMEngine::Init, the engine observer (shared,
 // for the life of the process), the platform network monitor and the message
-// and conversation managers. It holds no lock: InitSDK and UnInitSDK are expected from one
+// group and conversation managers. It holds no lock: InitSDK and UnInitSDK are expected from one
 // thread of the app; the listener sets are guarded by the observer.
 #ifndef NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_
 #define NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "api/cpp/manager/v2kev_conversation_manager_impl.h"
+#include "api/cpp/manager/v2kev_group_manager_impl.h"
 #include "api/cpp/manager/v2kev_message_manager_impl.h"
 #include "api/cpp/observer/v2kev_engine_observer.h"
 #include "api/cpp/platform/ikev_network_center_observer.h"
@@ -43,7 +44,13 @@ class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenter
                                      V2KEVMessagePriority priority, V2KEVSendCallback* callback) override;
   void AddGroupListener(V2KEVGroupListener* listener) override;
   void RemoveGroupListener(V2KEVGroupListener* listener) override;
+  void CreateGroup(const V2KEVString& groupType, const V2KEVString& groupID, const V2KEVString& groupName,
+                   V2KEVValueCallback<V2KEVString>* callback) override;
+  void JoinGroup(const V2KEVString& groupID, const V2KEVString& message, V2KEVCallback* callback) override;
+  void QuitGroup(const V2KEVString& groupID, V2KEVCallback* callback) override;
+  void DismissGroup(const V2KEVString& groupID, V2KEVCallback* callback) override;
   V2KEVMessageManager* GetMessageManager() override;
+  V2KEVGroupManager* GetGroupManager() override;
   V2KEVConversationManager* GetConversationManager() override;
   // v2kev_manager_experimental.cc.
   void CallExperimentalAPI(const V2KEVString& api, const void* param,
@@ -58,6 +65,7 @@ class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenter
   std::shared_ptr<V2KEVEngineObserver> observer_;
   std::unique_ptr<platform::PlatformNetworkMonitor> network_monitor_;
   std::unique_ptr<V2KEVMessageManagerImpl> message_manager_;
+  std::unique_ptr<V2KEVGroupManagerImpl> group_manager_;
   std::unique_ptr<V2KEVConversationManagerImpl> conversation_manager_;
 };
 

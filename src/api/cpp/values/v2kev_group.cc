@@ -55,3 +55,40 @@ void V2KEVTopicInfo::CopyFrom(const V2KEVTopicInfo& other) {
   unreadCount = other.unreadCount;
   groupAtInfolist = other.groupAtInfolist;
 }
+
+V2KEVGroupMemberInfoResult::V2KEVGroupMemberInfoResult() : nextSequence(0) {}
+V2KEVGroupMemberInfoResult::V2KEVGroupMemberInfoResult(const V2KEVGroupMemberInfoResult& other) = default;
+V2KEVGroupMemberInfoResult& V2KEVGroupMemberInfoResult::operator=(const V2KEVGroupMemberInfoResult& other) = default;
+V2KEVGroupMemberInfoResult::~V2KEVGroupMemberInfoResult() = default;
+
+V2KEVGroupMemberOperationResult::V2KEVGroupMemberOperationResult() : result(0) {}
+V2KEVGroupMemberOperationResult::V2KEVGroupMemberOperationResult(const V2KEVGroupMemberOperationResult& other) =
+    default;
+V2KEVGroupMemberOperationResult& V2KEVGroupMemberOperationResult::operator=(
+    const V2KEVGroupMemberOperationResult& other) = default;
+V2KEVGroupMemberOperationResult::~V2KEVGroupMemberOperationResult() = default;
+
+V2KEVCreateGroupMemberInfo::V2KEVCreateGroupMemberInfo() : role(V2KEV_GROUP_MEMBER_UNDEFINED) {}
+V2KEVCreateGroupMemberInfo::V2KEVCreateGroupMemberInfo(const V2KEVCreateGroupMemberInfo& other) = default;
+V2KEVCreateGroupMemberInfo& V2KEVCreateGroupMemberInfo::operator=(const V2KEVCreateGroupMemberInfo& other) = default;
+V2KEVCreateGroupMemberInfo::~V2KEVCreateGroupMemberInfo() = default;
+
+V2KEVGroupMemberSearchParam::V2KEVGroupMemberSearchParam()
+    : isSearchMemberUserID(false),
+      isSearchMemberNickName(false),
+      isSearchMemberRemark(false),
+      isSearchMemberNameCard(false) {}
+V2KEVGroupMemberSearchParam::V2KEVGroupMemberSearchParam(const V2KEVGroupMemberSearchParam& other) = default;
+V2KEVGroupMemberSearchParam& V2KEVGroupMemberSearchParam::operator=(const V2KEVGroupMemberSearchParam& other) =
+    default;
+V2KEVGroupMemberSearchParam::~V2KEVGroupMemberSearchParam() = default;
+
+V2KEVTopicInfoResult::V2KEVTopicInfoResult() : errorCode(0) {}
+V2KEVTopicInfoResult::V2KEVTopicInfoResult(const V2KEVTopicInfoResult& other) = default;
+V2KEVTopicInfoResult& V2KEVTopicInfoResult::operator=(const V2KEVTopicInfoResult& other) = default;
+V2KEVTopicInfoResult::~V2KEVTopicInfoResult() = default;
+
+V2KEVTopicOperationResult::V2KEVTopicOperationResult() : errorCode(0) {}
+V2KEVTopicOperationResult::V2KEVTopicOperationResult(const V2KEVTopicOperationResult& other) = default;
+V2KEVTopicOperationResult& V2KEVTopicOperationResult::operator=(const V2KEVTopicOperationResult& other) = default;
+V2KEVTopicOperationResult::~V2KEVTopicOperationResult() = default;

@@ -1,6 +1,7 @@
 // V2KEVManager: the entry point of the exported C++ interface. The app takes
 // the one process-wide manager from GetInstance(), initialises the library,
-// logs in, and reaches the message and conversation managers through it.
+// logs in, and reaches the message, group and conversation managers through
+// it.
 // The SDK, simple message and group listeners register here.
 //
 // Threads: every method may be called from any thread; InitSDK, UnInitSDK and
@@ -26,6 +27,7 @@
 #include "nerova/V2KEVString.h"
 
 class V2KEVConversationManager;
+class V2KEVGroupManager;
 class V2KEVMessageManager;
 
 enum NEROVA_API V2KEVLoginStatus : int32_t {
@@ -85,8 +87,22 @@ class NEROVA_API V2KEVManager {
   virtual void AddGroupListener(V2KEVGroupListener* listener) = 0;
   virtual void RemoveGroupListener(V2KEVGroupListener* listener) = 0;
 
+  // Short form of V2KEVGroupManager::CreateGroup: a group of |groupType|
+  // named |groupName| (its ID the server's when |groupID| is empty), without
+  // members; its checks are the group manager's.
+  virtual void CreateGroup(const V2KEVString& groupType, const V2KEVString& groupID, const V2KEVString& groupName,
+                           V2KEVValueCallback<V2KEVString>* callback) = 0;
+  // |message| (may be empty) goes to the administrators when the group asks
+  // for approval. 6017 "groupID is empty" for the three group operations.
+  virtual void JoinGroup(const V2KEVString& groupID, const V2KEVString& message, V2KEVCallback* callback) = 0;
+  virtual void QuitGroup(const V2KEVString& groupID, V2KEVCallback* callback) = 0;
+  // Dissolves the group; the server refuses anyone but its owner.
+  virtual void DismissGroup(const V2KEVString& groupID, V2KEVCallback* callback) = 0;
+
   // Never null; the same object on every call.
   virtual V2KEVMessageManager* GetMessageManager() = 0;
+  // Never null; the same object on every call.
+  virtual V2KEVGroupManager* GetGroupManager() = 0;
   // Never null; the same object on every call.
   virtual V2KEVConversationManager* GetConversationManager() = 0;
 

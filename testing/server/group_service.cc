@@ -13,8 +13,10 @@ namespace nerova::testing {
 
 namespace {
 
-constexpr uint32_t kAdded = 0;
-constexpr uint32_t kUnknownUser = 1;
+// Per-member results of an invitation: 0 failed, 1 added, 2 already a member
+// (the client adds one to each).
+constexpr uint32_t kUnknownUser = 0;
+constexpr uint32_t kAdded = 1;
 constexpr uint32_t kAlreadyMember = 2;
 
 SsoAnswer GroupAnswer(uint32_t code, const std::string& text, const PbWireWriter* payload = nullptr,

@@ -80,6 +80,7 @@ TEST_F(GroupTest, AliceCreatesAndInvitesBobWhoReadsItsChangesAndOnlyTheOwnerDism
   ASSERT_EQ(invited.code(), 0) << invited.desc();
   ASSERT_EQ(invited.value().Size(), 1u);
   EXPECT_EQ(Text(invited.value()[0].userID), "bob");
+  EXPECT_EQ(invited.value()[0].result, 1u);  // added
 
   // Bob logs in once he is a member: his engine keeps the joined list it
   // first fetches until the group's notices tell it more.

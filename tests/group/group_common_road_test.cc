@@ -145,7 +145,8 @@ TEST_F(GroupRoadTest, InviteAndRemoveMembers) {
   messages_->groups().AddGroup("g", "Public", {"alice", "carol"});
   groups_->SetOwner("g", "alice");
   Login("carol");
-  // Unknown users keep tiny ID 0 and result 1; a member already there is 3.
+  // An added member is 2 (the server's 1), a member already there 3; unknown
+  // users never reach the server and keep tiny ID 0 and result 1.
   auto invited = Call<const Results&>([&](auto cb) {
     engine_->InviteGroupMembers("g", {"bob", "nobody", "alice", "bob"}, "", cb);
   });
@@ -153,7 +154,7 @@ TEST_F(GroupRoadTest, InviteAndRemoveMembers) {
   const Results& results = std::get<0>(invited.results);
   ASSERT_EQ(results.size(), 4u);
   EXPECT_EQ(results[0].user_id, "bob");
-  EXPECT_EQ(results[0].result, 1u);
+  EXPECT_EQ(results[0].result, 2u);
   EXPECT_NE(results[0].tiny_id, 0u);
   EXPECT_EQ(results[1].tiny_id, 0u);
   EXPECT_EQ(results[1].result, 1u);

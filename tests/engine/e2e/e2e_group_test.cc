@@ -33,7 +33,7 @@ TEST_P(MessageEndToEndTest, AGroupCreatedAndJoinedByInvitationCarriesMessagesUnt
   ASSERT_FALSE(group_id.empty());
   const Fields invited = RunGroupCommand(alice, "group_invite " + group_id + " bob");
   ASSERT_EQ(Field(invited, "code"), "0");
-  EXPECT_EQ(Field(invited, "results"), "bob:1");
+  EXPECT_EQ(Field(invited, "results"), "bob:2");  // added (1 would be a failure)
 
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(bob, "bob");

@@ -17,7 +17,10 @@
 #include "api/objc/V2KEVManager+GroupBasics.h"
 #include "api/objc/V2KEVManager+GroupMember.h"
 #include "api/objc/V2KEVManager+GroupTopic.h"
+#include "api/objc/KEVEngineObserver.h"
+#include "api/objc/V2KEVManager+Internal.h"
 #include "api/objc/V2KEVManager.h"
+#include "api/objc/value/V2KEVGroupChangeInfo.h"
 #include "api/objc/value/V2KEVGroupApplication.h"
 #include "api/objc/value/V2KEVGroupInfo.h"
 #include "api/objc/value/V2KEVGroupMemberFullInfo.h"
@@ -25,6 +28,22 @@
 #include "api/objc/value/V2KEVGroupSearchParam.h"
 #include "api/objc/value/V2KEVTopicInfo.h"
 #include "platform/system/main_queue_poster.h"
+#include "tests/api_objc/main_queue_drain.h"
+
+// Counts the group information changes it hears.
+@interface RenameCounter : NSObject <V2KEVGroupListener> {
+ @public
+  int calls;
+  std::string last;
+}
+@end
+
+@implementation RenameCounter
+- (void)onGroupInfoChanged:(NSString*)groupID changeInfoList:(NSArray*)changeInfoList {
+  ++calls;
+  last = [[[changeInfoList firstObject] value] UTF8String];
+}
+@end
 
 namespace {
 
@@ -244,6 +263,30 @@ TEST(V2KEVGroupOperationCheckTest, RefusedArgumentsAnswer6017AtOnce) {
     c.call(nil);  // a nil failure block: nothing is called, nothing raises
   }
   EXPECT_EQ(queue->PendingTaskCount(), pending_before);
+}
+
+// The manager's listener methods reach the group table of its engine
+// observer: a registered listener hears an event once, on the main queue,
+// and a removed one no longer does.
+TEST(V2KEVGroupOperationCheckTest, TheManagersGroupListenerHearsEachEventOnceWhileRegistered) {
+  V2KEVManager* manager = [V2KEVManager sharedInstance];
+  RenameCounter* listener = [[[RenameCounter alloc] init] autorelease];
+  [manager addGroupListener:listener];
+  [manager setGroupListener:listener];  // already in the table: still one call per event
+  im::GroupInfoChangeItem rename;
+  rename.change_type = 1;
+  rename.value = "renamed";
+  [manager engineObserver]->OnGroupInfoChanged("g", {rename});
+  EXPECT_EQ(listener->calls, 0);
+  nerova::testing::DrainMainQueue();
+  EXPECT_EQ(listener->calls, 1);
+  EXPECT_EQ(listener->last, "renamed");
+  [manager removeGroupListener:listener];
+  [manager engineObserver]->OnGroupInfoChanged("g", {rename});
+  nerova::testing::DrainMainQueue();
+  EXPECT_EQ(listener->calls, 1);
+  [manager setGroupListener:nil];
+  nerova::testing::DrainMainQueue();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVScopedPool.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/convert/KEVConvert+Group.h"
 #include "api/objc/holder/KEVGroupInfo.h"
 #include "api/objc/operation/KEVGroupResults.h"
@@ -25,6 +26,7 @@ constexpr int kInvalidParam = 6017;
 constexpr uint32_t kSearchGroupID = 1;
 constexpr uint32_t kSearchGroupName = 2;
 constexpr NSUInteger kMaxKeywords = 5;
+constexpr int kGroupListComponent = 5;
 
 std::string Native(id text) { return [KEVConvert convertToNativeString:text]; }
 
@@ -92,6 +94,7 @@ std::vector<im::GroupMemberInfo> FirstMembers(NSArray* list) {
 }
 
 - (void)getJoinedGroupList:(V2KEVGroupInfoListSucc)succ fail:(V2KEVFail)fail {
+  [self reportDoruComponentUsage:kGroupListComponent];
   im::IMEngine::GetInstance()->GetJoinedGroupList(GroupListResult(succ, fail));
 }
 

@@ -73,7 +73,9 @@
 - (void)onGroupAttributeChanged:(NSString*)groupID attributes:(NSDictionary*)attributes {
   NSArray* keys = [[attributes allKeys] sortedArrayUsingSelector:@selector(compare:)];
   NSMutableArray* pairs = [NSMutableArray array];
-  for (NSString* key in keys) [pairs addObject:[NSString stringWithFormat:@"%@=[%@]", key, [attributes objectForKey:key]]];
+  for (NSString* key in keys) {
+    [pairs addObject:[NSString stringWithFormat:@"%@=[%@]", key, [attributes objectForKey:key]]];
+  }
   [self add:[NSString stringWithFormat:@"attributes %@ %@", groupID, [pairs componentsJoinedByString:@" "]]];
 }
 - (void)onMemberInfoChanged:(NSString*)groupID changeInfoList:(NSArray*)changeInfoList {

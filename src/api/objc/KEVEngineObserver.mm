@@ -199,7 +199,9 @@ void KEVEngineObserver::RemoveConversationListener(id listener) {
   RemoveListener(conversation_listeners_, listener);
 }
 
-void KEVEngineObserver::SetGroupListener(id listener) { SetListener(group_listeners_, group_listener_proxy_, listener); }
+void KEVEngineObserver::SetGroupListener(id listener) {
+  SetListener(group_listeners_, group_listener_proxy_, listener);
+}
 void KEVEngineObserver::AddGroupListener(id listener) { AddListener(group_listeners_, listener); }
 void KEVEngineObserver::RemoveGroupListener(id listener) { RemoveListener(group_listeners_, listener); }
 

@@ -11,7 +11,8 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVGroupApplicationResult:<unreadCount:%llu, applicationList:%@>", (unsigned long long)_unreadCount, _applicationList];
+  return [NSString stringWithFormat:@"V2KEVGroupApplicationResult:<unreadCount:%llu, applicationList:%@>",
+                                    (unsigned long long)_unreadCount, _applicationList];
 }
 
 @end

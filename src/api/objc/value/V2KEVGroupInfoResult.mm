@@ -14,7 +14,8 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVGroupInfoResult:<resultCode:%d, resultMsg:%@, info:%@>", _resultCode, _resultMsg, _info];
+  return [NSString
+      stringWithFormat:@"V2KEVGroupInfoResult:<resultCode:%d, resultMsg:%@, info:%@>", _resultCode, _resultMsg, _info];
 }
 
 @end

@@ -16,7 +16,11 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVGroupMemberSearchParam:<groupIDList:%@, keywordList:%@, isSearchMemberUserID:%d, isSearchMemberNickName:%d, isSearchMemberRemark:%d, isSearchMemberNameCard:%d>", _groupIDList, _keywordList, (int)_isSearchMemberUserID, (int)_isSearchMemberNickName, (int)_isSearchMemberRemark, (int)_isSearchMemberNameCard];
+  return [NSString
+      stringWithFormat:@"V2KEVGroupMemberSearchParam:<groupIDList:%@, keywordList:%@, isSearchMemberUserID:%d, "
+                       @"isSearchMemberNickName:%d, isSearchMemberRemark:%d, isSearchMemberNameCard:%d>",
+                       _groupIDList, _keywordList, (int)_isSearchMemberUserID, (int)_isSearchMemberNickName,
+                       (int)_isSearchMemberRemark, (int)_isSearchMemberNameCard];
 }
 
 @end

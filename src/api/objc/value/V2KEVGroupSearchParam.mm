@@ -12,7 +12,8 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVGroupSearchParam:<keywordList:%@, isSearchGroupID:%d, isSearchGroupName:%d>", _keywordList, (int)_isSearchGroupID, (int)_isSearchGroupName];
+  return [NSString stringWithFormat:@"V2KEVGroupSearchParam:<keywordList:%@, isSearchGroupID:%d, isSearchGroupName:%d>",
+                                    _keywordList, (int)_isSearchGroupID, (int)_isSearchGroupName];
 }
 
 @end

@@ -14,7 +14,8 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVTopicInfoResult:<errorCode:%d, errorMsg:%@, topicInfo:%@>", _errorCode, _errorMsg, _topicInfo];
+  return [NSString stringWithFormat:@"V2KEVTopicInfoResult:<errorCode:%d, errorMsg:%@, topicInfo:%@>", _errorCode,
+                                    _errorMsg, _topicInfo];
 }
 
 @end

@@ -13,7 +13,8 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVTopicOperationResult:<errorCode:%d, errorMsg:%@, topicID:%@>", _errorCode, _errorMsg, _topicID];
+  return [NSString stringWithFormat:@"V2KEVTopicOperationResult:<errorCode:%d, errorMsg:%@, topicID:%@>", _errorCode,
+                                    _errorMsg, _topicID];
 }
 
 @end

@@ -285,56 +285,90 @@ TEST_F(V2KEVGroupRoadTest, OperationsOfTheGroupModulesAnswerWhatTheEngineAnswers
   topic_change.group_info.group_name = "renamed";
   topic_change.modify_flag = 1;
 
+  // Every row passes a success block too: when a module succeeds, the
+  // interface must succeed as well.
   struct {
     const char* what;
-    void (^call)(V2KEVFail fail);
+    void (^call)(V2KEVSucc succ, V2KEVFail fail);
     std::function<void(Done)> engine_call;
   } cases[] = {
-      {"member list", ^(V2KEVFail f) { [manager_ getGroupMemberList:group filter:0 nextSeq:0 succ:nil fail:f]; },
+      {"member list",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ getGroupMemberList:group filter:0 nextSeq:0 succ:^(uint64_t, NSArray*) { s(); } fail:f];
+       },
        [&](Done d) { engine->GetGroupMemberList(g, 1, 0, pass(d)); }},
-      {"members info", ^(V2KEVFail f) { [manager_ getGroupMembersInfo:group memberList:bob succ:nil fail:f]; },
+      {"members info",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ getGroupMembersInfo:group memberList:bob succ:^(id) { s(); } fail:f];
+       },
        [&](Done d) { engine->GetGroupMembersInfo(g, {"bob"}, pass(d)); }},
-      {"member search", ^(V2KEVFail f) { [manager_ searchGroupMembers:member_search succ:nil fail:f]; },
+      {"member search",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ searchGroupMembers:member_search succ:^(id) { s(); } fail:f];
+       },
        [&](Done d) { engine->SearchGroupMembers(search, pass(d)); }},
-      {"member info", ^(V2KEVFail f) { [manager_ setGroupMemberInfo:group info:member succ:nil fail:f]; },
+      {"member info", ^(V2KEVSucc s, V2KEVFail f) { [manager_ setGroupMemberInfo:group info:member succ:s fail:f]; },
        [&](Done d) { engine->SetGroupMemberInfo(card, pass(d)); }},
-      {"kick", ^(V2KEVFail f) { [manager_ kickGroupMember:group memberList:bob reason:nil succ:nil fail:f]; },
+      {"kick",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ kickGroupMember:group memberList:bob reason:nil succ:^(id) { s(); } fail:f];
+       },
        [&](Done d) { engine->DeleteGroupMembers(g, {"bob"}, "", pass(d)); }},
-      {"online count", ^(V2KEVFail f) { [manager_ getGroupOnlineMemberCount:group succ:nil fail:f]; },
+      {"online count",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ getGroupOnlineMemberCount:group succ:^(NSInteger) { s(); } fail:f];
+       },
        [&](Done d) { engine->GetGroupOnlineMemberCount(g, pass(d)); }},
       {"init attributes",
-       ^(V2KEVFail f) { [manager_ initGroupAttributes:group attributes:attributes succ:nil fail:f]; },
+       ^(V2KEVSucc s, V2KEVFail f) { [manager_ initGroupAttributes:group attributes:attributes succ:s fail:f]; },
        [&](Done d) { engine->InitGroupAttributes(g, {{"k", "v"}}, pass(d)); }},
-      {"get attributes", ^(V2KEVFail f) { [manager_ getGroupAttributes:group keys:nil succ:nil fail:f]; },
+      {"get attributes",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ getGroupAttributes:group keys:nil succ:^(id) { s(); } fail:f];
+       },
        [&](Done d) { engine->GetGroupAttributes(g, {}, pass(d)); }},
-      {"set counters", ^(V2KEVFail f) { [manager_ setGroupCounters:group counters:counters succ:nil fail:f]; },
+      {"set counters",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ setGroupCounters:group counters:counters succ:^(id) { s(); } fail:f];
+       },
        [&](Done d) { engine->SetGroupCounters(g, {{"c", -5}}, pass(d)); }},
-      {"increase", ^(V2KEVFail f) { [manager_ increaseGroupCounter:group key:@"c" value:-2 succ:nil fail:f]; },
+      {"increase",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ increaseGroupCounter:group key:@"c" value:-2 succ:^(id) { s(); } fail:f];
+       },
        [&](Done d) { engine->IncreaseGroupCounters(g, {{"c", -2}}, pass(d)); }},
-      {"applications", ^(V2KEVFail f) { [manager_ getGroupApplicationList:nil fail:f]; },
+      {"applications", ^(V2KEVSucc s, V2KEVFail f) { [manager_ getGroupApplicationList:^(id) { s(); } fail:f]; },
        [&](Done d) { engine->GetGroupApplicationList(pass(d)); }},
-      {"accept", ^(V2KEVFail f) { [manager_ acceptGroupApplication:application reason:nil succ:nil fail:f]; },
+      {"accept",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ acceptGroupApplication:application reason:nil succ:s fail:f];
+       },
        [&](Done d) { engine->ResponseGroupApplication(record, pass(d)); }},
-      {"mark read", ^(V2KEVFail f) { [manager_ setGroupApplicationRead:nil fail:f]; },
+      {"mark read", ^(V2KEVSucc s, V2KEVFail f) { [manager_ setGroupApplicationRead:s fail:f]; },
        [&](Done d) { engine->SetGroupApplicationListRead(0, pass(d)); }},
-      {"communities", ^(V2KEVFail f) { [manager_ getJoinedCommunityList:nil fail:f]; },
+      {"communities", ^(V2KEVSucc s, V2KEVFail f) { [manager_ getJoinedCommunityList:^(id) { s(); } fail:f]; },
        [&](Done d) { engine->GetJoinedCommunityList(pass(d)); }},
-      {"create topic", ^(V2KEVFail f) { [manager_ createTopicInCommunity:@"@QRV#_c" topicInfo:topic succ:nil fail:f]; },
+      {"create topic",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ createTopicInCommunity:@"@QRV#_c" topicInfo:topic succ:^(id) { s(); } fail:f];
+       },
        [&](Done d) { engine->CreateGroupTopic(new_topic, pass(d)); }},
-      {"set topic", ^(V2KEVFail f) { [manager_ setTopicInfo:changed_topic succ:nil fail:f]; },
+      {"set topic", ^(V2KEVSucc s, V2KEVFail f) { [manager_ setTopicInfo:changed_topic succ:s fail:f]; },
        [&](Done d) { engine->SetGroupTopicInfo(topic_change, pass(d)); }},
-      {"topics", ^(V2KEVFail f) { [manager_ getTopicInfoList:@"@QRV#_c" topicIDList:nil succ:nil fail:f]; },
+      {"topics",
+       ^(V2KEVSucc s, V2KEVFail f) {
+         [manager_ getTopicInfoList:@"@QRV#_c" topicIDList:nil succ:^(id) { s(); } fail:f];
+       },
        [&](Done d) { engine->GetGroupTopics("@QRV#_c", {}, pass(d)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto answer = CallForResult(^(V2KEVSucc, V2KEVFail fail) {
-      c.call(fail);
+    auto answer = CallForResult(^(V2KEVSucc succ, V2KEVFail fail) {
+      c.call(succ, fail);
     });
     const auto expected = EngineAnswer(c.engine_call);
-    if (expected.first == 0) continue;  // the engine succeeded: no failure to compare
     EXPECT_EQ(answer->code, expected.first) << c.what;
-    EXPECT_EQ(answer->text, expected.second) << c.what;
+    if (expected.first != 0) EXPECT_EQ(answer->text, expected.second) << c.what;
   }
   EXPECT_STREQ([[[[topic getTopicInfo] groupInfo] communityID] UTF8String], "@QRV#_c")
       << "creating a topic leaves the community ID in the caller's object";

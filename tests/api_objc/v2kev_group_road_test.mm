@@ -247,6 +247,7 @@ TEST_F(V2KEVGroupRoadTest, OperationsOfTheGroupModulesAnswerWhatTheEngineAnswers
   NSString* group = [NSString stringWithUTF8String:kGroup];
   const std::string g = kGroup;
   NSArray* bob = [NSArray arrayWithObject:@"bob"];
+  NSArray* users = [NSArray arrayWithObjects:@"bob", @"", nil];  // the empty ID is skipped when reading
   NSDictionary* attributes = [NSDictionary dictionaryWithObject:@"v" forKey:@"k"];
   NSDictionary* counters = [NSDictionary dictionaryWithObject:[NSNumber numberWithLongLong:-5] forKey:@"c"];
   V2KEVGroupMemberFullInfo* member = [[[V2KEVGroupMemberFullInfo alloc] init] autorelease];
@@ -360,6 +361,14 @@ TEST_F(V2KEVGroupRoadTest, OperationsOfTheGroupModulesAnswerWhatTheEngineAnswers
          [manager_ getTopicInfoList:@"@QRV#_c" topicIDList:nil succ:^(id) { s(); } fail:f];
        },
        [&](Done d) { engine->GetGroupTopics("@QRV#_c", {}, pass(d)); }},
+      // The user calls of the manager, whose engine side needs the profile
+      // service.
+      {"users", ^(V2KEVSucc s, V2KEVFail f) { [manager_ getUsersInfo:users succ:^(NSArray*) { s(); } fail:f]; },
+       [&](Done d) { engine->GetUsersInfo({"bob"}, {}, pass(d)); }},
+      {"subscribe users", ^(V2KEVSucc s, V2KEVFail f) { [manager_ subscribeUserInfo:users succ:s fail:f]; },
+       [&](Done d) { engine->SubscribeUserInfo({"bob", ""}, pass(d)); }},
+      {"unsubscribe users", ^(V2KEVSucc s, V2KEVFail f) { [manager_ unsubscribeUserInfo:nil succ:s fail:f]; },
+       [&](Done d) { engine->UnsubscribeUserInfo({}, pass(d)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,8 +8,8 @@
 //
 // This holds the SDK listeners (connection and login-state events), the
 // simple and advanced message listeners, the conversation listeners, the
-// signaling listeners (whose presence the manager forwards to the engine's
-// user preference) and the log block. The other tables join with the
+// group listeners, the signaling listeners (whose presence the manager
+// forwards to the engine's user preference) and the log block. The other tables join with the
 // managers that deliver their events.
 //
 // A new message reaches the simple listeners once per text or custom
@@ -32,6 +32,7 @@
 #include "api/objc/KEVMainQueue.h"
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/engine/observer/im_conversation_observer.h"
+#include "core/engine/observer/im_group_observer.h"
 #include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
@@ -44,6 +45,7 @@ class KEVEngineObserver : public im::IMConnectionObserver,
                           public im::IMUserStatusObserver,
                           public im::IMMessageObserver,
                           public im::IMConversationObserver,
+                          public im::IMGroupObserver,
                           public im::IMLogObserver,
                           public std::enable_shared_from_this<KEVEngineObserver> {
  public:
@@ -65,6 +67,10 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void SetConversationListener(id listener);
   void AddConversationListener(id listener);
   void RemoveConversationListener(id listener);
+  // The single set-style group listener, as SetSDKListener.
+  void SetGroupListener(id listener);
+  void AddGroupListener(id listener);
+  void RemoveGroupListener(id listener);
   void AddSignalingListener(id listener);
   void RemoveSignalingListener(id listener);
 
@@ -116,6 +122,42 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void OnExperimentalNotify(const std::string& data) override;
   // im::IMLogObserver
   void OnLog(int level, const std::string& line) override;
+  // im::IMGroupObserver (KEVEngineObserver+Group.mm)
+  void OnMemberEnter(const std::string& group_id, const std::vector<im::GroupMemberInfo>& members) override;
+  void OnMemberLeave(const std::string& group_id, const im::GroupMemberInfo& member) override;
+  void OnMemberInvited(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                       const std::vector<im::GroupMemberInfo>& members) override;
+  void OnMemberKicked(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                      const std::vector<im::GroupMemberInfo>& members) override;
+  void OnGroupInfoChanged(const std::string& group_id, const std::vector<im::GroupInfoChangeItem>& changes) override;
+  void OnGroupAttributeChanged(const std::string& group_id, const std::map<std::string, std::string>& attributes,
+                               const std::set<std::string>& updated_keys,
+                               const std::set<std::string>& deleted_keys) override;
+  void OnMemberInfoChanged(const std::string& group_id,
+                           const std::vector<im::GroupMemberInfoChangeItem>& changes) override;
+  void OnReceiveJoinApplication(const std::string& group_id, const im::GroupMemberInfo& applicant,
+                                const std::string& reason) override;
+  void OnApplicationProcessed(const std::string& group_id, const im::GroupMemberInfo& op_user, uint32_t& result,
+                              const std::string& reason) override;
+  void OnReceiveGroupApplication(int32_t type, const std::string& group_id, const im::GroupMemberInfo& op_user,
+                                 const std::vector<im::GroupMemberInfo>& members, const std::string& reason) override;
+  void OnGroupReservedNotice(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                             const std::vector<im::GroupMemberInfo>& members, const std::string& data) override;
+  void OnGrantAdministrator(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                            const std::vector<im::GroupMemberInfo>& members) override;
+  void OnRevokeAdministrator(const std::string& group_id, const im::GroupMemberInfo& op_user,
+                             const std::vector<im::GroupMemberInfo>& members) override;
+  void OnGroupCreated(const std::string& group_id) override;
+  void OnQuitFromGroup(const std::string& group_id) override;
+  void OnGroupDismissed(const std::string& group_id, const im::GroupMemberInfo& op_user) override;
+  void OnGroupRecycled(const std::string& group_id, const im::GroupMemberInfo& op_user) override;
+  void OnReceiveRESTCustomData(const std::string& group_id, const std::string& custom_data) override;
+  void OnGroupMessageNotice(std::unique_ptr<im::Message> message) override;
+  void OnTopicCreated(const std::string& group_id, const std::string& topic_id) override;
+  void OnTopicDeleted(const std::string& group_id, const std::vector<std::string>& topic_ids) override;
+  void OnTopicChanged(const std::string& group_id, const im::GroupTopicInfo& topic_info) override;
+  void OnGroupCounterChanged(const std::string& group_id, const std::map<std::string, int64_t>& counters) override;
+  void OnGroupCounterDeleted(const std::string& group_id, const std::set<std::string>& keys) override;
 
  private:
   // Sends |selector| without arguments to each listener of |table|
@@ -133,6 +175,12 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void PostConversations(SEL selector, const ConversationList& conversations);
   // Posts one block that sends (name, conversations) with |selector|.
   void PostGroupConversations(SEL selector, const std::string& name, const ConversationList& conversations);
+  // Posts one block that sends (group ID, operator, members) with |selector|,
+  // each listener its own copy of the members.
+  void PostGroupMembers(SEL selector, const std::string& group_id, const im::GroupMemberInfo* op_user,
+                        const std::vector<im::GroupMemberInfo>& members);
+  // Posts one block that sends (group ID, object) with |selector|.
+  void PostGroupEvent(SEL selector, const std::string& group_id, id object);
 
   KEVWeakTable* sdk_listeners_;        // retained
   KEVWeakTable* simple_msg_listeners_;    // retained
@@ -140,6 +188,8 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   KEVWeakTable* conversation_listeners_;  // retained
   KEVWeakTable* conversation_listener_proxy_;  // retained; the set-style listener
   KEVWeakTable* signaling_listeners_;  // retained
+  KEVWeakTable* group_listeners_;       // retained
+  KEVWeakTable* group_listener_proxy_;  // retained; the set-style listener
   KEVWeakTable* sdk_listener_proxy_;   // retained; the set-style listener, weakly
   KEVLogBlock log_listener_ = nullptr; // a Block_copy
   std::function<void(bool)> signaling_presence_callback_;

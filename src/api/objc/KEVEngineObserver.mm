@@ -125,6 +125,8 @@ KEVEngineObserver::KEVEngineObserver()
       conversation_listeners_([[KEVWeakTable alloc] init]),
       conversation_listener_proxy_([[KEVWeakTable alloc] init]),
       signaling_listeners_([[KEVWeakTable alloc] init]),
+      group_listeners_([[KEVWeakTable alloc] init]),
+      group_listener_proxy_([[KEVWeakTable alloc] init]),
       sdk_listener_proxy_([[KEVWeakTable alloc] init]) {}
 
 KEVEngineObserver::~KEVEngineObserver() {
@@ -133,6 +135,7 @@ KEVEngineObserver::~KEVEngineObserver() {
   [simple_msg_listeners_ removeAllObjects];
   [advanced_msg_listeners_ removeAllObjects];
   [signaling_listeners_ removeAllObjects];
+  [group_listeners_ removeAllObjects];
   signaling_presence_callback_ = nullptr;
   if (log_listener_ != nullptr) Block_release(log_listener_);
   [sdk_listener_proxy_ release];
@@ -142,6 +145,8 @@ KEVEngineObserver::~KEVEngineObserver() {
   [advanced_msg_listeners_ release];
   [conversation_listeners_ release];
   [signaling_listeners_ release];
+  [group_listeners_ release];
+  [group_listener_proxy_ release];
 }
 
 void KEVEngineObserver::DispatchToMainQueue(KEVMainBlock block) {
@@ -193,6 +198,12 @@ void KEVEngineObserver::SetConversationListener(id listener) {
 void KEVEngineObserver::RemoveConversationListener(id listener) {
   RemoveListener(conversation_listeners_, listener);
 }
+
+void KEVEngineObserver::SetGroupListener(id listener) {
+  SetListener(group_listeners_, group_listener_proxy_, listener);
+}
+void KEVEngineObserver::AddGroupListener(id listener) { AddListener(group_listeners_, listener); }
+void KEVEngineObserver::RemoveGroupListener(id listener) { RemoveListener(group_listeners_, listener); }
 
 void KEVEngineObserver::AddSignalingListener(id listener) {
   if (listener == nil) return;

@@ -18,6 +18,7 @@
 #include "api/objc/KEVReachability.h"
 #include "api/objc/KEVTerminalInfo.h"
 #include "core/conversation/manager/conversation_module_factory.h"
+#include "core/group/manager/group_module_factory.h"
 #include "core/relationship/manager/relationship_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "platform/apple/ui_application.h"
@@ -109,16 +110,19 @@ std::string BundleValue(NSString* key) {
   _state->observer = std::make_shared<KEVEngineObserver>();
   _doruComponentsHasReportedMap = [[NSMutableDictionary alloc] init];
   _doruComponentsReportCount = [[NSMutableDictionary alloc] init];
-  // The engine this interface drives has the message, conversation and
-  // relationship modules: their factory goes in before the engine is first built (an
-  // engine built earlier keeps the modules it was built with).
-  EngineModuleFactory::SetForProcess(
-      std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>()));
+  // The engine this interface drives has the message, conversation,
+  // relationship and group modules: their factory goes in before the engine
+  // is first built (an engine built earlier keeps the modules it was built
+  // with). The group factory wraps the relationship one, which wraps the
+  // conversation one.
+  EngineModuleFactory::SetForProcess(std::make_unique<GroupModuleFactory>(
+      std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>())));
   im::IMEngine* engine = im::IMEngine::GetInstance();
   engine->SetConnectionObserver(_state->observer);
   engine->SetUserStatusObserver(_state->observer);
   engine->SetMessageObserver(_state->observer);
   engine->SetConversationObserver(_state->observer);
+  engine->SetGroupObserver(_state->observer);
   // The manager lives as long as the process, so the function may hold it.
   V2KEVManager* manager = self;
   _state->observer->SetSignalingPresenceCallback([manager](bool present) {

@@ -21,6 +21,8 @@
 // Keeps |holder| (nil too) without copying it.
 - (instancetype)initWithGroupMemberInfo:(KEVGroupMemberFullInfo*)holder;
 - (KEVGroupMemberFullInfo*)getGroupMemberFullInfo;
+// The same holder.
+- (KEVGroupMemberFullInfo*)getGroupMemberInfo;
 
 @end
 

@@ -15,6 +15,8 @@
   self = [super init];
   if (self == nil) return nil;
   _groupMemberFullInfo = [holder retain];
+  // A wrapper starts with no field marked changed.
+  [_groupMemberFullInfo setModifyFlag:0];
   return self;
 }
 
@@ -24,6 +26,10 @@
 }
 
 - (KEVGroupMemberFullInfo*)getGroupMemberFullInfo {
+  return _groupMemberFullInfo;
+}
+
+- (KEVGroupMemberFullInfo*)getGroupMemberInfo {
   return _groupMemberFullInfo;
 }
 

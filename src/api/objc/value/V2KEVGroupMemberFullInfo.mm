@@ -1,0 +1,43 @@
+#include "api/objc/value/V2KEVGroupMemberFullInfo.h"
+
+#include "api/objc/holder/KEVGroupMemberFullInfo.h"
+
+@implementation V2KEVGroupMemberFullInfo
+
+- (KEVGroupMemberFullInfo*)holder { return [self getGroupMemberFullInfo]; }
+
+- (uint32_t)role { return [[self holder] role]; }
+- (void)setRole:(uint32_t)value {
+  [[self holder] setRole:value];
+  [[self holder] setModifyFlag:[[self holder] modifyFlag] | 2];
+}
+
+- (uint32_t)muteUntil { return [[self holder] muteUntil]; }
+- (void)setMuteUntil:(uint32_t)value {
+  [[self holder] setMuteUntil:value];
+  [[self holder] setModifyFlag:[[self holder] modifyFlag] | 4];
+}
+
+- (int64_t)joinTime { return [[self holder] joinTime]; }
+- (void)setJoinTime:(int64_t)value { [[self holder] setJoinTime:value]; }
+
+- (NSDictionary*)customInfo { return [[self holder] customInfo]; }
+- (void)setCustomInfo:(NSDictionary*)value {
+  NSMutableDictionary* copy = [value mutableCopy];
+  [[self holder] setCustomInfo:copy];
+  [copy release];
+  [[self holder] setModifyFlag:[[self holder] modifyFlag] | 16];
+}
+
+- (BOOL)isOnline { return [[self holder] isOnline]; }
+
+- (NSString*)description {
+  return [NSString stringWithFormat:@"V2KEVGroupMemberFullInfo:<userID:%@, nickName:%@, friendRemark:%@, "
+                                    @"nameCard:%@, faceURL:%@, role:%u, muteUntil:%u, joinTime:%lld, "
+                                    @"customInfo:%@, isOnline:%d>",
+                                    [self userID], [self nickName], [self friendRemark], [self nameCard],
+                                    [self faceURL], [self role], [self muteUntil], (long long)[self joinTime],
+                                    [self customInfo], (int)[self isOnline]];
+}
+
+@end

@@ -31,6 +31,7 @@
 #include "core/group/info/group_info_storage.h"
 #include "core/group/manager/brief_group_info_cache.h"
 #include "core/group/member/group_member_storage.h"
+#include "core/group/topic/topic_info_logic.h"
 #include "platform/base/weak_ptr.h"
 
 class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public GroupInfoLogicDelegate {
@@ -82,6 +83,13 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   void MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                            uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) override;
 
+  // Communities and topics (TopicInfoLogic).
+  void GetJoinedCommunityList(ModuleCallback<const std::vector<im::GroupInfo>&> callback) override;
+  void CreateGroupTopic(const im::GroupInfo& topic, ModuleCallback<const std::string&> callback) override;
+  void DeleteGroupTopic(const std::string& group_id, const std::vector<std::string>& topic_ids,
+                        ModuleCallback<const std::vector<im::GroupTopicOperationResult>&> callback) override;
+  void SetGroupTopicInfo(const im::GroupInfoModifyParam& param, ModuleCallback<> callback) override;
+
   // GroupCommonLogicDelegate:
   void OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
                       const std::string& member_key) override;
@@ -97,6 +105,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   // For tests.
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
+  TopicInfoLogic& topic_logic() { return *topic_logic_; }
 
  private:
   using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
@@ -120,6 +129,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
 
   std::unique_ptr<GroupCommonLogic> common_logic_;
   std::unique_ptr<GroupInfoLogic> info_logic_;
+  std::unique_ptr<TopicInfoLogic> topic_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

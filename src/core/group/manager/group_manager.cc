@@ -47,6 +47,7 @@ GroupManager::~GroupManager() {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Unregister(kConfigChangedEvent, this);
     events->Unregister(kConversationsDeletedEvent, this);
+    events->Unregister(kTopicConversationsEvent, this);
   }
 }
 
@@ -73,6 +74,12 @@ void GroupManager::OnLogin() {
                        [](GroupManager* self, const std::set<std::string>& user_ids,
                           const std::set<std::string>& group_ids) { self->OnConversationsDeleted(user_ids, group_ids); },
                        this));
+  events->Register(kTopicConversationsEvent, this,
+                   base::BindRepeating(
+                       [](GroupManager* self, const std::vector<std::shared_ptr<im::Conversation>>& conversations) {
+                         self->OnTopicConversationsChanged(conversations);
+                       },
+                       this));
 }
 
 void GroupManager::OnLogout() {
@@ -88,6 +95,7 @@ void GroupManager::OnLogout() {
   NotifyCenter* events = NotifyCenter::GetInstance();
   events->Unregister(kConfigChangedEvent, this);
   events->Unregister(kConversationsDeletedEvent, this);
+  events->Unregister(kTopicConversationsEvent, this);
 }
 
 void GroupManager::LoadConfig() {

@@ -39,6 +39,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
   static constexpr int32_t kConversationsDeletedEvent = 10034;
+  static constexpr int32_t kTopicConversationsEvent = 10027;
 
   static constexpr int32_t kLongPollingStartEvent = 10011;
   static constexpr int32_t kGroupLeftEvent = 10012;
@@ -89,6 +90,19 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   void DeleteGroupTopic(const std::string& group_id, const std::vector<std::string>& topic_ids,
                         ModuleCallback<const std::vector<im::GroupTopicOperationResult>&> callback) override;
   void SetGroupTopicInfo(const im::GroupInfoModifyParam& param, ModuleCallback<> callback) override;
+  void GetGroupTopics(const std::string& group_id, const std::vector<std::string>& topic_ids,
+                      ModuleCallback<const std::vector<im::GroupTopicInfo>&> callback) override;
+  void SetConversationProvider(ConversationProvider* provider) override { conversation_provider_ = provider; }
+
+  // Topic information joined with the topics' conversations
+  // (group_manager_topics.cc). With |callback| it answers the joined
+  // records; with a null one it reports each topic to the observer's
+  // OnTopicChanged (a topic whose information changed).
+  using TopicInfosCallback = ModuleCallback<const std::vector<im::GroupTopicInfo>&>;
+  void SupplyConversationToTopicInfo(TopicInfosCallback callback, int32_t code, const std::string& message,
+                                     const std::vector<im::GroupInfoGetResult>& results);
+  // Event 10027: topic conversations that are new or changed.
+  void OnTopicConversationsChanged(const std::vector<std::shared_ptr<im::Conversation>>& conversations);
 
   // GroupCommonLogicDelegate:
   void OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
@@ -124,6 +138,13 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   void InternalMarkGroupMemberList(ModuleCallback<> callback, int32_t code, const std::string& message,
                                    const std::string& type);
 
+  void OnGetTopicConversations(TopicInfosCallback callback, std::vector<im::GroupInfoGetResult> results, int32_t code,
+                               const std::string& message,
+                               std::vector<std::unique_ptr<im::Conversation>> conversations);
+  void ProcessGroupTopicInfoUpdateNotify(std::shared_ptr<im::Conversation> conversation, int32_t code,
+                                         const std::string& message,
+                                         const std::vector<im::GroupInfoGetResult>& results);
+
   void JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key, uint32_t start_sequence);
   void LeftBookkeeping(const std::string& group_id);
 
@@ -134,6 +155,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;
   std::weak_ptr<im::IMGroupObserver> observer_;
+  ConversationProvider* conversation_provider_ = nullptr;
   bool listening_ = false;
   base::WeakPtrFactory<GroupManager> weak_factory_{this};
 };

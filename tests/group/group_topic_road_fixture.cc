@@ -6,6 +6,8 @@
 #include "core/engine/module/engine_module_factory.h"
 #include "core/group/manager/group_module_factory.h"
 #include "core/message/road/message_module_factory.h"
+#include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
 #include "testing/server/message_bodies.h"
 #include "testing/support/engine_waiter.h"
 #include "testing/support/test_server_key.h"
@@ -45,6 +47,15 @@ void GroupTopicRoadTest::SetUp() {
   nerova::testing::InitEngineAgainstService(engine_, service_->user().sdk_app_id, service_->sso_port(),
                                             dir_.Child("data"), dir_.Child("log"));
   engine_->SetGroupObserver(recorder_);
+  static int owner = 0;
+  OnLogicThread([counter = reconnects_] {
+    NotifyCenter::GetInstance()->Register(10029, &owner, base::BindRepeating(
+                                                             [](std::shared_ptr<std::atomic<int>> counter) {
+                                                               ++*counter;
+                                                               nerova::testing::EngineWaiters().Changed();
+                                                             },
+                                                             counter));
+  });
 }
 
 void GroupTopicRoadTest::TearDown() {
@@ -53,9 +64,14 @@ void GroupTopicRoadTest::TearDown() {
 }
 
 void GroupTopicRoadTest::Login(const std::string& user_id) {
+  const char kCommunityList[] = "million_group_open_tcp_svc.get_group_list";
+  const size_t lists = groups_->Requests(kCommunityList);
   ASSERT_EQ(nerova::testing::CallEngineAndWait(
                 [&](im::IMCallback cb) { engine_->Login(user_id, user_id + "-sig", std::move(cb)); }),
             0);
+  // The modules' login steps run after the answer; the synchronisation
+  // that follows them asks for the joined communities.
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return groups_->Requests(kCommunityList) > lists; }));
 }
 
 void GroupTopicRoadTest::OnLogicThread(std::function<void()> fn) {

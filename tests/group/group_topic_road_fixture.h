@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -103,6 +104,10 @@ class GroupTopicRoadTest : public ::testing::Test {
   std::unique_ptr<nerova::testing::MessagePushService> pushes_;
   std::unique_ptr<nerova::testing::GroupService> groups_;
   std::unique_ptr<nerova::testing::GroupTopicService> topics_;
+  // Re-onlines after a network loss (event 10029) since the fixture began.
+  int reconnects() const { return reconnects_->load(); }
+
+  std::shared_ptr<std::atomic<int>> reconnects_ = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<TopicEventRecorder> recorder_ = std::make_shared<TopicEventRecorder>();
   nerova::testing::TempDir dir_;
   im::IMEngine* engine_ = nullptr;

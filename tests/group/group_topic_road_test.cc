@@ -314,17 +314,19 @@ TEST_F(TopicLogicRoadTest, TopicChangesAreAppliedOneAtATime) {
     logic_->OnTopicCreated(kCommunity, new_a);
     logic_->OnTopicCreated(kCommunity, new_b);
     logic_->OnTopicsDeleted(kCommunity, {ids[0]});
+    // A notice about another community leaves this one's topics alone.
+    logic_->OnTopicsDeleted("@QRV#_other", {ids[2]});
   });
   ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return topics_->Held() == 1; }));
   EXPECT_EQ(topics_->Requests(kGetTopic), asked + 1);
   topics_->Hold(false);
   ASSERT_TRUE(WaitForRequests(asked + 2));
-  // The second topic's answer is the last step of the queue but one (the
-  // deletion follows at once): asked of the logic thread until it shows.
+  // The queue empties once the second topic's answer and the deletions
+  // behind it are applied: asked of the logic thread until it does.
   bool done = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done && std::chrono::steady_clock::now() < deadline) {
-    OnLogicThread([&] { done = logic_->IsCached(new_b) && !logic_->IsCached(ids[0]); });
+    OnLogicThread([&] { done = logic_->pending_changes() == 0; });
   }
   ASSERT_TRUE(done);
   std::vector<std::vector<std::string>> pages = topics_->AskedTopics();

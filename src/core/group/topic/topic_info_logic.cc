@@ -254,16 +254,16 @@ void TopicInfoLogic::HandleTopicInfoListResult(Results cached, TopicsCallback ca
   Results answer = results;
   answer.insert(answer.end(), cached.begin(), cached.end());
   std::move(callback).Run(0, "OK", answer);
-  CacheResults(results, true);
+  CacheResults(results);
 }
 
-void TopicInfoLogic::CacheResults(const Results& results, bool trim) {
+void TopicInfoLogic::CacheResults(const Results& results) {
   const uint64_t now = GetServerTimeMs();
   for (const im::GroupInfoGetResult& result : results) {
     if (result.result_code != 0) continue;
     topic_cache_[result.group_id] = TopicCacheEntry{now, result.group_info};
   }
-  if (!trim || topic_cache_.size() <= cache_limit_) return;
+  if (topic_cache_.size() <= cache_limit_) return;
   // Least recently used first, down to half the limit.
   std::vector<std::pair<uint64_t, std::string>> by_age;
   by_age.reserve(topic_cache_.size());
@@ -463,9 +463,15 @@ void TopicInfoLogic::ProcessTopicChanges() {
                                                  weak_factory_.GetWeakPtr(), change_session_));
       continue;
     }
-    if (storage_ != nullptr) storage_->DeleteGroupInfo(event.topic_id_list);
-    auto record = community_records_.find(event.community_id);
+    // Only topics of the named community: a notice about one community
+    // never removes another's topics.
+    std::vector<std::string> topic_ids;
     for (const std::string& topic_id : event.topic_id_list) {
+      if (GetCommunityIDFromTopicID(topic_id) == event.community_id) topic_ids.push_back(topic_id);
+    }
+    if (storage_ != nullptr && !topic_ids.empty()) storage_->DeleteGroupInfo(topic_ids);
+    auto record = community_records_.find(event.community_id);
+    for (const std::string& topic_id : topic_ids) {
       if (record != community_records_.end()) record->second.topic_ids.erase(topic_id);
       topic_cache_.erase(topic_id);
     }
@@ -490,7 +496,9 @@ void TopicInfoLogic::HandleTopicGroupInfoResponse(uint64_t session, int32_t code
       auto record = community_records_.find(GetCommunityIDFromTopicID(first.group_id));
       if (record != community_records_.end()) record->second.topic_ids.insert(first.group_id);
     }
-    CacheResults(results, false);
+    // Trimmed here as well: notices alone must not grow the cache past its
+    // limit.
+    CacheResults(results);
   }
   FinishTopicChange();
 }

@@ -80,6 +80,7 @@ class TopicInfoLogic {
   uint32_t cache_limit() const { return cache_limit_; }
   size_t cache_size() const { return topic_cache_.size(); }
   bool IsCached(const std::string& topic_id) const { return topic_cache_.count(topic_id) != 0; }
+  size_t pending_changes() const { return change_queue_.size(); }
 
  private:
   struct TopicChangeEvent {
@@ -131,7 +132,7 @@ class TopicInfoLogic {
                                      const std::string& message, const std::vector<im::GroupInfo>& rows);
   void PostLastMessages(const MessageList& messages);
   void PostAtInfo(const Results& results);
-  void CacheResults(const Results& results, bool trim);
+  void CacheResults(const Results& results);
 
   void ProcessTopicChanges();
   void HandleTopicGroupInfoResponse(uint64_t session, int32_t code, const std::string& message,

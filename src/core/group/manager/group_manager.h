@@ -8,7 +8,7 @@
 // It keeps the bounded brief group information cache the message and
 // conversation code read through the engine's providers. Operations whose
 // logic object is not part of this build (members, counters, attributes,
-// applications, topics, chat rooms) fall through to the GroupModule stand-in
+// applications, chat rooms) fall through to the GroupModule stand-in
 // (7012); the stand-in's read-position relay (10017 to 10008) keeps running
 // while a user is logged in.
 //

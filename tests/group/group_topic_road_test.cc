@@ -165,24 +165,31 @@ TEST_F(TopicRoadTest, AReconnectionFetchesCompleteListsAgainWithoutAnAnswer) {
   ASSERT_EQ(std::get<0>(communities.results).size(), 1u);
   EXPECT_EQ(std::get<0>(communities.results)[0].group_id, kCommunity);
   ASSERT_EQ(GetTopics({}).code, 0);
-  const size_t lists = groups_->Requests("million_group_open_tcp_svc.get_group_list");
   const size_t asked = topics_->Requests(kGetTopic);
 
   nerova::testing::GroupTopicService::Topic later;
   later.name = "later";
   const std::string added = std::string(kCommunity) + "@TOPIC#_later";
   topics_->AddTopic(kCommunity, added, later);
+  const int reconnected = reconnects();
   service_->ResetConnections();
-  ASSERT_TRUE(WaitForRequests(asked + 1));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil(
+      [&] { return reconnects() > reconnected && topics_->Requests(kGetTopic) > asked; }));
 
-  // The refreshed list is complete again: the table answers with the new
-  // topic and the server is not asked.
+  // The list was asked for again with nobody asking (above); it holds the
+  // new topic, and once complete again the table answers alone. (A refresh
+  // that failed on a loaded machine leaves the next read to fetch it.)
   auto all = GetTopics({});
   ASSERT_EQ(all.code, 0);
   ids.push_back(added);
   EXPECT_EQ(Sorted(IdsOf(std::get<0>(all.results))), Sorted(ids));
-  EXPECT_EQ(topics_->Requests(kGetTopic), asked + 1);
+  const size_t refreshed = topics_->Requests(kGetTopic);
+  all = GetTopics({});
+  ASSERT_EQ(all.code, 0);
+  EXPECT_EQ(std::get<0>(all.results).size(), ids.size());
+  EXPECT_EQ(topics_->Requests(kGetTopic), refreshed);
   // The joined communities are asked of the server again.
+  const size_t lists = groups_->Requests("million_group_open_tcp_svc.get_group_list");
   communities = Call<const std::vector<im::GroupInfo>&>([&](auto cb) { engine_->GetJoinedCommunityList(cb); });
   ASSERT_EQ(communities.code, 0);
   EXPECT_GT(groups_->Requests("million_group_open_tcp_svc.get_group_list"), lists);

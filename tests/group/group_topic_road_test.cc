@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/util/module_util.h"
 #include "core/group/info/group_info_storage.h"
 #include "core/group/topic/topic_info_logic.h"
 #include "core/storage/config/system_config.h"
@@ -299,6 +300,48 @@ TEST_F(TopicLogicRoadTest, AnOverflowTrimsTheCacheToHalfTheLimitLeastRecentlyUse
     NotifyCenter::GetInstance()->Post(TopicInfoLogic::kConfigChangedEvent);
   });
   EXPECT_EQ(logic_->cache_limit(), TopicInfoLogic::kDefaultCacheLimit);
+}
+
+TEST_F(TopicLogicRoadTest, OfflineOnlyTopicsAlreadyKnownAreAnswered) {
+  std::vector<std::string> ids = MakeCommunity({"alice"}, 3);
+  Login("alice");
+  MakeLogic();
+  // A cache of two: the whole list (three topics) leaves one cached, the
+  // others in the table.
+  OnLogicThread([&] {
+    SystemConfig::GetInstance()->SetServerConfig(1000, R"({"topic_info_cache_count_max":"2"})", 0);
+    NotifyCenter::GetInstance()->Post(TopicInfoLogic::kConfigChangedEvent);
+  });
+  ASSERT_EQ(Read({}), 0);
+  const size_t asked = topics_->Requests(kGetTopic);
+  service_->SetResetOnAccept(true);
+  service_->ResetConnections();
+  bool offline = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!offline && std::chrono::steady_clock::now() < deadline) {
+    OnLogicThread([&] { offline = !IsNetworkConnected(); });
+  }
+  ASSERT_TRUE(offline);
+
+  const std::string unknown = std::string(kCommunity) + "@TOPIC#_unknown";
+  auto answer = Call<const std::vector<im::GroupInfoGetResult>&>([&](auto cb) {
+    OnLogicThread([&] { logic_->GetTopicInfoList(kCommunity, {ids[0], unknown, ids[1], ids[2]}, base::BindOnce(cb)); });
+  });
+  ASSERT_EQ(answer.code, 0);
+  std::vector<std::string> answered;
+  for (const auto& result : std::get<0>(answer.results)) {
+    EXPECT_EQ(result.result_code, 0);
+    answered.push_back(result.group_id);
+  }
+  EXPECT_EQ(Sorted(answered), ids);
+  EXPECT_EQ(topics_->Requests(kGetTopic), asked);
+  // Online again, so that the logout at the end need not wait for the
+  // server.
+  service_->SetResetOnAccept(false);
+  bool online = false;
+  while (!online && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(30)) {
+    OnLogicThread([&] { online = IsNetworkConnected(); });
+  }
 }
 
 TEST_F(TopicLogicRoadTest, TopicChangesAreAppliedOneAtATime) {

@@ -45,7 +45,8 @@ class TopicEventRecorder : public im::IMGroupObserver {
   void OnMemberLeave(const std::string&, const im::GroupMemberInfo&) override {}
   void OnMemberInvited(const std::string&, const im::GroupMemberInfo&,
                        const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberKicked(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&) override {}
+  void OnMemberKicked(const std::string&, const im::GroupMemberInfo&,
+                      const std::vector<im::GroupMemberInfo>&) override {}
   void OnGroupInfoChanged(const std::string&, const std::vector<im::GroupInfoChangeItem>&) override {}
   void OnGroupAttributeChanged(const std::string&, const std::map<std::string, std::string>&,
                                const std::set<std::string>&, const std::set<std::string>&) override {}

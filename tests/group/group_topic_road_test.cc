@@ -131,7 +131,8 @@ TEST_F(TopicRoadTest, ADeleteAnswersEachTopicAndRemovesOnlyTheDeletedOnes) {
   Login("alice");
   ASSERT_EQ(GetTopics({}).code, 0);
   const std::string unknown = std::string(kCommunity) + "@TOPIC#_gone";
-  auto deleted = Call<const TopicResults&>([&](auto cb) { engine_->DeleteGroupTopic(kCommunity, {ids[0], unknown}, cb); });
+  auto deleted =
+      Call<const TopicResults&>([&](auto cb) { engine_->DeleteGroupTopic(kCommunity, {ids[0], unknown}, cb); });
   ASSERT_EQ(deleted.code, 0) << deleted.message;
   EXPECT_EQ(deleted.message, "OK");
   const TopicResults& results = std::get<0>(deleted.results);

@@ -13,6 +13,7 @@
 #include "testing/client/event_printer.h"
 #include "testing/client/extension_commands.h"
 #include "testing/client/group_commands.h"
+#include "testing/client/topic_commands.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/modify_commands.h"
 #include "testing/client/offline_push_commands.h"
@@ -49,6 +50,8 @@ int main() {
   relationships->Register(client);
   static auto* const groups = new nerova::testing::GroupCommands(printer, im::IMEngine::GetInstance());
   groups->Register(client);
+  static auto* const topics = new nerova::testing::TopicCommands(printer, im::IMEngine::GetInstance());
+  topics->Register(client);
   static auto* const signaling = new nerova::testing::SignalingCommands(printer, im::IMEngine::GetInstance());
   signaling->Register(client);
   static auto* const offline_push = new nerova::testing::OfflinePushCommands(printer, im::IMEngine::GetInstance());

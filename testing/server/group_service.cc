@@ -325,6 +325,9 @@ SsoAnswer GroupService::OnList(const std::string& user, const std::string& body,
   if (count == 0) return BadRequest();
   std::vector<std::string> mine;
   for (const std::string& group_id : messages_->groups().GroupsOf(user)) {
+    // A community's topics are groups of the table only so that messages
+    // reach them: they are never listed as joined groups.
+    if (group_id.find("@TOPIC#_") != std::string::npos) continue;
     if ((group_id.rfind("@QRV#_", 0) == 0) == communities) mine.push_back(group_id);
   }
   PbWireWriter page;

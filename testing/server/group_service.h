@@ -73,6 +73,10 @@ class GroupService {
   void SetOwner(const std::string& group_id, const std::string& user_id);
   void AddAdministrator(const std::string& group_id, const std::string& user_id);
   std::string OwnerOf(const std::string& group_id) const;
+  // The owner or one of the administrators of |group_id|.
+  bool IsOwnerOrAdministrator(const std::string& group_id, const std::string& user_id) const {
+    return IsAdministrator(group_id, user_id);
+  }
   // Answers every later request of |command| with |code| (0 clears).
   void Refuse(const std::string& command, uint32_t code);
   // The name a group is reported with (groups made by create keep theirs).

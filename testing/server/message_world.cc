@@ -22,6 +22,7 @@ MessageWorld::MessageWorld(LoginWorld* world)
       reactions_(&world->service(), &messages_, &pushes_),
       relationships_(&world->service()),
       group_operations_(&world->service(), &messages_, &contacts_),
+      group_topics_(&world->service(), &messages_, &group_operations_),
       offline_push_(&world->service()) {}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,

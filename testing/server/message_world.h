@@ -20,6 +20,7 @@
 #include "testing/server/delete_service.h"
 #include "testing/server/extension_service.h"
 #include "testing/server/group_service.h"
+#include "testing/server/group_topic_service.h"
 #include "testing/server/login_world.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
@@ -56,6 +57,7 @@ class MessageWorld {
   ReactionService& reactions() { return reactions_; }
   RelationshipService& relationships() { return relationships_; }
   GroupService& group_operations() { return group_operations_; }
+  GroupTopicService& group_topics() { return group_topics_; }
   OfflinePushService& offline_push() { return offline_push_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
@@ -83,6 +85,7 @@ class MessageWorld {
   ReactionService reactions_;
   RelationshipService relationships_;
   GroupService group_operations_;
+  GroupTopicService group_topics_;
   OfflinePushService offline_push_;
   std::atomic<uint32_t> next_counter_{0};
 };

@@ -12,6 +12,7 @@
 #include "core/foundation/time/time_util.h"
 #include "core/foundation/util/common_util.h"
 #include "core/group/codec/group_response_head.h"
+#include "core/group/codec/topic_info_codec.h"
 #include "core/group/info/group_info_logic_delegate.h"
 #include "core/group/info/group_info_storage.h"
 #include "core/services/words/sensitive_word_filter.h"
@@ -308,11 +309,6 @@ void GroupInfoLogic::SetGroupInfo(const im::GroupInfoModifyParam& param, ModuleC
     return std::move(callback).Run(kInvalidParamsCode, "invalid params");
   }
   const std::string& group_id = param.group_info.group_id;
-  if (IsTopicID(group_id)) {
-    // Topics are changed through the community topic logic, which is not
-    // part of this build.
-    return std::move(callback).Run(kModuleMissingCode, kAppOperationMissing);
-  }
   im::GroupInfoModifyParam copy = param;
   SensitiveWordFilter* filter = SensitiveWordFilter::GetInstance();
   if (filter->IsSceneEnabled(kGroupScene)) {
@@ -325,9 +321,13 @@ void GroupInfoLogic::SetGroupInfo(const im::GroupInfoModifyParam& param, ModuleC
       if (code != 0) return std::move(callback).Run(code, "blocked by sensitive word");
     }
   }
-  auto body = codec_.EncodeSetGroupInfoRequest(copy);
-  SendLongConnectionRequest(IsCommunityGroupID(group_id) ? "million_group_open_svc.modify_group_base_info"
-                                                         : "group_open_svc.modify_group_base_info",
+  // A topic has its own body and command; groups and communities share one.
+  const bool topic = IsTopicID(group_id);
+  auto body = topic ? TopicInfoCodec().EncodeSetTopicInfoRequest(copy) : codec_.EncodeSetGroupInfoRequest(copy);
+  const char* command = topic                          ? "million_group_open_svc.modify_topic"
+                        : IsCommunityGroupID(group_id) ? "million_group_open_svc.modify_group_base_info"
+                                                       : "group_open_svc.modify_group_base_info";
+  SendLongConnectionRequest(command,
                             std::move(body),
                             base::BindOnce(&GroupInfoLogic::HandleSetGroupInfoResponse, weak_factory_.GetWeakPtr(),
                                            std::move(copy), std::move(callback)));
@@ -347,7 +347,9 @@ void GroupInfoLogic::HandleSetGroupInfoResponse(im::GroupInfoModifyParam param, 
   }
   // The stored row is the one of the group asked about: the answer's text is
   // only used when it names a group.
-  const std::string group_id = answered_id.empty() ? param.group_info.group_id : answered_id;
+  // A topic's answer carries texts of its own: its row is the one asked about.
+  const std::string group_id =
+      answered_id.empty() || IsTopicID(param.group_info.group_id) ? param.group_info.group_id : answered_id;
   if (param.modify_flag & Flag::kModifyCustomInfo) {
     GetGroupsInfo({group_id}, base::BindOnce(&GroupInfoLogic::MergeGroupCustomInfo, weak_factory_.GetWeakPtr(),
                                              std::move(param)));

@@ -31,11 +31,13 @@ void LogCode(const char* function, int32_t code, const std::string& message) {
 GroupManager::GroupManager()
     : common_logic_(std::make_unique<GroupCommonLogic>()),
       info_logic_(std::make_unique<GroupInfoLogic>()),
+      topic_logic_(std::make_unique<TopicInfoLogic>()),
       info_storage_(std::make_shared<GroupInfoStorage>()),
       member_storage_(std::make_shared<GroupMemberStorage>()) {
   common_logic_->SetDelegate(this);
   info_logic_->SetGroupInfoStorage(info_storage_);
   info_logic_->SetDelegate(this);
+  topic_logic_->SetGroupInfoStorage(info_storage_);
 }
 
 GroupManager::~GroupManager() {
@@ -45,6 +47,7 @@ GroupManager::~GroupManager() {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Unregister(kConfigChangedEvent, this);
     events->Unregister(kConversationsDeletedEvent, this);
+    events->Unregister(kTopicConversationsEvent, this);
   }
 }
 
@@ -53,6 +56,7 @@ void GroupManager::SetObserver(std::weak_ptr<im::IMGroupObserver> observer) { ob
 void GroupManager::OnLogin() {
   common_logic_->OnLogin();
   info_logic_->OnLogin();
+  topic_logic_->OnLogin();
   info_storage_->OnLogin();
   member_storage_->OnLogin();
   cache_.Clear();
@@ -70,11 +74,18 @@ void GroupManager::OnLogin() {
                        [](GroupManager* self, const std::set<std::string>& user_ids,
                           const std::set<std::string>& group_ids) { self->OnConversationsDeleted(user_ids, group_ids); },
                        this));
+  events->Register(kTopicConversationsEvent, this,
+                   base::BindRepeating(
+                       [](GroupManager* self, const std::vector<std::shared_ptr<im::Conversation>>& conversations) {
+                         self->OnTopicConversationsChanged(conversations);
+                       },
+                       this));
 }
 
 void GroupManager::OnLogout() {
   common_logic_->OnLogout();
   info_logic_->OnLogout();
+  topic_logic_->OnLogout();
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
@@ -84,6 +95,7 @@ void GroupManager::OnLogout() {
   NotifyCenter* events = NotifyCenter::GetInstance();
   events->Unregister(kConfigChangedEvent, this);
   events->Unregister(kConversationsDeletedEvent, this);
+  events->Unregister(kTopicConversationsEvent, this);
 }
 
 void GroupManager::LoadConfig() {
@@ -106,10 +118,14 @@ void GroupManager::GetBriefGroupInfo(const std::vector<std::string>& group_ids, 
     if (callback) std::move(callback).Run(0, "OK", found);
     return;
   }
-  // Topics are fetched by the community topic logic, which is not part of
-  // this build: they are asked for like groups and the server answers.
-  info_logic_->GetGroupsInfo(missing, base::BindOnce(&GroupManager::OnBriefGroupsFetched, weak_factory_.GetWeakPtr(),
-                                                     std::move(found), std::move(callback)));
+  // One fetch for every missing ID: through the topic logic when the first
+  // of them is a topic, else through the group information logic.
+  auto fetched = base::BindOnce(&GroupManager::OnBriefGroupsFetched, weak_factory_.GetWeakPtr(), std::move(found),
+                                std::move(callback));
+  if (IsTopicID(missing.front())) {
+    return topic_logic_->GetTopicInfoList(GetCommunityIDFromTopicID(missing.front()), missing, std::move(fetched));
+  }
+  info_logic_->GetGroupsInfo(missing, std::move(fetched));
 }
 
 void GroupManager::OnBriefGroupsFetched(std::map<std::string, BriefGroupInfo> found, BriefGroupInfoCallback callback,
@@ -157,6 +173,7 @@ void GroupManager::SearchGroups(const im::GroupSearchParam& param,
 }
 
 void GroupManager::SetGroupInfo(const im::GroupInfoModifyParam& param, ModuleCallback<> callback) {
+  if (IsTopicID(param.group_info.group_id)) return SetGroupTopicInfo(param, std::move(callback));
   info_logic_->SetGroupInfo(param, std::move(callback));
 }
 
@@ -185,6 +202,35 @@ void GroupManager::QuitGroup(const std::string& group_id, ModuleCallback<> callb
 void GroupManager::InviteGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
                                       const std::string& invite_message, MemberResultsCallback callback) {
   common_logic_->InviteGroupMembers(group_id, user_ids, invite_message, std::move(callback));
+}
+
+// ---- Communities and topics ----
+
+void GroupManager::GetJoinedCommunityList(ModuleCallback<const std::vector<im::GroupInfo>&> callback) {
+  topic_logic_->GetJoinedCommunityList(std::move(callback));
+}
+
+void GroupManager::CreateGroupTopic(const im::GroupInfo& topic, ModuleCallback<const std::string&> callback) {
+  topic_logic_->CreateTopic(topic, std::move(callback));
+}
+
+void GroupManager::DeleteGroupTopic(const std::string& group_id, const std::vector<std::string>& topic_ids,
+                                    ModuleCallback<const std::vector<im::GroupTopicOperationResult>&> callback) {
+  topic_logic_->DeleteTopic(group_id, topic_ids, std::move(callback));
+}
+
+void GroupManager::SetGroupTopicInfo(const im::GroupInfoModifyParam& param, ModuleCallback<> callback) {
+  // The path of SetGroupInfo; a change that went through also reaches the
+  // topic cache, so that the changer's own reads do not answer the old
+  // values until the server's notice arrives.
+  info_logic_->SetGroupInfo(
+      param, base::BindOnce(
+                 [](base::WeakPtr<GroupManager> self, im::GroupInfoModifyParam param, ModuleCallback<> callback,
+                    int32_t code, const std::string& message) {
+                   if (code == 0 && self) self->topic_logic_->UpdateCachedTopicInfo(param);
+                   std::move(callback).Run(code, message);
+                 },
+                 weak_factory_.GetWeakPtr(), param, std::move(callback)));
 }
 
 // ---- Operations routed by group type ----
@@ -276,10 +322,7 @@ void GroupManager::OnGroupJoined(const std::string& group_id, const std::string&
 
 void GroupManager::OnGroupQuit(const std::string& group_id) { LeftBookkeeping(group_id); }
 
-void GroupManager::OnCommunityJoined(const std::string&) {
-  // The community topic logic that keeps the joined communities is not part
-  // of this build.
-}
+void GroupManager::OnCommunityJoined(const std::string& group_id) { topic_logic_->AddJoinedCommunity(group_id); }
 
 void GroupManager::OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& groups) {
   for (const im::GroupInfo& group : groups) cache_.Refresh(group);
@@ -296,6 +339,7 @@ void GroupManager::JoinedBookkeeping(const std::string& group_id, const std::str
 void GroupManager::LeftBookkeeping(const std::string& group_id) {
   cache_.Erase(group_id);
   info_logic_->OnGroupQuit(group_id);
+  topic_logic_->OnCommunityQuit(group_id);
   member_storage_->DeleteGroupMember(group_id);
   NotifyCenter::GetInstance()->Post(kGroupLeftEvent, group_id);
   SystemConfig::GetInstance()->RemoveQormSaveRegionForGroup(group_id);

@@ -8,7 +8,7 @@
 // It keeps the bounded brief group information cache the message and
 // conversation code read through the engine's providers. Operations whose
 // logic object is not part of this build (members, counters, attributes,
-// applications, topics, chat rooms) fall through to the GroupModule stand-in
+// applications, chat rooms) fall through to the GroupModule stand-in
 // (7012); the stand-in's read-position relay (10017 to 10008) keeps running
 // while a user is logged in.
 //
@@ -31,6 +31,7 @@
 #include "core/group/info/group_info_storage.h"
 #include "core/group/manager/brief_group_info_cache.h"
 #include "core/group/member/group_member_storage.h"
+#include "core/group/topic/topic_info_logic.h"
 #include "platform/base/weak_ptr.h"
 
 class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public GroupInfoLogicDelegate {
@@ -38,6 +39,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
   static constexpr int32_t kConversationsDeletedEvent = 10034;
+  static constexpr int32_t kTopicConversationsEvent = 10027;
 
   static constexpr int32_t kLongPollingStartEvent = 10011;
   static constexpr int32_t kGroupLeftEvent = 10012;
@@ -82,6 +84,26 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   void MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                            uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) override;
 
+  // Communities and topics (TopicInfoLogic).
+  void GetJoinedCommunityList(ModuleCallback<const std::vector<im::GroupInfo>&> callback) override;
+  void CreateGroupTopic(const im::GroupInfo& topic, ModuleCallback<const std::string&> callback) override;
+  void DeleteGroupTopic(const std::string& group_id, const std::vector<std::string>& topic_ids,
+                        ModuleCallback<const std::vector<im::GroupTopicOperationResult>&> callback) override;
+  void SetGroupTopicInfo(const im::GroupInfoModifyParam& param, ModuleCallback<> callback) override;
+  void GetGroupTopics(const std::string& group_id, const std::vector<std::string>& topic_ids,
+                      ModuleCallback<const std::vector<im::GroupTopicInfo>&> callback) override;
+  void SetConversationProvider(ConversationProvider* provider) override { conversation_provider_ = provider; }
+
+  // Topic information joined with the topics' conversations
+  // (group_manager_topics.cc). With |callback| it answers the joined
+  // records; with a null one it reports each topic to the observer's
+  // OnTopicChanged (a topic whose information changed).
+  using TopicInfosCallback = ModuleCallback<const std::vector<im::GroupTopicInfo>&>;
+  void SupplyConversationToTopicInfo(TopicInfosCallback callback, int32_t code, const std::string& message,
+                                     const std::vector<im::GroupInfoGetResult>& results);
+  // Event 10027: topic conversations that are new or changed.
+  void OnTopicConversationsChanged(const std::vector<std::shared_ptr<im::Conversation>>& conversations);
+
   // GroupCommonLogicDelegate:
   void OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
                       const std::string& member_key) override;
@@ -97,6 +119,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   // For tests.
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
+  TopicInfoLogic& topic_logic() { return *topic_logic_; }
 
  private:
   using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
@@ -115,15 +138,24 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   void InternalMarkGroupMemberList(ModuleCallback<> callback, int32_t code, const std::string& message,
                                    const std::string& type);
 
+  void OnGetTopicConversations(TopicInfosCallback callback, std::vector<im::GroupInfoGetResult> results, int32_t code,
+                               const std::string& message,
+                               std::vector<std::unique_ptr<im::Conversation>> conversations);
+  void ProcessGroupTopicInfoUpdateNotify(std::shared_ptr<im::Conversation> conversation, int32_t code,
+                                         const std::string& message,
+                                         const std::vector<im::GroupInfoGetResult>& results);
+
   void JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key, uint32_t start_sequence);
   void LeftBookkeeping(const std::string& group_id);
 
   std::unique_ptr<GroupCommonLogic> common_logic_;
   std::unique_ptr<GroupInfoLogic> info_logic_;
+  std::unique_ptr<TopicInfoLogic> topic_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;
   std::weak_ptr<im::IMGroupObserver> observer_;
+  ConversationProvider* conversation_provider_ = nullptr;
   bool listening_ = false;
   base::WeakPtrFactory<GroupManager> weak_factory_{this};
 };

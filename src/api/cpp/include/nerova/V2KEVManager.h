@@ -28,7 +28,10 @@
 
 class V2KEVConversationManager;
 class V2KEVGroupManager;
+class V2KEVFriendshipManager;
 class V2KEVMessageManager;
+class V2KEVOfflinePushManager;
+class V2KEVSignalingManager;
 
 enum NEROVA_API V2KEVLoginStatus : int32_t {
   V2KEV_STATUS_LOGINED = 1,
@@ -105,6 +108,10 @@ class NEROVA_API V2KEVManager {
   virtual V2KEVGroupManager* GetGroupManager() = 0;
   // Never null; the same object on every call.
   virtual V2KEVConversationManager* GetConversationManager() = 0;
+  // Never null; the same object on every call.
+  virtual V2KEVFriendshipManager* GetFriendshipManager() = 0;
+  virtual V2KEVOfflinePushManager* GetOfflinePushManager() = 0;
+  virtual V2KEVSignalingManager* GetSignalingManager() = 0;
 
   // Settings and operations without a method of their own, by key |api|.
   // |param| is read during the call only; its kind depends on the key.

@@ -17,6 +17,9 @@ bool RelationshipCommands::Handles(const LineCommand& command, std::string* answ
   } else if (name == "make_friends") {
     const bool ok = service_->MakeFriends(command.Word(0), command.Word(1));
     *answer = ok ? "make_friends ok" : "error usage: make_friends <known user> <known user>";
+  } else if (name == "add_application") {
+    const bool ok = service_->AddApplication(command.Word(0), command.Word(1), command.Word(2), 1700000000);
+    *answer = ok ? "add_application ok" : "error usage: add_application <known user> <known user> [wording]";
   } else if (name == "friend_page_size") {
     const long size = std::strtol(command.Word(0).c_str(), nullptr, 10);
     if (size <= 0) {

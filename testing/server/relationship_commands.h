@@ -4,6 +4,8 @@
 //
 //   set_profile <user> [nick=<text>] [face=<text>]   set_profile ok
 //   make_friends <user> <user>                       make_friends ok
+//   add_application <from> <to> [wording]            add_application ok
+//       (a friend application from <from> pending with <to>)
 //   friend_page_size <n>                             friend_page_size ok
 //
 // Handles returns false for a name it does not know. Used from the thread

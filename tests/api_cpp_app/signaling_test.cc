@@ -113,8 +113,11 @@ TEST_F(SignalingTest, TheEngineRefusesBadInvitationsOnTheMainQueueAfterTheID) {
   };
   for (const Case& c : cases) {
     RecordingCallback refused;
-    EXPECT_FALSE(c.invite(&refused).Empty()) << c.text;
-    EXPECT_EQ(refused.calls(), 0) << c.text;  // nothing inside the call
+    {
+      MainQueueHold hold;
+      EXPECT_FALSE(c.invite(&refused).Empty()) << c.text;
+      EXPECT_EQ(refused.calls(), 0) << c.text;  // nothing inside the call
+    }
     ASSERT_TRUE(refused.Wait()) << c.text;
     EXPECT_EQ(refused.code(), 6017);
     EXPECT_EQ(refused.desc(), c.text);

@@ -20,6 +20,14 @@ bool RelationshipCommands::Handles(const LineCommand& command, std::string* answ
   } else if (name == "add_application") {
     const bool ok = service_->AddApplication(command.Word(0), command.Word(1), command.Word(2), 1700000000);
     *answer = ok ? "add_application ok" : "error usage: add_application <known user> <known user> [wording]";
+  } else if (name == "friend_notices") {
+    const std::string& state = command.Word(0);
+    if (state != "on" && state != "off") {
+      *answer = "error usage: friend_notices on|off";
+    } else {
+      service_->SetNoticesOn(state == "on");
+      *answer = "friend_notices ok";
+    }
   } else if (name == "friend_page_size") {
     const long size = std::strtol(command.Word(0).c_str(), nullptr, 10);
     if (size <= 0) {

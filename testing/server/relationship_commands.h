@@ -6,6 +6,8 @@
 //   make_friends <user> <user>                       make_friends ok
 //   add_application <from> <to> [wording]            add_application ok
 //       (a friend application from <from> pending with <to>)
+//   friend_notices on|off                            friend_notices ok
+//       (friend additions pushed as friendship change notices)
 //   friend_page_size <n>                             friend_page_size ok
 //
 // Handles returns false for a name it does not know. Used from the thread

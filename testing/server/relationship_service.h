@@ -24,6 +24,11 @@
 //     (kNoSuchUserCode for an unknown user).
 //   "Sns.FriendResponse_PB": 2 {1 applicant, 4 action}: agree makes the
 //     applicant list the requester, agree-and-add both ways, reject nothing.
+//   While notices are on (SetNoticesOn), a friend added by "Sns.FriendAdd_PB"
+//     or "Sns.FriendResponse_PB" is told to the user whose list grew,
+//     through the notice sink: a friendship
+//     change (C2C sub-type 32) {1 1 (friends added), 2 {1 repeated tiny ID}}
+//     sent by the new friend.
 //   "Sns.FriendDelete_PB": 2 repeated tiny ID, 3 type word: each leaves the
 //     requester's list ("Delete_Type_Both": and the requester theirs);
 //     kNotFriendCode for a user not listed.
@@ -77,6 +82,7 @@
 #define NEROVA_TESTING_SERVER_RELATIONSHIP_SERVICE_H_
 
 #include <atomic>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -159,6 +165,13 @@ class RelationshipService {
   std::string ProfileText(const std::string& user_id, const std::string& tag) const;
 
   void SetPageSize(size_t size) { page_size_ = size == 0 ? 1 : size; }
+  // Receives each friendship change notice: to whom, from whom, and the
+  // system content. Set once, before requests arrive; called on the
+  // service's thread, outside the service's lock.
+  using NoticeSink = std::function<void(const std::string& to, const std::string& from, const std::string& content)>;
+  void SetNoticeSink(NoticeSink sink) { notice_sink_ = std::move(sink); }
+  // Off at first, so that tests counting requests see none a notice causes.
+  void SetNoticesOn(bool on) { notices_on_ = on; }
   void SetBlackPageSize(size_t size) { black_page_size_ = size == 0 ? 1 : size; }
   // Whether |owner|'s blacklist holds |user_id|.
   bool IsBlacklisted(const std::string& owner, const std::string& user_id) const;
@@ -245,6 +258,11 @@ class RelationshipService {
   TestService* const service_;
   std::atomic<size_t> page_size_{100};
   std::atomic<size_t> black_page_size_{1000};
+  // Tells |owner| that |added| joined its friend list (see NoticeSink).
+  void NoticeFriendAdded(uint64_t owner, uint64_t added);
+
+  NoticeSink notice_sink_;
+  std::atomic<bool> notices_on_{false};
   mutable std::mutex mu_;
   std::map<uint64_t, Profile> profiles_;
   std::map<uint64_t, std::map<uint64_t, FriendEntry>> friends_;

@@ -37,6 +37,15 @@ class PrintingAddFriend : public V2KEVValueCallback<V2KEVFriendOperationResult> 
 
 }  // namespace
 
+class PeerRelations::FriendPrinter : public V2KEVFriendshipListener {
+ public:
+  void OnFriendListAdded(const NQV2KEVFriendInfoVector& infos) override {
+    std::string ids;
+    for (size_t i = 0; i < infos.Size(); ++i) ids += (i == 0 ? "" : ",") + Text(infos[i].userID);
+    PrintLine("friends added=" + ids);
+  }
+};
+
 class PeerRelations::SignalPrinter : public V2KEVSignalingListener {
  public:
   void OnReceiveNewInvitation(const V2KEVString& id, const V2KEVString& inviter, const V2KEVString&,
@@ -51,7 +60,8 @@ class PeerRelations::SignalPrinter : public V2KEVSignalingListener {
   }
 };
 
-PeerRelations::PeerRelations() : signals_(std::make_unique<SignalPrinter>()) {}
+PeerRelations::PeerRelations()
+    : friends_(std::make_unique<FriendPrinter>()), signals_(std::make_unique<SignalPrinter>()) {}
 PeerRelations::~PeerRelations() = default;
 
 bool PeerRelations::Run(const std::vector<std::string>& words) {
@@ -64,6 +74,9 @@ bool PeerRelations::Run(const std::vector<std::string>& words) {
     V2KEVFriendAddApplication application;
     application.userID = word(1).c_str();
     manager->GetFriendshipManager()->AddFriend(application, callback);
+  } else if (command == "friend_listen") {
+    manager->GetFriendshipManager()->AddFriendListener(friends_.get());
+    PrintLine("result friend_listen code=0");
   } else if (command == "signal_listen") {
     manager->GetSignalingManager()->AddSignalingListener(signals_.get());
     PrintLine("result signal_listen code=0");

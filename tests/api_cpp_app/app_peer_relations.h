@@ -2,8 +2,10 @@
 // AppPeer for the line protocol), on the public interface only:
 //
 //   add_friend <user>                  result add_friend code=<n> user_code=<n>
+//   friend_listen                      result friend_listen code=0
 //   signal_listen                      result signal_listen code=0
 //   signal_accept <inviteID> <data>    result signal_accept code=<n>
+//   (event)                            friends added=<user>,<user>...
 //   (event)                            signal invited id=<id> from=<inviter> data=<data>
 //   (event)                            signal accepted id=<id> by=<invitee>
 //   (event)                            signal timeout id=<id> invitees=<n>
@@ -32,8 +34,10 @@ class PeerRelations {
   bool Run(const std::vector<std::string>& words);
 
  private:
+  class FriendPrinter;
   class SignalPrinter;
 
+  std::unique_ptr<FriendPrinter> friends_;
   std::unique_ptr<SignalPrinter> signals_;
   // Kept until the end: the library is stopped before they go.
   std::vector<std::unique_ptr<V2KEVBaseCallback>> callbacks_;

@@ -1,16 +1,38 @@
 // The friendship manager end to end against the test service, with bob as a
-// peer process: bob adds alice, alice accepts his application and both are
-// friends; friend information, remarks, checks, the blacklist and friend
-// groups as alice reads them back.
+// peer process: bob's application waits with alice, she accepts it and
+// adds him back, and each friendship listener hears its new friend once;
+// friend information, remarks, checks, the blacklist and friend groups as
+// alice reads them back.
 #include <nerova/V2KEVFriendshipManager.h>
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/api_cpp_app/app_fixture.h"
 
 namespace app_test {
 namespace {
+
+class FriendRecorder : public V2KEVFriendshipListener {
+ public:
+  ~FriendRecorder() override { SettleBeforeDestroy(!added().empty()); }
+  void OnFriendListAdded(const NQV2KEVFriendInfoVector& infos) override {
+    Update([&] {
+      std::string ids;
+      for (size_t i = 0; i < infos.Size(); ++i) ids += (i == 0 ? "" : ",") + Text(infos[i].userID);
+      added_.push_back(OnMainQueue() ? ids : ids + " (off the main queue)");
+    });
+  }
+  std::vector<std::string> added() const {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    return added_;
+  }
+
+ private:
+  std::vector<std::string> added_;
+};
 
 class FriendshipTest : public AppTest {
  protected:
@@ -44,7 +66,11 @@ class FriendshipTest : public AppTest {
 };
 
 TEST_F(FriendshipTest, AnAcceptedApplicationMakesFriendsBothWays) {
+  ASSERT_TRUE(Server("friend_notices on", "friend_notices ok"));
   ASSERT_TRUE(StartPeer("bob"));
+  ASSERT_EQ(Peer("friend_listen"), 0);
+  FriendRecorder listener;
+  friendship_->AddFriendListener(&listener);
   ASSERT_TRUE(Server("add_application bob alice hello", "add_application ok"));
 
   RecordingValueCallback<V2KEVFriendApplicationResult> pending;
@@ -62,7 +88,12 @@ TEST_F(FriendshipTest, AnAcceptedApplicationMakesFriendsBothWays) {
   ASSERT_EQ(Answer(accepted), 0) << accepted.desc();
   EXPECT_EQ(Text(accepted.value().userID), "bob");
   EXPECT_EQ(accepted.value().resultCode, 0);
+  // Each side hears its new friend once.
+  ASSERT_TRUE(PeerSaw("^friends added=alice$"));
+  ASSERT_TRUE(WaitFor([&] { return !listener.added().empty(); }));
   EXPECT_EQ(FriendIDs(), std::set<std::string>{"bob"});
+  ASSERT_TRUE(DrainMainQueue());
+  EXPECT_EQ(listener.added(), std::vector<std::string>{"bob"});
 
   RecordingValueCallback<NQV2KEVFriendCheckResultVector> checked;
   friendship_->CheckFriend(List({"bob", "carol"}), V2KEV_FRIEND_TYPE_BOTH, &checked);

@@ -68,6 +68,8 @@ class FriendshipTest : public AppTest {
 TEST_F(FriendshipTest, AnAcceptedApplicationMakesFriendsBothWays) {
   ASSERT_TRUE(Server("friend_notices on", "friend_notices ok"));
   ASSERT_TRUE(StartPeer("bob"));
+  // Bob hears notices once his first sync has ended.
+  ASSERT_TRUE(PeerSaw("^sync_finish$"));
   ASSERT_EQ(Peer("friend_listen"), 0);
   FriendRecorder listener;
   friendship_->AddFriendListener(&listener);

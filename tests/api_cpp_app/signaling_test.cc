@@ -56,6 +56,8 @@ class SignalingTest : public AppTest {
 
   void StartBob() {
     ASSERT_TRUE(StartPeer("bob"));
+    // Bob hears new messages once his first sync has ended.
+    ASSERT_TRUE(PeerSaw("^sync_finish$"));
     ASSERT_EQ(Peer("signal_listen"), 0);
     signaling_->AddSignalingListener(&listener_);
   }

@@ -44,12 +44,47 @@ T* Or(Recorders* r, T Recorders::*member) {
   return r == nullptr ? nullptr : &(r->*member);
 }
 
+// Keeps the library's log lines that name one of the managers' files.
+class ManagerLog : public V2KEVLogListener {
+ public:
+  void OnLog(int, const V2KEVString& line) override {
+    const std::string text = Text(line);
+    Update([&] {
+      ++seen_;
+      if (text.find("ManagerImpl.cpp") != std::string::npos) lines_.push_back(text);
+    });
+  }
+  // Lines reach the listener once the engine's logger has taken it.
+  bool Connected() const {
+    return WaitFor([&] { return seen_ > 0; });
+  }
+  // Whether a line names |file|, |function| and |text|.
+  bool Has(const std::string& file, const std::string& function, const std::string& text) const {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    for (const std::string& line : lines_) {
+      if (line.find(file) != std::string::npos && line.find(function) != std::string::npos &&
+          line.find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  int seen_ = 0;
+};
+
 class FriendshipChecksTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    config_.logListener = &log_;
     ASSERT_TRUE(Init());
+    ASSERT_TRUE(log_.Connected());
   }
+
+  ManagerLog log_;
 
   V2KEVFriendshipManager* friendship_ = manager_->GetFriendshipManager();
   V2KEVOfflinePushManager* push_ = manager_->GetOfflinePushManager();
@@ -197,6 +232,11 @@ TEST_F(FriendshipChecksTest, ArgumentErrorsAnswer6017AtOnceAndNothingWithoutACal
     ASSERT_TRUE(DrainMainQueue());
     EXPECT_EQ(recorders.calls(), 1) << c.text;  // nothing followed on the main queue
   }
+  // Each refusal is logged at error level under the operation's name.
+  constexpr char kFile[] = "V2KEVFriendshipManagerImpl.cpp";
+  EXPECT_TRUE(WaitFor([&] { return log_.Has(kFile, "RenameFriendGroup", "newName is empty"); }));
+  EXPECT_TRUE(WaitFor([&] { return log_.Has(kFile, "SetFriendInfo", "no info field changed"); }));
+  EXPECT_TRUE(WaitFor([&] { return log_.Has(kFile, "DeleteFriendsFromFriendGroup", "userIDList is empty"); }));
 }
 
 TEST_F(FriendshipChecksTest, CallsThatPassTheirChecksCarryTheEngineRefusalToTheMainQueue) {

@@ -122,6 +122,23 @@ TEST_F(FriendshipTest, AnAcceptedApplicationMakesFriendsBothWays) {
   EXPECT_EQ(Text(info.value()[0].friendInfo.friendRemark), "Bobby");
   EXPECT_EQ(info.value()[0].friendInfo.modifyFlag, 0u);
 
+  // The stored friends are searched by the chosen fields only.
+  auto search = [&](const char* keyword, bool by_id, bool by_remark) {
+    V2KEVFriendSearchParam param;
+    param.keywordList.PushBack(keyword);
+    param.isSearchUserID = by_id;
+    param.isSearchRemark = by_remark;
+    RecordingValueCallback<NQV2KEVFriendInfoResultVector> found;
+    friendship_->SearchFriends(param, &found);
+    EXPECT_EQ(Answer(found), 0) << found.desc();
+    std::set<std::string> ids;
+    const NQV2KEVFriendInfoResultVector results = found.value();
+    for (size_t i = 0; i < results.Size(); ++i) ids.insert(Text(results[i].friendInfo.userID));
+    return ids;
+  };
+  EXPECT_EQ(search("bo", true, false), std::set<std::string>{"bob"});
+  EXPECT_TRUE(search("zz", true, true).empty());
+
   // Two-way deletion leaves neither list holding the other (as the server
   // checks it: the local list follows the server's notices).
   RecordingValueCallback<NQV2KEVFriendOperationResultVector> deleted;

@@ -78,8 +78,8 @@ V2KEVFriendApplication ConvertToV2KEVFriendApplication(const im::FriendApplicati
   out.addTime = application.add_time;
   out.addSource = ConvertToV2KEVString(application.add_source);
   out.addWording = ConvertToV2KEVString(application.add_wording);
-  out.type = (application.type >= 1 && application.type <= 3) ? static_cast<V2KEVFriendApplicationType>(application.type)
-                                                               : V2KEV_FRIEND_APPLICATION_BOTH;
+  const bool known = application.type >= 1 && application.type <= 3;
+  out.type = known ? static_cast<V2KEVFriendApplicationType>(application.type) : V2KEV_FRIEND_APPLICATION_BOTH;
   return out;
 }
 

@@ -171,7 +171,8 @@ void ReportDoruComponentUsage(const void* param, Callback* callback) {
 bool RunEngineKey(const std::string& api, const void* param, V2KEVEngineObserver* observer, Callback* callback) {
   im::IMEngine* engine = im::IMEngine::GetInstance();
   if (api == "setCustomServerInfo") {
-    engine->SetCustomServerInfo(ConvertToIMServerInfoSetting(ConvertToStdString(*static_cast<const V2KEVString*>(param))));
+    const auto* json = static_cast<const V2KEVString*>(param);
+    engine->SetCustomServerInfo(ConvertToIMServerInfoSetting(ConvertToStdString(*json)));
     SucceedNow(callback);
   } else if (api == "initLocalStorage") {
     engine->InitLocalStorage(ConvertToStdString(*static_cast<const V2KEVString*>(param)), PlainAnswer(callback));

@@ -11,15 +11,15 @@ bool RelationshipCommands::Handles(const LineCommand& command, std::string* answ
     bool ok = !user.empty();
     const std::string nick = command.Option("nick");
     const std::string face = command.Option("face");
+    const std::string allow = command.Option("allow");
     if (ok && !nick.empty()) ok = service_->SetProfileText(user, "Tag_Profile_IM_Nick", nick);
     if (ok && !face.empty()) ok = service_->SetProfileText(user, "Tag_Profile_IM_Image", face);
-    *answer = ok ? "set_profile ok" : "error usage: set_profile <known user> [nick=<text>] [face=<text>]";
+    if (ok && !allow.empty()) ok = service_->SetProfileText(user, "Tag_Profile_IM_AllowType", allow);
+    *answer = ok ? "set_profile ok"
+                 : "error usage: set_profile <known user> [nick=<text>] [face=<text>] [allow=<allow type text>]";
   } else if (name == "make_friends") {
     const bool ok = service_->MakeFriends(command.Word(0), command.Word(1));
     *answer = ok ? "make_friends ok" : "error usage: make_friends <known user> <known user>";
-  } else if (name == "add_application") {
-    const bool ok = service_->AddApplication(command.Word(0), command.Word(1), command.Word(2), 1700000000);
-    *answer = ok ? "add_application ok" : "error usage: add_application <known user> <known user> [wording]";
   } else if (name == "friend_notices") {
     const std::string& state = command.Word(0);
     if (state != "on" && state != "off") {

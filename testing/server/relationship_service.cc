@@ -1,5 +1,7 @@
 #include "testing/server/relationship_service.h"
 
+#include <ctime>
+
 #include <memory>
 #include <optional>
 
@@ -386,6 +388,20 @@ SsoAnswer RelationshipService::OnAddFriend(const SsoRequest& request) {
     answer.Message(1, OperationEntry(tiny_id, kNoSuchUserCode, "no such user"));
     return Ok(&answer);
   }
+  bool needs_confirm = false;
+  if (auto profile = profiles_.find(tiny_id); profile != profiles_.end()) {
+    auto allow = profile->second.items.find("Tag_Profile_IM_AllowType");
+    needs_confirm = allow != profile->second.items.end() && allow->second.text == "AllowType_Type_NeedConfirm";
+  }
+  if (needs_confirm) {
+    const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+    pendencies_[tiny_id].push_back(Pendency{requester, now, item->Text(5), 1});
+    pendencies_[requester].push_back(Pendency{tiny_id, now, item->Text(5), 2});
+    answer.Message(1, OperationEntry(tiny_id, kPendingCode, "waiting for the user's confirmation"));
+    lock.unlock();
+    NoticeApplicationAdded(tiny_id, requester, item->Text(4), item->Text(5), now);
+    return Ok(&answer);
+  }
   const bool both = body.Text(3) == "Add_Type_Both";
   {
     FriendEntry& entry = friends_[requester][tiny_id];
@@ -424,6 +440,26 @@ SsoAnswer RelationshipService::OnRespond(const SsoRequest& request) {
   if (agree) NoticeFriendAdded(applicant, requester);
   if (add_back) NoticeFriendAdded(requester, applicant);
   return Ok(&answer);
+}
+
+void RelationshipService::NoticeApplicationAdded(uint64_t owner, uint64_t applicant, const std::string& source,
+                                                 const std::string& wording, uint64_t add_time) {
+  if (!notice_sink_ || !notices_on_.load()) return;
+  std::shared_ptr<const TestUser> to = service_->users().FindByTinyId(owner);
+  std::shared_ptr<const TestUser> from = service_->users().FindByTinyId(applicant);
+  if (to == nullptr || from == nullptr) return;
+  PbWireWriter entry;
+  entry.Varint(1, applicant);
+  entry.Bytes(2, from->user_id);
+  entry.Bytes(3, source);
+  entry.Bytes(4, wording);
+  entry.Varint(5, add_time);
+  PbWireWriter list;
+  list.Message(1, entry);
+  PbWireWriter content;
+  content.Varint(1, 3);  // application added
+  content.Message(4, list);
+  notice_sink_(to->user_id, from->user_id, content.Take());
 }
 
 void RelationshipService::NoticeFriendAdded(uint64_t owner, uint64_t added) {

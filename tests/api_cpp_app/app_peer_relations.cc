@@ -73,6 +73,7 @@ bool PeerRelations::Run(const std::vector<std::string>& words) {
     callbacks_.emplace_back(callback);
     V2KEVFriendAddApplication application;
     application.userID = word(1).c_str();
+    application.addWording = word(2).c_str();
     manager->GetFriendshipManager()->AddFriend(application, callback);
   } else if (command == "friend_listen") {
     manager->GetFriendshipManager()->AddFriendListener(friends_.get());

@@ -1,7 +1,7 @@
 // PeerRelations: the peer's commands for friendship and signaling (see
 // AppPeer for the line protocol), on the public interface only:
 //
-//   add_friend <user>                  result add_friend code=<n> user_code=<n>
+//   add_friend <user> [wording]        result add_friend code=<n> user_code=<n>
 //   friend_listen                      result friend_listen code=0
 //   signal_listen                      result signal_listen code=0
 //   signal_accept <inviteID> <data>    result signal_accept code=<n>

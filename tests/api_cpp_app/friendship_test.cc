@@ -1,6 +1,7 @@
 // The friendship manager end to end against the test service, with bob as a
-// peer process: bob's application waits with alice, she accepts it and
-// adds him back, and each friendship listener hears its new friend once;
+// peer process: bob asks alice, who confirms requests, so his application
+// waits with her and her listener hears of it; she accepts it and adds him
+// back, and each friendship listener hears its new friend once;
 // friend information, remarks, checks, the blacklist and friend groups as
 // alice reads them back.
 #include <nerova/V2KEVFriendshipManager.h>
@@ -17,7 +18,7 @@ namespace {
 
 class FriendRecorder : public V2KEVFriendshipListener {
  public:
-  ~FriendRecorder() override { SettleBeforeDestroy(!added().empty()); }
+  ~FriendRecorder() override { SettleBeforeDestroy(!added().empty() || !applications().empty()); }
   void OnFriendListAdded(const NQV2KEVFriendInfoVector& infos) override {
     Update([&] {
       std::string ids;
@@ -25,13 +26,25 @@ class FriendRecorder : public V2KEVFriendshipListener {
       added_.push_back(OnMainQueue() ? ids : ids + " (off the main queue)");
     });
   }
+  void OnFriendApplicationListAdded(const NQV2KEVFriendApplicationVector& applications) override {
+    Update([&] {
+      for (size_t i = 0; i < applications.Size(); ++i) {
+        applications_.push_back(Text(applications[i].userID) + ":" + Text(applications[i].addWording));
+      }
+    });
+  }
   std::vector<std::string> added() const {
     std::lock_guard<std::recursive_mutex> lock(Mutex());
     return added_;
   }
+  std::vector<std::string> applications() const {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    return applications_;
+  }
 
  private:
   std::vector<std::string> added_;
+  std::vector<std::string> applications_;
 };
 
 class FriendshipTest : public AppTest {
@@ -73,13 +86,17 @@ TEST_F(FriendshipTest, AnAcceptedApplicationMakesFriendsBothWays) {
   ASSERT_EQ(Peer("friend_listen"), 0);
   FriendRecorder listener;
   friendship_->AddFriendListener(&listener);
-  ASSERT_TRUE(Server("add_application bob alice hello", "add_application ok"));
+  // Alice confirms every request: bob's waits with her as an application.
+  ASSERT_TRUE(Server("set_profile alice allow=AllowType_Type_NeedConfirm", "set_profile ok"));
+  ASSERT_EQ(Peer("add_friend alice hello"), 0);
+  ASSERT_TRUE(WaitFor([&] { return listener.applications() == std::vector<std::string>{"bob:hello"}; }));
 
   RecordingValueCallback<V2KEVFriendApplicationResult> pending;
   friendship_->GetFriendApplicationList(&pending);
   ASSERT_EQ(Answer(pending), 0) << pending.desc();
   const V2KEVFriendApplicationResult applications = pending.value();
   ASSERT_EQ(applications.applicationList.Size(), 1u);
+  EXPECT_EQ(applications.unreadCount, 1u);
   EXPECT_EQ(Text(applications.applicationList[0].userID), "bob");
   EXPECT_EQ(Text(applications.applicationList[0].addWording), "hello");
   EXPECT_EQ(applications.applicationList[0].type, V2KEV_FRIEND_APPLICATION_COME_IN);
@@ -152,7 +169,9 @@ TEST_F(FriendshipTest, AnAcceptedApplicationMakesFriendsBothWays) {
   ASSERT_EQ(gone.value().Size(), 1u);
   EXPECT_EQ(gone.value()[0].relationType, V2KEV_FRIEND_RELATION_TYPE_NONE);
 
-  // Bob adds alice one way: alice is in his list, he is not in hers.
+  // Now that alice lets anybody add her, bob adds her one way at once: she
+  // is in his list, he is not in hers.
+  ASSERT_TRUE(Server("set_profile alice allow=AllowType_Type_AllowAny", "set_profile ok"));
   ASSERT_EQ(Peer("add_friend alice"), 0);
   RecordingValueCallback<NQV2KEVFriendCheckResultVector> one_way;
   friendship_->CheckFriend(List({"bob"}), V2KEV_FRIEND_TYPE_BOTH, &one_way);

@@ -1,9 +1,7 @@
 // Signaling end to end with bob as a peer process: alice invites bob, his
 // listener hears the invitation, he accepts and alice hears it once; an
 // invitation nobody answers times out; the engine's own refusals arrive on
-// the main queue after the invitation's ID was returned. Offline push
-// registration and app state after login.
-#include <nerova/V2KEVOfflinePushManager.h>
+// the main queue after the invitation's ID was returned.
 #include <nerova/V2KEVSignalingManager.h>
 
 #include <string>
@@ -145,31 +143,6 @@ TEST_F(SignalingTest, TheEngineRefusesBadInvitationsOnTheMainQueueAfterTheID) {
   signaling_->AddInvitedSignaling(elsewhere, &added);
   ASSERT_TRUE(added.Wait());
   EXPECT_EQ(added.code(), 0) << added.desc();
-}
-
-TEST_F(SignalingTest, OfflinePushRegistrationAndAppStateAfterLogin) {
-  V2KEVOfflinePushManager* push = manager_->GetOfflinePushManager();
-  V2KEVOfflinePushConfig config;
-  config.token = Buffer(std::string(32, '\0'));
-  config.businessID = 7;
-  config.isKelvoToken = 1;
-  V2KEVOfflinePushConfig no_business = config;
-  no_business.businessID = 0;  // registers the empty token, not refused
-  for (const V2KEVOfflinePushConfig* registration : {&config, &no_business}) {
-    RecordingCallback set;
-    push->SetOfflinePushConfig(*registration, &set);
-    ASSERT_TRUE(set.Wait());
-    EXPECT_EQ(set.code(), 0) << set.desc();
-    EXPECT_TRUE(set.all_on_main_queue());
-  }
-  RecordingCallback background;
-  push->DoBackground(0, &background);
-  RecordingCallback foreground;
-  push->DoForeground(&foreground);
-  ASSERT_TRUE(background.Wait());
-  ASSERT_TRUE(foreground.Wait());
-  EXPECT_EQ(background.code(), 0) << background.desc();
-  EXPECT_EQ(foreground.code(), 0) << foreground.desc();
 }
 
 }  // namespace

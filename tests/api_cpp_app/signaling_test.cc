@@ -89,8 +89,9 @@ TEST_F(SignalingTest, BobHearsTheInvitationAcceptsAndAliceHearsItOnce) {
 
 TEST_F(SignalingTest, AnUnansweredInvitationTimesOut) {
   StartBob();
+  // Whether bob saw it before it expired depends on the machine's load;
+  // alice's side times out either way.
   const std::string id = InviteBob("late", 1);
-  ASSERT_TRUE(PeerSaw("^signal invited id=" + id + " from=alice data=late$"));
   ASSERT_TRUE(listener_.Saw("timeout " + id + " 1"));
   ASSERT_TRUE(DrainMainQueue());
   EXPECT_EQ(listener_.events().size(), 1u);

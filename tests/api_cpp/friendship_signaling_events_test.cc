@@ -156,7 +156,6 @@ TEST_F(FriendshipSignalingEventsTest, SignalingIsOnWhileAnyListenerIsRegistered)
   manager.SetSignalingPresenceObserver(nullptr);
   manager.AddSignalingListener(&first);
   EXPECT_EQ(presence.calls.size(), 7u);
-  std::weak_ptr<V2KEVEngineObserver> gone = observer_;
   V2KEVSignalingManagerImpl orphan(std::make_shared<V2KEVEngineObserver>());  // its observer is gone at once
   orphan.SetSignalingPresenceObserver(&presence);
   orphan.AddSignalingListener(&first);

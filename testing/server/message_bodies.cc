@@ -198,6 +198,12 @@ std::string MessageBodies::TextBody(const std::string& text) {
   return body.Take();
 }
 
+std::string MessageBodies::SystemBody(const std::string& content) {
+  PbWireWriter body;
+  body.Bytes(2, content);
+  return body.Take();
+}
+
 std::string MessageBodies::MessagePush(const TestMessage& message, const std::string& session_data, uint32_t flag,
                                        bool no_need_ack) {
   PbWireWriter push;

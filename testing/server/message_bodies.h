@@ -75,6 +75,8 @@ class MessageBodies {
   static bool ReadSentMessage(std::string_view whole, TestMessage* message);
   // A body with one text element.
   static std::string TextBody(const std::string& text);
+  // A body whose field 2 holds the system content of a notice.
+  static std::string SystemBody(const std::string& content);
 
   // "im_open_push.msg_push" and "im_open_push.multi_msg_push".
   static std::string MessagePush(const TestMessage& message, const std::string& session_data, uint32_t flag,

@@ -6,6 +6,12 @@
 #include "testing/server/message_bodies.h"
 
 namespace nerova::testing {
+namespace {
+
+// The C2C sub-type of a friendship change notice.
+constexpr uint32_t kFriendshipChangeSubType = 32;
+
+}  // namespace
 
 MessageWorld::MessageWorld(LoginWorld* world)
     : world_(world),
@@ -23,7 +29,14 @@ MessageWorld::MessageWorld(LoginWorld* world)
       relationships_(&world->service()),
       group_operations_(&world->service(), &messages_, &contacts_),
       group_topics_(&world->service(), &messages_, &group_operations_),
-      offline_push_(&world->service()) {}
+      offline_push_(&world->service()) {
+  relationships_.SetNoticeSink([this](const std::string& to, const std::string& from, const std::string& content) {
+    TestMessage notice;
+    if (!MakeC2C(from, to, kFriendshipChangeSubType, "", &notice)) return;
+    notice.body = MessageBodies::SystemBody(content);
+    pushes_.PushNotify(to, notice);
+  });
+}
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {

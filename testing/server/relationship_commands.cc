@@ -11,12 +11,23 @@ bool RelationshipCommands::Handles(const LineCommand& command, std::string* answ
     bool ok = !user.empty();
     const std::string nick = command.Option("nick");
     const std::string face = command.Option("face");
+    const std::string allow = command.Option("allow");
     if (ok && !nick.empty()) ok = service_->SetProfileText(user, "Tag_Profile_IM_Nick", nick);
     if (ok && !face.empty()) ok = service_->SetProfileText(user, "Tag_Profile_IM_Image", face);
-    *answer = ok ? "set_profile ok" : "error usage: set_profile <known user> [nick=<text>] [face=<text>]";
+    if (ok && !allow.empty()) ok = service_->SetProfileText(user, "Tag_Profile_IM_AllowType", allow);
+    *answer = ok ? "set_profile ok"
+                 : "error usage: set_profile <known user> [nick=<text>] [face=<text>] [allow=<allow type text>]";
   } else if (name == "make_friends") {
     const bool ok = service_->MakeFriends(command.Word(0), command.Word(1));
     *answer = ok ? "make_friends ok" : "error usage: make_friends <known user> <known user>";
+  } else if (name == "friend_notices") {
+    const std::string& state = command.Word(0);
+    if (state != "on" && state != "off") {
+      *answer = "error usage: friend_notices on|off";
+    } else {
+      service_->SetNoticesOn(state == "on");
+      *answer = "friend_notices ok";
+    }
   } else if (name == "friend_page_size") {
     const long size = std::strtol(command.Word(0).c_str(), nullptr, 10);
     if (size <= 0) {

@@ -2,8 +2,11 @@
 // relationship side (RelationshipService), tried by MessageWorldCommands so
 // that nerova-testserver's --commands and the in-process host share them:
 //
-//   set_profile <user> [nick=<text>] [face=<text>]   set_profile ok
+//   set_profile <user> [nick=<text>] [face=<text>] [allow=<text>]
+//                                                    set_profile ok
 //   make_friends <user> <user>                       make_friends ok
+//   friend_notices on|off                            friend_notices ok
+//       (friend additions pushed as friendship change notices)
 //   friend_page_size <n>                             friend_page_size ok
 //
 // Handles returns false for a name it does not know. Used from the thread

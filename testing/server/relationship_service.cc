@@ -1,5 +1,7 @@
 #include "testing/server/relationship_service.h"
 
+#include <ctime>
+
 #include <memory>
 #include <optional>
 
@@ -379,19 +381,39 @@ SsoAnswer RelationshipService::OnAddFriend(const SsoRequest& request) {
   std::optional<PbWireReader> item = body.Message(2);
   if (!item) return BadRequest();
   const uint64_t tiny_id = item->Number(1);
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_);
   add_wordings_.push_back(item->Text(5));
   PbWireWriter answer;
   if (service_->users().FindByTinyId(tiny_id) == nullptr) {
     answer.Message(1, OperationEntry(tiny_id, kNoSuchUserCode, "no such user"));
     return Ok(&answer);
   }
-  FriendEntry& entry = friends_[requester][tiny_id];
-  entry.items["Tag_SNS_IM_Remark"] = TextItem("Tag_SNS_IM_Remark", item->Text(2));
-  entry.items["Tag_SNS_IM_AddSource"] = TextItem("Tag_SNS_IM_AddSource", item->Text(4));
-  entry.items["Tag_SNS_IM_AddWording"] = TextItem("Tag_SNS_IM_AddWording", item->Text(5));
-  if (body.Text(3) == "Add_Type_Both") friends_[tiny_id][requester];
+  bool needs_confirm = false;
+  if (auto profile = profiles_.find(tiny_id); profile != profiles_.end()) {
+    auto allow = profile->second.items.find("Tag_Profile_IM_AllowType");
+    needs_confirm = allow != profile->second.items.end() && allow->second.text == "AllowType_Type_NeedConfirm";
+  }
+  if (needs_confirm) {
+    const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+    pendencies_[tiny_id].push_back(Pendency{requester, now, item->Text(5), 1});
+    pendencies_[requester].push_back(Pendency{tiny_id, now, item->Text(5), 2});
+    answer.Message(1, OperationEntry(tiny_id, kPendingCode, "waiting for the user's confirmation"));
+    lock.unlock();
+    NoticeApplicationAdded(tiny_id, requester, item->Text(4), item->Text(5), now);
+    return Ok(&answer);
+  }
+  const bool both = body.Text(3) == "Add_Type_Both";
+  {
+    FriendEntry& entry = friends_[requester][tiny_id];
+    entry.items["Tag_SNS_IM_Remark"] = TextItem("Tag_SNS_IM_Remark", item->Text(2));
+    entry.items["Tag_SNS_IM_AddSource"] = TextItem("Tag_SNS_IM_AddSource", item->Text(4));
+    entry.items["Tag_SNS_IM_AddWording"] = TextItem("Tag_SNS_IM_AddWording", item->Text(5));
+    if (both) friends_[tiny_id][requester];
+  }
   answer.Message(1, OperationEntry(tiny_id, 0, ""));
+  lock.unlock();
+  NoticeFriendAdded(requester, tiny_id);
+  if (both) NoticeFriendAdded(tiny_id, requester);
   return Ok(&answer);
 }
 
@@ -403,16 +425,54 @@ SsoAnswer RelationshipService::OnRespond(const SsoRequest& request) {
   if (!item) return BadRequest();
   const uint64_t applicant = item->Number(1);
   const std::string action = item->Text(4);
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_);
   PbWireWriter answer;
   if (service_->users().FindByTinyId(applicant) == nullptr) {
     answer.Message(1, OperationEntry(applicant, kNoSuchUserCode, "no such user"));
     return Ok(&answer);
   }
-  if (action == "Response_Action_Agree" || action == "Response_Action_AgreeAndAdd") friends_[applicant][requester];
-  if (action == "Response_Action_AgreeAndAdd") friends_[requester][applicant];
+  const bool agree = action == "Response_Action_Agree" || action == "Response_Action_AgreeAndAdd";
+  const bool add_back = action == "Response_Action_AgreeAndAdd";
+  if (agree) friends_[applicant][requester];
+  if (add_back) friends_[requester][applicant];
   answer.Message(1, OperationEntry(applicant, 0, ""));
+  lock.unlock();
+  if (agree) NoticeFriendAdded(applicant, requester);
+  if (add_back) NoticeFriendAdded(requester, applicant);
   return Ok(&answer);
+}
+
+void RelationshipService::NoticeApplicationAdded(uint64_t owner, uint64_t applicant, const std::string& source,
+                                                 const std::string& wording, uint64_t add_time) {
+  if (!notice_sink_ || !notices_on_.load()) return;
+  std::shared_ptr<const TestUser> to = service_->users().FindByTinyId(owner);
+  std::shared_ptr<const TestUser> from = service_->users().FindByTinyId(applicant);
+  if (to == nullptr || from == nullptr) return;
+  PbWireWriter entry;
+  entry.Varint(1, applicant);
+  entry.Bytes(2, from->user_id);
+  entry.Bytes(3, source);
+  entry.Bytes(4, wording);
+  entry.Varint(5, add_time);
+  PbWireWriter list;
+  list.Message(1, entry);
+  PbWireWriter content;
+  content.Varint(1, 3);  // application added
+  content.Message(4, list);
+  notice_sink_(to->user_id, from->user_id, content.Take());
+}
+
+void RelationshipService::NoticeFriendAdded(uint64_t owner, uint64_t added) {
+  if (!notice_sink_ || !notices_on_.load()) return;
+  std::shared_ptr<const TestUser> to = service_->users().FindByTinyId(owner);
+  std::shared_ptr<const TestUser> from = service_->users().FindByTinyId(added);
+  if (to == nullptr || from == nullptr) return;
+  PbWireWriter ids;
+  ids.Varint(1, added);
+  PbWireWriter content;
+  content.Varint(1, 1);  // friends added
+  content.Message(2, ids);
+  notice_sink_(to->user_id, from->user_id, content.Take());
 }
 
 SsoAnswer RelationshipService::OnDeleteFriends(const SsoRequest& request) {

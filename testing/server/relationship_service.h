@@ -21,9 +21,18 @@
 //   "Sns.FriendAdd_PB": 2 {1 tiny ID, 2 remark, 3 group, 4 source, 5
 //     wording}, 3 type word: the requester lists the user ("Add_Type_Both":
 //     each lists the other); answer 1 {1 tiny ID, 2 code, 3 text}
-//     (kNoSuchUserCode for an unknown user).
+//     (kNoSuchUserCode for an unknown user). A user whose profile item
+//     "Tag_Profile_IM_AllowType" is "AllowType_Type_NeedConfirm" is not
+//     listed: the request waits as an application (kPendingCode).
 //   "Sns.FriendResponse_PB": 2 {1 applicant, 4 action}: agree makes the
 //     applicant list the requester, agree-and-add both ways, reject nothing.
+//   While notices are on (SetNoticesOn), a friend added by "Sns.FriendAdd_PB"
+//     or "Sns.FriendResponse_PB" is told to the user whose list grew,
+//     through the notice sink: a friendship
+//     change (C2C sub-type 32) {1 1 (friends added), 2 {1 repeated tiny ID}}
+//     sent by the new friend; an application waiting with a user is told to
+//     that user as {1 3 (application added), 4 {1 {1 applicant's tiny ID,
+//     2 nick, 3 source, 4 wording, 5 time}}} sent by the applicant.
 //   "Sns.FriendDelete_PB": 2 repeated tiny ID, 3 type word: each leaves the
 //     requester's list ("Delete_Type_Both": and the requester theirs);
 //     kNotFriendCode for a user not listed.
@@ -77,6 +86,7 @@
 #define NEROVA_TESTING_SERVER_RELATIONSHIP_SERVICE_H_
 
 #include <atomic>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -106,6 +116,8 @@ class RelationshipService {
   static constexpr uint64_t kSecondMarker = 7002;
   static constexpr uint32_t kNotFriendCode = 31704;
   static constexpr uint32_t kNoSuchUserCode = 30001;
+  // A friend request that waits for the other user's confirmation.
+  static constexpr uint32_t kPendingCode = 30539;
   static constexpr char kAddFriendCommand[] = "Sns.FriendAdd_PB";
   static constexpr char kRespondCommand[] = "Sns.FriendResponse_PB";
   static constexpr char kDeleteFriendCommand[] = "Sns.FriendDelete_PB";
@@ -159,6 +171,13 @@ class RelationshipService {
   std::string ProfileText(const std::string& user_id, const std::string& tag) const;
 
   void SetPageSize(size_t size) { page_size_ = size == 0 ? 1 : size; }
+  // Receives each friendship change notice: to whom, from whom, and the
+  // system content. Set once, before requests arrive; called on the
+  // service's thread, outside the service's lock.
+  using NoticeSink = std::function<void(const std::string& to, const std::string& from, const std::string& content)>;
+  void SetNoticeSink(NoticeSink sink) { notice_sink_ = std::move(sink); }
+  // Off at first, so that tests counting requests see none a notice causes.
+  void SetNoticesOn(bool on) { notices_on_ = on; }
   void SetBlackPageSize(size_t size) { black_page_size_ = size == 0 ? 1 : size; }
   // Whether |owner|'s blacklist holds |user_id|.
   bool IsBlacklisted(const std::string& owner, const std::string& user_id) const;
@@ -245,6 +264,14 @@ class RelationshipService {
   TestService* const service_;
   std::atomic<size_t> page_size_{100};
   std::atomic<size_t> black_page_size_{1000};
+  // Tells |owner| that |added| joined its friend list (see NoticeSink).
+  void NoticeFriendAdded(uint64_t owner, uint64_t added);
+  // Tells |owner| that |applicant|'s application waits with it.
+  void NoticeApplicationAdded(uint64_t owner, uint64_t applicant, const std::string& source,
+                              const std::string& wording, uint64_t add_time);
+
+  NoticeSink notice_sink_;
+  std::atomic<bool> notices_on_{false};
   mutable std::mutex mu_;
   std::map<uint64_t, Profile> profiles_;
   std::map<uint64_t, std::map<uint64_t, FriendEntry>> friends_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/api_cpp_app/app_peer_groups.h"
+#include "tests/api_cpp_app/app_peer_relations.h"
 #include "tests/api_cpp_app/app_wait.h"
 
 namespace app_test {
@@ -136,6 +137,7 @@ class Peer {
       Print("result quit code=0");
       return false;
     } else if (groups_.Run(words)) {
+    } else if (relations_.Run(words)) {
     } else {
       Print("error unknown command");
     }
@@ -176,6 +178,7 @@ class Peer {
   PrintingListener listener_;
   PrintingConversationListener conversation_listener_;
   PeerGroups groups_;
+  PeerRelations relations_;
   // Kept until the end: the library is stopped before they go.
   std::vector<std::unique_ptr<V2KEVCallback>> callbacks_;
   std::vector<std::unique_ptr<V2KEVSendCallback>> sends_;

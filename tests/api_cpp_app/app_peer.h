@@ -14,6 +14,7 @@
 //       (SendMessageReadReceipts with every message received so far, the
 //        group messages marked as asking for one)
 //   (the group commands of PeerGroups)
+//   (the friendship and signaling commands of PeerRelations)
 //   quit                                          result quit code=0
 //   (event)                                       sync_finish (the conversation
 //                                                 sync after a login ended)

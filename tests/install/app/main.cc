@@ -1,8 +1,11 @@
 // Uses the installed interface the way an app does: only <nerova/...>
 // headers and libnerova.so. Exits 0 when every check holds.
+#include <nerova/V2KEVFriendshipManager.h>
 #include <nerova/V2KEVGroupManager.h>
 #include <nerova/V2KEVManager.h>
 #include <nerova/V2KEVMessageManager.h>
+#include <nerova/V2KEVOfflinePushManager.h>
+#include <nerova/V2KEVSignalingManager.h>
 
 #include <cstdio>
 
@@ -29,6 +32,11 @@ int main() {
   V2KEVMessage message = manager->GetMessageManager()->CreateTextMessage("hello");
   if (message.elemList.Size() != 1 || message.elemList[0]->elemType != V2KEV_ELEM_TYPE_TEXT) return 3;
   if (static_cast<V2KEVTextElem*>(message.elemList[0])->text != V2KEVString("hello")) return 4;
+  Recorder renamed;
+  manager->GetFriendshipManager()->RenameFriendGroup("", "new", &renamed);
+  if (renamed.error_code != 6017) return 6;
+  if (manager->GetOfflinePushManager() == nullptr || manager->GetSignalingManager() == nullptr) return 7;
+  if (V2KEVSignalingInfo().actionType != V2KEV_SIGNALING_ACTION_TYPE_INVITE) return 8;
   std::printf("install app ok, version %s\n", manager->GetVersion().CString());
   return 0;
 }

@@ -31,3 +31,15 @@ V2KEVAdvancedMsgListener::~V2KEVAdvancedMsgListener() { KEVCallbackChecker::GetI
 V2KEVGroupListener::V2KEVGroupListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
 V2KEVGroupListener::V2KEVGroupListener(const V2KEVGroupListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
 V2KEVGroupListener::~V2KEVGroupListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+
+V2KEVFriendshipListener::V2KEVFriendshipListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVFriendshipListener::V2KEVFriendshipListener(const V2KEVFriendshipListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVFriendshipListener::~V2KEVFriendshipListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+
+V2KEVSignalingListener::V2KEVSignalingListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVSignalingListener::V2KEVSignalingListener(const V2KEVSignalingListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVSignalingListener::~V2KEVSignalingListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }
+
+V2KEVExperimentalListener::V2KEVExperimentalListener() { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVExperimentalListener::V2KEVExperimentalListener(const V2KEVExperimentalListener&) { KEVCallbackChecker::GetInstance()->MarkAlive(this); }
+V2KEVExperimentalListener::~V2KEVExperimentalListener() { KEVCallbackChecker::GetInstance()->MarkDead(this); }

@@ -1,35 +1,21 @@
-// V2KEVManagerImpl: the experimental calls, one key each. Keys not served
-// here are answered "unsupported api".
+// V2KEVManagerImpl: the experimental calls. The keys themselves are in
+// experimental_config_keys.cc and experimental_engine_keys.cc; a key that
+// neither knows is answered "unsupported api" on the main queue.
 #include "api/cpp/callback/main_queue_delivery.h"
+#include "api/cpp/callback/operation_answer.h"
 #include "api/cpp/convert/message_convert.h"
-#include "api/cpp/convert/server_info_convert.h"
+#include "api/cpp/manager/experimental_keys.h"
 #include "api/cpp/manager/v2kev_manager_impl.h"
-#include "core/engine/im_engine.h"
-
-namespace {
-
-constexpr char kFile[] = "V2KEVManagerImpl.cpp";
-constexpr int kInvalidParamCode = 6017;
-
-void RejectAtOnce(const char* text, V2KEVValueCallback<V2KEVBaseObject>* callback) {
-  v2kev::LogError(kFile, "CallExperimentalAPI", __LINE__, text);
-  if (callback != nullptr) callback->OnError(kInvalidParamCode, text);
-}
-
-}  // namespace
 
 void V2KEVManagerImpl::CallExperimentalAPI(const V2KEVString& api, const void* param,
                                            V2KEVValueCallback<V2KEVBaseObject>* callback) {
-  if (api.Empty()) return RejectAtOnce("api is empty", callback);
-  if (param == nullptr) return RejectAtOnce("param is nullptr", callback);
-  if (api == V2KEVString("setCustomServerInfo")) {
-    const auto* json = static_cast<const V2KEVString*>(param);
-    im::IMEngine::GetInstance()->SetCustomServerInfo(ConvertToIMServerInfoSetting(ConvertToStdString(*json)));
-    if (callback != nullptr) callback->OnSuccess(V2KEVBaseObject());
-    return;
-  }
-  auto ref = v2kev::Capture(callback);
-  v2kev::PostToCallback(kFile, ref, [](V2KEVValueCallback<V2KEVBaseObject>* cb) {
-    cb->OnError(kInvalidParamCode, "unsupported api");
+  using namespace v2kev_experimental;
+  if (api.Empty()) return Reject("api is empty", callback);
+  if (param == nullptr) return Reject("param is nullptr", callback);
+  const std::string key = ConvertToStdString(api);
+  if (RunEngineKey(key, param, observer_.get(), callback)) return;
+  if (RunConfigKey(key, param, &sdk_config_, callback)) return;
+  v2kev::PostToCallback(kFile, v2kev::Capture(callback), [](Callback* cb) {
+    cb->OnError(v2kev::kInvalidParamCode, "unsupported api");
   });
 }

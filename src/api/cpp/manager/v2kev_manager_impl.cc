@@ -71,9 +71,14 @@ V2KEVManagerImpl::V2KEVManagerImpl()
       network_monitor_(std::make_unique<platform::PlatformNetworkMonitor>()),
       message_manager_(std::make_unique<V2KEVMessageManagerImpl>(observer_)),
       group_manager_(std::make_unique<V2KEVGroupManagerImpl>(observer_)),
-      conversation_manager_(std::make_unique<V2KEVConversationManagerImpl>(observer_)) {}
+      conversation_manager_(std::make_unique<V2KEVConversationManagerImpl>(observer_)),
+      friendship_manager_(std::make_unique<V2KEVFriendshipManagerImpl>(observer_)),
+      offline_push_manager_(std::make_unique<V2KEVOfflinePushManagerImpl>()),
+      signaling_manager_(std::make_shared<V2KEVSignalingManagerImpl>(observer_)) {
+  signaling_manager_->SetSignalingPresenceObserver(this);
+}
 
-V2KEVManagerImpl::~V2KEVManagerImpl() = default;
+V2KEVManagerImpl::~V2KEVManagerImpl() { signaling_manager_->SetSignalingPresenceObserver(nullptr); }
 
 void V2KEVManagerImpl::AddSDKListener(V2KEVSDKListener* listener) { observer_->AddSDKListener(listener); }
 
@@ -124,6 +129,8 @@ void V2KEVManagerImpl::UnInitSDK() {
   im::IMEngine::GetInstance()->Uninit();
   initialized_ = false;
   sdk_config_ = im::SDKConfig();
+  // Signaling stays off until a signaling listener is added again.
+  user_preference_ = im::UserPreference();
 }
 
 V2KEVString V2KEVManagerImpl::GetVersion() {
@@ -258,6 +265,17 @@ V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_mana
 V2KEVGroupManager* V2KEVManagerImpl::GetGroupManager() { return group_manager_.get(); }
 
 V2KEVConversationManager* V2KEVManagerImpl::GetConversationManager() { return conversation_manager_.get(); }
+
+V2KEVFriendshipManager* V2KEVManagerImpl::GetFriendshipManager() { return friendship_manager_.get(); }
+
+V2KEVOfflinePushManager* V2KEVManagerImpl::GetOfflinePushManager() { return offline_push_manager_.get(); }
+
+V2KEVSignalingManager* V2KEVManagerImpl::GetSignalingManager() { return signaling_manager_.get(); }
+
+void V2KEVManagerImpl::UpdateSignalingEnabled(bool enabled) {
+  user_preference_.enable_signaling = enabled;
+  im::IMEngine::GetInstance()->SetUserPreference(user_preference_);
+}
 
 void V2KEVManagerImpl::OnNetworkChanged(const im::NetworkInfo& info) {
   im::IMEngine::GetInstance()->NotifySystemNetworkChange(info);

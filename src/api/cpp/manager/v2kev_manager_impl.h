@@ -1,23 +1,30 @@
 // V2KEVManagerImpl: the one process-wide V2KEVManager. Owns the engine
-// configuration it hands to im::IMEngine::Init, the engine observer (shared,
-// for the life of the process), the platform network monitor and the message
-// group and conversation managers. It holds no lock: InitSDK and UnInitSDK are expected from one
+// configuration and user preference it hands to the engine, the engine
+// observer (shared, for the life of the process), the platform network
+// monitor and the sub-managers. It holds no lock: InitSDK and UnInitSDK are expected from one
 // thread of the app; the listener sets are guarded by the observer.
 #ifndef NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_
 #define NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_
 
 #include <memory>
 
+#include "api/cpp/manager/signaling_presence_observer.h"
 #include "api/cpp/manager/v2kev_conversation_manager_impl.h"
 #include "api/cpp/manager/v2kev_group_manager_impl.h"
+#include "api/cpp/manager/v2kev_friendship_manager_impl.h"
 #include "api/cpp/manager/v2kev_message_manager_impl.h"
+#include "api/cpp/manager/v2kev_offline_push_manager_impl.h"
+#include "api/cpp/manager/v2kev_signaling_manager_impl.h"
 #include "api/cpp/observer/v2kev_engine_observer.h"
 #include "api/cpp/platform/ikev_network_center_observer.h"
 #include "api/cpp/platform/platform_network_monitor.h"
 #include "core/model/settings/sdk_config.h"
+#include "core/model/user/user_preference.h"
 #include "nerova/V2KEVManager.h"
 
-class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenterObserver {
+class V2KEVManagerImpl : public V2KEVManager,
+                         public platform::IKEVNetworkCenterObserver,
+                         public SignalingPresenceObserver {
  public:
   V2KEVManagerImpl();
   ~V2KEVManagerImpl() override;
@@ -52,9 +59,16 @@ class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenter
   V2KEVMessageManager* GetMessageManager() override;
   V2KEVGroupManager* GetGroupManager() override;
   V2KEVConversationManager* GetConversationManager() override;
+  V2KEVFriendshipManager* GetFriendshipManager() override;
+  V2KEVOfflinePushManager* GetOfflinePushManager() override;
+  V2KEVSignalingManager* GetSignalingManager() override;
   // v2kev_manager_experimental.cc.
   void CallExperimentalAPI(const V2KEVString& api, const void* param,
                            V2KEVValueCallback<V2KEVBaseObject>* callback) override;
+
+  // SignalingPresenceObserver: the preference's signaling switch, handed to
+  // the engine whole.
+  void UpdateSignalingEnabled(bool enabled) override;
 
   // platform::IKEVNetworkCenterObserver
   void OnNetworkChanged(const im::NetworkInfo& info) override;
@@ -62,11 +76,15 @@ class V2KEVManagerImpl : public V2KEVManager, public platform::IKEVNetworkCenter
  private:
   bool initialized_ = false;
   im::SDKConfig sdk_config_;
+  im::UserPreference user_preference_;
   std::shared_ptr<V2KEVEngineObserver> observer_;
   std::unique_ptr<platform::PlatformNetworkMonitor> network_monitor_;
   std::unique_ptr<V2KEVMessageManagerImpl> message_manager_;
   std::unique_ptr<V2KEVGroupManagerImpl> group_manager_;
   std::unique_ptr<V2KEVConversationManagerImpl> conversation_manager_;
+  std::unique_ptr<V2KEVFriendshipManagerImpl> friendship_manager_;
+  std::unique_ptr<V2KEVOfflinePushManagerImpl> offline_push_manager_;
+  std::shared_ptr<V2KEVSignalingManagerImpl> signaling_manager_;
 };
 
 #endif  // NEROVA_API_CPP_MANAGER_V2KEV_MANAGER_IMPL_H_

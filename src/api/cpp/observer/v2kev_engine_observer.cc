@@ -27,6 +27,7 @@ void V2KEVEngineObserver::Init() {
   engine->SetConversationObserver(std::weak_ptr<im::IMConversationObserver>(self));
   engine->SetGroupObserver(std::weak_ptr<im::IMGroupObserver>(self));
   engine->SetMessageObserver(std::weak_ptr<im::IMMessageObserver>(self));
+  engine->SetSignalingObserver(std::weak_ptr<im::IMSignalingObserver>(self));
 }
 
 void V2KEVEngineObserver::AddSDKListener(V2KEVSDKListener* listener) {
@@ -66,6 +67,30 @@ void V2KEVEngineObserver::RemoveAdvancedMsgListener(V2KEVAdvancedMsgListener* li
   RemoveFrom(advanced_msg_listeners_, listener);
 }
 
+void V2KEVEngineObserver::AddFriendListener(V2KEVFriendshipListener* listener) { AddTo(friend_listeners_, listener); }
+void V2KEVEngineObserver::RemoveFriendListener(V2KEVFriendshipListener* listener) {
+  RemoveFrom(friend_listeners_, listener);
+}
+
+void V2KEVEngineObserver::AddSignalingListener(V2KEVSignalingListener* listener) {
+  AddTo(signaling_listeners_, listener);
+}
+void V2KEVEngineObserver::RemoveSignalingListener(V2KEVSignalingListener* listener) {
+  RemoveFrom(signaling_listeners_, listener);
+}
+
+bool V2KEVEngineObserver::HasSignalingListener() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !signaling_listeners_.empty();
+}
+
+void V2KEVEngineObserver::AddExperimentalListener(V2KEVExperimentalListener* listener) {
+  AddTo(experimental_listeners_, listener);
+}
+void V2KEVEngineObserver::RemoveExperimentalListener(V2KEVExperimentalListener* listener) {
+  RemoveFrom(experimental_listeners_, listener);
+}
+
 void V2KEVEngineObserver::SetLogListener(V2KEVLogListener* listener) {
   auto ref = v2kev::Capture(listener);
   std::lock_guard<std::mutex> lock(mutex_);
@@ -80,6 +105,9 @@ void V2KEVEngineObserver::ClearListeners() {
   group_listeners_.clear();
   simple_msg_listeners_.clear();
   advanced_msg_listeners_.clear();
+  friend_listeners_.clear();
+  signaling_listeners_.clear();
+  experimental_listeners_.clear();
   listeners_version_.fetch_add(1, std::memory_order_release);
   log_listener_ = nullptr;
   log_listener_token_ = 0;
@@ -150,15 +178,6 @@ void V2KEVEngineObserver::OnSelfInfoUpdated(const im::UserInfo& info) {
   V2KEVUserFullInfo value = ConvertToV2KEVUserFullInfo(info);
   PostToSDKListeners([value](V2KEVSDKListener* l) { l->OnSelfInfoUpdated(value); });
 }
-
-void V2KEVEngineObserver::OnFriendInfoChanged(const std::vector<im::FriendInfo>&) {}
-void V2KEVEngineObserver::OnFriendListAdded(const std::vector<im::FriendInfo>&) {}
-void V2KEVEngineObserver::OnFriendListDeleted(const std::vector<std::string>&) {}
-void V2KEVEngineObserver::OnBlackListAdded(const std::vector<im::FriendInfo>&) {}
-void V2KEVEngineObserver::OnBlackListDeleted(const std::vector<std::string>&) {}
-void V2KEVEngineObserver::OnFriendApplicationListAdded(const std::vector<im::FriendApplication>&) {}
-void V2KEVEngineObserver::OnFriendApplicationListDeleted(const std::vector<std::string>&) {}
-void V2KEVEngineObserver::OnFriendApplicationListRead() {}
 
 void V2KEVEngineObserver::OnUserStatusChanged(const std::vector<im::UserStatus>& statuses) {
   NQV2KEVUserStatusVector list = ConvertToNQV2KEVUserStatusVector(statuses);

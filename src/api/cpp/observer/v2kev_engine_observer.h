@@ -1,6 +1,7 @@
 // V2KEVEngineObserver: turns the engine's events into listener calls on the
 // main queue. It keeps the app's SDK, conversation, group, simple and
-// advanced message listeners and its log listener; each event is converted
+// advanced message, friendship, signaling and experimental listeners and its
+// log listener; each event is converted
 // once on the engine's thread, posted as one closure, and the closure
 // snapshots the listener set when it runs, then calls each listener that is
 // still alive, in ascending address order. New messages are the exception:
@@ -36,6 +37,7 @@
 #include "core/engine/observer/im_group_observer.h"
 #include "core/engine/observer/im_message_observer.h"
 #include "core/engine/observer/im_relationship_observer.h"
+#include "core/engine/observer/im_signaling_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "nerova/V2KEVConversationListener.h"
@@ -49,7 +51,8 @@ class V2KEVEngineObserver : public im::IMLogObserver,
                             public im::IMRelationshipObserver,
                             public im::IMConversationObserver,
                             public im::IMGroupObserver,
-                            public im::IMMessageObserver {
+                            public im::IMMessageObserver,
+                            public im::IMSignalingObserver {
  public:
   V2KEVEngineObserver();
   ~V2KEVEngineObserver() override;
@@ -68,6 +71,14 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void RemoveSimpleMsgListener(V2KEVSimpleMsgListener* listener);
   void AddAdvancedMsgListener(V2KEVAdvancedMsgListener* listener);
   void RemoveAdvancedMsgListener(V2KEVAdvancedMsgListener* listener);
+  void AddFriendListener(V2KEVFriendshipListener* listener);
+  void RemoveFriendListener(V2KEVFriendshipListener* listener);
+  void AddSignalingListener(V2KEVSignalingListener* listener);
+  void RemoveSignalingListener(V2KEVSignalingListener* listener);
+  // Whether any signaling listener is registered.
+  bool HasSignalingListener();
+  void AddExperimentalListener(V2KEVExperimentalListener* listener);
+  void RemoveExperimentalListener(V2KEVExperimentalListener* listener);
   // Replaces the log listener (null: none).
   void SetLogListener(V2KEVLogListener* listener);
   // Empties every listener set and forgets the log listener.
@@ -84,8 +95,8 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void OnKickedOffline() override;
   void OnUserSigExpired() override;
   // im::IMRelationshipObserver: the profile, status and receive-option events
-  // go to the SDK listeners; the friend, blacklist and application events
-  // wait for the friendship listeners and are dropped until then.
+  // go to the SDK listeners; the friend, blacklist and application events to
+  // the friendship listeners (v2kev_engine_observer_friendship.cc).
   void OnSelfInfoUpdated(const im::UserInfo& info) override;
   void OnFriendInfoChanged(const std::vector<im::FriendInfo>& friends) override;
   void OnFriendListAdded(const std::vector<im::FriendInfo>& friends) override;
@@ -166,6 +177,17 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   void OnReceiveMessageReactionsChanged(
       const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>& changes) override;
 
+  // im::IMSignalingObserver (v2kev_engine_observer_signaling.cc): one closure
+  // per event.
+  void OnReceiveNewInvitation(const std::string& invite_id, const std::string& inviter, const std::string& group_id,
+                              const std::vector<std::string>& invitees, const std::string& data) override;
+  void OnInviteeAccepted(const std::string& invite_id, const std::string& invitee, const std::string& data) override;
+  void OnInviteeRejected(const std::string& invite_id, const std::string& invitee, const std::string& data) override;
+  void OnInvitationCancelled(const std::string& invite_id, const std::string& inviter,
+                             const std::string& data) override;
+  void OnInvitationTimeout(const std::string& invite_id, const std::vector<std::string>& invitees) override;
+  void OnInvitationModified(const std::string& invite_id, const std::string& data) override;
+
  private:
   // A listener set: each pointer with the identity captured when it was
   // added, ordered by address.
@@ -237,6 +259,9 @@ class V2KEVEngineObserver : public im::IMLogObserver,
   ListenerSetOf<V2KEVGroupListener> group_listeners_;               // guarded by mutex_
   ListenerSetOf<V2KEVSimpleMsgListener> simple_msg_listeners_;      // guarded by mutex_
   ListenerSetOf<V2KEVAdvancedMsgListener> advanced_msg_listeners_;  // guarded by mutex_
+  ListenerSetOf<V2KEVFriendshipListener> friend_listeners_;         // guarded by mutex_
+  ListenerSetOf<V2KEVSignalingListener> signaling_listeners_;       // guarded by mutex_
+  ListenerSetOf<V2KEVExperimentalListener> experimental_listeners_; // guarded by mutex_
   V2KEVLogListener* log_listener_ = nullptr;                        // guarded by mutex_
   uint64_t log_listener_token_ = 0;                                 // guarded by mutex_
   // Counts the changes of the listener sets; written under mutex_.

@@ -64,18 +64,37 @@ void V2KEVEngineObserver::OnGroupInfoChanged(const std::string& group_id,
 
 void V2KEVEngineObserver::OnGroupAttributeChanged(const std::string& group_id,
                                                   const std::map<std::string, std::string>& attributes,
-                                                  const std::set<std::string>& /*updated_keys*/,
-                                                  const std::set<std::string>& /*deleted_keys*/) {
-  // The per-key updates and deletions belong to the experimental listeners,
-  // which this interface does not offer yet; the group listeners hear the
-  // whole map.
+                                                  const std::set<std::string>& updated_keys,
+                                                  const std::set<std::string>& deleted_keys) {
+  // The group listeners hear the whole map; the experimental listeners each
+  // updated key with its value, then the deleted keys.
+  const V2KEVString id = ConvertToV2KEVString(group_id);
   NQV2KEVStringToV2KEVStringMap map;
   for (const auto& [key, value] : attributes) map.Insert(ConvertToV2KEVString(key), ConvertToV2KEVString(value));
-  PostToListeners<V2KEVGroupListener>(
-      &V2KEVEngineObserver::group_listeners_,
-      [id = ConvertToV2KEVString(group_id), map = std::move(map)](V2KEVGroupListener* l) {
-        l->OnGroupAttributeChanged(id, map);
-      });
+  PostToListeners<V2KEVGroupListener>(&V2KEVEngineObserver::group_listeners_,
+                                      [id, map = std::move(map)](V2KEVGroupListener* l) {
+                                        l->OnGroupAttributeChanged(id, map);
+                                      });
+  NQV2KEVStringToV2KEVStringMap updated;  // ascending keys
+  for (const std::string& key : updated_keys) {
+    auto found = attributes.find(key);
+    if (found != attributes.end()) updated.Insert(ConvertToV2KEVString(key), ConvertToV2KEVString(found->second));
+  }
+  if (updated.Size() > 0) {
+    PostToListeners<V2KEVExperimentalListener>(
+        &V2KEVEngineObserver::experimental_listeners_,
+        [id, updated = std::move(updated)](V2KEVExperimentalListener* l) {
+          const NQV2KEVStringVector keys = updated.AllKeys();
+          for (size_t i = 0; i < keys.Size(); ++i) l->OnGroupAttributeUpdated(id, keys[i], updated.Get(keys[i]));
+        });
+  }
+  if (!deleted_keys.empty()) {
+    NQV2KEVStringVector keys;
+    for (const std::string& key : deleted_keys) keys.PushBack(ConvertToV2KEVString(key));
+    PostToListeners<V2KEVExperimentalListener>(
+        &V2KEVEngineObserver::experimental_listeners_,
+        [id, keys = std::move(keys)](V2KEVExperimentalListener* l) { l->OnGroupAttributesDeleted(id, keys); });
+  }
 }
 
 void V2KEVEngineObserver::OnMemberInfoChanged(const std::string& group_id,

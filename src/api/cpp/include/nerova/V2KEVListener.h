@@ -4,10 +4,16 @@
 // content of new messages) and V2KEVAdvancedMsgListener (whole messages,
 // receipts, revokes, modifications, extensions, reactions) and
 // V2KEVGroupListener (members, group profile, attributes, counters,
-// applications, topics of the user's groups). The app derives,
+// applications, topics of the user's groups), V2KEVFriendshipListener
+// (friends, blacklist, friend applications), V2KEVSignalingListener
+// (signaling invitations) and V2KEVExperimentalListener (single group
+// attribute changes). The app derives,
 // overrides the handlers it needs (every default body does nothing), owns the
 // object and registers it with V2KEVManager (the advanced one with
-// V2KEVMessageManager, the log listener through V2KEVSDKConfig).
+// V2KEVMessageManager, the friendship one with V2KEVFriendshipManager, the
+// signaling one with V2KEVSignalingManager, the experimental one through
+// the experimental call "addExperimentalListener", the log listener through
+// V2KEVSDKConfig).
 // V2KEVSDKListener also hears about the login user's profile, user statuses
 // and profiles it follows, and the account-wide receive option.
 //
@@ -160,6 +166,61 @@ class NEROVA_API V2KEVGroupListener {
   virtual void OnTopicCreated(const V2KEVString& /*groupID*/, const V2KEVString& /*topicID*/) {}
   virtual void OnTopicDeleted(const V2KEVString& /*groupID*/, const NQV2KEVStringVector& /*topicIDList*/) {}
   virtual void OnTopicChanged(const V2KEVString& /*groupID*/, const V2KEVTopicInfo& /*topicInfo*/) {}
+};
+
+class NEROVA_API V2KEVFriendshipListener {
+ public:
+  V2KEVFriendshipListener();
+  V2KEVFriendshipListener(const V2KEVFriendshipListener&);
+  V2KEVFriendshipListener& operator=(const V2KEVFriendshipListener&) { return *this; }
+  virtual ~V2KEVFriendshipListener();
+
+  virtual void OnFriendApplicationListAdded(const NQV2KEVFriendApplicationVector& /*applicationList*/) {}
+  virtual void OnFriendApplicationListDeleted(const NQV2KEVStringVector& /*userIDList*/) {}
+  virtual void OnFriendApplicationListRead() {}
+  virtual void OnFriendListAdded(const NQV2KEVFriendInfoVector& /*infoList*/) {}
+  virtual void OnFriendListDeleted(const NQV2KEVStringVector& /*userIDList*/) {}
+  virtual void OnBlackListAdded(const NQV2KEVFriendInfoVector& /*infoList*/) {}
+  virtual void OnBlackListDeleted(const NQV2KEVStringVector& /*userIDList*/) {}
+  // A friend's profile or relationship fields changed.
+  virtual void OnFriendProfileChanged(const NQV2KEVFriendInfoVector& /*infoList*/) {}
+};
+
+// Registering the first one switches the library's signaling on; it stays
+// on while any is registered.
+class NEROVA_API V2KEVSignalingListener {
+ public:
+  V2KEVSignalingListener();
+  V2KEVSignalingListener(const V2KEVSignalingListener&);
+  V2KEVSignalingListener& operator=(const V2KEVSignalingListener&) { return *this; }
+  virtual ~V2KEVSignalingListener();
+
+  // |groupID| is empty for a one-to-one invitation.
+  virtual void OnReceiveNewInvitation(const V2KEVString& /*inviteID*/, const V2KEVString& /*inviter*/,
+                                      const V2KEVString& /*groupID*/, const NQV2KEVStringVector& /*inviteeList*/,
+                                      const V2KEVString& /*data*/) {}
+  virtual void OnInviteeAccepted(const V2KEVString& /*inviteID*/, const V2KEVString& /*invitee*/,
+                                 const V2KEVString& /*data*/) {}
+  virtual void OnInviteeRejected(const V2KEVString& /*inviteID*/, const V2KEVString& /*invitee*/,
+                                 const V2KEVString& /*data*/) {}
+  virtual void OnInvitationCancelled(const V2KEVString& /*inviteID*/, const V2KEVString& /*inviter*/,
+                                     const V2KEVString& /*data*/) {}
+  // The invitees that did not answer in time.
+  virtual void OnInvitationTimeout(const V2KEVString& /*inviteID*/, const NQV2KEVStringVector& /*inviteeList*/) {}
+  virtual void OnInvitationModified(const V2KEVString& /*inviteID*/, const V2KEVString& /*data*/) {}
+};
+
+class NEROVA_API V2KEVExperimentalListener {
+ public:
+  V2KEVExperimentalListener();
+  V2KEVExperimentalListener(const V2KEVExperimentalListener&);
+  V2KEVExperimentalListener& operator=(const V2KEVExperimentalListener&) { return *this; }
+  virtual ~V2KEVExperimentalListener();
+
+  // One call per changed attribute, in ascending key order.
+  virtual void OnGroupAttributeUpdated(const V2KEVString& /*groupID*/, const V2KEVString& /*key*/,
+                                       const V2KEVString& /*value*/) {}
+  virtual void OnGroupAttributesDeleted(const V2KEVString& /*groupID*/, const NQV2KEVStringVector& /*keys*/) {}
 };
 
 #endif  // NEROVA_V2KEV_LISTENER_H_

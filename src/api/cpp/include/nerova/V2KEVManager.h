@@ -28,7 +28,10 @@
 
 class V2KEVConversationManager;
 class V2KEVGroupManager;
+class V2KEVFriendshipManager;
 class V2KEVMessageManager;
+class V2KEVOfflinePushManager;
+class V2KEVSignalingManager;
 
 enum NEROVA_API V2KEVLoginStatus : int32_t {
   V2KEV_STATUS_LOGINED = 1,
@@ -105,6 +108,10 @@ class NEROVA_API V2KEVManager {
   virtual V2KEVGroupManager* GetGroupManager() = 0;
   // Never null; the same object on every call.
   virtual V2KEVConversationManager* GetConversationManager() = 0;
+  // Never null; the same object on every call.
+  virtual V2KEVFriendshipManager* GetFriendshipManager() = 0;
+  virtual V2KEVOfflinePushManager* GetOfflinePushManager() = 0;
+  virtual V2KEVSignalingManager* GetSignalingManager() = 0;
 
   // Settings and operations without a method of their own, by key |api|.
   // |param| is read during the call only; its kind depends on the key.
@@ -116,6 +123,30 @@ class NEROVA_API V2KEVManager {
   // and answers OnSuccess at once; call it before InitSDK (UnInitSDK forgets
   // it). An empty |api| or a null |param| fails at once with 6017; a key
   // that is not known fails with 6017 "unsupported api" on the main queue.
+  //
+  // Settings read at InitSDK (call them before it; UnInitSDK forgets them),
+  // answered at once: "setQuicChannelInfo" (JSON {"forceUseQuicChannel"}),
+  // "setProxyInfo" (JSON {"proxyType", "proxyHost", "proxyPort",
+  // "proxyUsername", "proxyPassword"}), "setTestEnvironment" and
+  // "setIPv6Prior" (param: one byte, a bool), "setUIPlatform" (a uint32_t),
+  // "setDatabaseEncryptInfo" (JSON {"encryptType": number, "encryptKey":
+  // hex text}), "setPacketRetryInfo" (JSON {"maxRetryCount",
+  // "packetRequestTimeout"}).
+  // Acting now: "initLocalStorage" (a V2KEVString user ID),
+  // "setQormSaveRegionForConversation" (JSON {"conversationID",
+  // "qormSaveRegion"}), "setOfflinePushState" (an int32_t, 1 on),
+  // "getOfflinePushState" (obj_ptr holds the state as a number),
+  // "getMessageRevoker" (an NQV2KEVStringVector of message IDs; obj_ptr
+  // points to an NQV2KEVStringToV2KEVStringMap of ID to revoker, valid
+  // during OnSuccess), "writeLog" (an NQV2KEVStringToV2KEVStringMap:
+  // "logLevel" V2KEV_LOG_NONE/DEBUG/INFO/WARN/ERROR, "fileName",
+  // "funcName", "lineNumber", "logContent"), "sendHalvoCustomData" (a
+  // V2KEVBuffer; obj_ptr points to the answer's V2KEVBuffer during
+  // OnSuccess), "clearLocalHistoryMessage" (JSON {"conversationID",
+  // "beginTimestamp", "endTimestamp"}), "addExperimentalListener" and
+  // "removeExperimentalListener" (a V2KEVExperimentalListener),
+  // "reportDoruComponentUsage" (JSON {"UIComponentType", "UIStyleType"}),
+  // "releaseInstance" (one byte; false does nothing and reports nothing).
   virtual void CallExperimentalAPI(const V2KEVString& api, const void* param,
                                    V2KEVValueCallback<V2KEVBaseObject>* callback) = 0;
 };

@@ -475,21 +475,40 @@ void RelationshipService::NoticeFriendAdded(uint64_t owner, uint64_t added) {
   notice_sink_(to->user_id, from->user_id, content.Take());
 }
 
+void RelationshipService::NoticeFriendDeleted(uint64_t owner, uint64_t deleted) {
+  if (!notice_sink_ || !notices_on_.load()) return;
+  std::shared_ptr<const TestUser> to = service_->users().FindByTinyId(owner);
+  std::shared_ptr<const TestUser> from = service_->users().FindByTinyId(deleted);
+  if (to == nullptr || from == nullptr) return;
+  PbWireWriter ids;
+  ids.Varint(1, deleted);
+  PbWireWriter content;
+  content.Varint(1, 2);  // friends deleted
+  content.Message(3, ids);
+  notice_sink_(to->user_id, from->user_id, content.Take());
+}
+
 SsoAnswer RelationshipService::OnDeleteFriends(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
   if (!body.Parse(request.body) || requester == 0) return BadRequest();
   const bool both = body.Text(3) == "Delete_Type_Both";
-  std::lock_guard<std::mutex> lock(mu_);
+  // (owner, deleted) pairs told after the lock is released.
+  std::vector<std::pair<uint64_t, uint64_t>> notices;
   PbWireWriter answer;
-  for (uint64_t tiny_id : body.Numbers(2)) {
-    if (friends_[requester].erase(tiny_id) == 0) {
-      answer.Message(1, OperationEntry(tiny_id, kNotFriendCode, "not friend"));
-      continue;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (uint64_t tiny_id : body.Numbers(2)) {
+      if (friends_[requester].erase(tiny_id) == 0) {
+        answer.Message(1, OperationEntry(tiny_id, kNotFriendCode, "not friend"));
+        continue;
+      }
+      notices.emplace_back(requester, tiny_id);
+      if (both && friends_[tiny_id].erase(requester) != 0) notices.emplace_back(tiny_id, requester);
+      answer.Message(1, OperationEntry(tiny_id, 0, ""));
     }
-    if (both) friends_[tiny_id].erase(requester);
-    answer.Message(1, OperationEntry(tiny_id, 0, ""));
   }
+  for (const auto& [owner, deleted] : notices) NoticeFriendDeleted(owner, deleted);
   return Ok(&answer);
 }
 

@@ -35,7 +35,9 @@
 //     2 nick, 3 source, 4 wording, 5 time}}} sent by the applicant.
 //   "Sns.FriendDelete_PB": 2 repeated tiny ID, 3 type word: each leaves the
 //     requester's list ("Delete_Type_Both": and the requester theirs);
-//     kNotFriendCode for a user not listed.
+//     kNotFriendCode for a user not listed. While notices are on, each user
+//     whose list shrank is told {1 2 (friends deleted), 3 {1 repeated tiny
+//     ID}}, sent by the user who left it.
 //   "Sns.FriendCheck_PB": 2 repeated tiny ID: 1 repeated {1 tiny ID,
 //     2 relation word, 3 code, 4 text}.
 //   "Sns.BlackListGet_PB": 2 start index; the requester's blacklist in
@@ -266,6 +268,8 @@ class RelationshipService {
   std::atomic<size_t> black_page_size_{1000};
   // Tells |owner| that |added| joined its friend list (see NoticeSink).
   void NoticeFriendAdded(uint64_t owner, uint64_t added);
+  // Tells |owner| that |deleted| left its friend list.
+  void NoticeFriendDeleted(uint64_t owner, uint64_t deleted);
   // Tells |owner| that |applicant|'s application waits with it.
   void NoticeApplicationAdded(uint64_t owner, uint64_t applicant, const std::string& source,
                               const std::string& wording, uint64_t add_time);

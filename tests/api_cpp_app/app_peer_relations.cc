@@ -44,6 +44,11 @@ class PeerRelations::FriendPrinter : public V2KEVFriendshipListener {
     for (size_t i = 0; i < infos.Size(); ++i) ids += (i == 0 ? "" : ",") + Text(infos[i].userID);
     PrintLine("friends added=" + ids);
   }
+  void OnFriendListDeleted(const NQV2KEVStringVector& user_ids) override {
+    std::string ids;
+    for (size_t i = 0; i < user_ids.Size(); ++i) ids += (i == 0 ? "" : ",") + Text(user_ids[i]);
+    PrintLine("friends deleted=" + ids);
+  }
 };
 
 class PeerRelations::SignalPrinter : public V2KEVSignalingListener {

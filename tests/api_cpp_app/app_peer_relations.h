@@ -6,6 +6,7 @@
 //   signal_listen                      result signal_listen code=0
 //   signal_accept <inviteID> <data>    result signal_accept code=<n>
 //   (event)                            friends added=<user>,<user>...
+//   (event)                            friends deleted=<user>,<user>...
 //   (event)                            signal invited id=<id> from=<inviter> data=<data>
 //   (event)                            signal accepted id=<id> by=<invitee>
 //   (event)                            signal timeout id=<id> invitees=<n>

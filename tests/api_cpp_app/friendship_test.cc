@@ -18,12 +18,19 @@ namespace {
 
 class FriendRecorder : public V2KEVFriendshipListener {
  public:
-  ~FriendRecorder() override { SettleBeforeDestroy(!added().empty() || !applications().empty()); }
+  ~FriendRecorder() override {
+    SettleBeforeDestroy(!added().empty() || !applications().empty() || !deleted().empty());
+  }
   void OnFriendListAdded(const NQV2KEVFriendInfoVector& infos) override {
     Update([&] {
       std::string ids;
       for (size_t i = 0; i < infos.Size(); ++i) ids += (i == 0 ? "" : ",") + Text(infos[i].userID);
       added_.push_back(OnMainQueue() ? ids : ids + " (off the main queue)");
+    });
+  }
+  void OnFriendListDeleted(const NQV2KEVStringVector& user_ids) override {
+    Update([&] {
+      for (size_t i = 0; i < user_ids.Size(); ++i) deleted_.push_back(Text(user_ids[i]));
     });
   }
   void OnFriendApplicationListAdded(const NQV2KEVFriendApplicationVector& applications) override {
@@ -41,9 +48,14 @@ class FriendRecorder : public V2KEVFriendshipListener {
     std::lock_guard<std::recursive_mutex> lock(Mutex());
     return applications_;
   }
+  std::vector<std::string> deleted() const {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    return deleted_;
+  }
 
  private:
   std::vector<std::string> added_;
+  std::vector<std::string> deleted_;
   std::vector<std::string> applications_;
 };
 
@@ -156,8 +168,8 @@ TEST_F(FriendshipTest, AnAcceptedApplicationMakesFriendsBothWays) {
   EXPECT_EQ(search("bo", true, false), std::set<std::string>{"bob"});
   EXPECT_TRUE(search("zz", true, true).empty());
 
-  // Two-way deletion leaves neither list holding the other (as the server
-  // checks it: the local list follows the server's notices).
+  // Two-way deletion leaves neither list holding the other: the server
+  // tells both sides, each hears it once, and the local list follows.
   RecordingValueCallback<NQV2KEVFriendOperationResultVector> deleted;
   friendship_->DeleteFromFriendList(List({"bob"}), V2KEV_FRIEND_TYPE_BOTH, &deleted);
   ASSERT_EQ(Answer(deleted), 0) << deleted.desc();
@@ -168,6 +180,11 @@ TEST_F(FriendshipTest, AnAcceptedApplicationMakesFriendsBothWays) {
   ASSERT_EQ(Answer(gone), 0) << gone.desc();
   ASSERT_EQ(gone.value().Size(), 1u);
   EXPECT_EQ(gone.value()[0].relationType, V2KEV_FRIEND_RELATION_TYPE_NONE);
+  ASSERT_TRUE(PeerSaw("^friends deleted=alice$"));
+  ASSERT_TRUE(WaitFor([&] { return !listener.deleted().empty(); }));
+  EXPECT_TRUE(FriendIDs().empty());
+  ASSERT_TRUE(DrainMainQueue());
+  EXPECT_EQ(listener.deleted(), std::vector<std::string>{"bob"});
 
   // Now that alice lets anybody add her, bob adds her one way at once: she
   // is in his list, he is not in hers.

@@ -26,6 +26,8 @@
 #include "core/engine/module/group_module.h"
 #include "core/group/common/group_common_logic.h"
 #include "core/group/common/group_common_logic_delegate.h"
+#include "core/group/counter/group_counter_logic.h"
+#include "core/group/counter/group_counter_logic_delegate.h"
 #include "core/group/info/group_info_logic.h"
 #include "core/group/info/group_info_logic_delegate.h"
 #include "core/group/info/group_info_storage.h"
@@ -34,7 +36,10 @@
 #include "core/group/topic/topic_info_logic.h"
 #include "platform/base/weak_ptr.h"
 
-class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public GroupInfoLogicDelegate {
+class GroupManager : public GroupModule,
+                     public GroupCommonLogicDelegate,
+                     public GroupInfoLogicDelegate,
+                     public GroupCounterLogicDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -116,7 +121,26 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   void OnCommunityJoined(const std::string& group_id) override;
   void OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& groups) override;
 
+  // ---- Counters, attributes and applications (group_manager_attr.cc) ----
+  void GetGroupCounters(const std::string& group_id, const std::set<std::string>& keys,
+                        ModuleCallback<const std::map<std::string, int64_t>&> callback) override;
+  void SetGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
+                        ModuleCallback<const std::map<std::string, int64_t>&> callback) override;
+  void IncreaseGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
+                             ModuleCallback<const std::map<std::string, int64_t>&> callback) override;
+  void DecreaseGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
+                             ModuleCallback<const std::map<std::string, int64_t>&> callback) override;
+  void DeleteGroupCounters(const std::string& group_id, const std::set<std::string>& keys,
+                           ModuleCallback<> callback) override;
+  // Counter changes of a group notice (the notice handler's entry).
+  void ProcessGroupCounterNotify(const std::string& group_id, const std::vector<im::GroupCounterChangeInfo>& items);
+  // GroupCounterLogicDelegate: the chat room logic keeps the member keys of
+  // joined audio/video chat rooms; until it is part of the module every
+  // group answers false with an empty key.
+  bool GetRecentMemberKey(const std::string& group_id, std::string* key) override;
+
   // For tests.
+  GroupCounterLogic& counter_logic() { return *counter_logic_; }
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
@@ -151,6 +175,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   std::unique_ptr<GroupCommonLogic> common_logic_;
   std::unique_ptr<GroupInfoLogic> info_logic_;
   std::unique_ptr<TopicInfoLogic> topic_logic_;
+  std::unique_ptr<GroupCounterLogic> counter_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

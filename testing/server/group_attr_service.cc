@@ -47,7 +47,11 @@ GroupAttrService::GroupAttrService(TestService* service, MessageService* message
     Register(std::string(prefix) + "get_group_counter", &GroupAttrService::OnGetCounters);
     Register(std::string(prefix) + "update_group_counter", &GroupAttrService::OnUpdateCounters);
     Register(std::string(prefix) + "delete_group_counter", &GroupAttrService::OnDeleteCounters);
+    Register(std::string(prefix) + "set_group_attr", &GroupAttrService::OnSetAttributes);
+    Register(std::string(prefix) + "delete_group_attr", &GroupAttrService::OnDeleteAttributes);
   }
+  Register("group_open_attr_svc.get_group_attr", &GroupAttrService::OnGetAttributes);
+  Register("million_group_open_svc.get_group_attr", &GroupAttrService::OnGetAttributes);
 }
 
 GroupAttrService::~GroupAttrService() {

@@ -12,8 +12,24 @@
 // Every change moves the group's counter sequence on by one and is pushed
 // to every member as a group tips notice (sub-type 20, tips type 12,
 // field 13 {1 operation: 0 update, 1 delete, 2 create; 2 {1 key, 2 value}
-// ...; 3 sequence}). Non-members get kNotMemberCode, unknown groups
-// kNotFoundCode. Every answer is 1 {1 code, 2 text}.
+// ...; 3 sequence}).
+//
+// Group attributes (group_attr_service_attributes.cc), members only:
+//   "group_open_svc.set_group_attr": 1 = 1 replaces every attribute with
+//     the items of 2, 1 = 2 sets the items of 3; at most kMaxAttributes
+//     keys per group, keys of at most kMaxAttributeKey bytes and values of
+//     at most kMaxAttributeValue bytes (else kAttributeLimitCode).
+//   "group_open_svc.delete_group_attr": 1 = 1 deletes the keys of 2, 1 = 2
+//     clears every attribute.
+//   "group_open_attr_svc.get_group_attr" ("million_group_open_svc." for
+//     communities): every attribute and the sequence.
+// Every written key gets a fresh key sequence; every change moves the
+// group's attribute sequence on by one and is pushed to every member as a
+// group tips notice (tips type 6, field 4 {7 {1 change type: 1 reset, 2
+// update, 3 clear, 4 delete; 2 sequence; 4 1; 5 item...}}).
+//
+// Non-members get kNotMemberCode, unknown groups kNotFoundCode. Every
+// answer is 1 {1 code, 2 text}.
 //
 // Handlers run on the service's thread; every public method may be called
 // from any thread. Unregisters its handlers when destroyed.
@@ -42,6 +58,11 @@ class GroupAttrService {
   static constexpr uint32_t kNotMemberCode = 10007;
   static constexpr uint32_t kNotFoundCode = 10015;
   static constexpr int32_t kCounterTipsType = 12;
+  static constexpr int32_t kInfoTipsType = 6;
+  static constexpr uint32_t kAttributeLimitCode = 10004;
+  static constexpr size_t kMaxAttributes = 16;
+  static constexpr size_t kMaxAttributeKey = 32;
+  static constexpr size_t kMaxAttributeValue = 4096;
 
   // |pushes| may be null: changes are then not pushed.
   GroupAttrService(TestService* service, MessageService* messages, MessagePushService* pushes);
@@ -51,6 +72,11 @@ class GroupAttrService {
 
   std::map<std::string, int64_t> Counters(const std::string& group_id) const;
   uint64_t CounterSequence(const std::string& group_id) const;
+  std::map<std::string, std::string> Attributes(const std::string& group_id) const;
+  // Sets |values| (new key sequences, the group's sequence one on) as
+  // another member's write that is pushed to nobody.
+  void WriteAttributesQuietly(const std::string& group_id, const std::map<std::string, std::string>& values);
+  uint64_t AttributeSequence(const std::string& group_id) const;
   // Requests of |command| answered so far.
   size_t Requests(const std::string& command) const;
 
@@ -60,6 +86,14 @@ class GroupAttrService {
     std::map<std::string, int64_t> values;
     uint64_t sequence = 0;
   };
+  struct Attribute {
+    std::string value;
+    int64_t sequence = 0;
+  };
+  struct AttributeSet {
+    std::map<std::string, Attribute> values;
+    uint64_t sequence = 0;
+  };
 
   void Register(const std::string& command, Handler handler);
   // The member check every command starts with; 0 when |user| may go on.
@@ -67,6 +101,13 @@ class GroupAttrService {
   SsoAnswer OnGetCounters(const std::string& user, const std::string& body);
   SsoAnswer OnUpdateCounters(const std::string& user, const std::string& body);
   SsoAnswer OnDeleteCounters(const std::string& user, const std::string& body);
+  SsoAnswer OnSetAttributes(const std::string& user, const std::string& body);
+  SsoAnswer OnDeleteAttributes(const std::string& user, const std::string& body);
+  SsoAnswer OnGetAttributes(const std::string& user, const std::string& body);
+  // Pushes the attribute change |items| (key, value, key sequence) of
+  // |change_type| at |sequence|.
+  void PushAttributeChange(const std::string& group_id, const std::string& user, int32_t change_type,
+                           uint64_t sequence, const std::map<std::string, Attribute>& items);
   // Pushes a group tips notice with |content| from |user| to every member.
   void PushTips(const std::string& group_id, const std::string& user, const PbWireWriter& content);
 
@@ -76,6 +117,8 @@ class GroupAttrService {
   std::vector<std::string> commands_;
   mutable std::mutex mutex_;
   std::map<std::string, CounterSet> counters_;  // guarded by mutex_
+  std::map<std::string, AttributeSet> attributes_;  // guarded by mutex_
+  int64_t next_key_sequence_ = 0;                  // guarded by mutex_
   std::map<std::string, size_t> requests_;      // guarded by mutex_
 };
 

@@ -14,8 +14,7 @@
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "testing/server/group_attr_service.h"
-#include "tests/group/group_change_recorder.h"
-#include "tests/group/group_road_fixture.h"
+#include "tests/group/group_attr_road_fixture.h"
 
 namespace group_test {
 namespace {
@@ -23,46 +22,15 @@ namespace {
 using Counters = std::map<std::string, int64_t>;
 using Keys = std::set<std::string>;
 
-std::atomic<uint64_t> g_now_ms{0};
-uint64_t FakeNow() { return g_now_ms.load(); }
-
-class GroupCounterRoadTest : public GroupRoadTest {
+class GroupCounterRoadTest : public GroupAttrRoadTest {
  protected:
-  void SetUp() override {
-    GroupRoadTest::SetUp();
-    counters_ = std::make_unique<nerova::testing::GroupAttrService>(service_.get(), messages_.get(), nullptr);
-    messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});
-    messages_->groups().AddGroup("g2", "Public", {"bob"});
-    engine_->SetGroupObserver(recorder_);
-    Login("alice");
-    // The modules' login steps run just after the login answer.
-    // The modules' login steps run once the database has opened, after the
-    // login answer: each look asks the logic thread again.
-    auto cache_time = std::make_shared<std::atomic<uint64_t>>(0);
-    ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] {
-      engine_->PostDelayedTask(0, [cache_time](int32_t, const std::string&) {
-        *cache_time = manager()->counter_logic().cache_time();
-        if (*cache_time != 0) nerova::testing::EngineWaiters().Changed();
-      });
-      return cache_time->load() != 0;
-    }));
-    g_now_ms = GetSystemClockMs();
-    SetSystemClockForTesting(&FakeNow);
-  }
-  void TearDown() override {
-    SetSystemClockForTesting(nullptr);
-    GroupRoadTest::TearDown();
-  }
-
-  void Advance(uint64_t seconds) { g_now_ms += seconds * 1000; }
-
   Answer<const Counters&> Get(const std::string& group_id, const Keys& keys) {
     return Call<const Counters&>([&](auto cb) { engine_->GetGroupCounters(group_id, keys, cb); });
   }
   Answer<const Counters&> Set(const std::string& group_id, const Counters& counters) {
     return Call<const Counters&>([&](auto cb) { engine_->SetGroupCounters(group_id, counters, cb); });
   }
-  size_t GetRequests() { return counters_->Requests("group_open_svc.get_group_counter"); }
+  size_t GetRequests() { return attrs_->Requests("group_open_svc.get_group_counter"); }
   void Notify(const std::string& group_id, int32_t operation, const Counters& counters, uint64_t sequence) {
     im::GroupCounterChangeInfo change;
     change.change_operation = operation;
@@ -71,9 +39,6 @@ class GroupCounterRoadTest : public GroupRoadTest {
     ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(
         engine_, [&] { manager()->ProcessGroupCounterNotify(group_id, {change}); }));
   }
-
-  std::unique_ptr<nerova::testing::GroupAttrService> counters_;
-  std::shared_ptr<GroupChangeRecorder> recorder_ = std::make_shared<GroupChangeRecorder>();
 };
 
 TEST_F(GroupCounterRoadTest, WritesReachTheServerAndTheCacheFollowsReadsAndNotices) {
@@ -84,7 +49,7 @@ TEST_F(GroupCounterRoadTest, WritesReachTheServerAndTheCacheFollowsReadsAndNotic
   EXPECT_EQ(std::get<0>(increased.results), (Counters{{"a", 6}}));
   auto decreased = Call<const Counters&>([&](auto cb) { engine_->DecreaseGroupCounters("g1", {{"b", 3}}, cb); });
   EXPECT_EQ(std::get<0>(decreased.results), (Counters{{"b", -1}}));
-  EXPECT_EQ(counters_->Counters("g1"), (Counters{{"a", 6}, {"b", -1}}));
+  EXPECT_EQ(attrs_->Counters("g1"), (Counters{{"a", 6}, {"b", -1}}));
 
   // The first read asks the server and fills the cache with the whole set;
   // later reads of any keys are answered from it.
@@ -96,7 +61,7 @@ TEST_F(GroupCounterRoadTest, WritesReachTheServerAndTheCacheFollowsReadsAndNotic
   // A write leaves the cache alone until the server's notice arrives.
   Set("g1", {{"a", 10}});
   EXPECT_EQ(Get("g1", {"a"}).results, std::make_tuple(Counters{{"a", 6}}));
-  const uint64_t sequence = counters_->CounterSequence("g1");
+  const uint64_t sequence = attrs_->CounterSequence("g1");
   Notify("g1", 1, {{"a", 10}}, sequence);
   EXPECT_EQ(Get("g1", {"a"}).results, std::make_tuple(Counters{{"a", 10}}));
   // A notice older than the cache still reaches the observer but changes
@@ -110,7 +75,7 @@ TEST_F(GroupCounterRoadTest, WritesReachTheServerAndTheCacheFollowsReadsAndNotic
 
   auto deleted = Call<>([&](auto cb) { engine_->DeleteGroupCounters("g1", {"a"}, cb); });
   EXPECT_EQ(deleted.code, 0) << deleted.message;
-  EXPECT_EQ(counters_->Counters("g1"), (Counters{{"b", -1}}));
+  EXPECT_EQ(attrs_->Counters("g1"), (Counters{{"b", -1}}));
 
   // A disconnect drops the cache: the next read asks again.
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(
@@ -165,7 +130,7 @@ TEST_F(GroupCounterRoadTest, ReadAndWriteWindowsCapRequests) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(Set("g1", {{"w", i}}).code, 0);
   EXPECT_EQ(Set("g1", {{"w", 99}}).code, 8516);
   EXPECT_EQ(Call<>([&](auto cb) { engine_->DeleteGroupCounters("g1", {"w"}, cb); }).code, 8516);
-  EXPECT_EQ(counters_->Counters("g1").at("w"), 19);
+  EXPECT_EQ(attrs_->Counters("g1").at("w"), 19);
 }
 
 TEST_F(GroupCounterRoadTest, WritesWithoutAGroupOrCountersAreRefusedUnsent) {
@@ -189,7 +154,7 @@ TEST_F(GroupCounterRoadTest, WritesWithoutAGroupOrCountersAreRefusedUnsent) {
     EXPECT_EQ(answer.code, 6017) << c.message;
     EXPECT_EQ(answer.message, c.message);
   }
-  EXPECT_EQ(counters_->Requests("group_open_svc.update_group_counter"), 0u);
+  EXPECT_EQ(attrs_->Requests("group_open_svc.update_group_counter"), 0u);
 }
 
 TEST_F(GroupCounterRoadTest, ConfigurationSetsTheWindowsAndIgnoresTexts) {

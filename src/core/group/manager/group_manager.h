@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "core/engine/module/group_module.h"
+#include "core/group/attribute/group_attribute_delegate.h"
+#include "core/group/attribute/group_attribute_logic.h"
 #include "core/group/common/group_common_logic.h"
 #include "core/group/common/group_common_logic_delegate.h"
 #include "core/group/counter/group_counter_logic.h"
@@ -39,7 +41,8 @@
 class GroupManager : public GroupModule,
                      public GroupCommonLogicDelegate,
                      public GroupInfoLogicDelegate,
-                     public GroupCounterLogicDelegate {
+                     public GroupCounterLogicDelegate,
+                     public GroupAttributeDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -134,13 +137,26 @@ class GroupManager : public GroupModule,
                            ModuleCallback<> callback) override;
   // Counter changes of a group notice (the notice handler's entry).
   void ProcessGroupCounterNotify(const std::string& group_id, const std::vector<im::GroupCounterChangeInfo>& items);
-  // GroupCounterLogicDelegate: the chat room logic keeps the member keys of
+  void InitGroupAttributes(const std::string& group_id, const std::map<std::string, std::string>& attributes,
+                           ModuleCallback<> callback) override;
+  void UpdateGroupAttributes(const std::string& group_id, const std::map<std::string, std::string>& attributes,
+                             ModuleCallback<> callback) override;
+  void DeleteGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
+                             ModuleCallback<> callback) override;
+  void GetGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
+                          ModuleCallback<const std::map<std::string, std::string>&> callback) override;
+  // The attribute change of a group notice (the notice handler's entry).
+  void ProcessGroupAttributeChangeNotify(const std::string& group_id, int32_t change_type, uint64_t cloud_sequence,
+                                         bool force_fetch,
+                                         const std::map<std::string, im::GroupAttributeItem>& items);
+  // GroupCounterLogicDelegate, GroupAttributeDelegate: the chat room logic keeps the member keys of
   // joined audio/video chat rooms; until it is part of the module every
   // group answers false with an empty key.
   bool GetRecentMemberKey(const std::string& group_id, std::string* key) override;
 
   // For tests.
   GroupCounterLogic& counter_logic() { return *counter_logic_; }
+  GroupAttributeLogic& attribute_logic() { return *attribute_logic_; }
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
@@ -176,6 +192,7 @@ class GroupManager : public GroupModule,
   std::unique_ptr<GroupInfoLogic> info_logic_;
   std::unique_ptr<TopicInfoLogic> topic_logic_;
   std::unique_ptr<GroupCounterLogic> counter_logic_;
+  std::unique_ptr<GroupAttributeLogic> attribute_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

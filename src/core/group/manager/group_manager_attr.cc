@@ -36,6 +36,34 @@ void GroupManager::ProcessGroupCounterNotify(const std::string& group_id,
   counter_logic_->ProcessGroupCounterNotify(group_id, items);
 }
 
+void GroupManager::InitGroupAttributes(const std::string& group_id,
+                                       const std::map<std::string, std::string>& attributes,
+                                       ModuleCallback<> callback) {
+  attribute_logic_->InitGroupAttributes(group_id, attributes, std::move(callback));
+}
+
+void GroupManager::UpdateGroupAttributes(const std::string& group_id,
+                                         const std::map<std::string, std::string>& attributes,
+                                         ModuleCallback<> callback) {
+  attribute_logic_->UpdateGroupAttributes(group_id, attributes, std::move(callback));
+}
+
+void GroupManager::DeleteGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
+                                         ModuleCallback<> callback) {
+  attribute_logic_->DeleteGroupAttributes(group_id, keys, std::move(callback));
+}
+
+void GroupManager::GetGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
+                                      ModuleCallback<const std::map<std::string, std::string>&> callback) {
+  attribute_logic_->GetGroupAttributes(group_id, keys, std::move(callback), false);
+}
+
+void GroupManager::ProcessGroupAttributeChangeNotify(const std::string& group_id, int32_t change_type,
+                                                     uint64_t cloud_sequence, bool force_fetch,
+                                                     const std::map<std::string, im::GroupAttributeItem>& items) {
+  attribute_logic_->ProcessGroupAttributeChangeNotify(group_id, change_type, cloud_sequence, force_fetch, items);
+}
+
 bool GroupManager::GetRecentMemberKey(const std::string& group_id, std::string* key) {
   key->clear();
   Logger::Log(kLogInfo, "group_manager", "GetRecentMemberKey", __LINE__,

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 
+#include "testing/server/group_service.h"
 #include "testing/server/message_push_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/pb_wire_reader.h"
@@ -41,8 +42,9 @@ void WriteCounters(PbWireWriter* out, uint32_t field, const std::map<std::string
 
 }  // namespace
 
-GroupAttrService::GroupAttrService(TestService* service, MessageService* messages, MessagePushService* pushes)
-    : service_(service), messages_(messages), pushes_(pushes) {
+GroupAttrService::GroupAttrService(TestService* service, MessageService* messages, MessagePushService* pushes,
+                                   GroupService* groups, RecentContactService* contacts)
+    : service_(service), messages_(messages), pushes_(pushes), groups_(groups), contacts_(contacts) {
   for (const char* prefix : {"group_open_svc.", "million_group_open_svc."}) {
     Register(std::string(prefix) + "get_group_counter", &GroupAttrService::OnGetCounters);
     Register(std::string(prefix) + "update_group_counter", &GroupAttrService::OnUpdateCounters);
@@ -51,10 +53,24 @@ GroupAttrService::GroupAttrService(TestService* service, MessageService* message
     Register(std::string(prefix) + "delete_group_attr", &GroupAttrService::OnDeleteAttributes);
   }
   Register("group_open_attr_svc.get_group_attr", &GroupAttrService::OnGetAttributes);
+  if (groups_ == nullptr) return;
+  Register("group_open_svc.get_pendency", &GroupAttrService::OnNormalApplications);
+  Register("million_group_open_svc.get_pendency", &GroupAttrService::OnCommunityApplications);
+  for (const char* prefix : {"group_open_svc.", "million_group_open_svc."}) {
+    Register(std::string(prefix) + "report_pendency", &GroupAttrService::OnReportApplications);
+    Register(std::string(prefix) + "handle_apply_join_group_request", &GroupAttrService::OnHandleJoinApplication);
+    Register(std::string(prefix) + "handle_invite_join_group_request", &GroupAttrService::OnHandleInvitation);
+    Register(std::string(prefix) + "handle_invite_join_permission_group", &GroupAttrService::OnHandleInvitation);
+  }
+  groups_->SetJoinApplicationHandler(
+      [this](const std::string& group_id, const std::string& user, const std::string& text) {
+        AddJoinApplication(group_id, user, text);
+      });
   Register("million_group_open_svc.get_group_attr", &GroupAttrService::OnGetAttributes);
 }
 
 GroupAttrService::~GroupAttrService() {
+  if (groups_ != nullptr) groups_->SetJoinApplicationHandler(nullptr);
   for (const std::string& command : commands_) service_->UnregisterHandler(command.c_str());
 }
 

@@ -28,6 +28,18 @@
 // group tips notice (tips type 6, field 4 {7 {1 change type: 1 reset, 2
 // update, 3 clear, 4 delete; 2 sequence; 4 1; 5 item...}}).
 //
+// Group applications (group_attr_service_applications.cc): a join of a
+// "Public" group that waits for approval (GroupService) becomes an
+// application; the owner and administrators get a group system notice
+// (sub-type 23, type 1) and see it in "get_pendency" (ordinary groups on
+// "group_open_svc.", communities on "million_group_open_svc.", pages of the
+// request's count, unread: newer than the user's "report_pendency" time).
+// Only they may answer it ("handle_apply_join_group_request", with the
+// application's authentication); an agreement makes the applicant a member.
+// The applicant hears the outcome (system notice type 2 or 3). Invitations
+// that wait for approval are not kept: their answer commands get
+// kNotFoundCode.
+//
 // Non-members get kNotMemberCode, unknown groups kNotFoundCode. Every
 // answer is 1 {1 code, 2 text}.
 //
@@ -49,7 +61,9 @@ namespace nerova::testing {
 
 class MessagePushService;
 class MessageService;
+class GroupService;
 class PbWireWriter;
+class RecentContactService;
 class TestService;
 
 class GroupAttrService {
@@ -64,8 +78,11 @@ class GroupAttrService {
   static constexpr size_t kMaxAttributeKey = 32;
   static constexpr size_t kMaxAttributeValue = 4096;
 
-  // |pushes| may be null: changes are then not pushed.
-  GroupAttrService(TestService* service, MessageService* messages, MessagePushService* pushes);
+  // |pushes| may be null: changes are then not pushed. |groups| (owners,
+  // administrators and the joins that wait) and |contacts| may be null:
+  // then no application is kept.
+  GroupAttrService(TestService* service, MessageService* messages, MessagePushService* pushes,
+                   GroupService* groups = nullptr, RecentContactService* contacts = nullptr);
   GroupAttrService(const GroupAttrService&) = delete;
   GroupAttrService& operator=(const GroupAttrService&) = delete;
   ~GroupAttrService();
@@ -77,6 +94,8 @@ class GroupAttrService {
   // another member's write that is pushed to nobody.
   void WriteAttributesQuietly(const std::string& group_id, const std::map<std::string, std::string>& values);
   uint64_t AttributeSequence(const std::string& group_id) const;
+  // Applications waiting for an answer, as "group:applicant".
+  std::vector<std::string> PendingApplications() const;
   // Requests of |command| answered so far.
   size_t Requests(const std::string& command) const;
 
@@ -101,6 +120,32 @@ class GroupAttrService {
   SsoAnswer OnGetCounters(const std::string& user, const std::string& body);
   SsoAnswer OnUpdateCounters(const std::string& user, const std::string& body);
   SsoAnswer OnDeleteCounters(const std::string& user, const std::string& body);
+  struct Application {
+    std::string group_id;
+    std::string applicant;
+    std::string text;
+    uint32_t time = 0;
+    std::string authentication;
+    bool handled = false;
+    std::string handler;
+    bool agreed = false;
+    std::string reason;
+  };
+  void AddJoinApplication(const std::string& group_id, const std::string& user, const std::string& text);
+  SsoAnswer OnListApplications(const std::string& user, const std::string& body, bool communities);
+  SsoAnswer OnNormalApplications(const std::string& user, const std::string& body) {
+    return OnListApplications(user, body, false);
+  }
+  SsoAnswer OnCommunityApplications(const std::string& user, const std::string& body) {
+    return OnListApplications(user, body, true);
+  }
+  SsoAnswer OnReportApplications(const std::string& user, const std::string& body);
+  SsoAnswer OnHandleJoinApplication(const std::string& user, const std::string& body);
+  SsoAnswer OnHandleInvitation(const std::string& user, const std::string& body);
+  // Pushes a group system notice of |type| about |group_id| from |from| to
+  // |to|.
+  void PushSystemNotice(const std::string& group_id, int32_t type, const std::string& from, const std::string& to,
+                        const std::string& reason);
   SsoAnswer OnSetAttributes(const std::string& user, const std::string& body);
   SsoAnswer OnDeleteAttributes(const std::string& user, const std::string& body);
   SsoAnswer OnGetAttributes(const std::string& user, const std::string& body);
@@ -114,11 +159,15 @@ class GroupAttrService {
   TestService* const service_;
   MessageService* const messages_;
   MessagePushService* const pushes_;
+  GroupService* const groups_;
+  RecentContactService* const contacts_;
   std::vector<std::string> commands_;
   mutable std::mutex mutex_;
   std::map<std::string, CounterSet> counters_;  // guarded by mutex_
   std::map<std::string, AttributeSet> attributes_;  // guarded by mutex_
   int64_t next_key_sequence_ = 0;                  // guarded by mutex_
+  std::vector<Application> applications_;          // guarded by mutex_
+  std::map<std::string, uint64_t> read_times_;     // guarded by mutex_
   std::map<std::string, size_t> requests_;      // guarded by mutex_
 };
 

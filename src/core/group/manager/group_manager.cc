@@ -34,6 +34,7 @@ GroupManager::GroupManager()
       topic_logic_(std::make_unique<TopicInfoLogic>()),
       counter_logic_(std::make_unique<GroupCounterLogic>()),
       attribute_logic_(std::make_unique<GroupAttributeLogic>()),
+      application_logic_(std::make_unique<GroupApplicationLogic>()),
       info_storage_(std::make_shared<GroupInfoStorage>()),
       member_storage_(std::make_shared<GroupMemberStorage>()) {
   common_logic_->SetDelegate(this);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/engine/module/group_module.h"
+#include "core/group/application/group_application_logic.h"
 #include "core/group/attribute/group_attribute_delegate.h"
 #include "core/group/attribute/group_attribute_logic.h"
 #include "core/group/common/group_common_logic.h"
@@ -145,6 +146,11 @@ class GroupManager : public GroupModule,
                              ModuleCallback<> callback) override;
   void GetGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
                           ModuleCallback<const std::map<std::string, std::string>&> callback) override;
+  void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
+  void GetGroupApplicationList(
+      ModuleCallback<uint64_t, uint64_t, const std::vector<im::GroupApplication>&> callback) override;
+  void SetGroupApplicationListRead(uint64_t read_time, ModuleCallback<> callback) override;
+  void ResponseGroupApplication(const im::GroupApplication& application, ModuleCallback<> callback) override;
   // The attribute change of a group notice (the notice handler's entry).
   void ProcessGroupAttributeChangeNotify(const std::string& group_id, int32_t change_type, uint64_t cloud_sequence,
                                          bool force_fetch,
@@ -193,6 +199,7 @@ class GroupManager : public GroupModule,
   std::unique_ptr<TopicInfoLogic> topic_logic_;
   std::unique_ptr<GroupCounterLogic> counter_logic_;
   std::unique_ptr<GroupAttributeLogic> attribute_logic_;
+  std::unique_ptr<GroupApplicationLogic> application_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

@@ -58,6 +58,23 @@ void GroupManager::GetGroupAttributes(const std::string& group_id, const std::ve
   attribute_logic_->GetGroupAttributes(group_id, keys, std::move(callback), false);
 }
 
+void GroupManager::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
+  application_logic_->SetBriefUserInfoProvider(provider);
+}
+
+void GroupManager::GetGroupApplicationList(
+    ModuleCallback<uint64_t, uint64_t, const std::vector<im::GroupApplication>&> callback) {
+  application_logic_->GetGroupApplicationList(std::move(callback));
+}
+
+void GroupManager::SetGroupApplicationListRead(uint64_t read_time, ModuleCallback<> callback) {
+  application_logic_->SetGroupApplicationListRead(read_time, std::move(callback));
+}
+
+void GroupManager::ResponseGroupApplication(const im::GroupApplication& application, ModuleCallback<> callback) {
+  application_logic_->ResponseGroupApplication(application, std::move(callback));
+}
+
 void GroupManager::ProcessGroupAttributeChangeNotify(const std::string& group_id, int32_t change_type,
                                                      uint64_t cloud_sequence, bool force_fetch,
                                                      const std::map<std::string, im::GroupAttributeItem>& items) {

@@ -43,6 +43,9 @@ GroupManager::GroupManager()
   topic_logic_->SetGroupInfoStorage(info_storage_);
   counter_logic_->SetDelegate(this);
   attribute_logic_->SetDelegate(this);
+  change_relay_ = std::make_unique<GroupChangeNoticeRelay>(
+      counter_logic_.get(), attribute_logic_.get(),
+      [this](const std::string& group_id) { return info_logic_->joined_group_ids().count(group_id) != 0; });
 }
 
 GroupManager::~GroupManager() {
@@ -70,6 +73,7 @@ void GroupManager::OnLogin() {
   topic_logic_->OnLogin();
   counter_logic_->OnLogin();
   attribute_logic_->OnLogin();
+  change_relay_->OnLogin();
   info_storage_->OnLogin();
   member_storage_->OnLogin();
   cache_.Clear();
@@ -101,6 +105,7 @@ void GroupManager::OnLogout() {
   topic_logic_->OnLogout();
   counter_logic_->OnLogout();
   attribute_logic_->OnLogout();
+  change_relay_->OnLogout();
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();

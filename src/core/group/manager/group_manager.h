@@ -26,6 +26,7 @@
 #include "core/engine/module/group_module.h"
 #include "core/group/application/group_application_logic.h"
 #include "core/group/attribute/group_attribute_delegate.h"
+#include "core/group/attribute/group_change_notice_relay.h"
 #include "core/group/attribute/group_attribute_logic.h"
 #include "core/group/common/group_common_logic.h"
 #include "core/group/common/group_common_logic_delegate.h"
@@ -200,6 +201,7 @@ class GroupManager : public GroupModule,
   std::unique_ptr<GroupCounterLogic> counter_logic_;
   std::unique_ptr<GroupAttributeLogic> attribute_logic_;
   std::unique_ptr<GroupApplicationLogic> application_logic_;
+  std::unique_ptr<GroupChangeNoticeRelay> change_relay_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

@@ -258,18 +258,17 @@ void GroupCounterLogic::DeleteGroupCounters(const std::string& group_id, const s
 
 void GroupCounterLogic::HandleDeleteGroupCountersResponse(ModuleCallback<> callback, int32_t code,
                                                           const std::string& message, Body body) {
-  if (code == 0) {
-    const base::Value result = codec_.DecodeDeleteResponse(body);
-    code = GroupResultCode(result);
-    if (code != 0) {
-      const std::string result_message = GroupResultMessage(result);
-      LogCode("HandleDeleteGroupCountersResponse", __LINE__, code, result_message);
-      if (callback) std::move(callback).Run(code, result_message);
-      return;
-    }
-  } else {
+  if (code != 0) {
     LogCode("HandleDeleteGroupCountersResponse", __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message);
+    return;
+  }
+  const base::Value result = codec_.DecodeDeleteResponse(body);
+  const int32_t result_code = GroupResultCode(result);
+  if (result_code != 0) {
+    const std::string result_message = GroupResultMessage(result);
+    LogCode("HandleDeleteGroupCountersResponse", __LINE__, result_code, result_message);
+    if (callback) std::move(callback).Run(result_code, result_message);
     return;
   }
   if (callback) std::move(callback).Run(0, "OK");

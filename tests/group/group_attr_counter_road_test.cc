@@ -11,6 +11,7 @@
 
 #include "core/foundation/time/time_util.h"
 #include "core/group/manager/group_manager.h"
+#include "core/model/group_element/group_tips_element.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "testing/server/group_attr_service.h"
@@ -168,6 +169,47 @@ TEST_F(GroupCounterRoadTest, ConfigurationSetsTheWindowsAndIgnoresTexts) {
     EXPECT_EQ(logic.read_limiter().limit_per_period, 20u);
     EXPECT_EQ(logic.cache_time(), 60u);
   }));
+}
+
+}  // namespace
+}  // namespace group_test
+
+namespace group_test {
+namespace {
+
+std::shared_ptr<im::Message> CounterTips(const std::string& group_id, int64_t value) {
+  auto message = std::make_shared<im::Message>();
+  message->message_type = 2;
+  message->message_sub_type = 20;
+  message->group_id = group_id;
+  auto tips = std::make_unique<im::GroupTipsElement>();
+  tips->group_id = group_id;
+  im::GroupCounterChangeInfo change;
+  change.change_operation = 1;
+  change.counters = {{"a", value}};
+  change.sequence = 1;
+  tips->group_counter_change_info_list.push_back(change);
+  message->message_elements.push_back(std::move(tips));
+  return message;
+}
+
+TEST_F(GroupCounterRoadTest, PushedTipsChangeOnlyJoinedGroups) {
+  // The joined list of the login's synchronisation holds g1, not g2.
+  auto joined = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] {
+    engine_->PostDelayedTask(0, [joined](int32_t, const std::string&) {
+      *joined = manager()->info_logic().joined_group_ids().count("g1") != 0;
+      if (*joined) nerova::testing::EngineWaiters().Changed();
+    });
+    return joined->load();
+  }));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
+    NotifyCenter::GetInstance()->Post(10003, uint32_t{0}, CounterTips("g2", 7));
+    NotifyCenter::GetInstance()->Post(10003, uint32_t{0}, CounterTips("g1", 8));
+  }));
+  EXPECT_EQ(recorder_->Lines(), (std::vector<std::string>{"counter g1 a=8"}));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(
+      engine_, [&] { EXPECT_EQ(manager()->counter_logic().cache().count("g2"), 0u); }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/group/manager/group_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/extension_commands.h"
+#include "testing/client/group_attr_commands.h"
 #include "testing/client/group_commands.h"
 #include "testing/client/topic_commands.h"
 #include "testing/client/message_commands.h"
@@ -52,6 +53,8 @@ int main() {
   groups->Register(client);
   static auto* const topics = new nerova::testing::TopicCommands(printer, im::IMEngine::GetInstance());
   topics->Register(client);
+  static auto* const group_attrs = new nerova::testing::GroupAttrCommands(printer, im::IMEngine::GetInstance());
+  group_attrs->Register(client);
   static auto* const signaling = new nerova::testing::SignalingCommands(printer, im::IMEngine::GetInstance());
   signaling->Register(client);
   static auto* const offline_push = new nerova::testing::OfflinePushCommands(printer, im::IMEngine::GetInstance());

@@ -115,6 +115,11 @@ std::string GroupService::OwnerOf(const std::string& group_id) const {
   return found != owners_.end() ? found->second : std::string();
 }
 
+void GroupService::SetJoinApplicationHandler(JoinApplicationHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  join_application_handler_ = std::move(handler);
+}
+
 void GroupService::Refuse(const std::string& command, uint32_t code) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (code == 0) {
@@ -192,6 +197,12 @@ SsoAnswer GroupService::OnJoin(const std::string& user, const std::string& body)
   if (type == "Private") return GroupAnswer(kPrivateApplyCode, "private groups take no applications");
   PbWireWriter joined;
   if (type == "Public" && !groups.IsMember(group_id, user)) {
+    JoinApplicationHandler handler;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      handler = join_application_handler_;
+    }
+    if (handler) handler(group_id, user, request->Text(2));
     joined.Varint(1, 1);
     return GroupAnswer(0, "", &joined);
   }

@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -77,6 +78,11 @@ class GroupService {
   bool IsOwnerOrAdministrator(const std::string& group_id, const std::string& user_id) const {
     return IsAdministrator(group_id, user_id);
   }
+  // Called (on the service's thread) with the group, the applicant and the
+  // text of each application that waits for an administrator; null: none.
+  using JoinApplicationHandler =
+      std::function<void(const std::string& group_id, const std::string& user_id, const std::string& text)>;
+  void SetJoinApplicationHandler(JoinApplicationHandler handler);
   // Answers every later request of |command| with |code| (0 clears).
   void Refuse(const std::string& command, uint32_t code);
   // The name a group is reported with (groups made by create keep theirs).
@@ -125,6 +131,7 @@ class GroupService {
   std::map<std::string, std::string> names_;                 // guarded by mutex_
   std::map<std::string, std::vector<std::vector<std::string>>> asked_;  // guarded by mutex_
   std::string current_command_;                              // guarded by mutex_
+  JoinApplicationHandler join_application_handler_;          // guarded by mutex_
   std::atomic<uint32_t> list_page_size_{0};
 };
 

@@ -32,11 +32,27 @@ void Record(int32_t event, const std::string& group_id) {
   nerova::testing::EngineWaiters().Changed();
 }
 
+GroupManager* g_manager = nullptr;
+
+// Notes the group manager it makes, so tests can hand it what the notice
+// handler would.
+class NotingGroupModuleFactory : public GroupModuleFactory {
+ public:
+  using GroupModuleFactory::GroupModuleFactory;
+  std::unique_ptr<GroupModule> CreateGroup() override {
+    std::unique_ptr<GroupModule> module = GroupModuleFactory::CreateGroup();
+    g_manager = static_cast<GroupManager*>(module.get());
+    return module;
+  }
+};
+
 }  // namespace
+
+GroupManager* GroupRoadTest::manager() { return g_manager; }
 
 void GroupRoadTest::SetUp() {
   EngineModuleFactory::SetForProcess(
-      std::make_unique<GroupModuleFactory>(std::make_unique<MessageModuleFactory>()));
+      std::make_unique<NotingGroupModuleFactory>(std::make_unique<MessageModuleFactory>()));
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());
   login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);

@@ -28,6 +28,8 @@
 #include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 
+class GroupManager;
+
 namespace group_test {
 
 // The answer of one engine operation: code, message and the result values.
@@ -71,6 +73,8 @@ class GroupRoadTest : public ::testing::Test {
 
   void Login(const std::string& user_id);
   void Logout();
+  // The engine's group manager (logic thread only).
+  static GroupManager* manager();
   // Events the group manager posted while the test ran: (event, group ID).
   std::vector<std::pair<int32_t, std::string>> Events();
   // Group information changes posted (event 10015), as "group ID:name".

@@ -32,17 +32,27 @@ GroupManager::GroupManager()
     : common_logic_(std::make_unique<GroupCommonLogic>()),
       info_logic_(std::make_unique<GroupInfoLogic>()),
       topic_logic_(std::make_unique<TopicInfoLogic>()),
+      counter_logic_(std::make_unique<GroupCounterLogic>()),
+      attribute_logic_(std::make_unique<GroupAttributeLogic>()),
+      application_logic_(std::make_unique<GroupApplicationLogic>()),
       info_storage_(std::make_shared<GroupInfoStorage>()),
       member_storage_(std::make_shared<GroupMemberStorage>()) {
   common_logic_->SetDelegate(this);
   info_logic_->SetGroupInfoStorage(info_storage_);
   info_logic_->SetDelegate(this);
   topic_logic_->SetGroupInfoStorage(info_storage_);
+  counter_logic_->SetDelegate(this);
+  attribute_logic_->SetDelegate(this);
+  change_relay_ = std::make_unique<GroupChangeNoticeRelay>(
+      counter_logic_.get(), attribute_logic_.get(),
+      [this](const std::string& group_id) { return info_logic_->joined_group_ids().count(group_id) != 0; });
 }
 
 GroupManager::~GroupManager() {
   common_logic_->SetDelegate(nullptr);
   info_logic_->SetDelegate(nullptr);
+  counter_logic_->SetDelegate(nullptr);
+  attribute_logic_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Unregister(kConfigChangedEvent, this);
@@ -51,12 +61,19 @@ GroupManager::~GroupManager() {
   }
 }
 
-void GroupManager::SetObserver(std::weak_ptr<im::IMGroupObserver> observer) { observer_ = std::move(observer); }
+void GroupManager::SetObserver(std::weak_ptr<im::IMGroupObserver> observer) {
+  counter_logic_->SetObserver(observer);
+  attribute_logic_->SetObserver(observer);
+  observer_ = std::move(observer);
+}
 
 void GroupManager::OnLogin() {
   common_logic_->OnLogin();
   info_logic_->OnLogin();
   topic_logic_->OnLogin();
+  counter_logic_->OnLogin();
+  attribute_logic_->OnLogin();
+  change_relay_->OnLogin();
   info_storage_->OnLogin();
   member_storage_->OnLogin();
   cache_.Clear();
@@ -86,6 +103,9 @@ void GroupManager::OnLogout() {
   common_logic_->OnLogout();
   info_logic_->OnLogout();
   topic_logic_->OnLogout();
+  counter_logic_->OnLogout();
+  attribute_logic_->OnLogout();
+  change_relay_->OnLogout();
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
@@ -340,6 +360,8 @@ void GroupManager::LeftBookkeeping(const std::string& group_id) {
   cache_.Erase(group_id);
   info_logic_->OnGroupQuit(group_id);
   topic_logic_->OnCommunityQuit(group_id);
+  counter_logic_->RemoveGroup(group_id);
+  attribute_logic_->DeleteLocalGroupAttributes(group_id);
   member_storage_->DeleteGroupMember(group_id);
   NotifyCenter::GetInstance()->Post(kGroupLeftEvent, group_id);
   SystemConfig::GetInstance()->RemoveQormSaveRegionForGroup(group_id);

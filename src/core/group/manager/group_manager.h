@@ -24,8 +24,14 @@
 #include <vector>
 
 #include "core/engine/module/group_module.h"
+#include "core/group/application/group_application_logic.h"
+#include "core/group/attribute/group_attribute_delegate.h"
+#include "core/group/attribute/group_change_notice_relay.h"
+#include "core/group/attribute/group_attribute_logic.h"
 #include "core/group/common/group_common_logic.h"
 #include "core/group/common/group_common_logic_delegate.h"
+#include "core/group/counter/group_counter_logic.h"
+#include "core/group/counter/group_counter_logic_delegate.h"
 #include "core/group/info/group_info_logic.h"
 #include "core/group/info/group_info_logic_delegate.h"
 #include "core/group/info/group_info_storage.h"
@@ -34,7 +40,11 @@
 #include "core/group/topic/topic_info_logic.h"
 #include "platform/base/weak_ptr.h"
 
-class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public GroupInfoLogicDelegate {
+class GroupManager : public GroupModule,
+                     public GroupCommonLogicDelegate,
+                     public GroupInfoLogicDelegate,
+                     public GroupCounterLogicDelegate,
+                     public GroupAttributeDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -116,7 +126,44 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   void OnCommunityJoined(const std::string& group_id) override;
   void OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& groups) override;
 
+  // ---- Counters, attributes and applications (group_manager_attr.cc) ----
+  void GetGroupCounters(const std::string& group_id, const std::set<std::string>& keys,
+                        ModuleCallback<const std::map<std::string, int64_t>&> callback) override;
+  void SetGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
+                        ModuleCallback<const std::map<std::string, int64_t>&> callback) override;
+  void IncreaseGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
+                             ModuleCallback<const std::map<std::string, int64_t>&> callback) override;
+  void DecreaseGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
+                             ModuleCallback<const std::map<std::string, int64_t>&> callback) override;
+  void DeleteGroupCounters(const std::string& group_id, const std::set<std::string>& keys,
+                           ModuleCallback<> callback) override;
+  // Counter changes of a group notice (the notice handler's entry).
+  void ProcessGroupCounterNotify(const std::string& group_id, const std::vector<im::GroupCounterChangeInfo>& items);
+  void InitGroupAttributes(const std::string& group_id, const std::map<std::string, std::string>& attributes,
+                           ModuleCallback<> callback) override;
+  void UpdateGroupAttributes(const std::string& group_id, const std::map<std::string, std::string>& attributes,
+                             ModuleCallback<> callback) override;
+  void DeleteGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
+                             ModuleCallback<> callback) override;
+  void GetGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
+                          ModuleCallback<const std::map<std::string, std::string>&> callback) override;
+  void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
+  void GetGroupApplicationList(
+      ModuleCallback<uint64_t, uint64_t, const std::vector<im::GroupApplication>&> callback) override;
+  void SetGroupApplicationListRead(uint64_t read_time, ModuleCallback<> callback) override;
+  void ResponseGroupApplication(const im::GroupApplication& application, ModuleCallback<> callback) override;
+  // The attribute change of a group notice (the notice handler's entry).
+  void ProcessGroupAttributeChangeNotify(const std::string& group_id, int32_t change_type, uint64_t cloud_sequence,
+                                         bool force_fetch,
+                                         const std::map<std::string, im::GroupAttributeItem>& items);
+  // GroupCounterLogicDelegate, GroupAttributeDelegate: the chat room logic keeps the member keys of
+  // joined audio/video chat rooms; until it is part of the module every
+  // group answers false with an empty key.
+  bool GetRecentMemberKey(const std::string& group_id, std::string* key) override;
+
   // For tests.
+  GroupCounterLogic& counter_logic() { return *counter_logic_; }
+  GroupAttributeLogic& attribute_logic() { return *attribute_logic_; }
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
@@ -151,6 +198,10 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   std::unique_ptr<GroupCommonLogic> common_logic_;
   std::unique_ptr<GroupInfoLogic> info_logic_;
   std::unique_ptr<TopicInfoLogic> topic_logic_;
+  std::unique_ptr<GroupCounterLogic> counter_logic_;
+  std::unique_ptr<GroupAttributeLogic> attribute_logic_;
+  std::unique_ptr<GroupApplicationLogic> application_logic_;
+  std::unique_ptr<GroupChangeNoticeRelay> change_relay_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

@@ -32,17 +32,20 @@ GroupManager::GroupManager()
     : common_logic_(std::make_unique<GroupCommonLogic>()),
       info_logic_(std::make_unique<GroupInfoLogic>()),
       topic_logic_(std::make_unique<TopicInfoLogic>()),
+      av_chat_room_logic_(std::make_unique<AVChatRoomLogic>()),
       info_storage_(std::make_shared<GroupInfoStorage>()),
       member_storage_(std::make_shared<GroupMemberStorage>()) {
   common_logic_->SetDelegate(this);
   info_logic_->SetGroupInfoStorage(info_storage_);
   info_logic_->SetDelegate(this);
   topic_logic_->SetGroupInfoStorage(info_storage_);
+  av_chat_room_logic_->SetDelegate(this);
 }
 
 GroupManager::~GroupManager() {
   common_logic_->SetDelegate(nullptr);
   info_logic_->SetDelegate(nullptr);
+  av_chat_room_logic_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Unregister(kConfigChangedEvent, this);
@@ -57,6 +60,7 @@ void GroupManager::OnLogin() {
   common_logic_->OnLogin();
   info_logic_->OnLogin();
   topic_logic_->OnLogin();
+  av_chat_room_logic_->OnLogin();
   info_storage_->OnLogin();
   member_storage_->OnLogin();
   cache_.Clear();
@@ -86,6 +90,7 @@ void GroupManager::OnLogout() {
   common_logic_->OnLogout();
   info_logic_->OnLogout();
   topic_logic_->OnLogout();
+  av_chat_room_logic_->OnLogout();
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
@@ -248,10 +253,10 @@ void GroupManager::InternalDeleteGroupMembers(std::string group_id, std::vector<
     LogCode("InternalDeleteGroupMembers", code, message);
     return std::move(callback).Run(code, "delete group members failed", {});
   }
-  // Chat-room members are banned for good instead; the chat-room logic is
-  // not part of this build.
-  if (type == kChatRoomType) return GroupModule::BanGroupMembers(group_id, user_ids, reason, kBanForever,
-                                                                 std::move(callback));
+  // Chat-room members are banned for good instead.
+  if (type == kChatRoomType) {
+    return av_chat_room_logic_->BanGroupMembers(group_id, user_ids, reason, kBanForever, std::move(callback));
+  }
   common_logic_->DeleteGroupMembers(group_id, user_ids, reason, std::move(callback));
 }
 
@@ -271,13 +276,13 @@ void GroupManager::InternalBanGroupMembers(std::string group_id, std::vector<std
     return std::move(callback).Run(code, "delete group members failed", {});
   }
   if (type == kChatRoomType) {
-    return GroupModule::BanGroupMembers(group_id, user_ids, reason, duration, std::move(callback));
+    return av_chat_room_logic_->BanGroupMembers(group_id, user_ids, reason, duration, std::move(callback));
   }
   common_logic_->BanGroupMembers(group_id, user_ids, reason, duration, std::move(callback));
 }
 
 void GroupManager::MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
-                                       uint32_t mark_type, bool, ModuleCallback<> callback) {
+                                       uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) {
   if (group_id.empty() || user_ids.empty()) {
     Logger::Log(kLogError, kFile, "MarkGroupMemberList", 0, "invalid params");
     return std::move(callback).Run(kInvalidParamsCode, "invalid params");
@@ -292,32 +297,96 @@ void GroupManager::MarkGroupMemberList(const std::string& group_id, const std::v
     return std::move(callback).Run(kInvalidParamsCode, "invalid mark type");
   }
   GetGroupType(group_id, base::BindOnce(&GroupManager::InternalMarkGroupMemberList, weak_factory_.GetWeakPtr(),
-                                        std::move(callback)));
+                                        group_id, user_ids, mark_type, enable_mark, std::move(callback)));
 }
 
-void GroupManager::InternalMarkGroupMemberList(ModuleCallback<> callback, int32_t code, const std::string& message,
-                                               const std::string& type) {
+void GroupManager::InternalMarkGroupMemberList(std::string group_id, std::vector<std::string> user_ids,
+                                               uint32_t mark_type, bool enable_mark, ModuleCallback<> callback,
+                                               int32_t code, const std::string& message, const std::string& type) {
   if (code != 0) {
     LogCode("InternalMarkGroupMemberList", code, message);
     return std::move(callback).Run(code, "mark group member list failed");
   }
-  // Marking is a chat-room feature; the chat-room logic is not part of this build.
-  if (type == kChatRoomType) return std::move(callback).Run(kModuleMissingCode, kAppOperationMissing);
+  if (type == kChatRoomType) {
+    return av_chat_room_logic_->MarkGroupMemberList(group_id, user_ids, mark_type, enable_mark, std::move(callback));
+  }
   std::move(callback).Run(kNotChatRoomCode, "marking group member list is only supported in AVChatRoom");
+}
+
+void GroupManager::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
+  av_chat_room_logic_->SetBriefUserInfoProvider(provider);
+}
+
+// ---- Online member count: by the group's type from its information ----
+
+void GroupManager::GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) {
+  info_logic_->GetGroupsInfo({group_id}, base::BindOnce(&GroupManager::InternalGetGroupOnlineMemberCount,
+                                                        weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> callback, int32_t code,
+                                                     const std::string& message,
+                                                     const std::vector<im::GroupInfoGetResult>& results) {
+  if (code != 0 || results.empty()) {
+    LogCode("InternalGetGroupOnlineMemberCount", code, message);
+    return std::move(callback).Run(code != 0 ? code : kInternalErrorCode, "get group type failed", 0);
+  }
+  const im::GroupInfoGetResult& first = results.front();
+  if (first.result_code != 0) {
+    LogCode("InternalGetGroupOnlineMemberCount", first.result_code, first.result_message);
+    return std::move(callback).Run(first.result_code, first.result_message, 0);
+  }
+  if (first.group_info.group_type == kChatRoomType) {
+    return av_chat_room_logic_->GetOnlineMemberCount(first.group_id, std::move(callback));
+  }
+  // Other groups are counted by the member logic.
+  GroupModule::GetGroupOnlineMemberCount(first.group_id, std::move(callback));
 }
 
 // ---- Delegates ----
 
+void GroupManager::GetGroupOwnerMemberInfo(const std::string& group_id,
+                                           ModuleCallback<const im::GroupMemberInfo&> callback) {
+  info_logic_->GetGroupsInfo({group_id}, base::BindOnce(&GroupManager::InternalGetGroupOwnerUserID,
+                                                        weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupOwnerUserID(ModuleCallback<const im::GroupMemberInfo&> callback, int32_t code,
+                                               const std::string& message,
+                                               const std::vector<im::GroupInfoGetResult>& results) {
+  if (code != 0) {
+    LogCode("InternalGetGroupOwnerUserID", code, message);
+    return std::move(callback).Run(code, message, {});
+  }
+  if (results.empty()) {
+    LogCode("InternalGetGroupOwnerUserID", kInternalErrorCode, "get avchatroom owner userid failed");
+    return std::move(callback).Run(kInternalErrorCode, "get avchatroom owner userid failed", {});
+  }
+  const im::GroupInfoGetResult& first = results.front();
+  if (first.result_code != 0) {
+    LogCode("InternalGetGroupOwnerUserID", first.result_code, first.result_message);
+    return std::move(callback).Run(first.result_code, first.result_message, {});
+  }
+  // The owner's record as the group's information names it; the member
+  // logic's record (name card, role) replaces it once that logic is built.
+  im::GroupMemberInfo owner;
+  owner.group_id = first.group_id;
+  owner.user_id = first.group_info.owner_user_id;
+  owner.tiny_id = first.group_info.owner_tiny_id;
+  std::move(callback).Run(0, "OK", owner);
+}
+
+
 void GroupManager::OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
-                                  const std::string&) {
-  JoinedBookkeeping(group_id, long_polling_key, 1);
+                                  const std::string& member_key) {
+  JoinedBookkeeping(group_id, long_polling_key, member_key, 1);
 }
 
 void GroupManager::OnGroupDeleted(const std::string& group_id) { LeftBookkeeping(group_id); }
 
 void GroupManager::OnGroupJoined(const std::string& group_id, const std::string& long_polling_key,
-                                 const std::string&, uint32_t start_sequence) {
-  JoinedBookkeeping(group_id, long_polling_key, start_sequence);
+                                 const std::string& member_key, uint32_t start_sequence) {
+  JoinedBookkeeping(group_id, long_polling_key, member_key, start_sequence);
 }
 
 void GroupManager::OnGroupQuit(const std::string& group_id) { LeftBookkeeping(group_id); }
@@ -329,10 +398,11 @@ void GroupManager::OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& gr
 }
 
 void GroupManager::JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key,
-                                     uint32_t start_sequence) {
+                                     const std::string& member_key, uint32_t start_sequence) {
   info_logic_->OnGroupJoined(group_id);
   NotifyCenter* events = NotifyCenter::GetInstance();
   if (!long_polling_key.empty()) events->Post(kLongPollingStartEvent, group_id, long_polling_key, start_sequence);
+  if (!member_key.empty()) av_chat_room_logic_->AddAVChatRoomInfo(group_id, long_polling_key, member_key);
   events->Post(kGroupJoinedEvent, group_id);
 }
 
@@ -341,6 +411,7 @@ void GroupManager::LeftBookkeeping(const std::string& group_id) {
   info_logic_->OnGroupQuit(group_id);
   topic_logic_->OnCommunityQuit(group_id);
   member_storage_->DeleteGroupMember(group_id);
+  av_chat_room_logic_->DeleteAVChatRoomInfo(group_id);
   NotifyCenter::GetInstance()->Post(kGroupLeftEvent, group_id);
   SystemConfig::GetInstance()->RemoveQormSaveRegionForGroup(group_id);
   DataReport::GetInstance()->RemoveGroupSequences(group_id);

@@ -6,9 +6,10 @@
 // checker), a left or dismissed group (10012).
 //
 // It keeps the bounded brief group information cache the message and
-// conversation code read through the engine's providers. Operations whose
+// conversation code read through the engine's providers. Member operations
+// of audio/video chat rooms go to the AVChatRoomLogic. Operations whose
 // logic object is not part of this build (members, counters, attributes,
-// applications, chat rooms) fall through to the GroupModule stand-in
+// applications) fall through to the GroupModule stand-in
 // (7012); the stand-in's read-position relay (10017 to 10008) keeps running
 // while a user is logged in.
 //
@@ -24,6 +25,8 @@
 #include <vector>
 
 #include "core/engine/module/group_module.h"
+#include "core/group/chatroom/av_chat_room_delegate.h"
+#include "core/group/chatroom/av_chat_room_logic.h"
 #include "core/group/common/group_common_logic.h"
 #include "core/group/common/group_common_logic_delegate.h"
 #include "core/group/info/group_info_logic.h"
@@ -34,7 +37,10 @@
 #include "core/group/topic/topic_info_logic.h"
 #include "platform/base/weak_ptr.h"
 
-class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public GroupInfoLogicDelegate {
+class GroupManager : public GroupModule,
+                     public GroupCommonLogicDelegate,
+                     public GroupInfoLogicDelegate,
+                     public AVChatRoomDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -83,6 +89,14 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
                        ModuleCallback<const std::vector<im::GroupMemberOperationResult>&> callback) override;
   void MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                            uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) override;
+  // Chat rooms count through the chat-room logic; other groups through the
+  // member logic.
+  void GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) override;
+  void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
+
+  // AVChatRoomDelegate: the owner's record, from the group's information.
+  void GetGroupOwnerMemberInfo(const std::string& group_id,
+                               ModuleCallback<const im::GroupMemberInfo&> callback) override;
 
   // Communities and topics (TopicInfoLogic).
   void GetJoinedCommunityList(ModuleCallback<const std::vector<im::GroupInfo>&> callback) override;
@@ -120,6 +134,7 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
+  AVChatRoomLogic& av_chat_room_logic() { return *av_chat_room_logic_; }
 
  private:
   using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
@@ -135,8 +150,13 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
   void InternalBanGroupMembers(std::string group_id, std::vector<std::string> user_ids, std::string reason,
                                uint32_t duration, MemberResultsCallback callback, int32_t code,
                                const std::string& message, const std::string& type);
-  void InternalMarkGroupMemberList(ModuleCallback<> callback, int32_t code, const std::string& message,
-                                   const std::string& type);
+  void InternalMarkGroupMemberList(std::string group_id, std::vector<std::string> user_ids, uint32_t mark_type,
+                                   bool enable_mark, ModuleCallback<> callback, int32_t code,
+                                   const std::string& message, const std::string& type);
+  void InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> callback, int32_t code, const std::string& message,
+                                         const std::vector<im::GroupInfoGetResult>& results);
+  void InternalGetGroupOwnerUserID(ModuleCallback<const im::GroupMemberInfo&> callback, int32_t code,
+                                   const std::string& message, const std::vector<im::GroupInfoGetResult>& results);
 
   void OnGetTopicConversations(TopicInfosCallback callback, std::vector<im::GroupInfoGetResult> results, int32_t code,
                                const std::string& message,
@@ -145,12 +165,14 @@ class GroupManager : public GroupModule, public GroupCommonLogicDelegate, public
                                          const std::string& message,
                                          const std::vector<im::GroupInfoGetResult>& results);
 
-  void JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key, uint32_t start_sequence);
+  void JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key,
+                         const std::string& member_key, uint32_t start_sequence);
   void LeftBookkeeping(const std::string& group_id);
 
   std::unique_ptr<GroupCommonLogic> common_logic_;
   std::unique_ptr<GroupInfoLogic> info_logic_;
   std::unique_ptr<TopicInfoLogic> topic_logic_;
+  std::unique_ptr<AVChatRoomLogic> av_chat_room_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "testing/server/group_chatroom_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/pb_wire_reader.h"
 #include "testing/server/pb_wire_writer.h"
@@ -162,6 +163,10 @@ SsoAnswer GroupService::OnCreate(const std::string& user, const std::string& bod
     members.push_back(found->user_id);
     if (member.Number(2) == 300) AddAdministrator(group_id, found->user_id);
   }
+  if (type == GroupChatRoomService::kChatRoomType) {
+    created.Bytes(2, GroupChatRoomService::LongPollingKey(user, group_id));
+    created.Bytes(3, GroupChatRoomService::RecentMemberKey(group_id));
+  }
   messages_->groups().AddGroup(group_id, type, members);
   SetOwner(group_id, user);
   SetName(group_id, group->Text(2));
@@ -196,6 +201,13 @@ SsoAnswer GroupService::OnJoin(const std::string& user, const std::string& body)
     return GroupAnswer(0, "", &joined);
   }
   joined.Varint(1, 0);
+  if (type == GroupChatRoomService::kChatRoomType) {
+    // A chat room's messages reach its members by long polling, from the
+    // next message on.
+    joined.Bytes(2, GroupChatRoomService::LongPollingKey(user, group_id));
+    joined.Bytes(4, GroupChatRoomService::RecentMemberKey(group_id));
+    joined.Varint(8, messages_->store().GroupLatestSequence(group_id) + 1);
+  }
   groups.AddMember(group_id, user);
   contacts_->JoinGroup(user, group_id, type);
   return GroupAnswer(0, "", &joined);

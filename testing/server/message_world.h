@@ -19,6 +19,7 @@
 
 #include "testing/server/delete_service.h"
 #include "testing/server/extension_service.h"
+#include "testing/server/group_chatroom_service.h"
 #include "testing/server/group_service.h"
 #include "testing/server/group_topic_service.h"
 #include "testing/server/login_world.h"
@@ -58,6 +59,7 @@ class MessageWorld {
   RelationshipService& relationships() { return relationships_; }
   GroupService& group_operations() { return group_operations_; }
   GroupTopicService& group_topics() { return group_topics_; }
+  GroupChatRoomService& chat_rooms() { return chat_rooms_; }
   OfflinePushService& offline_push() { return offline_push_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
@@ -86,6 +88,7 @@ class MessageWorld {
   RelationshipService relationships_;
   GroupService group_operations_;
   GroupTopicService group_topics_;
+  GroupChatRoomService chat_rooms_;
   OfflinePushService offline_push_;
   std::atomic<uint32_t> next_counter_{0};
 };

@@ -1,0 +1,172 @@
+// Audio/video chat rooms through the engine against the local test
+// service: the room registered by a create answer and served by the
+// chat-room logic (online count with its cache, marks, kicks as bans), the
+// room forgotten when it is left, and the room's messages reaching the app
+// by long polling rather than by pushes.
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/engine/observer/im_message_observer.h"
+#include "testing/server/group_chatroom_service.h"
+#include "testing/server/message_bodies.h"
+#include "tests/group/group_road_fixture.h"
+
+namespace group_test {
+namespace {
+
+using Results = std::vector<im::GroupMemberOperationResult>;
+constexpr char kOnlineCount[] = "group_open_svc.get_online_member_num";
+constexpr char kMark[] = "group_open_avchatroom_svc.modify_user_info";
+
+class RecordingObserver : public im::IMMessageObserver {
+ public:
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+  void OnReceiveNewMessages(const MessageList& messages) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const auto& message : messages) {
+        texts_.push_back(message->group_id + "/" + std::to_string(message->sequence) + "/" + message->sender_user_id);
+      }
+    }
+    nerova::testing::EngineWaiters().Changed();
+  }
+  void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
+  void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
+  void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
+  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
+  void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
+  void OnReceiveMessageReactionsChanged(
+      const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+};
+
+class ChatRoomRoadTest : public GroupRoadTest {
+ protected:
+  void SetUp() override {
+    GroupRoadTest::SetUp();
+    rooms_ = std::make_unique<nerova::testing::GroupChatRoomService>(service_.get(), messages_.get(), groups_.get());
+  }
+
+  std::string CreateRoom(const std::vector<std::string>& members) {
+    im::GroupInfo info;
+    info.group_type = "AVChatRoom";
+    info.group_name = "live";
+    std::vector<im::GroupMemberInfo> listed;
+    for (const std::string& user_id : members) {
+      im::GroupMemberInfo member;
+      member.user_id = user_id;
+      listed.push_back(member);
+    }
+    auto created = Call<const std::string&>([&](auto cb) { engine_->CreateGroup(info, listed, cb); });
+    EXPECT_EQ(created.code, 0) << created.message;
+    return std::get<0>(created.results);
+  }
+
+  // A message of |from| stored in the room as the service stores a send.
+  void StoreMessage(const std::string& group_id, const std::string& from, const std::string& text) {
+    nerova::testing::TestMessage message;
+    message.kind = nerova::testing::TestMessage::kKindGroup;
+    message.group_id = group_id;
+    message.group_type = "AVChatRoom";
+    message.sender_user_id = from;
+    message.sender_tiny_id = service_->users().FindByUserId(from)->tiny_id;
+    message.sdk_app_id = service_->user().sdk_app_id;
+    message.random = static_cast<uint32_t>(text.size()) + 7;
+    message.server_time = static_cast<uint32_t>(std::time(nullptr));
+    message.client_time = message.server_time;
+    message.body = nerova::testing::MessageBodies::TextBody(text);
+    messages_->store().AddGroupMessage(message);
+  }
+
+  std::unique_ptr<nerova::testing::GroupChatRoomService> rooms_;
+};
+
+TEST_F(ChatRoomRoadTest, TheRoomsMembersAreServedByTheChatRoomLogic) {
+  Login("alice");
+  const std::string room = CreateRoom({"bob", "carol"});
+  ASSERT_FALSE(room.empty());
+
+  // The count comes from the server once, then from the cache.
+  for (int i = 0; i < 2; ++i) {
+    auto counted = Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); });
+    ASSERT_EQ(counted.code, 0) << counted.message;
+    EXPECT_EQ(std::get<0>(counted.results), 3u);
+  }
+  EXPECT_EQ(rooms_->Requests(kOnlineCount), 1u);
+
+  auto marked = Call<>([&](auto cb) { engine_->MarkGroupMemberList(room, {"bob"}, 1000, true, cb); });
+  EXPECT_EQ(marked.code, 0) << marked.message;
+  EXPECT_EQ(rooms_->Requests(kMark), 1u);
+  // A user ID that does not convert sends nothing.
+  auto unknown = Call<>([&](auto cb) { engine_->MarkGroupMemberList(room, {"bob", "nobody"}, 1000, true, cb); });
+  EXPECT_EQ(unknown.code, 10012);
+  EXPECT_EQ(unknown.message, "invalid member userid");
+  EXPECT_EQ(rooms_->Requests(kMark), 1u);
+
+  // Removing a member of a room bans them; the unknown user is not sent.
+  auto removed = Call<const Results&>([&](auto cb) { engine_->DeleteGroupMembers(room, {"bob", "nobody"}, "", cb); });
+  ASSERT_EQ(removed.code, 0) << removed.message;
+  const Results& results = std::get<0>(removed.results);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].user_id, "bob");
+  EXPECT_EQ(results[0].result, 2u);
+  EXPECT_EQ(results[1].user_id, "nobody");
+  EXPECT_EQ(results[1].result, 1u);
+  EXPECT_FALSE(messages_->groups().IsMember(room, "bob"));
+
+  // Carol's client never joined the room in this login: no room to count
+  // or mark, and the server is not asked.
+  Logout();
+  Login("carol");
+  auto foreign = Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); });
+  EXPECT_EQ(foreign.code, 6017);
+  EXPECT_EQ(foreign.message, "can not find avchatroom");
+  // Only the owner marks: the server refuses carol once she has joined.
+  auto joined = Call<bool>([&](auto cb) { engine_->JoinGroup(room, "", cb); });
+  ASSERT_EQ(joined.code, 0) << joined.message;
+  auto refused = Call<>([&](auto cb) { engine_->MarkGroupMemberList(room, {"alice"}, 1000, true, cb); });
+  EXPECT_EQ(refused.code, static_cast<int32_t>(nerova::testing::GroupChatRoomService::kPermissionCode));
+  // Quitting forgets the room.
+  auto quit = Call<>([&](auto cb) { engine_->QuitGroup(room, cb); });
+  ASSERT_EQ(quit.code, 0) << quit.message;
+  auto after = Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); });
+  EXPECT_NE(after.code, 0);
+}
+
+TEST_F(ChatRoomRoadTest, RoomMessagesArriveByLongPollingInOrder) {
+  auto observer = std::make_shared<RecordingObserver>();
+  engine_->SetMessageObserver(observer);
+  Login("alice");
+  const std::string room = CreateRoom({"bob"});
+  ASSERT_FALSE(room.empty());
+  StoreMessage(room, "bob", "one");
+  StoreMessage(room, "bob", "two");
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return observer->Texts().size() >= 2; }));
+  StoreMessage(room, "bob", "three");
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return observer->Texts().size() >= 3; }));
+  EXPECT_EQ(observer->Texts(), (std::vector<std::string>{room + "/1/bob", room + "/2/bob", room + "/3/bob"}));
+  EXPECT_GT(rooms_->Requests(nerova::testing::GroupChatRoomService::kLongPollCommand), 0u);
+
+  // Logging out ends the loop: the service hears no more polls.
+  Logout();
+  const size_t polls = rooms_->Requests(nerova::testing::GroupChatRoomService::kLongPollCommand);
+  Login("bob");
+  auto counted = Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); });
+  EXPECT_EQ(counted.code, 6017);
+  EXPECT_EQ(rooms_->Requests(nerova::testing::GroupChatRoomService::kLongPollCommand), polls);
+  engine_->SetMessageObserver({});
+}
+
+}  // namespace
+}  // namespace group_test

@@ -34,8 +34,13 @@ GroupManager::GroupManager()
       topic_logic_(std::make_unique<TopicInfoLogic>()),
       av_chat_room_logic_(std::make_unique<AVChatRoomLogic>()),
       info_storage_(std::make_shared<GroupInfoStorage>()),
-      member_storage_(std::make_shared<GroupMemberStorage>()) {
+      member_storage_(std::make_shared<GroupMemberStorage>()),
+      notify_handler_(std::make_unique<GroupNotifyHandler>()),
+      change_applier_(std::make_unique<GroupChangeApplier>(info_storage_, member_storage_, &cache_,
+                                                           av_chat_room_logic_.get())) {
   common_logic_->SetDelegate(this);
+  notify_handler_->SetDelegate(this);
+  change_applier_->SetDelegate(this);
   info_logic_->SetGroupInfoStorage(info_storage_);
   info_logic_->SetDelegate(this);
   topic_logic_->SetGroupInfoStorage(info_storage_);
@@ -46,6 +51,9 @@ GroupManager::~GroupManager() {
   common_logic_->SetDelegate(nullptr);
   info_logic_->SetDelegate(nullptr);
   av_chat_room_logic_->SetDelegate(nullptr);
+  notify_handler_->OnLogout();
+  notify_handler_->SetDelegate(nullptr);
+  change_applier_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Unregister(kConfigChangedEvent, this);
@@ -54,13 +62,19 @@ GroupManager::~GroupManager() {
   }
 }
 
-void GroupManager::SetObserver(std::weak_ptr<im::IMGroupObserver> observer) { observer_ = std::move(observer); }
+void GroupManager::SetObserver(std::weak_ptr<im::IMGroupObserver> observer) {
+  notify_handler_->SetObserver(observer);
+  change_applier_->SetObserver(observer);
+  observer_ = std::move(observer);
+}
 
 void GroupManager::OnLogin() {
   common_logic_->OnLogin();
   info_logic_->OnLogin();
   topic_logic_->OnLogin();
   av_chat_room_logic_->OnLogin();
+  notify_handler_->OnLogin();
+  joined_this_login_.clear();
   info_storage_->OnLogin();
   member_storage_->OnLogin();
   cache_.Clear();
@@ -91,6 +105,8 @@ void GroupManager::OnLogout() {
   info_logic_->OnLogout();
   topic_logic_->OnLogout();
   av_chat_room_logic_->OnLogout();
+  notify_handler_->OnLogout();
+  joined_this_login_.clear();
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
@@ -400,6 +416,7 @@ void GroupManager::OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& gr
 void GroupManager::JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key,
                                      const std::string& member_key, uint32_t start_sequence) {
   info_logic_->OnGroupJoined(group_id);
+  joined_this_login_.insert(group_id);
   NotifyCenter* events = NotifyCenter::GetInstance();
   if (!long_polling_key.empty()) events->Post(kLongPollingStartEvent, group_id, long_polling_key, start_sequence);
   if (!member_key.empty()) av_chat_room_logic_->AddAVChatRoomInfo(group_id, long_polling_key, member_key);
@@ -408,6 +425,7 @@ void GroupManager::JoinedBookkeeping(const std::string& group_id, const std::str
 
 void GroupManager::LeftBookkeeping(const std::string& group_id) {
   cache_.Erase(group_id);
+  joined_this_login_.erase(group_id);
   info_logic_->OnGroupQuit(group_id);
   topic_logic_->OnCommunityQuit(group_id);
   member_storage_->DeleteGroupMember(group_id);
@@ -415,4 +433,93 @@ void GroupManager::LeftBookkeeping(const std::string& group_id) {
   NotifyCenter::GetInstance()->Post(kGroupLeftEvent, group_id);
   SystemConfig::GetInstance()->RemoveQormSaveRegionForGroup(group_id);
   DataReport::GetInstance()->RemoveGroupSequences(group_id);
+}
+
+// ---- Notifications ----
+
+void GroupManager::OnGroupJoined(const std::string& group_id) { JoinedBookkeeping(group_id, "", "", 1); }
+
+void GroupManager::OnGroupMembersJoined(const std::string& group_id, const std::string& group_type,
+                                        const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) {
+  if (group_type == kChatRoomType) return av_chat_room_logic_->AddRecentMember(group_id, members);
+  std::vector<im::GroupMemberInfo> rows = members;
+  for (im::GroupMemberInfo& row : rows) row.group_id = group_id;
+  member_storage_->InsertGroupMemberList(rows);
+  base::Value values(base::Value::Type::DICTIONARY);
+  values.SetUint64Key("member_count", member_count);
+  info_storage_->UpdateGroupInfoFields(group_id, std::move(values));
+}
+
+void GroupManager::OnGroupMembersLeft(const std::string& group_id, const std::string& group_type,
+                                      const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) {
+  if (group_type == kChatRoomType) return av_chat_room_logic_->DeleteRecentMember(group_id, members);
+  std::vector<std::string> user_ids;
+  for (const im::GroupMemberInfo& member : members) user_ids.push_back(member.user_id);
+  member_storage_->DeleteGroupMemberList(group_id, user_ids);
+  base::Value values(base::Value::Type::DICTIONARY);
+  values.SetUint64Key("member_count", member_count);
+  info_storage_->UpdateGroupInfoFields(group_id, std::move(values));
+}
+
+void GroupManager::OnGroupInfoChangeNotify(const std::string& group_id, const std::string&,
+                                           const std::vector<im::GroupInfoChangeItem>& changes) {
+  change_applier_->OnGroupInfoChangeNotify(group_id, changes);
+}
+
+void GroupManager::OnGroupMemberInfoChangeNotify(const std::string&, const std::string&,
+                                                 const im::GroupMemberInfoModifyParam& param) {
+  change_applier_->OnGroupMemberInfoChangeNotify(param);
+}
+
+void GroupManager::OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) {
+  change_applier_->OnUpdateGroupSelfInfo(param);
+}
+
+void GroupManager::OnGroupCounterChangeNotify(const std::string&, const std::vector<im::GroupCounterChangeInfo>&) {
+  // The group counter logic is not part of this build.
+}
+
+void GroupManager::OnGroupOnlineMemberCountNotify(const std::string& group_id, uint32_t online_member_count,
+                                                  uint32_t) {
+  av_chat_room_logic_->SetOnlineMemberCount(group_id, online_member_count);
+}
+
+void GroupManager::OnTopicCreated(const std::string& community_id, const std::string& topic_id) {
+  topic_logic_->OnTopicCreated(community_id, topic_id);
+}
+
+void GroupManager::OnTopicsDeleted(const std::string& community_id, const std::vector<std::string>& topic_ids) {
+  topic_logic_->OnTopicsDeleted(community_id, topic_ids);
+}
+
+bool GroupManager::IsJoinedGroup(const std::string& group_id) {
+  // Communities and their topics are the topic logic's, which keeps their
+  // changes to itself; before the joined list is known nothing is refused.
+  if (IsCommunityGroupID(group_id) || !info_logic_->joined_list_synced()) return true;
+  if (joined_this_login_.count(group_id) != 0 || av_chat_room_logic_->FindRoom(group_id) != nullptr) return true;
+  return info_logic_->joined_group_ids().count(group_id) != 0;
+}
+
+// ---- Topics and attributes for the change applier ----
+
+void GroupManager::GetTopicInfoList(const std::string& community_id, const std::vector<std::string>& topic_ids,
+                                    TopicsCallback callback) {
+  topic_logic_->GetTopicInfoList(community_id, topic_ids, std::move(callback));
+}
+
+void GroupManager::UpdateCachedTopicInfo(const im::GroupInfoModifyParam& param) {
+  topic_logic_->UpdateCachedTopicInfo(param);
+}
+
+void GroupManager::UpdateCachedTopicSelfInfo(const im::GroupMemberInfoModifyParam& param) {
+  topic_logic_->UpdateCachedTopicSelfInfo(param);
+}
+
+void GroupManager::ReportTopicsChanged(const std::vector<im::GroupInfoGetResult>& results) {
+  SupplyConversationToTopicInfo(TopicInfosCallback(), 0, "", results);
+}
+
+void GroupManager::OnGroupAttributeChangeNotify(const std::string&, uint32_t, uint64_t, bool,
+                                                const std::map<std::string, im::GroupAttributeItem>&) {
+  // The group attribute logic is not part of this build.
 }

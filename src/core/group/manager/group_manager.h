@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "core/engine/module/group_module.h"
+#include "core/group/change/group_change_applier.h"
+#include "core/group/change/group_change_delegate.h"
 #include "core/group/chatroom/av_chat_room_delegate.h"
 #include "core/group/chatroom/av_chat_room_logic.h"
 #include "core/group/common/group_common_logic.h"
@@ -35,12 +37,16 @@
 #include "core/group/manager/brief_group_info_cache.h"
 #include "core/group/member/group_member_storage.h"
 #include "core/group/topic/topic_info_logic.h"
+#include "core/group/notify/group_notify_delegate.h"
+#include "core/group/notify/group_notify_handler.h"
 #include "platform/base/weak_ptr.h"
 
 class GroupManager : public GroupModule,
                      public GroupCommonLogicDelegate,
                      public GroupInfoLogicDelegate,
-                     public AVChatRoomDelegate {
+                     public AVChatRoomDelegate,
+                     public GroupNotifyDelegate,
+                     public GroupChangeDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -130,7 +136,41 @@ class GroupManager : public GroupModule,
   void OnCommunityJoined(const std::string& group_id) override;
   void OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& groups) override;
 
+  // GroupNotifyDelegate (OnGroupQuit is the common logic's too):
+  void OnGroupJoined(const std::string& group_id) override;
+  void OnGroupMembersJoined(const std::string& group_id, const std::string& group_type,
+                            const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) override;
+  void OnGroupMembersLeft(const std::string& group_id, const std::string& group_type,
+                          const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) override;
+  void OnGroupInfoChangeNotify(const std::string& group_id, const std::string& group_type,
+                               const std::vector<im::GroupInfoChangeItem>& changes) override;
+  void OnGroupMemberInfoChangeNotify(const std::string& group_id, const std::string& group_type,
+                                     const im::GroupMemberInfoModifyParam& param) override;
+  void OnGroupCounterChangeNotify(const std::string& group_id,
+                                  const std::vector<im::GroupCounterChangeInfo>& changes) override;
+  void OnGroupOnlineMemberCountNotify(const std::string& group_id, uint32_t online_member_count,
+                                      uint32_t expired_time) override;
+  void OnTopicCreated(const std::string& community_id, const std::string& topic_id) override;
+  void OnTopicsDeleted(const std::string& community_id, const std::vector<std::string>& topic_ids) override;
+  bool IsJoinedGroup(const std::string& group_id) override;
+
+  // GroupChangeDelegate: topics go to the topic logic; the attribute logic
+  // is not part of this build.
+  void GetTopicInfoList(const std::string& community_id, const std::vector<std::string>& topic_ids,
+                        TopicsCallback callback) override;
+  void UpdateCachedTopicInfo(const im::GroupInfoModifyParam& param) override;
+  void UpdateCachedTopicSelfInfo(const im::GroupMemberInfoModifyParam& param) override;
+  void ReportTopicsChanged(const std::vector<im::GroupInfoGetResult>& results) override;
+  void OnGroupAttributeChangeNotify(const std::string& group_id, uint32_t change_type, uint64_t sequence,
+                                    bool force_fetch,
+                                    const std::map<std::string, im::GroupAttributeItem>& attributes) override;
+
+  // The login user's own successful change of its member information (the
+  // member logic's report).
+  void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param);
+
   // For tests.
+  GroupNotifyHandler& notify_handler() { return *notify_handler_; }
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
@@ -176,6 +216,10 @@ class GroupManager : public GroupModule,
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;
+  std::unique_ptr<GroupNotifyHandler> notify_handler_;
+  std::unique_ptr<GroupChangeApplier> change_applier_;
+  // Groups joined during this login, before the joined list may know them.
+  std::set<std::string> joined_this_login_;
   std::weak_ptr<im::IMGroupObserver> observer_;
   ConversationProvider* conversation_provider_ = nullptr;
   bool listening_ = false;

@@ -28,15 +28,23 @@ uint32_t ServerReceiveOption(int32_t option) {
   return option >= 1 && option <= 3 ? static_cast<uint32_t>(option - 1) : 0xffffffffu;
 }
 
+im::UserInfo CurrentSelf() {
+  im::UserInfo self;
+  self.user_id = GetSelfUserID();
+  self.tiny_id = GetSelfTinyID();
+  return self;
+}
+
 }  // namespace
 
 GroupChangeApplier::GroupChangeApplier(std::shared_ptr<GroupInfoStorage> info_storage,
                                        std::shared_ptr<GroupMemberStorage> member_storage, BriefGroupInfoCache* cache,
-                                       AVChatRoomLogic* chat_rooms)
+                                       AVChatRoomLogic* chat_rooms, SelfSource self)
     : info_storage_(std::move(info_storage)),
       member_storage_(std::move(member_storage)),
       cache_(cache),
-      chat_rooms_(chat_rooms) {}
+      chat_rooms_(chat_rooms),
+      self_(self ? std::move(self) : base::BindRepeating(&CurrentSelf)) {}
 
 GroupChangeApplier::~GroupChangeApplier() = default;
 
@@ -44,34 +52,46 @@ GroupChangeApplier::~GroupChangeApplier() = default;
 
 void GroupChangeApplier::OnGroupInfoChangeNotify(const std::string& group_id,
                                                  const std::vector<im::GroupInfoChangeItem>& items) {
+  info_changes_.push_back({group_id, items});
+  if (info_changes_.size() == 1) ProcessNextInfoChange();
+}
+
+void GroupChangeApplier::ProcessNextInfoChange() {
+  if (info_changes_.empty()) return;
+  const PendingChange& change = info_changes_.front();
+  const std::string& group_id = change.group_id;
+  auto finish_with_results = [](base::WeakPtr<GroupChangeApplier> self, int32_t, const std::string&,
+                                const std::vector<im::GroupInfoGetResult>& results) {
+    if (!self) return;
+    std::vector<im::GroupInfo> infos;
+    for (const im::GroupInfoGetResult& result : results) infos.push_back(result.group_info);
+    self->FinishInfoChange(infos);
+  };
   if (IsTopicID(group_id)) {
-    if (delegate_ == nullptr) return ApplyGroupInfoChange(group_id, {}, items);
-    return delegate_->GetTopicInfoList(
-        GetCommunityIDFromTopicID(group_id), {group_id},
-        base::BindOnce(
-            [](base::WeakPtr<GroupChangeApplier> self, std::string group_id,
-               std::vector<im::GroupInfoChangeItem> items, int32_t, const std::string&,
-               const std::vector<im::GroupInfoGetResult>& results) {
-              if (!self) return;
-              std::vector<im::GroupInfo> infos;
-              for (const im::GroupInfoGetResult& result : results) infos.push_back(result.group_info);
-              self->ApplyGroupInfoChange(group_id, infos, items);
-            },
-            weak_factory_.GetWeakPtr(), group_id, items));
+    if (delegate_ == nullptr) return FinishInfoChange({});
+    return delegate_->GetTopicInfoList(GetCommunityIDFromTopicID(group_id), {group_id},
+                                       base::BindOnce(finish_with_results, weak_factory_.GetWeakPtr()));
   }
   bool needs_row = false;
-  for (const im::GroupInfoChangeItem& item : items) {
+  for (const im::GroupInfoChangeItem& item : change.items) {
     needs_row = needs_row || item.change_type == kChangeOwner || item.change_type == kChangeCustomInfo;
   }
-  if (!needs_row) return ApplyGroupInfoChange(group_id, {}, items);
+  if (!needs_row) return FinishInfoChange({});
   info_storage_->GetGroupsInfo(
       {group_id}, base::BindOnce(
-                      [](base::WeakPtr<GroupChangeApplier> self, std::string group_id,
-                         std::vector<im::GroupInfoChangeItem> items, int32_t, const std::string&,
+                      [](base::WeakPtr<GroupChangeApplier> self, int32_t, const std::string&,
                          const std::vector<im::GroupInfo>& rows) {
-                        if (self) self->ApplyGroupInfoChange(group_id, rows, items);
+                        if (self) self->FinishInfoChange(rows);
                       },
-                      weak_factory_.GetWeakPtr(), group_id, items));
+                      weak_factory_.GetWeakPtr()));
+}
+
+void GroupChangeApplier::FinishInfoChange(const std::vector<im::GroupInfo>& infos) {
+  if (info_changes_.empty()) return;
+  PendingChange change = std::move(info_changes_.front());
+  info_changes_.pop_front();
+  ApplyGroupInfoChange(change.group_id, infos, change.items);
+  ProcessNextInfoChange();
 }
 
 void GroupChangeApplier::ApplyGroupInfoChange(const std::string& group_id, const std::vector<im::GroupInfo>& infos,
@@ -129,16 +149,20 @@ void GroupChangeApplier::ApplyGroupInfoChange(const std::string& group_id, const
         param.modify_flag |= Flag::kModifyOwner;
         if (infos.empty()) break;
         const uint32_t old_role = copy.self_member_info.role;
-        const bool self_is_owner = item.owner_tiny_id == GetSelfTinyID();
-        if (old_role == kRoleOwner && self_is_owner) break;
+        const im::UserInfo self = self_.Run();
+        const bool self_is_owner = item.owner_tiny_id == self.tiny_id;
         uint32_t role = old_role;
-        if (old_role == kRoleOwner) role = kRoleMember;
-        if (self_is_owner) role = kRoleOwner;
+        if (!(old_role == kRoleOwner && self_is_owner)) {
+          if (old_role == kRoleOwner) role = kRoleMember;
+          if (self_is_owner) role = kRoleOwner;
+        }
+        // The row's own role is written with the owner, so it always carries
+        // the role, also when it stays (else the owner would lose it).
         changed.self_member_info.role = copy.self_member_info.role = role;
         if (role != old_role) {
           base::Value values(base::Value::Type::DICTIONARY);
           values.SetUint64Key("role", role);
-          member_storage_->UpdateGroupMember(group_id, GetSelfUserID(), std::move(values));
+          member_storage_->UpdateGroupMember(group_id, self.user_id, std::move(values));
         }
         break;
       }
@@ -179,7 +203,7 @@ void GroupChangeApplier::ApplyGroupInfoChange(const std::string& group_id, const
 void GroupChangeApplier::OnGroupMemberInfoChangeNotify(const im::GroupMemberInfoModifyParam& param) {
   member_storage_->UpdateGroupMember(param);
   chat_rooms_->UpdateRecentMemberShutupTime(param);
-  if (param.member_info.user_id == GetSelfUserID()) OnUpdateGroupSelfInfo(param);
+  if (param.member_info.user_id == self_.Run().user_id) OnUpdateGroupSelfInfo(param);
 }
 
 void GroupChangeApplier::OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) {

@@ -5,13 +5,17 @@
 // the chat room's recent members, the topic cache (through the delegate),
 // the conversations (events 10015 and 10018) and the app's group observer.
 //
-// Owned by the group manager, which hands it its storages and cache and
-// implements GroupChangeDelegate. Keeps no state between changes; storage
-// answers are bound to weak references. Logic thread only.
+// Group information changes are applied one at a time, in arrival order:
+// a change that reads the stored row first (owner, custom fields, topics)
+// must see the row the change before it wrote, or that change's fields
+// would be lost. Owned by the group manager, which hands it its storages
+// and cache and implements GroupChangeDelegate; storage answers are bound
+// to weak references. Logic thread only.
 #ifndef NEROVA_CORE_GROUP_CHANGE_GROUP_CHANGE_APPLIER_H_
 #define NEROVA_CORE_GROUP_CHANGE_GROUP_CHANGE_APPLIER_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +25,8 @@
 #include "core/model/group_change/group_info_change_item.h"
 #include "core/model/group_change/group_member_info_modify_param.h"
 #include "core/model/group_result/group_info_get_result.h"
+#include "core/model/user/user_info.h"
+#include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 
 class AVChatRoomLogic;
@@ -49,8 +55,12 @@ class GroupChangeApplier {
     kChangeInviteApproveOption = 12,
   };
 
+  // Who the login user is (user ID and tiny ID).
+  using SelfSource = base::RepeatingCallback<im::UserInfo()>;
+
+  // |self| null: the current login.
   GroupChangeApplier(std::shared_ptr<GroupInfoStorage> info_storage, std::shared_ptr<GroupMemberStorage> member_storage,
-                     BriefGroupInfoCache* cache, AVChatRoomLogic* chat_rooms);
+                     BriefGroupInfoCache* cache, AVChatRoomLogic* chat_rooms, SelfSource self = {});
   GroupChangeApplier(const GroupChangeApplier&) = delete;
   GroupChangeApplier& operator=(const GroupChangeApplier&) = delete;
   ~GroupChangeApplier();
@@ -63,6 +73,13 @@ class GroupChangeApplier {
   void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param);
 
  private:
+  struct PendingChange {
+    std::string group_id;
+    std::vector<im::GroupInfoChangeItem> items;
+  };
+
+  void ProcessNextInfoChange();
+  void FinishInfoChange(const std::vector<im::GroupInfo>& infos);
   void ApplyGroupInfoChange(const std::string& group_id, const std::vector<im::GroupInfo>& infos,
                             const std::vector<im::GroupInfoChangeItem>& items);
   void HandleTopicSelfInfoChanged(const im::GroupMemberInfoModifyParam& param, int32_t code,
@@ -72,8 +89,11 @@ class GroupChangeApplier {
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache* const cache_;
   AVChatRoomLogic* const chat_rooms_;
+  SelfSource self_;
   GroupChangeDelegate* delegate_ = nullptr;
   std::weak_ptr<im::IMGroupObserver> observer_;
+  // The front one is being applied.
+  std::deque<PendingChange> info_changes_;
   base::WeakPtrFactory<GroupChangeApplier> weak_factory_{this};
 };
 

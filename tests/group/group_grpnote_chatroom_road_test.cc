@@ -13,6 +13,7 @@
 #include "core/engine/observer/im_message_observer.h"
 #include "testing/server/group_chatroom_service.h"
 #include "testing/server/message_bodies.h"
+#include "tests/group/group_grpnote_recording_observer.h"
 #include "tests/group/group_road_fixture.h"
 
 namespace group_test {
@@ -104,6 +105,17 @@ TEST_F(ChatRoomRoadTest, TheRoomsMembersAreServedByTheChatRoomLogic) {
     EXPECT_EQ(std::get<0>(counted.results), 3u);
   }
   EXPECT_EQ(rooms_->Requests(kOnlineCount), 1u);
+
+  // A member-list page comes from the server with user IDs filled; the
+  // owner's record from the room's information.
+  auto page = Call<uint64_t, const std::vector<im::GroupMemberInfo>&>(
+      [&](auto cb) { engine_->GetGroupMemberList(room, 1, 0, cb); });
+  ASSERT_EQ(page.code, 0) << page.message;
+  EXPECT_EQ(Names(std::get<1>(page.results)), "alice,bob,carol");
+  auto owner = Call<const std::vector<im::GroupMemberInfo>&>(
+      [&](auto cb) { engine_->GetGroupMembersInfo(room, {"alice", "nobody"}, cb); });
+  ASSERT_EQ(owner.code, 0) << owner.message;
+  EXPECT_EQ(Names(std::get<0>(owner.results)), "alice");
 
   auto marked = Call<>([&](auto cb) { engine_->MarkGroupMemberList(room, {"bob"}, 1000, true, cb); });
   EXPECT_EQ(marked.code, 0) << marked.message;

@@ -170,7 +170,9 @@ void AVChatRoomLogic::GetRecentMemberList(const std::string& group_id, uint32_t 
     LogError("GetRecentMemberList", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kInvalidParamsCode, "can not find avchatroom", 0, {});
   }
-  if (filter == kFilterAdmin) return std::move(callback).Run(kInvalidParamsCode, "AVChatRoom not support admin role", 0, {});
+  if (filter == kFilterAdmin) {
+    return std::move(callback).Run(kInvalidParamsCode, "AVChatRoom not support admin role", 0, {});
+  }
   AVChatRoomInfo& room = found->second;
   const uint64_t now = GetServerTimeSeconds();
   if (now < room.recent_member_request_time + settings().recent_member_request_interval) {
@@ -368,8 +370,9 @@ void AVChatRoomLogic::SendGroupMemberListRequest(const std::string& group_id, ui
     LogError("SendGroupMemberListRequest", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kInvalidParamsCode, "can not find avchatroom", 0, {});
   }
+  auto body = codec_.EncodeGetGroupMemberListRequest(group_id, room->long_polling_key, next_sequence, filter);
   SendLongConnectionRequest(
-      kMemberListCommand, codec_.EncodeGetGroupMemberListRequest(group_id, room->long_polling_key, next_sequence, filter),
+      kMemberListCommand, std::move(body),
       base::BindOnce(&AVChatRoomLogic::HandleGroupMemberListResponse, weak_factory_.GetWeakPtr(), group_id,
                      std::move(callback)));
 }

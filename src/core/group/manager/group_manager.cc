@@ -359,6 +359,44 @@ void GroupManager::InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> ca
   GroupModule::GetGroupOnlineMemberCount(first.group_id, std::move(callback));
 }
 
+// ---- Member lists and members' information: by the group's type ----
+
+void GroupManager::GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
+                                      MemberListCallback callback) {
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMemberList, weak_factory_.GetWeakPtr(),
+                                        group_id, filter, next_sequence, std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupMemberList(std::string group_id, uint32_t filter, uint64_t next_sequence,
+                                              MemberListCallback callback, int32_t code, const std::string& message,
+                                              const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalGetGroupMemberList", code, message);
+    return std::move(callback).Run(code, message, 0, {});
+  }
+  if (type == kChatRoomType) {
+    return av_chat_room_logic_->GetGroupMemberList(group_id, next_sequence, filter, std::move(callback));
+  }
+  GroupModule::GetGroupMemberList(group_id, filter, next_sequence, std::move(callback));
+}
+
+void GroupManager::GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                       MembersCallback callback) {
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMembersInfo, weak_factory_.GetWeakPtr(),
+                                        group_id, user_ids, std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupMembersInfo(std::string group_id, std::vector<std::string> user_ids,
+                                               MembersCallback callback, int32_t code, const std::string& message,
+                                               const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalGetGroupMembersInfo", code, message);
+    return std::move(callback).Run(code, message, {});
+  }
+  if (type == kChatRoomType) return av_chat_room_logic_->GetRecentMembersInfo(group_id, user_ids, std::move(callback));
+  GroupModule::GetGroupMembersInfo(group_id, user_ids, std::move(callback));
+}
+
 // ---- Delegates ----
 
 void GroupManager::GetGroupOwnerMemberInfo(const std::string& group_id,
@@ -437,7 +475,13 @@ void GroupManager::LeftBookkeeping(const std::string& group_id) {
 
 // ---- Notifications ----
 
-void GroupManager::OnGroupJoined(const std::string& group_id) { JoinedBookkeeping(group_id, "", "", 1); }
+void GroupManager::OnGroupJoined(const std::string& group_id) {
+  // Every message of a "Private" group reports its group as joined: only a
+  // group not known as joined is taken in, so that the repeat checker does
+  // not forget the group at each message.
+  if (joined_this_login_.count(group_id) != 0 || info_logic_->joined_group_ids().count(group_id) != 0) return;
+  JoinedBookkeeping(group_id, "", "", 1);
+}
 
 void GroupManager::OnGroupMembersJoined(const std::string& group_id, const std::string& group_type,
                                         const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) {

@@ -98,6 +98,13 @@ class GroupManager : public GroupModule,
   // Chat rooms count through the chat-room logic; other groups through the
   // member logic.
   void GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) override;
+  // Chat rooms page their members from the server and answer members'
+  // information from their recent members; other groups go to the member
+  // logic.
+  void GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
+                          ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) override;
+  void GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                           ModuleCallback<const std::vector<im::GroupMemberInfo>&> callback) override;
   void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
 
   // AVChatRoomDelegate: the owner's record, from the group's information.
@@ -178,6 +185,14 @@ class GroupManager : public GroupModule,
 
  private:
   using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
+  using MemberListCallback = ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&>;
+  using MembersCallback = ModuleCallback<const std::vector<im::GroupMemberInfo>&>;
+
+  void InternalGetGroupMemberList(std::string group_id, uint32_t filter, uint64_t next_sequence,
+                                  MemberListCallback callback, int32_t code, const std::string& message,
+                                  const std::string& type);
+  void InternalGetGroupMembersInfo(std::string group_id, std::vector<std::string> user_ids, MembersCallback callback,
+                                   int32_t code, const std::string& message, const std::string& type);
 
   void LoadConfig();
   void OnConversationsDeleted(const std::set<std::string>& user_ids, const std::set<std::string>& group_ids);

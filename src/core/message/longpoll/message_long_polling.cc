@@ -83,7 +83,8 @@ void MessageLongPolling::StartLongPollingTask(const std::string& group_id, const
   task->sequence = start_sequence;
   tasks_[group_id] = std::move(task);
   SendLongPollingRequest(group_id);
-  Log(kLogWarn, "StartLongPollingTask", FormatString("group id:%s|start sequence:%u", group_id.c_str(), start_sequence));
+  Log(kLogWarn, "StartLongPollingTask",
+      FormatString("group id:%s|start sequence:%u", group_id.c_str(), start_sequence));
 }
 
 void MessageLongPolling::StopLongPollingTask(const std::string& group_id) {

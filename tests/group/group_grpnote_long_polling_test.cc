@@ -237,6 +237,23 @@ TEST_F(LongPollingLoopTest, TheLoopEnds) {
   EXPECT_TRUE(delivered_.sequences.empty());
   EXPECT_EQ(transport_.pending(), 0u);
 
+  // A restart while a request is out: the old request's answer is not
+  // taken, so one loop runs with the new key.
+  polling_->StartLongPollingTask("g1", "k1", 1);
+  polling_->StartLongPollingTask("g1", "k2", 7);
+  transport_.Answer(0, PollAnswer(0, {1}, "k1", 100, 2));
+  env_.FastForwardBy(base::Seconds(30));
+  EXPECT_TRUE(delivered_.sequences.empty());
+  EXPECT_EQ(transport_.pending(), 1u);
+  EXPECT_EQ(transport_.requests.back().key, "k2");
+  transport_.Answer(0, PollAnswer(0, {7}, "k2", 100, 8));
+  env_.RunUntilIdle();
+  EXPECT_EQ(delivered_.sequences, (std::vector<uint64_t>{7}));
+  EXPECT_EQ(transport_.pending(), 1u);
+  polling_->StopLongPollingTask("g1");
+  transport_.Answer(0, PollAnswer(0, {}, "k2", 100, 8));
+  delivered_.sequences.clear();
+
   // "Group not found" ends the loop; a later start polls again.
   polling_->StartLongPollingTask("g1", "k1", 1);
   transport_.Answer(0, PollAnswer(10010, {}, "", 0, 0));

@@ -20,6 +20,8 @@ struct LongPollingTask {
   base::OneShotTimer timer;
   uint64_t last_message_time = 0;  // server seconds
   uint64_t empty_response_count = 0;
+  // Tells this task's answers from those of an earlier task of the group.
+  uint64_t generation = 0;
 };
 
 #endif  // NEROVA_CORE_MESSAGE_LONGPOLL_LONG_POLLING_TASK_H_

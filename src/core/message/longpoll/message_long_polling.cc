@@ -81,6 +81,7 @@ void MessageLongPolling::StartLongPollingTask(const std::string& group_id, const
   task->group_id = group_id;
   task->long_polling_key = long_polling_key;
   task->sequence = start_sequence;
+  task->generation = next_generation_++;
   tasks_[group_id] = std::move(task);
   SendLongPollingRequest(group_id);
   Log(kLogWarn, "StartLongPollingTask",
@@ -112,13 +113,14 @@ void MessageLongPolling::SendLongPollingRequest(const std::string& group_id) {
   const uint32_t* echo = found == tasks_.begin() ? &long_polling_echo() : nullptr;
   auto body = codec_.EncodeLongPollingRequest(task.long_polling_key, task.sequence, task.request_interval, echo);
   sender_.Run(kCommand, std::move(body),
-              base::BindOnce(&MessageLongPolling::HandleLongPollingResponse, weak_factory_.GetWeakPtr(), group_id));
+              base::BindOnce(&MessageLongPolling::HandleLongPollingResponse, weak_factory_.GetWeakPtr(), group_id,
+                             task.generation));
 }
 
-void MessageLongPolling::HandleLongPollingResponse(const std::string& group_id, int32_t code,
+void MessageLongPolling::HandleLongPollingResponse(const std::string& group_id, uint64_t generation, int32_t code,
                                                    const std::string& message, im::basic::NQCopyOnWriteBuffer body) {
   auto found = tasks_.find(group_id);
-  if (found == tasks_.end()) {
+  if (found == tasks_.end() || found->second->generation != generation) {
     return Log(kLogWarn, "HandleLongPollingResponse",
                FormatString("long polling task has quit|group id:%s", group_id.c_str()));
   }

@@ -68,8 +68,11 @@ class MessageLongPolling {
 
  private:
   void SendLongPollingRequest(const std::string& group_id);
-  void HandleLongPollingResponse(const std::string& group_id, int32_t code, const std::string& message,
-                                 im::basic::NQCopyOnWriteBuffer body);
+  // An answer to a request of an earlier task of the group (restarted
+  // since) is dropped: the new task has its own request out, and taking
+  // both answers would run two loops for one group.
+  void HandleLongPollingResponse(const std::string& group_id, uint64_t generation, int32_t code,
+                                 const std::string& message, im::basic::NQCopyOnWriteBuffer body);
   void DelayToSendNextRequest(const std::string& group_id, uint64_t delay_ms);
   void Deliver(bool broadcast, const MessageList& messages);
 
@@ -78,6 +81,7 @@ class MessageLongPolling {
   RequestSender sender_;
   MessageConverter converter_;
   MessageLongPollingCodec codec_;
+  uint64_t next_generation_ = 1;
   base::WeakPtrFactory<MessageLongPolling> weak_factory_{this};
 };
 

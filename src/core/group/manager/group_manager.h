@@ -7,7 +7,10 @@
 //
 // It keeps the bounded brief group information cache the message and
 // conversation code read through the engine's providers. Member operations
-// of audio/video chat rooms go to the AVChatRoomLogic. Operations whose
+// of audio/video chat rooms go to the AVChatRoomLogic. Group tips and
+// system notices arrive through the GroupNotifyHandler, and the changes of
+// group and self information they bring are applied by the
+// GroupChangeApplier. Operations whose
 // logic object is not part of this build (members, counters, attributes,
 // applications) fall through to the GroupModule stand-in
 // (7012); the stand-in's read-position relay (10017 to 10008) keeps running

@@ -121,10 +121,15 @@ SsoAnswer GroupChatRoomService::OnRecentMembers(const std::string& user, const s
   const std::string group_id = request->Text(2);
   if (!IsRoomMember(group_id, user)) return AnswerWith(kNotMemberCode, "not a member");
   if (request->Text(3) != RecentMemberKey(group_id)) return AnswerWith(kPermissionCode, "bad member key");
+  const std::vector<std::string> members = messages_->groups().Members(group_id);
+  const size_t start = std::min<size_t>(request->Number(4), members.size());
+  const size_t limit = recent_page_size_ == 0 ? members.size() : recent_page_size_.load();
+  const size_t end = std::min(members.size(), start + limit);
   PbWireWriter page;
-  page.Varint(2, 1);
-  page.Varint(3, 0);
-  for (const std::string& member : messages_->groups().Members(group_id)) {
+  page.Varint(2, end == members.size() ? 1 : 0);
+  page.Varint(3, end);
+  for (size_t i = start; i < end; ++i) {
+    const std::string& member = members[i];
     std::shared_ptr<const TestUser> found = service_->users().FindByUserId(member);
     if (found == nullptr) continue;
     PbWireWriter item;

@@ -11,7 +11,8 @@
 //     after the last message listed, and a fresh echo value in field 12.
 //   "group_open_svc.get_online_member_num": members only; the member count.
 //   "group_open_svc_extension.get_avchatroom_recent_join_member": members
-//     only, with the room's recent-member key; every member in one last page.
+//     only, with the room's recent-member key; the members from the page
+//     start on, in pages of SetRecentPageSize (one page by default).
 //   "group_open_avchatroom_svc.get_members": members only; every member.
 //   "group_open_avchatroom_svc.modify_user_info": the owner only.
 //
@@ -58,6 +59,8 @@ class GroupChatRoomService {
 
   // The interval (milliseconds) the poll answers ask for.
   void SetInterval(uint32_t interval) { interval_ = interval; }
+  // The most members one recent-member page lists (0, the default: all).
+  void SetRecentPageSize(uint32_t size) { recent_page_size_ = size; }
   // Requests of |command| answered so far.
   size_t Requests(const std::string& command) const;
 
@@ -78,6 +81,7 @@ class GroupChatRoomService {
   std::vector<std::string> commands_;
   std::atomic<uint32_t> interval_{1000};
   std::atomic<uint32_t> echo_{0};
+  std::atomic<uint32_t> recent_page_size_{0};
   mutable std::mutex mutex_;
   std::map<std::string, size_t> requests_;  // guarded by mutex_
 };

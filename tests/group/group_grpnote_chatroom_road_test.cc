@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "core/engine/observer/im_message_observer.h"
+#include "core/group/chatroom/av_chat_room_logic.h"
+#include "core/group/manager/group_manager.h"
+#include "core/group/manager/group_module_factory.h"
+#include "core/message/road/message_module_factory.h"
+#include "platform/base/bind.h"
 #include "testing/server/group_chatroom_service.h"
 #include "testing/server/message_bodies.h"
 #include "tests/group/group_grpnote_recording_observer.h"
@@ -52,8 +57,44 @@ class RecordingObserver : public im::IMMessageObserver {
   std::vector<std::string> texts_;
 };
 
+// The group module factory, remembering the group manager it made.
+class RecordingFactory : public GroupModuleFactory {
+ public:
+  explicit RecordingFactory(GroupManager** made)
+      : GroupModuleFactory(std::make_unique<MessageModuleFactory>()), made_(made) {}
+  std::unique_ptr<GroupModule> CreateGroup() override {
+    auto manager = std::make_unique<GroupManager>();
+    *made_ = manager.get();
+    return manager;
+  }
+
+ private:
+  GroupManager** const made_;
+};
+
 class ChatRoomRoadTest : public GroupRoadTest {
  protected:
+  std::unique_ptr<EngineModuleFactory> MakeModuleFactory() override {
+    return std::make_unique<RecordingFactory>(&manager_);
+  }
+
+  // Runs |operation| on the chat-room logic on the logic thread and waits
+  // for its answer.
+  template <typename... Results>
+  Answer<Results...> OnRooms(
+      const std::type_identity_t<std::function<void(AVChatRoomLogic&, ModuleCallback<Results...>)>>& operation) {
+    return Call<Results...>([&](im::IMResultCallback<Results...> done) {
+      ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&, done]() mutable {
+        operation(manager_->av_chat_room_logic(),
+                  base::BindOnce(
+                      [](im::IMResultCallback<Results...> done, int32_t code, const std::string& message,
+                         Results... results) { done(code, message, results...); },
+                      std::move(done)));
+      }));
+    });
+  }
+
+  GroupManager* manager_ = nullptr;
   void SetUp() override {
     GroupRoadTest::SetUp();
     rooms_ = std::make_unique<nerova::testing::GroupChatRoomService>(service_.get(), messages_.get(), groups_.get());
@@ -154,6 +195,61 @@ TEST_F(ChatRoomRoadTest, TheRoomsMembersAreServedByTheChatRoomLogic) {
   ASSERT_EQ(quit.code, 0) << quit.message;
   auto after = Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); });
   EXPECT_NE(after.code, 0);
+}
+
+TEST_F(ChatRoomRoadTest, RecentMembersArePagedThenKeptAndFollowNotices) {
+  using Members = const std::vector<im::GroupMemberInfo>&;
+  rooms_->SetRecentPageSize(2);
+  Login("alice");
+  const std::string room = CreateRoom({"bob", "carol"});
+  ASSERT_FALSE(room.empty());
+  // Makes sure the owner's record has been fetched.
+  ASSERT_EQ(Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); }).code, 0);
+
+  // Two pages are fetched before the answer: the owner first, then the
+  // others in the room's order.
+  auto all = OnRooms<uint64_t, Members>([&](AVChatRoomLogic& rooms, auto done) {
+    rooms.GetRecentMemberList(room, 1, std::move(done));
+  });
+  ASSERT_EQ(all.code, 0) << all.message;
+  EXPECT_EQ(Names(std::get<1>(all.results)), "alice,bob,carol");
+  const char kRecent[] = "group_open_svc_extension.get_avchatroom_recent_join_member";
+  EXPECT_EQ(rooms_->Requests(kRecent), 2u);
+
+  // Within the interval the list answers, by filter, without the server.
+  struct Case {
+    uint32_t filter;
+    int32_t code;
+    std::string names;
+  } cases[] = {{2, 0, "alice"}, {4, 0, "bob,carol"}, {3, 6017, ""}, {0, 0, ""}};
+  for (const Case& c : cases) {
+    auto answer = OnRooms<uint64_t, Members>([&](AVChatRoomLogic& rooms, auto done) {
+      rooms.GetRecentMemberList(room, c.filter, std::move(done));
+    });
+    EXPECT_EQ(answer.code, c.code) << c.filter;
+    EXPECT_EQ(Names(std::get<1>(answer.results)), c.names) << c.filter;
+  }
+  EXPECT_EQ(rooms_->Requests(kRecent), 2u);
+
+  // A join notice puts the newcomer first; a second notice right after is
+  // dropped; members' records come from the list.
+  im::GroupMemberInfo dave;
+  dave.user_id = "dave";
+  im::GroupMemberInfo erin;
+  erin.user_id = "erin";
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    manager_->av_chat_room_logic().AddRecentMember(room, {dave});
+    manager_->av_chat_room_logic().AddRecentMember(room, {erin});
+  }));
+  auto info = OnRooms<Members>([&](AVChatRoomLogic& rooms, auto done) {
+    rooms.GetRecentMembersInfo(room, {"erin", "dave", "alice", "zed"}, std::move(done));
+  });
+  ASSERT_EQ(info.code, 0) << info.message;
+  EXPECT_EQ(Names(std::get<0>(info.results)), "dave,alice");
+  auto common = OnRooms<uint64_t, Members>([&](AVChatRoomLogic& rooms, auto done) {
+    rooms.GetRecentMemberList(room, 4, std::move(done));
+  });
+  EXPECT_EQ(Names(std::get<1>(common.results)), "dave,bob,carol");
 }
 
 TEST_F(ChatRoomRoadTest, RoomMessagesArriveByLongPollingInOrder) {

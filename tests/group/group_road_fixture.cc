@@ -35,8 +35,7 @@ void Record(int32_t event, const std::string& group_id) {
 }  // namespace
 
 void GroupRoadTest::SetUp() {
-  EngineModuleFactory::SetForProcess(
-      std::make_unique<GroupModuleFactory>(std::make_unique<MessageModuleFactory>()));
+  EngineModuleFactory::SetForProcess(MakeModuleFactory());
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());
   login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);
@@ -69,6 +68,10 @@ void GroupRoadTest::SetUp() {
                        nerova::testing::EngineWaiters().Changed();
                      }));
   }));
+}
+
+std::unique_ptr<EngineModuleFactory> GroupRoadTest::MakeModuleFactory() {
+  return std::make_unique<GroupModuleFactory>(std::make_unique<MessageModuleFactory>());
 }
 
 void GroupRoadTest::TearDown() {

@@ -126,8 +126,9 @@ SsoAnswer GroupChatRoomService::OnRecentMembers(const std::string& user, const s
   const size_t limit = recent_page_size_ == 0 ? members.size() : recent_page_size_.load();
   const size_t end = std::min(members.size(), start + limit);
   PbWireWriter page;
-  page.Varint(2, end == members.size() ? 1 : 0);
-  page.Varint(3, end);
+  const bool last = end == members.size() && !recent_pages_endless_;
+  page.Varint(2, last ? 1 : 0);
+  page.Varint(3, end == members.size() ? 0 : end);
   for (size_t i = start; i < end; ++i) {
     const std::string& member = members[i];
     std::shared_ptr<const TestUser> found = service_->users().FindByUserId(member);

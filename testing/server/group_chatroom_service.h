@@ -61,6 +61,8 @@ class GroupChatRoomService {
   void SetInterval(uint32_t interval) { interval_ = interval; }
   // The most members one recent-member page lists (0, the default: all).
   void SetRecentPageSize(uint32_t size) { recent_page_size_ = size; }
+  // Recent-member pages never say they are the last (a broken server).
+  void SetRecentPagesEndless(bool endless) { recent_pages_endless_ = endless; }
   // Requests of |command| answered so far.
   size_t Requests(const std::string& command) const;
 
@@ -82,6 +84,7 @@ class GroupChatRoomService {
   std::atomic<uint32_t> interval_{1000};
   std::atomic<uint32_t> echo_{0};
   std::atomic<uint32_t> recent_page_size_{0};
+  std::atomic<bool> recent_pages_endless_{false};
   mutable std::mutex mutex_;
   std::map<std::string, size_t> requests_;  // guarded by mutex_
 };

@@ -250,6 +250,16 @@ TEST_F(ChatRoomRoadTest, RecentMembersArePagedThenKeptAndFollowNotices) {
     rooms.GetRecentMemberList(room, 4, std::move(done));
   });
   EXPECT_EQ(Names(std::get<1>(common.results)), "dave,bob,carol");
+
+  // A server that never marks a last page is followed for 100 pages only.
+  rooms_->SetRecentPagesEndless(true);
+  const std::string endless = CreateRoom({"bob"});
+  const size_t before = rooms_->Requests(kRecent);
+  auto bounded = OnRooms<uint64_t, Members>([&](AVChatRoomLogic& rooms, auto done) {
+    rooms.GetRecentMemberList(endless, 4, std::move(done));
+  });
+  EXPECT_EQ(bounded.code, 0) << bounded.message;
+  EXPECT_EQ(rooms_->Requests(kRecent) - before, AVChatRoomLogic::kMaxRecentMemberPages);
 }
 
 TEST_F(ChatRoomRoadTest, RoomMessagesArriveByLongPollingInOrder) {

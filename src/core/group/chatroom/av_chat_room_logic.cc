@@ -180,20 +180,22 @@ void AVChatRoomLogic::GetRecentMemberList(const std::string& group_id, uint32_t 
   }
   room.recent_member_request_time = now;
   room.recent_members.clear();
-  SendRecentMemberRequest(group_id, room.recent_member_key, 0, filter, std::move(callback));
+  SendRecentMemberRequest(group_id, room.recent_member_key, 0, 1, filter, std::move(callback));
 }
 
 void AVChatRoomLogic::SendRecentMemberRequest(const std::string& group_id, const std::string& key,
-                                              uint32_t page_start, uint32_t filter, MemberListCallback callback) {
+                                              uint32_t page_start, uint32_t pages, uint32_t filter,
+                                              MemberListCallback callback) {
   auto body = codec_.EncodeGetRecentMemberRequest(SystemConfig::GetInstance()->GetSDKAppID(), group_id, key,
                                                   page_start);
   SendLongConnectionRequest(kRecentMemberCommand, std::move(body),
                             base::BindOnce(&AVChatRoomLogic::HandleRecentMemberListResponse,
-                                           weak_factory_.GetWeakPtr(), group_id, key, filter, std::move(callback)));
+                                           weak_factory_.GetWeakPtr(), group_id, key, pages, filter,
+                                           std::move(callback)));
 }
 
-void AVChatRoomLogic::HandleRecentMemberListResponse(std::string group_id, std::string key, uint32_t filter,
-                                                     MemberListCallback callback, int32_t code,
+void AVChatRoomLogic::HandleRecentMemberListResponse(std::string group_id, std::string key, uint32_t pages,
+                                                     uint32_t filter, MemberListCallback callback, int32_t code,
                                                      const std::string& message, Body body) {
   if (code != 0) {
     LogCode("HandleRecentMemberListResponse", code, message);
@@ -223,7 +225,13 @@ void AVChatRoomLogic::HandleRecentMemberListResponse(std::string group_id, std::
     member.group_id = group_id;
     room.recent_members.push_back(std::move(member));
   }
-  if (!last_page) return SendRecentMemberRequest(group_id, key, next_start, filter, std::move(callback));
+  if (!last_page && pages < kMaxRecentMemberPages) {
+    return SendRecentMemberRequest(group_id, key, next_start, pages + 1, filter, std::move(callback));
+  }
+  if (!last_page) {
+    LogError("HandleRecentMemberListResponse",
+             FormatString("too many pages, group_id:%s|pages:%u", group_id.c_str(), pages));
+  }
   std::set<uint64_t> tiny_ids;
   for (const im::GroupMemberInfo& member : room.recent_members) tiny_ids.insert(member.tiny_id);
   IDConvertor::GetInstance()->GetUserIDByTinyID(

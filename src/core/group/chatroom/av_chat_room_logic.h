@@ -38,6 +38,9 @@ class AVChatRoomLogic {
   using Body = im::basic::NQCopyOnWriteBuffer;
 
   static constexpr int32_t kConfigChangedEvent = 10023;
+  // The most recent-member pages one request follows: a server that never
+  // marks a last page must not keep the client asking.
+  static constexpr uint32_t kMaxRecentMemberPages = 100;
 
   // Process-wide settings shared by every room; logout keeps them.
   struct Settings {
@@ -87,8 +90,8 @@ class AVChatRoomLogic {
   void InternalGetGroupOwnerMemberInfo(int32_t code, const std::string& message, const im::GroupMemberInfo& owner);
   std::vector<im::GroupMemberInfo> AnswerFromList(const AVChatRoomInfo& room, uint32_t filter) const;
   void SendRecentMemberRequest(const std::string& group_id, const std::string& key, uint32_t page_start,
-                               uint32_t filter, MemberListCallback callback);
-  void HandleRecentMemberListResponse(std::string group_id, std::string key, uint32_t filter,
+                               uint32_t pages, uint32_t filter, MemberListCallback callback);
+  void HandleRecentMemberListResponse(std::string group_id, std::string key, uint32_t pages, uint32_t filter,
                                       MemberListCallback callback, int32_t code, const std::string& message,
                                       Body body);
   void HandleIDConvertResponse(std::string group_id, uint32_t filter, MemberListCallback callback,

@@ -217,6 +217,19 @@ TEST_F(GroupChangeApplierTest, ChangesThatLeaveTheConversationsAlone) {
   EXPECT_EQ(Row().custom_info, expected);
 }
 
+TEST_F(GroupChangeApplierTest, AChangeCutShortByLogoutDoesNotHoldUpTheNextLogin) {
+  im::GroupInfoChangeItem custom = Change(6, "4");
+  custom.key = "c";
+  applier_->OnGroupInfoChangeNotify("g", {custom});
+  // The storage drops its read under way.
+  info_->OnLogout();
+  applier_->OnLogout();
+  info_->OnLogin();
+  applier_->OnGroupInfoChangeNotify("g", {Change(1, "after")});
+  Settle();
+  EXPECT_EQ(Row().group_name, "after");
+}
+
 TEST_F(GroupChangeApplierTest, OwnerChangesMoveTheLoginUsersRole) {
   // To the login user while it already is the owner: no role change.
   applier_->OnGroupInfoChangeNotify("g", {Owner(kSelfTiny, "bob")});

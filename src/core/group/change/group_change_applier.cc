@@ -48,6 +48,11 @@ GroupChangeApplier::GroupChangeApplier(std::shared_ptr<GroupInfoStorage> info_st
 
 GroupChangeApplier::~GroupChangeApplier() = default;
 
+void GroupChangeApplier::OnLogout() {
+  info_changes_.clear();
+  weak_factory_.InvalidateWeakPtrs();
+}
+
 // ---- Group information ----
 
 void GroupChangeApplier::OnGroupInfoChangeNotify(const std::string& group_id,

@@ -68,6 +68,10 @@ class GroupChangeApplier {
   void SetDelegate(GroupChangeDelegate* delegate) { delegate_ = delegate; }
   void SetObserver(std::weak_ptr<im::IMGroupObserver> observer) { observer_ = std::move(observer); }
 
+  // Forgets the changes still waiting: the storage drops its reads under
+  // way at logout, so the one being applied would never finish.
+  void OnLogout();
+
   void OnGroupInfoChangeNotify(const std::string& group_id, const std::vector<im::GroupInfoChangeItem>& items);
   void OnGroupMemberInfoChangeNotify(const im::GroupMemberInfoModifyParam& param);
   void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param);

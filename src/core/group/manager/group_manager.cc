@@ -106,6 +106,7 @@ void GroupManager::OnLogout() {
   topic_logic_->OnLogout();
   av_chat_room_logic_->OnLogout();
   notify_handler_->OnLogout();
+  change_applier_->OnLogout();
   joined_this_login_.clear();
   info_storage_->OnLogout();
   member_storage_->OnLogout();

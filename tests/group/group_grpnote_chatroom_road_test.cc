@@ -276,13 +276,18 @@ TEST_F(ChatRoomRoadTest, RoomMessagesArriveByLongPollingInOrder) {
   EXPECT_EQ(observer->Texts(), (std::vector<std::string>{room + "/1/bob", room + "/2/bob", room + "/3/bob"}));
   EXPECT_GT(rooms_->Requests(nerova::testing::GroupChatRoomService::kLongPollCommand), 0u);
 
-  // Logging out ends the loop: the service hears no more polls.
+  // Logging out ends the loop and forgets the room: once the next user is
+  // in (a poll already on its way at logout has landed by then), the
+  // service hears no more polls.
   Logout();
-  const size_t polls = rooms_->Requests(nerova::testing::GroupChatRoomService::kLongPollCommand);
   Login("bob");
   auto counted = Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); });
   EXPECT_EQ(counted.code, 6017);
+  const size_t polls = rooms_->Requests(nerova::testing::GroupChatRoomService::kLongPollCommand);
+  StoreMessage(room, "bob", "four");
+  EXPECT_EQ(Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); }).code, 6017);
   EXPECT_EQ(rooms_->Requests(nerova::testing::GroupChatRoomService::kLongPollCommand), polls);
+  EXPECT_EQ(observer->Texts().size(), 3u);
   engine_->SetMessageObserver({});
 }
 

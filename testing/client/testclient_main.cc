@@ -14,6 +14,7 @@
 #include "testing/client/extension_commands.h"
 #include "testing/client/group_attr_commands.h"
 #include "testing/client/group_commands.h"
+#include "testing/client/group_note_commands.h"
 #include "testing/client/topic_commands.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/modify_commands.h"
@@ -55,6 +56,8 @@ int main() {
   topics->Register(client);
   static auto* const group_attrs = new nerova::testing::GroupAttrCommands(printer, im::IMEngine::GetInstance());
   group_attrs->Register(client);
+  static auto* const group_notes = new nerova::testing::GroupNoteCommands(printer, im::IMEngine::GetInstance());
+  group_notes->Register(client);
   static auto* const signaling = new nerova::testing::SignalingCommands(printer, im::IMEngine::GetInstance());
   signaling->Register(client);
   static auto* const offline_push = new nerova::testing::OfflinePushCommands(printer, im::IMEngine::GetInstance());

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "testing/server/group_chatroom_service.h"
 #include "testing/server/message_service.h"
 #include "testing/server/pb_wire_reader.h"
 #include "testing/server/pb_wire_writer.h"
@@ -99,6 +100,14 @@ void GroupService::Register(const std::string& command, Answer answer) {
   });
 }
 
+void GroupService::Emit(const std::string& kind, const std::string& group_id, const std::string& user,
+                        std::vector<std::string> targets, std::vector<std::string> members,
+                        std::map<uint32_t, std::string> texts) {
+  if (!listener_) return;
+  listener_(GroupServiceEvent{kind, group_id, messages_->groups().Type(group_id), user, std::move(targets),
+                              std::move(members), std::move(texts)});
+}
+
 void GroupService::SetOwner(const std::string& group_id, const std::string& user_id) {
   std::lock_guard<std::mutex> lock(mutex_);
   owners_[group_id] = user_id;
@@ -167,10 +176,15 @@ SsoAnswer GroupService::OnCreate(const std::string& user, const std::string& bod
     members.push_back(found->user_id);
     if (member.Number(2) == 300) AddAdministrator(group_id, found->user_id);
   }
+  if (type == GroupChatRoomService::kChatRoomType) {
+    created.Bytes(2, GroupChatRoomService::LongPollingKey(user, group_id));
+    created.Bytes(3, GroupChatRoomService::RecentMemberKey(group_id));
+  }
   messages_->groups().AddGroup(group_id, type, members);
   SetOwner(group_id, user);
   SetName(group_id, group->Text(2));
   for (const std::string& member : members) contacts_->JoinGroup(member, group_id, type);
+  Emit("create", group_id, user, {members.begin() + 1, members.end()}, members);
   return GroupAnswer(0, "", &created);
 }
 
@@ -180,6 +194,7 @@ SsoAnswer GroupService::OnDestroy(const std::string& user, const std::string& bo
   const std::string group_id = request.Text(1);
   if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
   if (OwnerOf(group_id) != user) return GroupAnswer(kPermissionCode, "only the owner may dismiss the group");
+  Emit("dismiss", group_id, user, {}, messages_->groups().Members(group_id));
   messages_->groups().RemoveGroup(group_id);
   std::lock_guard<std::mutex> lock(mutex_);
   owners_.erase(group_id);
@@ -207,8 +222,16 @@ SsoAnswer GroupService::OnJoin(const std::string& user, const std::string& body)
     return GroupAnswer(0, "", &joined);
   }
   joined.Varint(1, 0);
+  if (type == GroupChatRoomService::kChatRoomType) {
+    // A chat room's messages reach its members by long polling, from the
+    // next message on.
+    joined.Bytes(2, GroupChatRoomService::LongPollingKey(user, group_id));
+    joined.Bytes(4, GroupChatRoomService::RecentMemberKey(group_id));
+    joined.Varint(8, messages_->store().GroupLatestSequence(group_id) + 1);
+  }
   groups.AddMember(group_id, user);
   contacts_->JoinGroup(user, group_id, type);
+  Emit("join", group_id, user, {user}, groups.Members(group_id));
   return GroupAnswer(0, "", &joined);
 }
 
@@ -219,6 +242,7 @@ SsoAnswer GroupService::OnQuit(const std::string& user, const std::string& body)
   if (!messages_->groups().IsMember(group_id, user)) return GroupAnswer(kNotMemberCode, "not a member");
   if (OwnerOf(group_id) == user) return GroupAnswer(kOwnerQuitCode, "the owner cannot quit");
   messages_->groups().RemoveMember(group_id, user);
+  Emit("quit", group_id, user, {user}, messages_->groups().Members(group_id));
   return GroupAnswer(0, "");
 }
 
@@ -231,6 +255,7 @@ SsoAnswer GroupService::OnInvite(const std::string& user, const std::string& bod
   if (!groups.IsMember(group_id, user)) return GroupAnswer(kPermissionCode, "only members may invite");
   PbWireWriter answer;
   answer.Bytes(1, group_id);
+  std::vector<std::string> added;
   for (const PbWireReader& invited : request->Messages(2)) {
     const uint64_t tiny_id = invited.Number(1);
     std::shared_ptr<const TestUser> found = service_->users().FindByTinyId(tiny_id);
@@ -247,7 +272,9 @@ SsoAnswer GroupService::OnInvite(const std::string& user, const std::string& bod
     item.Varint(1, tiny_id);
     item.Varint(2, result);
     answer.Message(2, item);
+    if (result == kAdded) added.push_back(found->user_id);
   }
+  if (!added.empty()) Emit("invite", group_id, user, added, groups.Members(group_id));
   return GroupAnswer(0, "", &answer);
 }
 
@@ -259,11 +286,14 @@ SsoAnswer GroupService::OnRemove(const std::string& user, const std::string& bod
   if (!groups.HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
   if (!IsAdministrator(group_id, user)) return GroupAnswer(kPermissionCode, "only administrators may remove members");
   const std::string owner = OwnerOf(group_id);
+  std::vector<std::string> removed;
   for (uint64_t tiny_id : request->Numbers(2)) {
     std::shared_ptr<const TestUser> found = service_->users().FindByTinyId(tiny_id);
     if (found == nullptr || found->user_id == owner) continue;
+    if (groups.IsMember(group_id, found->user_id)) removed.push_back(found->user_id);
     groups.RemoveMember(group_id, found->user_id);
   }
+  if (!removed.empty()) Emit("remove", group_id, user, removed, groups.Members(group_id));
   return GroupAnswer(0, "");
 }
 
@@ -309,6 +339,11 @@ SsoAnswer GroupService::OnModify(const std::string& user, const std::string& bod
   if (!IsAdministrator(group_id, user)) return GroupAnswer(kPermissionCode, "only administrators may change the group");
   std::optional<PbWireReader> change = request.Message(2);
   if (change && change->Has(1)) SetName(group_id, change->Text(1));
+  std::map<uint32_t, std::string> texts;
+  for (uint32_t field = 1; change && field <= 4; ++field) {
+    if (change->Has(field)) texts[field] = change->Text(field);
+  }
+  if (!texts.empty()) Emit("modify", group_id, user, {}, messages_->groups().Members(group_id), std::move(texts));
   return IDAnswer(group_id);
 }
 
@@ -323,6 +358,7 @@ SsoAnswer GroupService::OnChangeOwner(const std::string& user, const std::string
     return GroupAnswer(kNotMemberCode, "the new owner is not a member");
   }
   SetOwner(group_id, owner->user_id);
+  Emit("owner", group_id, user, {owner->user_id}, messages_->groups().Members(group_id));
   return IDAnswer(group_id);
 }
 

@@ -53,6 +53,22 @@ class MessageService;
 class RecentContactService;
 class TestService;
 
+// A change a group operation made, for the side that tells the members
+// (GroupNotifyService): the operation ("create", "dismiss", "join", "quit",
+// "invite", "remove", "modify", "owner"), who did it, whom it concerns,
+// who is to be told (the members after the change; before it for
+// "dismiss") and, for "modify", the changed texts by their request field
+// (1 name, 2 notification, 3 introduction, 4 face URL).
+struct GroupServiceEvent {
+  std::string kind;
+  std::string group_id;
+  std::string group_type;
+  std::string operator_user;
+  std::vector<std::string> targets;
+  std::vector<std::string> members;
+  std::map<uint32_t, std::string> texts;
+};
+
 class GroupService {
  public:
   static constexpr uint32_t kBadRequestCode = 10003;
@@ -68,6 +84,10 @@ class GroupService {
   GroupService(const GroupService&) = delete;
   GroupService& operator=(const GroupService&) = delete;
   ~GroupService();
+
+  // Called on the service's thread after each operation that changed a
+  // group; set it before clients ask (null: nobody is told).
+  void SetEventListener(std::function<void(const GroupServiceEvent&)> listener) { listener_ = std::move(listener); }
 
   // The owner and administrators of a group made by the tests' own
   // world commands (MessageWorld::AddGroup makes no owner).
@@ -98,6 +118,9 @@ class GroupService {
   using Answer = SsoAnswer (GroupService::*)(const std::string& user, const std::string& body);
 
   void Register(const std::string& command, Answer answer);
+  void Emit(const std::string& kind, const std::string& group_id, const std::string& user,
+            std::vector<std::string> targets, std::vector<std::string> members,
+            std::map<uint32_t, std::string> texts = {});
   std::string UserOf(const SsoRequest& request) const;
   bool IsAdministrator(const std::string& group_id, const std::string& user) const;
   SsoAnswer OnCreate(const std::string& user, const std::string& body);
@@ -133,6 +156,7 @@ class GroupService {
   std::string current_command_;                              // guarded by mutex_
   JoinApplicationHandler join_application_handler_;          // guarded by mutex_
   std::atomic<uint32_t> list_page_size_{0};
+  std::function<void(const GroupServiceEvent&)> listener_;
 };
 
 }  // namespace nerova::testing

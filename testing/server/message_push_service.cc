@@ -75,6 +75,8 @@ void MessagePushService::OnStored(const TestMessage& message) {
     if (!message.receiver_user_id.empty()) PushToUser(message.receiver_user_id, kMessagePushCommand, {message});
     return;
   }
+  // Chat-room members fetch the room's messages by long polling.
+  if (messages_->groups().Type(message.group_id) == "AVChatRoom") return;
   std::vector<std::string> members;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -30,6 +30,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
       group_operations_(&world->service(), &messages_, &contacts_),
       group_topics_(&world->service(), &messages_, &group_operations_),
       group_attrs_(&world->service(), &messages_, &pushes_, &group_operations_, &contacts_),
+      chat_rooms_(&world->service(), &messages_, &group_operations_),
+      group_notices_(&world->service(), &pushes_, &group_operations_),
       offline_push_(&world->service()) {
   relationships_.SetNoticeSink([this](const std::string& to, const std::string& from, const std::string& content) {
     TestMessage notice;

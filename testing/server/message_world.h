@@ -20,6 +20,8 @@
 #include "testing/server/delete_service.h"
 #include "testing/server/extension_service.h"
 #include "testing/server/group_attr_service.h"
+#include "testing/server/group_chatroom_service.h"
+#include "testing/server/group_notify_service.h"
 #include "testing/server/group_service.h"
 #include "testing/server/group_topic_service.h"
 #include "testing/server/login_world.h"
@@ -60,6 +62,8 @@ class MessageWorld {
   GroupService& group_operations() { return group_operations_; }
   GroupTopicService& group_topics() { return group_topics_; }
   GroupAttrService& group_attrs() { return group_attrs_; }
+  GroupChatRoomService& chat_rooms() { return chat_rooms_; }
+  GroupNotifyService& group_notices() { return group_notices_; }
   OfflinePushService& offline_push() { return offline_push_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
@@ -89,6 +93,8 @@ class MessageWorld {
   GroupService group_operations_;
   GroupTopicService group_topics_;
   GroupAttrService group_attrs_;
+  GroupChatRoomService chat_rooms_;
+  GroupNotifyService group_notices_;
   OfflinePushService offline_push_;
   std::atomic<uint32_t> next_counter_{0};
 };

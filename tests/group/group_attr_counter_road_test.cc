@@ -184,6 +184,7 @@ std::shared_ptr<im::Message> CounterTips(const std::string& group_id, int64_t va
   message->group_id = group_id;
   auto tips = std::make_unique<im::GroupTipsElement>();
   tips->group_id = group_id;
+  tips->group_tips_type = 12;  // counters changed
   im::GroupCounterChangeInfo change;
   change.change_operation = 1;
   change.counters = {{"a", value}};

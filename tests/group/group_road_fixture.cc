@@ -51,8 +51,7 @@ class NotingGroupModuleFactory : public GroupModuleFactory {
 GroupManager* GroupRoadTest::manager() { return g_manager; }
 
 void GroupRoadTest::SetUp() {
-  EngineModuleFactory::SetForProcess(
-      std::make_unique<NotingGroupModuleFactory>(std::make_unique<MessageModuleFactory>()));
+  EngineModuleFactory::SetForProcess(MakeModuleFactory());
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());
   login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);
@@ -85,6 +84,10 @@ void GroupRoadTest::SetUp() {
                        nerova::testing::EngineWaiters().Changed();
                      }));
   }));
+}
+
+std::unique_ptr<EngineModuleFactory> GroupRoadTest::MakeModuleFactory() {
+  return std::make_unique<NotingGroupModuleFactory>(std::make_unique<MessageModuleFactory>());
 }
 
 void GroupRoadTest::TearDown() {

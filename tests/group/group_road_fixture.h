@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/engine/im_engine.h"
+#include "core/engine/module/engine_module_factory.h"
 #include "testing/server/group_service.h"
 #include "testing/server/id_service.h"
 #include "testing/server/login_service.h"
@@ -69,6 +70,9 @@ Answer<Results...> Call(
 class GroupRoadTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  // The engine's module factory (the group and message modules); a test
+  // may wrap it to reach the group module.
+  virtual std::unique_ptr<EngineModuleFactory> MakeModuleFactory();
   void TearDown() override;
 
   void Login(const std::string& user_id);

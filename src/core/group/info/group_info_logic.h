@@ -64,6 +64,8 @@ class GroupInfoLogic {
 
   // For the manager and tests: the groups known to be joined.
   const std::set<std::string>& joined_group_ids() const { return joined_; }
+  // Whether the joined groups were synchronised with the server since login.
+  bool joined_list_synced() const { return synced_; }
 
  private:
   struct GroupChangeTask {

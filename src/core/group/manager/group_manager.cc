@@ -35,17 +35,21 @@ GroupManager::GroupManager()
       counter_logic_(std::make_unique<GroupCounterLogic>()),
       attribute_logic_(std::make_unique<GroupAttributeLogic>()),
       application_logic_(std::make_unique<GroupApplicationLogic>()),
+      av_chat_room_logic_(std::make_unique<AVChatRoomLogic>()),
       info_storage_(std::make_shared<GroupInfoStorage>()),
-      member_storage_(std::make_shared<GroupMemberStorage>()) {
+      member_storage_(std::make_shared<GroupMemberStorage>()),
+      notify_handler_(std::make_unique<GroupNotifyHandler>()),
+      change_applier_(std::make_unique<GroupChangeApplier>(info_storage_, member_storage_, &cache_,
+                                                           av_chat_room_logic_.get())) {
   common_logic_->SetDelegate(this);
+  notify_handler_->SetDelegate(this);
+  change_applier_->SetDelegate(this);
   info_logic_->SetGroupInfoStorage(info_storage_);
   info_logic_->SetDelegate(this);
   topic_logic_->SetGroupInfoStorage(info_storage_);
   counter_logic_->SetDelegate(this);
   attribute_logic_->SetDelegate(this);
-  change_relay_ = std::make_unique<GroupChangeNoticeRelay>(
-      counter_logic_.get(), attribute_logic_.get(),
-      [this](const std::string& group_id) { return info_logic_->joined_group_ids().count(group_id) != 0; });
+  av_chat_room_logic_->SetDelegate(this);
 }
 
 GroupManager::~GroupManager() {
@@ -53,6 +57,10 @@ GroupManager::~GroupManager() {
   info_logic_->SetDelegate(nullptr);
   counter_logic_->SetDelegate(nullptr);
   attribute_logic_->SetDelegate(nullptr);
+  av_chat_room_logic_->SetDelegate(nullptr);
+  notify_handler_->OnLogout();
+  notify_handler_->SetDelegate(nullptr);
+  change_applier_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Unregister(kConfigChangedEvent, this);
@@ -64,6 +72,8 @@ GroupManager::~GroupManager() {
 void GroupManager::SetObserver(std::weak_ptr<im::IMGroupObserver> observer) {
   counter_logic_->SetObserver(observer);
   attribute_logic_->SetObserver(observer);
+  notify_handler_->SetObserver(observer);
+  change_applier_->SetObserver(observer);
   observer_ = std::move(observer);
 }
 
@@ -73,7 +83,9 @@ void GroupManager::OnLogin() {
   topic_logic_->OnLogin();
   counter_logic_->OnLogin();
   attribute_logic_->OnLogin();
-  change_relay_->OnLogin();
+  av_chat_room_logic_->OnLogin();
+  notify_handler_->OnLogin();
+  joined_this_login_.clear();
   info_storage_->OnLogin();
   member_storage_->OnLogin();
   cache_.Clear();
@@ -105,7 +117,10 @@ void GroupManager::OnLogout() {
   topic_logic_->OnLogout();
   counter_logic_->OnLogout();
   attribute_logic_->OnLogout();
-  change_relay_->OnLogout();
+  av_chat_room_logic_->OnLogout();
+  notify_handler_->OnLogout();
+  change_applier_->OnLogout();
+  joined_this_login_.clear();
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
@@ -268,10 +283,10 @@ void GroupManager::InternalDeleteGroupMembers(std::string group_id, std::vector<
     LogCode("InternalDeleteGroupMembers", code, message);
     return std::move(callback).Run(code, "delete group members failed", {});
   }
-  // Chat-room members are banned for good instead; the chat-room logic is
-  // not part of this build.
-  if (type == kChatRoomType) return GroupModule::BanGroupMembers(group_id, user_ids, reason, kBanForever,
-                                                                 std::move(callback));
+  // Chat-room members are banned for good instead.
+  if (type == kChatRoomType) {
+    return av_chat_room_logic_->BanGroupMembers(group_id, user_ids, reason, kBanForever, std::move(callback));
+  }
   common_logic_->DeleteGroupMembers(group_id, user_ids, reason, std::move(callback));
 }
 
@@ -291,13 +306,13 @@ void GroupManager::InternalBanGroupMembers(std::string group_id, std::vector<std
     return std::move(callback).Run(code, "delete group members failed", {});
   }
   if (type == kChatRoomType) {
-    return GroupModule::BanGroupMembers(group_id, user_ids, reason, duration, std::move(callback));
+    return av_chat_room_logic_->BanGroupMembers(group_id, user_ids, reason, duration, std::move(callback));
   }
   common_logic_->BanGroupMembers(group_id, user_ids, reason, duration, std::move(callback));
 }
 
 void GroupManager::MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
-                                       uint32_t mark_type, bool, ModuleCallback<> callback) {
+                                       uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) {
   if (group_id.empty() || user_ids.empty()) {
     Logger::Log(kLogError, kFile, "MarkGroupMemberList", 0, "invalid params");
     return std::move(callback).Run(kInvalidParamsCode, "invalid params");
@@ -312,32 +327,135 @@ void GroupManager::MarkGroupMemberList(const std::string& group_id, const std::v
     return std::move(callback).Run(kInvalidParamsCode, "invalid mark type");
   }
   GetGroupType(group_id, base::BindOnce(&GroupManager::InternalMarkGroupMemberList, weak_factory_.GetWeakPtr(),
-                                        std::move(callback)));
+                                        group_id, user_ids, mark_type, enable_mark, std::move(callback)));
 }
 
-void GroupManager::InternalMarkGroupMemberList(ModuleCallback<> callback, int32_t code, const std::string& message,
-                                               const std::string& type) {
+void GroupManager::InternalMarkGroupMemberList(std::string group_id, std::vector<std::string> user_ids,
+                                               uint32_t mark_type, bool enable_mark, ModuleCallback<> callback,
+                                               int32_t code, const std::string& message, const std::string& type) {
   if (code != 0) {
     LogCode("InternalMarkGroupMemberList", code, message);
     return std::move(callback).Run(code, "mark group member list failed");
   }
-  // Marking is a chat-room feature; the chat-room logic is not part of this build.
-  if (type == kChatRoomType) return std::move(callback).Run(kModuleMissingCode, kAppOperationMissing);
+  if (type == kChatRoomType) {
+    return av_chat_room_logic_->MarkGroupMemberList(group_id, user_ids, mark_type, enable_mark, std::move(callback));
+  }
   std::move(callback).Run(kNotChatRoomCode, "marking group member list is only supported in AVChatRoom");
+}
+
+void GroupManager::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
+  av_chat_room_logic_->SetBriefUserInfoProvider(provider);
+  application_logic_->SetBriefUserInfoProvider(provider);
+}
+
+// ---- Online member count: by the group's type from its information ----
+
+void GroupManager::GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) {
+  info_logic_->GetGroupsInfo({group_id}, base::BindOnce(&GroupManager::InternalGetGroupOnlineMemberCount,
+                                                        weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> callback, int32_t code,
+                                                     const std::string& message,
+                                                     const std::vector<im::GroupInfoGetResult>& results) {
+  if (code != 0 || results.empty()) {
+    LogCode("InternalGetGroupOnlineMemberCount", code, message);
+    return std::move(callback).Run(code != 0 ? code : kInternalErrorCode, "get group type failed", 0);
+  }
+  const im::GroupInfoGetResult& first = results.front();
+  if (first.result_code != 0) {
+    LogCode("InternalGetGroupOnlineMemberCount", first.result_code, first.result_message);
+    return std::move(callback).Run(first.result_code, first.result_message, 0);
+  }
+  if (first.group_info.group_type == kChatRoomType) {
+    return av_chat_room_logic_->GetOnlineMemberCount(first.group_id, std::move(callback));
+  }
+  // Other groups are counted by the member logic.
+  GroupModule::GetGroupOnlineMemberCount(first.group_id, std::move(callback));
+}
+
+// ---- Member lists and members' information: by the group's type ----
+
+void GroupManager::GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
+                                      MemberListCallback callback) {
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMemberList, weak_factory_.GetWeakPtr(),
+                                        group_id, filter, next_sequence, std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupMemberList(std::string group_id, uint32_t filter, uint64_t next_sequence,
+                                              MemberListCallback callback, int32_t code, const std::string& message,
+                                              const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalGetGroupMemberList", code, message);
+    return std::move(callback).Run(code, message, 0, {});
+  }
+  if (type == kChatRoomType) {
+    return av_chat_room_logic_->GetGroupMemberList(group_id, next_sequence, filter, std::move(callback));
+  }
+  GroupModule::GetGroupMemberList(group_id, filter, next_sequence, std::move(callback));
+}
+
+void GroupManager::GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                       MembersCallback callback) {
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMembersInfo, weak_factory_.GetWeakPtr(),
+                                        group_id, user_ids, std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupMembersInfo(std::string group_id, std::vector<std::string> user_ids,
+                                               MembersCallback callback, int32_t code, const std::string& message,
+                                               const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalGetGroupMembersInfo", code, message);
+    return std::move(callback).Run(code, message, {});
+  }
+  if (type == kChatRoomType) return av_chat_room_logic_->GetRecentMembersInfo(group_id, user_ids, std::move(callback));
+  GroupModule::GetGroupMembersInfo(group_id, user_ids, std::move(callback));
 }
 
 // ---- Delegates ----
 
+void GroupManager::GetGroupOwnerMemberInfo(const std::string& group_id,
+                                           ModuleCallback<const im::GroupMemberInfo&> callback) {
+  info_logic_->GetGroupsInfo({group_id}, base::BindOnce(&GroupManager::InternalGetGroupOwnerUserID,
+                                                        weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupOwnerUserID(ModuleCallback<const im::GroupMemberInfo&> callback, int32_t code,
+                                               const std::string& message,
+                                               const std::vector<im::GroupInfoGetResult>& results) {
+  if (code != 0) {
+    LogCode("InternalGetGroupOwnerUserID", code, message);
+    return std::move(callback).Run(code, message, {});
+  }
+  if (results.empty()) {
+    LogCode("InternalGetGroupOwnerUserID", kInternalErrorCode, "get avchatroom owner userid failed");
+    return std::move(callback).Run(kInternalErrorCode, "get avchatroom owner userid failed", {});
+  }
+  const im::GroupInfoGetResult& first = results.front();
+  if (first.result_code != 0) {
+    LogCode("InternalGetGroupOwnerUserID", first.result_code, first.result_message);
+    return std::move(callback).Run(first.result_code, first.result_message, {});
+  }
+  // The owner's record as the group's information names it; the member
+  // logic's record (name card, role) replaces it once that logic is built.
+  im::GroupMemberInfo owner;
+  owner.group_id = first.group_id;
+  owner.user_id = first.group_info.owner_user_id;
+  owner.tiny_id = first.group_info.owner_tiny_id;
+  std::move(callback).Run(0, "OK", owner);
+}
+
+
 void GroupManager::OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
-                                  const std::string&) {
-  JoinedBookkeeping(group_id, long_polling_key, 1);
+                                  const std::string& member_key) {
+  JoinedBookkeeping(group_id, long_polling_key, member_key, 1);
 }
 
 void GroupManager::OnGroupDeleted(const std::string& group_id) { LeftBookkeeping(group_id); }
 
 void GroupManager::OnGroupJoined(const std::string& group_id, const std::string& long_polling_key,
-                                 const std::string&, uint32_t start_sequence) {
-  JoinedBookkeeping(group_id, long_polling_key, start_sequence);
+                                 const std::string& member_key, uint32_t start_sequence) {
+  JoinedBookkeeping(group_id, long_polling_key, member_key, start_sequence);
 }
 
 void GroupManager::OnGroupQuit(const std::string& group_id) { LeftBookkeeping(group_id); }
@@ -349,21 +467,122 @@ void GroupManager::OnJoinedGroupListUpdated(const std::vector<im::GroupInfo>& gr
 }
 
 void GroupManager::JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key,
-                                     uint32_t start_sequence) {
+                                     const std::string& member_key, uint32_t start_sequence) {
   info_logic_->OnGroupJoined(group_id);
+  joined_this_login_.insert(group_id);
   NotifyCenter* events = NotifyCenter::GetInstance();
   if (!long_polling_key.empty()) events->Post(kLongPollingStartEvent, group_id, long_polling_key, start_sequence);
+  if (!member_key.empty()) av_chat_room_logic_->AddAVChatRoomInfo(group_id, long_polling_key, member_key);
   events->Post(kGroupJoinedEvent, group_id);
 }
 
 void GroupManager::LeftBookkeeping(const std::string& group_id) {
   cache_.Erase(group_id);
+  joined_this_login_.erase(group_id);
   info_logic_->OnGroupQuit(group_id);
   topic_logic_->OnCommunityQuit(group_id);
   counter_logic_->RemoveGroup(group_id);
   attribute_logic_->DeleteLocalGroupAttributes(group_id);
   member_storage_->DeleteGroupMember(group_id);
+  av_chat_room_logic_->DeleteAVChatRoomInfo(group_id);
   NotifyCenter::GetInstance()->Post(kGroupLeftEvent, group_id);
   SystemConfig::GetInstance()->RemoveQormSaveRegionForGroup(group_id);
   DataReport::GetInstance()->RemoveGroupSequences(group_id);
+}
+
+// ---- Notifications ----
+
+void GroupManager::OnGroupJoined(const std::string& group_id) {
+  // Every message of a "Private" group reports its group as joined: only a
+  // group not known as joined is taken in, so that the repeat checker does
+  // not forget the group at each message.
+  if (joined_this_login_.count(group_id) != 0 || info_logic_->joined_group_ids().count(group_id) != 0) return;
+  JoinedBookkeeping(group_id, "", "", 1);
+}
+
+void GroupManager::OnGroupMembersJoined(const std::string& group_id, const std::string& group_type,
+                                        const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) {
+  if (group_type == kChatRoomType) return av_chat_room_logic_->AddRecentMember(group_id, members);
+  std::vector<im::GroupMemberInfo> rows = members;
+  for (im::GroupMemberInfo& row : rows) row.group_id = group_id;
+  member_storage_->InsertGroupMemberList(rows);
+  base::Value values(base::Value::Type::DICTIONARY);
+  values.SetUint64Key("member_count", member_count);
+  info_storage_->UpdateGroupInfoFields(group_id, std::move(values));
+}
+
+void GroupManager::OnGroupMembersLeft(const std::string& group_id, const std::string& group_type,
+                                      const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) {
+  if (group_type == kChatRoomType) return av_chat_room_logic_->DeleteRecentMember(group_id, members);
+  std::vector<std::string> user_ids;
+  for (const im::GroupMemberInfo& member : members) user_ids.push_back(member.user_id);
+  member_storage_->DeleteGroupMemberList(group_id, user_ids);
+  base::Value values(base::Value::Type::DICTIONARY);
+  values.SetUint64Key("member_count", member_count);
+  info_storage_->UpdateGroupInfoFields(group_id, std::move(values));
+}
+
+void GroupManager::OnGroupInfoChangeNotify(const std::string& group_id, const std::string&,
+                                           const std::vector<im::GroupInfoChangeItem>& changes) {
+  change_applier_->OnGroupInfoChangeNotify(group_id, changes);
+}
+
+void GroupManager::OnGroupMemberInfoChangeNotify(const std::string&, const std::string&,
+                                                 const im::GroupMemberInfoModifyParam& param) {
+  change_applier_->OnGroupMemberInfoChangeNotify(param);
+}
+
+void GroupManager::OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) {
+  change_applier_->OnUpdateGroupSelfInfo(param);
+}
+
+void GroupManager::OnGroupCounterChangeNotify(const std::string& group_id,
+                                              const std::vector<im::GroupCounterChangeInfo>& changes) {
+  ProcessGroupCounterNotify(group_id, changes);
+}
+
+void GroupManager::OnGroupOnlineMemberCountNotify(const std::string& group_id, uint32_t online_member_count,
+                                                  uint32_t) {
+  av_chat_room_logic_->SetOnlineMemberCount(group_id, online_member_count);
+}
+
+void GroupManager::OnTopicCreated(const std::string& community_id, const std::string& topic_id) {
+  topic_logic_->OnTopicCreated(community_id, topic_id);
+}
+
+void GroupManager::OnTopicsDeleted(const std::string& community_id, const std::vector<std::string>& topic_ids) {
+  topic_logic_->OnTopicsDeleted(community_id, topic_ids);
+}
+
+bool GroupManager::IsJoinedGroup(const std::string& group_id) {
+  // Communities and their topics are the topic logic's, which keeps their
+  // changes to itself; before the joined list is known nothing is refused.
+  if (IsCommunityGroupID(group_id) || !info_logic_->joined_list_synced()) return true;
+  if (joined_this_login_.count(group_id) != 0 || av_chat_room_logic_->FindRoom(group_id) != nullptr) return true;
+  return info_logic_->joined_group_ids().count(group_id) != 0;
+}
+
+// ---- Topics and attributes for the change applier ----
+
+void GroupManager::GetTopicInfoList(const std::string& community_id, const std::vector<std::string>& topic_ids,
+                                    TopicsCallback callback) {
+  topic_logic_->GetTopicInfoList(community_id, topic_ids, std::move(callback));
+}
+
+void GroupManager::UpdateCachedTopicInfo(const im::GroupInfoModifyParam& param) {
+  topic_logic_->UpdateCachedTopicInfo(param);
+}
+
+void GroupManager::UpdateCachedTopicSelfInfo(const im::GroupMemberInfoModifyParam& param) {
+  topic_logic_->UpdateCachedTopicSelfInfo(param);
+}
+
+void GroupManager::ReportTopicsChanged(const std::vector<im::GroupInfoGetResult>& results) {
+  SupplyConversationToTopicInfo(TopicInfosCallback(), 0, "", results);
+}
+
+void GroupManager::OnGroupAttributeChangeNotify(const std::string& group_id, uint32_t change_type, uint64_t sequence,
+                                                bool force_fetch,
+                                                const std::map<std::string, im::GroupAttributeItem>& attributes) {
+  ProcessGroupAttributeChangeNotify(group_id, static_cast<int32_t>(change_type), sequence, force_fetch, attributes);
 }

@@ -6,9 +6,13 @@
 // checker), a left or dismissed group (10012).
 //
 // It keeps the bounded brief group information cache the message and
-// conversation code read through the engine's providers. Operations whose
+// conversation code read through the engine's providers. Member operations
+// of audio/video chat rooms go to the AVChatRoomLogic. Group tips and
+// system notices arrive through the GroupNotifyHandler, and the changes of
+// group and self information they bring are applied by the
+// GroupChangeApplier. Operations whose
 // logic object is not part of this build (members, counters, attributes,
-// applications, chat rooms) fall through to the GroupModule stand-in
+// applications) fall through to the GroupModule stand-in
 // (7012); the stand-in's read-position relay (10017 to 10008) keeps running
 // while a user is logged in.
 //
@@ -26,8 +30,11 @@
 #include "core/engine/module/group_module.h"
 #include "core/group/application/group_application_logic.h"
 #include "core/group/attribute/group_attribute_delegate.h"
-#include "core/group/attribute/group_change_notice_relay.h"
 #include "core/group/attribute/group_attribute_logic.h"
+#include "core/group/change/group_change_applier.h"
+#include "core/group/change/group_change_delegate.h"
+#include "core/group/chatroom/av_chat_room_delegate.h"
+#include "core/group/chatroom/av_chat_room_logic.h"
 #include "core/group/common/group_common_logic.h"
 #include "core/group/common/group_common_logic_delegate.h"
 #include "core/group/counter/group_counter_logic.h"
@@ -38,13 +45,18 @@
 #include "core/group/manager/brief_group_info_cache.h"
 #include "core/group/member/group_member_storage.h"
 #include "core/group/topic/topic_info_logic.h"
+#include "core/group/notify/group_notify_delegate.h"
+#include "core/group/notify/group_notify_handler.h"
 #include "platform/base/weak_ptr.h"
 
 class GroupManager : public GroupModule,
                      public GroupCommonLogicDelegate,
                      public GroupInfoLogicDelegate,
                      public GroupCounterLogicDelegate,
-                     public GroupAttributeDelegate {
+                     public GroupAttributeDelegate,
+                     public AVChatRoomDelegate,
+                     public GroupNotifyDelegate,
+                     public GroupChangeDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -93,6 +105,21 @@ class GroupManager : public GroupModule,
                        ModuleCallback<const std::vector<im::GroupMemberOperationResult>&> callback) override;
   void MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                            uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) override;
+  // Chat rooms count through the chat-room logic; other groups through the
+  // member logic.
+  void GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) override;
+  // Chat rooms page their members from the server and answer members'
+  // information from their recent members; other groups go to the member
+  // logic.
+  void GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
+                          ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) override;
+  void GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                           ModuleCallback<const std::vector<im::GroupMemberInfo>&> callback) override;
+  void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
+
+  // AVChatRoomDelegate: the owner's record, from the group's information.
+  void GetGroupOwnerMemberInfo(const std::string& group_id,
+                               ModuleCallback<const im::GroupMemberInfo&> callback) override;
 
   // Communities and topics (TopicInfoLogic).
   void GetJoinedCommunityList(ModuleCallback<const std::vector<im::GroupInfo>&> callback) override;
@@ -147,7 +174,6 @@ class GroupManager : public GroupModule,
                              ModuleCallback<> callback) override;
   void GetGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
                           ModuleCallback<const std::map<std::string, std::string>&> callback) override;
-  void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
   void GetGroupApplicationList(
       ModuleCallback<uint64_t, uint64_t, const std::vector<im::GroupApplication>&> callback) override;
   void SetGroupApplicationListRead(uint64_t read_time, ModuleCallback<> callback) override;
@@ -156,20 +182,62 @@ class GroupManager : public GroupModule,
   void ProcessGroupAttributeChangeNotify(const std::string& group_id, int32_t change_type, uint64_t cloud_sequence,
                                          bool force_fetch,
                                          const std::map<std::string, im::GroupAttributeItem>& items);
-  // GroupCounterLogicDelegate, GroupAttributeDelegate: the chat room logic keeps the member keys of
-  // joined audio/video chat rooms; until it is part of the module every
-  // group answers false with an empty key.
+  // GroupCounterLogicDelegate, GroupAttributeDelegate: the member key of a
+  // joined audio/video chat room, from the chat room logic.
   bool GetRecentMemberKey(const std::string& group_id, std::string* key) override;
 
+  // GroupNotifyDelegate (OnGroupQuit is the common logic's too):
+  void OnGroupJoined(const std::string& group_id) override;
+  void OnGroupMembersJoined(const std::string& group_id, const std::string& group_type,
+                            const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) override;
+  void OnGroupMembersLeft(const std::string& group_id, const std::string& group_type,
+                          const std::vector<im::GroupMemberInfo>& members, uint32_t member_count) override;
+  void OnGroupInfoChangeNotify(const std::string& group_id, const std::string& group_type,
+                               const std::vector<im::GroupInfoChangeItem>& changes) override;
+  void OnGroupMemberInfoChangeNotify(const std::string& group_id, const std::string& group_type,
+                                     const im::GroupMemberInfoModifyParam& param) override;
+  void OnGroupCounterChangeNotify(const std::string& group_id,
+                                  const std::vector<im::GroupCounterChangeInfo>& changes) override;
+  void OnGroupOnlineMemberCountNotify(const std::string& group_id, uint32_t online_member_count,
+                                      uint32_t expired_time) override;
+  void OnTopicCreated(const std::string& community_id, const std::string& topic_id) override;
+  void OnTopicsDeleted(const std::string& community_id, const std::vector<std::string>& topic_ids) override;
+  bool IsJoinedGroup(const std::string& group_id) override;
+
+  // GroupChangeDelegate: topics go to the topic logic, attribute changes to
+  // the attribute logic.
+  void GetTopicInfoList(const std::string& community_id, const std::vector<std::string>& topic_ids,
+                        TopicsCallback callback) override;
+  void UpdateCachedTopicInfo(const im::GroupInfoModifyParam& param) override;
+  void UpdateCachedTopicSelfInfo(const im::GroupMemberInfoModifyParam& param) override;
+  void ReportTopicsChanged(const std::vector<im::GroupInfoGetResult>& results) override;
+  void OnGroupAttributeChangeNotify(const std::string& group_id, uint32_t change_type, uint64_t sequence,
+                                    bool force_fetch,
+                                    const std::map<std::string, im::GroupAttributeItem>& attributes) override;
+
+  // The login user's own successful change of its member information (the
+  // member logic's report).
+  void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param);
+
   // For tests.
+  GroupNotifyHandler& notify_handler() { return *notify_handler_; }
   GroupCounterLogic& counter_logic() { return *counter_logic_; }
   GroupAttributeLogic& attribute_logic() { return *attribute_logic_; }
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
+  AVChatRoomLogic& av_chat_room_logic() { return *av_chat_room_logic_; }
 
  private:
   using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
+  using MemberListCallback = ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&>;
+  using MembersCallback = ModuleCallback<const std::vector<im::GroupMemberInfo>&>;
+
+  void InternalGetGroupMemberList(std::string group_id, uint32_t filter, uint64_t next_sequence,
+                                  MemberListCallback callback, int32_t code, const std::string& message,
+                                  const std::string& type);
+  void InternalGetGroupMembersInfo(std::string group_id, std::vector<std::string> user_ids, MembersCallback callback,
+                                   int32_t code, const std::string& message, const std::string& type);
 
   void LoadConfig();
   void OnConversationsDeleted(const std::set<std::string>& user_ids, const std::set<std::string>& group_ids);
@@ -182,8 +250,13 @@ class GroupManager : public GroupModule,
   void InternalBanGroupMembers(std::string group_id, std::vector<std::string> user_ids, std::string reason,
                                uint32_t duration, MemberResultsCallback callback, int32_t code,
                                const std::string& message, const std::string& type);
-  void InternalMarkGroupMemberList(ModuleCallback<> callback, int32_t code, const std::string& message,
-                                   const std::string& type);
+  void InternalMarkGroupMemberList(std::string group_id, std::vector<std::string> user_ids, uint32_t mark_type,
+                                   bool enable_mark, ModuleCallback<> callback, int32_t code,
+                                   const std::string& message, const std::string& type);
+  void InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> callback, int32_t code, const std::string& message,
+                                         const std::vector<im::GroupInfoGetResult>& results);
+  void InternalGetGroupOwnerUserID(ModuleCallback<const im::GroupMemberInfo&> callback, int32_t code,
+                                   const std::string& message, const std::vector<im::GroupInfoGetResult>& results);
 
   void OnGetTopicConversations(TopicInfosCallback callback, std::vector<im::GroupInfoGetResult> results, int32_t code,
                                const std::string& message,
@@ -192,7 +265,8 @@ class GroupManager : public GroupModule,
                                          const std::string& message,
                                          const std::vector<im::GroupInfoGetResult>& results);
 
-  void JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key, uint32_t start_sequence);
+  void JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key,
+                         const std::string& member_key, uint32_t start_sequence);
   void LeftBookkeeping(const std::string& group_id);
 
   std::unique_ptr<GroupCommonLogic> common_logic_;
@@ -201,10 +275,14 @@ class GroupManager : public GroupModule,
   std::unique_ptr<GroupCounterLogic> counter_logic_;
   std::unique_ptr<GroupAttributeLogic> attribute_logic_;
   std::unique_ptr<GroupApplicationLogic> application_logic_;
-  std::unique_ptr<GroupChangeNoticeRelay> change_relay_;
+  std::unique_ptr<AVChatRoomLogic> av_chat_room_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;
+  std::unique_ptr<GroupNotifyHandler> notify_handler_;
+  std::unique_ptr<GroupChangeApplier> change_applier_;
+  // Groups joined during this login, before the joined list may know them.
+  std::set<std::string> joined_this_login_;
   std::weak_ptr<im::IMGroupObserver> observer_;
   ConversationProvider* conversation_provider_ = nullptr;
   bool listening_ = false;

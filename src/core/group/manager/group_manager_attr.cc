@@ -58,10 +58,6 @@ void GroupManager::GetGroupAttributes(const std::string& group_id, const std::ve
   attribute_logic_->GetGroupAttributes(group_id, keys, std::move(callback), false);
 }
 
-void GroupManager::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
-  application_logic_->SetBriefUserInfoProvider(provider);
-}
-
 void GroupManager::GetGroupApplicationList(
     ModuleCallback<uint64_t, uint64_t, const std::vector<im::GroupApplication>&> callback) {
   application_logic_->GetGroupApplicationList(std::move(callback));
@@ -82,8 +78,5 @@ void GroupManager::ProcessGroupAttributeChangeNotify(const std::string& group_id
 }
 
 bool GroupManager::GetRecentMemberKey(const std::string& group_id, std::string* key) {
-  key->clear();
-  Logger::Log(kLogInfo, "group_manager", "GetRecentMemberKey", __LINE__,
-              FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
-  return false;
+  return av_chat_room_logic_->GetRecentMemberKey(group_id, key);
 }

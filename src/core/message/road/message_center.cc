@@ -19,6 +19,7 @@
 #include "core/message/revoke/message_revoke.h"
 #include "core/message/search/message_search.h"
 #include "core/message/relay/relay_message_list.h"
+#include "core/message/longpoll/message_long_polling.h"
 #include "core/message/road/message_dispatcher.h"
 #include "core/message/road/message_receiver.h"
 #include "core/message/road/message_source.h"
@@ -68,7 +69,9 @@ MessageCenter::MessageCenter(Database* database)
       translate_(std::make_unique<MessageTranslate>()),
       voice_recognition_(std::make_unique<MessageVoiceRecognition>()),
       delete_(std::make_unique<MessageDelete>()),
-      modify_(std::make_unique<MessageModify>()) {
+      modify_(std::make_unique<MessageModify>()),
+      long_polling_(std::make_unique<MessageLongPolling>()) {
+  long_polling_->SetDelegate(this);
   read_receipt_->SetDelegate(this);
   read_receipt_->SetMessageStorage(message_storage_);
   delete_->SetMessageStorage(message_storage_);
@@ -105,9 +108,12 @@ MessageCenter::~MessageCenter() {
   read_report_->SetDelegate(nullptr);
   revoke_->SetDelegate(nullptr);
   read_receipt_->SetDelegate(nullptr);
+  long_polling_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
     NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
+    NotifyCenter::GetInstance()->Unregister(kLongPollingStartEvent, this);
+    NotifyCenter::GetInstance()->Unregister(kGroupLeftEvent, this);
   }
 }
 
@@ -171,6 +177,7 @@ void MessageCenter::Init() {
   search_->Init();
   extension_->Init();
   reaction_->Init();
+  long_polling_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (listening_) return;
@@ -180,9 +187,22 @@ void MessageCenter::Init() {
                    base::BindRepeating(&MessageCenter::OnSaveConversationLastMessage, weak_factory_.GetWeakPtr()));
   center->Register(kNetworkChangedEvent, this,
                    base::BindRepeating(&MessageCenter::OnNetworkChanged, weak_factory_.GetWeakPtr()));
+  // The long polling lives as long as the center, which outlives these
+  // registrations (they go at logout and destruction).
+  MessageLongPolling* long_polling = long_polling_.get();
+  center->Register(kLongPollingStartEvent, this,
+                   base::BindRepeating(
+                       [](MessageLongPolling* polling, const std::string& group_id, const std::string& key,
+                          uint32_t start_sequence) { polling->StartLongPollingTask(group_id, key, start_sequence); },
+                       long_polling));
+  center->Register(kGroupLeftEvent, this,
+                   base::BindRepeating([](MessageLongPolling* polling,
+                                          const std::string& group_id) { polling->StopLongPollingTask(group_id); },
+                                       long_polling));
 }
 
 void MessageCenter::Uninit() {
+  long_polling_->Uninit();
   // First, while the storage still serves this user: sends under way end.
   sender_->Uninit();
   c2c_history_->Uninit();
@@ -210,6 +230,19 @@ void MessageCenter::Uninit() {
   listening_ = false;
   NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
   NotifyCenter::GetInstance()->Unregister(kNetworkChangedEvent, this);
+  NotifyCenter::GetInstance()->Unregister(kLongPollingStartEvent, this);
+  NotifyCenter::GetInstance()->Unregister(kGroupLeftEvent, this);
+}
+
+// ---- Long polling of chat rooms ----
+
+void MessageCenter::OnReceiveLongPollingMessages(const std::vector<std::shared_ptr<im::Message>>& messages) {
+  for (const auto& message : messages) dispatcher_->Dispatch(message, kMessageSourceLongPolling);
+}
+
+void MessageCenter::OnReceiveLongPollingBroadcastMessages(
+    const std::vector<std::shared_ptr<im::Message>>& messages) {
+  for (const auto& message : messages) dispatcher_->Dispatch(message, kMessageSourceLongPollingBroadcast);
 }
 
 // ---- Sending ----

@@ -29,6 +29,7 @@
 #include "core/message/extension/message_extension.h"
 #include "core/message/history/c2c_history_message_delegate.h"
 #include "core/message/history/group_history_message_delegate.h"
+#include "core/message/longpoll/message_long_polling_delegate.h"
 #include "core/message/reaction/message_reaction.h"
 #include "core/message/read/message_read_report_delegate.h"
 #include "core/message/receipt/message_read_receipt_delegate.h"
@@ -46,6 +47,7 @@ class GroupHistoryMessage;
 class GroupMessageSynchronizer;
 class MessageDelete;
 class MessageDispatcher;
+class MessageLongPolling;
 class MessageModify;
 class MessageQuery;
 class MessageReadReport;
@@ -68,12 +70,17 @@ class MessageCenter : public MessageModule,
                       public GroupHistoryMessageDelegate,
                       public MessageReadReportDelegate,
                       public MessageRevokeDelegate,
-                      public MessageReadReceiptDelegate {
+                      public MessageReadReceiptDelegate,
+                      public MessageLongPollingDelegate {
  public:
   static constexpr int32_t kNetworkChangedEvent = 10001;
   static constexpr int32_t kC2CUnreadEvent = 10006;
   static constexpr int32_t kConversationLastMessageEvent = 10010;
   static constexpr int32_t kConversationMessageEvent = 10004;
+  // A chat room was joined (group ID, long-polling key, start sequence) or
+  // a group left (group ID): its long polling starts or stops.
+  static constexpr int32_t kLongPollingStartEvent = 10011;
+  static constexpr int32_t kGroupLeftEvent = 10012;
   static constexpr char kDisableCoalesceKey[] = "disable_sqlite_coalesce_function";
 
   // |database| null: the process's Database (benchmarks hand in their own).
@@ -216,7 +223,12 @@ class MessageCenter : public MessageModule,
                                   uint32_t next_sequence, uint32_t count,
                                   ModuleCallback<const std::vector<im::UserInfo>&, uint32_t, bool> callback) override;
 
+  // ---- MessageLongPollingDelegate: dispatched in order as polled messages ----
+  void OnReceiveLongPollingMessages(const std::vector<std::shared_ptr<im::Message>>& messages) override;
+  void OnReceiveLongPollingBroadcastMessages(const std::vector<std::shared_ptr<im::Message>>& messages) override;
+
   // For tests.
+  MessageLongPolling* long_polling() const { return long_polling_.get(); }
   MessageReadReceipt* read_receipt() const { return read_receipt_.get(); }
   bool full_sync_finished() const { return full_sync_finished_; }
   uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
@@ -252,6 +264,7 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageSearch> search_;
   std::unique_ptr<MessageExtension> extension_ = std::make_unique<MessageExtension>();
   std::unique_ptr<MessageReaction> reaction_ = std::make_unique<MessageReaction>();
+  std::unique_ptr<MessageLongPolling> long_polling_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
   bool listening_ = false;

@@ -1,0 +1,147 @@
+#include "testing/client/group_note_commands.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/engine/im_engine.h"
+#include "core/engine/observer/im_group_observer.h"
+
+namespace nerova::testing {
+
+namespace {
+
+std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
+  std::string line = "result " + name + " code=" + std::to_string(code);
+  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
+  return line;
+}
+
+std::string Users(const std::vector<im::GroupMemberInfo>& members) {
+  std::string text;
+  for (const im::GroupMemberInfo& member : members) text += (text.empty() ? "" : ",") + member.user_id;
+  return text;
+}
+
+// Prints each group event as one line; the topic events are the topic
+// observer's, which the engine calls beside this one.
+class GroupEventPrinter : public im::IMGroupObserver {
+ public:
+  explicit GroupEventPrinter(EventPrinter* printer) : printer_(printer) {}
+
+  void OnMemberEnter(const std::string& g, const std::vector<im::GroupMemberInfo>& members) override {
+    Print("group_member_enter", g, LineCommand::FormatField("members", Users(members)));
+  }
+  void OnMemberLeave(const std::string& g, const im::GroupMemberInfo& member) override {
+    Print("group_member_leave", g, LineCommand::FormatField("member", member.user_id));
+  }
+  void OnMemberInvited(const std::string& g, const im::GroupMemberInfo&,
+                       const std::vector<im::GroupMemberInfo>& members) override {
+    Print("group_member_invited", g, LineCommand::FormatField("members", Users(members)));
+  }
+  void OnMemberKicked(const std::string& g, const im::GroupMemberInfo&,
+                      const std::vector<im::GroupMemberInfo>& members) override {
+    Print("group_member_kicked", g, LineCommand::FormatField("members", Users(members)));
+  }
+  void OnGroupInfoChanged(const std::string& g, const std::vector<im::GroupInfoChangeItem>& changes) override {
+    std::string text;
+    for (const im::GroupInfoChangeItem& change : changes) {
+      text += (text.empty() ? "" : ",") + std::to_string(change.change_type) + ":" +
+              (change.value.empty() ? std::to_string(change.int_value) : change.value);
+    }
+    Print("group_info_changed", g, LineCommand::FormatField("changes", text));
+  }
+  void OnGroupAttributeChanged(const std::string&, const std::map<std::string, std::string>&,
+                               const std::set<std::string>&, const std::set<std::string>&) override {}
+  void OnMemberInfoChanged(const std::string& g, const std::vector<im::GroupMemberInfoChangeItem>& changes) override {
+    std::string text;
+    for (const auto& change : changes) {
+      text += (text.empty() ? "" : ",") + change.user_id + ":" + std::to_string(change.shutup_time);
+    }
+    Print("group_member_info_changed", g, LineCommand::FormatField("members", text));
+  }
+  void OnReceiveJoinApplication(const std::string&, const im::GroupMemberInfo&, const std::string&) override {}
+  void OnApplicationProcessed(const std::string&, const im::GroupMemberInfo&, uint32_t&,
+                              const std::string&) override {}
+  void OnReceiveGroupApplication(int32_t, const std::string&, const im::GroupMemberInfo&,
+                                 const std::vector<im::GroupMemberInfo>&, const std::string&) override {}
+  void OnGroupReservedNotice(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&,
+                             const std::string&) override {}
+  void OnGrantAdministrator(const std::string&, const im::GroupMemberInfo&,
+                            const std::vector<im::GroupMemberInfo>&) override {}
+  void OnRevokeAdministrator(const std::string&, const im::GroupMemberInfo&,
+                             const std::vector<im::GroupMemberInfo>&) override {}
+  void OnGroupCreated(const std::string& g) override { Print("group_created", g, ""); }
+  void OnQuitFromGroup(const std::string& g) override { Print("group_quit", g, ""); }
+  void OnGroupDismissed(const std::string& g, const im::GroupMemberInfo&) override {
+    Print("group_dismissed", g, "");
+  }
+  void OnGroupRecycled(const std::string&, const im::GroupMemberInfo&) override {}
+  void OnReceiveRESTCustomData(const std::string&, const std::string&) override {}
+  void OnGroupMessageNotice(std::unique_ptr<im::Message>) override {}
+  void OnTopicCreated(const std::string&, const std::string&) override {}
+  void OnTopicDeleted(const std::string&, const std::vector<std::string>&) override {}
+  void OnTopicChanged(const std::string&, const im::GroupTopicInfo&) override {}
+  void OnGroupCounterChanged(const std::string&, const std::map<std::string, int64_t>&) override {}
+  void OnGroupCounterDeleted(const std::string&, const std::set<std::string>&) override {}
+
+ private:
+  void Print(const std::string& name, const std::string& group_id, const std::string& rest) {
+    printer_->Print("event " + name + " " + LineCommand::FormatField("group", group_id) + (rest.empty() ? "" : " ") +
+                    rest);
+  }
+
+  EventPrinter* const printer_;
+};
+
+}  // namespace
+
+GroupNoteCommands::GroupNoteCommands(EventPrinter* printer, im::IMEngine* engine)
+    : printer_(printer), engine_(engine), observer_(std::make_shared<GroupEventPrinter>(printer)) {}
+
+GroupNoteCommands::~GroupNoteCommands() = default;
+
+void GroupNoteCommands::Register(TestClient* client) {
+  engine_->SetGroupObserver(observer_);
+  client->AddCommand("group_rename", "group_rename <group ID> <name>",
+                     [this](const LineCommand& command) { Rename(command); });
+  client->AddCommand("group_conversation", "group_conversation <group ID>",
+                     [this](const LineCommand& command) { Conversation(command); });
+  client->AddCommand("group_online_count", "group_online_count <group ID>",
+                     [this](const LineCommand& command) { OnlineCount(command); });
+}
+
+void GroupNoteCommands::Rename(const LineCommand& command) {
+  im::GroupInfoModifyParam param;
+  param.group_info.group_id = command.Word(0);
+  param.group_info.group_name = command.Word(1);
+  param.modify_flag = im::GroupInfoModifyParam::kModifyGroupName;
+  EventPrinter* printer = printer_;
+  engine_->SetGroupInfo(param, [printer](int32_t code, const std::string& message) {
+    printer->Print(ResultLine("group_rename", code, message));
+  });
+}
+
+void GroupNoteCommands::Conversation(const LineCommand& command) {
+  EventPrinter* printer = printer_;
+  engine_->GetConversationInfo(
+      im::ConversationKey(2, command.Word(0)),
+      [printer](int32_t code, const std::string& message, std::unique_ptr<im::Conversation> conversation) {
+        if (code == 0 && conversation != nullptr) {
+          printer->Print("group_conversation " + LineCommand::FormatField("id", conversation->group_id) + " " +
+                         LineCommand::FormatField("name", conversation->group_name));
+        }
+        printer->Print(ResultLine("group_conversation", code, message));
+      });
+}
+
+void GroupNoteCommands::OnlineCount(const LineCommand& command) {
+  EventPrinter* printer = printer_;
+  engine_->GetGroupOnlineMemberCount(command.Word(0), [printer](int32_t code, const std::string& message,
+                                                                uint32_t count) {
+    printer->Print(ResultLine("group_online_count", code, message) + " count=" + std::to_string(count));
+  });
+}
+
+}  // namespace nerova::testing

@@ -1,0 +1,92 @@
+// End to end chat rooms and group information changes (see
+// e2e_message_fixture.h): bob joins alice's audio/video chat room and gets
+// her messages by long polling; in an ordinary group alice renames the group
+// and bob, told once by the server's tip, finds the new name in his joined
+// groups and in the group's conversation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/engine/e2e/e2e_message_fixture.h"
+
+namespace e2e_message_test {
+namespace {
+
+Fields RunCommand(TestClientProcess* client, const std::string& command) {
+  if (!client->Send(command)) return {};
+  const std::string name = command.substr(0, command.find(' '));
+  const std::optional<std::string> line = client->WaitFor("^result " + name + " ", kLongWait);
+  return line ? ParseFields(*line) : Fields();
+}
+
+std::string Field(const Fields& fields, const std::string& key) {
+  auto found = fields.find(key);
+  return found != fields.end() ? found->second : "<none>";
+}
+
+size_t Count(TestClientProcess* client, const std::string& prefix) {
+  size_t count = 0;
+  for (const std::string& line : client->process().lines()) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return count;
+}
+
+TEST_P(MessageEndToEndTest, AChatRoomsMessagesArriveByLongPolling) {
+  TestClientProcess* alice = StartClient("phone-a");
+  LogIn(alice, "alice");
+  const Fields created = RunCommand(alice, "group_create AVChatRoom live");
+  ASSERT_EQ(Field(created, "code"), "0");
+  const std::string room = created.at("group_id");
+
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(bob, "bob");
+  ASSERT_EQ(Field(RunCommand(bob, "group_join " + room), "code"), "0");
+  EXPECT_EQ(Field(RunCommand(bob, "group_online_count " + room), "count"), "2");
+
+  for (const char* text : {"one", "two"}) {
+    const Fields sent = SendAndWait(alice, "send group " + room + " text text=" + text + " group_type=AVChatRoom");
+    ASSERT_EQ(sent.at("code"), "0");
+    EXPECT_EQ(NextMessage(bob).at("id"), sent.at("id")) << text;
+  }
+}
+
+TEST_P(MessageEndToEndTest, AGroupRenameReachesTheOtherMembersListAndConversationOnce) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  const Fields created = RunCommand(alice, "group_create Public team bob");
+  ASSERT_EQ(Field(created, "code"), "0");
+  const std::string group = created.at("group_id");
+  // Bob is told he was invited; the group then joins his list.
+  ASSERT_TRUE(bob->Expect("^event group_member_enter group=" + group + " members=bob", kLongWait));
+  ASSERT_TRUE(Eventually(bob, [&] { return Field(RunCommand(bob, "group_list"), "count") == "1"; }));
+  const Fields first = SendAndWait(alice, "send group " + group + " text text=hello");
+  ASSERT_EQ(NextMessage(bob).at("id"), first.at("id"));
+
+  ASSERT_EQ(Field(RunCommand(alice, "group_rename " + group + " renamed"), "code"), "0");
+  const std::optional<std::string> changed = bob->WaitFor("^event group_info_changed ", kLongWait);
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_EQ(Field(ParseFields(*changed), "group"), group);
+  EXPECT_EQ(Field(ParseFields(*changed), "changes"), "1:renamed");
+  // The tip itself came before, as a group tips message; older list lines
+  // are not looked at again.
+  bob->process().DiscardUnconsumed();
+
+  ASSERT_TRUE(bob->Send("group_list"));
+  const std::optional<std::string> listed = bob->WaitFor("^joined_group ", kLongWait);
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(Field(ParseFields(*listed), "name"), "renamed");
+  ASSERT_TRUE(bob->Send("group_conversation " + group));
+  const std::optional<std::string> conversation = bob->WaitFor("^group_conversation ", kLongWait);
+  ASSERT_TRUE(conversation.has_value());
+  EXPECT_EQ(Field(ParseFields(*conversation), "name"), "renamed");
+
+  // A message sent after the rename arrives after its tip: by then there
+  // was one change event.
+  const Fields after = SendAndWait(alice, "send group " + group + " text text=after");
+  ASSERT_EQ(NextMessage(bob).at("id"), after.at("id"));
+  EXPECT_EQ(Count(bob, "event group_info_changed "), 1u);
+}
+
+}  // namespace
+}  // namespace e2e_message_test

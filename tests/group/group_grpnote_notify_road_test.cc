@@ -1,0 +1,109 @@
+// Group tips and system notices from the local test service through the
+// engine: each reaches the app once as its group event, an information
+// change updates the groupinfo table and tells the conversations (event
+// 10015) once, and a tip about a group the user is not in changes nothing.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/server/group_notify_service.h"
+#include "testing/server/message_push_service.h"
+#include "tests/group/group_grpnote_recording_observer.h"
+#include "core/group/manager/group_manager.h"
+#include "tests/group/group_road_fixture.h"
+
+namespace group_test {
+namespace {
+
+using nerova::testing::GroupNotifyService;
+
+class NotifyRoadTest : public GroupRoadTest {
+ protected:
+  void SetUp() override {
+    GroupRoadTest::SetUp();
+    pushes_ = std::make_unique<nerova::testing::MessagePushService>(service_.get(), login_.get(), messages_.get());
+    notices_ = std::make_unique<GroupNotifyService>(service_.get(), pushes_.get(), groups_.get());
+    engine_->SetGroupObserver(observer_);
+    for (const auto& [group, members] : {std::pair<std::string, std::vector<std::string>>{"@TGS#n1", {"alice", "bob"}},
+                                         {"@TGS#other", {"alice", "carol"}}}) {
+      messages_->groups().AddGroup(group, "Public", members);
+      groups_->SetOwner(group, "alice");
+      groups_->SetName(group, "old");
+      for (const std::string& member : members) contacts_->JoinGroup(member, group, "Public");
+    }
+  }
+  void TearDown() override {
+    engine_->SetGroupObserver({});
+    GroupRoadTest::TearDown();
+  }
+
+  uint64_t Tiny(const std::string& user_id) { return service_->users().FindByUserId(user_id)->tiny_id; }
+
+  void SendTips(const std::string& group, uint32_t type, const std::vector<std::string>& targets,
+                const std::string& changes, const std::vector<std::string>& to) {
+    std::vector<uint64_t> tiny_ids;
+    for (const std::string& target : targets) tiny_ids.push_back(Tiny(target));
+    notices_->SendTips(notices_->Notice(group, "Public", "alice", GroupNotifyService::kTipsSubType,
+                                        GroupNotifyService::TipsBody(type, Tiny("alice"), tiny_ids, 3, changes)),
+                       to);
+  }
+
+  bool WaitForEvent(const std::string& line) {
+    return nerova::testing::EngineWaiters().WaitUntil([&] {
+      for (const std::string& event : observer_->Events()) {
+        if (event == line) return true;
+      }
+      return false;
+    });
+  }
+
+  std::vector<std::string> LocalGroupsNamed(const std::string& keyword) {
+    im::GroupSearchParam param;
+    param.keyword_list = {keyword};
+    param.search_field_list = {2};
+    auto found = Call<const std::vector<im::GroupInfo>&>([&](auto cb) { engine_->SearchGroups(param, cb); });
+    std::vector<std::string> ids;
+    for (const im::GroupInfo& info : std::get<0>(found.results)) ids.push_back(info.group_id);
+    return ids;
+  }
+
+  std::shared_ptr<RecordingGroupObserver> observer_ = std::make_shared<RecordingGroupObserver>();
+  std::unique_ptr<nerova::testing::MessagePushService> pushes_;
+  std::unique_ptr<GroupNotifyService> notices_;
+};
+
+TEST_F(NotifyRoadTest, TipsReachTheAppOnceAndChangesTheStoredGroup) {
+  Login("bob");
+  auto listed = Call<const std::vector<im::GroupInfo>&>([&](auto cb) { engine_->GetJoinedGroupList(cb); });
+  ASSERT_EQ(listed.code, 0) << listed.message;
+  ASSERT_EQ(std::get<0>(listed.results).size(), 1u);
+  ClearChanges();
+
+  const std::string name = "renamed";
+  SendTips("@TGS#n1", 6, {}, GroupNotifyService::InfoChanges(&name, nullptr, nullptr, nullptr, 0), {"alice", "bob"});
+  ASSERT_TRUE(WaitForEvent("info @TGS#n1 1:renamed0"));
+  // The table holds the new name; the conversations were told once.
+  EXPECT_EQ(LocalGroupsNamed("renamed"), (std::vector<std::string>{"@TGS#n1"}));
+  EXPECT_EQ(Changes(), (std::vector<std::string>{"@TGS#n1:renamed"}));
+
+  // A tip about a group bob is not in, then one of his own group: only the
+  // second is heard.
+  const std::string forged = "forged";
+  SendTips("@TGS#other", 6, {}, GroupNotifyService::InfoChanges(&forged, nullptr, nullptr, nullptr, 0), {"bob"});
+  SendTips("@TGS#n1", 1, {"carol"}, {}, {"alice", "bob"});
+  ASSERT_TRUE(WaitForEvent("enter @TGS#n1 carol"));
+  EXPECT_EQ(observer_->Events(),
+            (std::vector<std::string>{"info @TGS#n1 1:renamed0", "enter @TGS#n1 carol"}));
+  EXPECT_EQ(Changes(), (std::vector<std::string>{"@TGS#n1:renamed"}));
+  EXPECT_TRUE(LocalGroupsNamed("forged").empty());
+
+  // A system notice: bob is removed from the group.
+  notices_->SendSystem("bob", notices_->Notice("@TGS#n1", "Public", "", GroupNotifyService::kSystemSubType,
+                                               GroupNotifyService::SystemBody(4, Tiny("alice"))));
+  ASSERT_TRUE(WaitForEvent("kicked @TGS#n1 by alice bob"));
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_EQ(Events().back(), (std::pair<int32_t, std::string>{GroupManager::kGroupLeftEvent, "@TGS#n1"}));
+}
+
+}  // namespace
+}  // namespace group_test

@@ -123,6 +123,8 @@ std::string BundleValue(NSString* key) {
   engine->SetMessageObserver(_state->observer);
   engine->SetConversationObserver(_state->observer);
   engine->SetGroupObserver(_state->observer);
+  engine->SetRelationshipObserver(_state->observer);
+  engine->SetSignalingObserver(_state->observer);
   // The manager lives as long as the process, so the function may hold it.
   V2KEVManager* manager = self;
   _state->observer->SetSignalingPresenceCallback([manager](bool present) {

@@ -14,6 +14,7 @@
 #include "api/objc/holder/KEVMessage.h"
 #include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/KEVEngineObserver.h"
+#include "api/objc/V2KEVManager+APNS.h"
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVReachability.h"
 #include "api/objc/KEVTerminalInfo.h"
@@ -478,10 +479,12 @@ std::string BundleValue(NSString* key) {
 
 - (void)appEnterBackground {
   WriteLog(im::kLogLevelInfo, "-[V2KEVManager appEnterBackground]", __LINE__, @"enterBackground");
+  [self apnsEnterBackground];
 }
 
 - (void)appEnterForeground {
   WriteLog(im::kLogLevelInfo, "-[V2KEVManager appEnterForeground]", __LINE__, @"enterForeground");
+  [self apnsBecomeActive];
 }
 
 - (void)onNetworkChanged:(NSNotification*)notification {

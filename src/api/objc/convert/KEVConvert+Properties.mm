@@ -8,13 +8,23 @@
 
 + (NSString*)convertToPropertiesString:(id)object {
   if (object == nil) return nil;
-  Class cls = object_getClass(object);
   unsigned int count = 0;
-  objc_property_t* properties = class_copyPropertyList(cls, &count);
-  NSMutableString* text = [NSMutableString string];
+  Ivar* ivars = class_copyIvarList(object_getClass(object), &count);
+  NSMutableArray* names = [NSMutableArray arrayWithCapacity:count];
   for (unsigned int i = 0; i < count; ++i) {
-    NSString* name = [NSString stringWithUTF8String:property_getName(properties[i])];
-    if (i != 0) [text appendString:@", "];
+    NSString* name = [NSString stringWithUTF8String:ivar_getName(ivars[i])];
+    if ([name hasPrefix:@"_"]) name = [name substringFromIndex:1];
+    if ([object respondsToSelector:NSSelectorFromString(name)]) [names addObject:name];
+  }
+  free(ivars);
+  return [self convertToPropertiesString:object names:names];
+}
+
++ (NSString*)convertToPropertiesString:(id)object names:(NSArray*)names {
+  if (object == nil) return nil;
+  NSMutableString* text = [NSMutableString string];
+  for (NSString* name in names) {
+    if ([text length] != 0) [text appendString:@", "];
     id value = [object respondsToSelector:NSSelectorFromString(name)] ? [object valueForKey:name] : nil;
     if (value != nil) {
       [text appendFormat:@"%@:%@", name, value];
@@ -22,8 +32,7 @@
       [text appendFormat:@"%@:(null)", name];
     }
   }
-  free(properties);
-  return [NSString stringWithFormat:@"%@:<%@>", NSStringFromClass(cls), text];
+  return [NSString stringWithFormat:@"%@:<%@>", NSStringFromClass([object class]), text];
 }
 
 @end

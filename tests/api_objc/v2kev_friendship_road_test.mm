@@ -1,0 +1,224 @@
+// Friendship through V2KEVManager against the local test service: bob's
+// friend application reaches alice's list, she accepts it (both list each
+// other at the service), her friend list, check and lookup show bob, her
+// remark reaches the service; the blacklist and friend groups round trip;
+// every answer comes once, on the main queue.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/objc/V2KEVManager+FriendApplication.h"
+#include "api/objc/V2KEVManager+Friendship.h"
+#include "api/objc/value/V2KEVFriendApplication.h"
+#include "api/objc/value/V2KEVFriendApplicationResult.h"
+#include "api/objc/value/V2KEVFriendCheckResult.h"
+#include "api/objc/value/V2KEVFriendGroup.h"
+#include "api/objc/value/V2KEVFriendInfo.h"
+#include "api/objc/value/V2KEVFriendInfoResult.h"
+#include "api/objc/value/V2KEVFriendOperationResult.h"
+#include "api/objc/value/V2KEVFriendSearchParam.h"
+#include "api/objc/holder/KEVFriendApplication.h"
+#include "testing/server/relationship_service.h"
+#include "tests/api_objc/objc_road_fixture.h"
+
+namespace objc_road {
+namespace {
+
+using nerova::testing::DrainMainQueueUntil;
+
+// The answer of an operation whose success block takes one object (or
+// none): the object, retained.
+struct ObjectAnswer {
+  int calls = 0;
+  int code = -1;
+  std::string text;
+  bool on_main_queue = false;
+  id object = nil;
+
+  ~ObjectAnswer() { [object release]; }
+  void Note(int answer_code, NSString* desc, id value) {
+    ++calls;
+    code = answer_code;
+    text = desc != nil ? [desc UTF8String] : "";
+    [object release];
+    object = [value retain];
+    on_main_queue = platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread();
+  }
+};
+
+class V2KEVFriendshipRoadTest : public ObjcRoadTest {
+ protected:
+  void SetUp() override {
+    ObjcRoadTest::SetUp();
+    relationships_ = std::make_unique<nerova::testing::RelationshipService>(service_.get());
+    ASSERT_NO_FATAL_FAILURE(InitAndLogin("alice"));
+  }
+
+  void TearDown() override {
+    ObjcRoadTest::TearDown();
+    relationships_.reset();
+  }
+
+  // Runs |call| with blocks that record into a new answer, and waits for
+  // exactly one answer on the main queue.
+  std::shared_ptr<ObjectAnswer> Run(void (^call)(void (^succ)(id), V2KEVFail fail)) {
+    auto answer = std::make_shared<ObjectAnswer>();
+    call(^(id value) { answer->Note(0, nil, value); },
+         ^(int code, NSString* desc) { answer->Note(code, desc, nil); });
+    EXPECT_EQ(answer->calls, 0) << "answered before the method returned";
+    EXPECT_TRUE(DrainMainQueueUntil([&] { return answer->calls > 0; }));
+    nerova::testing::DrainMainQueue();
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_TRUE(answer->on_main_queue);
+    return answer;
+  }
+
+  // The same for an operation whose success block takes nothing.
+  std::shared_ptr<ObjectAnswer> RunVoid(void (^call)(V2KEVSucc succ, V2KEVFail fail)) {
+    return Run(^(void (^succ)(id), V2KEVFail fail) {
+      call(^{ succ(nil); }, fail);
+    });
+  }
+
+  std::unique_ptr<nerova::testing::RelationshipService> relationships_;
+};
+
+std::vector<std::string> UserIDs(NSArray* objects) {
+  std::vector<std::string> ids;
+  for (id object in objects) {
+    NSString* user_id = [object respondsToSelector:@selector(userID)] ? [object userID] : object;
+    ids.push_back(user_id != nil ? [user_id UTF8String] : "(nil)");
+  }
+  return ids;
+}
+
+TEST_F(V2KEVFriendshipRoadTest, BobsApplicationAcceptedMakesThemFriendsOnBothSides) {
+  ASSERT_TRUE(relationships_->AddApplication("bob", "alice", "hello alice", now_));
+  V2KEVManager* m = manager_;
+  auto list = Run(^(void (^succ)(id), V2KEVFail fail) { [m getFriendApplicationList:succ fail:fail]; });
+  ASSERT_EQ(list->code, 0) << list->text;
+  V2KEVFriendApplicationResult* applications = list->object;
+  ASSERT_EQ(UserIDs([applications applicationList]), std::vector<std::string>{"bob"});
+  V2KEVFriendApplication* from_bob = [[applications applicationList] objectAtIndex:0];
+  EXPECT_EQ([from_bob type], 1);  // received
+  EXPECT_TRUE([[from_bob addWording] isEqualToString:@"hello alice"]);
+  EXPECT_EQ([applications unreadCount], 1u);
+
+  auto accepted = Run(^(void (^succ)(id), V2KEVFail fail) {
+    [m acceptFriendApplication:from_bob type:1 succ:succ fail:fail];  // agree and add
+  });
+  ASSERT_EQ(accepted->code, 0) << accepted->text;
+  EXPECT_EQ(UserIDs([NSArray arrayWithObject:accepted->object]), std::vector<std::string>{"bob"});
+  EXPECT_EQ([(V2KEVFriendOperationResult*)accepted->object resultCode], 0);
+  EXPECT_TRUE(relationships_->IsListed("alice", "bob"));
+  EXPECT_TRUE(relationships_->IsListed("bob", "alice"));
+
+  auto friends = Run(^(void (^succ)(id), V2KEVFail fail) { [m getFriendList:succ fail:fail]; });
+  ASSERT_EQ(friends->code, 0) << friends->text;
+  EXPECT_EQ(UserIDs(friends->object), std::vector<std::string>{"bob"});
+  NSArray* both = [NSArray arrayWithObjects:@"bob", @"carol", nil];
+  auto checked = Run(^(void (^succ)(id), V2KEVFail fail) { [m checkFriend:both checkType:2 succ:succ fail:fail]; });
+  ASSERT_EQ(checked->code, 0) << checked->text;
+  ASSERT_EQ([(NSArray*)checked->object count], 2u);
+  for (V2KEVFriendCheckResult* result in (NSArray*)checked->object) {
+    EXPECT_EQ([result relationType], [[result userID] isEqualToString:@"bob"] ? 3 : 0) << [[result userID] UTF8String];
+  }
+
+  // Only the recorded change goes out: the remark.
+  V2KEVFriendInfo* bob = [(NSArray*)friends->object objectAtIndex:0];
+  [bob setFriendRemark:@"Bobby"];
+  auto set = RunVoid(^(V2KEVSucc succ, V2KEVFail fail) { [m setFriendInfo:bob succ:succ fail:fail]; });
+  ASSERT_EQ(set->code, 0) << set->text;
+  EXPECT_EQ(relationships_->FriendText("alice", "bob", "Tag_SNS_IM_Remark"), "Bobby");
+  auto info = Run(^(void (^succ)(id), V2KEVFail fail) {
+    [m getFriendsInfo:[NSArray arrayWithObject:@"bob"] succ:succ fail:fail];
+  });
+  ASSERT_EQ(info->code, 0) << info->text;
+  ASSERT_EQ([(NSArray*)info->object count], 1u);
+  V2KEVFriendInfoResult* bob_info = [(NSArray*)info->object objectAtIndex:0];
+  EXPECT_EQ([bob_info relation], 3);
+  EXPECT_TRUE([[[bob_info friendInfo] friendRemark] isEqualToString:@"Bobby"]);
+
+  auto deleted = Run(^(void (^succ)(id), V2KEVFail fail) {
+    [m deleteFromFriendList:[NSArray arrayWithObject:@"bob"] deleteType:7 succ:succ fail:fail];  // 7: both ways
+  });
+  ASSERT_EQ(deleted->code, 0) << deleted->text;
+  EXPECT_FALSE(relationships_->IsListed("alice", "bob"));
+  EXPECT_FALSE(relationships_->IsListed("bob", "alice"));
+}
+
+TEST_F(V2KEVFriendshipRoadTest, BlacklistAndFriendGroupsRoundTrip) {
+  ASSERT_TRUE(relationships_->MakeFriends("alice", "bob"));
+  V2KEVManager* m = manager_;
+  NSArray* carol = [NSArray arrayWithObject:@"carol"];
+  auto blocked = Run(^(void (^succ)(id), V2KEVFail fail) { [m addToBlackList:carol succ:succ fail:fail]; });
+  ASSERT_EQ(blocked->code, 0) << blocked->text;
+  EXPECT_EQ(UserIDs(blocked->object), std::vector<std::string>{"carol"});
+  EXPECT_TRUE(relationships_->IsBlacklisted("alice", "carol"));
+  auto black = Run(^(void (^succ)(id), V2KEVFail fail) { [m getBlackList:succ fail:fail]; });
+  ASSERT_EQ(black->code, 0) << black->text;
+  EXPECT_EQ(UserIDs(black->object), std::vector<std::string>{"carol"});
+  auto unblocked = Run(^(void (^succ)(id), V2KEVFail fail) { [m deleteFromBlackList:carol succ:succ fail:fail]; });
+  ASSERT_EQ(unblocked->code, 0) << unblocked->text;
+  EXPECT_FALSE(relationships_->IsBlacklisted("alice", "carol"));
+
+  NSArray* bob = [NSArray arrayWithObject:@"bob"];
+  auto created = Run(^(void (^succ)(id), V2KEVFail fail) {
+    [m createFriendGroup:@"work" userIDList:bob succ:succ fail:fail];
+  });
+  ASSERT_EQ(created->code, 0) << created->text;
+  EXPECT_EQ(relationships_->GroupMembers("alice", "work"), std::vector<std::string>{"bob"});
+  // nil, an empty list and a list of only an empty name all ask for every group.
+  for (NSArray* names : {(NSArray*)nil, [NSArray array], [NSArray arrayWithObject:@""]}) {
+    auto groups = Run(^(void (^succ)(id), V2KEVFail fail) { [m getFriendGroupList:names succ:succ fail:fail]; });
+    ASSERT_EQ(groups->code, 0) << groups->text;
+    ASSERT_EQ([(NSArray*)groups->object count], 1u);
+    V2KEVFriendGroup* work = [(NSArray*)groups->object objectAtIndex:0];
+    EXPECT_TRUE([[work groupName] isEqualToString:@"work"]);
+    EXPECT_EQ(UserIDs([work friendList]), std::vector<std::string>{"bob"});
+  }
+  auto renamed = RunVoid(^(V2KEVSucc succ, V2KEVFail fail) {
+    [m renameFriendGroup:@"work" newName:@"team" succ:succ fail:fail];
+  });
+  ASSERT_EQ(renamed->code, 0) << renamed->text;
+  auto removed = Run(^(void (^succ)(id), V2KEVFail fail) {
+    [m deleteFriendsFromFriendGroup:@"team" userIDList:bob succ:succ fail:fail];
+  });
+  ASSERT_EQ(removed->code, 0) << removed->text;
+  EXPECT_TRUE(relationships_->GroupMembers("alice", "team").empty());
+  auto groups = Run(^(void (^succ)(id), V2KEVFail fail) {
+    [m getFriendGroupList:[NSArray arrayWithObject:@"team"] succ:succ fail:fail];
+  });
+  ASSERT_EQ(groups->code, 0) << groups->text;
+  ASSERT_EQ([(NSArray*)groups->object count], 1u);
+  EXPECT_NE([[(NSArray*)groups->object objectAtIndex:0] friendList], nil);  // empty, not nil
+  EXPECT_EQ([[[(NSArray*)groups->object objectAtIndex:0] friendList] count], 0u);
+  auto dropped = RunVoid(^(V2KEVSucc succ, V2KEVFail fail) {
+    [m deleteFriendGroup:[NSArray arrayWithObjects:@"", @"team", nil] succ:succ fail:fail];
+  });
+  ASSERT_EQ(dropped->code, 0) << dropped->text;
+  auto none = Run(^(void (^succ)(id), V2KEVFail fail) { [m getFriendGroupList:nil succ:succ fail:fail]; });
+  ASSERT_EQ(none->code, 0) << none->text;
+  EXPECT_EQ([(NSArray*)none->object count], 0u);
+}
+
+TEST_F(V2KEVFriendshipRoadTest, EngineRefusalsReachTheFailureBlockOnTheMainQueue) {
+  V2KEVManager* m = manager_;
+  V2KEVFriendSearchParam* param = [[[V2KEVFriendSearchParam alloc] init] autorelease];
+  [param setKeywordList:[NSArray arrayWithObject:@""]];  // passes here, empty after trimming
+  [param setIsSearchUserID:YES];
+  auto search = Run(^(void (^succ)(id), V2KEVFail fail) { [m searchFriends:param succ:succ fail:fail]; });
+  EXPECT_EQ(search->code, 6017);
+  EXPECT_EQ(search->text, "after trim, keyword_list is invalid");
+  KEVFriendApplication* holder = [[[KEVFriendApplication alloc] init] autorelease];
+  [holder setUserID:@"bob"];
+  V2KEVFriendApplication* application = [[[V2KEVFriendApplication alloc] initWithFriendApplication:holder] autorelease];
+  auto accept = Run(^(void (^succ)(id), V2KEVFail fail) {
+    [m acceptFriendApplication:application type:2 succ:succ fail:fail];  // no such accept type
+  });
+  EXPECT_EQ(accept->code, 6017);
+  EXPECT_EQ(accept->text, "invalid param");
+}
+
+}  // namespace
+}  // namespace objc_road

@@ -19,32 +19,11 @@
 #include "api/objc/value/V2KEVFriendSearchParam.h"
 #include "api/objc/holder/KEVFriendApplication.h"
 #include "testing/server/relationship_service.h"
+#include "tests/api_objc/object_answer.h"
 #include "tests/api_objc/objc_road_fixture.h"
 
 namespace objc_road {
 namespace {
-
-using nerova::testing::DrainMainQueueUntil;
-
-// The answer of an operation whose success block takes one object (or
-// none): the object, retained.
-struct ObjectAnswer {
-  int calls = 0;
-  int code = -1;
-  std::string text;
-  bool on_main_queue = false;
-  id object = nil;
-
-  ~ObjectAnswer() { [object release]; }
-  void Note(int answer_code, NSString* desc, id value) {
-    ++calls;
-    code = answer_code;
-    text = desc != nil ? [desc UTF8String] : "";
-    [object release];
-    object = [value retain];
-    on_main_queue = platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread();
-  }
-};
 
 class V2KEVFriendshipRoadTest : public ObjcRoadTest {
  protected:
@@ -57,27 +36,6 @@ class V2KEVFriendshipRoadTest : public ObjcRoadTest {
   void TearDown() override {
     ObjcRoadTest::TearDown();
     relationships_.reset();
-  }
-
-  // Runs |call| with blocks that record into a new answer, and waits for
-  // exactly one answer on the main queue.
-  std::shared_ptr<ObjectAnswer> Run(void (^call)(void (^succ)(id), V2KEVFail fail)) {
-    auto answer = std::make_shared<ObjectAnswer>();
-    call(^(id value) { answer->Note(0, nil, value); },
-         ^(int code, NSString* desc) { answer->Note(code, desc, nil); });
-    EXPECT_EQ(answer->calls, 0) << "answered before the method returned";
-    EXPECT_TRUE(DrainMainQueueUntil([&] { return answer->calls > 0; }));
-    nerova::testing::DrainMainQueue();
-    EXPECT_EQ(answer->calls, 1);
-    EXPECT_TRUE(answer->on_main_queue);
-    return answer;
-  }
-
-  // The same for an operation whose success block takes nothing.
-  std::shared_ptr<ObjectAnswer> RunVoid(void (^call)(V2KEVSucc succ, V2KEVFail fail)) {
-    return Run(^(void (^succ)(id), V2KEVFail fail) {
-      call(^{ succ(nil); }, fail);
-    });
   }
 
   std::unique_ptr<nerova::testing::RelationshipService> relationships_;
@@ -95,7 +53,7 @@ std::vector<std::string> UserIDs(NSArray* objects) {
 TEST_F(V2KEVFriendshipRoadTest, BobsApplicationAcceptedMakesThemFriendsOnBothSides) {
   ASSERT_TRUE(relationships_->AddApplication("bob", "alice", "hello alice", now_));
   V2KEVManager* m = manager_;
-  auto list = Run(^(void (^succ)(id), V2KEVFail fail) { [m getFriendApplicationList:succ fail:fail]; });
+  auto list = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m getFriendApplicationList:succ fail:fail]; });
   ASSERT_EQ(list->code, 0) << list->text;
   V2KEVFriendApplicationResult* applications = list->object;
   ASSERT_EQ(UserIDs([applications applicationList]), std::vector<std::string>{"bob"});
@@ -104,7 +62,7 @@ TEST_F(V2KEVFriendshipRoadTest, BobsApplicationAcceptedMakesThemFriendsOnBothSid
   EXPECT_TRUE([[from_bob addWording] isEqualToString:@"hello alice"]);
   EXPECT_EQ([applications unreadCount], 1u);
 
-  auto accepted = Run(^(void (^succ)(id), V2KEVFail fail) {
+  auto accepted = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
     [m acceptFriendApplication:from_bob type:1 succ:succ fail:fail];  // agree and add
   });
   ASSERT_EQ(accepted->code, 0) << accepted->text;
@@ -113,11 +71,11 @@ TEST_F(V2KEVFriendshipRoadTest, BobsApplicationAcceptedMakesThemFriendsOnBothSid
   EXPECT_TRUE(relationships_->IsListed("alice", "bob"));
   EXPECT_TRUE(relationships_->IsListed("bob", "alice"));
 
-  auto friends = Run(^(void (^succ)(id), V2KEVFail fail) { [m getFriendList:succ fail:fail]; });
+  auto friends = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m getFriendList:succ fail:fail]; });
   ASSERT_EQ(friends->code, 0) << friends->text;
   EXPECT_EQ(UserIDs(friends->object), std::vector<std::string>{"bob"});
   NSArray* both = [NSArray arrayWithObjects:@"bob", @"carol", nil];
-  auto checked = Run(^(void (^succ)(id), V2KEVFail fail) { [m checkFriend:both checkType:2 succ:succ fail:fail]; });
+  auto checked = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m checkFriend:both checkType:2 succ:succ fail:fail]; });
   ASSERT_EQ(checked->code, 0) << checked->text;
   ASSERT_EQ([(NSArray*)checked->object count], 2u);
   for (V2KEVFriendCheckResult* result in (NSArray*)checked->object) {
@@ -130,7 +88,7 @@ TEST_F(V2KEVFriendshipRoadTest, BobsApplicationAcceptedMakesThemFriendsOnBothSid
   auto set = RunVoid(^(V2KEVSucc succ, V2KEVFail fail) { [m setFriendInfo:bob succ:succ fail:fail]; });
   ASSERT_EQ(set->code, 0) << set->text;
   EXPECT_EQ(relationships_->FriendText("alice", "bob", "Tag_SNS_IM_Remark"), "Bobby");
-  auto info = Run(^(void (^succ)(id), V2KEVFail fail) {
+  auto info = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
     [m getFriendsInfo:[NSArray arrayWithObject:@"bob"] succ:succ fail:fail];
   });
   ASSERT_EQ(info->code, 0) << info->text;
@@ -139,7 +97,7 @@ TEST_F(V2KEVFriendshipRoadTest, BobsApplicationAcceptedMakesThemFriendsOnBothSid
   EXPECT_EQ([bob_info relation], 3);
   EXPECT_TRUE([[[bob_info friendInfo] friendRemark] isEqualToString:@"Bobby"]);
 
-  auto deleted = Run(^(void (^succ)(id), V2KEVFail fail) {
+  auto deleted = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
     [m deleteFromFriendList:[NSArray arrayWithObject:@"bob"] deleteType:7 succ:succ fail:fail];  // 7: both ways
   });
   ASSERT_EQ(deleted->code, 0) << deleted->text;
@@ -151,26 +109,26 @@ TEST_F(V2KEVFriendshipRoadTest, BlacklistAndFriendGroupsRoundTrip) {
   ASSERT_TRUE(relationships_->MakeFriends("alice", "bob"));
   V2KEVManager* m = manager_;
   NSArray* carol = [NSArray arrayWithObject:@"carol"];
-  auto blocked = Run(^(void (^succ)(id), V2KEVFail fail) { [m addToBlackList:carol succ:succ fail:fail]; });
+  auto blocked = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m addToBlackList:carol succ:succ fail:fail]; });
   ASSERT_EQ(blocked->code, 0) << blocked->text;
   EXPECT_EQ(UserIDs(blocked->object), std::vector<std::string>{"carol"});
   EXPECT_TRUE(relationships_->IsBlacklisted("alice", "carol"));
-  auto black = Run(^(void (^succ)(id), V2KEVFail fail) { [m getBlackList:succ fail:fail]; });
+  auto black = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m getBlackList:succ fail:fail]; });
   ASSERT_EQ(black->code, 0) << black->text;
   EXPECT_EQ(UserIDs(black->object), std::vector<std::string>{"carol"});
-  auto unblocked = Run(^(void (^succ)(id), V2KEVFail fail) { [m deleteFromBlackList:carol succ:succ fail:fail]; });
+  auto unblocked = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m deleteFromBlackList:carol succ:succ fail:fail]; });
   ASSERT_EQ(unblocked->code, 0) << unblocked->text;
   EXPECT_FALSE(relationships_->IsBlacklisted("alice", "carol"));
 
   NSArray* bob = [NSArray arrayWithObject:@"bob"];
-  auto created = Run(^(void (^succ)(id), V2KEVFail fail) {
+  auto created = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
     [m createFriendGroup:@"work" userIDList:bob succ:succ fail:fail];
   });
   ASSERT_EQ(created->code, 0) << created->text;
   EXPECT_EQ(relationships_->GroupMembers("alice", "work"), std::vector<std::string>{"bob"});
   // nil, an empty list and a list of only an empty name all ask for every group.
   for (NSArray* names : {(NSArray*)nil, [NSArray array], [NSArray arrayWithObject:@""]}) {
-    auto groups = Run(^(void (^succ)(id), V2KEVFail fail) { [m getFriendGroupList:names succ:succ fail:fail]; });
+    auto groups = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m getFriendGroupList:names succ:succ fail:fail]; });
     ASSERT_EQ(groups->code, 0) << groups->text;
     ASSERT_EQ([(NSArray*)groups->object count], 1u);
     V2KEVFriendGroup* work = [(NSArray*)groups->object objectAtIndex:0];
@@ -181,12 +139,12 @@ TEST_F(V2KEVFriendshipRoadTest, BlacklistAndFriendGroupsRoundTrip) {
     [m renameFriendGroup:@"work" newName:@"team" succ:succ fail:fail];
   });
   ASSERT_EQ(renamed->code, 0) << renamed->text;
-  auto removed = Run(^(void (^succ)(id), V2KEVFail fail) {
+  auto removed = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
     [m deleteFriendsFromFriendGroup:@"team" userIDList:bob succ:succ fail:fail];
   });
   ASSERT_EQ(removed->code, 0) << removed->text;
   EXPECT_TRUE(relationships_->GroupMembers("alice", "team").empty());
-  auto groups = Run(^(void (^succ)(id), V2KEVFail fail) {
+  auto groups = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
     [m getFriendGroupList:[NSArray arrayWithObject:@"team"] succ:succ fail:fail];
   });
   ASSERT_EQ(groups->code, 0) << groups->text;
@@ -197,7 +155,7 @@ TEST_F(V2KEVFriendshipRoadTest, BlacklistAndFriendGroupsRoundTrip) {
     [m deleteFriendGroup:[NSArray arrayWithObjects:@"", @"team", nil] succ:succ fail:fail];
   });
   ASSERT_EQ(dropped->code, 0) << dropped->text;
-  auto none = Run(^(void (^succ)(id), V2KEVFail fail) { [m getFriendGroupList:nil succ:succ fail:fail]; });
+  auto none = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m getFriendGroupList:nil succ:succ fail:fail]; });
   ASSERT_EQ(none->code, 0) << none->text;
   EXPECT_EQ([(NSArray*)none->object count], 0u);
 }
@@ -207,13 +165,13 @@ TEST_F(V2KEVFriendshipRoadTest, EngineRefusalsReachTheFailureBlockOnTheMainQueue
   V2KEVFriendSearchParam* param = [[[V2KEVFriendSearchParam alloc] init] autorelease];
   [param setKeywordList:[NSArray arrayWithObject:@""]];  // passes here, empty after trimming
   [param setIsSearchUserID:YES];
-  auto search = Run(^(void (^succ)(id), V2KEVFail fail) { [m searchFriends:param succ:succ fail:fail]; });
+  auto search = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m searchFriends:param succ:succ fail:fail]; });
   EXPECT_EQ(search->code, 6017);
   EXPECT_EQ(search->text, "after trim, keyword_list is invalid");
   KEVFriendApplication* holder = [[[KEVFriendApplication alloc] init] autorelease];
   [holder setUserID:@"bob"];
   V2KEVFriendApplication* application = [[[V2KEVFriendApplication alloc] initWithFriendApplication:holder] autorelease];
-  auto accept = Run(^(void (^succ)(id), V2KEVFail fail) {
+  auto accept = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
     [m acceptFriendApplication:application type:2 succ:succ fail:fail];  // no such accept type
   });
   EXPECT_EQ(accept->code, 6017);

@@ -73,7 +73,8 @@ void ReportTokenUsage() {
 
 - (void)setAPNS:(V2KEVAPNSConfig*)config succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   // A nil config (or another class) registers an empty APNs token.
-  V2KEVAPNSConfig* used = KEVIsKind(config, [V2KEVAPNSConfig class]) ? config : [[[V2KEVAPNSConfig alloc] init] autorelease];
+  V2KEVAPNSConfig* used =
+      KEVIsKind(config, [V2KEVAPNSConfig class]) ? config : [[[V2KEVAPNSConfig alloc] init] autorelease];
   im::OfflinePushToken token;
   token.business_id = static_cast<uint32_t>([used businessID]);
   token.device_token = [KEVConvert convertToNativeData:[used token]];
@@ -96,7 +97,8 @@ void ReportTokenUsage() {
 }
 
 - (void)setVOIP:(V2KEVVOIPConfig*)config succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  V2KEVVOIPConfig* used = KEVIsKind(config, [V2KEVVOIPConfig class]) ? config : [[[V2KEVVOIPConfig alloc] init] autorelease];
+  V2KEVVOIPConfig* used =
+      KEVIsKind(config, [V2KEVVOIPConfig class]) ? config : [[[V2KEVVOIPConfig alloc] init] autorelease];
   im::OfflinePushToken token;
   token.business_id = static_cast<uint32_t>([used certificateID]);
   token.device_token = [KEVConvert convertToNativeData:[used token]];

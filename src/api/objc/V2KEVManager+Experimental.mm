@@ -261,9 +261,10 @@ bool KEVJsonBool(id value) {
   if (![keys containsObject:@"UIComponentType"] || ![keys containsObject:@"UIStyleType"]) {
     return KEVFailNow(fail, kInvalidParam, @"invalid param");
   }
-  auto kind = static_cast<im::DoruComponentType>(static_cast<int32_t>(KEVJsonInt64([json objectForKey:@"UIComponentType"])));
-  auto style = static_cast<im::DoruStyleType>(static_cast<int32_t>(KEVJsonInt64([json objectForKey:@"UIStyleType"])));
-  im::IMEngine::GetInstance()->ReportDoruComponentUsage({{kind, style}});
+  const auto kind = static_cast<int32_t>(KEVJsonInt64([json objectForKey:@"UIComponentType"]));
+  const auto style = static_cast<int32_t>(KEVJsonInt64([json objectForKey:@"UIStyleType"]));
+  im::IMEngine::GetInstance()->ReportDoruComponentUsage(
+      {{static_cast<im::DoruComponentType>(kind), static_cast<im::DoruStyleType>(style)}});
   SucceedLater(succ);
 }
 

@@ -16,6 +16,7 @@
 #include "api/objc/value/V2KEVFriendInfo.h"
 #include "api/objc/value/V2KEVFriendSearchParam.h"
 #include "core/engine/im_engine.h"
+#include "core/model/enums/doru_types.h"
 #include "core/model/friend/friend_search_param.h"
 #include "core/model/friend_request/add_friend_param.h"
 
@@ -56,6 +57,7 @@ im::FriendType NativeFriendType(NSInteger type) {
 }
 
 - (void)getFriendList:(V2KEVFriendInfoListSucc)succ fail:(V2KEVFail)fail {
+  im::IMEngine::GetInstance()->ReportDoruComponentUsage({{im::kDoruComponentContacts, im::kDoruStyleClassic}});
   im::IMEngine::GetInstance()->GetFriendList(
       KEVObjectResult(succ, fail, [](const std::vector<im::FriendInfo>& friends) { return KEVFriendInfoViews(friends); }));
 }

@@ -54,7 +54,8 @@ bool IsEmpty(id text) { return !KEVIsNonEmptyString(text); }
             timeout:(int)timeout
                succ:(V2KEVSucc)succ
                fail:(V2KEVFail)fail {
-  static const char kFunction[] = "-[V2KEVManager(Signaling) invite:data:onlineUserOnly:offlinePushInfo:timeout:succ:fail:]";
+  static const char kFunction[] =
+      "-[V2KEVManager(Signaling) invite:data:onlineUserOnly:offlinePushInfo:timeout:succ:fail:]";
   if (IsEmpty(invitee)) {
     Refuse(kFunction, __LINE__, @"invite failed, invitee is empty", fail, @"invitee is empty");
     return nil;
@@ -81,7 +82,8 @@ bool IsEmpty(id text) { return !KEVIsNonEmptyString(text); }
                    timeout:(int)timeout
                       succ:(V2KEVSucc)succ
                       fail:(V2KEVFail)fail {
-  static const char kFunction[] = "-[V2KEVManager(Signaling) inviteInGroup:inviteeList:data:onlineUserOnly:timeout:succ:fail:]";
+  static const char kFunction[] =
+      "-[V2KEVManager(Signaling) inviteInGroup:inviteeList:data:onlineUserOnly:timeout:succ:fail:]";
   if (IsEmpty(groupID)) {
     Refuse(kFunction, __LINE__, @"invite in group failed, groupID is empty", fail, @"groupID is empty");
     return nil;

@@ -58,7 +58,8 @@
 }
 
 - (NSString*)description {
-  NSArray* names = [NSArray arrayWithObjects:@"userID", @"nickName", @"faceUrl", @"addTime", @"addSource", @"addWording", @"type", nil];
+  NSArray* names = [NSArray arrayWithObjects:
+      @"userID", @"nickName", @"faceUrl", @"addTime", @"addSource", @"addWording", @"type", nil];
   return [KEVConvert convertToPropertiesString:self names:names];
 }
 

@@ -68,7 +68,8 @@
 }
 
 - (NSString*)description {
-  NSArray* names = [NSArray arrayWithObjects:@"userID", @"friendRemark", @"friendAddTime", @"friendCustomInfo", @"friendGroups", @"userFullInfo", nil];
+  NSArray* names = [NSArray arrayWithObjects:
+      @"userID", @"friendRemark", @"friendAddTime", @"friendCustomInfo", @"friendGroups", @"userFullInfo", nil];
   return [KEVConvert convertToPropertiesString:self names:names];
 }
 

@@ -87,7 +87,8 @@
 }
 
 - (NSString*)description {
-  NSArray* names = [NSArray arrayWithObjects:@"inviteID", @"groupID", @"inviter", @"inviteeList", @"data", @"timeout", @"actionType", nil];
+  NSArray* names = [NSArray arrayWithObjects:
+      @"inviteID", @"groupID", @"inviter", @"inviteeList", @"data", @"timeout", @"actionType", nil];
   return [KEVConvert convertToPropertiesString:self names:names];
 }
 

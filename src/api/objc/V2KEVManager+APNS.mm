@@ -10,6 +10,7 @@
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVTerminalInfo.h"
 #include "api/objc/KEVWeakTable.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/value/V2KEVAPNSConfig.h"
 #include "api/objc/value/V2KEVVOIPConfig.h"
 #include "core/engine/im_engine.h"
@@ -52,10 +53,6 @@ void LogFailureLater(const char* function, int32_t code, const std::string& desc
   });
 }
 
-void ReportTokenUsage() {
-  im::IMEngine::GetInstance()->ReportDoruComponentUsage({{im::kDoruComponentOfflinePush, im::kDoruStyleClassic}});
-}
-
 }  // namespace
 
 @implementation V2KEVManager (APNS)
@@ -80,7 +77,7 @@ void ReportTokenUsage() {
   token.device_token = [KEVConvert convertToNativeData:[used token]];
   token.device_brand = DeviceBrand();
   token.token_type = [used isKELVOToken] ? kTokenTypeVendor : kTokenTypeAPNs;
-  ReportTokenUsage();
+  [self reportDoruComponentUsage:im::kDoruComponentOfflinePush];
   im::IMEngine::GetInstance()->SetOfflinePushToken(token, KEVResultCallback(succ, fail));
   // A token set by a logged-in manager before initialisation still follows
   // the app's life cycle.
@@ -104,7 +101,7 @@ void ReportTokenUsage() {
   token.device_token = [KEVConvert convertToNativeData:[used token]];
   token.device_brand = DeviceBrand();
   token.token_type = kTokenTypeVoIP;
-  ReportTokenUsage();
+  [self reportDoruComponentUsage:im::kDoruComponentOfflinePush];
   im::IMEngine::GetInstance()->SetOfflinePushToken(token, KEVResultCallback(succ, fail));
 }
 

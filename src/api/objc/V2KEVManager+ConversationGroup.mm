@@ -6,6 +6,7 @@
 #include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVResultCallback.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/convert/KEVConvert+Conversation.h"
 #include "api/objc/operation/KEVObjectResult.h"
 #include "core/engine/im_engine.h"
@@ -50,8 +51,7 @@ auto OperationResult(V2KEVConversationOperationResultListSucc succ, V2KEVFail fa
              conversationIDList:(NSArray*)conversationIDList
                            succ:(V2KEVConversationOperationResultListSucc)succ
                            fail:(V2KEVFail)fail {
-  im::IMEngine::GetInstance()->ReportDoruComponentUsage(
-      {{im::kDoruComponentConversationGroups, im::kDoruStyleClassic}});
+  [self reportDoruComponentUsage:im::kDoruComponentConversationGroups];
   if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kInvalidParam, @"groupName is invalid");
   im::IMEngine::GetInstance()->CreateConversationGroup([KEVConvert convertToNativeString:groupName],
                                                        KeysOf(conversationIDList), OperationResult(succ, fail));

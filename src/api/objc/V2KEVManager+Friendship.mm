@@ -7,6 +7,7 @@
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVEngineObserver.h"
 #include "api/objc/KEVResultCallback.h"
+#include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/V2KEVManager+Internal.h"
 #include "api/objc/convert/KEVConvert+Friendship.h"
 #include "api/objc/holder/KEVFriendInfo.h"
@@ -57,7 +58,7 @@ im::FriendType NativeFriendType(NSInteger type) {
 }
 
 - (void)getFriendList:(V2KEVFriendInfoListSucc)succ fail:(V2KEVFail)fail {
-  im::IMEngine::GetInstance()->ReportDoruComponentUsage({{im::kDoruComponentContacts, im::kDoruStyleClassic}});
+  [self reportDoruComponentUsage:im::kDoruComponentContacts];
   im::IMEngine::GetInstance()->GetFriendList(
       KEVObjectResult(succ, fail, [](const std::vector<im::FriendInfo>& friends) { return KEVFriendInfoViews(friends); }));
 }

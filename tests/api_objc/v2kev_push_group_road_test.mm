@@ -62,6 +62,14 @@ class V2KEVPushGroupRoadTest : public ObjcRoadTest {
     });
   }
 
+  // The reports of the background path answer nobody: a request sent
+  // after them answers once the service has handled them (one connection,
+  // answered in order), and the main queue has run the badge by then.
+  void RoundTrip() {
+    auto answer = Experimental(@"getOfflinePushState", nil);
+    EXPECT_EQ(answer->code, 0) << answer->text;
+  }
+
   std::unique_ptr<nerova::testing::OfflinePushService> offline_push_;
 };
 
@@ -98,20 +106,21 @@ TEST_F(V2KEVPushGroupRoadTest, TokensAndTheBackgroundReportReachTheService) {
   listener->count = 7;
   [m setAPNSListener:listener];
   [m appEnterBackground];
-  EXPECT_TRUE(DrainMainQueueUntil([&] {
-    return application->ApplicationIconBadgeNumber() == 7 && offline_push_->StateOf("alice").unread_count == 7;
-  }));
+  EXPECT_TRUE(DrainMainQueueUntil([&] { return application->ApplicationIconBadgeNumber() == 7; }));
+  RoundTrip();
+  EXPECT_EQ(offline_push_->StateOf("alice").unread_count, 7u);
   EXPECT_TRUE(offline_push_->StateOf("alice").in_background);
   [m appEnterForeground];
-  EXPECT_TRUE(DrainMainQueueUntil([&] { return !offline_push_->StateOf("alice").in_background; }));
+  RoundTrip();
+  EXPECT_FALSE(offline_push_->StateOf("alice").in_background);
 
   // Switched off: the report still goes out, the badge stays.
   auto off = Experimental(@"disableBadgeNumber", [NSNumber numberWithBool:YES]);
   ASSERT_EQ(off->code, 0) << off->text;
   listener->count = 9;
   [m appEnterBackground];
-  EXPECT_TRUE(DrainMainQueueUntil([&] { return offline_push_->StateOf("alice").unread_count == 9; }));
-  nerova::testing::DrainMainQueue();
+  RoundTrip();
+  EXPECT_EQ(offline_push_->StateOf("alice").unread_count, 9u);
   EXPECT_EQ(application->ApplicationIconBadgeNumber(), 7);
 
   auto set_state = Experimental(@"setOfflinePushState", [NSNumber numberWithInt:1]);

@@ -2,13 +2,18 @@
 // as the scriptable client in a process of his own: alice invites bob, he
 // sees the invitation and accepts, and alice's listener
 // hears the acceptance once, on the main queue; the ID returned at once is
-// the one both sides use. Without a login an invitation still returns its
+// the one both sides use, and bob's answer read from his message gives the
+// invitation with the accept action. Without a login an invitation still returns its
 // ID and the engine's refusal arrives on the main queue.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "api/objc/V2KEVManager+Message.h"
 #include "api/objc/V2KEVManager+Signaling.h"
+#include "api/objc/listener/V2KEVAdvancedMsgListener.h"
+#include "api/objc/value/V2KEVMessage.h"
+#include "api/objc/value/V2KEVSignalingInfo.h"
 #include "testing/support/test_client_process.h"
 #include "tests/api_objc/object_answer.h"
 #include "tests/api_objc/objc_road_fixture.h"
@@ -34,6 +39,28 @@
   if (!platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread()) off_main_queue = true;
   accepted->push_back(std::string([inviteID UTF8String]) + " " + [invitee UTF8String] + " " +
                       (data != nil ? [data UTF8String] : "(nil)"));
+}
+@end
+
+// Keeps the messages alice receives.
+@interface ReceivedMessages : NSObject <V2KEVAdvancedMsgListener> {
+ @public
+  NSMutableArray* messages;
+}
+@end
+
+@implementation ReceivedMessages
+- (instancetype)init {
+  self = [super init];
+  messages = [[NSMutableArray alloc] init];
+  return self;
+}
+- (void)dealloc {
+  [messages release];
+  [super dealloc];
+}
+- (void)onRecvNewMessage:(V2KEVMessage*)msg {
+  [messages addObject:msg];
 }
 @end
 
@@ -72,6 +99,8 @@ TEST_F(V2KEVSignalingRoadTest, AliceHearsBobsAcceptanceOnce) {
   ASSERT_NO_FATAL_FAILURE(InitAndLogin("alice"));
   InvitationRecorder* recorder = [[[InvitationRecorder alloc] init] autorelease];
   [manager_ addSignalingListener:recorder];
+  ReceivedMessages* received = [[[ReceivedMessages alloc] init] autorelease];
+  [manager_ addAdvancedMsgListener:received];
   nerova::testing::DrainMainQueue();
   ASSERT_NO_FATAL_FAILURE(StartBob());
 
@@ -105,6 +134,18 @@ TEST_F(V2KEVSignalingRoadTest, AliceHearsBobsAcceptanceOnce) {
   EXPECT_EQ(cancel->code, 8010);  // answered: nothing left to cancel
   EXPECT_EQ(*recorder->accepted, std::vector<std::string>{call_id + " bob ok"});
   EXPECT_FALSE(recorder->off_main_queue);
+
+  // The acceptance came as bob's message: it reads back as the invitation
+  // with the accept action.
+  ASSERT_TRUE(DrainMainQueueUntil([&] { return [received->messages count] > 0; }));
+  V2KEVSignalingInfo* info = [manager_ getSignallingInfo:[received->messages lastObject]];
+  ASSERT_NE(info, nil);
+  EXPECT_TRUE([[info inviteID] isEqualToString:invite_id]);
+  EXPECT_TRUE([[info inviter] isEqualToString:@"alice"]);
+  EXPECT_TRUE([[info inviteeList] isEqual:[NSArray arrayWithObject:@"bob"]]);
+  EXPECT_TRUE([[info data] isEqualToString:@"ok"]);
+  EXPECT_EQ([info actionType], 3);
+  [manager_ removeAdvancedMsgListener:received];
   [manager_ removeSignalingListener:recorder];
 }
 

@@ -1,10 +1,10 @@
 // Signaling through V2KEVManager against the local test service, with bob
 // as the scriptable client in a process of his own: alice invites bob, he
-// sees the invitation and accepts, and alice's listener
-// hears the acceptance once, on the main queue; the ID returned at once is
-// the one both sides use, and bob's answer read from his message gives the
-// invitation with the accept action. Without a login an invitation still returns its
-// ID and the engine's refusal arrives on the main queue.
+// sees the invitation and accepts, and alice's listener hears the
+// acceptance once, on the main queue; the ID returned at once is the one
+// both sides use, and bob's answer read from his message gives the
+// invitation with the accept action. Without a login an invitation still
+// returns its ID and the engine's refusal arrives on the main queue.
 #include <optional>
 #include <string>
 #include <vector>

@@ -8,9 +8,10 @@
 //
 // This holds the SDK listeners (connection and login-state events), the
 // simple and advanced message listeners, the conversation listeners, the
-// group listeners, the signaling listeners (whose presence the manager
-// forwards to the engine's user preference) and the log block. The other tables join with the
-// managers that deliver their events.
+// group listeners, the friendship listeners, the signaling listeners (whose
+// presence the manager forwards to the engine's user preference) and the
+// log block. The other tables join with the managers that deliver their
+// events.
 //
 // A new message reaches the simple listeners once per text or custom
 // element, then the advanced listeners once, in the engine's order: every

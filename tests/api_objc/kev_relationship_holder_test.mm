@@ -15,6 +15,7 @@
 #include "api/objc/holder/KEVFriendInfo.h"
 #include "api/objc/holder/KEVSignalingInfo.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
+#include "api/objc/value/V2KEVAPNSConfig.h"
 #include "api/objc/value/V2KEVFriendApplication.h"
 #include "api/objc/value/V2KEVFriendInfo.h"
 #include "api/objc/value/V2KEVFriendOperationResult.h"
@@ -176,6 +177,12 @@ TEST(KEVRelationshipHolderTest, DescriptionsListTheirProperties) {
   for (const char* part : {"userID:bob", "resultCode:30001", "resultInfo:(null)"}) {
     EXPECT_NE(text.find(part), std::string::npos) << text;
   }
+  // A push token is a device credential: its length is shown, never its bytes.
+  V2KEVAPNSConfig* config = [[[V2KEVAPNSConfig alloc] init] autorelease];
+  [config setToken:[NSData dataWithBytes:"\xab\xcd" length:2]];
+  const std::string shown = [[config description] UTF8String];
+  EXPECT_NE(shown.find("token:2 bytes"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("abcd"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "api/objc/value/V2KEVAPNSConfig.h"
 
-#include "api/objc/convert/KEVConvert+Properties.h"
-
 @implementation V2KEVAPNSConfig
 
 @synthesize token = _token;
@@ -13,8 +11,10 @@
   [super dealloc];
 }
 
+// The token is a device credential: its length is shown, not its bytes.
 - (NSString*)description {
-  return [KEVConvert convertToPropertiesString:self];
+  return [NSString stringWithFormat:@"V2KEVAPNSConfig:<token:%lu bytes, businessID:%d, isKELVOToken:%d>",
+                                    (unsigned long)[_token length], _businessID, (int)_isKELVOToken];
 }
 
 @end

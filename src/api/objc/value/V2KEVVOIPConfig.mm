@@ -1,7 +1,5 @@
 #include "api/objc/value/V2KEVVOIPConfig.h"
 
-#include "api/objc/convert/KEVConvert+Properties.h"
-
 @implementation V2KEVVOIPConfig
 
 @synthesize token = _token;
@@ -12,8 +10,10 @@
   [super dealloc];
 }
 
+// The token is a device credential: its length is shown, not its bytes.
 - (NSString*)description {
-  return [KEVConvert convertToPropertiesString:self];
+  return [NSString stringWithFormat:@"V2KEVVOIPConfig:<token:%lu bytes, certificateID:%ld>",
+                                    (unsigned long)[_token length], (long)_certificateID];
 }
 
 @end

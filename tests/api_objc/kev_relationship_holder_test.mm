@@ -11,6 +11,7 @@
 
 #include "api/objc/convert/KEVConvert+Friendship.h"
 #include "api/objc/convert/KEVConvert+Signaling.h"
+#include "api/objc/convert/KEVConvert+User.h"
 #include "api/objc/holder/KEVFriendApplication.h"
 #include "api/objc/holder/KEVFriendInfo.h"
 #include "api/objc/holder/KEVSignalingInfo.h"
@@ -99,6 +100,15 @@ TEST(KEVRelationshipHolderTest, EngineRecordsConvertWithoutChangesAndWithoutPref
   EXPECT_TRUE([[[[holder userFullInfo] customStringInfo] allKeys] containsObject:@"y"]);
   EXPECT_EQ([[[holder userFullInfo] customStringInfo] count], 2u);
   EXPECT_NE([[holder friendCustomInfo] objectForKey:@"z"], nil);
+
+  // The setter-built conversion (used for revokers) records every text
+  // field (an empty one as nil, which always records), the allow type and
+  // the custom entries, whose keys keep or gain the prefix.
+  KEVUserFullInfo* revoker = [KEVConvert convertToOCUserInfo:record];
+  EXPECT_EQ(Items([revoker getModifyItemList]),
+            (std::vector<std::string>{"Tag_Profile_Custom_x=1", "Tag_Profile_Custom_y=2",
+                                      "Tag_Profile_IM_AllowType=AllowType_Type_AllowAny", "Tag_Profile_IM_Image=",
+                                      "Tag_Profile_IM_Nick=Bob", "Tag_Profile_IM_SelfSignature="}));
 
   V2KEVFriendInfo* view = [[[V2KEVFriendInfo alloc] initWithFriendInfo:holder] autorelease];
   EXPECT_EQ([view friendAddTime], 77u);

@@ -168,7 +168,7 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void OnGroupCounterChanged(const std::string& group_id, const std::map<std::string, int64_t>& counters) override;
   void OnGroupCounterDeleted(const std::string& group_id, const std::set<std::string>& keys) override;
   // im::IMRelationshipObserver: the friendship events go to the friendship
-  // listeners (KEVEngineObserverFriendship.mm); the profile, status and
+  // listeners (KEVEngineObserver+Friendship.mm); the profile, status and
   // global receive-option events are not delivered by this interface yet.
   void OnSelfInfoUpdated(const im::UserInfo& info) override;
   void OnFriendInfoChanged(const std::vector<im::FriendInfo>& friends) override;
@@ -183,7 +183,7 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void OnUserInfoChanged(const std::vector<im::UserInfo>& infos) override;
   void OnAllReceiveMessageOptChanged(uint32_t option, uint32_t start_hour, uint32_t start_minute,
                                      uint32_t start_second, uint32_t start_time_stamp, uint32_t duration) override;
-  // im::IMSignalingObserver (KEVEngineObserverSignaling.mm)
+  // im::IMSignalingObserver (KEVEngineObserver+Signaling.mm)
   void OnReceiveNewInvitation(const std::string& invite_id, const std::string& inviter, const std::string& group_id,
                               const std::vector<std::string>& invitees, const std::string& data) override;
   void OnInviteeAccepted(const std::string& invite_id, const std::string& invitee, const std::string& data) override;

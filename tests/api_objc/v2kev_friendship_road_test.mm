@@ -2,7 +2,9 @@
 // friend application reaches alice's list, she accepts it (both list each
 // other at the service), her friend list, check and lookup show bob, her
 // remark reaches the service; the blacklist and friend groups round trip;
-// every answer comes once, on the main queue.
+// every answer comes once, on the main queue; with the service's friendship
+// notices on, a set-style and an added friendship listener each hear the
+// accepted friend once.
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +20,34 @@
 #include "api/objc/value/V2KEVFriendOperationResult.h"
 #include "api/objc/value/V2KEVFriendSearchParam.h"
 #include "api/objc/holder/KEVFriendApplication.h"
+#include "testing/server/message_bodies.h"
 #include "testing/server/relationship_service.h"
 #include "tests/api_objc/object_answer.h"
 #include "tests/api_objc/objc_road_fixture.h"
+
+// Counts the friends each friendship event added.
+@interface FriendAddedCounter : NSObject <V2KEVFriendshipListener> {
+ @public
+  std::vector<std::string>* added;
+  bool off_main_queue;
+}
+@end
+
+@implementation FriendAddedCounter
+- (instancetype)init {
+  self = [super init];
+  added = new std::vector<std::string>();
+  return self;
+}
+- (void)dealloc {
+  delete added;
+  [super dealloc];
+}
+- (void)onFriendListAdded:(NSArray*)infoList {
+  if (!platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread()) off_main_queue = true;
+  for (V2KEVFriendInfo* info in infoList) added->push_back([[info userID] UTF8String]);
+}
+@end
 
 namespace objc_road {
 namespace {
@@ -30,6 +57,14 @@ class V2KEVFriendshipRoadTest : public ObjcRoadTest {
   void SetUp() override {
     ObjcRoadTest::SetUp();
     relationships_ = std::make_unique<nerova::testing::RelationshipService>(service_.get());
+    // Friendship changes reach the user as the service's C2C friendship
+    // notices (sub-type 32), pushed like any message.
+    relationships_->SetNoticeSink([this](const std::string& to, const std::string& from, const std::string& content) {
+      nerova::testing::TestMessage notice = C2CText(from, to, now_ + ++notices_, "");
+      notice.sub_type = 32;
+      notice.body = nerova::testing::MessageBodies::SystemBody(content);
+      pushes_->PushNotify(to, notice);
+    });
     ASSERT_NO_FATAL_FAILURE(InitAndLogin("alice"));
   }
 
@@ -39,6 +74,7 @@ class V2KEVFriendshipRoadTest : public ObjcRoadTest {
   }
 
   std::unique_ptr<nerova::testing::RelationshipService> relationships_;
+  uint32_t notices_ = 0;
 };
 
 std::vector<std::string> UserIDs(NSArray* objects) {
@@ -103,6 +139,36 @@ TEST_F(V2KEVFriendshipRoadTest, BobsApplicationAcceptedMakesThemFriendsOnBothSid
   ASSERT_EQ(deleted->code, 0) << deleted->text;
   EXPECT_FALSE(relationships_->IsListed("alice", "bob"));
   EXPECT_FALSE(relationships_->IsListed("bob", "alice"));
+}
+
+TEST_F(V2KEVFriendshipRoadTest, BothFriendshipListenersHearTheAcceptedFriendOnce) {
+  relationships_->SetNoticesOn(true);
+  ASSERT_TRUE(relationships_->AddApplication("bob", "alice", "hello alice", now_));
+  V2KEVManager* m = manager_;
+  FriendAddedCounter* set_style = [[[FriendAddedCounter alloc] init] autorelease];
+  FriendAddedCounter* added = [[[FriendAddedCounter alloc] init] autorelease];
+  [m setFriendListener:set_style];
+  [m addFriendListener:added];
+  auto list = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m getFriendApplicationList:succ fail:fail]; });
+  ASSERT_EQ(list->code, 0) << list->text;
+  V2KEVFriendApplication* from_bob = [[(V2KEVFriendApplicationResult*)list->object applicationList] firstObject];
+  ASSERT_NE(from_bob, nil);
+  auto accepted = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
+    [m acceptFriendApplication:from_bob type:1 succ:succ fail:fail];
+  });
+  ASSERT_EQ(accepted->code, 0) << accepted->text;
+  ASSERT_TRUE(nerova::testing::DrainMainQueueUntil(
+      [&] { return !set_style->added->empty() && !added->added->empty(); }));
+  // A later request's answer: a second event would have come by now.
+  auto friends = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m getFriendList:succ fail:fail]; });
+  ASSERT_EQ(friends->code, 0) << friends->text;
+  EXPECT_EQ(UserIDs(friends->object), std::vector<std::string>{"bob"});
+  for (FriendAddedCounter* listener : {set_style, added}) {
+    EXPECT_EQ(*listener->added, std::vector<std::string>{"bob"});
+    EXPECT_FALSE(listener->off_main_queue);
+  }
+  [m setFriendListener:nil];
+  [m removeFriendListener:added];
 }
 
 TEST_F(V2KEVFriendshipRoadTest, BlacklistAndFriendGroupsRoundTrip) {

@@ -7,7 +7,13 @@
 
 #include <cstdio>
 
+#import "api/objc/V2KEVManager+APNS.h"
+#import "api/objc/V2KEVManager+ConversationGroup.h"
+#import "api/objc/V2KEVManager+Experimental.h"
+#import "api/objc/V2KEVManager+FriendApplication.h"
+#import "api/objc/V2KEVManager+Friendship.h"
 #import "api/objc/V2KEVManager+Message.h"
+#import "api/objc/V2KEVManager+Signaling.h"
 #import "api/objc/V2KEVManager.h"
 #import "api/objc/value/V2KEVMessage.h"
 #import "api/objc/value/V2KEVTextElem.h"
@@ -42,6 +48,30 @@ int Run() {
   if (message == nil) return Fail("the category's factory made no message");
   if (message.elemType != 1) return Fail("the message is not a text message");  // 1: text
   if (![message.textElem.text isEqualToString:@"hello"]) return Fail("the text was not kept");
+  // The relationship categories and their value classes come with the
+  // library too, and a refused experimental key answers at once.
+  const SEL selectors[] = {@selector(addFriend:succ:fail:), @selector(getBlackList:fail:),
+                           @selector(invite:data:onlineUserOnly:offlinePushInfo:timeout:succ:fail:),
+                           @selector(setAPNS:succ:fail:),
+                           @selector(createConversationGroup:conversationIDList:succ:fail:),
+                           @selector(callExperimentalAPI:param:succ:fail:)};
+  for (SEL selector : selectors) {
+    if (![manager respondsToSelector:selector]) return Fail("a relationship category method is missing");
+  }
+  const char* const classes[] = {"V2KEVFriendInfo", "V2KEVFriendApplication", "V2KEVSignalingInfo", "V2KEVAPNSConfig"};
+  for (const char* name : classes) {
+    if (NSClassFromString([NSString stringWithUTF8String:name]) == nil) {
+      return Fail("a relationship value class is not registered");
+    }
+  }
+  __block int refused = 0;
+  [manager callExperimentalAPI:@"noSuchKey"
+                         param:nil
+                          succ:nil
+                          fail:^(int code, NSString* desc) {
+                            if (code == 6017 && [desc isEqualToString:@"unsupported api"]) ++refused;
+                          }];
+  if (refused != 1) return Fail("an unknown experimental key was not refused at once");
   std::printf("objc app ok\n");
   return 0;
 }

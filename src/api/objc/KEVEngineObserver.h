@@ -8,9 +8,10 @@
 //
 // This holds the SDK listeners (connection and login-state events), the
 // simple and advanced message listeners, the conversation listeners, the
-// group listeners, the signaling listeners (whose presence the manager
-// forwards to the engine's user preference) and the log block. The other tables join with the
-// managers that deliver their events.
+// group listeners, the friendship listeners, the signaling listeners (whose
+// presence the manager forwards to the engine's user preference) and the
+// log block. The other tables join with the managers that deliver their
+// events.
 //
 // A new message reaches the simple listeners once per text or custom
 // element, then the advanced listeners once, in the engine's order: every
@@ -34,6 +35,8 @@
 #include "core/engine/observer/im_conversation_observer.h"
 #include "core/engine/observer/im_group_observer.h"
 #include "core/engine/observer/im_message_observer.h"
+#include "core/engine/observer/im_relationship_observer.h"
+#include "core/engine/observer/im_signaling_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
 
@@ -47,6 +50,8 @@ class KEVEngineObserver : public im::IMConnectionObserver,
                           public im::IMConversationObserver,
                           public im::IMGroupObserver,
                           public im::IMLogObserver,
+                          public im::IMRelationshipObserver,
+                          public im::IMSignalingObserver,
                           public std::enable_shared_from_this<KEVEngineObserver> {
  public:
   KEVEngineObserver();
@@ -73,6 +78,10 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void RemoveGroupListener(id listener);
   void AddSignalingListener(id listener);
   void RemoveSignalingListener(id listener);
+  // The single set-style friendship listener, as SetSDKListener.
+  void SetFriendListener(id listener);
+  void AddFriendListener(id listener);
+  void RemoveFriendListener(id listener);
 
   // At once, on the calling thread: a copy of |block| (nil clears it).
   void SetLogListener(KEVLogBlock block);
@@ -158,6 +167,31 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void OnTopicChanged(const std::string& group_id, const im::GroupTopicInfo& topic_info) override;
   void OnGroupCounterChanged(const std::string& group_id, const std::map<std::string, int64_t>& counters) override;
   void OnGroupCounterDeleted(const std::string& group_id, const std::set<std::string>& keys) override;
+  // im::IMRelationshipObserver: the friendship events go to the friendship
+  // listeners (KEVEngineObserver+Friendship.mm); the profile, status and
+  // global receive-option events are not delivered by this interface yet.
+  void OnSelfInfoUpdated(const im::UserInfo& info) override;
+  void OnFriendInfoChanged(const std::vector<im::FriendInfo>& friends) override;
+  void OnFriendListAdded(const std::vector<im::FriendInfo>& friends) override;
+  void OnFriendListDeleted(const std::vector<std::string>& user_ids) override;
+  void OnBlackListAdded(const std::vector<im::FriendInfo>& friends) override;
+  void OnBlackListDeleted(const std::vector<std::string>& user_ids) override;
+  void OnFriendApplicationListAdded(const std::vector<im::FriendApplication>& applications) override;
+  void OnFriendApplicationListDeleted(const std::vector<std::string>& user_ids) override;
+  void OnFriendApplicationListRead() override;
+  void OnUserStatusChanged(const std::vector<im::UserStatus>& statuses) override;
+  void OnUserInfoChanged(const std::vector<im::UserInfo>& infos) override;
+  void OnAllReceiveMessageOptChanged(uint32_t option, uint32_t start_hour, uint32_t start_minute,
+                                     uint32_t start_second, uint32_t start_time_stamp, uint32_t duration) override;
+  // im::IMSignalingObserver (KEVEngineObserver+Signaling.mm)
+  void OnReceiveNewInvitation(const std::string& invite_id, const std::string& inviter, const std::string& group_id,
+                              const std::vector<std::string>& invitees, const std::string& data) override;
+  void OnInviteeAccepted(const std::string& invite_id, const std::string& invitee, const std::string& data) override;
+  void OnInviteeRejected(const std::string& invite_id, const std::string& invitee, const std::string& data) override;
+  void OnInvitationCancelled(const std::string& invite_id, const std::string& inviter,
+                             const std::string& data) override;
+  void OnInvitationTimeout(const std::string& invite_id, const std::vector<std::string>& invitees) override;
+  void OnInvitationModified(const std::string& invite_id, const std::string& data) override;
 
  private:
   // Sends |selector| without arguments to each listener of |table|
@@ -170,6 +204,12 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   // Posts one block that sends each advanced listener implementing
   // |selector| its own copy of |receipts|.
   void PostReceipts(SEL selector, NSArray* receipts);
+  // Posts one block that sends each friendship listener implementing
+  // |selector| its own immutable copy of |list|.
+  void PostFriendList(SEL selector, NSArray* list);
+  // Posts one block that sends (ID, text, data) with |selector| to each
+  // signaling listener implementing it.
+  void PostSignalingStep(SEL selector, const std::string& invite_id, const std::string& who, const std::string& data);
   // Posts one block that sends the conversations (each listener a copy of
   // the array) with |selector|.
   void PostConversations(SEL selector, const ConversationList& conversations);
@@ -190,6 +230,8 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   KEVWeakTable* signaling_listeners_;  // retained
   KEVWeakTable* group_listeners_;       // retained
   KEVWeakTable* group_listener_proxy_;  // retained; the set-style listener
+  KEVWeakTable* friend_listeners_;     // retained
+  KEVWeakTable* friend_listener_proxy_;  // retained; the set-style listener
   KEVWeakTable* sdk_listener_proxy_;   // retained; the set-style listener, weakly
   KEVLogBlock log_listener_ = nullptr; // a Block_copy
   std::function<void(bool)> signaling_presence_callback_;

@@ -127,6 +127,8 @@ KEVEngineObserver::KEVEngineObserver()
       signaling_listeners_([[KEVWeakTable alloc] init]),
       group_listeners_([[KEVWeakTable alloc] init]),
       group_listener_proxy_([[KEVWeakTable alloc] init]),
+      friend_listeners_([[KEVWeakTable alloc] init]),
+      friend_listener_proxy_([[KEVWeakTable alloc] init]),
       sdk_listener_proxy_([[KEVWeakTable alloc] init]) {}
 
 KEVEngineObserver::~KEVEngineObserver() {
@@ -136,6 +138,7 @@ KEVEngineObserver::~KEVEngineObserver() {
   [advanced_msg_listeners_ removeAllObjects];
   [signaling_listeners_ removeAllObjects];
   [group_listeners_ removeAllObjects];
+  [friend_listeners_ removeAllObjects];
   signaling_presence_callback_ = nullptr;
   if (log_listener_ != nullptr) Block_release(log_listener_);
   [sdk_listener_proxy_ release];
@@ -147,6 +150,8 @@ KEVEngineObserver::~KEVEngineObserver() {
   [signaling_listeners_ release];
   [group_listeners_ release];
   [group_listener_proxy_ release];
+  [friend_listeners_ release];
+  [friend_listener_proxy_ release];
 }
 
 void KEVEngineObserver::DispatchToMainQueue(KEVMainBlock block) {

@@ -14,6 +14,7 @@
 #include "api/objc/holder/KEVMessage.h"
 #include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/KEVEngineObserver.h"
+#include "api/objc/V2KEVManager+APNS.h"
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVReachability.h"
 #include "api/objc/KEVTerminalInfo.h"
@@ -123,6 +124,8 @@ std::string BundleValue(NSString* key) {
   engine->SetMessageObserver(_state->observer);
   engine->SetConversationObserver(_state->observer);
   engine->SetGroupObserver(_state->observer);
+  engine->SetRelationshipObserver(_state->observer);
+  engine->SetSignalingObserver(_state->observer);
   // The manager lives as long as the process, so the function may hold it.
   V2KEVManager* manager = self;
   _state->observer->SetSignalingPresenceCallback([manager](bool present) {
@@ -476,10 +479,12 @@ std::string BundleValue(NSString* key) {
 
 - (void)appEnterBackground {
   WriteLog(im::kLogLevelInfo, "-[V2KEVManager appEnterBackground]", __LINE__, @"enterBackground");
+  [self apnsEnterBackground];
 }
 
 - (void)appEnterForeground {
   WriteLog(im::kLogLevelInfo, "-[V2KEVManager appEnterForeground]", __LINE__, @"enterForeground");
+  [self apnsBecomeActive];
 }
 
 - (void)onNetworkChanged:(NSNotification*)notification {

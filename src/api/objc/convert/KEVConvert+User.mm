@@ -5,8 +5,27 @@
 
 @implementation KEVConvert (User)
 
+// Filled through the setters, unlike initWithNativeInfo:: the holder has
+// recorded every text field, every non-zero number, the allow type and each
+// custom entry, and its custom keys carry the profile prefix.
 + (KEVUserFullInfo*)convertToOCUserInfo:(im::UserInfo)info {
-  return [[[KEVUserFullInfo alloc] initWithNativeInfo:&info] autorelease];
+  KEVUserFullInfo* holder = [[[KEVUserFullInfo alloc] init] autorelease];
+  [holder setUserID:[self convertToOCString:info.user_id]];
+  [holder setNickName:[self convertToOCString:info.nick_name]];
+  [holder setFaceURL:[self convertToOCString:info.face_url]];
+  [holder setSelfSignature:[self convertToOCString:info.signature]];
+  [holder setCoreGender:info.gender];
+  [holder setRole:info.role];
+  [holder setLevel:info.level];
+  [holder setBirthday:info.birthday];
+  [holder setCoreAllowType:info.allow_type];
+  NSMutableDictionary* custom = [NSMutableDictionary dictionaryWithCapacity:info.custom_info_string.size()];
+  for (const auto& [key, value] : info.custom_info_string) {
+    NSString* name = [self convertToOCString:key];
+    if (name != nil) [custom setObject:[self convertToOCData:value] forKey:name];
+  }
+  [holder setCustomStringInfo:custom];  // read into the holder's own dictionary
+  return holder;
 }
 
 + (KEVGroupMemberFullInfo*)convertToOCGroupMemberInfo:(const im::GroupMemberInfo&)info {

@@ -2,6 +2,65 @@
 
 #include "api/objc/KEVConvert.h"
 
+namespace {
+
+constexpr char kCustomPrefix[] = "Tag_Profile_Custom_";
+
+void RecordNumber(KEVModifyItems* items, const std::string& tag, uint64_t value) {
+  im::UserInfoItem item;
+  item.tag = tag;
+  item.value_type = im::UserInfoItem::kValueTypeNumber;
+  item.number_value = value;
+  (*items)[tag] = item;
+}
+
+// A nil new text never counts as equal, so setting nil always records.
+bool SameText(NSString* stored, NSString* value) { return value != nil && [value isEqualToString:stored]; }
+
+}  // namespace
+
+void KEVRecordText(KEVModifyItems* items, const std::string& tag, const std::string& text) {
+  im::UserInfoItem item;
+  item.tag = tag;
+  item.value_type = im::UserInfoItem::kValueTypeString;
+  item.string_value = text;
+  (*items)[tag] = item;
+}
+
+void KEVRecordCustom(KEVModifyItems* items, const char* prefix, NSDictionary* dictionary, NSMutableDictionary* stored) {
+  // The argument may be |stored| itself: read a copy before emptying it.
+  NSDictionary* source = [dictionary isKindOfClass:[NSDictionary class]] ? [[dictionary copy] autorelease] : nil;
+  [stored removeAllObjects];
+  const std::string head(prefix);
+  for (auto it = items->begin(); it != items->end();) {
+    it = it->first.rfind(head, 0) == 0 ? items->erase(it) : std::next(it);
+  }
+  for (id key in source) {
+    if (![key isKindOfClass:[NSString class]]) continue;
+    NSString* full = [key hasPrefix:@(prefix)] ? key : [NSString stringWithFormat:@"%s%@", prefix, key];
+    id value = [source objectForKey:key];
+    [stored setObject:value forKey:full];
+    KEVRecordText(items, [KEVConvert convertToNativeString:full], [KEVConvert convertToNativeData:value]);
+  }
+}
+
+void KEVFillCustom(NSMutableDictionary* dictionary, const std::map<std::string, std::string>& map, const char* prefix) {
+  const std::string head(prefix);
+  for (const auto& [key, value] : map) {
+    if (key.empty()) continue;
+    const std::string name = key.rfind(head, 0) == 0 ? key.substr(head.size()) : key;
+    NSString* text = [KEVConvert convertToOCString:name];
+    if (text != nil) [dictionary setObject:[KEVConvert convertToOCData:value] forKey:text];
+  }
+}
+
+std::vector<im::UserInfoItem> KEVModifyItemList(const KEVModifyItems& items) {
+  std::vector<im::UserInfoItem> list;
+  list.reserve(items.size());
+  for (const auto& [tag, item] : items) list.push_back(item);
+  return list;
+}
+
 @implementation KEVUserFullInfo
 
 @synthesize userID = _userID;
@@ -13,11 +72,11 @@
 @synthesize level = _level;
 @synthesize birthday = _birthday;
 @synthesize coreAllowType = _coreAllowType;
-@synthesize customStringInfo = _customStringInfo;
 
 - (instancetype)init {
   self = [super init];
   if (self == nil) return nil;
+  _modifyItems = new KEVModifyItems();
   return self;
 }
 
@@ -27,6 +86,7 @@
   [_faceURL release];
   [_selfSignature release];
   [_customStringInfo release];
+  delete _modifyItems;
   [super dealloc];
 }
 
@@ -37,11 +97,74 @@
   return _customStringInfo;
 }
 
+- (void)setCustomStringInfo:(NSMutableDictionary*)customStringInfo {
+  KEVRecordCustom(_modifyItems, kCustomPrefix, customStringInfo, [self customStringInfo]);
+}
+
+- (void)setNickName:(NSString*)nickName {
+  if (SameText(_nickName, nickName)) return;
+  [_nickName autorelease];
+  _nickName = [nickName retain];
+  KEVRecordText(_modifyItems, "Tag_Profile_IM_Nick", [KEVConvert convertToNativeString:nickName]);
+}
+
+- (void)setFaceURL:(NSString*)faceURL {
+  if (SameText(_faceURL, faceURL)) return;
+  [_faceURL autorelease];
+  _faceURL = [faceURL retain];
+  KEVRecordText(_modifyItems, "Tag_Profile_IM_Image", [KEVConvert convertToNativeString:faceURL]);
+}
+
+- (void)setSelfSignature:(NSString*)selfSignature {
+  if (SameText(_selfSignature, selfSignature)) return;
+  [_selfSignature autorelease];
+  _selfSignature = [selfSignature retain];
+  KEVRecordText(_modifyItems, "Tag_Profile_IM_SelfSignature", [KEVConvert convertToNativeString:selfSignature]);
+}
+
+- (void)setCoreGender:(int32_t)coreGender {
+  if (coreGender == _coreGender) return;
+  _coreGender = coreGender;
+  const char* word = coreGender == 1 ? "Gender_Type_Male" : coreGender == 2 ? "Gender_Type_Female" : "Gender_Type_Unknown";
+  KEVRecordText(_modifyItems, "Tag_Profile_IM_Gender", word);
+}
+
+- (void)setRole:(uint32_t)role {
+  if (role == _role) return;
+  _role = role;
+  RecordNumber(_modifyItems, "Tag_Profile_IM_Role", role);
+}
+
+- (void)setLevel:(uint32_t)level {
+  if (level == _level) return;
+  _level = level;
+  RecordNumber(_modifyItems, "Tag_Profile_IM_Level", level);
+}
+
+- (void)setBirthday:(uint32_t)birthday {
+  if (birthday == _birthday) return;
+  _birthday = birthday;
+  RecordNumber(_modifyItems, "Tag_Profile_IM_BirthDay", birthday);
+}
+
+// Recorded even when unchanged: the rule is always sent once set.
+- (void)setCoreAllowType:(int32_t)coreAllowType {
+  _coreAllowType = coreAllowType;
+  const char* word = coreAllowType == 0   ? "AllowType_Type_AllowAny"
+                     : coreAllowType == 1 ? "AllowType_Type_NeedConfirm"
+                                          : "AllowType_Type_DenyAny";
+  KEVRecordText(_modifyItems, "Tag_Profile_IM_AllowType", word);
+}
+
+- (std::vector<im::UserInfoItem>)getModifyItemList {
+  return KEVModifyItemList(*_modifyItems);
+}
+
 - (instancetype)initWithNativeInfo:(const im::UserInfo*)info {
   self = [self init];
   if (self == nil || info == nullptr) return self;
   // A new holder: the fields are empty, so they are written directly (a
-  // profile comes with every received message).
+  // profile comes with every received message) and nothing is recorded.
   _userID = KEVNewOCString(info->user_id);
   _nickName = KEVNewOCString(info->nick_name);
   _faceURL = KEVNewOCString(info->face_url);
@@ -51,10 +174,7 @@
   _level = info->level;
   _birthday = info->birthday;
   _coreAllowType = info->allow_type;
-  for (const auto& [key, value] : info->custom_info_string) {
-    NSString* name = [KEVConvert convertToOCString:key];
-    if (name != nil) [[self customStringInfo] setObject:[KEVConvert convertToOCData:value] forKey:name];
-  }
+  if (!info->custom_info_string.empty()) KEVFillCustom([self customStringInfo], info->custom_info_string, kCustomPrefix);
   return self;
 }
 

@@ -1,0 +1,213 @@
+// KEVEngineObserver's friendship and signaling events: every listener that
+// implements the selector hears an event once, on the main queue, with its
+// own copy of a list; empty IDs are left out of ID and invitee lists; the
+// set-style friendship listener is replaced, added ones stay; events reach
+// only listeners registered when they are delivered.
+#import <Foundation/Foundation.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/objc/KEVEngineObserver.h"
+#include "api/objc/listener/V2KEVFriendshipListener.h"
+#include "api/objc/listener/V2KEVSignalingListener.h"
+#include "api/objc/value/V2KEVFriendApplication.h"
+#include "api/objc/value/V2KEVFriendInfo.h"
+#include "platform/system/main_queue_poster.h"
+#include "tests/api_objc/main_queue_drain.h"
+
+@interface FriendEventRecorder : NSObject <V2KEVFriendshipListener> {
+ @public
+  std::vector<std::string>* events;
+  NSMutableArray* lists;
+  bool off_main_queue;
+}
+@end
+
+@implementation FriendEventRecorder
+- (instancetype)init {
+  self = [super init];
+  events = new std::vector<std::string>();
+  lists = [[NSMutableArray alloc] init];
+  return self;
+}
+- (void)dealloc {
+  delete events;
+  [lists release];
+  [super dealloc];
+}
+- (void)note:(const char*)name list:(NSArray*)list {
+  if (!platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread()) off_main_queue = true;
+  std::string line = name;
+  for (id item in list) {
+    NSString* text = [item isKindOfClass:[NSString class]]                 ? item
+                     : [item isKindOfClass:[V2KEVFriendInfo class]]        ? [item userID]
+                     : [item isKindOfClass:[V2KEVFriendApplication class]] ? [item userID]
+                                                                           : @"?";
+    line += " " + std::string([text UTF8String]);
+  }
+  events->push_back(line);
+  if (list != nil) [lists addObject:list];
+}
+- (void)onFriendListAdded:(NSArray*)infoList {
+  [self note:"added" list:infoList];
+}
+- (void)onFriendListDeleted:(NSArray*)userIDList {
+  [self note:"deleted" list:userIDList];
+}
+- (void)onBlackListAdded:(NSArray*)infoList {
+  [self note:"black_added" list:infoList];
+}
+- (void)onBlackListDeleted:(NSArray*)userIDList {
+  [self note:"black_deleted" list:userIDList];
+}
+- (void)onFriendProfileChanged:(NSArray*)infoList {
+  [self note:"changed" list:infoList];
+}
+- (void)onFriendApplicationListAdded:(NSArray*)applicationList {
+  [self note:"applications" list:applicationList];
+}
+- (void)onFriendApplicationListDeleted:(NSArray*)userIDList {
+  [self note:"applications_deleted" list:userIDList];
+}
+- (void)onFriendApplicationListRead {
+  [self note:"applications_read" list:nil];
+}
+@end
+
+@interface SignalingEventRecorder : NSObject <V2KEVSignalingListener> {
+ @public
+  std::vector<std::string>* events;
+}
+@end
+
+@implementation SignalingEventRecorder
+- (instancetype)init {
+  self = [super init];
+  events = new std::vector<std::string>();
+  return self;
+}
+- (void)dealloc {
+  delete events;
+  [super dealloc];
+}
+static std::string Text(NSString* text) { return text != nil ? [text UTF8String] : "(nil)"; }
+static std::string Join(NSArray* list) {
+  std::string joined = "[";
+  for (NSString* item in list) joined += (joined.size() > 1 ? "," : "") + Text(item);
+  return joined + "]";
+}
+- (void)onReceiveNewInvitation:(NSString*)inviteID
+                       inviter:(NSString*)inviter
+                       groupID:(NSString*)groupID
+                   inviteeList:(NSArray*)inviteeList
+                          data:(NSString*)data {
+  events->push_back("new " + Text(inviteID) + " " + Text(inviter) + " " + Text(groupID) + " " + Join(inviteeList) +
+                    " " + Text(data));
+}
+- (void)onInviteeAccepted:(NSString*)inviteID invitee:(NSString*)invitee data:(NSString*)data {
+  events->push_back("accepted " + Text(inviteID) + " " + Text(invitee) + " " + Text(data));
+}
+- (void)onInviteeRejected:(NSString*)inviteID invitee:(NSString*)invitee data:(NSString*)data {
+  events->push_back("rejected " + Text(inviteID) + " " + Text(invitee) + " " + Text(data));
+}
+- (void)onInvitationCancelled:(NSString*)inviteID inviter:(NSString*)inviter data:(NSString*)data {
+  events->push_back("cancelled " + Text(inviteID) + " " + Text(inviter) + " " + Text(data));
+}
+- (void)onInvitationTimeout:(NSString*)inviteID inviteeList:(NSArray*)inviteeList {
+  events->push_back("timeout " + Text(inviteID) + " " + Join(inviteeList));
+}
+- (void)onInvitationModified:(NSString*)inviteID data:(NSString*)data {
+  events->push_back("modified " + Text(inviteID) + " " + Text(data));
+}
+@end
+
+namespace {
+
+using nerova::testing::DrainMainQueue;
+
+im::FriendInfo Friend(const std::string& user_id) {
+  im::FriendInfo info;
+  info.user_id = user_id;
+  return info;
+}
+
+TEST(KEVRelationshipEventsTest, FriendshipEventsReachEachListenerOnceWithItsOwnList) {
+  auto observer = std::make_shared<KEVEngineObserver>();
+  FriendEventRecorder* set_style = [[[FriendEventRecorder alloc] init] autorelease];
+  FriendEventRecorder* added = [[[FriendEventRecorder alloc] init] autorelease];
+  observer->SetFriendListener(set_style);
+  observer->AddFriendListener(added);
+  observer->AddFriendListener(nil);  // ignored
+  DrainMainQueue();
+
+  observer->OnFriendListAdded({Friend("bob"), Friend("carol")});
+  observer->OnFriendListDeleted({"bob", "", "carol"});
+  observer->OnBlackListAdded({Friend("dave")});
+  observer->OnBlackListDeleted({});
+  observer->OnFriendInfoChanged({Friend("bob")});
+  im::FriendApplication application;
+  application.user_id = "erin";
+  observer->OnFriendApplicationListAdded({application});
+  observer->OnFriendApplicationListDeleted({"erin"});
+  observer->OnFriendApplicationListRead();
+  EXPECT_TRUE(set_style->events->empty());  // nothing before the main queue runs
+  DrainMainQueue();
+
+  const std::vector<std::string> expected = {"added bob carol",       "deleted bob carol", "black_added dave",
+                                             "black_deleted",         "changed bob",       "applications erin",
+                                             "applications_deleted erin", "applications_read"};
+  for (FriendEventRecorder* recorder : {set_style, added}) {
+    EXPECT_EQ(*recorder->events, expected);
+    EXPECT_FALSE(recorder->off_main_queue);
+  }
+  // Equal contents, distinct array objects.
+  EXPECT_TRUE([[set_style->lists objectAtIndex:0] isEqualToArray:[added->lists objectAtIndex:0]]);
+  EXPECT_NE([set_style->lists objectAtIndex:0], [added->lists objectAtIndex:0]);
+
+  // Setting nil removes only the set-style listener.
+  observer->SetFriendListener(nil);
+  observer->OnFriendApplicationListRead();
+  DrainMainQueue();
+  EXPECT_EQ(set_style->events->size(), expected.size());
+  EXPECT_EQ(added->events->size(), expected.size() + 1);
+  observer->RemoveFriendListener(added);
+  observer->OnFriendApplicationListRead();
+  DrainMainQueue();
+  EXPECT_EQ(added->events->size(), expected.size() + 1);
+}
+
+TEST(KEVRelationshipEventsTest, SignalingEventsSkipEmptyInviteesAndGiveEmptyTextsAsNil) {
+  auto observer = std::make_shared<KEVEngineObserver>();
+  std::vector<bool> presence;
+  observer->SetSignalingPresenceCallback([&presence](bool present) { presence.push_back(present); });
+  SignalingEventRecorder* first = [[[SignalingEventRecorder alloc] init] autorelease];
+  SignalingEventRecorder* second = [[[SignalingEventRecorder alloc] init] autorelease];
+  observer->AddSignalingListener(first);
+  observer->AddSignalingListener(second);
+  DrainMainQueue();
+
+  observer->OnReceiveNewInvitation("i1", "alice", "", {"bob", "", "carol"}, "ring");
+  observer->OnInviteeAccepted("i1", "bob", "");
+  observer->OnInviteeRejected("i1", "carol", "busy");
+  observer->OnInvitationCancelled("i2", "alice", "");
+  observer->OnInvitationTimeout("i3", {});
+  observer->OnInvitationModified("i1", "video");
+  DrainMainQueue();
+  const std::vector<std::string> expected = {"new i1 alice (nil) [bob,carol] ring", "accepted i1 bob (nil)",
+                                             "rejected i1 carol busy",             "cancelled i2 alice (nil)",
+                                             "timeout i3 []",                      "modified i1 video"};
+  EXPECT_EQ(*first->events, expected);
+  EXPECT_EQ(*second->events, expected);
+
+  // Signaling stays on until the last listener leaves; nil changes nothing.
+  observer->RemoveSignalingListener(first);
+  observer->RemoveSignalingListener(nil);
+  observer->RemoveSignalingListener(second);
+  DrainMainQueue();
+  EXPECT_EQ(presence, (std::vector<bool>{true, true, true, false}));
+}
+
+}  // namespace

@@ -159,10 +159,11 @@ TEST_F(GroupCounterRoadTest, WritesWithoutAGroupOrCountersAreRefusedUnsent) {
 }
 
 TEST_F(GroupCounterRoadTest, ConfigurationSetsTheWindowsAndIgnoresTexts) {
-  SystemConfig::GetInstance()->SetServerConfig(
-      1, R"({"group_counter_request_config":"{\"check_period\":10,\"read_request_limit_per_period\":\"3\",)"
-         R"(\"group_counter_cache_time\":60}"})", 0);
+  // The server configuration is the logic thread's, as the engine writes it.
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    SystemConfig::GetInstance()->SetServerConfig(
+        1, R"({"group_counter_request_config":"{\"check_period\":10,\"read_request_limit_per_period\":\"3\",)"
+           R"(\"group_counter_cache_time\":60}"})", 0);
     NotifyCenter::GetInstance()->Post(GroupCounterLogic::kConfigChangedEvent);
     const GroupCounterLogic& logic = manager()->counter_logic();
     EXPECT_EQ(logic.read_limiter().check_period, 10u);

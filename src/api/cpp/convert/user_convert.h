@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/model/user/user_info.h"
+#include "core/model/user/user_info_item.h"
 #include "core/model/user/user_status.h"
 #include "nerova/V2KEVMessage.h"
 #include "nerova/V2KEVUser.h"
@@ -18,6 +19,13 @@ V2KEVUserFullInfo ConvertToV2KEVUserFullInfo(const im::UserInfo& info);
 NQV2KEVUserFullInfoVector ConvertToNQV2KEVUserFullInfoVector(const std::vector<im::UserInfo>& infos);
 V2KEVUserStatus ConvertToV2KEVUserStatus(const im::UserStatus& status);
 NQV2KEVUserStatusVector ConvertToNQV2KEVUserStatusVector(const std::vector<im::UserStatus>& statuses);
+im::UserStatus ConvertToIMUserStatus(const V2KEVUserStatus& status);
+// The profile items a change of the user's own profile sends: one per field
+// whose V2KEVUserInfoModifyFlag bit is set, in tag order (nick, face,
+// gender, birthday, signature, level, role, allow type, then each custom
+// field in key order with the "Tag_Profile_Custom_" prefix); empty when no
+// bit is set.
+std::vector<im::UserInfoItem> ConvertToIMUserInfoItemList(const V2KEVUserFullInfo& info);
 // Empty userID; the option as ConvertToV2KEVReceiveMessageOpt; numbers kept.
 V2KEVReceiveMessageOptInfo ConvertToV2KEVReceiveMessageOptInfo(uint32_t option, uint32_t start_hour,
                                                                uint32_t start_minute, uint32_t start_second,

@@ -56,6 +56,17 @@ class V2KEVManagerImpl : public V2KEVManager,
   void JoinGroup(const V2KEVString& groupID, const V2KEVString& message, V2KEVCallback* callback) override;
   void QuitGroup(const V2KEVString& groupID, V2KEVCallback* callback) override;
   void DismissGroup(const V2KEVString& groupID, V2KEVCallback* callback) override;
+  // Users (v2kev_manager_users.cc).
+  void GetUsersInfo(const NQV2KEVStringVector& userIDList,
+                    V2KEVValueCallback<NQV2KEVUserFullInfoVector>* callback) override;
+  void SetSelfInfo(const V2KEVUserFullInfo& info, V2KEVCallback* callback) override;
+  void SubscribeUserInfo(const NQV2KEVStringVector& userIDList, V2KEVCallback* callback) override;
+  void UnsubscribeUserInfo(const NQV2KEVStringVector& userIDList, V2KEVCallback* callback) override;
+  void GetUserStatus(const NQV2KEVStringVector& userIDList,
+                     V2KEVValueCallback<NQV2KEVUserStatusVector>* callback) override;
+  void SetSelfStatus(const V2KEVUserStatus& status, V2KEVCallback* callback) override;
+  void SubscribeUserStatus(const NQV2KEVStringVector& userIDList, V2KEVCallback* callback) override;
+  void UnsubscribeUserStatus(const NQV2KEVStringVector& userIDList, V2KEVCallback* callback) override;
   V2KEVMessageManager* GetMessageManager() override;
   V2KEVGroupManager* GetGroupManager() override;
   V2KEVConversationManager* GetConversationManager() override;

@@ -102,6 +102,23 @@ class NEROVA_API V2KEVManager {
   // Dissolves the group; the server refuses anyone but its owner.
   virtual void DismissGroup(const V2KEVString& groupID, V2KEVCallback* callback) = 0;
 
+  // Users. 6017 "userIDList is empty" for an empty list, except the two
+  // unsubscribe calls, which pass an empty list on. GetUsersInfo keeps the
+  // engine's order (duplicates included). SetSelfInfo sends the fields that
+  // |info|'s modifyFlag selects (V2KEVUserInfoModifyFlag): none is 6017 "no
+  // userinfo changed". SetSelfStatus needs a custom status: 6017
+  // "status.customStatus is empty" (so it cannot clear one).
+  virtual void GetUsersInfo(const NQV2KEVStringVector& userIDList,
+                            V2KEVValueCallback<NQV2KEVUserFullInfoVector>* callback) = 0;
+  virtual void SetSelfInfo(const V2KEVUserFullInfo& info, V2KEVCallback* callback) = 0;
+  virtual void SubscribeUserInfo(const NQV2KEVStringVector& userIDList, V2KEVCallback* callback) = 0;
+  virtual void UnsubscribeUserInfo(const NQV2KEVStringVector& userIDList, V2KEVCallback* callback) = 0;
+  virtual void GetUserStatus(const NQV2KEVStringVector& userIDList,
+                             V2KEVValueCallback<NQV2KEVUserStatusVector>* callback) = 0;
+  virtual void SetSelfStatus(const V2KEVUserStatus& status, V2KEVCallback* callback) = 0;
+  virtual void SubscribeUserStatus(const NQV2KEVStringVector& userIDList, V2KEVCallback* callback) = 0;
+  virtual void UnsubscribeUserStatus(const NQV2KEVStringVector& userIDList, V2KEVCallback* callback) = 0;
+
   // Never null; the same object on every call.
   virtual V2KEVMessageManager* GetMessageManager() = 0;
   // Never null; the same object on every call.

@@ -47,6 +47,20 @@ class NEROVA_API V2KEVUserInfo {
   V2KEVString faceURL;
 };
 
+// The bits of V2KEVUserFullInfo::modifyFlag: the fields that
+// V2KEVManager::SetSelfInfo sends (each its own bit).
+enum NEROVA_API V2KEVUserInfoModifyFlag : uint32_t {
+  V2KEV_USER_INFO_MODIFY_FLAG_NICK = 0x001,
+  V2KEV_USER_INFO_MODIFY_FLAG_FACE_URL = 0x002,
+  V2KEV_USER_INFO_MODIFY_FLAG_GENDER = 0x004,
+  V2KEV_USER_INFO_MODIFY_FLAG_BIRTHDAY = 0x008,
+  V2KEV_USER_INFO_MODIFY_FLAG_SELF_SIGNATURE = 0x010,
+  V2KEV_USER_INFO_MODIFY_FLAG_LEVEL = 0x020,
+  V2KEV_USER_INFO_MODIFY_FLAG_ROLE = 0x040,
+  V2KEV_USER_INFO_MODIFY_FLAG_ALLOW_TYPE = 0x080,
+  V2KEV_USER_INFO_MODIFY_FLAG_CUSTOM_INFO = 0x100,
+};
+
 class NEROVA_API V2KEVUserFullInfo : public V2KEVUserInfo {
  public:
   V2KEVUserFullInfo();
@@ -62,7 +76,8 @@ class NEROVA_API V2KEVUserFullInfo : public V2KEVUserInfo {
   V2KEVFriendAllowType allowType;
   // Custom profile fields, keyed without the library's custom-field prefix.
   NQV2KEVStringToV2KEVBufferMap customInfo;
-  // Fields a profile change sends; 0 in every profile the library delivers.
+  // Fields a profile change sends (V2KEVUserInfoModifyFlag bits); 0 in
+  // every profile the library delivers.
   uint32_t modifyFlag;
 };
 

@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "api/objc/KEVEngineObserver.h"
+#include "api/objc/V2KEVSDKListener.h"
 #include "api/objc/listener/V2KEVFriendshipListener.h"
 #include "api/objc/listener/V2KEVSignalingListener.h"
 #include "api/objc/value/V2KEVFriendApplication.h"
 #include "api/objc/value/V2KEVFriendInfo.h"
+#include "api/objc/value/V2KEVReceiveMessageOptInfo.h"
+#include "api/objc/value/V2KEVUserFullInfo.h"
+#include "api/objc/value/V2KEVUserStatus.h"
 #include "platform/system/main_queue_poster.h"
 #include "tests/api_objc/main_queue_drain.h"
 
@@ -124,6 +128,47 @@ static std::string Join(NSArray* list) {
 }
 @end
 
+
+// Records the profile, status and receive-option events of the SDK listener.
+@interface UserEventRecorder : NSObject <V2KEVSDKListener> {
+ @public
+  std::vector<std::string> lines;
+  bool on_main_queue;
+}
+@end
+
+@implementation UserEventRecorder
+- (instancetype)init {
+  self = [super init];
+  if (self != nil) on_main_queue = true;
+  return self;
+}
+- (void)note:(std::string)line {
+  on_main_queue = on_main_queue && platform::MainQueuePoster::GetInstance()->RunsTasksOnCurrentThread();
+  lines.push_back(std::move(line));
+}
+- (void)onSelfInfoUpdated:(V2KEVUserFullInfo*)info {
+  [self note:std::string("self ") + [[info nickName] UTF8String]];
+}
+- (void)onUserStatusChanged:(NSArray*)userStatusList {
+  std::string line = "status";
+  for (V2KEVUserStatus* status in userStatusList) {
+    line += std::string(" ") + [[status userID] UTF8String] + ":" + std::to_string([status statusType]) + ":" +
+            [[status customStatus] UTF8String];
+  }
+  [self note:line];
+}
+- (void)onUserInfoChanged:(NSArray*)userInfoList {
+  std::string line = "users";
+  for (V2KEVUserFullInfo* info in userInfoList) line += std::string(" ") + [[info userID] UTF8String];
+  [self note:line];
+}
+- (void)onAllReceiveMessageOptChanged:(V2KEVReceiveMessageOptInfo*)info {
+  [self note:"option " + std::to_string([info receiveOpt]) + " " + std::to_string([info startHour]) + " " +
+             std::to_string([info duration])];
+}
+@end
+
 namespace {
 
 using nerova::testing::DrainMainQueue;
@@ -208,6 +253,34 @@ TEST(KEVRelationshipEventsTest, SignalingEventsSkipEmptyInviteesAndGiveEmptyText
   observer->RemoveSignalingListener(second);
   DrainMainQueue();
   EXPECT_EQ(presence, (std::vector<bool>{true, true, true, false}));
+}
+
+TEST(KEVRelationshipEventsTest, ProfileStatusAndReceiveOptionEventsReachTheSDKListeners) {
+  auto observer = std::make_shared<KEVEngineObserver>();
+  UserEventRecorder* listener = [[[UserEventRecorder alloc] init] autorelease];
+  observer->AddSDKListener(listener);
+  DrainMainQueue();
+
+  im::UserInfo self_info;
+  self_info.user_id = "alice";
+  self_info.nick_name = "Alice";
+  observer->OnSelfInfoUpdated(self_info);
+  im::UserStatus online;
+  online.user_id = "bob";
+  online.status_type = 1;
+  online.custom_status = "busy";
+  observer->OnUserStatusChanged({online});
+  im::UserInfo carol;
+  carol.user_id = "carol";
+  observer->OnUserInfoChanged({carol, self_info});
+  observer->OnAllReceiveMessageOptChanged(2, 22, 0, 0, 0, 3600);
+  EXPECT_TRUE(listener->lines.empty());  // delivered on the main queue only
+  DrainMainQueue();
+  // The engine's option 2 is the interface's 1 (convertToOCMessageReceiveOption:).
+  EXPECT_EQ(listener->lines, (std::vector<std::string>{"self Alice", "status bob:1:busy", "users carol alice",
+                                                        "option 1 22 3600"}));
+  EXPECT_TRUE(listener->on_main_queue);
+  observer->RemoveSDKListener(listener);
 }
 
 }  // namespace

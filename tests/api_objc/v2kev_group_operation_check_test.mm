@@ -17,6 +17,7 @@
 #include "api/objc/V2KEVManager+GroupBasics.h"
 #include "api/objc/V2KEVManager+GroupMember.h"
 #include "api/objc/V2KEVManager+GroupTopic.h"
+#include "api/objc/V2KEVManager+User.h"
 #include "api/objc/KEVEngineObserver.h"
 #include "api/objc/V2KEVManager+Internal.h"
 #include "api/objc/V2KEVManager.h"
@@ -27,6 +28,7 @@
 #include "api/objc/value/V2KEVGroupMemberSearchParam.h"
 #include "api/objc/value/V2KEVGroupSearchParam.h"
 #include "api/objc/value/V2KEVTopicInfo.h"
+#include "api/objc/value/V2KEVUserFullInfo.h"
 #include "platform/system/main_queue_poster.h"
 #include "tests/api_objc/main_queue_drain.h"
 
@@ -112,6 +114,18 @@ TEST(V2KEVGroupOperationCheckTest, RefusedArgumentsAnswer6017AtOnce) {
        "userIDList is invalid"},
       {"unsubscribe, a number inside",
        [&](V2KEVFail f) { [manager unsubscribeUserInfo:Array(@"bob", number) succ:nil fail:f]; },
+       "userIDList is invalid"},
+      {"own profile, nothing set",
+       [&](V2KEVFail f) { [manager setSelfInfo:[[[V2KEVUserFullInfo alloc] init] autorelease] succ:nil fail:f]; },
+       "invalid params"},
+      {"own profile, nil", [&](V2KEVFail f) { [manager setSelfInfo:nil succ:nil fail:f]; }, "invalid params"},
+      {"status, empty list", [&](V2KEVFail f) { [manager getUserStatus:none succ:nil fail:f]; },
+       "userIDList is invalid"},
+      {"status, nil", [&](V2KEVFail f) { [manager setSelfStatus:nil succ:nil fail:f]; }, "status is invalid"},
+      {"status subscribe, nil", [&](V2KEVFail f) { [manager subscribeUserStatus:nil succ:nil fail:f]; },
+       "userIDList is invalid"},
+      {"status unsubscribe, a number inside",
+       [&](V2KEVFail f) { [manager unsubscribeUserStatus:Array(@"bob", number) succ:nil fail:f]; },
        "userIDList is invalid"},
       // Groups.
       {"create with info, nil", [&](V2KEVFail f) { [manager createGroup:nil memberList:nil succ:nil fail:f]; },

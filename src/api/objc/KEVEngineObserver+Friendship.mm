@@ -1,6 +1,10 @@
 // KEVEngineObserver's friendship events: converted on the engine's thread,
 // delivered to the friendship listeners on the main queue (see
 // KEVEngineObserver.h).
+#include "api/objc/holder/KEVUserFullInfo.h"
+#include "api/objc/value/V2KEVReceiveMessageOptInfo.h"
+#include "api/objc/value/V2KEVUserFullInfo.h"
+#include "api/objc/value/V2KEVUserStatus.h"
 #include "api/objc/KEVEngineObserver.h"
 
 #include "api/objc/KEVConvert.h"
@@ -99,9 +103,52 @@ void KEVEngineObserver::OnFriendApplicationListRead() {
   PostToListeners(friend_listeners_, @selector(onFriendApplicationListRead));
 }
 
-// Profile, status and global receive-option events belong to the SDK
-// listeners, whose selectors for them this interface does not offer yet.
-void KEVEngineObserver::OnSelfInfoUpdated(const im::UserInfo&) {}
-void KEVEngineObserver::OnUserStatusChanged(const std::vector<im::UserStatus>&) {}
-void KEVEngineObserver::OnUserInfoChanged(const std::vector<im::UserInfo>&) {}
-void KEVEngineObserver::OnAllReceiveMessageOptChanged(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+// Profile, status and global receive-option events go to the SDK listeners,
+// each with one object that every listener shares.
+void KEVEngineObserver::PostToSDKListeners(SEL selector, id object) {
+  KEVRetained<id> held(object);
+  DispatchToMainQueue(^{
+    for (id listener in [sdk_listeners_ allObjects]) {
+      if ([listener respondsToSelector:selector]) [listener performSelector:selector withObject:held.get()];
+    }
+  });
+}
+
+void KEVEngineObserver::OnSelfInfoUpdated(const im::UserInfo& info) {
+  KEVScopedPool pool;
+  KEVUserFullInfo* holder = [[[KEVUserFullInfo alloc] initWithNativeInfo:&info] autorelease];
+  PostToSDKListeners(@selector(onSelfInfoUpdated:), [[[V2KEVUserFullInfo alloc] initWithUserFullInfo:holder] autorelease]);
+}
+
+void KEVEngineObserver::OnUserStatusChanged(const std::vector<im::UserStatus>& statuses) {
+  KEVScopedPool pool;
+  NSMutableArray* views = [NSMutableArray arrayWithCapacity:statuses.size()];
+  for (const im::UserStatus& status : statuses) {
+    [views addObject:[[[V2KEVUserStatus alloc] initWithUserStatus:[KEVConvert convertToOCUserStatus:status]] autorelease]];
+  }
+  PostToSDKListeners(@selector(onUserStatusChanged:), views);
+}
+
+void KEVEngineObserver::OnUserInfoChanged(const std::vector<im::UserInfo>& infos) {
+  KEVScopedPool pool;
+  NSMutableArray* views = [NSMutableArray arrayWithCapacity:infos.size()];
+  for (const im::UserInfo& info : infos) {
+    KEVUserFullInfo* holder = [[[KEVUserFullInfo alloc] initWithNativeInfo:&info] autorelease];
+    [views addObject:[[[V2KEVUserFullInfo alloc] initWithUserFullInfo:holder] autorelease]];
+  }
+  PostToSDKListeners(@selector(onUserInfoChanged:), views);
+}
+
+void KEVEngineObserver::OnAllReceiveMessageOptChanged(uint32_t option, uint32_t start_hour, uint32_t start_minute,
+                                                      uint32_t start_second, uint32_t start_time_stamp,
+                                                      uint32_t duration) {
+  KEVScopedPool pool;
+  V2KEVReceiveMessageOptInfo* info = [[[V2KEVReceiveMessageOptInfo alloc] init] autorelease];
+  [info setStartHour:static_cast<int32_t>(start_hour)];
+  [info setStartMinute:static_cast<int32_t>(start_minute)];
+  [info setStartSecond:static_cast<int32_t>(start_second)];
+  [info setStartTimeStamp:start_time_stamp];
+  [info setDuration:duration];
+  [info setReceiveOpt:[KEVConvert convertToOCMessageReceiveOption:static_cast<int32_t>(option)]];
+  PostToSDKListeners(@selector(onAllReceiveMessageOptChanged:), info);
+}

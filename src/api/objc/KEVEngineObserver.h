@@ -197,6 +197,9 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   // Sends |selector| without arguments to each listener of |table|
   // implementing it.
   void PostToListeners(KEVWeakTable* table, SEL selector);
+  // |object| (retained until delivered) to every SDK listener that answers
+  // |selector|, on the main queue.
+  void PostToSDKListeners(SEL selector, id object);
   // The set-style listener of |table|: replaces the one |proxy| remembers.
   void SetListener(KEVWeakTable* table, KEVWeakTable* proxy, id listener);
   void AddListener(KEVWeakTable* table, id listener);

@@ -6,6 +6,9 @@
 
 #import <Foundation/Foundation.h>
 
+@class V2KEVReceiveMessageOptInfo;
+@class V2KEVUserFullInfo;
+
 @protocol V2KEVSDKListener <NSObject>
 @optional
 - (void)onConnecting;
@@ -13,6 +16,14 @@
 - (void)onConnectFailed:(int)code err:(NSString*)err;
 - (void)onKickedOffline;
 - (void)onUserSigExpired;
+// The login user's own profile changed.
+- (void)onSelfInfoUpdated:(V2KEVUserFullInfo*)info;
+// NSArray of V2KEVUserStatus (subscribed users, and the login user's own).
+- (void)onUserStatusChanged:(NSArray*)userStatusList;
+// NSArray of V2KEVUserFullInfo of subscribed users whose profile changed.
+- (void)onUserInfoChanged:(NSArray*)userInfoList;
+// The login user's receive option for every conversation changed.
+- (void)onAllReceiveMessageOptChanged:(V2KEVReceiveMessageOptInfo*)receiveMessageOptInfo;
 // Experimental notices; "OnConversationGroupOrderDataChanged" carries the
 // new order data of the conversation groups.
 - (void)onExperimentalNotify:(NSString*)key param:(NSString*)param;

@@ -1,0 +1,79 @@
+#include "api/objc/V2KEVManager+User.h"
+
+#include <string>
+#include <vector>
+
+#include "api/objc/KEVArgumentChecks.h"
+#include "api/objc/KEVConvert.h"
+#include "api/objc/KEVResultCallback.h"
+#include "api/objc/KEVScopedPool.h"
+#include "api/objc/convert/KEVConvert+Friendship.h"
+#include "api/objc/holder/KEVUserFullInfo.h"
+#include "api/objc/holder/KEVUserStatus.h"
+#include "api/objc/operation/KEVGroupResults.h"
+#include "api/objc/operation/KEVResultPosts.h"
+#include "api/objc/value/V2KEVUserFullInfo.h"
+#include "api/objc/value/V2KEVUserStatus.h"
+#include "core/engine/im_engine.h"
+
+namespace {
+
+constexpr int kInvalidParam = 6017;
+
+}  // namespace
+
+@implementation V2KEVManager (User)
+
+- (void)setSelfInfo:(V2KEVUserFullInfo*)info succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
+  KEVUserFullInfo* holder = KEVIsKind(info, [V2KEVUserInfo class]) ? [info getUserFullInfo] : nil;
+  std::vector<im::UserInfoItem> items;
+  if (holder != nil) items = [holder getModifyItemList];
+  if (items.empty()) return KEVFailNow(fail, kInvalidParam, @"invalid params");
+  im::IMEngine::GetInstance()->SetSelfInfo(items, KEVResultCallback(succ, fail));
+}
+
+- (void)getUserStatus:(NSArray*)userIDList succ:(V2KEVUserStatusListSucc)succ fail:(V2KEVFail)fail {
+  std::vector<std::string> ids;
+  if (KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) != KEVIDListCheck::kOk) {
+    return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+  }
+  KEVBlock<V2KEVUserStatusListSucc> on_succ(succ);
+  KEVBlock<V2KEVFail> on_fail(fail);
+  im::IMEngine::GetInstance()->GetUserStatus(
+      ids, [on_succ, on_fail](int32_t code, const std::string& desc, const std::vector<im::UserStatus>& statuses) {
+        KEVScopedPool pool;
+        if (code != 0) return KEVPostFailure(on_fail, code, desc);
+        NSMutableArray* views = [NSMutableArray arrayWithCapacity:statuses.size()];
+        for (const im::UserStatus& status : statuses) {
+          KEVUserStatus* holder = [KEVConvert convertToOCUserStatus:status];
+          [views addObject:[[[V2KEVUserStatus alloc] initWithUserStatus:holder] autorelease]];
+        }
+        KEVPostObject(on_succ, views);
+      });
+}
+
+- (void)setSelfStatus:(V2KEVUserStatus*)status succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
+  if (!KEVIsKind(status, [V2KEVUserStatus class])) return KEVFailNow(fail, kInvalidParam, @"status is invalid");
+  // Only the user's own text is sent; the rest is the server's to say.
+  im::UserStatus native;
+  native.custom_status = [KEVConvert convertToNativeString:[status customStatus]];
+  im::IMEngine::GetInstance()->SetSelfStatus(native, KEVResultCallback(succ, fail));
+}
+
+- (void)subscribeUserStatus:(NSArray*)userIDList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
+  std::vector<std::string> ids;
+  if (KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) != KEVIDListCheck::kOk) {
+    return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+  }
+  im::IMEngine::GetInstance()->SubscribeUserStatus(ids, KEVResultCallback(succ, fail));
+}
+
+- (void)unsubscribeUserStatus:(NSArray*)userIDList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
+  std::vector<std::string> ids;
+  if (userIDList != nil && KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) == KEVIDListCheck::kInvalid) {
+    return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+  }
+  im::IMEngine::GetInstance()->UnsubscribeUserStatus(ids, KEVResultCallback(succ, fail));
+}
+
+@end

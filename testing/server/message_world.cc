@@ -30,7 +30,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
       group_operations_(&world->service(), &messages_, &contacts_),
       group_topics_(&world->service(), &messages_, &group_operations_),
       group_attrs_(&world->service(), &messages_, &pushes_, &group_operations_, &contacts_),
-      offline_push_(&world->service()) {
+      offline_push_(&world->service()),
+      group_members_(&world->service(), &messages_.groups(), &group_operations_) {
   relationships_.SetNoticeSink([this](const std::string& to, const std::string& from, const std::string& content) {
     TestMessage notice;
     if (!MakeC2C(from, to, kFriendshipChangeSubType, "", &notice)) return;

@@ -20,6 +20,7 @@
 #include "testing/server/delete_service.h"
 #include "testing/server/extension_service.h"
 #include "testing/server/group_attr_service.h"
+#include "testing/server/group_member_service.h"
 #include "testing/server/group_service.h"
 #include "testing/server/group_topic_service.h"
 #include "testing/server/login_world.h"
@@ -61,6 +62,7 @@ class MessageWorld {
   GroupTopicService& group_topics() { return group_topics_; }
   GroupAttrService& group_attrs() { return group_attrs_; }
   OfflinePushService& offline_push() { return offline_push_; }
+  GroupMemberService& group_members() { return group_members_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -90,6 +92,7 @@ class MessageWorld {
   GroupTopicService group_topics_;
   GroupAttrService group_attrs_;
   OfflinePushService offline_push_;
+  GroupMemberService group_members_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

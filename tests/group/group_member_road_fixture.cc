@@ -16,9 +16,9 @@ void GroupMemberRoadTest::TearDown() {
   members_.reset();
 }
 
-std::vector<std::string> GroupMemberRoadTest::AddUsers(int count) {
+std::vector<std::string> GroupMemberRoadTest::AddUsers(int count, int first) {
   std::vector<std::string> users;
-  for (int i = 0; i < count; ++i) {
+  for (int i = first; i < first + count; ++i) {
     char name[16];
     std::snprintf(name, sizeof(name), "u%03d", i);
     nerova::testing::TestUser added = login_->AddUser(name, std::string(name) + "-sig");

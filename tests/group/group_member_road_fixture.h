@@ -24,8 +24,8 @@ class GroupMemberRoadTest : public GroupRoadTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Users "u000" ... of the service (alice, bob and carol exist already).
-  std::vector<std::string> AddUsers(int count);
+  // Users "u<first>" ... of the service (alice, bob and carol exist already).
+  std::vector<std::string> AddUsers(int count, int first = 0);
   // Sets a server configuration value on the logic thread.
   void SetServerConfig(const std::string& json_object);
 

@@ -35,6 +35,7 @@ GroupManager::GroupManager()
       counter_logic_(std::make_unique<GroupCounterLogic>()),
       attribute_logic_(std::make_unique<GroupAttributeLogic>()),
       application_logic_(std::make_unique<GroupApplicationLogic>()),
+      member_logic_(std::make_unique<GroupMemberLogic>()),
       info_storage_(std::make_shared<GroupInfoStorage>()),
       member_storage_(std::make_shared<GroupMemberStorage>()) {
   common_logic_->SetDelegate(this);
@@ -46,6 +47,8 @@ GroupManager::GroupManager()
   change_relay_ = std::make_unique<GroupChangeNoticeRelay>(
       counter_logic_.get(), attribute_logic_.get(),
       [this](const std::string& group_id) { return info_logic_->joined_group_ids().count(group_id) != 0; });
+  member_logic_->SetDelegate(this);
+  member_logic_->SetGroupMemberStorage(member_storage_);
 }
 
 GroupManager::~GroupManager() {
@@ -53,6 +56,7 @@ GroupManager::~GroupManager() {
   info_logic_->SetDelegate(nullptr);
   counter_logic_->SetDelegate(nullptr);
   attribute_logic_->SetDelegate(nullptr);
+  member_logic_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Unregister(kConfigChangedEvent, this);
@@ -74,6 +78,7 @@ void GroupManager::OnLogin() {
   counter_logic_->OnLogin();
   attribute_logic_->OnLogin();
   change_relay_->OnLogin();
+  member_logic_->OnLogin();
   info_storage_->OnLogin();
   member_storage_->OnLogin();
   cache_.Clear();
@@ -106,6 +111,7 @@ void GroupManager::OnLogout() {
   counter_logic_->OnLogout();
   attribute_logic_->OnLogout();
   change_relay_->OnLogout();
+  member_logic_->OnLogout();
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
@@ -324,6 +330,109 @@ void GroupManager::InternalMarkGroupMemberList(ModuleCallback<> callback, int32_
   // Marking is a chat-room feature; the chat-room logic is not part of this build.
   if (type == kChatRoomType) return std::move(callback).Run(kModuleMissingCode, kAppOperationMissing);
   std::move(callback).Run(kNotChatRoomCode, "marking group member list is only supported in AVChatRoom");
+}
+
+// ---- Members ----
+
+void GroupManager::GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                           GroupMemberInfoCallback callback) {
+  member_logic_->GetGroupMembersInfo(
+      group_id, user_ids, false,
+      base::BindOnce(
+          [](GroupMemberInfoCallback callback, int32_t code, const std::string& message,
+             const std::vector<im::GroupMemberInfo>& members) {
+            GroupMemberInfoMap found;
+            for (const im::GroupMemberInfo& member : members) found.emplace(member.user_id, member);
+            // A provider caller may leave the callback empty.
+            if (callback) std::move(callback).Run(code, message, found);
+          },
+          std::move(callback)));
+}
+
+void GroupManager::GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
+                                      ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) {
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMemberList, weak_factory_.GetWeakPtr(),
+                                        group_id, filter, next_sequence, std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupMemberList(
+    std::string group_id, uint32_t filter, uint64_t next_sequence,
+    ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback, int32_t code,
+    const std::string& message, const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalGetGroupMemberList", code, message);
+    return std::move(callback).Run(code, "get group type failed", 0, {});
+  }
+  // Chat rooms list their members through the chat-room logic, which is
+  // not part of this build.
+  if (type == kChatRoomType) {
+    return GroupModule::GetGroupMemberList(group_id, filter, next_sequence, std::move(callback));
+  }
+  member_logic_->GetGroupMemberList(group_id, filter, next_sequence, std::move(callback));
+}
+
+void GroupManager::GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                       MembersCallback callback) {
+  GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMembersInfo, weak_factory_.GetWeakPtr(),
+                                        group_id, user_ids, std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupMembersInfo(std::string group_id, std::vector<std::string> user_ids,
+                                               MembersCallback callback, int32_t code, const std::string& message,
+                                               const std::string& type) {
+  if (code != 0) {
+    LogCode("InternalGetGroupMembersInfo", code, message);
+    return std::move(callback).Run(code, "get group type failed", {});
+  }
+  // A chat room answers from its recent members (the chat-room logic).
+  if (type == kChatRoomType) return GroupModule::GetGroupMembersInfo(group_id, user_ids, std::move(callback));
+  member_logic_->GetGroupMembersInfo(group_id, user_ids, false, std::move(callback));
+}
+
+void GroupManager::SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& param, ModuleCallback<> callback) {
+  member_logic_->SetGroupMemberInfo(param, std::move(callback));
+}
+
+void GroupManager::SearchGroupMembers(
+    const im::GroupMemberSearchParam& param,
+    ModuleCallback<const std::map<std::string, std::vector<im::GroupMemberInfo>>&> callback) {
+  member_logic_->SearchGroupMembers(param, std::move(callback));
+}
+
+void GroupManager::GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) {
+  // Not through the brief cache: the group's own record says its type.
+  info_logic_->GetGroupsInfo({group_id}, base::BindOnce(&GroupManager::InternalGetGroupOnlineMemberCount,
+                                                        weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> callback, int32_t code,
+                                                     const std::string& message,
+                                                     const std::vector<im::GroupInfoGetResult>& results) {
+  if (code != 0) {
+    LogCode("InternalGetGroupOnlineMemberCount", code, message);
+    return std::move(callback).Run(code, "get group type failed", 0);
+  }
+  if (results.empty()) {
+    // A success without the group: reported as not found rather than as a
+    // success without a count.
+    LogCode("InternalGetGroupOnlineMemberCount", kInternalErrorCode, "get group type failed");
+    return std::move(callback).Run(kInternalErrorCode, "get group type failed", 0);
+  }
+  const im::GroupInfoGetResult& first = results.front();
+  if (first.result_code != 0) {
+    LogCode("InternalGetGroupOnlineMemberCount", first.result_code, first.result_message);
+    return std::move(callback).Run(first.result_code, first.result_message, 0);
+  }
+  if (first.group_info.group_type == kChatRoomType) {
+    return GroupModule::GetGroupOnlineMemberCount(first.group_id, std::move(callback));
+  }
+  member_logic_->GetOnlineMemberCount(first.group_id, std::move(callback));
+}
+
+void GroupManager::OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam&) {
+  // Bringing the group's row, the brief cache and the conversations in step
+  // with the login user's own change is the information-change step's work,
+  // which plugs in here.
 }
 
 // ---- Delegates ----

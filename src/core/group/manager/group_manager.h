@@ -36,6 +36,8 @@
 #include "core/group/info/group_info_logic_delegate.h"
 #include "core/group/info/group_info_storage.h"
 #include "core/group/manager/brief_group_info_cache.h"
+#include "core/group/member/group_member_logic.h"
+#include "core/group/member/group_member_logic_delegate.h"
 #include "core/group/member/group_member_storage.h"
 #include "core/group/topic/topic_info_logic.h"
 #include "platform/base/weak_ptr.h"
@@ -44,7 +46,8 @@ class GroupManager : public GroupModule,
                      public GroupCommonLogicDelegate,
                      public GroupInfoLogicDelegate,
                      public GroupCounterLogicDelegate,
-                     public GroupAttributeDelegate {
+                     public GroupAttributeDelegate,
+                     public GroupMemberLogicDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -113,6 +116,21 @@ class GroupManager : public GroupModule,
                                      const std::vector<im::GroupInfoGetResult>& results);
   // Event 10027: topic conversations that are new or changed.
   void OnTopicConversationsChanged(const std::vector<std::shared_ptr<im::Conversation>>& conversations);
+  // Members.
+  void GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                               GroupMemberInfoCallback callback) override;
+  void GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
+                          ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) override;
+  void GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                           ModuleCallback<const std::vector<im::GroupMemberInfo>&> callback) override;
+  void SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& param, ModuleCallback<> callback) override;
+  void SearchGroupMembers(
+      const im::GroupMemberSearchParam& param,
+      ModuleCallback<const std::map<std::string, std::vector<im::GroupMemberInfo>>&> callback) override;
+  void GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) override;
+
+  // GroupMemberLogicDelegate:
+  void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) override;
 
   // GroupCommonLogicDelegate:
   void OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
@@ -167,6 +185,7 @@ class GroupManager : public GroupModule,
   BriefGroupInfoCache& brief_cache() { return cache_; }
   GroupInfoLogic& info_logic() { return *info_logic_; }
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
+  GroupMemberLogic& member_logic() { return *member_logic_; }
 
  private:
   using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
@@ -191,6 +210,14 @@ class GroupManager : public GroupModule,
   void ProcessGroupTopicInfoUpdateNotify(std::shared_ptr<im::Conversation> conversation, int32_t code,
                                          const std::string& message,
                                          const std::vector<im::GroupInfoGetResult>& results);
+  using MembersCallback = ModuleCallback<const std::vector<im::GroupMemberInfo>&>;
+  void InternalGetGroupMemberList(std::string group_id, uint32_t filter, uint64_t next_sequence,
+                                  ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback,
+                                  int32_t code, const std::string& message, const std::string& type);
+  void InternalGetGroupMembersInfo(std::string group_id, std::vector<std::string> user_ids, MembersCallback callback,
+                                   int32_t code, const std::string& message, const std::string& type);
+  void InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> callback, int32_t code, const std::string& message,
+                                         const std::vector<im::GroupInfoGetResult>& results);
 
   void JoinedBookkeeping(const std::string& group_id, const std::string& long_polling_key, uint32_t start_sequence);
   void LeftBookkeeping(const std::string& group_id);
@@ -202,6 +229,7 @@ class GroupManager : public GroupModule,
   std::unique_ptr<GroupAttributeLogic> attribute_logic_;
   std::unique_ptr<GroupApplicationLogic> application_logic_;
   std::unique_ptr<GroupChangeNoticeRelay> change_relay_;
+  std::unique_ptr<GroupMemberLogic> member_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

@@ -60,6 +60,7 @@ void GroupManager::GetGroupAttributes(const std::string& group_id, const std::ve
 
 void GroupManager::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   application_logic_->SetBriefUserInfoProvider(provider);
+  member_logic_->SetBriefUserInfoProvider(provider);
 }
 
 void GroupManager::GetGroupApplicationList(

@@ -49,6 +49,7 @@ GroupManager::GroupManager()
       [this](const std::string& group_id) { return info_logic_->joined_group_ids().count(group_id) != 0; });
   member_logic_->SetDelegate(this);
   member_logic_->SetGroupMemberStorage(member_storage_);
+  read_handler_ = std::make_unique<GroupReadSequenceHandler>(this, &cache_, info_storage_);
 }
 
 GroupManager::~GroupManager() {
@@ -83,7 +84,7 @@ void GroupManager::OnLogin() {
   member_storage_->OnLogin();
   cache_.Clear();
   LoadConfig();
-  GroupModule::OnLogin();
+  read_handler_->OnLogin();
   if (listening_) return;
   listening_ = true;
   // The engine owns the manager for the life of the process and the
@@ -115,7 +116,7 @@ void GroupManager::OnLogout() {
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
-  GroupModule::OnLogout();
+  read_handler_->OnLogout();
   if (!listening_) return;
   listening_ = false;
   NotifyCenter* events = NotifyCenter::GetInstance();
@@ -433,6 +434,20 @@ void GroupManager::OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam&) 
   // Bringing the group's row, the brief cache and the conversations in step
   // with the login user's own change is the information-change step's work,
   // which plugs in here.
+}
+
+// ---- Read positions ----
+
+void GroupManager::GetGroupsInfoForReadSequence(const std::vector<std::string>& group_ids,
+                                                GroupsInfoCallback callback) {
+  info_logic_->GetGroupsInfo(group_ids, std::move(callback));
+}
+
+void GroupManager::GetTopicInfoForReadSequence(const std::string&, const std::string& topic_id,
+                                               GroupsInfoCallback callback) {
+  // Topics are read through the community topic logic, which plugs in here;
+  // until then they are asked for like groups and the server answers.
+  info_logic_->GetGroupsInfo({topic_id}, std::move(callback));
 }
 
 // ---- Delegates ----

@@ -15,6 +15,7 @@
 #include "testing/client/group_attr_commands.h"
 #include "testing/client/group_commands.h"
 #include "testing/client/topic_commands.h"
+#include "testing/client/group_member_commands.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/modify_commands.h"
 #include "testing/client/offline_push_commands.h"
@@ -55,6 +56,9 @@ int main() {
   topics->Register(client);
   static auto* const group_attrs = new nerova::testing::GroupAttrCommands(printer, im::IMEngine::GetInstance());
   group_attrs->Register(client);
+  static auto* const group_members =
+      new nerova::testing::GroupMemberCommands(printer, im::IMEngine::GetInstance());
+  group_members->Register(client);
   static auto* const signaling = new nerova::testing::SignalingCommands(printer, im::IMEngine::GetInstance());
   signaling->Register(client);
   static auto* const offline_push = new nerova::testing::OfflinePushCommands(printer, im::IMEngine::GetInstance());

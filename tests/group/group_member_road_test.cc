@@ -300,6 +300,26 @@ TEST_F(GroupMemberLogicRoadTest, OnlineCountComesFromTheCacheUntilTheNextLogin) 
   EXPECT_EQ(members_->Requests("online"), 2u);
 }
 
+TEST_F(GroupMemberLogicRoadTest, TheOnlineCountCacheKeepsItsLimit) {
+  for (const char* group_id : {"g1", "g2", "g3"}) messages_->groups().AddGroup(group_id, "Public", {"alice"});
+  Login("alice");
+  std::unique_ptr<GroupMemberLogic> logic;
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] { logic = std::make_unique<GroupMemberLogic>(2); }));
+  auto count = [&](const std::string& group_id) {
+    return OnLogic<uint32_t>([&](auto callback) { logic->GetOnlineMemberCount(group_id, std::move(callback)); });
+  };
+  for (const char* group_id : {"g1", "g2", "g3"}) ASSERT_EQ(count(group_id).code, 0);
+  EXPECT_EQ(members_->Requests("online"), 3u);
+  EXPECT_EQ(logic->online_count_cache_size(), 2u);
+  // The newest stays cached; the oldest made room.
+  EXPECT_EQ(count("g3").code, 0);
+  EXPECT_EQ(members_->Requests("online"), 3u);
+  EXPECT_EQ(count("g1").code, 0);
+  EXPECT_EQ(members_->Requests("online"), 4u);
+  EXPECT_EQ(logic->online_count_cache_size(), 2u);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] { logic.reset(); }));
+}
+
 class SelfChanges : public GroupMemberLogicDelegate {
  public:
   void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) override {

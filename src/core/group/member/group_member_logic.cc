@@ -1,5 +1,6 @@
 #include "core/group/member/group_member_logic.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -46,7 +47,8 @@ std::string SearchFieldNames(uint32_t mask) {
 
 }  // namespace
 
-GroupMemberLogic::GroupMemberLogic() = default;
+GroupMemberLogic::GroupMemberLogic(size_t online_cache_limit)
+    : online_cache_limit_(online_cache_limit == 0 ? 1 : online_cache_limit) {}
 
 GroupMemberLogic::~GroupMemberLogic() {
   if (listening_) NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
@@ -319,6 +321,7 @@ void GroupMemberLogic::GetOnlineMemberCount(const std::string& group_id, ModuleC
   LogInfo("GetOnlineMemberCount", FormatString("group_id:%s", group_id.c_str()));
   uint64_t cache_seconds = SystemConfig::GetInstance()->GetServerConfigUInt64("group_online_member_count_cache_time");
   if (cache_seconds == 0) cache_seconds = kDefaultOnlineCountCacheSeconds;
+  online_count_cache_seconds_ = cache_seconds;
   auto cached = online_count_cache_.find(group_id);
   if (cached != online_count_cache_.end() && GetServerTimeSeconds() < cache_seconds + cached->second.update_time) {
     LogInfo("GetOnlineMemberCount",
@@ -350,9 +353,24 @@ void GroupMemberLogic::HandleOnlineMemberCountResponse(std::string group_id, Mod
   }
   LogInfo("HandleOnlineMemberCountResponse",
           FormatString("group_id:%s|online_member_count(server):%u", group_id.c_str(), count));
-  online_count_cache_.erase(group_id);
-  online_count_cache_[group_id] = OnlineMemberCountCacheItem{count, GetServerTimeSeconds()};
+  StoreOnlineMemberCount(group_id, count);
   std::move(callback).Run(0, result_message, count);
+}
+
+void GroupMemberLogic::StoreOnlineMemberCount(const std::string& group_id, uint32_t count) {
+  const uint64_t now = GetServerTimeSeconds();
+  online_count_cache_.erase(group_id);
+  if (online_count_cache_.size() >= online_cache_limit_) {
+    std::erase_if(online_count_cache_,
+                  [&](const auto& item) { return now >= online_count_cache_seconds_ + item.second.update_time; });
+  }
+  if (online_count_cache_.size() >= online_cache_limit_) {
+    auto oldest =
+        std::min_element(online_count_cache_.begin(), online_count_cache_.end(),
+                         [](const auto& a, const auto& b) { return a.second.update_time < b.second.update_time; });
+    online_count_cache_.erase(oldest);
+  }
+  online_count_cache_[group_id] = OnlineMemberCountCacheItem{count, now};
 }
 
 // ---- Profile changes ----

@@ -47,8 +47,12 @@ class GroupMemberLogic {
   static constexpr int32_t kReceiveOptionEvent = 10018;
   static constexpr uint32_t kDefaultOnlineCountCacheSeconds = 60;
   static constexpr size_t kMaxSearchKeywords = 5;
+  // The online count cache keeps at most this many groups: a full cache
+  // first drops its expired counts, then its oldest.
+  static constexpr size_t kMaxOnlineCountCacheItems = 1000;
 
-  GroupMemberLogic();
+  // |online_cache_limit|: the most groups the online count cache keeps.
+  explicit GroupMemberLogic(size_t online_cache_limit = kMaxOnlineCountCacheItems);
   GroupMemberLogic(const GroupMemberLogic&) = delete;
   GroupMemberLogic& operator=(const GroupMemberLogic&) = delete;
   ~GroupMemberLogic();
@@ -79,6 +83,7 @@ class GroupMemberLogic {
 
   // For tests.
   GroupMemberInfoFetcher& info_fetcher() { return info_fetcher_; }
+  size_t online_count_cache_size() const { return online_count_cache_.size(); }
   GroupMemberListFetcher& list_fetcher() { return list_fetcher_; }
 
  private:
@@ -109,6 +114,7 @@ class GroupMemberLogic {
   void UpdateGroupMemberInfoToStorage(const im::GroupMemberInfoModifyParam& param);
   void HandleSearchGroupMembers(SearchCallback callback, int32_t code, const std::string& message,
                                 const SearchResult& result);
+  void StoreOnlineMemberCount(const std::string& group_id, uint32_t count);
   void HandleOnlineMemberCountResponse(std::string group_id, ModuleCallback<uint32_t> callback, int32_t code,
                                        const std::string& message, im::basic::NQCopyOnWriteBuffer body);
 
@@ -116,7 +122,9 @@ class GroupMemberLogic {
   GroupMemberListFetcher list_fetcher_;
   GroupMemberInfoFetcher info_fetcher_;
   std::weak_ptr<GroupMemberStorage> storage_;
+  const size_t online_cache_limit_;
   std::map<std::string, OnlineMemberCountCacheItem> online_count_cache_;
+  uint64_t online_count_cache_seconds_ = kDefaultOnlineCountCacheSeconds;
   GroupMemberCodec codec_;
   bool listening_ = false;
   base::WeakPtrFactory<GroupMemberLogic> weak_factory_{this};

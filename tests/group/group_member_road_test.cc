@@ -140,6 +140,13 @@ TEST_F(GroupMemberLogicRoadTest, ListInPagesThenInformationFromTheTableByFreshne
   EXPECT_EQ(UserIDs(std::get<0>(kept.results)), std::vector<std::string>{"bob"});
   members_->RefuseInfoFrom(0, 0);
 
+  // Empty IDs are refused without a lookup.
+  auto no_group = Call<uint64_t, const Members&>([&](auto cb) { engine_->GetGroupMemberList("", 1, 0, cb); });
+  EXPECT_EQ(no_group.code, 6017);
+  EXPECT_EQ(no_group.message, "invalid params");
+  EXPECT_EQ(Info("g1", {}).code, 6017);
+  EXPECT_EQ(Info("", {"bob"}).message, "invalid params");
+
   // A group whose type cannot be found.
   auto unknown = Call<uint64_t, const Members&>([&](auto cb) { engine_->GetGroupMemberList("nowhere", 1, 0, cb); });
   EXPECT_NE(unknown.code, 0);
@@ -292,6 +299,10 @@ TEST_F(GroupMemberLogicRoadTest, OnlineCountComesFromTheCacheUntilTheNextLogin) 
   Login("alice");
   EXPECT_EQ(std::get<0>(count("g1").results), 3u);
   EXPECT_EQ(members_->Requests("online"), 2u);
+
+  auto empty = count("");
+  EXPECT_EQ(empty.code, 6017);
+  EXPECT_EQ(empty.message, "invalid group id");
 
   // A group that cannot be found is not counted.
   auto missing = count("nowhere");

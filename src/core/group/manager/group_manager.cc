@@ -352,6 +352,8 @@ void GroupManager::GetBriefGroupMemberInfo(const std::string& group_id, const st
 
 void GroupManager::GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
                                       ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) {
+  // The member logic refuses an empty ID itself, without a type lookup.
+  if (group_id.empty()) return member_logic_->GetGroupMemberList(group_id, filter, next_sequence, std::move(callback));
   GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMemberList, weak_factory_.GetWeakPtr(),
                                         group_id, filter, next_sequence, std::move(callback)));
 }
@@ -374,6 +376,9 @@ void GroupManager::InternalGetGroupMemberList(
 
 void GroupManager::GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                        MembersCallback callback) {
+  if (group_id.empty() || user_ids.empty()) {
+    return member_logic_->GetGroupMembersInfo(group_id, user_ids, false, std::move(callback));
+  }
   GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMembersInfo, weak_factory_.GetWeakPtr(),
                                         group_id, user_ids, std::move(callback)));
 }
@@ -401,6 +406,7 @@ void GroupManager::SearchGroupMembers(
 }
 
 void GroupManager::GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) {
+  if (group_id.empty()) return member_logic_->GetOnlineMemberCount(group_id, std::move(callback));
   // Not through the brief cache: the group's own record says its type.
   info_logic_->GetGroupsInfo({group_id}, base::BindOnce(&GroupManager::InternalGetGroupOnlineMemberCount,
                                                         weak_factory_.GetWeakPtr(), std::move(callback)));

@@ -449,11 +449,9 @@ void GroupManager::GetGroupsInfoForReadSequence(const std::vector<std::string>& 
   info_logic_->GetGroupsInfo(group_ids, std::move(callback));
 }
 
-void GroupManager::GetTopicInfoForReadSequence(const std::string&, const std::string& topic_id,
+void GroupManager::GetTopicInfoForReadSequence(const std::string& community_id, const std::string& topic_id,
                                                GroupsInfoCallback callback) {
-  // Topics are read through the community topic logic, which plugs in here;
-  // until then they are asked for like groups and the server answers.
-  info_logic_->GetGroupsInfo({topic_id}, std::move(callback));
+  topic_logic_->GetTopicInfoList(community_id, {topic_id}, std::move(callback));
 }
 
 // ---- Delegates ----

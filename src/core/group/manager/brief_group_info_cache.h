@@ -38,12 +38,6 @@ class BriefGroupInfoCache {
   uint32_t limit() const { return limit_; }
   size_t size() const { return entries_.size(); }
   bool Contains(const std::string& group_id) const { return entries_.count(group_id) != 0; }
-  // The cached record, to change in place (its last use stays); null when
-  // the group is not cached.
-  BriefGroupInfo* Find(const std::string& group_id) {
-    auto found = entries_.find(group_id);
-    return found != entries_.end() ? &found->second.info : nullptr;
-  }
 
  private:
   struct Entry {

@@ -49,7 +49,6 @@ GroupManager::GroupManager()
       [this](const std::string& group_id) { return info_logic_->joined_group_ids().count(group_id) != 0; });
   member_logic_->SetDelegate(this);
   member_logic_->SetGroupMemberStorage(member_storage_);
-  read_handler_ = std::make_unique<GroupReadSequenceHandler>(this, &cache_, info_storage_);
 }
 
 GroupManager::~GroupManager() {
@@ -84,7 +83,7 @@ void GroupManager::OnLogin() {
   member_storage_->OnLogin();
   cache_.Clear();
   LoadConfig();
-  read_handler_->OnLogin();
+  GroupModule::OnLogin();
   if (listening_) return;
   listening_ = true;
   // The engine owns the manager for the life of the process and the
@@ -116,7 +115,7 @@ void GroupManager::OnLogout() {
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
-  read_handler_->OnLogout();
+  GroupModule::OnLogout();
   if (!listening_) return;
   listening_ = false;
   NotifyCenter* events = NotifyCenter::GetInstance();
@@ -440,18 +439,6 @@ void GroupManager::OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam&) 
   // Bringing the group's row, the brief cache and the conversations in step
   // with the login user's own change is the information-change step's work,
   // which plugs in here.
-}
-
-// ---- Read positions ----
-
-void GroupManager::GetGroupsInfoForReadSequence(const std::vector<std::string>& group_ids,
-                                                GroupsInfoCallback callback) {
-  info_logic_->GetGroupsInfo(group_ids, std::move(callback));
-}
-
-void GroupManager::GetTopicInfoForReadSequence(const std::string& community_id, const std::string& topic_id,
-                                               GroupsInfoCallback callback) {
-  topic_logic_->GetTopicInfoList(community_id, {topic_id}, std::move(callback));
 }
 
 // ---- Delegates ----

@@ -6,11 +6,11 @@
 // checker), a left or dismissed group (10012).
 //
 // It keeps the bounded brief group information cache the message and
-// conversation code read through the engine's providers, and the login
-// user's read positions in its groups (GroupReadSequenceHandler: events
-// 10016, 10017 and 10025 in, 10008 out). Operations whose logic object is
-// not part of this build (counters, attributes, applications, chat rooms)
-// fall through to the GroupModule stand-in (7012).
+// conversation code read through the engine's providers. Operations whose
+// logic object is not part of this build (members, counters, attributes,
+// applications, chat rooms) fall through to the GroupModule stand-in
+// (7012); the stand-in's read-position relay (10017 to 10008) keeps running
+// while a user is logged in.
 //
 // Made by GroupModuleFactory and owned by the engine for the life of the
 // process; logic thread only.
@@ -39,8 +39,6 @@
 #include "core/group/member/group_member_logic.h"
 #include "core/group/member/group_member_logic_delegate.h"
 #include "core/group/member/group_member_storage.h"
-#include "core/group/read/group_read_sequence_delegate.h"
-#include "core/group/read/group_read_sequence_handler.h"
 #include "core/group/topic/topic_info_logic.h"
 #include "platform/base/weak_ptr.h"
 
@@ -49,8 +47,7 @@ class GroupManager : public GroupModule,
                      public GroupInfoLogicDelegate,
                      public GroupCounterLogicDelegate,
                      public GroupAttributeDelegate,
-                     public GroupMemberLogicDelegate,
-                     public GroupReadSequenceDelegate {
+                     public GroupMemberLogicDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -134,11 +131,6 @@ class GroupManager : public GroupModule,
 
   // GroupMemberLogicDelegate:
   void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) override;
-
-  // GroupReadSequenceDelegate:
-  void GetGroupsInfoForReadSequence(const std::vector<std::string>& group_ids, GroupsInfoCallback callback) override;
-  void GetTopicInfoForReadSequence(const std::string& community_id, const std::string& topic_id,
-                                   GroupsInfoCallback callback) override;
 
   // GroupCommonLogicDelegate:
   void OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
@@ -241,8 +233,6 @@ class GroupManager : public GroupModule,
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;
-  // After the cache and the storage, which it uses.
-  std::unique_ptr<GroupReadSequenceHandler> read_handler_;
   std::weak_ptr<im::IMGroupObserver> observer_;
   ConversationProvider* conversation_provider_ = nullptr;
   bool listening_ = false;

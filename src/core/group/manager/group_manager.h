@@ -7,10 +7,9 @@
 //
 // It keeps the bounded brief group information cache the message and
 // conversation code read through the engine's providers. Operations whose
-// logic object is not part of this build (members, counters, attributes,
-// applications, chat rooms) fall through to the GroupModule stand-in
-// (7012); the stand-in's read-position relay (10017 to 10008) keeps running
-// while a user is logged in.
+// logic object is not part of this build (chat rooms) fall through to the
+// GroupModule stand-in (7012); the stand-in's read-position relay (10017 to
+// 10008) keeps running while a user is logged in.
 //
 // Made by GroupModuleFactory and owned by the engine for the life of the
 // process; logic thread only.

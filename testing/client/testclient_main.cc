@@ -16,6 +16,7 @@
 #include "testing/client/group_commands.h"
 #include "testing/client/group_note_commands.h"
 #include "testing/client/topic_commands.h"
+#include "testing/client/group_member_commands.h"
 #include "testing/client/message_commands.h"
 #include "testing/client/modify_commands.h"
 #include "testing/client/offline_push_commands.h"
@@ -58,6 +59,9 @@ int main() {
   group_attrs->Register(client);
   static auto* const group_notes = new nerova::testing::GroupNoteCommands(printer, im::IMEngine::GetInstance());
   group_notes->Register(client);
+  static auto* const group_members =
+      new nerova::testing::GroupMemberCommands(printer, im::IMEngine::GetInstance());
+  group_members->Register(client);
   static auto* const signaling = new nerova::testing::SignalingCommands(printer, im::IMEngine::GetInstance());
   signaling->Register(client);
   static auto* const offline_push = new nerova::testing::OfflinePushCommands(printer, im::IMEngine::GetInstance());

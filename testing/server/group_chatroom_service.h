@@ -66,12 +66,14 @@ class GroupChatRoomService {
   // Requests of |command| answered so far.
   size_t Requests(const std::string& command) const;
 
+  // "group_open_svc.get_online_member_num" for a chat room: its member count.
+  SsoAnswer OnOnlineCount(const std::string& user, const std::string& body);
+
  private:
   using Answer = SsoAnswer (GroupChatRoomService::*)(const std::string& user, const std::string& body);
 
   void Register(const char* command, Answer answer);
   SsoAnswer OnPoll(const std::string& user, const std::string& body);
-  SsoAnswer OnOnlineCount(const std::string& user, const std::string& body);
   SsoAnswer OnRecentMembers(const std::string& user, const std::string& body);
   SsoAnswer OnMembers(const std::string& user, const std::string& body);
   SsoAnswer OnMark(const std::string& user, const std::string& body);

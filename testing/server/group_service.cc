@@ -151,6 +151,16 @@ bool GroupService::IsAdministrator(const std::string& group_id, const std::strin
   return admins != admins_.end() && admins->second.count(user) != 0;
 }
 
+void GroupService::RemoveAdministrator(const std::string& group_id, const std::string& user_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  admins_[group_id].erase(user_id);
+}
+
+void GroupService::SetMemberRequestHandler(MemberRequestHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  member_handler_ = std::move(handler);
+}
+
 SsoAnswer GroupService::OnCreate(const std::string& user, const std::string& body) {
   std::optional<PbWireReader> group = Inner(body);
   if (!group) return BadRequest();
@@ -401,6 +411,14 @@ SsoAnswer GroupService::OnList(const std::string& user, const std::string& body,
 SsoAnswer GroupService::OnInfo(const std::string& user, const std::string& body) {
   PbWireReader outer;
   if (!outer.Parse(body)) return BadRequest();
+  if (outer.Number(1) != 48) {
+    MemberRequestHandler member_handler;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      member_handler = member_handler_;
+    }
+    if (member_handler) return member_handler(user, body);
+  }
   std::optional<PbWireReader> request = outer.Message(10);
   if (!request) return BadRequest();
   const std::vector<std::string> ids = request->Texts(1);

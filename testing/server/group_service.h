@@ -103,6 +103,14 @@ class GroupService {
   using JoinApplicationHandler =
       std::function<void(const std::string& group_id, const std::string& user_id, const std::string& text)>;
   void SetJoinApplicationHandler(JoinApplicationHandler handler);
+  // The owner or an administrator of the group.
+  bool IsAdministrator(const std::string& group_id, const std::string& user) const;
+  void RemoveAdministrator(const std::string& group_id, const std::string& user_id);
+  // The member requests share "get_group_info" with the information
+  // request (field 1 tells them apart): a body whose field 1 is not 48 goes
+  // to |handler| (GroupMemberService installs it; null removes it).
+  using MemberRequestHandler = std::function<SsoAnswer(const std::string& user, const std::string& body)>;
+  void SetMemberRequestHandler(MemberRequestHandler handler);
   // Answers every later request of |command| with |code| (0 clears).
   void Refuse(const std::string& command, uint32_t code);
   // The name a group is reported with (groups made by create keep theirs).
@@ -122,7 +130,6 @@ class GroupService {
             std::vector<std::string> targets, std::vector<std::string> members,
             std::map<uint32_t, std::string> texts = {});
   std::string UserOf(const SsoRequest& request) const;
-  bool IsAdministrator(const std::string& group_id, const std::string& user) const;
   SsoAnswer OnCreate(const std::string& user, const std::string& body);
   SsoAnswer OnDestroy(const std::string& user, const std::string& body);
   SsoAnswer OnJoin(const std::string& user, const std::string& body);
@@ -155,6 +162,7 @@ class GroupService {
   std::map<std::string, std::vector<std::vector<std::string>>> asked_;  // guarded by mutex_
   std::string current_command_;                              // guarded by mutex_
   JoinApplicationHandler join_application_handler_;          // guarded by mutex_
+  MemberRequestHandler member_handler_;                      // guarded by mutex_
   std::atomic<uint32_t> list_page_size_{0};
   std::function<void(const GroupServiceEvent&)> listener_;
 };

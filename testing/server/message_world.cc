@@ -32,7 +32,10 @@ MessageWorld::MessageWorld(LoginWorld* world)
       group_attrs_(&world->service(), &messages_, &pushes_, &group_operations_, &contacts_),
       chat_rooms_(&world->service(), &messages_, &group_operations_),
       group_notices_(&world->service(), &pushes_, &group_operations_),
-      offline_push_(&world->service()) {
+      offline_push_(&world->service()),
+      group_members_(&world->service(), &messages_.groups(), &group_operations_) {
+  group_members_.SetChatRoomOnlineCount(
+      [this](const std::string& user, const std::string& body) { return chat_rooms_.OnOnlineCount(user, body); });
   relationships_.SetNoticeSink([this](const std::string& to, const std::string& from, const std::string& content) {
     TestMessage notice;
     if (!MakeC2C(from, to, kFriendshipChangeSubType, "", &notice)) return;

@@ -22,6 +22,7 @@
 #include "testing/server/group_attr_service.h"
 #include "testing/server/group_chatroom_service.h"
 #include "testing/server/group_notify_service.h"
+#include "testing/server/group_member_service.h"
 #include "testing/server/group_service.h"
 #include "testing/server/group_topic_service.h"
 #include "testing/server/login_world.h"
@@ -65,6 +66,7 @@ class MessageWorld {
   GroupChatRoomService& chat_rooms() { return chat_rooms_; }
   GroupNotifyService& group_notices() { return group_notices_; }
   OfflinePushService& offline_push() { return offline_push_; }
+  GroupMemberService& group_members() { return group_members_; }
 
   // A group of |type| with |members| (replacing one of the same ID); each
   // member has it in the conversation list.
@@ -96,6 +98,7 @@ class MessageWorld {
   GroupChatRoomService chat_rooms_;
   GroupNotifyService group_notices_;
   OfflinePushService offline_push_;
+  GroupMemberService group_members_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

@@ -200,7 +200,9 @@ TEST_F(GroupCounterRoadTest, PushedTipsChangeOnlyJoinedGroups) {
   auto joined = std::make_shared<std::atomic<bool>>(false);
   ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] {
     engine_->PostDelayedTask(0, [joined](int32_t, const std::string&) {
-      *joined = manager()->info_logic().joined_group_ids().count("g1") != 0;
+      // Notices are sorted by membership once the joined list has synced.
+      const GroupInfoLogic& info = manager()->info_logic();
+      *joined = info.joined_list_synced() && info.joined_group_ids().count("g1") != 0;
       if (*joined) nerova::testing::EngineWaiters().Changed();
     });
     return joined->load();

@@ -36,6 +36,7 @@ GroupManager::GroupManager()
       attribute_logic_(std::make_unique<GroupAttributeLogic>()),
       application_logic_(std::make_unique<GroupApplicationLogic>()),
       av_chat_room_logic_(std::make_unique<AVChatRoomLogic>()),
+      member_logic_(std::make_unique<GroupMemberLogic>()),
       info_storage_(std::make_shared<GroupInfoStorage>()),
       member_storage_(std::make_shared<GroupMemberStorage>()),
       notify_handler_(std::make_unique<GroupNotifyHandler>()),
@@ -50,6 +51,8 @@ GroupManager::GroupManager()
   counter_logic_->SetDelegate(this);
   attribute_logic_->SetDelegate(this);
   av_chat_room_logic_->SetDelegate(this);
+  member_logic_->SetDelegate(this);
+  member_logic_->SetGroupMemberStorage(member_storage_);
 }
 
 GroupManager::~GroupManager() {
@@ -61,6 +64,7 @@ GroupManager::~GroupManager() {
   notify_handler_->OnLogout();
   notify_handler_->SetDelegate(nullptr);
   change_applier_->SetDelegate(nullptr);
+  member_logic_->SetDelegate(nullptr);
   if (listening_) {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Unregister(kConfigChangedEvent, this);
@@ -86,6 +90,7 @@ void GroupManager::OnLogin() {
   av_chat_room_logic_->OnLogin();
   notify_handler_->OnLogin();
   joined_this_login_.clear();
+  member_logic_->OnLogin();
   info_storage_->OnLogin();
   member_storage_->OnLogin();
   cache_.Clear();
@@ -121,6 +126,7 @@ void GroupManager::OnLogout() {
   notify_handler_->OnLogout();
   change_applier_->OnLogout();
   joined_this_login_.clear();
+  member_logic_->OnLogout();
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
@@ -346,11 +352,14 @@ void GroupManager::InternalMarkGroupMemberList(std::string group_id, std::vector
 void GroupManager::SetBriefUserInfoProvider(BriefUserInfoProvider* provider) {
   av_chat_room_logic_->SetBriefUserInfoProvider(provider);
   application_logic_->SetBriefUserInfoProvider(provider);
+  member_logic_->SetBriefUserInfoProvider(provider);
 }
 
 // ---- Online member count: by the group's type from its information ----
 
 void GroupManager::GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) {
+  // The member logic refuses an empty ID itself, without a lookup.
+  if (group_id.empty()) return member_logic_->GetOnlineMemberCount(group_id, std::move(callback));
   info_logic_->GetGroupsInfo({group_id}, base::BindOnce(&GroupManager::InternalGetGroupOnlineMemberCount,
                                                         weak_factory_.GetWeakPtr(), std::move(callback)));
 }
@@ -370,14 +379,31 @@ void GroupManager::InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> ca
   if (first.group_info.group_type == kChatRoomType) {
     return av_chat_room_logic_->GetOnlineMemberCount(first.group_id, std::move(callback));
   }
-  // Other groups are counted by the member logic.
-  GroupModule::GetGroupOnlineMemberCount(first.group_id, std::move(callback));
+  member_logic_->GetOnlineMemberCount(first.group_id, std::move(callback));
 }
 
-// ---- Member lists and members' information: by the group's type ----
+// ---- Members: chat rooms through the chat-room logic, others through the
+// member logic ----
+
+void GroupManager::GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                                           GroupMemberInfoCallback callback) {
+  member_logic_->GetGroupMembersInfo(
+      group_id, user_ids, false,
+      base::BindOnce(
+          [](GroupMemberInfoCallback callback, int32_t code, const std::string& message,
+             const std::vector<im::GroupMemberInfo>& members) {
+            GroupMemberInfoMap found;
+            for (const im::GroupMemberInfo& member : members) found.emplace(member.user_id, member);
+            // A provider caller may leave the callback empty.
+            if (callback) std::move(callback).Run(code, message, found);
+          },
+          std::move(callback)));
+}
 
 void GroupManager::GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
-                                      MemberListCallback callback) {
+                                      ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) {
+  // The member logic refuses an empty ID itself, without a type lookup.
+  if (group_id.empty()) return member_logic_->GetGroupMemberList(group_id, filter, next_sequence, std::move(callback));
   GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMemberList, weak_factory_.GetWeakPtr(),
                                         group_id, filter, next_sequence, std::move(callback)));
 }
@@ -387,16 +413,19 @@ void GroupManager::InternalGetGroupMemberList(std::string group_id, uint32_t fil
                                               const std::string& type) {
   if (code != 0) {
     LogCode("InternalGetGroupMemberList", code, message);
-    return std::move(callback).Run(code, message, 0, {});
+    return std::move(callback).Run(code, "get group type failed", 0, {});
   }
   if (type == kChatRoomType) {
     return av_chat_room_logic_->GetGroupMemberList(group_id, next_sequence, filter, std::move(callback));
   }
-  GroupModule::GetGroupMemberList(group_id, filter, next_sequence, std::move(callback));
+  member_logic_->GetGroupMemberList(group_id, filter, next_sequence, std::move(callback));
 }
 
 void GroupManager::GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                        MembersCallback callback) {
+  if (group_id.empty() || user_ids.empty()) {
+    return member_logic_->GetGroupMembersInfo(group_id, user_ids, false, std::move(callback));
+  }
   GetGroupType(group_id, base::BindOnce(&GroupManager::InternalGetGroupMembersInfo, weak_factory_.GetWeakPtr(),
                                         group_id, user_ids, std::move(callback)));
 }
@@ -406,10 +435,20 @@ void GroupManager::InternalGetGroupMembersInfo(std::string group_id, std::vector
                                                const std::string& type) {
   if (code != 0) {
     LogCode("InternalGetGroupMembersInfo", code, message);
-    return std::move(callback).Run(code, message, {});
+    return std::move(callback).Run(code, "get group type failed", {});
   }
   if (type == kChatRoomType) return av_chat_room_logic_->GetRecentMembersInfo(group_id, user_ids, std::move(callback));
-  GroupModule::GetGroupMembersInfo(group_id, user_ids, std::move(callback));
+  member_logic_->GetGroupMembersInfo(group_id, user_ids, false, std::move(callback));
+}
+
+void GroupManager::SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& param, ModuleCallback<> callback) {
+  member_logic_->SetGroupMemberInfo(param, std::move(callback));
+}
+
+void GroupManager::SearchGroupMembers(
+    const im::GroupMemberSearchParam& param,
+    ModuleCallback<const std::map<std::string, std::vector<im::GroupMemberInfo>>&> callback) {
+  member_logic_->SearchGroupMembers(param, std::move(callback));
 }
 
 // ---- Delegates ----

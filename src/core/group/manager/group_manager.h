@@ -7,14 +7,11 @@
 //
 // It keeps the bounded brief group information cache the message and
 // conversation code read through the engine's providers. Member operations
-// of audio/video chat rooms go to the AVChatRoomLogic. Group tips and
-// system notices arrive through the GroupNotifyHandler, and the changes of
-// group and self information they bring are applied by the
-// GroupChangeApplier. Operations whose
-// logic object is not part of this build (members, counters, attributes,
-// applications) fall through to the GroupModule stand-in
-// (7012); the stand-in's read-position relay (10017 to 10008) keeps running
-// while a user is logged in.
+// go to the GroupMemberLogic, those of audio/video chat rooms to the
+// AVChatRoomLogic. Group tips and system notices arrive through the
+// GroupNotifyHandler, and the changes of group and self information they
+// bring are applied by the GroupChangeApplier. The stand-in's read-position
+// relay (10017 to 10008) keeps running while a user is logged in.
 //
 // Made by GroupModuleFactory and owned by the engine for the life of the
 // process; logic thread only.
@@ -43,6 +40,8 @@
 #include "core/group/info/group_info_logic_delegate.h"
 #include "core/group/info/group_info_storage.h"
 #include "core/group/manager/brief_group_info_cache.h"
+#include "core/group/member/group_member_logic.h"
+#include "core/group/member/group_member_logic_delegate.h"
 #include "core/group/member/group_member_storage.h"
 #include "core/group/topic/topic_info_logic.h"
 #include "core/group/notify/group_notify_delegate.h"
@@ -56,7 +55,8 @@ class GroupManager : public GroupModule,
                      public GroupAttributeDelegate,
                      public AVChatRoomDelegate,
                      public GroupNotifyDelegate,
-                     public GroupChangeDelegate {
+                     public GroupChangeDelegate,
+                     public GroupMemberLogicDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -105,16 +105,6 @@ class GroupManager : public GroupModule,
                        ModuleCallback<const std::vector<im::GroupMemberOperationResult>&> callback) override;
   void MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                            uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) override;
-  // Chat rooms count through the chat-room logic; other groups through the
-  // member logic.
-  void GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) override;
-  // Chat rooms page their members from the server and answer members'
-  // information from their recent members; other groups go to the member
-  // logic.
-  void GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
-                          ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) override;
-  void GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
-                           ModuleCallback<const std::vector<im::GroupMemberInfo>&> callback) override;
   void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
 
   // AVChatRoomDelegate: the owner's record, from the group's information.
@@ -140,6 +130,23 @@ class GroupManager : public GroupModule,
                                      const std::vector<im::GroupInfoGetResult>& results);
   // Event 10027: topic conversations that are new or changed.
   void OnTopicConversationsChanged(const std::vector<std::shared_ptr<im::Conversation>>& conversations);
+  // Members. Chat rooms page their members from the server, answer members'
+  // information from their recent members and count through the chat-room
+  // logic; other groups go to the member logic.
+  void GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                               GroupMemberInfoCallback callback) override;
+  void GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
+                          ModuleCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) override;
+  void GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
+                           ModuleCallback<const std::vector<im::GroupMemberInfo>&> callback) override;
+  void SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& param, ModuleCallback<> callback) override;
+  void SearchGroupMembers(
+      const im::GroupMemberSearchParam& param,
+      ModuleCallback<const std::map<std::string, std::vector<im::GroupMemberInfo>>&> callback) override;
+  void GetGroupOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) override;
+
+  // GroupMemberLogicDelegate:
+  void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) override;
 
   // GroupCommonLogicDelegate:
   void OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
@@ -215,10 +222,6 @@ class GroupManager : public GroupModule,
                                     bool force_fetch,
                                     const std::map<std::string, im::GroupAttributeItem>& attributes) override;
 
-  // The login user's own successful change of its member information (the
-  // member logic's report).
-  void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param);
-
   // For tests.
   GroupNotifyHandler& notify_handler() { return *notify_handler_; }
   GroupCounterLogic& counter_logic() { return *counter_logic_; }
@@ -227,6 +230,7 @@ class GroupManager : public GroupModule,
   GroupInfoLogic& info_logic() { return *info_logic_; }
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
   AVChatRoomLogic& av_chat_room_logic() { return *av_chat_room_logic_; }
+  GroupMemberLogic& member_logic() { return *member_logic_; }
 
  private:
   using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
@@ -276,6 +280,7 @@ class GroupManager : public GroupModule,
   std::unique_ptr<GroupAttributeLogic> attribute_logic_;
   std::unique_ptr<GroupApplicationLogic> application_logic_;
   std::unique_ptr<AVChatRoomLogic> av_chat_room_logic_;
+  std::unique_ptr<GroupMemberLogic> member_logic_;
   std::shared_ptr<GroupInfoStorage> info_storage_;
   std::shared_ptr<GroupMemberStorage> member_storage_;
   BriefGroupInfoCache cache_;

@@ -1,0 +1,65 @@
+// End to end group members (see e2e_message_fixture.h): alice creates a
+// group with bob and carol; carol sets her name card and bob sees it in the
+// member list; bob may not mute carol until alice makes him an
+// administrator.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/engine/e2e/e2e_message_fixture.h"
+
+namespace e2e_message_test {
+namespace {
+
+Fields RunCommand(TestClientProcess* client, const std::string& command) {
+  if (!client->Send(command)) return {};
+  const std::string name = command.substr(0, command.find(' '));
+  const std::optional<std::string> line = client->WaitFor("^result " + name + " ", kLongWait);
+  return line ? ParseFields(*line) : Fields();
+}
+
+std::string Field(const Fields& fields, const std::string& key) {
+  auto found = fields.find(key);
+  return found != fields.end() ? found->second : "<none>";
+}
+
+TEST_P(MessageEndToEndTest, MembersSeeNameCardsAndAnAdministratorMayMute) {
+  TestClientProcess* alice = StartClient("phone-a");
+  LogIn(alice, "alice");
+  const Fields created = RunCommand(alice, "group_create Public team bob carol");
+  ASSERT_EQ(Field(created, "code"), "0");
+  const std::string group_id = created.at("group_id");
+
+  TestClientProcess* carol = StartClient("phone-c");
+  LogIn(carol, "carol");
+  EXPECT_EQ(Field(RunCommand(carol, "group_member_set " + group_id + " carol name_card=Caro"), "code"), "0");
+
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(bob, "bob");
+  ASSERT_TRUE(bob->Send("group_members " + group_id));
+  bool carol_listed = false;
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<std::string> line = bob->WaitFor("^group_member ", kLongWait);
+    ASSERT_TRUE(line.has_value());
+    const Fields member = ParseFields(*line);
+    if (Field(member, "id") == "carol") {
+      carol_listed = true;
+      EXPECT_EQ(Field(member, "name_card"), "Caro");
+      EXPECT_EQ(Field(member, "role"), "200");
+    }
+    if (Field(member, "id") == "alice") EXPECT_EQ(Field(member, "role"), "400");
+  }
+  EXPECT_TRUE(carol_listed);
+  EXPECT_EQ(Field(ParseFields(bob->WaitFor("^result group_members ", kLongWait).value_or("")), "count"), "3");
+
+  // A common member may not mute; an administrator may.
+  EXPECT_EQ(Field(RunCommand(bob, "group_member_set " + group_id + " carol shutup=60"), "code"), "10004");
+  EXPECT_EQ(Field(RunCommand(alice, "group_member_set " + group_id + " bob role=300"), "code"), "0");
+  EXPECT_EQ(Field(RunCommand(bob, "group_member_set " + group_id + " carol shutup=60"), "code"), "0");
+  // But not the owner.
+  EXPECT_EQ(Field(RunCommand(bob, "group_member_set " + group_id + " alice shutup=60"), "code"), "10004");
+}
+
+}  // namespace
+}  // namespace e2e_message_test

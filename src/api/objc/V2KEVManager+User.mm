@@ -6,12 +6,11 @@
 #include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVResultCallback.h"
-#include "api/objc/KEVScopedPool.h"
 #include "api/objc/convert/KEVConvert+Friendship.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 #include "api/objc/holder/KEVUserStatus.h"
 #include "api/objc/operation/KEVGroupResults.h"
-#include "api/objc/operation/KEVResultPosts.h"
+#include "api/objc/operation/KEVObjectResult.h"
 #include "api/objc/value/V2KEVUserFullInfo.h"
 #include "api/objc/value/V2KEVUserStatus.h"
 #include "core/engine/im_engine.h"
@@ -37,19 +36,15 @@ constexpr int kInvalidParam = 6017;
   if (KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) != KEVIDListCheck::kOk) {
     return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
   }
-  KEVBlock<V2KEVUserStatusListSucc> on_succ(succ);
-  KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->GetUserStatus(
-      ids, [on_succ, on_fail](int32_t code, const std::string& desc, const std::vector<im::UserStatus>& statuses) {
-        KEVScopedPool pool;
-        if (code != 0) return KEVPostFailure(on_fail, code, desc);
+      ids, KEVObjectResult(succ, fail, [](const std::vector<im::UserStatus>& statuses) {
         NSMutableArray* views = [NSMutableArray arrayWithCapacity:statuses.size()];
         for (const im::UserStatus& status : statuses) {
           KEVUserStatus* holder = [KEVConvert convertToOCUserStatus:status];
           [views addObject:[[[V2KEVUserStatus alloc] initWithUserStatus:holder] autorelease]];
         }
-        KEVPostObject(on_succ, views);
-      });
+        return views;
+      }));
 }
 
 - (void)setSelfStatus:(V2KEVUserStatus*)status succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {

@@ -12,14 +12,6 @@ constexpr char kRemarkTag[] = "Tag_SNS_IM_Remark";
 
 bool HasPrefix(const std::string& key) { return key.rfind(kFriendCustomPrefix, 0) == 0; }
 
-im::UserInfoItem TextItem(std::string tag, std::string value) {
-  im::UserInfoItem item;
-  item.tag = std::move(tag);
-  item.value_type = im::UserInfoItem::kValueTypeString;
-  item.string_value = std::move(value);
-  return item;
-}
-
 }  // namespace
 
 V2KEVFriendRelationType ConvertToV2KEVFriendRelationType(int64_t relation) {
@@ -136,14 +128,14 @@ NQV2KEVFriendGroupVector ConvertToNQV2KEVFriendGroupVector(const std::vector<im:
 std::vector<im::UserInfoItem> ConvertToIMFriendInfoItemList(const V2KEVFriendInfo& info) {
   std::vector<im::UserInfoItem> items;
   if (info.modifyFlag & V2KEV_FRIEND_INFO_MODIFY_FLAG_REMARK) {
-    items.push_back(TextItem(kRemarkTag, ConvertToStdString(info.friendRemark)));
+    items.push_back(MakeProfileTextItem(kRemarkTag, ConvertToStdString(info.friendRemark)));
   }
   if (info.modifyFlag & V2KEV_FRIEND_INFO_MODIFY_FLAG_CUSTOM_INFO) {
     const NQV2KEVStringVector keys = info.friendCustomInfo.AllKeys();  // ascending
     for (size_t i = 0; i < keys.Size(); ++i) {
       std::string key = ConvertToStdString(keys[i]);
       if (!HasPrefix(key)) key = kFriendCustomPrefix + key;
-      items.push_back(TextItem(std::move(key), ConvertToStdString(info.friendCustomInfo.Get(keys[i]))));
+      items.push_back(MakeProfileTextItem(std::move(key), ConvertToStdString(info.friendCustomInfo.Get(keys[i]))));
     }
   }
   return items;

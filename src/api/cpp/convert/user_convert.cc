@@ -15,14 +15,6 @@ std::string WithoutPrefix(const std::string& key, const std::string& prefix) {
   return key;
 }
 
-im::UserInfoItem TextItem(std::string tag, std::string value) {
-  im::UserInfoItem item;
-  item.tag = std::move(tag);
-  item.value_type = im::UserInfoItem::kValueTypeString;
-  item.string_value = std::move(value);
-  return item;
-}
-
 im::UserInfoItem NumberItem(std::string tag, uint64_t value) {
   im::UserInfoItem item;
   item.tag = std::move(tag);
@@ -104,6 +96,14 @@ V2KEVReceiveMessageOptInfo ConvertToV2KEVReceiveMessageOptInfo(uint32_t option, 
   return out;
 }
 
+im::UserInfoItem MakeProfileTextItem(std::string tag, std::string value) {
+  im::UserInfoItem item;
+  item.tag = std::move(tag);
+  item.value_type = im::UserInfoItem::kValueTypeString;
+  item.string_value = std::move(value);
+  return item;
+}
+
 im::UserStatus ConvertToIMUserStatus(const V2KEVUserStatus& status) {
   im::UserStatus out;
   out.user_id = ConvertToStdString(status.userID);
@@ -116,29 +116,29 @@ std::vector<im::UserInfoItem> ConvertToIMUserInfoItemList(const V2KEVUserFullInf
   const uint32_t flag = info.modifyFlag;
   std::vector<im::UserInfoItem> items;
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_NICK) {
-    items.push_back(TextItem("Tag_Profile_IM_Nick", ConvertToStdString(info.nickName)));
+    items.push_back(MakeProfileTextItem("Tag_Profile_IM_Nick", ConvertToStdString(info.nickName)));
   }
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_FACE_URL) {
-    items.push_back(TextItem("Tag_Profile_IM_Image", ConvertToStdString(info.faceURL)));
+    items.push_back(MakeProfileTextItem("Tag_Profile_IM_Image", ConvertToStdString(info.faceURL)));
   }
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_GENDER) {
-    items.push_back(TextItem("Tag_Profile_IM_Gender", GenderText(info.gender)));
+    items.push_back(MakeProfileTextItem("Tag_Profile_IM_Gender", GenderText(info.gender)));
   }
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_BIRTHDAY) items.push_back(NumberItem("Tag_Profile_IM_BirthDay", info.birthday));
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_SELF_SIGNATURE) {
-    items.push_back(TextItem("Tag_Profile_IM_SelfSignature", ConvertToStdString(info.selfSignature)));
+    items.push_back(MakeProfileTextItem("Tag_Profile_IM_SelfSignature", ConvertToStdString(info.selfSignature)));
   }
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_LEVEL) items.push_back(NumberItem("Tag_Profile_IM_Level", info.level));
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_ROLE) items.push_back(NumberItem("Tag_Profile_IM_Role", info.role));
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_ALLOW_TYPE) {
-    items.push_back(TextItem("Tag_Profile_IM_AllowType", AllowTypeText(info.allowType)));
+    items.push_back(MakeProfileTextItem("Tag_Profile_IM_AllowType", AllowTypeText(info.allowType)));
   }
   if (flag & V2KEV_USER_INFO_MODIFY_FLAG_CUSTOM_INFO) {
     const NQV2KEVStringVector keys = info.customInfo.AllKeys();  // ascending
     for (size_t i = 0; i < keys.Size(); ++i) {
       std::string key = ConvertToStdString(keys[i]);
       if (key.rfind(kCustomProfilePrefix, 0) != 0) key = kCustomProfilePrefix + key;
-      items.push_back(TextItem(std::move(key), ConvertToStdString(info.customInfo.Get(keys[i]))));
+      items.push_back(MakeProfileTextItem(std::move(key), ConvertToStdString(info.customInfo.Get(keys[i]))));
     }
   }
   return items;

@@ -4,6 +4,7 @@
 #define NEROVA_API_CPP_CONVERT_USER_CONVERT_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/model/user/user_info.h"
@@ -20,6 +21,8 @@ NQV2KEVUserFullInfoVector ConvertToNQV2KEVUserFullInfoVector(const std::vector<i
 V2KEVUserStatus ConvertToV2KEVUserStatus(const im::UserStatus& status);
 NQV2KEVUserStatusVector ConvertToNQV2KEVUserStatusVector(const std::vector<im::UserStatus>& statuses);
 im::UserStatus ConvertToIMUserStatus(const V2KEVUserStatus& status);
+// One profile item of |tag| holding the text |value|.
+im::UserInfoItem MakeProfileTextItem(std::string tag, std::string value);
 // The profile items a change of the user's own profile sends: one per field
 // whose V2KEVUserInfoModifyFlag bit is set, in tag order (nick, face,
 // gender, birthday, signature, level, role, allow type, then each custom

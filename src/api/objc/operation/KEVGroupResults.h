@@ -14,20 +14,10 @@
 #include "api/objc/KEVBlock.h"
 #include "api/objc/KEVMainQueue.h"
 #include "api/objc/KEVRetained.h"
+#include "api/objc/operation/KEVObjectResult.h"
 #include "core/model/group/group_info.h"
 #include "core/model/group/group_member_info.h"
 #include "core/model/group_result/group_member_operation_result.h"
-
-// Posts succ(value) to the main queue, |value| retained until then; a nil
-// block is skipped there.
-template <typename Block>
-void KEVPostObject(const KEVBlock<Block>& succ, id value) {
-  KEVRetained<id> held(value);
-  KEVBlock<Block> block(succ);
-  KEVDispatchMain(^{
-    if (block.get() != nullptr) block.get()(held.get());
-  });
-}
 
 // The result of checking an ID list that the app passed.
 enum class KEVIDListCheck {

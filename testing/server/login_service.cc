@@ -164,7 +164,7 @@ OnlineAnswer LoginService::State::GoOnline(const TestUser& user, const OnlineReq
       KickOutLocked(user.user_id, device, 1, 0);
     }
   }
-  sessions.push_back(Session{user.user_id, online.device_id, request.connection_id});
+  sessions.push_back(Session{user.user_id, online.device_id, request.connection_id, online.device_code});
   OnlineAnswer answer;
   answer.server_time = ServerTime();
   answer.client_ip = IPv4Text(request.peer_ipv4);

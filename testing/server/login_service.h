@@ -58,6 +58,8 @@ class LoginService {
     std::string user_id;
     std::string device_id;
     uint64_t connection_id = 0;
+    // The device code the online request named.
+    uint32_t device_code = 0;
   };
   struct KickoutAck {
     std::string user_id;  // empty when the packet named no known user

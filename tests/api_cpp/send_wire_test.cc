@@ -1,8 +1,8 @@
 // What the interface's sends put on the wire, read from the in-process test
 // service's store (an app cannot see it): the priority counts for group
 // messages only, the platform is the phone's, and an online-only message is
-// not stored. The send road as an app sees it is tested through
-// libnerova.so in tests/api_cpp_app.
+// not stored; the online request names the phone's device code. The send
+// road as an app sees it is tested through libnerova.so in tests/api_cpp_app.
 //
 // The engine is process-wide: each test runs in a process of its own under
 // CTest, and the manager is taken before anything else touches the engine.
@@ -17,6 +17,8 @@
 
 #include "core/engine/im_engine.h"
 #include "core/model/server/server_address.h"
+#include "core/storage/config/system_config.h"
+#include "platform/system/device_info.h"
 #include "testing/server/id_service.h"
 #include "testing/server/login_service.h"
 #include "testing/server/message_push_service.h"
@@ -159,6 +161,15 @@ TEST_F(SendWireTest, PriorityCountsForGroupsOnlyAndOnlineOnlyMessagesAreNotStore
   const std::vector<TestMessage> stored = messages_->store().GroupBySequence(kGroup, custom_sent.seq(), 1);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].priority, 3u);
+}
+
+TEST_F(SendWireTest, OnlineRequestNamesThePhonesDeviceCodeAndTheLoadIsMeasured) {
+  const std::vector<nerova::testing::LoginService::Session> sessions = login_->Sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].device_code, platform::GetDeviceType());
+  // The engine reads the app's load from the interface's providers; a
+  // running test process always holds some memory.
+  EXPECT_GT(SystemConfig::GetInstance()->GetAppMemoryUsage(), 0.0f);
 }
 
 }  // namespace

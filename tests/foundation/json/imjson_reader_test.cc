@@ -76,6 +76,9 @@ TEST(ImjsonReaderTest, RejectedDocuments) {
       // Bad tokens.
       "[x]", "[.5]", "[1.2.3]", "[1e]", "[1e2e3]", "[-]", "[truee]", "[nul]", "[1e999]", "[1e-400]",
       "[18446744073709551616]", "[1[2]]",
+      // Below the int64 range no integer kind holds the number (strtoull
+      // would wrap it into a positive one).
+      "[-9223372036854775809]", "[-18446744073709551615]",
       // An opening bracket before the end of the element's token, even inside
       // its text, makes the element one whole value: the x is then a token.
       R"(["a["x, 1])",

@@ -299,6 +299,8 @@ class Reader {
     long long v = std::strtoll(begin, &end, 10);
     if (end != end_of_token) return *error = true, Value();
     if (errno == ERANGE) {
+      // Below the int64 range: out of range for every integer kind.
+      if (v == LLONG_MIN) return *error = true, Value();
       errno = 0;
       unsigned long long u = std::strtoull(begin, &end, 10);
       if (end != end_of_token || errno == ERANGE) return *error = true, Value();

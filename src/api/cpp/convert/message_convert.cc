@@ -360,11 +360,26 @@ void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> record, V2KEVMessa
   out.hasRiskContent = message->IsIdentifiedAsRiskMessage();
   if (message->has_offline_push_info) {
     const auto& push = message->offline_push_info;
-    borrow(&out.offlinePushInfo.title, push.title);
-    borrow(&out.offlinePushInfo.desc, push.description);
-    borrow(&out.offlinePushInfo.ext, push.extension);
-    borrow(&out.offlinePushInfo.iOSSound, push.sound_file_path);
-    out.offlinePushInfo.disablePush = push.push_flag != 0;
+    V2KEVOfflinePushInfo& info = out.offlinePushInfo;
+    borrow(&info.title, push.title);
+    borrow(&info.desc, push.description);
+    borrow(&info.ext, push.extension);
+    info.disablePush = push.push_flag != 0;
+    // The Apple sound travels in the Apple settings; a message that names it
+    // only beside the title (as this interface wrote it before) still shows
+    // it.
+    const im::APNSOfflinePushInfo& apns = push.apns_config;
+    borrow(&info.iOSSound, apns.sound_file_path.empty() ? push.sound_file_path : apns.sound_file_path);
+    info.iOSPushType = apns.push_type;
+    info.ignoreIOSBadge = apns.badge_mode == 1;
+    const im::AndroidOfflinePushInfo& android = push.android_config;
+    borrow(&info.AndroidSound, android.sound_file_path);
+    borrow(&info.AndroidOPPOChannelID, android.oppo_channel_id);
+    borrow(&info.AndroidFCMChannelID, android.fcm_channel_id);
+    borrow(&info.AndroidXiaoMiChannelID, android.xiaomi_channel_id);
+    info.AndroidVIVOClassification = static_cast<int32_t>(android.vivo_classification);
+    borrow(&info.AndroidVIVOCategory, android.vivo_category);
+    borrow(&info.AndroidHuaWeiCategory, android.huawei_category);
   }
   borrow(&out.revokeReason, message->revoke_reason);
 }
@@ -405,11 +420,25 @@ std::unique_ptr<im::Message> ConvertToIMMessage(const V2KEVMessage& message) {
   out->excluded_from_content_moderation = message.isExcludedFromContentModeration;
   const auto& push = message.offlinePushInfo;
   if (!push.title.Empty() || !push.desc.Empty()) {
-    out->offline_push_info.title = ConvertToStdString(push.title);
-    out->offline_push_info.description = ConvertToStdString(push.desc);
-    out->offline_push_info.extension = ConvertToStdString(push.ext);
-    out->offline_push_info.sound_file_path = ConvertToStdString(push.iOSSound);
-    out->offline_push_info.push_flag = push.disablePush ? 1 : 0;
+    im::MessageOfflinePushInfo& info = out->offline_push_info;
+    info.title = ConvertToStdString(push.title);
+    info.description = ConvertToStdString(push.desc);
+    info.extension = ConvertToStdString(push.ext);
+    info.push_flag = push.disablePush ? 1 : 0;
+    // The sound stays beside the title too, where receivers of this
+    // interface's earlier messages read it.
+    info.sound_file_path = ConvertToStdString(push.iOSSound);
+    info.apns_config.sound_file_path = info.sound_file_path;
+    info.apns_config.push_type = push.iOSPushType;
+    info.apns_config.badge_mode = push.ignoreIOSBadge ? 1 : 0;
+    im::AndroidOfflinePushInfo& android = info.android_config;
+    android.sound_file_path = ConvertToStdString(push.AndroidSound);
+    android.oppo_channel_id = ConvertToStdString(push.AndroidOPPOChannelID);
+    android.fcm_channel_id = ConvertToStdString(push.AndroidFCMChannelID);
+    android.xiaomi_channel_id = ConvertToStdString(push.AndroidXiaoMiChannelID);
+    android.vivo_classification = static_cast<uint32_t>(push.AndroidVIVOClassification);
+    android.vivo_category = ConvertToStdString(push.AndroidVIVOCategory);
+    android.huawei_category = ConvertToStdString(push.AndroidHuaWeiCategory);
     out->has_offline_push_info = true;
   } else {
     out->has_offline_push_info = false;

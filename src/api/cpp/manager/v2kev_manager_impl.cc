@@ -9,6 +9,7 @@
 #include "core/relationship/manager/relationship_module_factory.h"
 #include "platform/system/app_directories.h"
 #include "platform/system/device_info.h"
+#include "platform/system/load_sampler.h"
 #include "platform/system/main_queue_poster.h"
 #include "platform/system/uuid.h"
 
@@ -109,7 +110,12 @@ bool V2KEVManagerImpl::InitSDK(uint32_t sdkAppID, const V2KEVSDKConfig& config) 
   sdk_config_.device_info.platform = static_cast<int32_t>(platform::GetPlatform());
   sdk_config_.device_info.device_id = platform::GenerateUUID();
   sdk_config_.device_info.device_type = platform::GetDeviceModelName();
+  sdk_config_.device_info.device_code = platform::GetDeviceType();
   sdk_config_.device_info.system_version = platform::GetSystemVersion();
+  // Read by the engine whenever it reports the app's load.
+  sdk_config_.device_info.app_memory_usage = [] { return platform::GetAppMemoryUsageMB(); };
+  sdk_config_.device_info.app_cpu_usage = [] { return platform::GetAppCPUUsage(); };
+  sdk_config_.device_info.system_cpu_usage = [] { return platform::GetSystemCPUUsage(); };
   sdk_config_.sdk_instance_type = platform::GetDeviceType();
   network_monitor_->SetNetworkObserver(this);
   sdk_config_.network_info.ip_type = network_monitor_->GetIPType();

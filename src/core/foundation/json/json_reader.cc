@@ -411,6 +411,9 @@ class Parser {
     long long v = strtoll_l(token, &end, 10, CLocale());
     if (end != token_end) return false;
     if (errno != ERANGE) return StoreInteger(v, out), true;
+    // Below the int64 range nothing can hold the number: strtoull would take
+    // the minus sign and wrap it into a positive value.
+    if (v == LLONG_MIN) return false;
     // Beyond the int64 range: try the uint64 range.
     errno = 0;
     unsigned long long u = strtoull_l(token, &end, 10, CLocale());

@@ -379,7 +379,9 @@ void ReceiveMessageOption::OnReceiveNotifyMessage(uint32_t, const std::shared_pt
       const auto& element = static_cast<const im::ReceiveMessageOptionElement&>(*base);
       const AllReceiveMessageOption record = AllReceiveMessageOption::FromTimeStamps(
           static_cast<uint32_t>(element.receive_option), element.start_time, element.end_time, element.is_repeated);
-      if (record == all_receive_option_) return;
+      // An unchanged global option is nothing to report; the elements after
+      // it (per-peer changes among them) are still this notice's to apply.
+      if (record == all_receive_option_) continue;
       all_receive_option_ = record;
       all_receive_option_fetched_ = true;
       if (auto observer = observer_.lock()) {

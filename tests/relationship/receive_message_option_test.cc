@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "core/model/notify_element/receive_message_option_element.h"
+#include "core/relationship/option/receive_message_option_codec.h"
+#include "core/storage/config/user_config.h"
+#include "core/storage/config/user_config_main_database.h"
+#include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
 #include "testing/support/task_environment.h"
+#include "testing/support/temp_dir.h"
 
 namespace {
 
@@ -100,6 +106,72 @@ TEST_F(ReceiveMessageOptionTest, PeerChangesAfterAnUnchangedGlobalOptionStillApp
   EXPECT_EQ(observer_->calls[0].duration, 3600u);
   EXPECT_EQ(OptionOf("erin"), im::kMessageReceiveOptionNotReceive);
   EXPECT_EQ(OptionOf("frank"), im::kMessageReceiveOptionNotReceive);
+}
+
+// The per-peer list kept in the user configuration of a real main database
+// in a temporary folder.
+class StoredReceiveMessageOptionTest : public ReceiveMessageOptionTest {
+ protected:
+  StoredReceiveMessageOptionTest() {
+    int code = -1;
+    database_.Init(dir_.path(), 1400000000, "alice",
+                   base::BindOnce([](int* out, int c, const std::string&) { *out = c; }, &code));
+    EXPECT_TRUE(env_.RunUntil([&] { return code != -1; }));
+    EXPECT_EQ(code, 0);
+    UserConfig::GetInstance()->SetDatabase(&user_config_database_);
+  }
+  ~StoredReceiveMessageOptionTest() override {
+    UserConfig::GetInstance()->SetDatabase(&default_user_config_database_);
+    bool done = false;
+    database_.Uninit(base::BindOnce([](bool* d, int, const std::string&) { *d = true; }, &done));
+    EXPECT_TRUE(env_.RunUntil([&] { return done; }));
+  }
+
+  // The stored sequence, read behind every write queued before it.
+  uint64_t StoredSequence() {
+    bool done = false;
+    uint64_t sequence = 0;
+    UserConfig::GetInstance()->ReadNumberValue(
+        ReceiveMessageOption::kSequenceKey,
+        base::BindOnce(
+            [](bool* d, uint64_t* out, int32_t code, const std::string&, uint64_t value) {
+              *out = code == 0 ? value : 0;
+              *d = true;
+            },
+            &done, &sequence));
+    EXPECT_TRUE(env_.RunUntil([&] { return done; }));
+    return sequence;
+  }
+
+  nerova::testing::TempDir dir_;
+  Database database_{std::make_shared<DefaultDatabaseEnvironment>()};
+  UserConfigMainDatabase user_config_database_{&database_};
+  UserConfigMainDatabase default_user_config_database_;
+};
+
+// A list too large to store is stored empty; the stored sequence then no
+// longer names it, so the next synchronisation brings the whole list back
+// instead of being told nothing changed.
+TEST_F(StoredReceiveMessageOptionTest, AListTooLargeToStoreGivesUpTheStoredSequence) {
+  UserConfig::GetInstance()->SetNumberValue(ReceiveMessageOption::kSequenceKey, 7);
+  Push([] {
+    std::vector<std::unique_ptr<im::MessageBaseElement>> elements;
+    elements.push_back(PeerElement({"erin"}, im::kMessageReceiveOptionNotReceive));
+    return elements;
+  }());
+  EXPECT_EQ(StoredSequence(), 7u);  // a list that fits keeps its sequence
+
+  std::set<std::string> many;
+  for (int i = 0; many.size() * 30 <= ReceiveMessageOptionCodec::kMaxStoredSize; ++i) {
+    many.insert("peer-with-a-long-user-id-" + std::to_string(10000 + i));
+  }
+  Push([&] {
+    std::vector<std::unique_ptr<im::MessageBaseElement>> elements;
+    elements.push_back(PeerElement(many, im::kMessageReceiveOptionReceiveWithoutOfflinePush));
+    return elements;
+  }());
+  EXPECT_EQ(options_.options().size(), many.size() + 1);  // memory keeps the whole list
+  EXPECT_EQ(StoredSequence(), 0u);
 }
 
 }  // namespace

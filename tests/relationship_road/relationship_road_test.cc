@@ -361,7 +361,7 @@ TEST_F(RelationshipRoadTest, FriendshipCommandsChangeTheServersListsAndAnswerPer
   EXPECT_EQ(checks[1].relation_type, 0);
 
   // One way: bob keeps alice; carol was never listed and comes back
-  // refused, without a user ID.
+  // refused, named, so that the caller can tell whose delete failed.
   auto deleted = Ask<const std::vector<im::FriendOperationResult>&>(
       [&](auto cb) { engine_->DeleteFriends({"carol", "bob", "bob"}, im::kFriendTypeSingle, cb); });
   ASSERT_EQ(deleted->code, 0);
@@ -369,7 +369,7 @@ TEST_F(RelationshipRoadTest, FriendshipCommandsChangeTheServersListsAndAnswerPer
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].user_id, "bob");
   EXPECT_EQ(results[0].result_code, 0u);
-  EXPECT_EQ(results[1].user_id, "");
+  EXPECT_EQ(results[1].user_id, "carol");
   EXPECT_EQ(results[1].result_code, RelationshipService::kNotFriendCode);
   EXPECT_FALSE(relationships().IsListed("alice", "bob"));
   EXPECT_TRUE(relationships().IsListed("bob", "alice"));

@@ -108,6 +108,19 @@ TEST_F(ReceiveMessageOptionTest, PeerChangesAfterAnUnchangedGlobalOptionStillApp
   EXPECT_EQ(OptionOf("frank"), im::kMessageReceiveOptionNotReceive);
 }
 
+// A one-time do-not-disturb period is its time stamps: the same hours on
+// another day are another period, reported and held.
+TEST_F(ReceiveMessageOptionTest, OneTimePeriodsOnDifferentDaysAreDifferentOptions) {
+  for (uint32_t start : {1700000000u, 1700000000u + 86400u}) {
+    std::vector<std::unique_ptr<im::MessageBaseElement>> elements;
+    elements.push_back(GlobalElement(im::kMessageReceiveOptionReceiveWithoutOfflinePush, start, start + 3600));
+    Push(std::move(elements));
+  }
+  ASSERT_EQ(observer_->calls.size(), 2u);
+  EXPECT_EQ(observer_->calls[1].start, 1700000000u + 86400u);
+  EXPECT_EQ(observer_->calls[1].duration, 3600u);
+}
+
 // The per-peer list kept in the user configuration of a real main database
 // in a temporary folder.
 class StoredReceiveMessageOptionTest : public ReceiveMessageOptionTest {

@@ -388,4 +388,27 @@ TEST_F(FriendNotifyHandlerTest, UserProfileChangeKeepsAStoredFriendRowAndPostsOn
   EXPECT_EQ(by_id.count("mallory"), 0u);
 }
 
+// A pushed change of one custom profile field of a friend leaves the
+// friend's other custom profile fields in the stored row.
+TEST_F(FriendNotifyHandlerTest, UserProfileChangeOfAFriendKeepsTheOtherCustomFields) {
+  im::FriendInfo bob = Friend("bob", "Bob", "my bob");
+  bob.custom_info_string = {{"Tag_Profile_Custom_city", "Oslo"}, {"Tag_Profile_Custom_team", "red"}};
+  bob.friend_custom_info_string = {{"Tag_SNS_Custom_note", "met at work"}};
+  storage_->InsertFriendInfo({bob});
+  Push(Notice(0x71, ProfileChange(24, "bob", {Item("Tag_Profile_Custom_team", "blue")})));
+  ASSERT_EQ(delegates_.user_lookups.size(), 1u);
+  im::UserInfo fetched = User("bob", "Bob");
+  fetched.custom_info_string = {{"Tag_Profile_Custom_city", "Oslo"}, {"Tag_Profile_Custom_team", "blue"}};
+  std::move(delegates_.user_lookups[0].callback).Run(0, "OK", {fetched});
+  Flush();
+
+  std::vector<im::FriendInfo> rows = Stored({"bob"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].custom_info_string,
+            (std::map<std::string, std::string>{{"Tag_Profile_Custom_city", "Oslo"}, {"Tag_Profile_Custom_team", "blue"}}));
+  EXPECT_EQ(rows[0].friend_custom_info_string.at("Tag_SNS_Custom_note"), "met at work");
+  EXPECT_EQ(rows[0].remark, "my bob");
+  EXPECT_EQ(rows[0].relation_type, 3);
+}
+
 }  // namespace

@@ -159,6 +159,8 @@ TEST(ReceiveMessageOptionCodecTest, GlobalOptionRecordsAndEquality) {
   not_repeated.is_repeated = false;
   EXPECT_FALSE(not_repeated == daily);
   EXPECT_FALSE(once == AllReceiveMessageOption::FromTimeStamps(3, 1700000000, 1700007200, false));
+  // A one-time period the next day has the same time of day, yet is another.
+  EXPECT_FALSE(once == AllReceiveMessageOption::FromTimeStamps(3, 1700086400, 1700090000, false));
   EXPECT_TRUE(AllReceiveMessageOption() == AllReceiveMessageOption());
 }
 

@@ -219,6 +219,20 @@ TEST_F(RelationshipRoadTest, OwnProfileIsSetOnTheServerThenKeptLocally) {
 
   auto empty = Ask<>([&](auto cb) { engine_->SetSelfInfo({}, cb); });
   EXPECT_EQ(empty->code, 6017);
+
+  // Custom fields set one call at a time all stay in the stored own row,
+  // which answers while it is fresh.
+  const size_t fetches = Requests(RelationshipService::kGetProfilesCommand);
+  for (const char* tag : {"Tag_Profile_Custom_city", "Tag_Profile_Custom_team"}) {
+    ASSERT_EQ(Ask<>([&](auto cb) { engine_->SetSelfInfo({Item(tag, std::string(tag).substr(19))}, cb); })->code, 0);
+  }
+  auto custom = GetUsers({"alice"});
+  EXPECT_EQ(Requests(RelationshipService::kGetProfilesCommand), fetches);
+  ASSERT_EQ(std::get<0>(custom->results).size(), 1u);
+  EXPECT_EQ(std::get<0>(custom->results)[0].custom_info_string,
+            (std::map<std::string, std::string>{{"Tag_Profile_Custom_city", "city"},
+                                                {"Tag_Profile_Custom_team", "team"}}));
+  EXPECT_EQ(NickOf(*custom, "alice"), "Alice A.");
 }
 
 TEST_F(RelationshipRoadTest, FriendListPagesServeEveryWaitingCaller) {
@@ -347,7 +361,7 @@ TEST_F(RelationshipRoadTest, FriendshipCommandsChangeTheServersListsAndAnswerPer
   EXPECT_EQ(checks[1].relation_type, 0);
 
   // One way: bob keeps alice; carol was never listed and comes back
-  // refused, without a user ID.
+  // refused, named, so that the caller can tell whose delete failed.
   auto deleted = Ask<const std::vector<im::FriendOperationResult>&>(
       [&](auto cb) { engine_->DeleteFriends({"carol", "bob", "bob"}, im::kFriendTypeSingle, cb); });
   ASSERT_EQ(deleted->code, 0);
@@ -355,7 +369,7 @@ TEST_F(RelationshipRoadTest, FriendshipCommandsChangeTheServersListsAndAnswerPer
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].user_id, "bob");
   EXPECT_EQ(results[0].result_code, 0u);
-  EXPECT_EQ(results[1].user_id, "");
+  EXPECT_EQ(results[1].user_id, "carol");
   EXPECT_EQ(results[1].result_code, RelationshipService::kNotFriendCode);
   EXPECT_FALSE(relationships().IsListed("alice", "bob"));
   EXPECT_TRUE(relationships().IsListed("bob", "alice"));

@@ -417,6 +417,31 @@ TEST(HttpUrlTest, Parts) {
   }
 }
 
+TEST(HttpUrlTest, ReplaceHostTakesTheHostAfterTheSchemeAndUserInformation) {
+  struct Case {
+    const char* url;
+    const char* host;
+    const char* ip;
+    bool replaced;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"http://h:8080/h/x", "h", "127.0.0.1", true, "http://127.0.0.1:8080/h/x"},
+      {"https://tt/a", "tt", "10.0.0.1", true, "https://10.0.0.1/a"},
+      {"http://cos@cos.example/o", "cos.example", "10.0.0.2", true, "http://cos@10.0.0.2/o"},
+      {"http://cos.example@cos.example/o", "cos.example", "10.0.0.2", true, "http://cos.example@10.0.0.2/o"},
+      {"http://cos.example/o", "cos.example", "::1", true, "http://[::1]/o"},
+      {"http://[fe80::1]:80/o", "fe80::1", "::2", true, "http://[::2]:80/o"},
+      {"http://cos.example/o", "other.example", "10.0.0.3", false, "http://cos.example/o"},
+      {"http://cos.example/o", "", "10.0.0.3", false, "http://cos.example/o"},
+  };
+  for (const Case& c : cases) {
+    std::string url = c.url;
+    EXPECT_EQ(HttpUrl::ReplaceHost(&url, c.host, c.ip), c.replaced) << c.url;
+    EXPECT_EQ(url, c.result) << c.url;
+  }
+}
+
 TEST(HttpHeadersTest, AddHeaderRules) {
   HttpHeaders headers;
   EXPECT_FALSE(headers.AddHeader("", "v"));

@@ -417,6 +417,26 @@ TEST_F(QormTransferTest, AFailedDownloadLeavesTheExistingFile) {
   EXPECT_EQ(service_.requests_for(QormSignatureHandlers::kRecommendIPCommand), 0u);
 }
 
+// The known IP of a host takes the host's place after the scheme: a host
+// whose name also occurs in "http" ("h", which no resolver knows) is
+// reached through its IP after the first try by name fails.
+TEST_F(QormTransferTest, ADownloadRetriedThroughTheHostsIPReplacesOnlyTheHost) {
+  service_.object_store().PutObject("h.bin", "bytes of h");
+  SystemConfig::GetInstance()->SetDownloadFinalIP("h", "127.0.0.1");
+  const std::string target = dir_.Child("h.bin");
+  DownloadOutcome outcome;
+  Download(service_.object_store().ObjectUrl("h", "h.bin"), target, &outcome);
+  ASSERT_TRUE(WaitFor([&] { return outcome.runs > 0; }));
+  EXPECT_EQ(outcome.code, 0) << outcome.message;
+  std::string saved;
+  ASSERT_TRUE(base::ReadFileToString(target, &saved));
+  EXPECT_EQ(saved, "bytes of h");
+  auto gets = RequestsOf("GET");
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_EQ(gets[0].host_header, "h:" + std::to_string(service_.object_store().port()));
+  SystemConfig::GetInstance()->SetDownloadFinalIP("h", "");
+}
+
 TEST_F(QormTransferTest, DownloadRefusalsAndSharedTaskIds) {
   DownloadOutcome empty;
   EXPECT_EQ(Download("", dir_.Child("x"), &empty), 0u);

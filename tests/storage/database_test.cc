@@ -213,6 +213,33 @@ TEST_F(DatabaseTest, OldSingleFileStoreIsMigrated) {
   EXPECT_TRUE(Wait(&tables).rows.GetList().empty());
 }
 
+// A conversation the copy cannot take (an old row whose id is no integer)
+// ends the copy; the old tables then stay, rather than being dropped with
+// the conversations the main database never got.
+TEST_F(DatabaseTest, OldStoreKeepsItsTablesWhenTheConversationCopyFails) {
+  {
+    SqliteStore old;
+    ASSERT_TRUE(old.Open(dir_.path() + "/erin_v5.msgstore", 1, "erin", nullptr, false));
+    ASSERT_TRUE(old.Execute(
+        "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
+        "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
+        "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);"
+        "create table session(id, type INTEGER, sid VARCHAR(255));"
+        "insert into session(id, type, sid) values (4, 1, 'x'), ('five', 1, 'y'), (6, 1, 'z');",
+        false));
+  }
+  ASSERT_EQ(InitUser("erin").code, 0);
+  Answer copied;
+  db_->Select(DatabaseStatement("select sid from session;"), Rows(&copied), false);
+  EXPECT_EQ(Wait(&copied).rows.GetList().size(), 1u);  // the copy stopped at 'y'
+  Answer kept;
+  db_->Select(DatabaseStatement("select sid from session order by sid;"), Rows(&kept), true);
+  Answer r = Wait(&kept);
+  EXPECT_EQ(r.code, 0);
+  ASSERT_EQ(r.rows.GetList().size(), 3u);
+  EXPECT_EQ(*r.rows.GetList()[2].FindStringKey("sid"), "z");
+}
+
 // With both old stores present the later one wins; the write-ahead log
 // that the earlier one left must not be read as the later file's log.
 TEST_F(DatabaseTest, LaterOldStoreIsMigratedWithoutTheEarlierOnesLog) {

@@ -67,7 +67,7 @@ TEST(ServerConfigValuesTest, TextThatIsNotAnObjectKeepsTheOldObject) {
   ASSERT_TRUE(values.Set(1, ConfigText({{"file_log_level", "6"}}), 60));
   EXPECT_FALSE(values.Set(2, "[1,2]", 90));
   EXPECT_EQ(values.version(), 2u);
-  EXPECT_EQ(values.json_text(), "[1,2]");
+  EXPECT_EQ(values.json_text(), ConfigText({{"file_log_level", "6"}}));  // the text of the object in use
   EXPECT_EQ(values.expired_interval(), 90u);
   EXPECT_EQ(values.GetUInt64("file_log_level"), 6u);
   EXPECT_EQ(values.file_log_level(), 6u);

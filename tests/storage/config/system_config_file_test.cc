@@ -160,6 +160,24 @@ TEST_F(SystemConfigFileTest, RoundTrip) {
   EXPECT_EQ(loaded.GetQulAppID(), qul);
 }
 
+// A server configuration whose text is not an object leaves the object in
+// use, and the file keeps the text of that object: the next run reads the
+// same configuration, not an empty one.
+TEST_F(SystemConfigFileTest, AnUnreadableServerConfigurationKeepsTheLastOneAcrossRuns) {
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  config.SetServerConfig(1, R"({"report_frequency_delay":"7"})", 60);
+  config.SetServerConfig(2, "[1,2]", 90);
+  EXPECT_EQ(config.GetServerConfigUInt64("report_frequency_delay"), 7u);
+  ASSERT_TRUE(config.InternalSave());
+
+  SystemConfig loaded;
+  ASSERT_TRUE(loaded.Init(kAppId, dir_.path(), false));
+  EXPECT_EQ(loaded.GetServerConfigUInt64("report_frequency_delay"), 7u);
+  EXPECT_EQ(loaded.GetServerConfigVersion(), 2u);
+  EXPECT_EQ(loaded.GetServerConfigExpiredInterval(), 90u);
+}
+
 TEST_F(SystemConfigFileTest, FileIsReadableByTheUserOnly) {
   SystemConfig config;
   config.Init(kAppId, dir_.path(), false);

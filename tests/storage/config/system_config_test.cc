@@ -174,10 +174,11 @@ TEST_F(SystemConfigTest, ServerConfigLookupsAndLogLevel) {
   EXPECT_EQ(config_.GetServerConfigString("name"), "v");
   EXPECT_TRUE(config_.IsSavePending());
 
-  // Not an object: stored, but the parsed configuration stays.
+  // Not an object: the version is taken, the configuration in use and its
+  // text stay.
   config_.SetServerConfig(6, "garbage", 10);
   EXPECT_EQ(config_.GetServerConfigVersion(), 6u);
-  EXPECT_EQ(config_.GetServerConfigJson(), "garbage");
+  EXPECT_EQ(config_.GetServerConfigJson(), R"({"file_log_level":"6","support_x":"010","name":"v"})");
   EXPECT_EQ(config_.GetLogLevel(), 6u);
   EXPECT_EQ(config_.GetServerConfigString("name"), "v");
 }

@@ -177,9 +177,11 @@ void FriendShipLogic::HandleDeleteFriendsResponse(std::map<uint64_t, std::string
     if (callback) std::move(callback).Run(status.code, status.message, {});
     return;
   }
+  // Every result is named, a refused one too: the caller must be able to
+  // tell whose delete failed.
   for (im::FriendOperationResult& result : results) {
     auto user = users.find(result.tiny_id);
-    if (result.result_code == 0 && user != users.end()) result.user_id = user->second;
+    if (user != users.end()) result.user_id = user->second;
   }
   if (callback) std::move(callback).Run(0, "OK", results);
 }
@@ -225,7 +227,7 @@ void FriendShipLogic::HandleCheckFriendsResponse(std::map<uint64_t, std::string>
   }
   for (im::FriendCheckResult& result : results) {
     auto user = users.find(result.tiny_id);
-    if (result.result_code == 0 && user != users.end()) result.user_id = user->second;
+    if (user != users.end()) result.user_id = user->second;
     NEROVA_LOG(kLogInfo, "%s", result.ToString().c_str());
   }
   if (callback) std::move(callback).Run(0, "OK", results);

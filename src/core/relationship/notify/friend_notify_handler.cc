@@ -337,20 +337,25 @@ void FriendNotifyHandler::StoreChangedUserInfo(std::vector<im::UserInfo> infos, 
   auto storage = storage_.lock();
   if (!storage) return;
   if (code != 0) NEROVA_LOG(kLogWarn, "read stored rows failed|error_code:%d|error_message:%s", code, error.c_str());
-  std::set<std::string> friend_rows;
+  std::map<std::string, im::FriendInfo> friend_rows;
   for (const im::FriendInfo& row : rows) {
-    if (row.relation_type != 0) friend_rows.insert(row.user_id);
+    if (row.relation_type != 0) friend_rows.emplace(row.user_id, row);
   }
   std::vector<im::UserInfo> whole;
-  ChangeMap in_place;
+  std::vector<im::FriendInfo> in_place;
   for (im::UserInfo& info : infos) {
-    if (friend_rows.count(info.user_id)) {
-      in_place[info.user_id] = changes[info.user_id];
+    auto row = friend_rows.find(info.user_id);
+    if (row != friend_rows.end()) {
+      // The changed fields go into the stored record, which is written back
+      // whole: an item update would also replace the custom profile fields
+      // the notice did not name.
+      row->second.SetUserInfoItem(changes[info.user_id]);
+      in_place.push_back(row->second);
     } else {
       whole.push_back(std::move(info));
     }
   }
-  if (!in_place.empty()) storage->UpdateUserInfoList(in_place);
+  if (!in_place.empty()) storage->InsertFriendInfo(in_place);
   if (!whole.empty()) storage->InsertUserInfoList(whole);
 }
 

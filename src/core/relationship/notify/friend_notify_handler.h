@@ -84,9 +84,10 @@ class FriendNotifyHandler {
                                     const std::vector<im::FriendInfo>& infos);
   void ProcessUserInfoChangeEvent(ChangeMap changes, int32_t code, const std::string& error,
                                   const std::vector<im::UserInfo>& infos);
-  // Writes changed profiles of other users: a stored friend row keeps its
-  // friend columns and takes only the changed items; other users' rows are
-  // written whole.
+  // Writes changed profiles of other users: a stored friend record takes
+  // the changed items and is written back whole (its friend columns and the
+  // custom fields the change did not name stay); other users' rows are
+  // written whole from the changed profile.
   void StoreChangedUserInfo(std::vector<im::UserInfo> infos, ChangeMap changes, int32_t code,
                             const std::string& error, const std::vector<im::FriendInfo>& rows);
   void ApplyChangedFriends(const std::vector<im::FriendInfo>& changed);

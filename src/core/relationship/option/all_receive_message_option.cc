@@ -39,7 +39,11 @@ AllReceiveMessageOption AllReceiveMessageOption::FromTimeStamps(uint32_t option,
 
 bool AllReceiveMessageOption::operator==(const AllReceiveMessageOption& other) const {
   if (receive_option != other.receive_option || is_repeated != other.is_repeated) return false;
+  const bool same_time_stamps = start_time == other.start_time && end_time == other.end_time;
+  // A one-time period is its time stamps: the same hours on another day are
+  // another period. Only a daily one is its time of day.
+  if (!is_repeated) return same_time_stamps;
   const bool same_time_of_day = start_hour == other.start_hour && start_minute == other.start_minute &&
                                 start_second == other.start_second && duration == other.duration;
-  return same_time_of_day || (start_time == other.start_time && end_time == other.end_time);
+  return same_time_of_day || same_time_stamps;
 }

@@ -13,8 +13,8 @@ struct AllReceiveMessageOption {
   // From time stamps; the time of day is the local one of |start|.
   static AllReceiveMessageOption FromTimeStamps(uint32_t option, uint32_t start, uint32_t end, bool repeated);
 
-  // Same option and repetition, and the same time of day and duration or
-  // the same time stamps.
+  // Same option and repetition, and the same time stamps, or, for a daily
+  // option, the same time of day and duration.
   bool operator==(const AllReceiveMessageOption& other) const;
 
   uint32_t start_hour = 0;

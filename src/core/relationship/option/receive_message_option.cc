@@ -160,8 +160,7 @@ void ReceiveMessageOption::UpdateAllUserReceiveMessageOption(uint32_t sequence, 
   for (const auto& [user_id, option] : options) {
     if (option != im::kMessageReceiveOptionAutoReceive) receive_option_map_[user_id] = option;
   }
-  StoreOptions();
-  UserConfig::GetInstance()->SetNumberValue(kSequenceKey, sequence);
+  if (StoreOptions()) UserConfig::GetInstance()->SetNumberValue(kSequenceKey, sequence);
 }
 
 void ReceiveMessageOption::UpdateUserReceiveMessageOption(const OptionMap& options) {
@@ -189,9 +188,18 @@ void ReceiveMessageOption::PostChanges(const OptionMap& changes) {
   notify_center_->Post(kUserReceiveOptionEvent, numbers);
 }
 
-void ReceiveMessageOption::StoreOptions() {
-  UserConfig::GetInstance()->SetStringValue(kValueKey,
-                                            ReceiveMessageOptionCodec::EncodeMessageReceiveOption(receive_option_map_));
+bool ReceiveMessageOption::StoreOptions() {
+  const std::string encoded = ReceiveMessageOptionCodec::EncodeMessageReceiveOption(receive_option_map_);
+  UserConfig* config = UserConfig::GetInstance();
+  config->SetStringValue(kValueKey, encoded);
+  if (!encoded.empty() || receive_option_map_.empty()) return true;
+  // The list went out as the empty string (too large to keep). A stored
+  // sequence would still name it, and the next synchronisation would hear
+  // that nothing changed: the next login would then go on with no options
+  // at all. Without one, that synchronisation brings the whole list.
+  NEROVA_LOG(kLogError, "receive options not stored, sequence dropped|count:%zu", receive_option_map_.size());
+  config->SetNumberValue(kSequenceKey, 0);
+  return false;
 }
 
 // ---- Per-peer options ----
@@ -379,7 +387,9 @@ void ReceiveMessageOption::OnReceiveNotifyMessage(uint32_t, const std::shared_pt
       const auto& element = static_cast<const im::ReceiveMessageOptionElement&>(*base);
       const AllReceiveMessageOption record = AllReceiveMessageOption::FromTimeStamps(
           static_cast<uint32_t>(element.receive_option), element.start_time, element.end_time, element.is_repeated);
-      if (record == all_receive_option_) return;
+      // An unchanged global option is nothing to report; the elements after
+      // it (per-peer changes among them) are still this notice's to apply.
+      if (record == all_receive_option_) continue;
       all_receive_option_ = record;
       all_receive_option_fetched_ = true;
       if (auto observer = observer_.lock()) {

@@ -99,7 +99,9 @@ class ReceiveMessageOption {
                                                 const std::string& message, im::basic::NQCopyOnWriteBuffer body);
   void AnswerAllOption(AllOptionCallback callback) const;
   void PostChanges(const OptionMap& changes);
-  void StoreOptions();
+  // Stores the per-peer list; false (and the stored sequence set to 0) when
+  // the list could not be kept.
+  bool StoreOptions();
 
   NotifyCenter* notify_center_;
   std::weak_ptr<im::IMRelationshipObserver> observer_;

@@ -84,7 +84,16 @@ void UserInfoLogic::OnSetSelfInfo(std::vector<im::UserInfoItem> items, ResultCal
   self.SetUserInfoItem(items);
   config->SetSelfUserInfo(self);
   if (std::shared_ptr<FriendInfoStorage> storage = storage_.lock()) {
-    storage->UpdateUserInfo(GetSelfUserID(), items);
+    const std::string self_id = GetSelfUserID();
+    if (!self_id.empty() && self.user_id == self_id && self.last_update_time != 0) {
+      // The whole own profile is written, as a pushed change of it is: an
+      // item update would replace the custom fields the call did not name.
+      storage->InsertUserInfoList({self});
+    } else {
+      // The own profile was not fetched yet (the configuration holds only
+      // the IDs): the items alone.
+      storage->UpdateUserInfo(self_id, items);
+    }
   } else {
     NEROVA_LOG(kLogError, "invalid friend_info_storage_");
   }

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/util/common_util.h"
+#include "platform/net/ip_address.h"
 
 namespace {
 
@@ -108,6 +110,25 @@ std::string HttpUrl::HostOfHostHeader(const std::string& value) {
   }
   size_t colon = value.find(':');
   return colon == std::string::npos ? value : value.substr(0, colon);
+}
+
+bool HttpUrl::ReplaceHost(std::string* url, const std::string& host, const std::string& ip) {
+  if (host.empty()) return false;
+  const size_t scheme_end = url->find("://");
+  size_t from = scheme_end == std::string::npos ? 0 : scheme_end + 3;
+  // User information ends at the last "@" before the path.
+  const size_t authority_end = url->find_first_of("/?#", from);
+  const size_t at_sign = url->rfind('@', authority_end == std::string::npos ? std::string::npos : authority_end);
+  if (at_sign != std::string::npos && at_sign >= from) from = at_sign + 1;
+  const size_t at = url->find(host, from);
+  if (at == std::string::npos) return false;
+  const bool bracketed =
+      at > 0 && (*url)[at - 1] == '[' && at + host.size() < url->size() && (*url)[at + host.size()] == ']';
+  const size_t begin = bracketed ? at - 1 : at;
+  const size_t length = host.size() + (bracketed ? 2 : 0);
+  std::optional<net::IPAddress> address = net::IPAddress::FromIPLiteral(ip);
+  url->replace(begin, length, address.has_value() && address->IsIPv6() ? "[" + ip + "]" : ip);
+  return true;
 }
 
 std::string HttpUrl::EncodeSpaces(const std::string& url) {

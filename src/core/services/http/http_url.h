@@ -49,6 +49,12 @@ class HttpUrl {
   // The host name of a "Host" header value (its port and an IPv6 literal's
   // brackets taken off).
   static std::string HostOfHostHeader(const std::string& value);
+  // Puts the IP literal |ip| in place of |host| in |url| (brackets around an
+  // IPv6 literal, and a bracketed host's brackets replaced): the first
+  // occurrence after the scheme and any user information, so that a host
+  // such as "h" or "tt" is not found inside "http". False, |url| unchanged,
+  // when |host| is empty or does not occur there.
+  static bool ReplaceHost(std::string* url, const std::string& host, const std::string& ip);
 
   // Scheme, host, port and path, and in place of the query only its length
   // ("?<query:%zu bytes>"), or "<invalid url:%zu bytes>". Safe to log.

@@ -108,9 +108,7 @@ void FileDownloader::DownloadDirectly(bool use_recommend_ip) {
   std::string host = HttpUrl(url_).GetHost();
   std::string ip = use_recommend_ip ? SystemConfig::GetInstance()->GetDownloadFinalIP(host) : std::string();
   std::string request_url = url_;
-  size_t host_at = host.empty() ? std::string::npos : request_url.find(host);
-  if (!ip.empty() && host_at != std::string::npos) {
-    request_url.replace(host_at, host.size(), ip);
+  if (!ip.empty() && HttpUrl::ReplaceHost(&request_url, host, ip)) {
     im::common::HttpHeaders headers;
     headers.SetHost(host);
     http_client_.SetHeaders(headers);

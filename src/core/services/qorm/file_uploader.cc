@@ -197,9 +197,8 @@ void FileUploader::Upload(bool use_recommend_ip) {
   std::string host = upload_url.GetHost();
   std::string host_value = upload_url.IsDefaultPort() ? host : upload_url.GetHostPort();
   std::string request_url = signature_info_.upload_url;
-  size_t host_at = host.empty() ? std::string::npos : request_url.find(host);
-  if (use_recommend_ip && !signature_info_.recommend_ip.empty() && host_at != std::string::npos) {
-    request_url.replace(host_at, host.size(), signature_info_.recommend_ip);
+  if (use_recommend_ip && !signature_info_.recommend_ip.empty()) {
+    HttpUrl::ReplaceHost(&request_url, host, signature_info_.recommend_ip);
   }
   uint64_t start_ms = GetSteadyClockMs();
   im::common::HttpHeaders headers;

@@ -29,24 +29,6 @@ bool IsIPv6Literal(const std::string& text) {
   return address.has_value() && address->IsIPv6();
 }
 
-// |url| with the first occurrence of |host| after the scheme replaced by the
-// IP literal |ip|, brackets put around an IPv6 literal (and those of a
-// bracketed host replaced); |url| unchanged (false) when |host| does not
-// occur. The search starts after "://": a host such as "h" or "tt" would
-// otherwise be found inside "http".
-bool ReplaceHost(std::string* url, const std::string& host, const std::string& ip) {
-  const size_t scheme_end = url->find("://");
-  const size_t from = scheme_end == std::string::npos ? 0 : scheme_end + 3;
-  const size_t at = host.empty() ? std::string::npos : url->find(host, from);
-  if (at == std::string::npos) return false;
-  const bool bracketed = at > 0 && (*url)[at - 1] == '[' && at + host.size() < url->size() &&
-                         (*url)[at + host.size()] == ']';
-  const size_t begin = bracketed ? at - 1 : at;
-  const size_t length = host.size() + (bracketed ? 2 : 0);
-  url->replace(begin, length, IsIPv6Literal(ip) ? "[" + ip + "]" : ip);
-  return true;
-}
-
 std::string Hex(const im::basic::NQCopyOnWriteBuffer& bytes) {
   return bytes.size() == 0 ? std::string() : CommonUtil::HexEncode(bytes.cdata(), bytes.size());
 }
@@ -132,7 +114,7 @@ void HttpChannelQualityDetection::DoRequest() {
   im::common::HttpHeaders headers = run_task.http_headers;
   // Added only when the task brought no "Host" of its own.
   headers.AddHeader("Host", IsIPv6Literal(host) ? "[" + host + "]" : host);
-  if (!target.direct_ip.empty() && ReplaceHost(&url, host, target.direct_ip)) client->SetDirectIPMode(1);
+  if (!target.direct_ip.empty() && HttpUrl::ReplaceHost(&url, host, target.direct_ip)) client->SetDirectIPMode(1);
   client->SetTimeout(run_task.packet_timeout);
   client->SetHeaders(headers);
   client->EnableStatistics(true);

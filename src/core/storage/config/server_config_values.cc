@@ -46,9 +46,9 @@ bool ServerConfigValues::Set(uint64_t version, std::string json_text, uint32_t e
 }
 
 bool ServerConfigValues::SetJsonText(std::string json_text) {
-  json_text_ = std::move(json_text);
-  imjson::Value parsed = imjson::Deserialize(json_text_);
+  imjson::Value parsed = imjson::Deserialize(json_text);
   if (parsed.GetType() != imjson::ObjectValue) return false;
+  json_text_ = std::move(json_text);
   object_ = std::move(parsed.object_ref());
   return true;
 }

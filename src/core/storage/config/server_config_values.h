@@ -28,14 +28,16 @@ class ServerConfigValues {
   ServerConfigValues& operator=(const ServerConfigValues&) = delete;
   virtual ~ServerConfigValues();
 
-  // Stores the three values. When |json_text| reads as a JSON object, the
-  // parsed object is replaced and the derived values rebuilt, and the result
-  // is true; otherwise the old object (and what is derived from it) stays.
+  // Stores the version and the interval. When |json_text| reads as a JSON
+  // object, it and the parsed object are replaced and the derived values
+  // rebuilt, and the result is true; otherwise the old text and object (and
+  // what is derived from them) stay.
   bool Set(uint64_t version, std::string json_text, uint32_t expired_interval);
 
-  // Replaces the object with |json_text| when it reads as an object (false
-  // otherwise, the object unchanged); the stored text itself is always
-  // replaced. Used when loading the configuration file.
+  // Replaces the text and the object with |json_text| when it reads as an
+  // object (false otherwise, both unchanged): the stored text always names
+  // the object in use, so a saved file reads back the same configuration.
+  // Used when loading the configuration file.
   bool SetJsonText(std::string json_text);
   // Rebuilds the command limits and the file log level from the object.
   void RebuildDerived();

@@ -387,8 +387,16 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
     return false;
   }
   if (!DatabaseUtil::MigrateConversationData(msg_store_.get(), main_store_.get())) {
+    // The old tables hold the only copy of the conversations the copy did
+    // not reach: they stay. The store opens as it is either way.
     STORAGE_LOG(kLogInfo, "migrate conversation data failed!");
+    STORAGE_LOG(kLogError, "old tables kept after a failed conversation copy");
+    return true;
   }
+  // The copy is committed before the drop: the two stores commit on timers
+  // of their own, and a process ended between them must not leave the
+  // tables dropped and the copy gone.
+  main_store_->CommitTransaction();
   if (!DatabaseUtil::DropOldTables(msg_store_.get())) {
     STORAGE_LOG(kLogInfo, "delete old table from msg db failed!");
   }

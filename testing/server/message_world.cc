@@ -32,8 +32,11 @@ MessageWorld::MessageWorld(LoginWorld* world)
       group_attrs_(&world->service(), &messages_, &pushes_, &group_operations_, &contacts_),
       chat_rooms_(&world->service(), &messages_, &group_operations_),
       group_notices_(&world->service(), &pushes_, &group_operations_),
+      chat_room_notices_(&world->service(), &messages_, &group_notices_),
       offline_push_(&world->service()),
       group_members_(&world->service(), &messages_.groups(), &group_operations_) {
+  group_notices_.SetChatRoomListener(
+      [this](const GroupServiceEvent& event) { chat_room_notices_.OnEvent(event); });
   group_members_.SetChatRoomOnlineCount(
       [this](const std::string& user, const std::string& body) { return chat_rooms_.OnOnlineCount(user, body); });
   relationships_.SetNoticeSink([this](const std::string& to, const std::string& from, const std::string& content) {

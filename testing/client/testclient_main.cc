@@ -12,6 +12,7 @@
 #include "core/group/manager/group_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/extension_commands.h"
+#include "testing/client/friendship_commands.h"
 #include "testing/client/group_attr_commands.h"
 #include "testing/client/group_commands.h"
 #include "testing/client/group_note_commands.h"
@@ -51,6 +52,8 @@ int main() {
   static auto* const relationships =
       new nerova::testing::RelationshipCommands(printer, im::IMEngine::GetInstance());
   relationships->Register(client);
+  static auto* const friendships = new nerova::testing::FriendshipCommands(printer, im::IMEngine::GetInstance());
+  friendships->Register(client);
   static auto* const groups = new nerova::testing::GroupCommands(printer, im::IMEngine::GetInstance());
   groups->Register(client);
   static auto* const topics = new nerova::testing::TopicCommands(printer, im::IMEngine::GetInstance());

@@ -10,6 +10,8 @@ namespace {
 
 // The C2C sub-type of a friendship change notice.
 constexpr uint32_t kFriendshipChangeSubType = 32;
+// The C2C sub-type of a friend's or the user's own profile change notice.
+constexpr uint32_t kProfileChangeSubType = 33;
 
 }  // namespace
 
@@ -45,6 +47,13 @@ MessageWorld::MessageWorld(LoginWorld* world)
     notice.body = MessageBodies::SystemBody(content);
     pushes_.PushNotify(to, notice);
   });
+  relationships_.SetProfileNoticeSink(
+      [this](const std::string& to, const std::string& from, const std::string& content) {
+        TestMessage notice;
+        if (!MakeC2C(from, to, kProfileChangeSubType, "", &notice)) return;
+        notice.body = MessageBodies::SystemBody(content);
+        pushes_.PushNotify(to, notice);
+      });
 }
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,

@@ -1,0 +1,44 @@
+// The test service's relationship notice contents against hand-written
+// bytes of the friendship change and profile change layouts, so that the
+// service and the client's decoder cannot share one mistake.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "testing/server/relationship_service.h"
+
+namespace {
+
+using nerova::testing::RelationshipService;
+
+std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(RelationshipNoticeBytesTest, ContentsFollowTheLayouts) {
+  // One item {1 tag "T", 3 text "Bo"}.
+  const std::string item = Bytes({0x0a, 0x01, 'T', 0x1a, 0x02, 'B', 'o'});
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Kind, then {1 tiny ID 10002} under the kind's field.
+      {"blacklist added", RelationshipService::ListChangeContent(5, 6, 10002),
+       Bytes({0x08, 0x05, 0x32, 0x03, 0x08, 0x92, 0x4e})},
+      {"blacklist deleted", RelationshipService::ListChangeContent(6, 7, 10002),
+       Bytes({0x08, 0x06, 0x3a, 0x03, 0x08, 0x92, 0x4e})},
+      {"application deleted", RelationshipService::ListChangeContent(4, 5, 10003),
+       Bytes({0x08, 0x04, 0x2a, 0x03, 0x08, 0x93, 0x4e})},
+      {"applications read", RelationshipService::ApplicationsReadContent(), Bytes({0x08, 0x07})},
+      // Kind 8, 9 {1 {1 friend 10002, 2 item}}.
+      {"friend data", RelationshipService::FriendDataContent(10002, {item}),
+       Bytes({0x08, 0x08, 0x4a, 0x0e, 0x0a, 0x0c, 0x08, 0x92, 0x4e, 0x12, 0x07}) + item},
+      // 1 1, 2 the user 10002, 3 item.
+      {"profile", RelationshipService::ProfileChangeContent(10002, {item}),
+       Bytes({0x08, 0x01, 0x10, 0x92, 0x4e, 0x1a, 0x07}) + item},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.content, c.expected) << c.name;
+}
+
+}  // namespace

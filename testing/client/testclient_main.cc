@@ -11,6 +11,7 @@
 #include "core/relationship/manager/relationship_module_factory.h"
 #include "core/group/manager/group_module_factory.h"
 #include "testing/client/event_printer.h"
+#include "testing/client/conversation_group_commands.h"
 #include "testing/client/extension_commands.h"
 #include "testing/client/friendship_commands.h"
 #include "testing/client/group_attr_commands.h"
@@ -54,6 +55,9 @@ int main() {
   relationships->Register(client);
   static auto* const friendships = new nerova::testing::FriendshipCommands(printer, im::IMEngine::GetInstance());
   friendships->Register(client);
+  static auto* const conversation_groups =
+      new nerova::testing::ConversationGroupCommands(printer, im::IMEngine::GetInstance());
+  conversation_groups->Register(client);
   static auto* const groups = new nerova::testing::GroupCommands(printer, im::IMEngine::GetInstance());
   groups->Register(client);
   static auto* const topics = new nerova::testing::TopicCommands(printer, im::IMEngine::GetInstance());

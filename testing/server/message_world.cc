@@ -12,6 +12,8 @@ namespace {
 constexpr uint32_t kFriendshipChangeSubType = 32;
 // The C2C sub-type of a friend's or the user's own profile change notice.
 constexpr uint32_t kProfileChangeSubType = 33;
+// The C2C sub-type of a conversation notice to the user's other devices.
+constexpr uint32_t kConversationNoticeSubType = 55;
 
 }  // namespace
 
@@ -46,6 +48,12 @@ MessageWorld::MessageWorld(LoginWorld* world)
     if (!MakeC2C(from, to, kFriendshipChangeSubType, "", &notice)) return;
     notice.body = MessageBodies::SystemBody(content);
     pushes_.PushNotify(to, notice);
+  });
+  contacts_.SetNoticeSink([this](const std::string& user, uint64_t except_connection, const std::string& content) {
+    TestMessage notice;
+    if (!MakeC2C(user, user, kConversationNoticeSubType, "", &notice)) return;
+    notice.body = MessageBodies::SystemBody(content);
+    pushes_.PushNotify(user, notice, except_connection);
   });
   relationships_.SetProfileNoticeSink(
       [this](const std::string& to, const std::string& from, const std::string& content) {

@@ -63,8 +63,18 @@ class RelationshipEventPrinter : public im::IMRelationshipObserver {
     Users("applications_deleted", user_ids);
   }
   void OnFriendApplicationListRead() override { printer_->Print("event applications_read"); }
-  void OnUserStatusChanged(const std::vector<im::UserStatus>&) override {}
-  void OnUserInfoChanged(const std::vector<im::UserInfo>&) override {}
+  void OnUserStatusChanged(const std::vector<im::UserStatus>& statuses) override {
+    std::vector<std::string> items;
+    for (const im::UserStatus& status : statuses) {
+      items.push_back(status.user_id + ":" + std::to_string(status.status_type) + ":" + status.custom_status);
+    }
+    printer_->Print("event statuses_changed " + LineCommand::FormatField("statuses", Joined(items)));
+  }
+  void OnUserInfoChanged(const std::vector<im::UserInfo>& infos) override {
+    std::vector<std::string> items;
+    for (const im::UserInfo& info : infos) items.push_back(info.user_id + ":" + info.nick_name);
+    printer_->Print("event users_changed " + LineCommand::FormatField("users", Joined(items)));
+  }
   void OnAllReceiveMessageOptChanged(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
 
  private:
@@ -100,6 +110,34 @@ void FriendshipCommands::Register(TestClient* client) {
   client->AddCommand("blacklist_delete", "blacklist_delete <user ID> [<user ID> ...]",
                      [this](const LineCommand& command) { BlackListChange(command, false); });
   client->AddCommand("blacklist", "blacklist", [this](const LineCommand& command) { BlackList(command); });
+  client->AddCommand("status_subscribe", "status_subscribe <user ID> [<user ID> ...]",
+                     [this](const LineCommand& command) { Subscribe(command, true); });
+  client->AddCommand("profile_subscribe", "profile_subscribe <user ID> [<user ID> ...]",
+                     [this](const LineCommand& command) { Subscribe(command, false); });
+  client->AddCommand("custom_status", "custom_status <text>",
+                     [this](const LineCommand& command) { CustomStatus(command); });
+}
+
+void FriendshipCommands::Subscribe(const LineCommand& command, bool status) {
+  EventPrinter* printer = printer_;
+  const std::string name = status ? "status_subscribe" : "profile_subscribe";
+  auto done = [printer, name](int32_t code, const std::string& message) {
+    printer->Print(ResultLine(name, code, message));
+  };
+  if (status) {
+    engine_->SubscribeUserStatus(command.words(), done);
+  } else {
+    engine_->SubscribeUserInfo(command.words(), done);
+  }
+}
+
+void FriendshipCommands::CustomStatus(const LineCommand& command) {
+  im::UserStatus status;
+  status.custom_status = command.Word(0);
+  EventPrinter* printer = printer_;
+  engine_->SetSelfStatus(status, [printer](int32_t code, const std::string& message) {
+    printer->Print(ResultLine("custom_status", code, message));
+  });
 }
 
 void FriendshipCommands::Listen(const LineCommand& /*command*/) {

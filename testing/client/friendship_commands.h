@@ -10,6 +10,8 @@
 //     event applications_added users=<ID:wording,...>
 //     event applications_deleted users=<ID,...>
 //     event applications_read                 event self_updated nick=<text>
+//     event statuses_changed statuses=<ID:type:custom,...>
+//     event users_changed users=<ID:nick,...>
 //   friend_add <ID> [<wording>]       result friend_add code=<n> result_code=<n>
 //   friend_respond <ID> agree|add|reject
 //                                     result friend_respond code=<n>
@@ -22,6 +24,9 @@
 //   blacklist_delete <ID> [<ID> ...]  result blacklist_delete code=<n>
 //   blacklist                         blacklisted user=<ID>
 //                                     result blacklist code=<n> count=<n>
+//   status_subscribe <ID> [<ID> ...]  result status_subscribe code=<n>
+//   profile_subscribe <ID> [<ID> ...] result profile_subscribe code=<n>
+//   custom_status <text>              result custom_status code=<n>
 //
 // Results and events print from the engine's logic thread. Owned by main
 // with the client; the event printer lives as long as it.
@@ -60,6 +65,8 @@ class FriendshipCommands {
   void ApplicationDelete(const LineCommand& command);
   void BlackListChange(const LineCommand& command, bool add);
   void BlackList(const LineCommand& command);
+  void Subscribe(const LineCommand& command, bool status);
+  void CustomStatus(const LineCommand& command);
 
   EventPrinter* const printer_;
   im::IMEngine* const engine_;

@@ -10,8 +10,6 @@ namespace {
 
 // The C2C sub-type of a friendship change notice.
 constexpr uint32_t kFriendshipChangeSubType = 32;
-// The C2C sub-type of a friend's or the user's own profile change notice.
-constexpr uint32_t kProfileChangeSubType = 33;
 // The C2C sub-type of a conversation notice to the user's other devices.
 constexpr uint32_t kConversationNoticeSubType = 55;
 
@@ -55,10 +53,10 @@ MessageWorld::MessageWorld(LoginWorld* world)
     notice.body = MessageBodies::SystemBody(content);
     pushes_.PushNotify(user, notice, except_connection);
   });
-  relationships_.SetProfileNoticeSink(
-      [this](const std::string& to, const std::string& from, const std::string& content) {
+  relationships_.SetSystemNoticeSink(
+      [this](const std::string& to, const std::string& from, uint32_t sub_type, const std::string& content) {
         TestMessage notice;
-        if (!MakeC2C(from, to, kProfileChangeSubType, "", &notice)) return;
+        if (!MakeC2C(from, to, sub_type, "", &notice)) return;
         notice.body = MessageBodies::SystemBody(content);
         pushes_.PushNotify(to, notice);
       });

@@ -333,7 +333,23 @@ SsoAnswer RelationshipService::OnSetFriendInfo(const SsoRequest& request) {
 
 SsoAnswer RelationshipService::OnSubscribe(const SsoRequest& request) {
   PbWireReader body;
+  const uint64_t requester = RequesterOf(request);
   if (!body.Parse(request.body)) return BadRequest();
+  if (requester != 0) {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::set<uint64_t>& users = profile_subscriptions_[requester];
+    if (request.command != kSubscribeCommand && body.Number(3) == 1) {
+      users.clear();
+    } else {
+      for (uint64_t tiny_id : body.Numbers(2)) {
+        if (request.command == kSubscribeCommand) {
+          users.insert(tiny_id);
+        } else {
+          users.erase(tiny_id);
+        }
+      }
+    }
+  }
   PbWireWriter answer;
   answer.Varint(1, 0);
   return SsoAnswer{0, "", answer.Take()};

@@ -48,8 +48,12 @@
 //     items changed ("Sns.FriendUpdate_PB") {1 8, 9 {1 {1 friend's tiny
 //     ID, 2 repeated item}}} sent by the friend. A profile changed by
 //     "Profile.PortraitSet_PB" is told to its user and to every user who
-//     lists it as a friend through the profile notice sink: {1 1, 2 tiny
-//     ID, 3 repeated item} sent by that user.
+//     lists it as a friend (sub-type 33), and to every user subscribed to
+//     its profile ("profile_change.subscribe", sub-type 113), through the
+//     system notice sink: {1 1, 2 tiny ID, 3 repeated item} sent by that
+//     user. A status changed ("im_open_status.set_custom_status", or
+//     SetOnline) is told to the users subscribed to it (sub-type 102,
+//     StatusContent), sent by its user.
 //   "Sns.FriendCheck_PB": 2 repeated tiny ID: 1 repeated {1 tiny ID,
 //     2 relation word, 3 code, 4 text}.
 //   "Sns.BlackListGet_PB": 2 start index; the requester's blacklist in
@@ -190,9 +194,15 @@ class RelationshipService {
   // service's thread, outside the service's lock.
   using NoticeSink = std::function<void(const std::string& to, const std::string& from, const std::string& content)>;
   void SetNoticeSink(NoticeSink sink) { notice_sink_ = std::move(sink); }
-  // Receives each profile change notice (the changed user's profile items),
-  // as the notice sink does.
-  void SetProfileNoticeSink(NoticeSink sink) { profile_notice_sink_ = std::move(sink); }
+  // Receives each other relationship notice as a C2C notice of |sub_type|
+  // (33 a friend's or the user's own profile, 113 a subscribed user's
+  // profile, 102 a subscribed user's status), as the notice sink does.
+  using SystemNoticeSink = std::function<void(const std::string& to, const std::string& from, uint32_t sub_type,
+                                              const std::string& content)>;
+  void SetSystemNoticeSink(SystemNoticeSink sink) { system_notice_sink_ = std::move(sink); }
+  // A status notice's content: {1 {1 tiny ID, 2 type (1 online, 2
+  // offline), 3 time, 4 custom status}}.
+  static std::string StatusContent(uint64_t tiny_id, uint32_t type, uint32_t time, const std::string& custom);
   // The notice contents (relationship_service_notices.cc): friendship
   // change |kind| naming |tiny_id| under |field|; the application list read;
   // a friend's changed items; a user's changed profile items. |items| are
@@ -306,13 +316,17 @@ class RelationshipService {
   void NoticeApplicationsRead(uint64_t owner);
   // |owner|'s entry for |friend_id| took |items| (encoded items, kind 8).
   void NoticeFriendDataUpdated(uint64_t owner, uint64_t friend_id, const std::vector<std::string>& items);
-  // |user|'s profile took |items|: told to |user| and to every user who
-  // lists |user| as a friend, through the profile notice sink.
+  // |user|'s profile took |items|: told to |user|, to every user who lists
+  // |user| as a friend and to its profile subscribers.
   void NoticeProfileChanged(uint64_t user, const std::vector<std::string>& items);
+  // |user|'s status changed: told to its status subscribers.
+  void NoticeStatusChanged(uint64_t user);
   void Tell(const NoticeSink& sink, uint64_t to, uint64_t from, std::string content) const;
+  void TellSystem(uint32_t sub_type, uint64_t to, uint64_t from, const std::string& content) const;
 
   NoticeSink notice_sink_;
-  NoticeSink profile_notice_sink_;
+  SystemNoticeSink system_notice_sink_;
+  std::map<uint64_t, std::set<uint64_t>> profile_subscriptions_;  // subscriber -> users
   std::atomic<bool> notices_on_{false};
   mutable std::mutex mu_;
   std::map<uint64_t, Profile> profiles_;

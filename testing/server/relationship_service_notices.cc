@@ -1,5 +1,7 @@
 // RelationshipService: the notices of blacklist, application, friend item
 // and profile changes (see the header).
+#include <ctime>
+
 #include "testing/server/pb_wire_writer.h"
 #include "testing/server/relationship_service.h"
 #include "testing/server/test_service.h"
@@ -9,6 +11,7 @@ namespace nerova::testing {
 namespace {
 
 enum FriendshipChange : uint32_t { kApplicationRead = 7, kFriendDataUpdate = 8 };
+enum SubType : uint32_t { kFriendProfileSubType = 33, kStatusSubType = 102, kUserProfileSubType = 113 };
 
 }  // namespace
 
@@ -69,16 +72,56 @@ void RelationshipService::NoticeFriendDataUpdated(uint64_t owner, uint64_t frien
   Tell(notice_sink_, owner, friend_id, FriendDataContent(friend_id, items));
 }
 
+void RelationshipService::TellSystem(uint32_t sub_type, uint64_t to, uint64_t from,
+                                     const std::string& content) const {
+  if (!system_notice_sink_ || !notices_on_.load()) return;
+  std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(to);
+  std::shared_ptr<const TestUser> sender = service_->users().FindByTinyId(from);
+  if (receiver == nullptr || sender == nullptr) return;
+  system_notice_sink_(receiver->user_id, sender->user_id, sub_type, content);
+}
+
+std::string RelationshipService::StatusContent(uint64_t tiny_id, uint32_t type, uint32_t time,
+                                               const std::string& custom) {
+  PbWireWriter status;
+  status.Varint(1, tiny_id);
+  status.Varint(2, type);
+  status.Varint(3, time);
+  status.Bytes(4, custom);
+  PbWireWriter content;
+  content.Message(1, status);
+  return content.Take();
+}
+
 void RelationshipService::NoticeProfileChanged(uint64_t user, const std::vector<std::string>& items) {
-  std::vector<uint64_t> told = {user};
+  std::vector<uint64_t> friends = {user};
+  std::vector<uint64_t> subscribers;
   {
     std::lock_guard<std::mutex> lock(mu_);
     for (const auto& [owner, list] : friends_) {
-      if (owner != user && list.count(user) != 0) told.push_back(owner);
+      if (owner != user && list.count(user) != 0) friends.push_back(owner);
+    }
+    for (const auto& [subscriber, users] : profile_subscriptions_) {
+      if (users.count(user) != 0) subscribers.push_back(subscriber);
     }
   }
   const std::string content = ProfileChangeContent(user, items);
-  for (uint64_t to : told) Tell(profile_notice_sink_, to, user, content);
+  for (uint64_t to : friends) TellSystem(kFriendProfileSubType, to, user, content);
+  for (uint64_t to : subscribers) TellSystem(kUserProfileSubType, to, user, content);
+}
+
+void RelationshipService::NoticeStatusChanged(uint64_t user) {
+  std::vector<uint64_t> subscribers;
+  std::string content;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& [subscriber, users] : status_subscriptions_) {
+      if (users.count(user) != 0) subscribers.push_back(subscriber);
+    }
+    content = StatusContent(user, online_.count(user) != 0 ? 1 : 2, static_cast<uint32_t>(std::time(nullptr)),
+                            custom_statuses_[user]);
+  }
+  for (uint64_t to : subscribers) TellSystem(kStatusSubType, to, user, content);
 }
 
 }  // namespace nerova::testing

@@ -1,6 +1,6 @@
 // The test service's relationship notice contents against hand-written
-// bytes of the friendship change and profile change layouts, so that the
-// service and the client's decoder cannot share one mistake.
+// bytes of the friendship change, profile change and status layouts, so
+// that the service and the client's decoder cannot share one mistake.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -37,6 +37,9 @@ TEST(RelationshipNoticeBytesTest, ContentsFollowTheLayouts) {
       // 1 1, 2 the user 10002, 3 item.
       {"profile", RelationshipService::ProfileChangeContent(10002, {item}),
        Bytes({0x08, 0x01, 0x10, 0x92, 0x4e, 0x1a, 0x07}) + item},
+      // 1 {1 user 10002, 2 online, 3 time 5, 4 "b"}.
+      {"status", RelationshipService::StatusContent(10002, 1, 5, "b"),
+       Bytes({0x0a, 0x0a, 0x08, 0x92, 0x4e, 0x10, 0x01, 0x18, 0x05, 0x22, 0x01, 'b'})},
   };
   for (const Case& c : cases) EXPECT_EQ(c.content, c.expected) << c.name;
 }

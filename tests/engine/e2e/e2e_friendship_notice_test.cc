@@ -3,7 +3,8 @@
 // reaches that user's client once, and nobody else's; the lists the client
 // reads back follow. Blacklist additions and removals; applications read,
 // deleted, and ended by a response for both users; a friend's remark; a
-// friend's own profile change.
+// friend's own profile change; status and profile changes of followed
+// users.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +136,34 @@ TEST_P(FriendshipNoticeTest, ARemarkAndAFriendsProfileChangeReachTheRightClients
   EXPECT_EQ(Count(alice, "event friends_changed "), 2u);
   EXPECT_EQ(Count(bob, "event self_updated "), 1u);
   EXPECT_EQ(Count(carol, "event friends_changed "), 0u);
+}
+
+TEST_P(FriendshipNoticeTest, StatusAndProfileChangesReachOnlyTheirSubscribers) {
+  World("friend_notices on");
+  TestClientProcess* alice = Start("alice");
+  TestClientProcess* bob = Start("bob");
+  TestClientProcess* carol = Start("carol");
+
+  ASSERT_EQ(Field(RunCommand(alice, "status_subscribe bob"), "code"), "0");
+  ASSERT_EQ(Field(RunCommand(bob, "custom_status busy"), "code"), "0");
+  ASSERT_TRUE(alice->Expect("^event statuses_changed statuses=bob:[0-9]+:busy$", kLongWait));
+
+  // Carol's new nickname reaches alice, who follows her profile (not a
+  // friend), with her stored profile read back.
+  ASSERT_EQ(Field(RunCommand(alice, "profile_subscribe carol"), "code"), "0");
+  ASSERT_TRUE(carol->Send("set_self_nick Caz"));
+  ASSERT_EQ(Field(ParseFields(carol->WaitFor("^result set_self_info ", kLongWait).value_or("")), "code"), "0");
+  ASSERT_TRUE(alice->Expect("^event users_changed users=carol:Caz$", kLongWait));
+  ASSERT_TRUE(alice->Send("users carol"));
+  EXPECT_EQ(Field(ParseFields(alice->WaitFor("^user ", kLongWait).value_or("")), "nick"), "Caz");
+
+  for (TestClientProcess* client : {alice, bob, carol}) ASSERT_TRUE(client->Settle());
+  EXPECT_EQ(Count(alice, "event statuses_changed "), 1u);
+  EXPECT_EQ(Count(alice, "event users_changed "), 1u);
+  for (TestClientProcess* other : {bob, carol}) {
+    EXPECT_EQ(Count(other, "event statuses_changed "), 0u);
+    EXPECT_EQ(Count(other, "event users_changed "), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, FriendshipNoticeTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),

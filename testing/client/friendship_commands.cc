@@ -1,5 +1,7 @@
 #include "testing/client/friendship_commands.h"
 
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,7 +77,11 @@ class RelationshipEventPrinter : public im::IMRelationshipObserver {
     for (const im::UserInfo& info : infos) items.push_back(info.user_id + ":" + info.nick_name);
     printer_->Print("event users_changed " + LineCommand::FormatField("users", Joined(items)));
   }
-  void OnAllReceiveMessageOptChanged(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+  void OnAllReceiveMessageOptChanged(uint32_t option, uint32_t, uint32_t, uint32_t, uint32_t,
+                                     uint32_t duration) override {
+    printer_->Print("event all_receive_option option=" + std::to_string(option) +
+                    " duration=" + std::to_string(duration));
+  }
 
  private:
   void Users(const std::string& name, const std::vector<std::string>& items) {
@@ -116,6 +122,44 @@ void FriendshipCommands::Register(TestClient* client) {
                      [this](const LineCommand& command) { Subscribe(command, false); });
   client->AddCommand("custom_status", "custom_status <text>",
                      [this](const LineCommand& command) { CustomStatus(command); });
+  client->AddCommand("peer_receive_option", "peer_receive_option <user ID> <1|2|3>",
+                     [this](const LineCommand& command) { SetPeerOption(command); });
+  client->AddCommand("peer_receive_options", "peer_receive_options <user ID> [<user ID> ...]",
+                     [this](const LineCommand& command) { GetPeerOptions(command); });
+  client->AddCommand("all_receive_option", "all_receive_option <1|2|3> <start hour> <duration seconds>",
+                     [this](const LineCommand& command) { SetAllOption(command); });
+}
+
+void FriendshipCommands::SetPeerOption(const LineCommand& command) {
+  EventPrinter* printer = printer_;
+  const auto option = static_cast<im::MessageReceiveOption>(std::atoi(command.Word(1).c_str()));
+  engine_->SetUserReceiveMessageOption({command.Word(0)}, option, [printer](int32_t code, const std::string& message) {
+    printer->Print(ResultLine("peer_receive_option", code, message));
+  });
+}
+
+void FriendshipCommands::GetPeerOptions(const LineCommand& command) {
+  EventPrinter* printer = printer_;
+  const std::set<std::string> users(command.words().begin(), command.words().end());
+  engine_->GetUserReceiveMessageOption(
+      users, [printer](int32_t code, const std::string& message,
+                       const std::map<std::string, im::MessageReceiveOption>& options) {
+        std::vector<std::string> items;
+        for (const auto& [user_id, option] : options) items.push_back(user_id + ":" + std::to_string(option));
+        printer->Print(ResultLine("peer_receive_options", code, message) + " " +
+                       LineCommand::FormatField("options", Joined(items)));
+      });
+}
+
+void FriendshipCommands::SetAllOption(const LineCommand& command) {
+  EventPrinter* printer = printer_;
+  const auto option = static_cast<im::MessageReceiveOption>(std::atoi(command.Word(0).c_str()));
+  const int32_t hour = std::atoi(command.Word(1).c_str());
+  const auto duration = static_cast<uint32_t>(std::atoi(command.Word(2).c_str()));
+  engine_->SetAllMessageReceiveOption(option, hour, 0, 0, 0, duration,
+                                      [printer](int32_t code, const std::string& message) {
+                                        printer->Print(ResultLine("all_receive_option", code, message));
+                                      });
 }
 
 void FriendshipCommands::Subscribe(const LineCommand& command, bool status) {

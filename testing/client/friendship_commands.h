@@ -12,6 +12,7 @@
 //     event applications_read                 event self_updated nick=<text>
 //     event statuses_changed statuses=<ID:type:custom,...>
 //     event users_changed users=<ID:nick,...>
+//     event all_receive_option option=<n> duration=<seconds>
 //   friend_add <ID> [<wording>]       result friend_add code=<n> result_code=<n>
 //   friend_respond <ID> agree|add|reject
 //                                     result friend_respond code=<n>
@@ -27,6 +28,11 @@
 //   status_subscribe <ID> [<ID> ...]  result status_subscribe code=<n>
 //   profile_subscribe <ID> [<ID> ...] result profile_subscribe code=<n>
 //   custom_status <text>              result custom_status code=<n>
+//   peer_receive_option <ID> <1|2|3>  result peer_receive_option code=<n>
+//   peer_receive_options <ID> [<ID> ...]
+//                                     result peer_receive_options code=<n> options=<ID:n,...>
+//   all_receive_option <1|2|3> <start hour> <duration seconds>
+//                                     result all_receive_option code=<n>
 //
 // Results and events print from the engine's logic thread. Owned by main
 // with the client; the event printer lives as long as it.
@@ -67,6 +73,9 @@ class FriendshipCommands {
   void BlackList(const LineCommand& command);
   void Subscribe(const LineCommand& command, bool status);
   void CustomStatus(const LineCommand& command);
+  void SetPeerOption(const LineCommand& command);
+  void GetPeerOptions(const LineCommand& command);
+  void SetAllOption(const LineCommand& command);
 
   EventPrinter* const printer_;
   im::IMEngine* const engine_;

@@ -54,11 +54,12 @@ MessageWorld::MessageWorld(LoginWorld* world)
     pushes_.PushNotify(user, notice, except_connection);
   });
   relationships_.SetSystemNoticeSink(
-      [this](const std::string& to, const std::string& from, uint32_t sub_type, const std::string& content) {
+      [this](const std::string& to, const std::string& from, uint32_t sub_type, const std::string& content,
+             uint64_t except_connection) {
         TestMessage notice;
         if (!MakeC2C(from, to, sub_type, "", &notice)) return;
         notice.body = MessageBodies::SystemBody(content);
-        pushes_.PushNotify(to, notice);
+        pushes_.PushNotify(to, notice, except_connection);
       });
 }
 

@@ -53,7 +53,10 @@
 //     system notice sink: {1 1, 2 tiny ID, 3 repeated item} sent by that
 //     user. A status changed ("im_open_status.set_custom_status", or
 //     SetOnline) is told to the users subscribed to it (sub-type 102,
-//     StatusContent), sent by its user.
+//     StatusContent), sent by its user. A receive option set by one device
+//     ("im_open_msg.set_peer_mute_notifications",
+//     "im_msg_db_logic.set_do_not_disturb") is told to the user's other
+//     devices (sub-types 98 and 105).
 //   "Sns.FriendCheck_PB": 2 repeated tiny ID: 1 repeated {1 tiny ID,
 //     2 relation word, 3 code, 4 text}.
 //   "Sns.BlackListGet_PB": 2 start index; the requester's blacklist in
@@ -196,13 +199,20 @@ class RelationshipService {
   void SetNoticeSink(NoticeSink sink) { notice_sink_ = std::move(sink); }
   // Receives each other relationship notice as a C2C notice of |sub_type|
   // (33 a friend's or the user's own profile, 113 a subscribed user's
-  // profile, 102 a subscribed user's status), as the notice sink does.
+  // profile, 102 a subscribed user's status, 98 and 105 the user's own
+  // receive options), as the notice sink does; |except_connection| (0:
+  // none) is the device that made the change, which is not told.
   using SystemNoticeSink = std::function<void(const std::string& to, const std::string& from, uint32_t sub_type,
-                                              const std::string& content)>;
+                                              const std::string& content, uint64_t except_connection)>;
   void SetSystemNoticeSink(SystemNoticeSink sink) { system_notice_sink_ = std::move(sink); }
   // A status notice's content: {1 {1 tiny ID, 2 type (1 online, 2
   // offline), 3 time, 4 custom status}}.
   static std::string StatusContent(uint64_t tiny_id, uint32_t type, uint32_t time, const std::string& custom);
+  // Receive option contents: the peers' option {1 repeated peer tiny ID,
+  // 2 server value}; the global option {1 start, 2 end, 3 repeated, 4
+  // server value}.
+  static std::string PeerOptionContent(const std::vector<uint64_t>& peers, uint32_t value);
+  static std::string AllOptionContent(uint32_t start, uint32_t end, uint32_t repeated, uint32_t value);
   // The notice contents (relationship_service_notices.cc): friendship
   // change |kind| naming |tiny_id| under |field|; the application list read;
   // a friend's changed items; a user's changed profile items. |items| are
@@ -322,7 +332,8 @@ class RelationshipService {
   // |user|'s status changed: told to its status subscribers.
   void NoticeStatusChanged(uint64_t user);
   void Tell(const NoticeSink& sink, uint64_t to, uint64_t from, std::string content) const;
-  void TellSystem(uint32_t sub_type, uint64_t to, uint64_t from, const std::string& content) const;
+  void TellSystem(uint32_t sub_type, uint64_t to, uint64_t from, const std::string& content,
+                  uint64_t except_connection = 0) const;
 
   NoticeSink notice_sink_;
   SystemNoticeSink system_notice_sink_;

@@ -72,13 +72,29 @@ void RelationshipService::NoticeFriendDataUpdated(uint64_t owner, uint64_t frien
   Tell(notice_sink_, owner, friend_id, FriendDataContent(friend_id, items));
 }
 
-void RelationshipService::TellSystem(uint32_t sub_type, uint64_t to, uint64_t from,
-                                     const std::string& content) const {
+void RelationshipService::TellSystem(uint32_t sub_type, uint64_t to, uint64_t from, const std::string& content,
+                                     uint64_t except_connection) const {
   if (!system_notice_sink_ || !notices_on_.load()) return;
   std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(to);
   std::shared_ptr<const TestUser> sender = service_->users().FindByTinyId(from);
   if (receiver == nullptr || sender == nullptr) return;
-  system_notice_sink_(receiver->user_id, sender->user_id, sub_type, content);
+  system_notice_sink_(receiver->user_id, sender->user_id, sub_type, content, except_connection);
+}
+
+std::string RelationshipService::PeerOptionContent(const std::vector<uint64_t>& peers, uint32_t value) {
+  PbWireWriter content;
+  for (uint64_t peer : peers) content.Varint(1, peer);
+  content.Varint(2, value);
+  return content.Take();
+}
+
+std::string RelationshipService::AllOptionContent(uint32_t start, uint32_t end, uint32_t repeated, uint32_t value) {
+  PbWireWriter content;
+  content.Varint(1, start);
+  content.Varint(2, end);
+  content.Varint(3, repeated);
+  content.Varint(4, value);
+  return content.Take();
 }
 
 std::string RelationshipService::StatusContent(uint64_t tiny_id, uint32_t type, uint32_t time,

@@ -40,6 +40,10 @@ TEST(RelationshipNoticeBytesTest, ContentsFollowTheLayouts) {
       // 1 {1 user 10002, 2 online, 3 time 5, 4 "b"}.
       {"status", RelationshipService::StatusContent(10002, 1, 5, "b"),
        Bytes({0x0a, 0x0a, 0x08, 0x92, 0x4e, 0x10, 0x01, 0x18, 0x05, 0x22, 0x01, 'b'})},
+      // 1 peer 10002, 2 value 1; then 1 start, 2 end, 3 repeated, 4 value.
+      {"peer option", RelationshipService::PeerOptionContent({10002}, 1), Bytes({0x08, 0x92, 0x4e, 0x10, 0x01})},
+      {"all option", RelationshipService::AllOptionContent(100, 200, 1, 2),
+       Bytes({0x08, 0x64, 0x10, 0xc8, 0x01, 0x18, 0x01, 0x20, 0x02})},
   };
   for (const Case& c : cases) EXPECT_EQ(c.content, c.expected) << c.name;
 }

@@ -4,7 +4,7 @@
 // reads back follow. Blacklist additions and removals; applications read,
 // deleted, and ended by a response for both users; a friend's remark; a
 // friend's own profile change; status and profile changes of followed
-// users.
+// users; receive options set on another of the user's devices.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,6 +164,27 @@ TEST_P(FriendshipNoticeTest, StatusAndProfileChangesReachOnlyTheirSubscribers) {
     EXPECT_EQ(Count(other, "event statuses_changed "), 0u);
     EXPECT_EQ(Count(other, "event users_changed "), 0u);
   }
+}
+
+TEST_P(FriendshipNoticeTest, ReceiveOptionsSetOnOneDeviceReachTheUsersOtherDeviceOnly) {
+  World("friend_notices on");
+  TestClientProcess* phone = Start("alice");
+  TestClientProcess* tablet = StartClient("tablet-alice");
+  LogIn(tablet, "alice");
+  ASSERT_EQ(Field(RunCommand(tablet, "friend_events"), "code"), "0");
+
+  // 2: bob's messages are not received. The tablet's list, read from its
+  // memory, follows the phone's change.
+  ASSERT_EQ(Field(RunCommand(phone, "peer_receive_option bob 2"), "code"), "0");
+  EXPECT_TRUE(Eventually(tablet, [&] {
+    return Field(RunCommand(tablet, "peer_receive_options bob"), "options") == "bob:2";
+  }));
+  ASSERT_EQ(Field(RunCommand(phone, "all_receive_option 3 22 3600"), "code"), "0");
+  ASSERT_TRUE(tablet->Expect("^event all_receive_option option=3 duration=3600$", kLongWait));
+
+  for (TestClientProcess* client : {phone, tablet}) ASSERT_TRUE(client->Settle());
+  EXPECT_EQ(Count(tablet, "event all_receive_option "), 1u);
+  EXPECT_EQ(Count(phone, "event all_receive_option "), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, FriendshipNoticeTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),

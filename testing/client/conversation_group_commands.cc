@@ -1,5 +1,6 @@
 #include "testing/client/conversation_group_commands.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ class ConversationGroupEvents : public im::IMConversationObserver {
     std::vector<std::string> items;
     for (const auto& conversation : conversations) {
       items.push_back(conversation->GetConversationKey().ToString() + ":" +
-                      (conversation->IsPlaceHead() ? "pinned" : "unpinned"));
+                      (conversation->IsPlaceHead() ? "pinned" : "unpinned") + ":" +
+                      std::to_string(conversation->mark_value));
     }
     printer_->Print("event conv_changed " + LineCommand::FormatField("conversations", Joined(items)));
   }
@@ -108,6 +110,17 @@ void ConversationGroupCommands::Register(TestClient* client) {
                      [this](const LineCommand& command) { Members(command, false); });
   client->AddCommand("conv_groups", "conv_groups", [this](const LineCommand& command) { List(command); });
   client->AddCommand("conv_pin", "conv_pin <key> on|off", [this](const LineCommand& command) { Pin(command); });
+  client->AddCommand("conv_mark", "conv_mark <key> <mark type> on|off",
+                     [this](const LineCommand& command) { Mark(command); });
+}
+
+void ConversationGroupCommands::Mark(const LineCommand& command) {
+  EventPrinter* printer = printer_;
+  const uint64_t type = std::strtoull(command.Word(1).c_str(), nullptr, 10);
+  engine_->MarkConversation({KeyOf(command.Word(0))}, {type}, command.Word(2) == "on",
+                            [printer](int32_t code, const std::string& message, const Results&) {
+                              printer->Print(ResultLine("conv_mark", code, message));
+                            });
 }
 
 void ConversationGroupCommands::Create(const LineCommand& command) {

@@ -10,13 +10,15 @@
 //   conv_group_remove <name> <key> [<key> ...]    result conv_group_remove code=<n>
 //   conv_groups                                   result conv_groups code=<n> groups=<name,...>
 //   conv_pin <key> on|off                         result conv_pin code=<n>
+//   conv_mark <key> <mark type> on|off            result conv_mark code=<n>
 //   (a key is "c2c_<user ID>" or "group_<group ID>")
 //
 // Events: "event conv_group_created name=<name> conversations=<key,...>",
 // "event conv_group_deleted name=<name>", "event conv_group_renamed
 // old=<name> new=<name>", "event conv_group_added name=<name>
 // conversations=<key,...>", "event conv_group_removed name=<name>
-// conversations=<key,...>", "event conv_changed conversations=<key:pinned,...>".
+// conversations=<key,...>", "event conv_changed
+// conversations=<key:pinned|unpinned:mark,...>".
 // Results and events print from the engine's logic thread. Owned by main
 // with the client.
 #ifndef NEROVA_TESTING_CLIENT_CONVERSATION_GROUP_COMMANDS_H_
@@ -51,6 +53,7 @@ class ConversationGroupCommands {
   void Members(const LineCommand& command, bool add);
   void List(const LineCommand& command);
   void Pin(const LineCommand& command);
+  void Mark(const LineCommand& command);
 
   EventPrinter* const printer_;
   im::IMEngine* const engine_;

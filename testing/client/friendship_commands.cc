@@ -209,10 +209,10 @@ void FriendshipCommands::Respond(const LineCommand& command) {
   const std::string action = command.Word(1);
   response.response_type = action == "agree" ? 1 : action == "add" ? 2 : 3;
   EventPrinter* printer = printer_;
-  engine_->RespondFriendApplication(response,
-                                    [printer](int32_t code, const std::string& message, const im::FriendOperationResult&) {
-                                      printer->Print(ResultLine("friend_respond", code, message));
-                                    });
+  engine_->RespondFriendApplication(
+      response, [printer](int32_t code, const std::string& message, const im::FriendOperationResult&) {
+        printer->Print(ResultLine("friend_respond", code, message));
+      });
 }
 
 void FriendshipCommands::Remark(const LineCommand& command) {

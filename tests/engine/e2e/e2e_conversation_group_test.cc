@@ -1,9 +1,9 @@
 // End to end conversation groups across one user's devices (see
 // e2e_message_fixture.h): alice creates, renames, empties and deletes a
-// conversation group and pins a conversation on her phone; her tablet is
-// told of each change once by the server's conversation notices and its
-// own lists follow, while the phone, which made the changes, is told
-// nothing.
+// conversation group and pins and marks a conversation on her phone; her
+// tablet is told of each change once by the server's conversation notices
+// and its own lists follow, while the phone, which made the changes, is
+// told of no group change.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +58,15 @@ TEST_P(MessageEndToEndTest, ConversationGroupChangesReachTheUsersOtherDeviceOnce
   EXPECT_EQ(Field(RunCommand(tablet, "conv_groups"), "groups"), "");
 
   ASSERT_EQ(Field(RunCommand(phone, "conv_pin c2c_bob on"), "code"), "0");
-  ASSERT_TRUE(tablet->Expect("^event conv_changed conversations=c2c_bob:pinned$", kLongWait));
+  ASSERT_TRUE(tablet->Expect("^event conv_changed conversations=c2c_bob:pinned:0$", kLongWait));
+  // A mark (type 4, the bit 1 << 2) reaches the tablet with the value the
+  // phone holds.
+  ASSERT_EQ(Field(RunCommand(phone, "conv_mark c2c_bob 4 on"), "code"), "0");
+  const std::optional<std::string> marked =
+      phone->WaitFor("^event conv_changed conversations=c2c_bob:pinned:[1-9]", kLongWait);
+  ASSERT_TRUE(marked.has_value());
+  ASSERT_TRUE(tablet->Expect("^event conv_changed conversations=" + Field(ParseFields(*marked), "conversations") + "$",
+                             kLongWait));
 
   for (TestClientProcess* client : {phone, tablet, bob}) ASSERT_TRUE(client->Settle());
   for (const char* event : {"event conv_group_created ", "event conv_group_renamed ", "event conv_group_removed ",

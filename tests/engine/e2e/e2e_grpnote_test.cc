@@ -1,7 +1,8 @@
 // End to end chat rooms and group information changes (see
 // e2e_message_fixture.h): bob joins alice's audio/video chat room and gets
 // her messages by long polling, alice hears of his join and leave and the
-// room's online count follows them, bob hears of her rename; in an ordinary group alice renames the group
+// room's online count follows them, bob hears of her rename and of the
+// room's dismissal; in an ordinary group alice renames the group
 // and bob, told once by the server's tip, finds the new name in his joined
 // groups and in the group's conversation.
 #include <gtest/gtest.h>
@@ -80,6 +81,14 @@ TEST_P(MessageEndToEndTest, AChatRoomsJoinLeaveAndRenameTipsArriveByLongPolling)
   // Bob's own join tip named only himself: his client told him of nobody.
   EXPECT_EQ(Count(bob, "event group_member_enter "), 0u);
   EXPECT_EQ(Count(alice, "event group_member_enter "), 1u);
+
+  // Back in the room, bob hears of its dismissal by push: his poll of a
+  // room that is gone finds nothing.
+  ASSERT_EQ(Field(RunCommand(bob, "group_join " + room), "code"), "0");
+  ASSERT_TRUE(alice->Expect("^event group_member_enter group=" + room + " members=bob", kLongWait));
+  ASSERT_EQ(Field(RunCommand(alice, "group_dismiss " + room), "code"), "0");
+  ASSERT_TRUE(bob->Expect("^event group_dismissed group=" + room, kLongWait));
+  EXPECT_NE(Field(RunCommand(bob, "group_online_count " + room), "code"), "0");
 }
 
 TEST_P(MessageEndToEndTest, AGroupRenameReachesTheOtherMembersListAndConversationOnce) {

@@ -106,7 +106,8 @@ class GroupAttrService {
   // another member's write that is pushed to nobody.
   void WriteAttributesQuietly(const std::string& group_id, const std::map<std::string, std::string>& values);
   uint64_t AttributeSequence(const std::string& group_id) const;
-  // Applications waiting for an answer, as "group:applicant".
+  // Applications waiting for an answer, as "group:applicant" (the inviter,
+  // for an invitation).
   std::vector<std::string> PendingApplications() const;
   // Requests of |command| answered so far.
   size_t Requests(const std::string& command) const;

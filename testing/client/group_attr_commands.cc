@@ -1,5 +1,6 @@
 #include "testing/client/group_attr_commands.h"
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -73,8 +74,14 @@ class GroupAttrEvents : public im::IMGroupObserver {
   void OnReceiveJoinApplication(const std::string&, const im::GroupMemberInfo&, const std::string&) override {}
   void OnApplicationProcessed(const std::string&, const im::GroupMemberInfo&, uint32_t&,
                               const std::string&) override {}
-  void OnReceiveGroupApplication(int32_t, const std::string&, const im::GroupMemberInfo&,
-                                 const std::vector<im::GroupMemberInfo>&, const std::string&) override {}
+  void OnReceiveGroupApplication(int32_t type, const std::string& group_id, const im::GroupMemberInfo& from,
+                                 const std::vector<im::GroupMemberInfo>& members, const std::string&) override {
+    std::string users;
+    for (const im::GroupMemberInfo& member : members) users += (users.empty() ? "" : ",") + member.user_id;
+    printer_->Print("event group_application_received type=" + std::to_string(type) + " " +
+                    LineCommand::FormatField("group", group_id) + " " + LineCommand::FormatField("from", from.user_id) +
+                    " " + LineCommand::FormatField("members", users));
+  }
   void OnGroupReservedNotice(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&,
                              const std::string&) override {}
   void OnGrantAdministrator(const std::string&, const im::GroupMemberInfo&,
@@ -118,6 +125,19 @@ void GroupAttrCommands::Register(TestClient* client) {
                      [this](const LineCommand& command) { Respond(command, true); });
   client->AddCommand("group_application_refuse", "group_application_refuse <group ID> <applicant>",
                      [this](const LineCommand& command) { Respond(command, false); });
+  client->AddCommand("group_invite_option", "group_invite_option <group ID> <1|2|3>",
+                     [this](const LineCommand& command) { SetInviteOption(command); });
+}
+
+void GroupAttrCommands::SetInviteOption(const LineCommand& command) {
+  im::GroupInfoModifyParam param;
+  param.group_info.group_id = command.Word(0);
+  param.group_info.invite_approve_option = static_cast<uint32_t>(std::atoi(command.Word(1).c_str()));
+  param.modify_flag = im::GroupInfoModifyParam::kModifyInviteApproveOption;
+  EventPrinter* printer = printer_;
+  engine_->SetGroupInfo(param, [printer](int32_t code, const std::string& message) {
+    printer->Print(ResultLine("group_invite_option", code, message));
+  });
 }
 
 void GroupAttrCommands::SetCounter(const LineCommand& command) {

@@ -16,11 +16,15 @@
 //   group_application_refuse <group ID> <applicant>
 //                            result group_application_<accept|refuse> code=<n>
 //                            (lists the applications first; 7011 when none matches)
+//   group_invite_option <group ID> <1 forbid any|2 need approval|3 allow any>
+//                            result group_invite_option code=<n>
 //
 // Events: "event group_counter_changed group=<ID> counters=<k:v,...>",
 // "event group_counter_deleted group=<ID> keys=<k,...>",
 // "event group_attributes_changed group=<ID> attributes=<k:v,...>
-// updated=<k,...> deleted=<k,...>". Results and events print from the
+// updated=<k,...> deleted=<k,...>", "event group_application_received
+// type=<2|3> group=<ID> from=<user> members=<user,...>" (an invitation that
+// waits for this user). Results and events print from the
 // engine's logic thread. Owned by main with the client.
 #ifndef NEROVA_TESTING_CLIENT_GROUP_ATTR_COMMANDS_H_
 #define NEROVA_TESTING_CLIENT_GROUP_ATTR_COMMANDS_H_
@@ -54,6 +58,7 @@ class GroupAttrCommands {
   void GetAttributes(const LineCommand& command);
   void ListApplications(const LineCommand& command);
   void Respond(const LineCommand& command, bool accept);
+  void SetInviteOption(const LineCommand& command);
 
   EventPrinter* const printer_;
   im::IMEngine* const engine_;

@@ -11,7 +11,9 @@
 #include "core/relationship/manager/relationship_module_factory.h"
 #include "core/group/manager/group_module_factory.h"
 #include "testing/client/event_printer.h"
+#include "testing/client/conversation_group_commands.h"
 #include "testing/client/extension_commands.h"
+#include "testing/client/friendship_commands.h"
 #include "testing/client/group_attr_commands.h"
 #include "testing/client/group_commands.h"
 #include "testing/client/group_note_commands.h"
@@ -51,6 +53,11 @@ int main() {
   static auto* const relationships =
       new nerova::testing::RelationshipCommands(printer, im::IMEngine::GetInstance());
   relationships->Register(client);
+  static auto* const friendships = new nerova::testing::FriendshipCommands(printer, im::IMEngine::GetInstance());
+  friendships->Register(client);
+  static auto* const conversation_groups =
+      new nerova::testing::ConversationGroupCommands(printer, im::IMEngine::GetInstance());
+  conversation_groups->Register(client);
   static auto* const groups = new nerova::testing::GroupCommands(printer, im::IMEngine::GetInstance());
   groups->Register(client);
   static auto* const topics = new nerova::testing::TopicCommands(printer, im::IMEngine::GetInstance());

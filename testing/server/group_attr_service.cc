@@ -59,18 +59,25 @@ GroupAttrService::GroupAttrService(TestService* service, MessageService* message
   for (const char* prefix : {"group_open_svc.", "million_group_open_svc."}) {
     Register(std::string(prefix) + "report_pendency", &GroupAttrService::OnReportApplications);
     Register(std::string(prefix) + "handle_apply_join_group_request", &GroupAttrService::OnHandleJoinApplication);
-    Register(std::string(prefix) + "handle_invite_join_group_request", &GroupAttrService::OnHandleInvitation);
-    Register(std::string(prefix) + "handle_invite_join_permission_group", &GroupAttrService::OnHandleInvitation);
+    Register(std::string(prefix) + "handle_invite_join_group_request", &GroupAttrService::OnHandleInviteeAnswer);
+    Register(std::string(prefix) + "handle_invite_join_permission_group", &GroupAttrService::OnHandleAdminAnswer);
   }
   groups_->SetJoinApplicationHandler(
       [this](const std::string& group_id, const std::string& user, const std::string& text) {
         AddJoinApplication(group_id, user, text);
       });
+  groups_->SetInvitationHandler(
+      [this](const std::string& group_id, const std::string& inviter, const std::string& invitee) {
+        return AddInvitation(group_id, inviter, invitee);
+      });
   Register("million_group_open_svc.get_group_attr", &GroupAttrService::OnGetAttributes);
 }
 
 GroupAttrService::~GroupAttrService() {
-  if (groups_ != nullptr) groups_->SetJoinApplicationHandler(nullptr);
+  if (groups_ != nullptr) {
+    groups_->SetJoinApplicationHandler(nullptr);
+    groups_->SetInvitationHandler(nullptr);
+  }
   for (const std::string& command : commands_) service_->UnregisterHandler(command.c_str());
 }
 

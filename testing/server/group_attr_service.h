@@ -36,9 +36,20 @@
 // request's count, unread: newer than the user's "report_pendency" time).
 // Only they may answer it ("handle_apply_join_group_request", with the
 // application's authentication); an agreement makes the applicant a member.
-// The applicant hears the outcome (system notice type 2 or 3). Invitations
-// that wait for approval are not kept: their answer commands get
-// kNotFoundCode.
+// The applicant hears the outcome (system notice type 2 or 3).
+//
+// Invitations into a group whose invitations need approval (GroupService's
+// invite option 1) are kept too (group_attr_service_invitations.cc): one by
+// the owner or an administrator waits for the invitee (application type 2
+// in the invitee's "get_pendency", system notice 12 to the invitee), one by
+// an ordinary member waits for the owner and administrators (type 3 in
+// theirs, system notice 23 with the invitee to each). The invitee answers
+// the first ("handle_invite_join_group_request"), the owner or an
+// administrator the second ("handle_invite_join_permission_group", naming
+// the invitee); either with the application's authentication. An agreement
+// adds the invitee as the inviter's invitation (GroupService::AddInvited:
+// join tips to the members, notice 7 to the invitee); a refusal only ends
+// the application.
 //
 // Non-members get kNotMemberCode, unknown groups kNotFoundCode. Every
 // answer is 1 {1 code, 2 text}.
@@ -62,6 +73,7 @@ namespace nerova::testing {
 class MessagePushService;
 class MessageService;
 class GroupService;
+class PbWireReader;
 class PbWireWriter;
 class RecentContactService;
 class TestService;
@@ -94,7 +106,8 @@ class GroupAttrService {
   // another member's write that is pushed to nobody.
   void WriteAttributesQuietly(const std::string& group_id, const std::map<std::string, std::string>& values);
   uint64_t AttributeSequence(const std::string& group_id) const;
-  // Applications waiting for an answer, as "group:applicant".
+  // Applications waiting for an answer, as "group:applicant" (the inviter,
+  // for an invitation).
   std::vector<std::string> PendingApplications() const;
   // Requests of |command| answered so far.
   size_t Requests(const std::string& command) const;
@@ -121,8 +134,13 @@ class GroupAttrService {
   SsoAnswer OnUpdateCounters(const std::string& user, const std::string& body);
   SsoAnswer OnDeleteCounters(const std::string& user, const std::string& body);
   struct Application {
+    // 1 a join request; 2 an invitation waiting for the invitee; 3 one
+    // waiting for the owner or an administrator.
+    int type = 1;
     std::string group_id;
+    // The user who applied, or who invited.
     std::string applicant;
+    std::string invitee;
     std::string text;
     uint32_t time = 0;
     std::string authentication;
@@ -141,11 +159,22 @@ class GroupAttrService {
   }
   SsoAnswer OnReportApplications(const std::string& user, const std::string& body);
   SsoAnswer OnHandleJoinApplication(const std::string& user, const std::string& body);
-  SsoAnswer OnHandleInvitation(const std::string& user, const std::string& body);
+  // Keeps |inviter|'s invitation of |invitee| as an application and tells
+  // whom it waits for; true (it always waits).
+  bool AddInvitation(const std::string& group_id, const std::string& inviter, const std::string& invitee);
+  SsoAnswer OnHandleInviteeAnswer(const std::string& user, const std::string& body);
+  SsoAnswer OnHandleAdminAnswer(const std::string& user, const std::string& body);
+  // Ends the waiting invitation of |type| matching the answer |request|
+  // (1 group, 2 inviter's tiny ID, 3 agree, 4 authentication, 6 reason)
+  // to |invitee| by |user|, and admits the invitee on agreement.
+  SsoAnswer AnswerInvitation(int type, const std::string& user, const PbWireReader& request,
+                             const std::string& invitee);
+  // Whether |user| may see |application| in its list.
+  bool IsListedFor(const Application& application, const std::string& user) const;
   // Pushes a group system notice of |type| about |group_id| from |from| to
-  // |to|.
+  // |to|, naming |invitee| (fields 16 and 17) when it is not empty.
   void PushSystemNotice(const std::string& group_id, int32_t type, const std::string& from, const std::string& to,
-                        const std::string& reason);
+                        const std::string& reason, const std::string& invitee = {});
   SsoAnswer OnSetAttributes(const std::string& user, const std::string& body);
   SsoAnswer OnDeleteAttributes(const std::string& user, const std::string& body);
   SsoAnswer OnGetAttributes(const std::string& user, const std::string& body);

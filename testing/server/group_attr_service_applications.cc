@@ -81,7 +81,7 @@ SsoAnswer GroupAttrService::OnListApplications(const std::string& user, const st
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Application& application : applications_) {
       if (IsCommunity(application.group_id) != communities) continue;
-      if (!groups_->IsOwnerOrAdministrator(application.group_id, user)) continue;
+      if (!IsListedFor(application, user)) continue;
       visible.push_back(application);
     }
     auto found = read_times_.find(user);
@@ -100,9 +100,11 @@ SsoAnswer GroupAttrService::OnListApplications(const std::string& user, const st
     PbWireWriter item;
     item.Bytes(1, application.group_id);
     item.Varint(2, TinyOf(service_, application.applicant));
-    item.Varint(3, TinyOf(service_, user));
+    // A join request is addressed to the administrator who lists it, an
+    // invitation names its invitee.
+    item.Varint(3, TinyOf(service_, application.type == 1 ? user : application.invitee));
     item.Varint(4, application.time);
-    item.Varint(5, 0);
+    item.Varint(5, static_cast<uint64_t>(application.type - 1));
     item.Varint(6, !application.handled ? 0 : application.handler == user ? 2 : 1);
     if (application.handled) item.Varint(7, application.agreed ? 1 : 0);
     item.Bytes(8, application.text);
@@ -138,7 +140,8 @@ SsoAnswer GroupAttrService::OnHandleJoinApplication(const std::string& user, con
     std::lock_guard<std::mutex> lock(mutex_);
     Application* found = nullptr;
     for (Application& application : applications_) {
-      if (application.group_id == group_id && application.authentication == request->Text(4) &&
+      if (application.type == 1 && application.group_id == group_id &&
+          application.authentication == request->Text(4) &&
           TinyOf(service_, application.applicant) == request->Number(2)) {
         found = &application;
       }
@@ -160,12 +163,8 @@ SsoAnswer GroupAttrService::OnHandleJoinApplication(const std::string& user, con
   return ApplicationAnswer(0, "");
 }
 
-SsoAnswer GroupAttrService::OnHandleInvitation(const std::string&, const std::string&) {
-  return ApplicationAnswer(kNotFoundCode, "no invitation waits");
-}
-
 void GroupAttrService::PushSystemNotice(const std::string& group_id, int32_t type, const std::string& from,
-                                        const std::string& to, const std::string& reason) {
+                                        const std::string& to, const std::string& reason, const std::string& invitee) {
   if (pushes_ == nullptr) return;
   static std::atomic<uint32_t> next_random{0x6b000000u};
   const uint64_t from_tiny = TinyOf(service_, from);
@@ -177,6 +176,14 @@ void GroupAttrService::PushSystemNotice(const std::string& group_id, int32_t typ
   content.Varint(2, from_tiny);
   content.Bytes(5, reason);
   content.Message(7, profile);
+  if (!invitee.empty()) {
+    const uint64_t invitee_tiny = TinyOf(service_, invitee);
+    PbWireWriter invited;
+    invited.Varint(1, invitee_tiny);
+    invited.Bytes(8, invitee);
+    content.Varint(16, invitee_tiny);
+    content.Message(17, invited);
+  }
   PbWireWriter notice_body;
   notice_body.Bytes(2, content.bytes());
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));

@@ -111,7 +111,10 @@ std::vector<uint64_t> GroupNotifyService::TinyIDs(const std::vector<std::string>
 }
 
 void GroupNotifyService::OnEvent(const GroupServiceEvent& event) {
-  if (event.group_type == kChatRoomType) return;
+  if (event.group_type == kChatRoomType) {
+    if (chat_room_listener_) chat_room_listener_(event);
+    return;
+  }
   const std::string& group = event.group_id;
   const std::string& type = event.group_type;
   const std::string& by = event.operator_user;

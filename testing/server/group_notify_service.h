@@ -14,7 +14,8 @@
 //            face URL to the members
 //   owner:   tips 6 with the new owner's tiny ID to the members
 //
-// Audio/video chat rooms get none of these. Tips name the operator and the
+// Audio/video chat rooms get none of these: their events go to the
+// chat-room listener (GroupChatRoomNoticeService), if one is set. Tips name the operator and the
 // members by tiny ID (the client converts them); a tip is sent by the
 // operator, so the operator's own devices do not get it.
 //
@@ -26,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,11 @@ class GroupNotifyService {
   // |user_id|.
   void SendTips(const TestMessage& tips, const std::vector<std::string>& members);
   void SendSystem(const std::string& user_id, const TestMessage& notice);
+  // Takes the events of audio/video chat rooms; set it before clients ask
+  // (null: nobody is told of them).
+  void SetChatRoomListener(std::function<void(const GroupServiceEvent&)> listener) {
+    chat_room_listener_ = std::move(listener);
+  }
 
  private:
   void OnEvent(const GroupServiceEvent& event);
@@ -75,6 +82,7 @@ class GroupNotifyService {
   MessagePushService* const pushes_;
   GroupService* const groups_;
   std::atomic<uint32_t> next_random_{1};
+  std::function<void(const GroupServiceEvent&)> chat_room_listener_;
 };
 
 }  // namespace nerova::testing

@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kUnknownUser = 0;
 constexpr uint32_t kAdded = 1;
 constexpr uint32_t kAlreadyMember = 2;
+constexpr uint32_t kPendingApproval = 3;
 
 SsoAnswer GroupAnswer(uint32_t code, const std::string& text, const PbWireWriter* payload = nullptr,
                       uint32_t payload_field = 3) {
@@ -129,6 +130,36 @@ void GroupService::SetJoinApplicationHandler(JoinApplicationHandler handler) {
   join_application_handler_ = std::move(handler);
 }
 
+void GroupService::SetInvitationHandler(InvitationHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  invitation_handler_ = std::move(handler);
+}
+
+bool GroupService::WaitsForApproval(const std::string& group_id, const std::string& inviter,
+                                    const std::string& invitee) {
+  InvitationHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handler = invitation_handler_;
+  }
+  return handler && handler(group_id, inviter, invitee);
+}
+
+uint32_t GroupService::InviteOption(const std::string& group_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = invite_options_.find(group_id);
+  return found != invite_options_.end() ? found->second : kNoInviteOption;
+}
+
+bool GroupService::AddInvited(const std::string& group_id, const std::string& inviter, const std::string& invitee) {
+  TestGroupTable& groups = messages_->groups();
+  if (!groups.HasGroup(group_id) || groups.IsMember(group_id, invitee)) return false;
+  groups.AddMember(group_id, invitee);
+  contacts_->JoinGroup(invitee, group_id, groups.Type(group_id));
+  Emit("invite", group_id, inviter, {invitee}, groups.Members(group_id));
+  return true;
+}
+
 void GroupService::Refuse(const std::string& command, uint32_t code) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (code == 0) {
@@ -193,6 +224,10 @@ SsoAnswer GroupService::OnCreate(const std::string& user, const std::string& bod
   messages_->groups().AddGroup(group_id, type, members);
   SetOwner(group_id, user);
   SetName(group_id, group->Text(2));
+  if (group->Has(14)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    invite_options_[group_id] = static_cast<uint32_t>(group->Number(14));
+  }
   for (const std::string& member : members) contacts_->JoinGroup(member, group_id, type);
   Emit("create", group_id, user, {members.begin() + 1, members.end()}, members);
   return GroupAnswer(0, "", &created);
@@ -274,6 +309,8 @@ SsoAnswer GroupService::OnInvite(const std::string& user, const std::string& bod
       result = kUnknownUser;
     } else if (groups.IsMember(group_id, found->user_id)) {
       result = kAlreadyMember;
+    } else if (InviteOption(group_id) == kInviteNeedsApproval && WaitsForApproval(group_id, user, found->user_id)) {
+      result = kPendingApproval;
     } else {
       groups.AddMember(group_id, found->user_id);
       contacts_->JoinGroup(found->user_id, group_id, groups.Type(group_id));
@@ -349,6 +386,10 @@ SsoAnswer GroupService::OnModify(const std::string& user, const std::string& bod
   if (!IsAdministrator(group_id, user)) return GroupAnswer(kPermissionCode, "only administrators may change the group");
   std::optional<PbWireReader> change = request.Message(2);
   if (change && change->Has(1)) SetName(group_id, change->Text(1));
+  if (change && change->Has(12)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    invite_options_[group_id] = static_cast<uint32_t>(change->Number(12));
+  }
   std::map<uint32_t, std::string> texts;
   for (uint32_t field = 1; change && field <= 4; ++field) {
     if (change->Has(field)) texts[field] = change->Text(field);

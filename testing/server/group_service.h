@@ -14,7 +14,10 @@
 //   "group_open_svc.quit_group": a non-member is answered 10010; the owner of
 //     a group may not quit it (dismiss it instead).
 //   "group_open_svc.invite_join_group_member": members only; each tiny ID
-//     is answered 0 added, 1 unknown user, 2 already a member.
+//     is answered 1 added, 0 unknown user, 2 already a member, or 3 when
+//     the group's invitations need approval (invite option 1, from the
+//     create request's field 14 or the change request's field 12) and the
+//     invitation handler keeps it as an application instead.
 //   "group_open_svc.delete_group_member", "group_open_svc.ban_group_member":
 //     the owner and administrators only; the owner cannot be removed.
 //   "group_open_tcp_svc.get_group_list" (and "million_group_open_tcp_svc."
@@ -79,6 +82,8 @@ class GroupService {
   static constexpr uint32_t kOwnerQuitCode = 10009;
   static constexpr uint32_t kGroupIDUsedCode = 10021;
   static constexpr uint32_t kFullInfoRefusedCode = 10007;
+  // The invite option (server value) under which invitations wait.
+  static constexpr uint32_t kInviteNeedsApproval = 1;
 
   GroupService(TestService* service, MessageService* messages, RecentContactService* contacts);
   GroupService(const GroupService&) = delete;
@@ -103,6 +108,21 @@ class GroupService {
   using JoinApplicationHandler =
       std::function<void(const std::string& group_id, const std::string& user_id, const std::string& text)>;
   void SetJoinApplicationHandler(JoinApplicationHandler handler);
+  // Called (on the service's thread) for each invitation of a user who is
+  // not a member into a group whose invitations need approval; true when
+  // it now waits as an application (the invitee is then not added). Null:
+  // such invitations add the invitee at once.
+  using InvitationHandler =
+      std::function<bool(const std::string& group_id, const std::string& inviter, const std::string& invitee)>;
+  void SetInvitationHandler(InvitationHandler handler);
+  // The group's invite option as the server keeps it (0 forbid any, 1 need
+  // approval, 2 allow any; kNoInviteOption when never set).
+  static constexpr uint32_t kNoInviteOption = 0xffffffffu;
+  uint32_t InviteOption(const std::string& group_id) const;
+  // Adds |invitee| to the group as |inviter|'s invitation once approved,
+  // and tells the members as an invitation does. False when the group is
+  // gone or the invitee is a member already.
+  bool AddInvited(const std::string& group_id, const std::string& inviter, const std::string& invitee);
   // The owner or an administrator of the group.
   bool IsAdministrator(const std::string& group_id, const std::string& user) const;
   void RemoveAdministrator(const std::string& group_id, const std::string& user_id);
@@ -144,6 +164,9 @@ class GroupService {
   SsoAnswer OnInfo(const std::string& user, const std::string& body);
   SsoAnswer OnPublicInfo(const std::string& user, const std::string& body);
   std::string NameOf(const std::string& group_id) const;
+  // Asks the invitation handler (outside the lock) whether the invitation
+  // now waits.
+  bool WaitsForApproval(const std::string& group_id, const std::string& inviter, const std::string& invitee);
   // The handlers run one at a time on the service's thread: Count notes the
   // command being answered, RecordGroups the group IDs it carried.
   void Count(const std::string& command);
@@ -162,6 +185,8 @@ class GroupService {
   std::map<std::string, std::vector<std::vector<std::string>>> asked_;  // guarded by mutex_
   std::string current_command_;                              // guarded by mutex_
   JoinApplicationHandler join_application_handler_;          // guarded by mutex_
+  InvitationHandler invitation_handler_;                     // guarded by mutex_
+  std::map<std::string, uint32_t> invite_options_;           // guarded by mutex_
   MemberRequestHandler member_handler_;                      // guarded by mutex_
   std::atomic<uint32_t> list_page_size_{0};
   std::function<void(const GroupServiceEvent&)> listener_;

@@ -10,6 +10,8 @@ namespace {
 
 // The C2C sub-type of a friendship change notice.
 constexpr uint32_t kFriendshipChangeSubType = 32;
+// The C2C sub-type of a conversation notice to the user's other devices.
+constexpr uint32_t kConversationNoticeSubType = 55;
 
 }  // namespace
 
@@ -32,8 +34,11 @@ MessageWorld::MessageWorld(LoginWorld* world)
       group_attrs_(&world->service(), &messages_, &pushes_, &group_operations_, &contacts_),
       chat_rooms_(&world->service(), &messages_, &group_operations_),
       group_notices_(&world->service(), &pushes_, &group_operations_),
+      chat_room_notices_(&world->service(), &messages_, &group_notices_),
       offline_push_(&world->service()),
       group_members_(&world->service(), &messages_.groups(), &group_operations_) {
+  group_notices_.SetChatRoomListener(
+      [this](const GroupServiceEvent& event) { chat_room_notices_.OnEvent(event); });
   group_members_.SetChatRoomOnlineCount(
       [this](const std::string& user, const std::string& body) { return chat_rooms_.OnOnlineCount(user, body); });
   relationships_.SetNoticeSink([this](const std::string& to, const std::string& from, const std::string& content) {
@@ -42,6 +47,20 @@ MessageWorld::MessageWorld(LoginWorld* world)
     notice.body = MessageBodies::SystemBody(content);
     pushes_.PushNotify(to, notice);
   });
+  contacts_.SetNoticeSink([this](const std::string& user, uint64_t except_connection, const std::string& content) {
+    TestMessage notice;
+    if (!MakeC2C(user, user, kConversationNoticeSubType, "", &notice)) return;
+    notice.body = MessageBodies::SystemBody(content);
+    pushes_.PushNotify(user, notice, except_connection);
+  });
+  relationships_.SetSystemNoticeSink(
+      [this](const std::string& to, const std::string& from, uint32_t sub_type, const std::string& content,
+             uint64_t except_connection) {
+        TestMessage notice;
+        if (!MakeC2C(from, to, sub_type, "", &notice)) return;
+        notice.body = MessageBodies::SystemBody(content);
+        pushes_.PushNotify(to, notice, except_connection);
+      });
 }
 
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,

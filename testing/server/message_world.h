@@ -20,6 +20,7 @@
 #include "testing/server/delete_service.h"
 #include "testing/server/extension_service.h"
 #include "testing/server/group_attr_service.h"
+#include "testing/server/group_chatroom_notice_service.h"
 #include "testing/server/group_chatroom_service.h"
 #include "testing/server/group_notify_service.h"
 #include "testing/server/group_member_service.h"
@@ -65,6 +66,7 @@ class MessageWorld {
   GroupAttrService& group_attrs() { return group_attrs_; }
   GroupChatRoomService& chat_rooms() { return chat_rooms_; }
   GroupNotifyService& group_notices() { return group_notices_; }
+  GroupChatRoomNoticeService& chat_room_notices() { return chat_room_notices_; }
   OfflinePushService& offline_push() { return offline_push_; }
   GroupMemberService& group_members() { return group_members_; }
 
@@ -97,6 +99,7 @@ class MessageWorld {
   GroupAttrService group_attrs_;
   GroupChatRoomService chat_rooms_;
   GroupNotifyService group_notices_;
+  GroupChatRoomNoticeService chat_room_notices_;
   OfflinePushService offline_push_;
   GroupMemberService group_members_;
   std::atomic<uint32_t> next_counter_{0};

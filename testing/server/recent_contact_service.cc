@@ -58,7 +58,9 @@ void RecentContactService::Register(const char* command,
       std::lock_guard<std::mutex> lock(mutex_);
       requests_by_command_[command].push_back(request.body);
     }
-    return std::optional<SsoAnswer>(SsoAnswer{0, "", (this->*answer)(UserOf(request), request.body)});
+    SsoAnswer answered{0, "", (this->*answer)(UserOf(request), request.body)};
+    SendNotices(request.connection_id);
+    return std::optional<SsoAnswer>(std::move(answered));
   });
 }
 
@@ -98,6 +100,7 @@ std::string RecentContactService::AnswerTop(const std::string& user_id, const st
   Entry& entry = EntryOf(user_id, type, peer);
   entry.pinned = request.Number(2) == 1;
   entry.version = ++version_;
+  QueueNotice(user_id, ListContent(entry.pinned ? 2 : 3, {ItemOf(*item)}));
   return ErrorAnswer(0, "");
 }
 
@@ -107,6 +110,7 @@ std::string RecentContactService::AnswerBatchDelete(const std::string& user_id, 
   if (user_id.empty() || !request.Parse(body)) return ErrorAnswer(kBadRequestCode, "bad request");
   PbWireWriter answer;
   answer.Varint(1001, 0);
+  std::vector<std::string> deleted;
   for (const PbWireReader& item : request.Messages(1000)) {
     const uint32_t type = static_cast<uint32_t>(item.Number(1));
     const std::string peer = PeerOf(type, item.Number(2), item.Text(3));
@@ -117,6 +121,7 @@ std::string RecentContactService::AnswerBatchDelete(const std::string& user_id, 
     if (code == 0) {
       it->second.deleted = true;
       it->second.version = ++version_;
+      deleted.push_back(ItemOf(item));
     }
     PbWireWriter result;
     result.Varint(1, type);
@@ -129,6 +134,7 @@ std::string RecentContactService::AnswerBatchDelete(const std::string& user_id, 
     result.Bytes(1001, code == 0 ? "" : "refused");
     answer.Message(1, result);
   }
+  if (!deleted.empty()) QueueNotice(user_id, ListContent(1, deleted));
   return answer.Take();
 }
 
@@ -146,13 +152,15 @@ std::string RecentContactService::AnswerMark(const std::string& user_id, const s
     const uint32_t code = RefusalOf(user_id, type, peer);
     if (code == 0) {
       Entry& entry = EntryOf(user_id, type, peer);
-      if (entry_body.Number(1) == 2) {
+      const bool custom = entry_body.Number(1) == 2;
+      if (custom) {
         entry.custom_data = entry_body.Text(5);
       } else {
         for (uint64_t bit : entry_body.Numbers(3)) entry.mark |= uint64_t{1} << (bit & 63);
         for (uint64_t bit : entry_body.Numbers(4)) entry.mark &= ~(uint64_t{1} << (bit & 63));
       }
       entry.version = ++version_;
+      QueueNotice(user_id, MarkContent(ItemOf(*item), custom ? 2 : 1, entry.mark, entry.custom_data));
     }
     PbWireWriter result;
     PbWireWriter result_item;
@@ -352,7 +360,7 @@ std::map<uint64_t, std::string> RecentContactService::Groups(const std::string& 
   return it == lists_.end() ? std::map<uint64_t, std::string>() : it->second.groups;
 }
 
-void RecentContactService::ApplyMember(const std::string& user_id, const PbWireReader& item, uint64_t group_id,
+uint32_t RecentContactService::ApplyMember(const std::string& user_id, const PbWireReader& item, uint64_t group_id,
                                        bool add, uint32_t item_field, uint32_t code_field, uint32_t text_field,
                                        PbWireWriter* out) {
   const uint32_t type = static_cast<uint32_t>(item.Number(1));
@@ -377,6 +385,7 @@ void RecentContactService::ApplyMember(const std::string& user_id, const PbWireR
   out->Message(item_field, result_item);
   out->Varint(code_field, code);
   out->Bytes(text_field, code == 0 ? "" : "refused");
+  return code;
 }
 
 std::string RecentContactService::AnswerCreateGroup(const std::string& user_id, const std::string& body) {
@@ -394,11 +403,13 @@ std::string RecentContactService::AnswerCreateGroup(const std::string& user_id, 
   created.Bytes(1, name);
   created.Varint(2, id);
   entry.Message(1, created);
+  std::vector<std::string> members;
   for (const PbWireReader& item : group->Messages(2)) {
     PbWireWriter result;
-    ApplyMember(user_id, item, id, true, 1, 2, 3, &result);
+    if (ApplyMember(user_id, item, id, true, 1, 2, 3, &result) == 0) members.push_back(ItemOf(item));
     entry.Message(2, result);
   }
+  QueueNotice(user_id, GroupCreatedContent(name, id, members));
   PbWireWriter answer;
   answer.Varint(1001, 0);
   answer.Message(1, entry);
@@ -421,6 +432,7 @@ std::string RecentContactService::AnswerDeleteGroup(const std::string& user_id, 
   for (auto& [key, entry] : list.entries) {
     if (entry.group_ids.erase(id) != 0) entry.version = ++version_;
   }
+  QueueNotice(user_id, GroupDeletedContent(name, id));
   PbWireWriter deleted;
   deleted.Varint(2, id);
   PbWireWriter answer;
@@ -446,13 +458,16 @@ std::string RecentContactService::AnswerUpdateGroup(const std::string& user_id, 
   if (id == 0) return ErrorAnswer(kNoSuchGroupCode, "no such group");
   PbWireWriter group;
   group.Varint(3, id);
+  std::vector<std::pair<std::string, uint64_t>> changes;
   for (const PbWireReader& member : update->Messages(4)) {
     std::optional<PbWireReader> item = member.Message(1);
     if (!item) continue;
     PbWireWriter result;
-    ApplyMember(user_id, *item, id, member.Number(2) == 1, 2, 3, 4, &result);
+    const bool add = member.Number(2) == 1;
+    if (ApplyMember(user_id, *item, id, add, 2, 3, 4, &result) == 0) changes.emplace_back(ItemOf(*item), add ? 1 : 2);
     group.Message(5, result);
   }
+  if (!changes.empty()) QueueNotice(user_id, GroupMembersContent(name, id, changes));
   PbWireWriter answer;
   answer.Varint(1001, 0);
   answer.Message(2, group);

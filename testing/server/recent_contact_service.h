@@ -21,6 +21,18 @@
 //   "Recentcontact.SetCustomData_PB", "Recentcontact.GetCustomData_PB": the
 //     user's conversation-group order data.
 //
+// Each change a request made is told to the user's other devices (every
+// device but the one that asked) as a conversation notice through the
+// notice sink (recent_contact_service_notices.cc), a C2C message of
+// sub-type 55 whose content is {1 kind, ...}: 1 deleted {2 {1 item...}},
+// 2 pinned or 3 unpinned {3 {1 item}}, 4 marked {4 {1 {1 item, 2 1 mark |
+// 2 custom data, 3 mark, 4 custom data}}}, 5 group created {5 {1 {1 {1
+// name, 2 ID}, 2 item...}}}, 6 group deleted {6 {1 {1 name, 2 ID}}}, 7
+// group renamed {7 {1 1, 2 {1 1, 2 new name, 3 old name, 4 ID}}} or its
+// members changed {7 {1 1, 2 {1 2, 3 name, 4 ID, 5 {1 item, 2 1 added |
+// 2 removed}...}}}, 8 order data {8 {1 text}}. An item is {1 type, 2 peer's
+// tiny ID (C2C), 3 group ID (group)}; refused items are left out.
+//
 // RefuseItem makes the per-item operations answer a code for that
 // conversation and leave it unchanged; type 0 with a group name refuses
 // the deletion of that conversation group.
@@ -40,6 +52,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -116,6 +129,24 @@ class RecentContactService {
   // Bodies received for |command|, in order.
   std::vector<std::string> requests(const std::string& command) const;
 
+  // Receives each conversation notice: the user, the connection that asked
+  // (0: none; the notice skips it) and the content. Set once, before
+  // requests arrive; called on the service's thread outside the lock.
+  using NoticeSink =
+      std::function<void(const std::string& user_id, uint64_t except_connection, const std::string& content)>;
+  void SetNoticeSink(NoticeSink sink) { notice_sink_ = std::move(sink); }
+  // The notice contents (|items| are encoded items, see ItemContent).
+  static std::string ItemContent(uint32_t type, uint64_t tiny_id, const std::string& group_id);
+  static std::string ListContent(uint32_t kind, const std::vector<std::string>& items);
+  static std::string MarkContent(const std::string& item, uint64_t flags, uint64_t mark, const std::string& custom);
+  static std::string GroupCreatedContent(const std::string& name, uint64_t id, const std::vector<std::string>& items);
+  static std::string GroupDeletedContent(const std::string& name, uint64_t id);
+  static std::string GroupRenamedContent(const std::string& old_name, const std::string& new_name, uint64_t id);
+  // |changes|: each item with 1 added or 2 removed.
+  static std::string GroupMembersContent(const std::string& name, uint64_t id,
+                                         const std::vector<std::pair<std::string, uint64_t>>& changes);
+  static std::string OrderDataContent(const std::string& text);
+
   std::string AnswerPageGet(const std::string& user_id, const std::string& body);
   std::string AnswerTop(const std::string& user_id, const std::string& body);
   std::string AnswerBatchDelete(const std::string& user_id, const std::string& body);
@@ -149,9 +180,16 @@ class RecentContactService {
   // The peer of a wire item (type 1: the user ID of its tiny ID).
   std::string PeerOf(uint32_t type, uint64_t tiny_id, const std::string& group_id) const;
   uint32_t RefusalOf(const std::string& user_id, uint32_t type, const std::string& peer) const;
+  // Keeps |content| to be told to |user_id|'s other devices once the
+  // request is answered. Requires mutex_.
+  void QueueNotice(const std::string& user_id, std::string content);
+  // Sends the queued notices; |connection| asked for them.
+  void SendNotices(uint64_t connection);
+  // The notice item of a wire item {1 type, 2 tiny ID, 3 group ID}.
+  std::string ItemOf(const PbWireReader& item) const;
   // Applies one member change and writes its result entry {item_field,
-  // code_field, text_field} into |out|. Requires mutex_.
-  void ApplyMember(const std::string& user_id, const PbWireReader& item, uint64_t group_id, bool add,
+  // code_field, text_field} into |out|; its code. Requires mutex_.
+  uint32_t ApplyMember(const std::string& user_id, const PbWireReader& item, uint64_t group_id, bool add,
                    uint32_t item_field, uint32_t code_field, uint32_t text_field, PbWireWriter* out);
 
   TestService* service_;
@@ -164,6 +202,8 @@ class RecentContactService {
   std::vector<std::string> requests_;           // guarded by mutex_
   std::map<std::string, std::vector<std::string>> requests_by_command_;  // guarded by mutex_
   std::map<std::pair<std::string, std::pair<uint32_t, std::string>>, uint32_t> refusals_;  // guarded by mutex_
+  std::vector<std::pair<std::string, std::string>> queued_notices_;  // guarded by mutex_
+  NoticeSink notice_sink_;
 };
 
 }  // namespace nerova::testing

@@ -30,7 +30,10 @@ std::string RecentContactService::AnswerRenameGroup(const std::string& user_id, 
   // own rename answers do.
   uint32_t code = RefusalOf(user_id, 0, old_name);
   if (code == 0 && id == 0) code = kNoSuchGroupCode;
-  if (code == 0) list.groups[id] = new_name;
+  if (code == 0) {
+    list.groups[id] = new_name;
+    QueueNotice(user_id, GroupRenamedContent(old_name, new_name, id));
+  }
   PbWireWriter group;
   group.Varint(3, code == 0 ? id : 0);
   group.Varint(6, code);
@@ -46,6 +49,7 @@ std::string RecentContactService::AnswerSetOrderData(const std::string& user_id,
   if (user_id.empty() || !request.Parse(body)) return CodeAnswer(kBadRequestCode, "bad request");
   if (uint32_t refusal = RefusalOf(user_id, 0, "order data")) return CodeAnswer(refusal, "refused");
   lists_[user_id].order_data = request.Text(2);
+  QueueNotice(user_id, OrderDataContent(request.Text(2)));
   return CodeAnswer(0, "");
 }
 

@@ -6,7 +6,8 @@
 //                                                    set_profile ok
 //   make_friends <user> <user>                       make_friends ok
 //   friend_notices on|off                            friend_notices ok
-//       (friend additions pushed as friendship change notices)
+//       (changes of friends, applications, the blacklist and profiles
+//       pushed as notices)
 //   friend_page_size <n>                             friend_page_size ok
 //
 // Handles returns false for a name it does not know. Used from the thread

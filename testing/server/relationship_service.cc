@@ -224,13 +224,16 @@ SsoAnswer RelationshipService::OnSetProfile(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
   if (!body.Parse(request.body) || requester == 0) return BadRequest();
-  std::lock_guard<std::mutex> lock(mu_);
-  Profile& profile = profiles_[requester];
-  for (const PbWireReader& entry : body.Messages(2)) {
-    Item item = ReadItem(entry);
-    profile.items[item.tag] = item;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    Profile& profile = profiles_[requester];
+    for (const PbWireReader& entry : body.Messages(2)) {
+      Item item = ReadItem(entry);
+      profile.items[item.tag] = item;
+    }
+    ++profile.standard_sequence;
   }
-  ++profile.standard_sequence;
+  NoticeProfileChanged(requester, body.Texts(2));
   PbWireWriter answer;
   return Ok(&answer);
 }
@@ -303,21 +306,26 @@ SsoAnswer RelationshipService::OnSetFriendInfo(const SsoRequest& request) {
   std::optional<PbWireReader> change = body.Message(2);
   if (!change) return BadRequest();
   const uint64_t tiny_id = change->Number(1);
-  std::lock_guard<std::mutex> lock(mu_);
   PbWireWriter result;
   result.Varint(1, tiny_id);
-  auto entry = friends_[requester].find(tiny_id);
-  if (entry == friends_[requester].end()) {
-    result.Varint(2, kNotFriendCode);
-    result.Bytes(3, "not friend");
-  } else {
-    for (const PbWireReader& reader : change->Messages(2)) {
-      Item item = ReadItem(reader);
-      entry->second.items[item.tag] = item;
+  bool updated = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto entry = friends_[requester].find(tiny_id);
+    if (entry == friends_[requester].end()) {
+      result.Varint(2, kNotFriendCode);
+      result.Bytes(3, "not friend");
+    } else {
+      for (const PbWireReader& reader : change->Messages(2)) {
+        Item item = ReadItem(reader);
+        entry->second.items[item.tag] = item;
+      }
+      result.Varint(2, 0);
+      result.Bytes(3, "");
+      updated = true;
     }
-    result.Varint(2, 0);
-    result.Bytes(3, "");
   }
+  if (updated) NoticeFriendDataUpdated(requester, tiny_id, change->Texts(2));
   PbWireWriter answer;
   answer.Message(1, result);
   return Ok(&answer);
@@ -325,7 +333,23 @@ SsoAnswer RelationshipService::OnSetFriendInfo(const SsoRequest& request) {
 
 SsoAnswer RelationshipService::OnSubscribe(const SsoRequest& request) {
   PbWireReader body;
+  const uint64_t requester = RequesterOf(request);
   if (!body.Parse(request.body)) return BadRequest();
+  if (requester != 0) {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::set<uint64_t>& users = profile_subscriptions_[requester];
+    if (request.command != kSubscribeCommand && body.Number(3) == 1) {
+      users.clear();
+    } else {
+      for (uint64_t tiny_id : body.Numbers(2)) {
+        if (request.command == kSubscribeCommand) {
+          users.insert(tiny_id);
+        } else {
+          users.erase(tiny_id);
+        }
+      }
+    }
+  }
   PbWireWriter answer;
   answer.Varint(1, 0);
   return SsoAnswer{0, "", answer.Take()};
@@ -435,10 +459,19 @@ SsoAnswer RelationshipService::OnRespond(const SsoRequest& request) {
   const bool add_back = action == "Response_Action_AgreeAndAdd";
   if (agree) friends_[applicant][requester];
   if (add_back) friends_[requester][applicant];
+  // A response ends the application for both users, accepted or not.
+  const bool came_in = std::erase_if(pendencies_[requester], [&](const Pendency& entry) {
+                         return entry.other == applicant && entry.type == 1;
+                       }) != 0;
+  const bool sent_out = std::erase_if(pendencies_[applicant], [&](const Pendency& entry) {
+                          return entry.other == requester && entry.type == 2;
+                        }) != 0;
   answer.Message(1, OperationEntry(applicant, 0, ""));
   lock.unlock();
   if (agree) NoticeFriendAdded(applicant, requester);
   if (add_back) NoticeFriendAdded(requester, applicant);
+  if (came_in) NoticeListChange(requester, 4, 5, {applicant});
+  if (sent_out) NoticeListChange(applicant, 4, 5, {requester});
   return Ok(&answer);
 }
 
@@ -572,22 +605,29 @@ SsoAnswer RelationshipService::OnChangeBlackList(const SsoRequest& request, bool
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
   if (!body.Parse(request.body) || requester == 0) return BadRequest();
-  std::lock_guard<std::mutex> lock(mu_);
   PbWireWriter answer;
-  std::set<uint64_t>& list = blacklists_[requester];
-  for (uint64_t tiny_id : body.Numbers(2)) {
-    if (service_->users().FindByTinyId(tiny_id) == nullptr) {
-      answer.Message(1, OperationEntry(tiny_id, kNoSuchUserCode, "no such user"));
-      continue;
+  std::vector<uint64_t> changed;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::set<uint64_t>& list = blacklists_[requester];
+    for (uint64_t tiny_id : body.Numbers(2)) {
+      if (service_->users().FindByTinyId(tiny_id) == nullptr) {
+        answer.Message(1, OperationEntry(tiny_id, kNoSuchUserCode, "no such user"));
+        continue;
+      }
+      if (add) {
+        if (list.insert(tiny_id).second) changed.push_back(tiny_id);
+      } else if (list.erase(tiny_id) == 0) {
+        answer.Message(1, OperationEntry(tiny_id, kNotFriendCode, "not in black list"));
+        continue;
+      } else {
+        changed.push_back(tiny_id);
+      }
+      answer.Message(1, OperationEntry(tiny_id, 0, ""));
     }
-    if (add) {
-      list.insert(tiny_id);
-    } else if (list.erase(tiny_id) == 0) {
-      answer.Message(1, OperationEntry(tiny_id, kNotFriendCode, "not in black list"));
-      continue;
-    }
-    answer.Message(1, OperationEntry(tiny_id, 0, ""));
   }
+  // Blacklist entries added (5, field 6) or deleted (6, field 7).
+  NoticeListChange(requester, add ? 5 : 6, add ? 6 : 7, changed);
   return Ok(&answer);
 }
 

@@ -38,6 +38,25 @@
 //     kNotFriendCode for a user not listed. While notices are on, each user
 //     whose list shrank is told {1 2 (friends deleted), 3 {1 repeated tiny
 //     ID}}, sent by the user who left it.
+//   While notices are on, the other changes of a user's lists are told to
+//     that user the same way (relationship_service_notices.cc): blacklist
+//     entries added or deleted {1 5|6, 6|7 {1 repeated tiny ID}} sent by
+//     the user named; applications deleted (by "Sns.PendencyDelete_PB" or
+//     by a response, which ends the application for both users) {1 4, 5
+//     {1 repeated tiny ID}} sent by the other user; the application list
+//     read ("Sns.PendencyReport_PB") {1 7} sent by the user itself; friend
+//     items changed ("Sns.FriendUpdate_PB") {1 8, 9 {1 {1 friend's tiny
+//     ID, 2 repeated item}}} sent by the friend. A profile changed by
+//     "Profile.PortraitSet_PB" is told to its user and to every user who
+//     lists it as a friend (sub-type 33), and to every user subscribed to
+//     its profile ("profile_change.subscribe", sub-type 113), through the
+//     system notice sink: {1 1, 2 tiny ID, 3 repeated item} sent by that
+//     user. A status changed ("im_open_status.set_custom_status", or
+//     SetOnline) is told to the users subscribed to it (sub-type 102,
+//     StatusContent), sent by its user. A receive option set by one device
+//     ("im_open_msg.set_peer_mute_notifications",
+//     "im_msg_db_logic.set_do_not_disturb") is told to the user's other
+//     devices (sub-types 98 and 105).
 //   "Sns.FriendCheck_PB": 2 repeated tiny ID: 1 repeated {1 tiny ID,
 //     2 relation word, 3 code, 4 text}.
 //   "Sns.BlackListGet_PB": 2 start index; the requester's blacklist in
@@ -178,6 +197,30 @@ class RelationshipService {
   // service's thread, outside the service's lock.
   using NoticeSink = std::function<void(const std::string& to, const std::string& from, const std::string& content)>;
   void SetNoticeSink(NoticeSink sink) { notice_sink_ = std::move(sink); }
+  // Receives each other relationship notice as a C2C notice of |sub_type|
+  // (33 a friend's or the user's own profile, 113 a subscribed user's
+  // profile, 102 a subscribed user's status, 98 and 105 the user's own
+  // receive options), as the notice sink does; |except_connection| (0:
+  // none) is the device that made the change, which is not told.
+  using SystemNoticeSink = std::function<void(const std::string& to, const std::string& from, uint32_t sub_type,
+                                              const std::string& content, uint64_t except_connection)>;
+  void SetSystemNoticeSink(SystemNoticeSink sink) { system_notice_sink_ = std::move(sink); }
+  // A status notice's content: {1 {1 tiny ID, 2 type (1 online, 2
+  // offline), 3 time, 4 custom status}}.
+  static std::string StatusContent(uint64_t tiny_id, uint32_t type, uint32_t time, const std::string& custom);
+  // Receive option contents: the peers' option {1 repeated peer tiny ID,
+  // 2 server value}; the global option {1 start, 2 end, 3 repeated, 4
+  // server value}.
+  static std::string PeerOptionContent(const std::vector<uint64_t>& peers, uint32_t value);
+  static std::string AllOptionContent(uint32_t start, uint32_t end, uint32_t repeated, uint32_t value);
+  // The notice contents (relationship_service_notices.cc): friendship
+  // change |kind| naming |tiny_id| under |field|; the application list read;
+  // a friend's changed items; a user's changed profile items. |items| are
+  // encoded items {1 tag, 2 number | 3 text | 4 repeated text}.
+  static std::string ListChangeContent(uint32_t kind, uint32_t field, uint64_t tiny_id);
+  static std::string ApplicationsReadContent();
+  static std::string FriendDataContent(uint64_t friend_id, const std::vector<std::string>& items);
+  static std::string ProfileChangeContent(uint64_t user, const std::vector<std::string>& items);
   // Off at first, so that tests counting requests see none a notice causes.
   void SetNoticesOn(bool on) { notices_on_ = on; }
   void SetBlackPageSize(size_t size) { black_page_size_ = size == 0 ? 1 : size; }
@@ -274,7 +317,27 @@ class RelationshipService {
   void NoticeApplicationAdded(uint64_t owner, uint64_t applicant, const std::string& source,
                               const std::string& wording, uint64_t add_time);
 
+  // relationship_service_notices.cc: the other changes of a user's own
+  // lists, each told to that user (every device) by the notice sink:
+  // friendship change |kind| listing |tiny_ids| under |field| ({1 repeated
+  // tiny ID}), one notice per user named, sent by that user.
+  void NoticeListChange(uint64_t owner, uint32_t kind, uint32_t field, const std::vector<uint64_t>& tiny_ids);
+  // The application list was read (kind 7), sent by |owner| itself.
+  void NoticeApplicationsRead(uint64_t owner);
+  // |owner|'s entry for |friend_id| took |items| (encoded items, kind 8).
+  void NoticeFriendDataUpdated(uint64_t owner, uint64_t friend_id, const std::vector<std::string>& items);
+  // |user|'s profile took |items|: told to |user|, to every user who lists
+  // |user| as a friend and to its profile subscribers.
+  void NoticeProfileChanged(uint64_t user, const std::vector<std::string>& items);
+  // |user|'s status changed: told to its status subscribers.
+  void NoticeStatusChanged(uint64_t user);
+  void Tell(const NoticeSink& sink, uint64_t to, uint64_t from, std::string content) const;
+  void TellSystem(uint32_t sub_type, uint64_t to, uint64_t from, const std::string& content,
+                  uint64_t except_connection = 0) const;
+
   NoticeSink notice_sink_;
+  SystemNoticeSink system_notice_sink_;
+  std::map<uint64_t, std::set<uint64_t>> profile_subscriptions_;  // subscriber -> users
   std::atomic<bool> notices_on_{false};
   mutable std::mutex mu_;
   std::map<uint64_t, Profile> profiles_;

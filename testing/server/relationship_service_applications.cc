@@ -104,8 +104,11 @@ SsoAnswer RelationshipService::OnReportApplications(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
   if (!body.Parse(request.body) || requester == 0) return BadRequest();
-  std::lock_guard<std::mutex> lock(mu_);
-  pendency_read_times_[requester] = body.Number(2);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    pendency_read_times_[requester] = body.Number(2);
+  }
+  NoticeApplicationsRead(requester);
   PbWireWriter answer;
   return Answer(&answer);
 }
@@ -117,20 +120,26 @@ SsoAnswer RelationshipService::OnDeleteApplications(const SsoRequest& request) {
   const std::string word = body.Text(2);
   const bool in = word == "Pendency_Type_ComeIn" || word == "Pendency_Type_Both";
   const bool out = word == "Pendency_Type_SendOut" || word == "Pendency_Type_Both";
-  std::lock_guard<std::mutex> lock(mu_);
-  std::vector<Pendency>& entries = pendencies_[requester];
   PbWireWriter answer;
-  for (uint64_t other : body.Numbers(3)) {
-    const size_t before = entries.size();
-    std::erase_if(entries, [&](const Pendency& e) {
-      return e.other == other && ((e.type == 1 && in) || (e.type == 2 && out));
-    });
-    PbWireWriter result;
-    result.Varint(1, other);
-    result.Varint(2, entries.size() == before ? kNoSuchUserCode : 0);
-    result.Bytes(3, entries.size() == before ? "not pending" : "");
-    answer.Message(1, result);
+  std::vector<uint64_t> deleted;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<Pendency>& entries = pendencies_[requester];
+    for (uint64_t other : body.Numbers(3)) {
+      const size_t before = entries.size();
+      std::erase_if(entries, [&](const Pendency& e) {
+        return e.other == other && ((e.type == 1 && in) || (e.type == 2 && out));
+      });
+      PbWireWriter result;
+      result.Varint(1, other);
+      result.Varint(2, entries.size() == before ? kNoSuchUserCode : 0);
+      result.Bytes(3, entries.size() == before ? "not pending" : "");
+      answer.Message(1, result);
+      if (entries.size() != before) deleted.push_back(other);
+    }
   }
+  // Applications deleted (4, field 5).
+  NoticeListChange(requester, 4, 5, deleted);
   return Answer(&answer);
 }
 

@@ -8,6 +8,10 @@ namespace nerova::testing {
 
 namespace {
 
+// The C2C sub-types of the notices to the user's other devices.
+constexpr uint32_t kPeerOptionSubType = 98;
+constexpr uint32_t kAllOptionSubType = 105;
+
 // The per-peer commands' result: 1 {1 code, 2 text}.
 SsoAnswer NestedOk(PbWireWriter* answer) {
   PbWireWriter result;
@@ -85,10 +89,14 @@ SsoAnswer RelationshipService::OnSetPeerOptions(const SsoRequest& request) {
   if (!body.Parse(request.body) || requester == 0) return NestedError("bad request");
   const uint64_t value = body.Number(3);
   if (value > 2) return NestedError("invalid option");
-  std::lock_guard<std::mutex> lock(mu_);
-  Options& options = options_[requester];
-  for (uint64_t peer : body.Numbers(2)) options.peers[peer] = static_cast<uint32_t>(value);
-  ++options.sequence;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    Options& options = options_[requester];
+    for (uint64_t peer : body.Numbers(2)) options.peers[peer] = static_cast<uint32_t>(value);
+    ++options.sequence;
+  }
+  TellSystem(kPeerOptionSubType, requester, requester,
+             PeerOptionContent(body.Numbers(2), static_cast<uint32_t>(value)), request.connection_id);
   PbWireWriter answer;
   return NestedOk(&answer);
 }
@@ -102,13 +110,18 @@ SsoAnswer RelationshipService::OnSetAllOption(const SsoRequest& request) {
     answer.Bytes(2, "bad request");
     return SsoAnswer{0, "", answer.Take()};
   }
-  std::lock_guard<std::mutex> lock(mu_);
-  all_option_requests_.push_back(request.body);
-  Options& options = options_[requester];
-  options.start = static_cast<uint32_t>(body.Number(1));
-  options.end = static_cast<uint32_t>(body.Number(2));
-  options.repeated = static_cast<uint32_t>(body.Number(3));
-  options.all_value = static_cast<uint32_t>(body.Number(4));
+  std::string content;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    all_option_requests_.push_back(request.body);
+    Options& options = options_[requester];
+    options.start = static_cast<uint32_t>(body.Number(1));
+    options.end = static_cast<uint32_t>(body.Number(2));
+    options.repeated = static_cast<uint32_t>(body.Number(3));
+    options.all_value = static_cast<uint32_t>(body.Number(4));
+    content = AllOptionContent(options.start, options.end, options.repeated, options.all_value);
+  }
+  TellSystem(kAllOptionSubType, requester, requester, content, request.connection_id);
   answer.Varint(1, 0);
   return SsoAnswer{0, "", answer.Take()};
 }

@@ -32,12 +32,15 @@ void RelationshipService::RegisterStatusCommands() {
 
 void RelationshipService::SetOnline(const std::string& user_id, bool online) {
   const uint64_t tiny_id = TinyOf(user_id);
-  std::lock_guard<std::mutex> lock(mu_);
-  if (online) {
-    online_.insert(tiny_id);
-  } else {
-    online_.erase(tiny_id);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (online) {
+      online_.insert(tiny_id);
+    } else {
+      online_.erase(tiny_id);
+    }
   }
+  NoticeStatusChanged(tiny_id);
 }
 
 std::string RelationshipService::CustomStatus(const std::string& user_id) const {
@@ -99,8 +102,11 @@ SsoAnswer RelationshipService::OnSetCustomStatus(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
   if (!body.Parse(request.body) || requester == 0) return BadRequest();
-  std::lock_guard<std::mutex> lock(mu_);
-  custom_statuses_[requester] = body.Text(2);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    custom_statuses_[requester] = body.Text(2);
+  }
+  NoticeStatusChanged(requester);
   PbWireWriter answer;
   return Ok(&answer);
 }

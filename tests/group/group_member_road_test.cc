@@ -4,6 +4,7 @@
 // member changes under the service's role rules, and the online count with
 // its cache.
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -31,11 +32,14 @@ std::vector<std::string> UserIDs(const Members& members) {
 class GroupMemberLogicRoadTest : public GroupMemberRoadTest {
  protected:
   // Asks again (each ask a round trip through the logic and database
-  // threads, behind the writes queued before it) until |done| holds.
+  // threads, behind the writes queued before it) until |done| holds or ten
+  // seconds have passed: a change told by the server as a tip arrives on
+  // its own, after the answer, later still on a loaded machine.
   static bool Eventually(const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
       if (done()) return true;
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     return false;
   }
 

@@ -236,6 +236,35 @@ TEST_F(StorageTest, KeyListReadsPageByFiftyAndC2CReadAddsListedPeers) {
   EXPECT_EQ(got.list.size(), 60u);
 }
 
+TEST_F(StorageTest, KeyListReadRunningAtLogoutIsAnsweredOnceAsInterrupted) {
+  std::vector<std::shared_ptr<im::Conversation>> rows;
+  std::vector<im::ConversationKey> keys;
+  for (int i = 0; i < 120; ++i) {
+    rows.push_back(C2C("u" + std::to_string(i), 100 + i));
+    keys.emplace_back(1, "u" + std::to_string(i));
+  }
+  storage_->InsertConversationList(rows, true);
+  Drain();
+
+  // Three pages of keys: the first is still being read at logout.
+  int answers = 0;
+  int32_t code = 0;
+  storage_->GetConversationList(keys, base::BindOnce(
+                                          [](int* answers, int32_t* out, int32_t code, const std::string&,
+                                             std::vector<std::shared_ptr<im::Conversation>>) {
+                                            ++*answers;
+                                            *out = code;
+                                          },
+                                          &answers, &code));
+  storage_->Uninit();
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(code, 7009);
+
+  // The page answers that arrive later are dropped.
+  Drain();
+  EXPECT_EQ(answers, 1);
+}
+
 TEST_F(StorageTest, UnreadTotalsAgreeInBothFormsAndBindExcludedIDs) {
   auto group3 = Group("g'3", 5, 4);
   group3->conversation_group_ids = {3};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation/conversation_test_env.h"
+#include "core/conversation/unread/conversation_unread_info.h"
 
 namespace conversation_test {
 namespace {
@@ -263,6 +264,39 @@ TEST_F(StorageTest, KeyListReadRunningAtLogoutIsAnsweredOnceAsInterrupted) {
   // The page answers that arrive later are dropped.
   Drain();
   EXPECT_EQ(answers, 1);
+}
+
+TEST_F(StorageTest, QuestionsWaitingForTheGroupListAtLogoutAreAnsweredOnceAsInterrupted) {
+  // A login whose stored group list is still being read.
+  storage_->Uninit();
+  storage_->Init();
+
+  std::vector<int32_t> codes;
+  storage_->GetConversationGroupList(base::BindOnce(
+      [](std::vector<int32_t>* codes, int32_t code, const std::string&, const std::vector<std::string>&) {
+        codes->push_back(code);
+      },
+      &codes));
+  storage_->GetConversationGroupID(
+      "team", base::BindOnce([](std::vector<int32_t>* codes, int32_t code, const std::string&,
+                                int64_t) { codes->push_back(code); },
+                             &codes));
+  // The unread total of a group asks for the group's ID first.
+  ConversationUnreadInfo unread(nullptr);
+  unread.SetConversationStorage(storage_);
+  im::ConversationListFilter in_team;
+  in_team.conversation_group_name = "team";
+  unread.GetUnreadMessageCount(
+      in_team, base::BindOnce([](std::vector<int32_t>* codes, int32_t code, const std::string&,
+                                 const im::ConversationListFilter&, uint64_t) { codes->push_back(code); },
+                              &codes));
+  EXPECT_TRUE(codes.empty());
+
+  storage_->Uninit();
+  EXPECT_EQ(codes, (std::vector<int32_t>{7009, 7009, 7009}));
+  // The load of the ended session answers nobody again.
+  Drain();
+  EXPECT_EQ(codes.size(), 3u);
 }
 
 TEST_F(StorageTest, UnreadTotalsAgreeInBothFormsAndBindExcludedIDs) {

@@ -75,8 +75,8 @@ void ConversationStorage::Uninit() {
     if (task->callback) std::move(task->callback).Run(kInterruptedCode, "interrupt by uninit", {});
   }
   group_load_weak_factory_.InvalidateWeakPtrs();
-  ResetConversationGroups();
   groups_loaded_ = false;
+  ResetConversationGroups();
 }
 
 void ConversationStorage::OnInitMaxActiveTime(int32_t code, const std::string& message, Value rows) {

@@ -86,9 +86,10 @@ class ConversationStorage {
   // the table and starts loading the groups. Key-list reads and group
   // requests made since the last Uninit are kept and answered.
   void Init();
-  // At logout and shutdown: answers running key-list reads with
-  // kInterruptedCode (their later pages are dropped) and clears the groups
-  // (the largest ordinal is kept).
+  // At logout and shutdown: answers running key-list reads and requests
+  // waiting for the group list with kInterruptedCode (later answers of that
+  // session are dropped) and clears the groups (the largest ordinal is
+  // kept).
   void Uninit();
 
   // One more than the largest ordinal handed out or found in the table.

@@ -474,6 +474,40 @@ TEST_F(SendRoadTest, AFailedMessageIsSentAgainUnderItsKeyInTheLoginUsersName) {
   EXPECT_EQ(row->message_status, 2);
 }
 
+TEST_F(SendRoadTest, ASecondSendOfAMessageStillUnderWayIsRefusedAndTheServerGetsItOnce) {
+  constexpr uint32_t kRandom = 424242;
+  std::atomic<int> at_service{0};
+  messages_->SetStoredListener([&](const nerova::testing::TestMessage& m) {
+    if (m.random == kRandom) ++at_service;
+    Changed();
+  });
+  auto first = std::make_shared<Outcome>();
+  auto second = std::make_shared<Outcome>();
+  auto answer = [](std::shared_ptr<Outcome> o, int32_t code, const std::string& text,
+                   std::unique_ptr<im::Message> m) { o->Callback()(code, text, std::move(m)); };
+  OnLogicThread([&] {
+    auto message = C2CMessage(Text("twice"));
+    message->sender_user_id = "alice";
+    message->client_time = kServerTime;
+    message->random = kRandom;
+    std::unique_ptr<im::Message> again = message->Clone();
+    MessageSender* sender = MessageCenterAccess::Current()->sender();
+    sender->SendMessage(std::move(message), SendProgressCallback(), base::BindOnce(answer, first));
+    sender->SendMessage(std::move(again), SendProgressCallback(), base::BindOnce(answer, second));
+  });
+  ASSERT_TRUE(second->Wait());
+  EXPECT_EQ(second->code, 6017);
+  ASSERT_TRUE(first->Wait());
+  EXPECT_EQ(first->code, 0) << first->text;
+  // Once a later send has been answered, nothing of the two is still on
+  // its way: the message reached the server once and each caller heard once.
+  EXPECT_EQ(Send(C2CMessage(Text("after")))->code, 0);
+  messages_->SetStoredListener(nullptr);
+  EXPECT_EQ(at_service.load(), 1);
+  EXPECT_EQ(first->runs.load(), 1);
+  EXPECT_EQ(second->runs.load(), 1);
+}
+
 TEST_F(SendRoadTest, ImagesGoThroughTheObjectStoreWithProgress) {
   const std::string path = dir_->Child("photo.png");
   ASSERT_TRUE(base::WriteFile(path, std::string(40000, 'p')));

@@ -97,20 +97,25 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
     return;
   }
 
+  // A message still under way is not sent a second time: its steps find
+  // their task by the message ID, so a second task under that ID would be
+  // driven by the first one's steps too (the server got the message twice)
+  // and the first caller would never hear. The running send answers its
+  // caller; this one hears at once.
+  const std::string unique_id = message->GetMessageUniqueID();
+  if (FindTask(unique_id) != nullptr) {
+    NEROVA_LOG(kLogWarn, "message is already sending|message_id:%s", unique_id.c_str());
+    if (completion) std::move(completion).Run(kInvalidParameterCode, "message is already sending", std::move(message));
+    return;
+  }
+
   auto task = std::make_shared<SendMessageTask>();
   task->need_store = !message->IsOnlineOnly();
-  task->unique_id = message->GetMessageUniqueID();
+  task->unique_id = unique_id;
   task->message = std::move(message);
   task->progress = std::move(progress);
   task->completion = std::move(completion);
   task->start_time = GetSteadyClockMs();
-  // A send under the same ID replaces the entry; the older task's steps
-  // then find no task and stop.
-  auto previous = tasks_.find(task->unique_id);
-  if (previous != tasks_.end()) {
-    NEROVA_LOG(kLogWarn, "message is already sending|message_id:%s", task->unique_id.c_str());
-    previous->second->ended = true;
-  }
   tasks_[task->unique_id] = task;
 
   if (task->message->message_type == 1) {

@@ -630,6 +630,57 @@ TEST_F(SendRoadTest, LargeMergedListsTravelByRelaySmallOnesInline) {
   EXPECT_FALSE(messages_->RelayBuffer(relay->relay_pb_key).empty());
 }
 
+TEST_F(SendRoadTest, CancellingWhileAMergedListIsRelayedSendsNothing) {
+  constexpr uint32_t kRandom = 515151;
+  std::atomic<int> at_service{0};
+  messages_->SetStoredListener([&](const nerova::testing::TestMessage& m) {
+    if (m.random == kRandom) ++at_service;
+    Changed();
+  });
+  auto relay = std::make_unique<im::RelayElement>();
+  relay->title = "chat";
+  for (size_t i = 0; i < 20; ++i) {
+    auto inner = C2CMessage(Text(std::string(1000, 'r')));
+    inner->sender_user_id = "bob";
+    inner->client_time = 1000 + i;
+    relay->message_list.push_back(std::move(inner));
+  }
+  auto message = C2CMessage(std::move(relay));
+  message->is_forward = true;
+  message->sender_user_id = "alice";
+  message->client_time = kServerTime;
+  message->random = kRandom;
+  const std::string id = message->GetMessageUniqueID();
+
+  // The relay's answer is held back while the send is cancelled.
+  service_->SetAnswerDelay(std::chrono::milliseconds(300));
+  const size_t relays = messages_->relay_count();
+  auto sent = std::make_shared<Outcome>();
+  OnLogicThread([&] {
+    MessageCenterAccess::Current()->sender()->SendMessage(
+        std::move(message), SendProgressCallback(),
+        base::BindOnce([](std::shared_ptr<Outcome> o, int32_t code, const std::string& text,
+                          std::unique_ptr<im::Message> m) { o->Callback()(code, text, std::move(m)); },
+                       sent));
+  });
+  ASSERT_TRUE(WaitForService([&] { return messages_->relay_count() == relays + 1; }));
+  Outcome cancelled;
+  Engine()->CancelSendingMessage(id, cancelled.Callback());
+  ASSERT_TRUE(cancelled.Wait());
+  EXPECT_EQ(cancelled.code, 0);
+  ASSERT_TRUE(sent->Wait());
+  EXPECT_EQ(sent->code, 8021);
+
+  // The first send after the cancel is answered after the relay; the
+  // second leaves after whatever that answer set off.
+  EXPECT_EQ(Send(C2CMessage(Text("after the relay")))->code, 0);
+  service_->SetAnswerDelay(std::chrono::milliseconds(0));
+  EXPECT_EQ(Send(C2CMessage(Text("and later")))->code, 0);
+  messages_->SetStoredListener(nullptr);
+  EXPECT_EQ(at_service.load(), 0) << "a cancelled message went to the server";
+  EXPECT_EQ(sent->runs.load(), 1);
+}
+
 TEST_F(SendRoadTest, LogoutEndsASendUnderWayAndNothingReachesTheNextSession) {
   const std::string path = dir_->Child("logout.bin");
   ASSERT_TRUE(base::WriteFile(path, std::string(5000, 'l')));

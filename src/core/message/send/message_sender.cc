@@ -435,6 +435,9 @@ void MessageSender::CancelSendingMessage(const std::string& message_id, OwnedMes
     return;
   }
   tasks_.erase(message_id);
+  // A relay upload still under way holds the task itself: once it answers
+  // it must not send the cancelled message.
+  task->ended = true;
   for (const auto& [upload_id, index] : task->upload_table) qorm()->Cancel(upload_id);
   task->upload_table.clear();
   if (task->need_store) {

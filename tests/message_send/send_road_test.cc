@@ -630,6 +630,46 @@ TEST_F(SendRoadTest, LargeMergedListsTravelByRelaySmallOnesInline) {
   EXPECT_FALSE(messages_->RelayBuffer(relay->relay_pb_key).empty());
 }
 
+TEST_F(SendRoadTest, AMessageCancelledAndSentAgainReachesTheServerOnce) {
+  constexpr uint32_t kRandom = 626262;
+  std::atomic<int> at_service{0};
+  messages_->SetStoredListener([&](const nerova::testing::TestMessage& m) {
+    if (m.random == kRandom) ++at_service;
+    Changed();
+  });
+  auto first = std::make_shared<Outcome>();
+  auto cancelled = std::make_shared<Outcome>();
+  auto again = std::make_shared<Outcome>();
+  auto answer = [](std::shared_ptr<Outcome> o, int32_t code, const std::string& text,
+                   std::unique_ptr<im::Message> m) { o->Callback()(code, text, std::move(m)); };
+  // A peer this client has not met: its tiny ID is not at hand yet.
+  const nerova::testing::TestUser carol = login_->AddUser("carol", "carol-sig");
+  ids_->AddUser("carol", carol.tiny_id);
+  OnLogicThread([&] {
+    auto message = C2CMessage(Text("cancelled, then sent"));
+    message->receiver_user_id = "carol";
+    message->sender_user_id = "alice";
+    message->client_time = kServerTime;
+    message->random = kRandom;
+    std::unique_ptr<im::Message> copy = message->Clone();
+    const std::string id = message->GetMessageUniqueID();
+    MessageSender* sender = MessageCenterAccess::Current()->sender();
+    // The first send's ID conversion is still under way when it is
+    // cancelled and the message is sent again.
+    sender->SendMessage(std::move(message), SendProgressCallback(), base::BindOnce(answer, first));
+    sender->CancelSendingMessage(id, base::BindOnce(answer, cancelled));
+    sender->SendMessage(std::move(copy), SendProgressCallback(), base::BindOnce(answer, again));
+  });
+  ASSERT_TRUE(again->Wait());
+  EXPECT_EQ(again->code, 0) << again->text;
+  EXPECT_EQ(first->code, 8021);
+  EXPECT_EQ(cancelled->code, 0);
+  EXPECT_EQ(Send(C2CMessage(Text("later")))->code, 0);
+  messages_->SetStoredListener(nullptr);
+  EXPECT_EQ(at_service.load(), 1);
+  EXPECT_EQ(again->runs.load(), 1);
+}
+
 TEST_F(SendRoadTest, CancellingWhileAMergedListIsRelayedSendsNothing) {
   constexpr uint32_t kRandom = 515151;
   std::atomic<int> at_service{0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation/conversation_test_env.h"
+#include "core/conversation/unread/conversation_unread_info.h"
 
 namespace conversation_test {
 namespace {
@@ -234,6 +235,68 @@ TEST_F(StorageTest, KeyListReadsPageByFiftyAndC2CReadAddsListedPeers) {
   Listed got = Wait(&c2c);
   EXPECT_EQ(got.code, 0);
   EXPECT_EQ(got.list.size(), 60u);
+}
+
+TEST_F(StorageTest, KeyListReadRunningAtLogoutIsAnsweredOnceAsInterrupted) {
+  std::vector<std::shared_ptr<im::Conversation>> rows;
+  std::vector<im::ConversationKey> keys;
+  for (int i = 0; i < 120; ++i) {
+    rows.push_back(C2C("u" + std::to_string(i), 100 + i));
+    keys.emplace_back(1, "u" + std::to_string(i));
+  }
+  storage_->InsertConversationList(rows, true);
+  Drain();
+
+  // Three pages of keys: the first is still being read at logout.
+  int answers = 0;
+  int32_t code = 0;
+  storage_->GetConversationList(keys, base::BindOnce(
+                                          [](int* answers, int32_t* out, int32_t code, const std::string&,
+                                             std::vector<std::shared_ptr<im::Conversation>>) {
+                                            ++*answers;
+                                            *out = code;
+                                          },
+                                          &answers, &code));
+  storage_->Uninit();
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(code, 7009);
+
+  // The page answers that arrive later are dropped.
+  Drain();
+  EXPECT_EQ(answers, 1);
+}
+
+TEST_F(StorageTest, QuestionsWaitingForTheGroupListAtLogoutAreAnsweredOnceAsInterrupted) {
+  // A login whose stored group list is still being read.
+  storage_->Uninit();
+  storage_->Init();
+
+  std::vector<int32_t> codes;
+  storage_->GetConversationGroupList(base::BindOnce(
+      [](std::vector<int32_t>* codes, int32_t code, const std::string&, const std::vector<std::string>&) {
+        codes->push_back(code);
+      },
+      &codes));
+  storage_->GetConversationGroupID(
+      "team", base::BindOnce([](std::vector<int32_t>* codes, int32_t code, const std::string&,
+                                int64_t) { codes->push_back(code); },
+                             &codes));
+  // The unread total of a group asks for the group's ID first.
+  ConversationUnreadInfo unread(nullptr);
+  unread.SetConversationStorage(storage_);
+  im::ConversationListFilter in_team;
+  in_team.conversation_group_name = "team";
+  unread.GetUnreadMessageCount(
+      in_team, base::BindOnce([](std::vector<int32_t>* codes, int32_t code, const std::string&,
+                                 const im::ConversationListFilter&, uint64_t) { codes->push_back(code); },
+                              &codes));
+  EXPECT_TRUE(codes.empty());
+
+  storage_->Uninit();
+  EXPECT_EQ(codes, (std::vector<int32_t>{7009, 7009, 7009}));
+  // The load of the ended session answers nobody again.
+  Drain();
+  EXPECT_EQ(codes.size(), 3u);
 }
 
 TEST_F(StorageTest, UnreadTotalsAgreeInBothFormsAndBindExcludedIDs) {

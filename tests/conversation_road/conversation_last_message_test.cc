@@ -138,5 +138,39 @@ TEST_F(ConversationRoadTest, MessagesOfBothSendersInTheSameSecondEachBecomeTheLa
 
 }
 
+
+TEST_F(ConversationRoadTest, AnOwnMessageStampedEarlierThanItWasSentStillEndsAsSentInTheList) {
+  Login("alice");
+  // The server's clock is behind this client's idea of it: the message is
+  // stamped a few seconds before the time it was sent with.
+  messages_->SetServerTime(now_ - 10);
+  std::atomic<int> sent_code{-1};
+  auto message = std::make_unique<im::Message>();
+  message->message_type = 1;
+  message->receiver_user_id = "bob";
+  auto text = std::make_unique<im::TextElement>();
+  text->content = "stamped early";
+  message->message_elements.push_back(std::move(text));
+  engine_->SendMessage(std::move(message), nullptr,
+                       [&](int32_t code, const std::string&, std::unique_ptr<im::Message>) {
+                         sent_code = code;
+                         Waiters().Changed();
+                       });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return sent_code.load() != -1; }));
+  ASSERT_EQ(sent_code.load(), 0);
+  const auto status = [&] {
+    std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+    const im::Conversation* bob = Find(list, "c2c_bob");
+    return bob && bob->last_message ? bob->last_message->message_status : -1;
+  };
+  // The send's own second report (sent, with the server's time) replaces
+  // its first (sending) as the last message. Nothing announces the list's
+  // state: it is read again until the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int32_t last = status();
+  while (last != 2 && std::chrono::steady_clock::now() < deadline) last = status();
+  EXPECT_EQ(last, 2);
+}
+
 }  // namespace
 }  // namespace conversation_road

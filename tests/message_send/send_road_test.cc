@@ -474,6 +474,40 @@ TEST_F(SendRoadTest, AFailedMessageIsSentAgainUnderItsKeyInTheLoginUsersName) {
   EXPECT_EQ(row->message_status, 2);
 }
 
+TEST_F(SendRoadTest, ASecondSendOfAMessageStillUnderWayIsRefusedAndTheServerGetsItOnce) {
+  constexpr uint32_t kRandom = 424242;
+  std::atomic<int> at_service{0};
+  messages_->SetStoredListener([&](const nerova::testing::TestMessage& m) {
+    if (m.random == kRandom) ++at_service;
+    Changed();
+  });
+  auto first = std::make_shared<Outcome>();
+  auto second = std::make_shared<Outcome>();
+  auto answer = [](std::shared_ptr<Outcome> o, int32_t code, const std::string& text,
+                   std::unique_ptr<im::Message> m) { o->Callback()(code, text, std::move(m)); };
+  OnLogicThread([&] {
+    auto message = C2CMessage(Text("twice"));
+    message->sender_user_id = "alice";
+    message->client_time = kServerTime;
+    message->random = kRandom;
+    std::unique_ptr<im::Message> again = message->Clone();
+    MessageSender* sender = MessageCenterAccess::Current()->sender();
+    sender->SendMessage(std::move(message), SendProgressCallback(), base::BindOnce(answer, first));
+    sender->SendMessage(std::move(again), SendProgressCallback(), base::BindOnce(answer, second));
+  });
+  ASSERT_TRUE(second->Wait());
+  EXPECT_EQ(second->code, 6017);
+  ASSERT_TRUE(first->Wait());
+  EXPECT_EQ(first->code, 0) << first->text;
+  // Once a later send has been answered, nothing of the two is still on
+  // its way: the message reached the server once and each caller heard once.
+  EXPECT_EQ(Send(C2CMessage(Text("after")))->code, 0);
+  messages_->SetStoredListener(nullptr);
+  EXPECT_EQ(at_service.load(), 1);
+  EXPECT_EQ(first->runs.load(), 1);
+  EXPECT_EQ(second->runs.load(), 1);
+}
+
 TEST_F(SendRoadTest, ImagesGoThroughTheObjectStoreWithProgress) {
   const std::string path = dir_->Child("photo.png");
   ASSERT_TRUE(base::WriteFile(path, std::string(40000, 'p')));
@@ -594,6 +628,97 @@ TEST_F(SendRoadTest, LargeMergedListsTravelByRelaySmallOnesInline) {
   EXPECT_FALSE(relay->relay_pb_key.empty());
   EXPECT_TRUE(relay->relay_buffer.empty());
   EXPECT_FALSE(messages_->RelayBuffer(relay->relay_pb_key).empty());
+}
+
+TEST_F(SendRoadTest, AMessageCancelledAndSentAgainReachesTheServerOnce) {
+  constexpr uint32_t kRandom = 626262;
+  std::atomic<int> at_service{0};
+  messages_->SetStoredListener([&](const nerova::testing::TestMessage& m) {
+    if (m.random == kRandom) ++at_service;
+    Changed();
+  });
+  auto first = std::make_shared<Outcome>();
+  auto cancelled = std::make_shared<Outcome>();
+  auto again = std::make_shared<Outcome>();
+  auto answer = [](std::shared_ptr<Outcome> o, int32_t code, const std::string& text,
+                   std::unique_ptr<im::Message> m) { o->Callback()(code, text, std::move(m)); };
+  // A peer this client has not met: its tiny ID is not at hand yet.
+  const nerova::testing::TestUser carol = login_->AddUser("carol", "carol-sig");
+  ids_->AddUser("carol", carol.tiny_id);
+  OnLogicThread([&] {
+    auto message = C2CMessage(Text("cancelled, then sent"));
+    message->receiver_user_id = "carol";
+    message->sender_user_id = "alice";
+    message->client_time = kServerTime;
+    message->random = kRandom;
+    std::unique_ptr<im::Message> copy = message->Clone();
+    const std::string id = message->GetMessageUniqueID();
+    MessageSender* sender = MessageCenterAccess::Current()->sender();
+    // The first send's ID conversion is still under way when it is
+    // cancelled and the message is sent again.
+    sender->SendMessage(std::move(message), SendProgressCallback(), base::BindOnce(answer, first));
+    sender->CancelSendingMessage(id, base::BindOnce(answer, cancelled));
+    sender->SendMessage(std::move(copy), SendProgressCallback(), base::BindOnce(answer, again));
+  });
+  ASSERT_TRUE(again->Wait());
+  EXPECT_EQ(again->code, 0) << again->text;
+  EXPECT_EQ(first->code, 8021);
+  EXPECT_EQ(cancelled->code, 0);
+  EXPECT_EQ(Send(C2CMessage(Text("later")))->code, 0);
+  messages_->SetStoredListener(nullptr);
+  EXPECT_EQ(at_service.load(), 1);
+  EXPECT_EQ(again->runs.load(), 1);
+}
+
+TEST_F(SendRoadTest, CancellingWhileAMergedListIsRelayedSendsNothing) {
+  constexpr uint32_t kRandom = 515151;
+  std::atomic<int> at_service{0};
+  messages_->SetStoredListener([&](const nerova::testing::TestMessage& m) {
+    if (m.random == kRandom) ++at_service;
+    Changed();
+  });
+  auto relay = std::make_unique<im::RelayElement>();
+  relay->title = "chat";
+  for (size_t i = 0; i < 20; ++i) {
+    auto inner = C2CMessage(Text(std::string(1000, 'r')));
+    inner->sender_user_id = "bob";
+    inner->client_time = 1000 + i;
+    relay->message_list.push_back(std::move(inner));
+  }
+  auto message = C2CMessage(std::move(relay));
+  message->is_forward = true;
+  message->sender_user_id = "alice";
+  message->client_time = kServerTime;
+  message->random = kRandom;
+  const std::string id = message->GetMessageUniqueID();
+
+  // The relay's answer is held back while the send is cancelled.
+  service_->SetAnswerDelay(std::chrono::milliseconds(300));
+  const size_t relays = messages_->relay_count();
+  auto sent = std::make_shared<Outcome>();
+  OnLogicThread([&] {
+    MessageCenterAccess::Current()->sender()->SendMessage(
+        std::move(message), SendProgressCallback(),
+        base::BindOnce([](std::shared_ptr<Outcome> o, int32_t code, const std::string& text,
+                          std::unique_ptr<im::Message> m) { o->Callback()(code, text, std::move(m)); },
+                       sent));
+  });
+  ASSERT_TRUE(WaitForService([&] { return messages_->relay_count() == relays + 1; }));
+  Outcome cancelled;
+  Engine()->CancelSendingMessage(id, cancelled.Callback());
+  ASSERT_TRUE(cancelled.Wait());
+  EXPECT_EQ(cancelled.code, 0);
+  ASSERT_TRUE(sent->Wait());
+  EXPECT_EQ(sent->code, 8021);
+
+  // The first send after the cancel is answered after the relay; the
+  // second leaves after whatever that answer set off.
+  EXPECT_EQ(Send(C2CMessage(Text("after the relay")))->code, 0);
+  service_->SetAnswerDelay(std::chrono::milliseconds(0));
+  EXPECT_EQ(Send(C2CMessage(Text("and later")))->code, 0);
+  messages_->SetStoredListener(nullptr);
+  EXPECT_EQ(at_service.load(), 0) << "a cancelled message went to the server";
+  EXPECT_EQ(sent->runs.load(), 1);
 }
 
 TEST_F(SendRoadTest, LogoutEndsASendUnderWayAndNothingReachesTheNextSession) {

@@ -119,9 +119,16 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
     if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
     return;
   }
-  // An older message than the one held changes nothing at all.
-  if (conversation->last_message && message && IsMessageNewer(conversation->last_message.get(), message.get())) return;
   const std::string old_id = conversation->last_message ? conversation->last_message->GetMessageUniqueID() : "";
+  // An older message than the one held changes nothing at all. A newer copy
+  // of the held message itself always replaces it: the server's time of a
+  // sent message may lie before the time it was sent with (this client's
+  // estimate of the server's clock), and the "sending" copy would stay the
+  // last message for good.
+  if (conversation->last_message && message && message->GetMessageUniqueID() != old_id &&
+      IsMessageNewer(conversation->last_message.get(), message.get())) {
+    return;
+  }
   if (!message || !message->excluded_from_last_message) conversation->SetLastMessage(message);
   const std::string new_id = conversation->last_message ? conversation->last_message->GetMessageUniqueID() : "";
 

@@ -65,10 +65,18 @@ void ConversationStorage::Init() {
 }
 
 void ConversationStorage::Uninit() {
+  // A read of the session that ends is answered as interrupted: its caller
+  // (an app's conversation lookup, a list synchronisation) waits for exactly
+  // one answer, and the pages still to come are dropped.
+  std::map<uint32_t, std::unique_ptr<KeyListReadTask>> running = std::move(key_list_tasks_);
   key_list_tasks_.clear();
+  for (auto& [task_id, task] : running) {
+    NEROVA_LOG(kLogWarn, "key-list read interrupted by uninit|task_id:%u", task_id);
+    if (task->callback) std::move(task->callback).Run(kInterruptedCode, "interrupt by uninit", {});
+  }
   group_load_weak_factory_.InvalidateWeakPtrs();
-  ResetConversationGroups();
   groups_loaded_ = false;
+  ResetConversationGroups();
 }
 
 void ConversationStorage::OnInitMaxActiveTime(int32_t code, const std::string& message, Value rows) {

@@ -62,6 +62,7 @@ class ConversationStorage {
 
   static constexpr int32_t kInvalidParameterCode = 6017;
   static constexpr int32_t kNotFoundCode = 7011;
+  static constexpr int32_t kInterruptedCode = 7009;
   // Keys per statement of a key-list read; IDs in the C2C read's IN list.
   static constexpr size_t kKeysPerPage = 50;
   // More excluded IDs than this count the unread totals in memory.
@@ -85,8 +86,10 @@ class ConversationStorage {
   // the table and starts loading the groups. Key-list reads and group
   // requests made since the last Uninit are kept and answered.
   void Init();
-  // At logout and shutdown: drops running key-list reads unanswered and
-  // clears the groups (the largest ordinal is kept).
+  // At logout and shutdown: answers running key-list reads and requests
+  // waiting for the group list with kInterruptedCode (later answers of that
+  // session are dropped) and clears the groups (the largest ordinal is
+  // kept).
   void Uninit();
 
   // One more than the largest ordinal handed out or found in the table.

@@ -24,8 +24,17 @@ constexpr uint32_t kGroupIDField = 2;
 
 void ConversationStorage::ResetConversationGroups() {
   groups_.clear();
+  // Requests still waiting for the list of the session that ends are
+  // answered as interrupted, not dropped: the app's group list and unread
+  // totals wait for exactly one answer.
+  std::vector<GroupNamesCallback> list_queue = std::move(group_list_queue_);
   group_list_queue_.clear();
+  std::map<std::string, std::vector<GroupIDCallback>> id_queue = std::move(group_id_queue_);
   group_id_queue_.clear();
+  for (GroupNamesCallback& callback : list_queue) std::move(callback).Run(kInterruptedCode, "interrupt by uninit", {});
+  for (auto& [name, callbacks] : id_queue) {
+    for (GroupIDCallback& callback : callbacks) std::move(callback).Run(kInterruptedCode, "interrupt by uninit", -1);
+  }
 }
 
 void ConversationStorage::LoadConversationGroupList() {

@@ -314,9 +314,9 @@ bool ConversationUnreadInfo::GetC2CUnreadInfo(const std::string& user_id, C2CUnr
 // ---- Totals by filter ----
 
 bool ConversationUnreadInfo::ResolveGroupID(const im::ConversationListFilter& filter,
-                                            base::OnceCallback<void(im::ConversationListFilter)> next) {
+                                            base::OnceCallback<void(int32_t, im::ConversationListFilter)> next) {
   if (filter.conversation_group_name.empty()) {
-    std::move(next).Run(filter);
+    std::move(next).Run(0, filter);
     return true;
   }
   auto storage = conversation_storage_.lock();
@@ -326,14 +326,17 @@ bool ConversationUnreadInfo::ResolveGroupID(const im::ConversationListFilter& fi
       filter.conversation_group_name,
       base::BindOnce(
           [](std::shared_ptr<im::ConversationListFilter> filter,
-             base::OnceCallback<void(im::ConversationListFilter)> next, int32_t code, const std::string&,
+             base::OnceCallback<void(int32_t, im::ConversationListFilter)> next, int32_t code, const std::string&,
              int64_t group_id) {
+            // The session ended before the group list was loaded: the
+            // question belongs to it and is not taken into the next one.
+            if (code == ConversationStorage::kInterruptedCode) return std::move(next).Run(code, *filter);
             if (code != 0) {
               NEROVA_LOG(kLogWarn, "convert conversation group name:%s failed",
                          filter->conversation_group_name.c_str());
             }
             filter->conversation_group_id = static_cast<uint64_t>(group_id);
-            std::move(next).Run(*filter);
+            std::move(next).Run(0, *filter);
           },
           copy, std::move(next)));
   return true;
@@ -348,8 +351,14 @@ void ConversationUnreadInfo::GetUnreadMessageCount(const im::ConversationListFil
   const bool resolved = ResolveGroupID(
       filter, base::BindOnce(
                   [](base::WeakPtr<ConversationUnreadInfo> self, std::shared_ptr<UnreadCountCallback> callback,
-                     im::ConversationListFilter filter) {
-                    if (self) self->CheckUnreadMessageCountFromCache(std::move(*callback), filter);
+                     int32_t code, im::ConversationListFilter filter) {
+                    if (!self) return;
+                    if (code != 0) {
+                      return self->NotifyUnreadMessageCountResult(
+                          std::move(*callback), code,
+                          "get total unread message count was interrupted because of Uninit", filter, 0);
+                    }
+                    self->CheckUnreadMessageCountFromCache(std::move(*callback), filter);
                   },
                   weak_factory_.GetWeakPtr(), shared_callback));
   if (!resolved) {
@@ -378,11 +387,15 @@ void ConversationUnreadInfo::UnsubscribeUnreadMessageCount(const im::Conversatio
   ResolveGroupID(filter, base::BindOnce(&ConversationUnreadInfo::RemoveSubscription, weak_factory_.GetWeakPtr()));
 }
 
-void ConversationUnreadInfo::AddSubscription(im::ConversationListFilter filter) {
+void ConversationUnreadInfo::AddSubscription(int32_t code, im::ConversationListFilter filter) {
+  if (code != 0) return;
   unread_counts_.emplace(filter, kNotCounted);
 }
 
-void ConversationUnreadInfo::RemoveSubscription(im::ConversationListFilter filter) { unread_counts_.erase(filter); }
+void ConversationUnreadInfo::RemoveSubscription(int32_t code, im::ConversationListFilter filter) {
+  if (code != 0) return;
+  unread_counts_.erase(filter);
+}
 
 void ConversationUnreadInfo::OnConversationListLoaded() { UpdateUnreadMessageCount(); }
 

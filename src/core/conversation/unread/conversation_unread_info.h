@@ -129,11 +129,12 @@ class ConversationUnreadInfo {
                                    ResultCallback callback, int32_t code, const std::string& message,
                                    const ConversationList& conversations);
   // Runs |next| with the filter whose conversation group name is resolved
-  // to its ID; false when the storage is gone.
+  // to its ID (code 0), or with kInterruptedCode when the session ended
+  // while the group list was still loading; false when the storage is gone.
   bool ResolveGroupID(const im::ConversationListFilter& filter,
-                      base::OnceCallback<void(im::ConversationListFilter)> next);
-  void AddSubscription(im::ConversationListFilter filter);
-  void RemoveSubscription(im::ConversationListFilter filter);
+                      base::OnceCallback<void(int32_t code, im::ConversationListFilter)> next);
+  void AddSubscription(int32_t code, im::ConversationListFilter filter);
+  void RemoveSubscription(int32_t code, im::ConversationListFilter filter);
   void CheckUnreadMessageCountFromCache(UnreadCountCallback callback, const im::ConversationListFilter& filter);
   void UpdateUnreadMessageCount();
   void InternalUpdateUnreadMessageCount();

@@ -60,6 +60,10 @@ const LongPollingTask* MessageLongPolling::FindTask(const std::string& group_id)
 void MessageLongPolling::Uninit() {
   for (auto& [group_id, task] : tasks_) task->timer.Stop();
   tasks_.clear();
+  // Answers and conversions still under way belong to the session that
+  // ends: messages converted after the logout would reach the app, and the
+  // next user's session, as newly received.
+  weak_factory_.InvalidateWeakPtrs();
 }
 
 void MessageLongPolling::StartLongPollingTask(const std::string& group_id, const std::string& long_polling_key,

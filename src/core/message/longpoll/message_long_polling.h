@@ -9,8 +9,8 @@
 //
 // Owned by the message center, which starts a group's task on event 10011,
 // stops it on 10012, and dispatches the messages it is handed through
-// MessageLongPollingDelegate. Answers and timers are bound to weak
-// references. Logic thread only.
+// MessageLongPollingDelegate. Answers, timers and deliveries are bound to
+// weak references, dropped at Uninit. Logic thread only.
 #ifndef NEROVA_CORE_MESSAGE_LONGPOLL_MESSAGE_LONG_POLLING_H_
 #define NEROVA_CORE_MESSAGE_LONGPOLL_MESSAGE_LONG_POLLING_H_
 

@@ -67,9 +67,9 @@ LongConnection* MessageSender::connection() const {
 
 QormHelper* MessageSender::qorm() const { return qorm_ != nullptr ? qorm_ : QormHelper::GetInstance(); }
 
-MessageSender::TaskPtr MessageSender::FindTask(const std::string& unique_id) const {
+MessageSender::TaskPtr MessageSender::FindTask(const std::string& unique_id, uint64_t serial) const {
   auto it = tasks_.find(unique_id);
-  return it != tasks_.end() ? it->second : nullptr;
+  return it != tasks_.end() && it->second->serial == serial ? it->second : nullptr;
 }
 
 void MessageSender::FailTask(const TaskPtr& task, int32_t code, const std::string& text) {
@@ -97,20 +97,26 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
     return;
   }
 
+  // A message still under way is not sent a second time: its steps find
+  // their task by the message ID, so a second task under that ID would be
+  // driven by the first one's steps too (the server got the message twice)
+  // and the first caller would never hear. The running send answers its
+  // caller; this one hears at once.
+  const std::string unique_id = message->GetMessageUniqueID();
+  if (tasks_.count(unique_id) != 0) {
+    NEROVA_LOG(kLogWarn, "message is already sending|message_id:%s", unique_id.c_str());
+    if (completion) std::move(completion).Run(kInvalidParameterCode, "message is already sending", std::move(message));
+    return;
+  }
+
   auto task = std::make_shared<SendMessageTask>();
   task->need_store = !message->IsOnlineOnly();
-  task->unique_id = message->GetMessageUniqueID();
+  task->unique_id = unique_id;
+  task->serial = ++last_serial_;
   task->message = std::move(message);
   task->progress = std::move(progress);
   task->completion = std::move(completion);
   task->start_time = GetSteadyClockMs();
-  // A send under the same ID replaces the entry; the older task's steps
-  // then find no task and stop.
-  auto previous = tasks_.find(task->unique_id);
-  if (previous != tasks_.end()) {
-    NEROVA_LOG(kLogWarn, "message is already sending|message_id:%s", task->unique_id.c_str());
-    previous->second->ended = true;
-  }
   tasks_[task->unique_id] = task;
 
   if (task->message->message_type == 1) {
@@ -127,13 +133,14 @@ void MessageSender::StartC2CMessage(const TaskPtr& task) {
   message->message_status = kStatusSending;
   IDConvertor::GetInstance()->GetTinyIDByUserID(
       {message->receiver_user_id},
-      base::BindOnce(&MessageSender::OnConvertUserIDForC2CMessage, weak_factory_.GetWeakPtr(), task->unique_id),
+      base::BindOnce(&MessageSender::OnConvertUserIDForC2CMessage, weak_factory_.GetWeakPtr(), task->unique_id,
+                     task->serial),
       true);
 }
 
-void MessageSender::OnConvertUserIDForC2CMessage(std::string unique_id,
+void MessageSender::OnConvertUserIDForC2CMessage(std::string unique_id, uint64_t serial,
                                                  const std::map<std::string, uint64_t>& tiny_ids) {
-  TaskPtr task = FindTask(unique_id);
+  TaskPtr task = FindTask(unique_id, serial);
   if (task == nullptr) return;
   im::Message* message = task->message.get();
   auto found = tiny_ids.find(message->receiver_user_id);
@@ -149,12 +156,14 @@ void MessageSender::GetGroupConversationInfo(const TaskPtr& task) {
   if (conversation_delegate_ == nullptr) return FailTask(task, kNotInitializedCode, "conversation delegate is null");
   conversation_delegate_->GetConversation(
       GetConversationKeyOfMessage(task->message.get()), ConversationProvider::kAllDetails,
-      base::BindOnce(&MessageSender::OnGetGroupConversationInfo, weak_factory_.GetWeakPtr(), task->unique_id));
+      base::BindOnce(&MessageSender::OnGetGroupConversationInfo, weak_factory_.GetWeakPtr(), task->unique_id,
+                     task->serial));
 }
 
-void MessageSender::OnGetGroupConversationInfo(std::string unique_id, int32_t /*code*/, const std::string& /*text*/,
+void MessageSender::OnGetGroupConversationInfo(std::string unique_id, uint64_t serial, int32_t /*code*/,
+                                               const std::string& /*text*/,
                                                std::unique_ptr<im::Conversation> conversation) {
-  TaskPtr task = FindTask(unique_id);
+  TaskPtr task = FindTask(unique_id, serial);
   if (task == nullptr) return;
   im::Message* message = task->message.get();
   if (message->message_status != kStatusFailed) {
@@ -189,12 +198,13 @@ void MessageSender::GetMessageSenderUserInfo(const TaskPtr& task) {
   if (relationship_delegate_ == nullptr) return FailTask(task, kNotInitializedCode, "relationship delegate is null");
   relationship_delegate_->GetUsersBriefInfo(
       {task->message->sender_user_id}, false,
-      base::BindOnce(&MessageSender::OnGetMessageSenderUserInfo, weak_factory_.GetWeakPtr(), task->unique_id));
+      base::BindOnce(&MessageSender::OnGetMessageSenderUserInfo, weak_factory_.GetWeakPtr(), task->unique_id,
+                     task->serial));
 }
 
-void MessageSender::OnGetMessageSenderUserInfo(std::string unique_id, int32_t code, const std::string& text,
-                                               const BriefUserInfoMap& infos) {
-  TaskPtr task = FindTask(unique_id);
+void MessageSender::OnGetMessageSenderUserInfo(std::string unique_id, uint64_t serial, int32_t code,
+                                               const std::string& text, const BriefUserInfoMap& infos) {
+  TaskPtr task = FindTask(unique_id, serial);
   if (task == nullptr) return;
   if (code != 0) {
     NEROVA_LOG(kLogError, "get message sender user info failed|error code:%d|error message:%s", code, text.c_str());
@@ -216,11 +226,14 @@ void MessageSender::OnGetMessageSenderUserInfo(std::string unique_id, int32_t co
   if (users.empty()) return PrepareSendMessage(task);
   IDConvertor::GetInstance()->GetTinyIDByUserID(
       std::move(users),
-      base::BindOnce(&MessageSender::OnConvertTargetUsers, weak_factory_.GetWeakPtr(), task->unique_id), true);
+      base::BindOnce(&MessageSender::OnConvertTargetUsers, weak_factory_.GetWeakPtr(), task->unique_id,
+                     task->serial),
+      true);
 }
 
-void MessageSender::OnConvertTargetUsers(std::string unique_id, const std::map<std::string, uint64_t>& tiny_ids) {
-  TaskPtr task = FindTask(unique_id);
+void MessageSender::OnConvertTargetUsers(std::string unique_id, uint64_t serial,
+                                         const std::map<std::string, uint64_t>& tiny_ids) {
+  TaskPtr task = FindTask(unique_id, serial);
   if (task == nullptr) return;
   im::Message* message = task->message.get();
   for (const auto& [user_id, tiny_id] : tiny_ids) task->tiny_id_table[tiny_id] = user_id;
@@ -424,12 +437,16 @@ void MessageSender::UpdateStoredMessage(const TaskPtr& task) {
 }
 
 void MessageSender::CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) {
-  TaskPtr task = FindTask(message_id);
+  auto found = tasks_.find(message_id);
+  TaskPtr task = found != tasks_.end() ? found->second : nullptr;
   if (task == nullptr) {
     if (callback) std::move(callback).Run(kInvalidMessageIDCode, "invalid message id, message has been cancelled or sent", nullptr);
     return;
   }
   tasks_.erase(message_id);
+  // A relay upload still under way holds the task itself: once it answers
+  // it must not send the cancelled message.
+  task->ended = true;
   for (const auto& [upload_id, index] : task->upload_table) qorm()->Cancel(upload_id);
   task->upload_table.clear();
   if (task->need_store) {

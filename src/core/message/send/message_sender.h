@@ -103,19 +103,23 @@ class MessageSender {
  private:
   using TaskPtr = std::shared_ptr<SendMessageTask>;
 
-  TaskPtr FindTask(const std::string& unique_id) const;
+  // The task under |unique_id|, when it is still the one a step was started
+  // for (|serial|): a later send of the same message (after a cancel) has
+  // steps of its own.
+  TaskPtr FindTask(const std::string& unique_id, uint64_t serial) const;
   // Removes the task and answers its completion with |code|, |text|.
   void FailTask(const TaskPtr& task, int32_t code, const std::string& text);
 
   void StartC2CMessage(const TaskPtr& task);
-  void OnConvertUserIDForC2CMessage(std::string unique_id, const std::map<std::string, uint64_t>& tiny_ids);
+  void OnConvertUserIDForC2CMessage(std::string unique_id, uint64_t serial,
+                                    const std::map<std::string, uint64_t>& tiny_ids);
   void GetGroupConversationInfo(const TaskPtr& task);
-  void OnGetGroupConversationInfo(std::string unique_id, int32_t code, const std::string& text,
+  void OnGetGroupConversationInfo(std::string unique_id, uint64_t serial, int32_t code, const std::string& text,
                                   std::unique_ptr<im::Conversation> conversation);
   void GetMessageSenderUserInfo(const TaskPtr& task);
-  void OnGetMessageSenderUserInfo(std::string unique_id, int32_t code, const std::string& text,
+  void OnGetMessageSenderUserInfo(std::string unique_id, uint64_t serial, int32_t code, const std::string& text,
                                   const BriefUserInfoMap& infos);
-  void OnConvertTargetUsers(std::string unique_id, const std::map<std::string, uint64_t>& tiny_ids);
+  void OnConvertTargetUsers(std::string unique_id, uint64_t serial, const std::map<std::string, uint64_t>& tiny_ids);
   void PrepareSendMessage(const TaskPtr& task);
   // 0, or the sensitive-word filter's code for the first blocked element.
   int32_t CheckSensitiveWords(im::Message* message) const;
@@ -123,8 +127,8 @@ class MessageSender {
   // Media (message_sender_media.cc).
   // Starts one upload per media file; false when there was none.
   bool StartUploads(const TaskPtr& task);
-  void OnUploadProgress(std::string unique_id, uint64_t upload_id, uint64_t current, uint64_t total);
-  void OnUploadDone(std::string unique_id, std::string path, uint64_t upload_id, int32_t code,
+  void OnUploadProgress(std::string unique_id, uint64_t serial, uint64_t upload_id, uint64_t current, uint64_t total);
+  void OnUploadDone(std::string unique_id, uint64_t serial, std::string path, uint64_t upload_id, int32_t code,
                     const std::string& text, const std::vector<QormUploadResult>& results);
   void CheckRelay(const TaskPtr& task);
   void OnRelayUploaded(TaskPtr task, int32_t code, const std::string& text, const std::string& pb_key,
@@ -150,6 +154,8 @@ class MessageSender {
   std::unique_ptr<MessageRelay> message_relay_upload_;
   // Message unique ID -> task under way.
   std::map<std::string, TaskPtr> tasks_;
+  // The serial of the last task made.
+  uint64_t last_serial_ = 0;
   base::WeakPtrFactory<MessageSender> weak_factory_{this};
 };
 

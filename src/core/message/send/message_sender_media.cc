@@ -143,29 +143,32 @@ bool MessageSender::StartUploads(const TaskPtr& task) {
       }
       QormHelper::ProgressCallback progress;
       if (file.reports_progress) {
-        progress = base::BindRepeating(&MessageSender::OnUploadProgress, weak_factory_.GetWeakPtr(), task->unique_id);
+        progress = base::BindRepeating(&MessageSender::OnUploadProgress, weak_factory_.GetWeakPtr(), task->unique_id,
+                                       task->serial);
       }
       const uint64_t upload_id = qorm()->UploadFile(
           file.path, file.kind, region, group ? 1 : 0, std::move(progress),
-          base::BindOnce(&MessageSender::OnUploadDone, weak_factory_.GetWeakPtr(), task->unique_id, file.path));
+          base::BindOnce(&MessageSender::OnUploadDone, weak_factory_.GetWeakPtr(), task->unique_id, task->serial,
+                         file.path));
       task->upload_table[upload_id] = index;
     }
   }
   return task->has_upload;
 }
 
-void MessageSender::OnUploadProgress(std::string unique_id, uint64_t upload_id, uint64_t current, uint64_t total) {
-  TaskPtr task = FindTask(unique_id);
+void MessageSender::OnUploadProgress(std::string unique_id, uint64_t serial, uint64_t upload_id, uint64_t current,
+                                     uint64_t total) {
+  TaskPtr task = FindTask(unique_id, serial);
   if (task == nullptr || !task->progress) return;
   auto found = task->upload_table.find(upload_id);
   if (found == task->upload_table.end()) return;
   task->progress.Run(found->second, static_cast<uint32_t>(current), static_cast<uint32_t>(total));
 }
 
-void MessageSender::OnUploadDone(std::string unique_id, std::string path, uint64_t upload_id, int32_t code,
-                                 const std::string& text, const std::vector<QormUploadResult>& results) {
+void MessageSender::OnUploadDone(std::string unique_id, uint64_t serial, std::string path, uint64_t upload_id,
+                                 int32_t code, const std::string& text, const std::vector<QormUploadResult>& results) {
   if (code != 0) NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, text.c_str());
-  TaskPtr task = FindTask(unique_id);
+  TaskPtr task = FindTask(unique_id, serial);
   if (task == nullptr) return;
   if (task->upload_table.empty()) {
     tasks_.erase(unique_id);

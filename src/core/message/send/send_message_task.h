@@ -24,6 +24,8 @@ struct SendMessageTask {
   std::unique_ptr<im::Message> message;
   // The table key: the message unique ID when the send began.
   std::string unique_id;
+  // Tells this send from another send of the same message.
+  uint64_t serial = 0;
   // The key of the stored row (taken before the server answers).
   im::MessageKey message_key;
   // False for online-only messages and AV chat rooms: nothing is stored.

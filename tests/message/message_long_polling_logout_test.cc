@@ -1,0 +1,114 @@
+// A chat room's polled messages whose user-ID conversion is still under way
+// at logout belong to the session that ended: they never reach the message
+// center afterwards (from there they would go to the app, and be taken for
+// messages of the next user's session).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/message/longpoll/message_long_polling.h"
+#include "core/message/longpoll/message_long_polling_delegate.h"
+#include "platform/base/bind.h"
+#include "testing/server/message_bodies.h"
+#include "testing/server/pb_wire_writer.h"
+#include "testing/support/task_environment.h"
+
+namespace {
+
+using Messages = MessageLongPolling::MessageList;
+
+struct Transport {
+  std::vector<SsoResponseCallback> answers;
+  static void Send(Transport* self, const char*, std::unique_ptr<im::basic::NQCopyOnWriteBuffer>,
+                   SsoResponseCallback callback) {
+    self->answers.push_back(std::move(callback));
+  }
+};
+
+// Holds every conversion until the test lets it finish.
+struct Converter {
+  std::vector<std::pair<Messages, base::OnceCallback<void(const Messages&)>>> held;
+  static void Convert(Converter* self, const Messages& messages, base::OnceCallback<void(const Messages&)> done) {
+    self->held.emplace_back(messages, std::move(done));
+  }
+  void FinishAll() {
+    auto held_now = std::move(held);
+    held.clear();
+    for (auto& [messages, done] : held_now) std::move(done).Run(messages);
+  }
+};
+
+struct Delivered : MessageLongPollingDelegate {
+  std::vector<uint64_t> sequences;
+  void OnReceiveLongPollingMessages(const Messages& messages) override {
+    for (const auto& message : messages) sequences.push_back(message->sequence);
+  }
+  void OnReceiveLongPollingBroadcastMessages(const Messages& messages) override {
+    for (const auto& message : messages) sequences.push_back(message->sequence);
+  }
+};
+
+// A successful poll answer holding one message and one broadcast.
+std::string PollAnswer(uint64_t sequence, uint64_t broadcast, uint32_t next) {
+  auto whole = [](uint64_t seq) {
+    nerova::testing::TestMessage message;
+    message.kind = nerova::testing::TestMessage::kKindGroup;
+    message.group_id = "room";
+    message.sequence = seq;
+    message.sender_tiny_id = 10001;
+    message.sender_user_id = "alice";
+    return nerova::testing::MessageBodies::WholeMessage(message);
+  };
+  nerova::testing::PbWireWriter result;
+  result.Varint(1, 0);
+  nerova::testing::PbWireWriter answer;
+  answer.Message(1, result);
+  answer.Bytes(2, whole(sequence));
+  answer.Bytes(3, "key");
+  answer.Varint(4, 100);
+  answer.Varint(5, next);
+  answer.Bytes(11, whole(broadcast));
+  return answer.Take();
+}
+
+TEST(MessageLongPollingLogoutTest, ConversionsUnderWayAtLogoutAreNotDelivered) {
+  base::test::TaskEnvironment env;
+  Transport transport;
+  Converter converter;
+  Delivered delivered;
+  MessageLongPolling::long_polling_echo() = 0;
+  MessageLongPolling polling(base::BindRepeating(&Transport::Send, &transport),
+                             base::BindRepeating(&Converter::Convert, &converter));
+  polling.SetDelegate(&delivered);
+
+  polling.StartLongPollingTask("room", "key", 5);
+  ASSERT_EQ(transport.answers.size(), 1u);
+  std::string body = PollAnswer(5, 40, 6);
+  std::move(transport.answers[0]).Run(0, "", im::basic::NQCopyOnWriteBuffer(body.data(), body.size()));
+  ASSERT_EQ(converter.held.size(), 2u);
+  // Within the session a finished conversion is delivered.
+  converter.FinishAll();
+  EXPECT_EQ(delivered.sequences, (std::vector<uint64_t>{5, 40}));
+
+  env.RunUntilIdle();
+  ASSERT_EQ(transport.answers.size(), 2u);
+  body = PollAnswer(6, 41, 7);
+  std::move(transport.answers[1]).Run(0, "", im::basic::NQCopyOnWriteBuffer(body.data(), body.size()));
+  ASSERT_EQ(converter.held.size(), 2u);
+
+  polling.Uninit();
+  converter.FinishAll();
+  EXPECT_EQ(delivered.sequences, (std::vector<uint64_t>{5, 40}));
+
+  // The next session polls and delivers as before.
+  polling.StartLongPollingTask("room", "key", 8);
+  ASSERT_EQ(transport.answers.size(), 3u);
+  body = PollAnswer(8, 42, 9);
+  std::move(transport.answers[2]).Run(0, "", im::basic::NQCopyOnWriteBuffer(body.data(), body.size()));
+  converter.FinishAll();
+  EXPECT_EQ(delivered.sequences, (std::vector<uint64_t>{5, 40, 8, 42}));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 BriefGroupInfo BriefGroupInfoCache::FromGroupInfo(const std::string& group_id, const im::GroupInfo& info) {
   BriefGroupInfo brief;
@@ -35,7 +36,9 @@ std::vector<std::string> BriefGroupInfoCache::Lookup(const std::vector<std::stri
 }
 
 void BriefGroupInfoCache::Store(const std::map<std::string, BriefGroupInfo>& infos, uint64_t now) {
-  for (const auto& [group_id, info] : infos) entries_[group_id] = Entry{now, info};
+  // The ignored sequences of a record stored alone are known only when
+  // there are none.
+  for (const auto& [group_id, info] : infos) entries_[group_id] = Entry{now, info, {}};
   if (entries_.size() <= limit_) return;
   // Oldest first; among equal times in group ID order.
   std::vector<std::pair<uint64_t, std::string>> order;
@@ -46,6 +49,33 @@ void BriefGroupInfoCache::Store(const std::map<std::string, BriefGroupInfo>& inf
     if (entries_.size() <= limit_ / 2) break;
     entries_.erase(group_id);
   }
+}
+
+void BriefGroupInfoCache::StoreGroupInfos(const std::map<std::string, im::GroupInfo>& infos, uint64_t now) {
+  for (const auto& [group_id, info] : infos) {
+    entries_[group_id] = Entry{now, FromGroupInfo(group_id, info), info.self_member_info.ignored_unread_sequence};
+  }
+  Store({}, now);  // trims
+}
+
+bool BriefGroupInfoCache::ReadState(const std::string& group_id, uint64_t* read_sequence,
+                                    std::set<uint64_t>* ignored) const {
+  auto entry = entries_.find(group_id);
+  if (entry == entries_.end()) return false;
+  const Entry& cached = entry->second;
+  if (cached.ignored_unread_sequence.size() != cached.info.ignored_unread_sequence_count) return false;
+  *read_sequence = cached.info.message_read_sequence;
+  *ignored = cached.ignored_unread_sequence;
+  return true;
+}
+
+void BriefGroupInfoCache::SetReadState(const std::string& group_id, uint64_t read_sequence,
+                                       std::set<uint64_t> ignored) {
+  auto entry = entries_.find(group_id);
+  if (entry == entries_.end()) return;
+  entry->second.info.message_read_sequence = read_sequence;
+  entry->second.info.ignored_unread_sequence_count = ignored.size();
+  entry->second.ignored_unread_sequence = std::move(ignored);
 }
 
 void BriefGroupInfoCache::Refresh(const im::GroupInfo& info) {
@@ -59,4 +89,5 @@ void BriefGroupInfoCache::Refresh(const im::GroupInfo& info) {
   brief.ignored_unread_sequence_count = info.self_member_info.ignored_unread_sequence.size();
   brief.message_revoke_timestamp = info.message_revoke_timestamp;
   brief.message_receive_option = static_cast<uint32_t>(info.self_member_info.message_receive_option);
+  entry->second.ignored_unread_sequence = info.self_member_info.ignored_unread_sequence;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -60,6 +61,12 @@ TEST(BriefGroupInfoCacheTest, LimitsAndRefresh) {
   EXPECT_EQ(found[Id(50)].group_name, "renamed");
   EXPECT_EQ(found[Id(50)].group_type, "Public");
   EXPECT_EQ(found[Id(50)].ignored_unread_sequence_count, 2u);
+  // The refresh brings the sequences themselves, not only their count.
+  uint64_t read = 1;
+  std::set<uint64_t> ignored;
+  ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(ignored, (std::set<uint64_t>{7, 8}));
 }
 
 }  // namespace

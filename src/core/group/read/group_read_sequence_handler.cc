@@ -61,6 +61,8 @@ void GroupReadSequenceHandler::OnLogin() {
 }
 
 void GroupReadSequenceHandler::OnLogout() {
+  // Lookups still under way belong to the user who left.
+  weak_factory_.InvalidateWeakPtrs();
   if (!listening_) return;
   listening_ = false;
   NotifyCenter* events = NotifyCenter::GetInstance();

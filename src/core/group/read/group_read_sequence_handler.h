@@ -22,7 +22,8 @@
 //
 // Owned by the group manager, which passes itself as the delegate, its
 // brief cache and its information storage (held weakly); listens between
-// OnLogin and OnLogout. Logic thread only.
+// OnLogin and OnLogout, and drops at logout the lookups still under way.
+// Logic thread only.
 #ifndef NEROVA_CORE_GROUP_READ_GROUP_READ_SEQUENCE_HANDLER_H_
 #define NEROVA_CORE_GROUP_READ_GROUP_READ_SEQUENCE_HANDLER_H_
 

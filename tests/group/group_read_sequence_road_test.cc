@@ -3,13 +3,16 @@
 // sequence (10016) and cleared-unread (10025) event is checked against the
 // group's stored record, written back, and reported to the conversations
 // (10008) exactly once, or dropped when it would move the position back.
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/engine/record/group_unread_info.h"
+#include "core/group/manager/group_manager.h"
 #include "core/group/read/group_read_sequence_handler.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
@@ -72,6 +75,11 @@ class GroupReadSequenceRoadTest : public GroupRoadTest {
     return reported_[taken_++];
   }
 
+  size_t ReportCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reported_.size();
+  }
+
   // The group's own record as the engine answers it (from the table).
   im::GroupMemberInfo Self(const std::string& group_id) {
     auto answer = Call<const std::vector<im::GroupInfoGetResult>&>(
@@ -128,6 +136,36 @@ TEST_F(GroupReadSequenceRoadTest, PositionsAndIgnoredSequencesAreStoredAndReport
   EXPECT_EQ(NextReport(), "g1 latest:0 read:140 ignored:0");
   std::lock_guard<std::mutex> lock(mutex_);
   EXPECT_EQ(reported_.size(), taken_);
+}
+
+TEST_F(GroupReadSequenceRoadTest, AGroupTheModulesAskedAboutIsReportedInTheEventsOwnTurn) {
+  Post(Handler::kIgnoredUnreadSequenceEvent, std::string("g1"), std::set<uint64_t>{130});
+  EXPECT_EQ(NextReport(), "g1 latest:130 read:0 ignored:1");
+  // A new login starts with an empty cache; the brief record the other
+  // modules ask for brings the stored ignored sequences into it.
+  Logout();
+  Login("alice");
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    manager()->GetBriefGroupInfo({"g1"}, base::BindOnce(
+                                             [](std::shared_ptr<std::atomic<bool>> answered, int32_t,
+                                                const std::string&, const BriefGroupInfoMap&) {
+                                               *answered = true;
+                                               nerova::testing::EngineWaiters().Changed();
+                                             },
+                                             answered));
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answered->load(); }));
+  // The report is there when the post returns, before the poster goes on.
+  size_t before = 0;
+  size_t after = 0;
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    before = ReportCount();
+    NotifyCenter::GetInstance()->Post(Handler::kReadSequenceEvent, std::string("g1"), uint64_t{120});
+    after = ReportCount();
+  }));
+  EXPECT_EQ(after, before + 1);
+  EXPECT_EQ(NextReport(), "g1 latest:0 read:120 ignored:1");
 }
 
 }  // namespace

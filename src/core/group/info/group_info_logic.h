@@ -7,9 +7,9 @@
 // on the server and mirrors the change in the table; and works off the
 // joined and left groups the manager reports, one at a time.
 //
-// Every call is answered exactly once: a joined-list or information call
-// still under way at logout is answered then, with 7009 "interrupted by
-// uninit" and nothing found, and its later steps are dropped.
+// A joined-list or information call still under way at logout is answered
+// then, once, with 7009 "interrupted by uninit" and nothing found, and its
+// later steps are dropped.
 //
 // Owned by the group manager; logic thread only. Holds the manager's storage
 // weakly.

@@ -67,6 +67,21 @@ TEST(BriefGroupInfoCacheTest, LimitsAndRefresh) {
   ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
   EXPECT_EQ(read, 0u);
   EXPECT_EQ(ignored, (std::set<uint64_t>{7, 8}));
+
+  // A record fetched before the read position moved refreshes the rest of
+  // the entry, not the read state.
+  cache.SetReadState(Id(50), 60, {70});
+  info.group_id = Id(50);
+  info.group_name = "fetched";
+  info.self_member_info.message_read_sequence = 40;
+  cache.StoreGroupInfos({{Id(50), info}}, 101);
+  ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
+  EXPECT_EQ(read, 60u);
+  EXPECT_EQ(ignored, std::set<uint64_t>{70});
+  found.clear();
+  cache.Lookup({Id(50)}, 102, &found);
+  EXPECT_EQ(found[Id(50)].group_name, "fetched");
+  EXPECT_EQ(found[Id(50)].ignored_unread_sequence_count, 1u);
 }
 
 }  // namespace

@@ -53,7 +53,18 @@ void BriefGroupInfoCache::Store(const std::map<std::string, BriefGroupInfo>& inf
 
 void BriefGroupInfoCache::StoreGroupInfos(const std::map<std::string, im::GroupInfo>& infos, uint64_t now) {
   for (const auto& [group_id, info] : infos) {
-    entries_[group_id] = Entry{now, FromGroupInfo(group_id, info), info.self_member_info.ignored_unread_sequence};
+    Entry entry{now, FromGroupInfo(group_id, info), info.self_member_info.ignored_unread_sequence};
+    // A read state the cache already knows has followed every change since
+    // it was cached, in the order of the events; a record read before one
+    // of them (a fetch that started earlier) must not take it back.
+    uint64_t read_sequence = 0;
+    std::set<uint64_t> ignored;
+    if (ReadState(group_id, &read_sequence, &ignored)) {
+      entry.info.message_read_sequence = read_sequence;
+      entry.info.ignored_unread_sequence_count = ignored.size();
+      entry.ignored_unread_sequence = std::move(ignored);
+    }
+    entries_[group_id] = std::move(entry);
   }
   Store({}, now);  // trims
 }

@@ -36,7 +36,8 @@ class BriefGroupInfoCache {
   // Stores |infos| used at |now| (replacing entries) and trims.
   void Store(const std::map<std::string, BriefGroupInfo>& infos, uint64_t now);
   // Stores the brief record of each group's information with its ignored
-  // unread sequences, used at |now|, and trims.
+  // unread sequences, used at |now|, and trims. An entry whose read state
+  // is known keeps it (see ReadState): the record may be older.
   void StoreGroupInfos(const std::map<std::string, im::GroupInfo>& infos, uint64_t now);
   // Overwrites what a joined-list refresh carries of the groups cached.
   void Refresh(const im::GroupInfo& info);

@@ -82,6 +82,17 @@ TEST(BriefGroupInfoCacheTest, LimitsAndRefresh) {
   cache.Lookup({Id(50)}, 102, &found);
   EXPECT_EQ(found[Id(50)].group_name, "fetched");
   EXPECT_EQ(found[Id(50)].ignored_unread_sequence_count, 1u);
+  // A joined-list refresh as well; one that is ahead (read on another
+  // device) moves the state on.
+  cache.Refresh(info);
+  ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
+  EXPECT_EQ(read, 60u);
+  info.self_member_info.message_read_sequence = 80;
+  info.self_member_info.ignored_unread_sequence = {90};
+  cache.Refresh(info);
+  ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
+  EXPECT_EQ(read, 80u);
+  EXPECT_EQ(ignored, std::set<uint64_t>{90});
 }
 
 }  // namespace

@@ -37,9 +37,11 @@ class BriefGroupInfoCache {
   void Store(const std::map<std::string, BriefGroupInfo>& infos, uint64_t now);
   // Stores the brief record of each group's information with its ignored
   // unread sequences, used at |now|, and trims. An entry whose read state
-  // is known keeps it (see ReadState): the record may be older.
+  // is known keeps it unless the record's read sequence is ahead: the
+  // record may have been read before the position last moved.
   void StoreGroupInfos(const std::map<std::string, im::GroupInfo>& infos, uint64_t now);
-  // Overwrites what a joined-list refresh carries of the groups cached.
+  // Overwrites what a joined-list refresh carries of the groups cached; a
+  // known read state stays as in StoreGroupInfos.
   void Refresh(const im::GroupInfo& info);
   void Erase(const std::string& group_id) { entries_.erase(group_id); }
   void Clear() { entries_.clear(); }
@@ -69,6 +71,10 @@ class BriefGroupInfoCache {
     // Known when their number is the record's count (always so for none).
     std::set<uint64_t> ignored_unread_sequence;
   };
+
+  // Gives |replacement| the cached read state of |group_id| when that is
+  // known and not behind the replacement's.
+  void KeepNewerReadState(const std::string& group_id, Entry* replacement) const;
 
   uint32_t limit_ = kDefaultLimit;
   std::map<std::string, Entry> entries_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -60,6 +61,38 @@ TEST(BriefGroupInfoCacheTest, LimitsAndRefresh) {
   EXPECT_EQ(found[Id(50)].group_name, "renamed");
   EXPECT_EQ(found[Id(50)].group_type, "Public");
   EXPECT_EQ(found[Id(50)].ignored_unread_sequence_count, 2u);
+  // The refresh brings the sequences themselves, not only their count.
+  uint64_t read = 1;
+  std::set<uint64_t> ignored;
+  ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(ignored, (std::set<uint64_t>{7, 8}));
+
+  // A record fetched before the read position moved refreshes the rest of
+  // the entry, not the read state.
+  cache.SetReadState(Id(50), 60, {70});
+  info.group_id = Id(50);
+  info.group_name = "fetched";
+  info.self_member_info.message_read_sequence = 40;
+  cache.StoreGroupInfos({{Id(50), info}}, 101);
+  ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
+  EXPECT_EQ(read, 60u);
+  EXPECT_EQ(ignored, std::set<uint64_t>{70});
+  found.clear();
+  cache.Lookup({Id(50)}, 102, &found);
+  EXPECT_EQ(found[Id(50)].group_name, "fetched");
+  EXPECT_EQ(found[Id(50)].ignored_unread_sequence_count, 1u);
+  // A joined-list refresh as well; one that is ahead (read on another
+  // device) moves the state on.
+  cache.Refresh(info);
+  ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
+  EXPECT_EQ(read, 60u);
+  info.self_member_info.message_read_sequence = 80;
+  info.self_member_info.ignored_unread_sequence = {90};
+  cache.Refresh(info);
+  ASSERT_TRUE(cache.ReadState(Id(50), &read, &ignored));
+  EXPECT_EQ(read, 80u);
+  EXPECT_EQ(ignored, std::set<uint64_t>{90});
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ namespace {
 constexpr char kFile[] = "group_info_logic";
 constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kMissingCode = 7012;
+constexpr int32_t kInterruptedCode = 7009;
 constexpr uint32_t kGroupScene = 64;
 constexpr uint32_t kChangeRecordFlags = 0xFF;
 constexpr uint32_t kMemberRole = 200;
@@ -64,7 +65,7 @@ GroupInfoLogic::~GroupInfoLogic() = default;
 void GroupInfoLogic::OnLogin() { synced_ = false; }
 
 void GroupInfoLogic::OnLogout() {
-  if (!pending_.empty()) ReplyJoinedGroupListCallbacks(7009, "interrupted by uninit", {});
+  if (!pending_.empty()) ReplyJoinedGroupListCallbacks(kInterruptedCode, "interrupted by uninit", {});
   running_ = false;
   synced_ = false;
   joined_.clear();
@@ -74,6 +75,11 @@ void GroupInfoLogic::OnLogout() {
   info_provider_.OnLogout();
   // Answers still on their way belong to the user who left.
   weak_factory_.InvalidateWeakPtrs();
+  // The information calls under way are answered last, once nothing of
+  // theirs can come back.
+  std::map<uint64_t, ResultsCallback> calls = std::move(info_calls_);
+  info_calls_.clear();
+  for (auto& [call_id, callback] : calls) std::move(callback).Run(kInterruptedCode, "interrupted by uninit", {});
 }
 
 // ---- Joined-group list ----
@@ -177,18 +183,28 @@ void GroupInfoLogic::ReplyJoinedGroupListCallbacks(int32_t code, const std::stri
 void GroupInfoLogic::GetGroupsInfo(const std::vector<std::string>& group_ids, ResultsCallback callback) {
   std::shared_ptr<GroupInfoStorage> storage = storage_.lock();
   if (storage == nullptr) return std::move(callback).Run(kMissingCode, "invalid group_info_storage_", {});
+  const uint64_t call_id = ++info_call_counter_;
+  info_calls_.emplace(call_id, std::move(callback));
   storage->GetGroupsInfo(group_ids, base::BindOnce(&GroupInfoLogic::HandleGroupsInfoFromStorage,
-                                                   weak_factory_.GetWeakPtr(), group_ids, std::move(callback)));
+                                                   weak_factory_.GetWeakPtr(), group_ids, call_id));
 }
 
-void GroupInfoLogic::HandleGroupsInfoFromStorage(std::vector<std::string> group_ids, ResultsCallback callback,
-                                                 int32_t code, const std::string& message,
-                                                 const std::vector<im::GroupInfo>& rows) {
+void GroupInfoLogic::AnswerGroupsInfo(uint64_t call_id, int32_t code, const std::string& message,
+                                      const std::vector<im::GroupInfoGetResult>& results) {
+  auto call = info_calls_.find(call_id);
+  if (call == info_calls_.end()) return;
+  ResultsCallback callback = std::move(call->second);
+  info_calls_.erase(call);
+  std::move(callback).Run(code, message, results);
+}
+
+void GroupInfoLogic::HandleGroupsInfoFromStorage(std::vector<std::string> group_ids, uint64_t call_id, int32_t code,
+                                                 const std::string& message, const std::vector<im::GroupInfo>& rows) {
   if (code != 0) LogCode("HandleGroupsInfoFromStorage", code, message);
   std::vector<im::GroupInfoGetResult> fresh;
   if (!IsNetworkConnected()) {
     for (const im::GroupInfo& row : rows) fresh.push_back(Result(row));
-    return std::move(callback).Run(0, "OK", fresh);
+    return AnswerGroupsInfo(call_id, 0, "OK", fresh);
   }
   const uint64_t now = GetServerTimeMs();
   SystemConfig* config = SystemConfig::GetInstance();
@@ -206,15 +222,15 @@ void GroupInfoLogic::HandleGroupsInfoFromStorage(std::vector<std::string> group_
     auto position = std::find(group_ids.begin(), group_ids.end(), row.group_id);
     if (position != group_ids.end()) group_ids.erase(position);
   }
-  if (group_ids.empty()) return std::move(callback).Run(0, "OK", fresh);
+  if (group_ids.empty()) return AnswerGroupsInfo(call_id, 0, "OK", fresh);
   info_provider_.GetGroupsInfo(group_ids, base::BindOnce(&GroupInfoLogic::HandleGroupsInfoFromServer,
                                                          weak_factory_.GetWeakPtr(), std::move(fresh),
-                                                         std::move(expired), std::move(callback)));
+                                                         std::move(expired), call_id));
 }
 
 void GroupInfoLogic::HandleGroupsInfoFromServer(std::vector<im::GroupInfoGetResult> fresh,
-                                                std::map<std::string, im::GroupInfo> expired,
-                                                ResultsCallback callback, int32_t code, const std::string& message,
+                                                std::map<std::string, im::GroupInfo> expired, uint64_t call_id,
+                                                int32_t code, const std::string& message,
                                                 const std::vector<im::GroupInfoGetResult>& results) {
   if (code != 0) LogCode("HandleGroupsInfoFromServer", code, message);
   std::vector<im::GroupInfoGetResult> answered = results;
@@ -256,7 +272,7 @@ void GroupInfoLogic::HandleGroupsInfoFromServer(std::vector<im::GroupInfoGetResu
     }
   }
   fresh.insert(fresh.end(), answered.begin(), answered.end());
-  std::move(callback).Run(0, "OK", fresh);
+  AnswerGroupsInfo(call_id, 0, "OK", fresh);
 }
 
 // ---- Search ----

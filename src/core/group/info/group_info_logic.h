@@ -7,11 +7,16 @@
 // on the server and mirrors the change in the table; and works off the
 // joined and left groups the manager reports, one at a time.
 //
+// A joined-list or information call still under way at logout is answered
+// then, once, with 7009 "interrupted by uninit" and nothing found, and its
+// later steps are dropped.
+//
 // Owned by the group manager; logic thread only. Holds the manager's storage
 // weakly.
 #ifndef NEROVA_CORE_GROUP_INFO_GROUP_INFO_LOGIC_H_
 #define NEROVA_CORE_GROUP_INFO_GROUP_INFO_LOGIC_H_
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -84,12 +89,15 @@ class GroupInfoLogic {
   void ReplyJoinedGroupListCallbacks(int32_t code, const std::string& message,
                                      const std::vector<im::GroupInfo>& groups);
 
-  void HandleGroupsInfoFromStorage(std::vector<std::string> group_ids, ResultsCallback callback, int32_t code,
+  // The steps of GetGroupsInfo carry the call's ID; its callback waits in
+  // |info_calls_| until AnswerGroupsInfo takes it out.
+  void HandleGroupsInfoFromStorage(std::vector<std::string> group_ids, uint64_t call_id, int32_t code,
                                    const std::string& message, const std::vector<im::GroupInfo>& rows);
   void HandleGroupsInfoFromServer(std::vector<im::GroupInfoGetResult> fresh,
-                                  std::map<std::string, im::GroupInfo> expired, ResultsCallback callback,
-                                  int32_t code, const std::string& message,
-                                  const std::vector<im::GroupInfoGetResult>& results);
+                                  std::map<std::string, im::GroupInfo> expired, uint64_t call_id, int32_t code,
+                                  const std::string& message, const std::vector<im::GroupInfoGetResult>& results);
+  void AnswerGroupsInfo(uint64_t call_id, int32_t code, const std::string& message,
+                        const std::vector<im::GroupInfoGetResult>& results);
 
   void HandleSetGroupInfoResponse(im::GroupInfoModifyParam param, ModuleCallback<> callback, int32_t code,
                                   const std::string& message, Body body);
@@ -112,6 +120,9 @@ class GroupInfoLogic {
   bool synced_ = false;
   std::set<std::string> joined_;
   std::vector<ListCallback> pending_;
+  // Information calls under way, by call ID (in arrival order).
+  std::map<uint64_t, ResultsCallback> info_calls_;
+  uint64_t info_call_counter_ = 0;
   GroupListProvider list_provider_;
   GroupInfoProvider info_provider_;
   std::weak_ptr<GroupInfoStorage> storage_;

@@ -53,6 +53,7 @@ GroupManager::GroupManager()
   av_chat_room_logic_->SetDelegate(this);
   member_logic_->SetDelegate(this);
   member_logic_->SetGroupMemberStorage(member_storage_);
+  read_handler_ = std::make_unique<GroupReadSequenceHandler>(this, &cache_, info_storage_);
 }
 
 GroupManager::~GroupManager() {
@@ -95,7 +96,7 @@ void GroupManager::OnLogin() {
   member_storage_->OnLogin();
   cache_.Clear();
   LoadConfig();
-  GroupModule::OnLogin();
+  read_handler_->OnLogin();
   if (listening_) return;
   listening_ = true;
   // The engine owns the manager for the life of the process and the
@@ -130,7 +131,7 @@ void GroupManager::OnLogout() {
   info_storage_->OnLogout();
   member_storage_->OnLogout();
   cache_.Clear();
-  GroupModule::OnLogout();
+  read_handler_->OnLogout();
   if (!listening_) return;
   listening_ = false;
   NotifyCenter* events = NotifyCenter::GetInstance();
@@ -172,14 +173,18 @@ void GroupManager::GetBriefGroupInfo(const std::vector<std::string>& group_ids, 
 void GroupManager::OnBriefGroupsFetched(std::map<std::string, BriefGroupInfo> found, BriefGroupInfoCallback callback,
                                         int32_t, const std::string&,
                                         const std::vector<im::GroupInfoGetResult>& results) {
-  std::map<std::string, BriefGroupInfo> built;
+  // Of two results for one group the last one wins.
+  std::map<std::string, im::GroupInfo> fetched;
   for (const im::GroupInfoGetResult& result : results) {
-    if (result.result_code == 0) built[result.group_id] = BriefGroupInfoCache::FromGroupInfo(result.group_id,
-                                                                                            result.group_info);
+    if (result.result_code == 0) fetched[result.group_id] = result.group_info;
   }
-  for (const auto& [group_id, info] : built) found.emplace(group_id, info);
+  for (const auto& [group_id, info] : fetched) {
+    found.emplace(group_id, BriefGroupInfoCache::FromGroupInfo(group_id, info));
+  }
   if (callback) std::move(callback).Run(0, "OK", found);
-  cache_.Store(built, GetServerTimeMs());
+  // With the ignored unread sequences, so that read positions can be moved
+  // from the cache (GroupReadSequenceHandler).
+  cache_.StoreGroupInfos(fetched, GetServerTimeMs());
 }
 
 void GroupManager::GetGroupType(const std::string& group_id, TypeCallback callback) {
@@ -449,6 +454,18 @@ void GroupManager::SearchGroupMembers(
     const im::GroupMemberSearchParam& param,
     ModuleCallback<const std::map<std::string, std::vector<im::GroupMemberInfo>>&> callback) {
   member_logic_->SearchGroupMembers(param, std::move(callback));
+}
+
+// ---- Read positions ----
+
+void GroupManager::GetGroupsInfoForReadSequence(const std::vector<std::string>& group_ids,
+                                                GroupsInfoCallback callback) {
+  info_logic_->GetGroupsInfo(group_ids, std::move(callback));
+}
+
+void GroupManager::GetTopicInfoForReadSequence(const std::string& community_id, const std::string& topic_id,
+                                               GroupsInfoCallback callback) {
+  topic_logic_->GetTopicInfoList(community_id, {topic_id}, std::move(callback));
 }
 
 // ---- Delegates ----

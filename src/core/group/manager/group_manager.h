@@ -10,8 +10,9 @@
 // go to the GroupMemberLogic, those of audio/video chat rooms to the
 // AVChatRoomLogic. Group tips and system notices arrive through the
 // GroupNotifyHandler, and the changes of group and self information they
-// bring are applied by the GroupChangeApplier. The stand-in's read-position
-// relay (10017 to 10008) keeps running while a user is logged in.
+// bring are applied by the GroupChangeApplier. The login user's read
+// positions in its groups are kept by the GroupReadSequenceHandler (events
+// 10016, 10017 and 10025 in, 10008 out).
 //
 // Made by GroupModuleFactory and owned by the engine for the life of the
 // process; logic thread only.
@@ -43,6 +44,8 @@
 #include "core/group/member/group_member_logic.h"
 #include "core/group/member/group_member_logic_delegate.h"
 #include "core/group/member/group_member_storage.h"
+#include "core/group/read/group_read_sequence_delegate.h"
+#include "core/group/read/group_read_sequence_handler.h"
 #include "core/group/topic/topic_info_logic.h"
 #include "core/group/notify/group_notify_delegate.h"
 #include "core/group/notify/group_notify_handler.h"
@@ -56,7 +59,8 @@ class GroupManager : public GroupModule,
                      public AVChatRoomDelegate,
                      public GroupNotifyDelegate,
                      public GroupChangeDelegate,
-                     public GroupMemberLogicDelegate {
+                     public GroupMemberLogicDelegate,
+                     public GroupReadSequenceDelegate {
  public:
   using TypeCallback = ModuleCallback<const std::string&>;
   static constexpr int32_t kConfigChangedEvent = 10023;
@@ -148,6 +152,11 @@ class GroupManager : public GroupModule,
   // GroupMemberLogicDelegate:
   void OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) override;
 
+  // GroupReadSequenceDelegate:
+  void GetGroupsInfoForReadSequence(const std::vector<std::string>& group_ids, GroupsInfoCallback callback) override;
+  void GetTopicInfoForReadSequence(const std::string& community_id, const std::string& topic_id,
+                                   GroupsInfoCallback callback) override;
+
   // GroupCommonLogicDelegate:
   void OnGroupCreated(const std::string& group_id, const std::string& long_polling_key,
                       const std::string& member_key) override;
@@ -231,6 +240,7 @@ class GroupManager : public GroupModule,
   TopicInfoLogic& topic_logic() { return *topic_logic_; }
   AVChatRoomLogic& av_chat_room_logic() { return *av_chat_room_logic_; }
   GroupMemberLogic& member_logic() { return *member_logic_; }
+  GroupReadSequenceHandler& read_handler() { return *read_handler_; }
 
  private:
   using MemberResultsCallback = ModuleCallback<const std::vector<im::GroupMemberOperationResult>&>;
@@ -286,6 +296,8 @@ class GroupManager : public GroupModule,
   BriefGroupInfoCache cache_;
   std::unique_ptr<GroupNotifyHandler> notify_handler_;
   std::unique_ptr<GroupChangeApplier> change_applier_;
+  // After the cache and the storage, which it uses.
+  std::unique_ptr<GroupReadSequenceHandler> read_handler_;
   // Groups joined during this login, before the joined list may know them.
   std::set<std::string> joined_this_login_;
   std::weak_ptr<im::IMGroupObserver> observer_;

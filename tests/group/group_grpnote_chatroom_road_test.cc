@@ -57,27 +57,8 @@ class RecordingObserver : public im::IMMessageObserver {
   std::vector<std::string> texts_;
 };
 
-// The group module factory, remembering the group manager it made.
-class RecordingFactory : public GroupModuleFactory {
- public:
-  explicit RecordingFactory(GroupManager** made)
-      : GroupModuleFactory(std::make_unique<MessageModuleFactory>()), made_(made) {}
-  std::unique_ptr<GroupModule> CreateGroup() override {
-    auto manager = std::make_unique<GroupManager>();
-    *made_ = manager.get();
-    return manager;
-  }
-
- private:
-  GroupManager** const made_;
-};
-
 class ChatRoomRoadTest : public GroupRoadTest {
  protected:
-  std::unique_ptr<EngineModuleFactory> MakeModuleFactory() override {
-    return std::make_unique<RecordingFactory>(&manager_);
-  }
-
   // Runs |operation| on the chat-room logic on the logic thread and waits
   // for its answer.
   template <typename... Results>
@@ -85,7 +66,7 @@ class ChatRoomRoadTest : public GroupRoadTest {
       const std::type_identity_t<std::function<void(AVChatRoomLogic&, ModuleCallback<Results...>)>>& operation) {
     return Call<Results...>([&](im::IMResultCallback<Results...> done) {
       ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&, done]() mutable {
-        operation(manager_->av_chat_room_logic(),
+        operation(manager()->av_chat_room_logic(),
                   base::BindOnce(
                       [](im::IMResultCallback<Results...> done, int32_t code, const std::string& message,
                          Results... results) { done(code, message, results...); },
@@ -94,7 +75,6 @@ class ChatRoomRoadTest : public GroupRoadTest {
     });
   }
 
-  GroupManager* manager_ = nullptr;
   void SetUp() override {
     GroupRoadTest::SetUp();
     rooms_ = std::make_unique<nerova::testing::GroupChatRoomService>(service_.get(), messages_.get(), groups_.get());
@@ -238,8 +218,8 @@ TEST_F(ChatRoomRoadTest, RecentMembersArePagedThenKeptAndFollowNotices) {
   im::GroupMemberInfo erin;
   erin.user_id = "erin";
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
-    manager_->av_chat_room_logic().AddRecentMember(room, {dave});
-    manager_->av_chat_room_logic().AddRecentMember(room, {erin});
+    manager()->av_chat_room_logic().AddRecentMember(room, {dave});
+    manager()->av_chat_room_logic().AddRecentMember(room, {erin});
   }));
   auto info = OnRooms<Members>([&](AVChatRoomLogic& rooms, auto done) {
     rooms.GetRecentMembersInfo(room, {"erin", "dave", "alice", "zed"}, std::move(done));

@@ -34,6 +34,11 @@ void Record(int32_t event, const std::string& group_id) {
 
 GroupManager* g_manager = nullptr;
 
+// Owner of the fixture's notice registrations; they are dropped at the end
+// of each test, because the engine (and its notice centre) outlives the
+// tests that run in one process.
+int g_owner = 0;
+
 // Notes the group manager it makes, so tests can hand it what the notice
 // handler would.
 class NotingGroupModuleFactory : public GroupModuleFactory {
@@ -66,14 +71,13 @@ void GroupRoadTest::SetUp() {
   engine_ = im::IMEngine::GetInstance();
   nerova::testing::InitEngineAgainstService(engine_, service_->user().sdk_app_id, service_->sso_port(),
                                             dir_.Child("data"), dir_.Child("log"));
-  static int owner = 0;
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
     NotifyCenter* center = NotifyCenter::GetInstance();
-    center->Register(GroupManager::kGroupJoinedEvent, &owner,
+    center->Register(GroupManager::kGroupJoinedEvent, &g_owner,
                      base::BindRepeating([](const std::string& id) { Record(GroupManager::kGroupJoinedEvent, id); }));
-    center->Register(GroupManager::kGroupLeftEvent, &owner,
+    center->Register(GroupManager::kGroupLeftEvent, &g_owner,
                      base::BindRepeating([](const std::string& id) { Record(GroupManager::kGroupLeftEvent, id); }));
-    center->Register(GroupInfoLogic::kGroupInfoChangedEvent, &owner,
+    center->Register(GroupInfoLogic::kGroupInfoChangedEvent, &g_owner,
                      base::BindRepeating([](const std::map<std::string, im::GroupInfoModifyParam>& changes) {
                        {
                          std::lock_guard<std::mutex> lock(Log().mutex);
@@ -91,7 +95,16 @@ std::unique_ptr<EngineModuleFactory> GroupRoadTest::MakeModuleFactory() {
 }
 
 void GroupRoadTest::TearDown() {
-  if (engine_ != nullptr) EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+  if (engine_ != nullptr) {
+    EXPECT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
+      NotifyCenter* center = NotifyCenter::GetInstance();
+      for (int32_t event :
+           {GroupManager::kGroupJoinedEvent, GroupManager::kGroupLeftEvent, GroupInfoLogic::kGroupInfoChangedEvent}) {
+        center->Unregister(event, &g_owner);
+      }
+    }));
+    EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+  }
   if (service_) service_->Stop();
 }
 

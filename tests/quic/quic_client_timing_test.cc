@@ -193,6 +193,9 @@ TEST_F(QuicClientTimingTest, AnIdleConnectionClosesAfterItsTimeOut) {
   client_->Connect("127.0.0.1", service_.quic_port());
   ASSERT_TRUE(env_.RunUntil([&] { return !delegate_->connect_results().empty(); }));
   ASSERT_TRUE(Connected());
+  // The server's last handshake packets and acknowledgements travel in real
+  // time; one arriving after the clock moved would restart the idle timer.
+  ASSERT_TRUE(env_.RunUntil([&] { return client_->IsSettledForTesting(); }));
   env_.FastForwardBy(base::Seconds(29));
   EXPECT_EQ(delegate_->close_reason(), RecordingQuicDelegate::kNone);
   env_.FastForwardBy(base::Seconds(2));

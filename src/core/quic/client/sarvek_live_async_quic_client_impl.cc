@@ -7,6 +7,7 @@
 #include "core/quic/factory/quic_stream_factory.h"
 #include "core/quic/quic_error_codes.h"
 #include "core/quic/quic_log.h"
+#include "core/quic/session/quic_client_session.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/time_delta.h"
@@ -64,6 +65,10 @@ SarvekLiveAsyncQuicClientImpl::~SarvekLiveAsyncQuicClientImpl() {
   }
   weak_factory_.InvalidateWeakPtrs();
   request_.reset();
+}
+
+bool SarvekLiveAsyncQuicClientImpl::IsSettledForTesting() const {
+  return stream_ != nullptr && stream_->session()->IsSettled();
 }
 
 int64_t SarvekLiveAsyncQuicClientImpl::NowMs(const scoped_refptr<base::SingleThreadTaskRunner>& runner) {

@@ -61,6 +61,9 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
 
   // Tests: whether the last connection resumed a stored TLS session.
   bool session_resumed() const { return session_resumed_; }
+  // Tests: whether the connection's handshake is confirmed and nothing it
+  // sent waits for an acknowledgement.
+  bool IsSettledForTesting() const;
 
  private:
   static int64_t NowMs(const scoped_refptr<base::SingleThreadTaskRunner>& runner);

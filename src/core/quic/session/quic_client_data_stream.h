@@ -49,6 +49,7 @@ class QuicClientDataStream {
   ~QuicClientDataStream();
 
   int64_t id() const { return id_; }
+  QuicClientSession* session() const { return session_; }
   void SetDelegate(Delegate* delegate) { delegate_ = delegate; }
 
   // Copies the bytes for sending. 0 when they all went into packets at once;

@@ -296,6 +296,13 @@ void QuicClientSession::CloseSessionOnError(int net_error, int quic_error) {
   CloseConnection(quic_error, "net error", false);
 }
 
+bool QuicClientSession::IsSettled() const {
+  if (closed_ || conn_ == nullptr || !handshake_confirmed_) return false;
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  return stat.bytes_in_flight == 0;
+}
+
 const QuicConnectionStatsRecord& QuicClientSession::stats() {
   if (conn_ != nullptr) {
     ngtcp2_conn_stat stat;

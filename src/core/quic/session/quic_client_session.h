@@ -133,6 +133,9 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
 
   bool IsConnected() const { return !closed_; }
   bool IsHandshakeConfirmed() const { return handshake_confirmed_; }
+  // The handshake is confirmed and no packet waits for its acknowledgement:
+  // nothing the peer still owes can restart the idle timer.
+  bool IsSettled() const;
   bool IsResumed() const { return resumed_; }
   uint64_t connection_id() const { return connection_id_; }
   int close_error() const { return close_error_; }

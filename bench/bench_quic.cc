@@ -18,10 +18,15 @@
 // "sleeps" are voluntary ones (a thread waited and had to be woken: one per
 // thread hand-off), "preempted" are involuntary ones (how busy the machine
 // was). A QUIC round trip crosses four threads (this one, "quic_network",
-// the service's thread, back over "quic_network"), a TCP one two.
+// the service's thread, back over "quic_network"), a TCP one two. "cpu_us"
+// is the processor time of all the process's threads per round trip: the
+// work a round trip costs wherever it ran. Where it comes near the round
+// trip's own time, the threads took turns rather than worked side by side,
+// and only less work makes the round trip shorter.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <time.h>
 
 #include <chrono>
 #include <fstream>
@@ -164,12 +169,21 @@ ContextSwitches CountContextSwitches() {
   return total;
 }
 
+// The processor time of all the threads of this process so far, in us.
+double ProcessCpuMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 void RoundTrip(benchmark::State& state, bool use_quic) {
   ClientStack client(use_quic);
   const std::string bytes(static_cast<size_t>(state.range(0)), 'b');
   const im::basic::NQCopyOnWriteBuffer body(bytes.data(), bytes.size());
   const ContextSwitches before = CountContextSwitches();
+  const double cpu_before = ProcessCpuMicroseconds();
   for (auto _ : state) client.Exchange(body);
+  const double cpu_after = ProcessCpuMicroseconds();
   const ContextSwitches after = CountContextSwitches();
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
   state.SetItemsProcessed(state.iterations());
@@ -177,6 +191,7 @@ void RoundTrip(benchmark::State& state, bool use_quic) {
                                                 benchmark::Counter::kAvgIterations);
   state.counters["preempted"] = benchmark::Counter(static_cast<double>(after.involuntary - before.involuntary),
                                                    benchmark::Counter::kAvgIterations);
+  state.counters["cpu_us"] = benchmark::Counter(cpu_after - cpu_before, benchmark::Counter::kAvgIterations);
 }
 
 void RoundTripOurs(benchmark::State& state) { RoundTrip(state, true); }
@@ -225,6 +240,8 @@ class QuicReporter : public nerova::bench::RatioReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       auto sleeps = run.counters.find("sleeps");
       if (sleeps != run.counters.end()) sleeps_[run.run_name.function_name].push_back(sleeps->second.value);
+      auto cpu = run.counters.find("cpu_us");
+      if (cpu != run.counters.end()) cpu_[run.run_name.function_name].push_back(cpu->second.value);
     }
   }
 
@@ -237,8 +254,10 @@ class QuicReporter : public nerova::bench::RatioReporter {
       if (ours > 0 && peer > 0) {
         std::printf("  %-20s %5.2f  (QUIC %.0f round trips/s, TCP %.0f round trips/s; sleeps per round trip: "
                     "QUIC %.1f, TCP %.1f)\n",
-                    name.c_str(), peer / ours, 1e9 / ours, 1e9 / peer, MedianSleeps(name + "/ours"),
-                    MedianSleeps(name + "/peer"));
+                    name.c_str(), peer / ours, 1e9 / ours, 1e9 / peer, Median(sleeps_, name + "/ours"),
+                    Median(sleeps_, name + "/peer"));
+        std::printf("  %-20s        (processor time per round trip, all threads: QUIC %.0f us, TCP %.0f us)\n", "",
+                    Median(cpu_, name + "/ours"), Median(cpu_, name + "/peer"));
       }
     }
     const double quic = MedianByFunction("connect/ours"), tcp = MedianByFunction("connect/peer");
@@ -249,15 +268,16 @@ class QuicReporter : public nerova::bench::RatioReporter {
   }
 
  private:
-  double MedianSleeps(const std::string& function_name) const {
-    auto it = sleeps_.find(function_name);
-    if (it == sleeps_.end() || it->second.empty()) return 0;
+  static double Median(const std::map<std::string, std::vector<double>>& values, const std::string& function_name) {
+    auto it = values.find(function_name);
+    if (it == values.end() || it->second.empty()) return 0;
     std::vector<double> sorted = it->second;
     std::sort(sorted.begin(), sorted.end());
     return sorted[sorted.size() / 2];
   }
 
   std::map<std::string, std::vector<double>> sleeps_;
+  std::map<std::string, std::vector<double>> cpu_;
 };
 
 int main(int argc, char** argv) {

@@ -259,12 +259,8 @@ void QuicServerConnection::OpenServiceConnection(int64_t id) {
     if (!self || self->closed_) return;
     auto it = self->streams_.find(id);
     if (it == self->streams_.end() || !it->second.sso) return;
-    // The first answer waiting is kept as it came (a 1 MB body is not copied).
-    if (it->second.from_service.empty()) {
-      it->second.from_service = std::move(bytes);
-    } else {
-      it->second.from_service.append(bytes);
-    }
+    // Kept as it came (a 1 MB body is not copied).
+    it->second.from_service.push_back(std::move(bytes));
     // Inside a read the answer waits for its end, when packets may be
     // written again; a later answer (a delayed one, a push) goes now.
     if (!self->in_read_) {
@@ -300,9 +296,11 @@ void QuicServerConnection::FlushServiceBytes() {
     ++it;
     Stream& stream = streams_[id];
     if (stream.from_service.empty()) continue;
-    std::string bytes = std::move(stream.from_service);
-    stream.from_service.clear();
-    OnServiceBytes(id, bytes.data(), bytes.size(), &bytes);
+    std::deque<std::string> output;
+    output.swap(stream.from_service);
+    for (std::string& bytes : output) {
+      if (!OnServiceBytes(id, bytes.data(), bytes.size(), &bytes)) break;
+    }
   }
 }
 
@@ -453,16 +451,21 @@ void QuicServerConnection::WritePackets() {
     uint8_t* packet = batch_.data() + batch_length;
     Stream* stream = nullptr;
     int64_t stream_id = -1;
-    ngtcp2_vec vec{nullptr, 0};
+    // The unsent bytes, from as many chunks as one packet can take (a
+    // frame's heads and body go in one packet as over TCP).
+    std::array<ngtcp2_vec, kMaxVecs> vecs{};
+    size_t vec_count = 0;
     for (auto& [id, s] : streams_) {
       if (blocked.count(id) != 0 || s.sent_offset >= s.write_offset) continue;
+      size_t gathered = 0;
       for (const Chunk& chunk : s.chunks) {
-        if (s.sent_offset < chunk.offset + chunk.bytes.size()) {
-          const size_t skip = static_cast<size_t>(s.sent_offset - chunk.offset);
-          vec.base = reinterpret_cast<uint8_t*>(const_cast<char*>(chunk.bytes.data())) + skip;
-          vec.len = chunk.bytes.size() - skip;
-          break;
-        }
+        if (vec_count == vecs.size() || gathered >= kPacketLength) break;
+        if (s.sent_offset >= chunk.offset + chunk.bytes.size()) continue;
+        const size_t skip = s.sent_offset > chunk.offset ? static_cast<size_t>(s.sent_offset - chunk.offset) : 0;
+        vecs[vec_count].base = reinterpret_cast<uint8_t*>(const_cast<char*>(chunk.bytes.data())) + skip;
+        vecs[vec_count].len = chunk.bytes.size() - skip;
+        gathered += vecs[vec_count].len;
+        ++vec_count;
       }
       stream = &s;
       stream_id = id;
@@ -479,8 +482,8 @@ void QuicServerConnection::WritePackets() {
     ngtcp2_pkt_info info{};
     const ngtcp2_ssize n =
         ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet, kPacketLength, &stream_bytes,
-                                  NGTCP2_WRITE_STREAM_FLAG_NONE, stream_id, stream != nullptr ? &vec : nullptr,
-                                  stream != nullptr ? 1 : 0, now);
+                                  NGTCP2_WRITE_STREAM_FLAG_NONE, stream_id, stream != nullptr ? vecs.data() : nullptr,
+                                  stream != nullptr ? vec_count : 0, now);
     if (n < 0) {
       if (stream != nullptr && (n == NGTCP2_ERR_STREAM_DATA_BLOCKED || n == NGTCP2_ERR_STREAM_SHUT_WR ||
                                 n == NGTCP2_ERR_STREAM_NOT_FOUND)) {

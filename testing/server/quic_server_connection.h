@@ -43,6 +43,8 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   static constexpr size_t kMaxPacket = 1452;
   static constexpr size_t kMaxBatch = 64;
   static constexpr size_t kMaxBatchBytes = 65507;
+  // Most pieces of stream data offered for one packet.
+  static constexpr size_t kMaxVecs = 8;
 
   QuicServerConnection(TestQuicServer* server, const asio::ip::udp::endpoint& local,
                        const asio::ip::udp::endpoint& remote);
@@ -76,9 +78,10 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   };
   struct Stream {
     // Served in process: the service's connection, and its answers not yet
-    // taken onto the stream.
+    // taken onto the stream, each as the service wrote it (a frame's heads
+    // and its large body apart, so the body is never copied onto the heads).
     std::shared_ptr<SsoConnection> sso;
-    std::string from_service;
+    std::deque<std::string> from_service;
     std::shared_ptr<asio::ip::tcp::socket> tcp;
     bool tcp_connected = false;
     std::deque<std::string> to_tcp;

@@ -392,8 +392,12 @@ TEST_F(ExtensionRoadTest, ReadsOfOneMessageShareTheirPagesAndMergeThemOverTheSto
   extensions_->SetPageSize(1);
   Answer first;
   Answer second;
-  StartGet(*sent, &first);
-  StartGet(*sent, &second);
+  // Both reads start in one turn of the logic thread, so the second always
+  // finds the first still reading.
+  OnLogicThread([&] {
+    StartGet(*sent, &first);
+    StartGet(*sent, &second);
+  });
   Wait(first);
   Wait(second);
   EXPECT_EQ(Text(first.items), "old=gone@9 x=x@1 y=y@2 z=z@3 ");

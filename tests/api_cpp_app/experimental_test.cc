@@ -1,7 +1,7 @@
 // The experimental calls through the public interface: the keys' refusals
 // answered inside the call, an unknown key answered on the main queue after
-// it, "releaseInstance" with false answering nothing, the listener keys,
-// and the keys that act on the engine after login.
+// it, "releaseInstance" answered at once with or without a release, the
+// listener keys, and the keys that act on the engine after login.
 #include <nerova/V2KEVManager.h>
 
 #include <cstdint>
@@ -91,7 +91,7 @@ TEST_F(ExperimentalTest, RefusalsAreAnsweredInsideTheCall) {
   EXPECT_EQ(written.code(), 0);
 }
 
-TEST_F(ExperimentalTest, UnknownKeysAnswerOnTheMainQueueAndReleaseWithFalseAnswersNothing) {
+TEST_F(ExperimentalTest, UnknownKeysAnswerOnTheMainQueueAndReleaseInstanceAnswersOnce) {
   const uint8_t yes = 1;
   const uint8_t no = 0;
   BaseCallback unknown;
@@ -105,13 +105,15 @@ TEST_F(ExperimentalTest, UnknownKeysAnswerOnTheMainQueueAndReleaseWithFalseAnswe
   EXPECT_EQ(unknown.desc(), "unsupported api");
   EXPECT_TRUE(unknown.all_on_main_queue());
 
-  BaseCallback released;
-  manager_->CallExperimentalAPI("releaseInstance", &no, &released);
-  ASSERT_TRUE(DrainMainQueue());
-  EXPECT_EQ(released.calls(), 0);
-  manager_->CallExperimentalAPI("releaseInstance", &yes, &released);
-  EXPECT_EQ(released.calls(), 1);  // at once
-  EXPECT_EQ(released.code(), 0);
+  // Each call answers exactly once, at once, also when nothing is released.
+  for (const uint8_t* flag : {&no, &yes}) {
+    BaseCallback released;
+    manager_->CallExperimentalAPI("releaseInstance", flag, &released);
+    EXPECT_EQ(released.calls(), 1);
+    EXPECT_EQ(released.code(), 0);
+    ASSERT_TRUE(DrainMainQueue());
+    EXPECT_EQ(released.calls(), 1);
+  }
 
   // Accepted while initialised; the running engine keeps its setting.
   BaseCallback late;

@@ -141,6 +141,41 @@ TEST(MessageFactoryTest, MentionsAbstractsAndTextsAreShapedAsDocumented) {
   EXPECT_EQ(custom_element.data.Size(), 3u);
 }
 
+TEST(MessageFactoryTest, LongAbstractsAreCutBeforeACharacterNotInsideIt) {
+  NQV2KEVMessageVector list;
+  list.PushBack(Messages()->CreateTextMessage("x"));
+  list[0].status = V2KEV_MSG_STATUS_SEND_SUCC;
+  const std::string e_acute = "\xC3\xA9";          // 2 bytes
+  const std::string euro = "\xE2\x82\xAC";        // 3 bytes
+  const std::string smile = "\xF0\x9F\x98\x80";  // 4 bytes
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    std::string abstract;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {std::string(99, 'a') + e_acute, std::string(99, 'a')},
+      {std::string(98, 'a') + e_acute, std::string(98, 'a') + e_acute},  // exactly 100 bytes
+      {std::string(98, 'a') + euro, std::string(98, 'a')},
+      {std::string(97, 'a') + smile + "z", std::string(97, 'a')},
+      {std::string(96, 'a') + smile + "z", std::string(96, 'a') + smile},
+      {std::string(33, 'a') + repeat(euro, 23), std::string(33, 'a') + repeat(euro, 22)},
+  };
+  for (const Case& c : cases) {
+    NQV2KEVStringVector abstracts;
+    abstracts.PushBack(V2KEVString(c.abstract.data(), c.abstract.size()));
+    V2KEVMessage merger = Messages()->CreateMergerMessage(list, "", abstracts, "c");
+    const auto& element = static_cast<const V2KEVMergerElem&>(*merger.elemList[0]);
+    ASSERT_EQ(element.abstractList.Size(), 1u);
+    EXPECT_EQ(std::string(element.abstractList[0].CString(), element.abstractList[0].Size()), c.kept)
+        << "abstract of " << c.abstract.size() << " bytes";
+  }
+}
+
 TEST(MessageFactoryTest, DefaultsAndCopiesOfUnknownElements) {
   V2KEVMessage message;
   EXPECT_EQ(message.status, 2);

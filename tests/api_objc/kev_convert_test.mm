@@ -21,6 +21,21 @@ TEST(KEVConvertTest, TextsAndBytes) {
   EXPECT_EQ([KEVConvert convertToNativeData:@"text"], "");
 }
 
+TEST(KEVConvertTest, AStringWithoutAUtf8FormGivesTheEmptyText) {
+  // An app string holding half of a surrogate pair (a text cut between the
+  // halves of an emoji) has no UTF-8 form.
+  const unichar lone_high[] = {'o', 'k', 0xD83D};
+  const unichar lone_low[] = {0xDE00, 'o', 'k'};
+  const unichar pair[] = {'o', 'k', 0xD83D, 0xDE00};
+  EXPECT_EQ([KEVConvert convertToNativeString:[NSString stringWithCharacters:lone_high length:3]], "");
+  EXPECT_EQ([KEVConvert convertToNativeString:[NSString stringWithCharacters:lone_low length:3]], "");
+  NSString* smile = [NSString stringWithUTF8String:"ok\xF0\x9F\x98\x80"];
+  EXPECT_EQ([KEVConvert convertToNativeString:[smile substringToIndex:3]], "");
+  EXPECT_EQ([KEVConvert convertToNativeString:[[smile mutableCopy] autorelease]], "ok\xF0\x9F\x98\x80");
+  EXPECT_EQ([KEVConvert convertToNativeString:[NSString stringWithCharacters:pair length:4]], "ok\xF0\x9F\x98\x80");
+  EXPECT_EQ([KEVConvert convertToNativeString:@"h\u00e9"], "h\xc3\xa9");
+}
+
 TEST(KEVConvertTest, MasksListsAndDictionaries) {
   NSArray* bits = [KEVConvert ConvertToOCNumber:0x5];
   ASSERT_EQ([bits count], 2u);

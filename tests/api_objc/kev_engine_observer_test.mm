@@ -5,6 +5,8 @@
 #import <Foundation/Foundation.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -83,6 +85,35 @@ TEST(KEVEngineObserverTest, LogBlockAndSignalingPresenceRunOnTheMainQueue) {
   ASSERT_EQ(lines->size(), 1u);
   EXPECT_EQ((*lines)[0], std::make_pair(6L, std::string("an error line")));
   EXPECT_EQ(presence, (std::vector<bool>{true, true, false}));
+  observer->SetLogListener(nil);
+}
+
+TEST(KEVEngineObserverTest, LogBlockReplacedWhileItRunsFinishesItsCall) {
+  // The app sets a new log block (a second initSDK) from its own thread while
+  // the main queue is inside the old one: the old block must stay alive until
+  // its call returns.
+  auto observer = std::make_shared<KEVEngineObserver>();
+  std::promise<void> entered;
+  std::promise<void> replaced;
+  std::future<void> replaced_done = replaced.get_future();
+  auto* entered_ptr = &entered;
+  auto* replaced_ptr = &replaced_done;
+  auto seen = std::make_shared<std::vector<std::string>>();
+  observer->SetLogListener(^(NSInteger, NSString* log) {
+    entered_ptr->set_value();
+    replaced_ptr->wait_for(std::chrono::seconds(30));
+    seen->push_back([log UTF8String]);  // reads what the block captured
+  });
+  observer->OnLog(4, "first line");
+  std::thread app([&] {
+    entered.get_future().wait();
+    observer->SetLogListener(^(NSInteger, NSString*) {
+    });
+    replaced.set_value();
+  });
+  DrainMainQueue();
+  app.join();
+  EXPECT_EQ(*seen, std::vector<std::string>{"first line"});
   observer->SetLogListener(nil);
 }
 

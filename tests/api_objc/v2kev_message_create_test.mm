@@ -179,6 +179,33 @@ TEST_F(V2KEVMessageCreateTest, MergerLimits) {
             [[messages objectAtIndex:0] getMessage]);
 }
 
+TEST_F(V2KEVMessageCreateTest, LongAbstractsAreCutBeforeACharacterNotInsideIt) {
+  NSArray* messages = [NSArray arrayWithObject:Sent([manager_ createTextMessage:@"m"])];
+  NSString* x99 = [@"" stringByPaddingToLength:99 withString:@"x" startingAtIndex:0];
+  NSString* x98 = [@"" stringByPaddingToLength:98 withString:@"x" startingAtIndex:0];
+  NSString* smile = [NSString stringWithUTF8String:"\xF0\x9F\x98\x80"];  // two UTF-16 units
+  struct Case {
+    NSString* abstract;
+    NSString* kept;
+  } cases[] = {
+      {[x99 stringByAppendingString:smile], x99},                                          // 101 units
+      {[x98 stringByAppendingString:smile], [x98 stringByAppendingString:smile]},          // exactly 100
+      {[[x98 stringByAppendingString:smile] stringByAppendingString:@"y"], [x98 stringByAppendingString:smile]},
+  };
+  for (const Case& c : cases) {
+    V2KEVMessage* merged = [manager_ createMergerMessage:messages
+                                                   title:nil
+                                            abstractList:[NSArray arrayWithObject:c.abstract]
+                                          compatibleText:@"c"];
+    ASSERT_NE(merged, nil);
+    NSArray* kept = [[merged mergerElem] abstractList];
+    ASSERT_EQ([kept count], 1u);
+    EXPECT_TRUE([[kept objectAtIndex:0] isEqualToString:c.kept]) << [c.abstract length] << " units";
+    // What reaches the engine is the same text, whole.
+    EXPECT_EQ([KEVConvert convertToNativeString:[kept objectAtIndex:0]], std::string([c.kept UTF8String]));
+  }
+}
+
 TEST_F(V2KEVMessageCreateTest, ForwardCopiesTheElementsAndLeavesTheSourceAlone) {
   V2KEVMessage* source = Sent([manager_ createTextMessage:@"first"]);
   [[source textElem] appendElem:[[[V2KEVCustomElem alloc] init] autorelease]];

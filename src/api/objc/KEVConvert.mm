@@ -37,7 +37,11 @@ NSData* KEVOCData(const std::string& bytes) {
 
 + (std::string)convertToNativeString:(id)string {
   if (!IsString(string)) return std::string();
-  const char* utf8 = [(NSString*)string UTF8String];
+  NSString* text = (NSString*)string;
+  // Half of a surrogate pair has no UTF-8 form; some string classes raise
+  // on it in UTF8String instead of answering NULL, so ask first.
+  if (![text canBeConvertedToEncoding:NSUTF8StringEncoding]) return std::string();
+  const char* utf8 = [text UTF8String];
   return utf8 != NULL ? std::string(utf8) : std::string();
 }
 

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "api/objc/KEVMainQueue.h"
@@ -236,7 +237,10 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   KEVWeakTable* friend_listeners_;     // retained
   KEVWeakTable* friend_listener_proxy_;  // retained; the set-style listener
   KEVWeakTable* sdk_listener_proxy_;   // retained; the set-style listener, weakly
-  KEVLogBlock log_listener_ = nullptr; // a Block_copy
+  // Written on the app's thread (initSDK), read on the main queue: guarded
+  // by log_mutex_, and a call holds a copy of its own.
+  std::mutex log_mutex_;
+  KEVLogBlock log_listener_ = nullptr; // a Block_copy, guarded by log_mutex_
   std::function<void(bool)> signaling_presence_callback_;
 };
 

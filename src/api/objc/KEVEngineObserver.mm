@@ -231,8 +231,14 @@ void KEVEngineObserver::RemoveSignalingListener(id listener) {
 void KEVEngineObserver::SetLogListener(KEVLogBlock block) {
   KEVLogBlock copy = nullptr;
   if (block != nullptr) copy = Block_copy(block);
-  if (log_listener_ != nullptr) Block_release(log_listener_);
-  log_listener_ = copy;
+  KEVLogBlock old = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    old = log_listener_;
+    log_listener_ = copy;
+  }
+  // A call of the old block running on the main queue holds its own copy.
+  if (old != nullptr) Block_release(old);
 }
 
 void KEVEngineObserver::SetSignalingPresenceCallback(std::function<void(bool)> callback) {
@@ -296,7 +302,16 @@ void KEVEngineObserver::OnLog(int level, const std::string& line) {
   KEVScopedPool pool;
   KEVRetained<NSString*> text([KEVConvert convertToOCString:line]);
   DispatchToMainQueue(^{
-    if (log_listener_ != nullptr) log_listener_(level, text.get());
+    // The block is taken when the call starts and kept until it returns: the
+    // app may set another one from its own thread meanwhile.
+    KEVLogBlock listener = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(log_mutex_);
+      if (log_listener_ != nullptr) listener = Block_copy(log_listener_);
+    }
+    if (listener == nullptr) return;
+    listener(level, text.get());
+    Block_release(listener);
   });
 }
 

@@ -80,6 +80,15 @@ NSString* AtUserListRefusal(id list) {
   return nil;
 }
 
+// Where a text longer than kMaxAbstractLength is cut: before the character
+// that crosses the limit, never between the two halves of a surrogate pair
+// (a lone half has no UTF-8 form, and converting it for the engine raises).
+NSUInteger AbstractCut(NSString* text) {
+  const unichar last = [text characterAtIndex:kMaxAbstractLength - 1];
+  const bool high_surrogate = last >= 0xD800 && last <= 0xDBFF;
+  return high_surrogate ? kMaxAbstractLength - 1 : kMaxAbstractLength;
+}
+
 uint32_t Percent(uint32_t current, uint32_t total) {
   if (total == 0) return 0;
   return static_cast<uint32_t>(static_cast<float>(current) * 100.0f / static_cast<float>(total));
@@ -269,7 +278,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
     // Only texts: anything else has nothing to show and is left out.
     if (!KEVIsString(abstract)) continue;
     NSString* text = (NSString*)abstract;
-    [abstracts addObject:[text length] <= kMaxAbstractLength ? text : [text substringToIndex:kMaxAbstractLength]];
+    [abstracts addObject:[text length] <= kMaxAbstractLength ? text : [text substringToIndex:AbstractCut(text)]];
     if ([abstracts count] >= kMaxAbstracts) break;
   }
   [element setAbstractList:abstracts];

@@ -205,8 +205,9 @@ bool RunEngineKey(const std::string& api, const void* param, V2KEVEngineObserver
   } else if (api == "reportDoruComponentUsage") {
     ReportDoruComponentUsage(param, callback);
   } else if (api == "releaseInstance") {
-    if (*static_cast<const uint8_t*>(param) == 0) return true;  // nothing, not even a report
-    engine->ReleaseInstance();
+    // False releases nothing, which succeeds as well: the caller waits for
+    // one answer either way.
+    if (*static_cast<const uint8_t*>(param) != 0) engine->ReleaseInstance();
     SucceedNow(callback);
   } else {
     return false;

@@ -36,6 +36,17 @@ V2KEVMessage WrapElement(std::unique_ptr<im::MessageBaseElement> element) {
   return ConvertToV2KEVMessage(&message);
 }
 
+// The largest length of at most |limit| bytes that ends between two UTF-8
+// characters of |text|: a cut inside a character would leave a broken
+// sequence that turns the whole text unreadable for the receivers.
+size_t Utf8CutBefore(const std::string& text, size_t limit) {
+  size_t cut = limit;
+  // A character is at most four bytes: at most three continuation bytes to
+  // step back over.
+  for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i) --cut;
+  return cut;
+}
+
 bool HasGroupTips(const V2KEVMessage& message) {
   for (size_t i = 0; i < message.elemList.Size(); ++i) {
     if (message.elemList[i] != nullptr && message.elemList[i]->elemType == V2KEV_ELEM_TYPE_GROUP_TIPS) return true;
@@ -171,7 +182,7 @@ V2KEVMessage V2KEVMessageManagerImpl::CreateMergerMessage(const NQV2KEVMessageVe
   if (!title.Empty()) element->title = ConvertToStdStringUntilNul(title);
   for (size_t i = 0; i < abstractList.Size() && element->abstract_list.size() < kMaxAbstracts; ++i) {
     std::string abstract = ConvertToStdString(abstractList[i]);
-    if (abstract.size() > kMaxAbstractBytes) abstract.resize(kMaxAbstractBytes);
+    if (abstract.size() > kMaxAbstractBytes) abstract.resize(Utf8CutBefore(abstract, kMaxAbstractBytes));
     element->abstract_list.push_back(std::move(abstract));
   }
   element->compatible_text = ConvertToStdStringUntilNul(compatibleText);

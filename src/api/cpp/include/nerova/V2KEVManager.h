@@ -163,7 +163,7 @@ class NEROVA_API V2KEVManager {
   // "beginTimestamp", "endTimestamp"}), "addExperimentalListener" and
   // "removeExperimentalListener" (a V2KEVExperimentalListener),
   // "reportDoruComponentUsage" (JSON {"UIComponentType", "UIStyleType"}),
-  // "releaseInstance" (one byte; false does nothing and reports nothing).
+  // "releaseInstance" (one byte; false releases nothing; both answer success at once).
   virtual void CallExperimentalAPI(const V2KEVString& api, const void* param,
                                    V2KEVValueCallback<V2KEVBaseObject>* callback) = 0;
 };

@@ -72,6 +72,11 @@ TEST(MessageVoiceRecognitionCodecTest, FormatComesFromTheLastSegmentOfTheUrl) {
       {"https://h/a/voice", ""},
       {"https://h.example/a.b/voice", ""},
       {"https://h/a/voice.?x", ""},
+      // The query is no part of the file name, whatever dots or slashes it
+      // holds.
+      {"https://h/a/voice.m4a?v=1.5", "m4a"},
+      {"https://h/a/voice.m4a?sign=ab/cd", "m4a"},
+      {"https://h/a/voice?host=cos.example", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageVoiceRecognitionCodec::GetSoundFormat(c.url), c.format) << c.url;
 }

@@ -528,5 +528,27 @@ TEST_F(ExtensionRoadTest, AnUpdateWithoutItsItemsIsFetchedBySequenceAndKeepsWhat
   EXPECT_EQ(Stored(key), std::make_pair(2u, std::string("f=f@2 k=k@1 k3=c@3 ")));
 }
 
+// A fetched change can arrive after a later one was applied at once (a
+// second notification carried it): the later value stays and is not
+// reported again as a change.
+TEST_F(ExtensionRoadTest, AFetchedChangeDoesNotOverwriteALaterOne) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+  Answer first;
+  Set(*sent, {Item("k", "k")}, &first);
+  ASSERT_EQ(first.code.load(), 0);
+  Answer second;
+  Set(*sent, {Item("f", "f"), Item("g", "g")}, &second);
+  ASSERT_EQ(second.code.load(), 0);
+  // Change 3 (f) is already here; change 2 (f and g) is not.
+  WriteStored(key, 1, {Item("k", "k", 1), Item("f", "newer", 3)});
+  PushNotify(*sent, TinyID("alice"), TinyID("bob"), 1, {Entry(2, {}, true)});
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_EQ(recorder_->events()[0].keys, (std::vector<std::string>{"g=g"}));
+  EXPECT_EQ(Stored(key), std::make_pair(2u, std::string("f=newer@3 g=g@2 k=k@1 ")));
+}
+
 }  // namespace
 }  // namespace road_test

@@ -241,6 +241,10 @@ void MessageExtension::OnGetLocalMessageExtensionsForFetch(im::MessageKey key, u
   ItemMap merged = ToMap(local);
   ItemList items;
   for (const auto& [name, item] : kept) {
+    // A later change of the key may have been applied while the fetch was
+    // on its way: the older fetched value neither replaces nor is reported.
+    auto it = merged.find(name);
+    if (it != merged.end() && it->second.sequence > item.sequence) continue;
     merged[name] = item;
     items.push_back(item);
   }

@@ -43,9 +43,21 @@ void MessageRelay::OnUploadResponse(UploadCallback callback, int32_t code, const
   const std::string* text = answer.FindStringKey("bytes_err_msg");
   const std::string* pb_key = answer.FindStringKey("bytes_pb_msg_key");
   const std::string* json_key = answer.FindStringKey("bytes_json_msg_key");
-  if (answer_code != 0) NEROVA_LOG(kLogError, "error code:%d|error message:%s", answer_code, text ? text->c_str() : "");
-  std::move(callback).Run(answer_code, text ? *text : std::string(), pb_key ? *pb_key : std::string(),
-                          json_key ? *json_key : std::string());
+  if (answer_code != 0) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", answer_code, text ? text->c_str() : "");
+    std::move(callback).Run(answer_code, text ? *text : std::string(), std::string(), std::string());
+    return;
+  }
+  // Without the key the merged message would carry neither its list nor a
+  // way to fetch it: an answer that names no key is a failed upload.
+  if (pb_key == nullptr || pb_key->empty()) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", MessageRelayCodec::kDecodeFailedCode,
+               "upload response carries no relay key");
+    std::move(callback).Run(MessageRelayCodec::kDecodeFailedCode, "upload response carries no relay key",
+                            std::string(), std::string());
+    return;
+  }
+  std::move(callback).Run(0, text ? *text : std::string(), *pb_key, json_key ? *json_key : std::string());
 }
 
 void MessageRelay::DownloadMessageList(const std::string& key, DownloadCallback callback) {

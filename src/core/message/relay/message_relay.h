@@ -41,7 +41,7 @@ class MessageRelay {
   virtual ~MessageRelay();
 
   // Uploads |messages| as one relay buffer. An empty or unencodable list
-  // answers 6017 at once.
+  // answers 6017 at once; a success that names no protobuf key answers 6001.
   virtual void UploadMessageList(const std::vector<std::unique_ptr<im::Message>>& messages, UploadCallback callback);
   // Fetches and decodes the list stored under |key|. An empty key answers
   // 6017 at once; a buffer that does not decode answers 6001.

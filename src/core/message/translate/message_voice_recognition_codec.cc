@@ -7,10 +7,9 @@
 #include "core/foundation/util/common_util.h"
 
 std::string MessageVoiceRecognitionCodec::GetSoundFormat(const std::string& url) {
-  std::string format = CommonUtil::GetFileExtension(url);
+  // The query goes first: its dots and slashes are no part of the file name.
+  std::string format = CommonUtil::GetFileExtension(url.substr(0, url.find('?')));
   if (!format.empty() && format.front() == '.') format.erase(0, 1);
-  const size_t query = format.find('?');
-  if (query != std::string::npos) format.resize(query);
   return format;
 }
 

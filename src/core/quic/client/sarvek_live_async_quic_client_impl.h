@@ -92,6 +92,9 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
   uint32_t stream_id_ = 0;
   bool write_pending_ = false;
   bool close_reported_ = false;
+  // The connect has been answered with success: attempts that lost the
+  // race and end later (even after the connection closed) answer nothing.
+  bool connected_ = false;
   bool session_resumed_ = false;
   // The most bytes handed to the delegate in one OnRecv.
   const size_t read_buffer_size_;

@@ -148,6 +148,19 @@ TEST_F(QuicClientTimingTest, ALosingAttemptEndingAfterTheWinnerClosedIsNotReport
   EXPECT_EQ(delegate_->events(), (std::vector<std::string>{"statistics", "close"}));
 }
 
+// An address listed twice is tried once: its one attempt is the only one
+// to wait for, so its failure ends the connect.
+TEST_F(QuicClientTimingTest, AnAddressListedTwiceIsTriedOnceAndItsFailureIsReported) {
+  BlackHole hole;
+  MakeClient(quic::QuicClientConfig());
+  client_->ComplexConnect({Target(hole.port()), " 127.0.0.1 * " + std::to_string(hole.port())});
+  env_.RunUntilIdle();
+  env_.FastForwardBy(base::Seconds(5));
+  EXPECT_EQ(delegate_->connect_results(), std::vector<int>{-2});
+  EXPECT_EQ(ErrorCodeAfterClose(), std::to_string(quic::QUIC_NETWORK_IDLE_TIMEOUT));
+  EXPECT_EQ(delegate_->statistics()["data_pending_nums"], "1");
+}
+
 TEST_F(QuicClientTimingTest, ReleasingOneClientKeepsTheConnectJobAnotherWaitsOn) {
   TestQuicServer server(service_.sso_port(), TestQuicCertificates::Default());
   ASSERT_TRUE(server.Start());

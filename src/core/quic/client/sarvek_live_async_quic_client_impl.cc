@@ -99,6 +99,13 @@ void SarvekLiveAsyncQuicClientImpl::ComplexConnect(const std::vector<std::string
       QUIC_LOG_ERROR("quic log: ip_port_list has wrong format");
       continue;
     }
+    // An address listed again would wait on the first one's connect job,
+    // which answers once: the connect would wait for an answer that never
+    // comes.
+    const bool listed = std::any_of(targets_.begin(), targets_.end(), [&target](const QuicConnectionStatsRecord& t) {
+      return t.ip == target.ip && t.port == target.port;
+    });
+    if (listed) continue;
     target.host = host_;
     targets_.push_back(std::move(target));
   }

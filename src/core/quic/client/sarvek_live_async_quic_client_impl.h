@@ -50,7 +50,8 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
 
   void SetNetworkBinding(int mode, const std::string& wifi_interface, const std::string& cellular_interface);
   void Connect(const std::string& ip, uint16_t port);
-  // Entries "ip*port"; malformed ones are dropped.
+  // Entries "ip*port"; malformed ones and repeats of an earlier one are
+  // dropped.
   void ComplexConnect(const std::vector<std::string>& ip_port_list);
   void TriggerWrite();
   void CloseConn();

@@ -129,6 +129,38 @@ TEST_F(QuicClientTimingTest, AFailedAttemptIsReportedOnlyOnceNoOtherCanSucceed) 
   EXPECT_EQ(delegate_->statistics()["data_pending_nums"], "2");
 }
 
+// The second address wins while the first still tries; that attempt's
+// failure after the connection has come and gone answers nothing more.
+TEST_F(QuicClientTimingTest, ALosingAttemptEndingAfterTheWinnerClosedIsNotReported) {
+  BlackHole hole;
+  MakeClient(quic::QuicClientConfig());
+  client_->ComplexConnect({Target(hole.port()), Target(service_.quic_port())});
+  env_.RunUntilIdle();
+  env_.FastForwardBy(base::Seconds(1));
+  ASSERT_TRUE(env_.RunUntil([&] { return !delegate_->connect_results().empty(); }));
+  ASSERT_TRUE(Connected());
+  client_->CloseConn();
+  ASSERT_TRUE(env_.RunUntil([&] { return delegate_->close_reason() != RecordingQuicDelegate::kNone; }));
+  // The black hole's attempt gives up 4 s after it started.
+  env_.FastForwardBy(base::Seconds(4));
+  EXPECT_EQ(context_->factory_for_testing()->active_job_count(), 0u);
+  EXPECT_EQ(delegate_->connect_results(), std::vector<int>{0});
+  EXPECT_EQ(delegate_->events(), (std::vector<std::string>{"statistics", "close"}));
+}
+
+// An address listed twice is tried once: its one attempt is the only one
+// to wait for, so its failure ends the connect.
+TEST_F(QuicClientTimingTest, AnAddressListedTwiceIsTriedOnceAndItsFailureIsReported) {
+  BlackHole hole;
+  MakeClient(quic::QuicClientConfig());
+  client_->ComplexConnect({Target(hole.port()), " 127.0.0.1 * " + std::to_string(hole.port())});
+  env_.RunUntilIdle();
+  env_.FastForwardBy(base::Seconds(5));
+  EXPECT_EQ(delegate_->connect_results(), std::vector<int>{-2});
+  EXPECT_EQ(ErrorCodeAfterClose(), std::to_string(quic::QUIC_NETWORK_IDLE_TIMEOUT));
+  EXPECT_EQ(delegate_->statistics()["data_pending_nums"], "1");
+}
+
 TEST_F(QuicClientTimingTest, ReleasingOneClientKeepsTheConnectJobAnotherWaitsOn) {
   TestQuicServer server(service_.sso_port(), TestQuicCertificates::Default());
   ASSERT_TRUE(server.Start());

@@ -99,6 +99,13 @@ void SarvekLiveAsyncQuicClientImpl::ComplexConnect(const std::vector<std::string
       QUIC_LOG_ERROR("quic log: ip_port_list has wrong format");
       continue;
     }
+    // An address listed again would wait on the first one's connect job,
+    // which answers once: the connect would wait for an answer that never
+    // comes.
+    const bool listed = std::any_of(targets_.begin(), targets_.end(), [&target](const QuicConnectionStatsRecord& t) {
+      return t.ip == target.ip && t.port == target.port;
+    });
+    if (listed) continue;
     target.host = host_;
     targets_.push_back(std::move(target));
   }
@@ -111,7 +118,7 @@ void SarvekLiveAsyncQuicClientImpl::ComplexConnect(const std::vector<std::string
 }
 
 void SarvekLiveAsyncQuicClientImpl::DoConnect(size_t index) {
-  if (HasConnectedSession() || !request_) return;
+  if (HasConnectedSession() || connected_ || !request_) return;
   if (index <= 1) {
     if (index >= targets_.size() || StartAttempt(index)) return;
     if (index == 0 && targets_.size() >= 2) {
@@ -147,12 +154,13 @@ bool SarvekLiveAsyncQuicClientImpl::StartAttempt(size_t index) {
 }
 
 void SarvekLiveAsyncQuicClientImpl::OnConnectResult(int result, bool bound, int wifi_result, int cellular_result) {
-  if (HasConnectedSession() || !request_) return;
+  if (HasConnectedSession() || connected_ || !request_) return;
   ++finished_attempts_;
   if (result == net::OK) {
     QuicClientDataStream* stream = request_->CreateStream();
     if (stream != nullptr) {
       stream_ = stream;
+      connected_ = true;
       stream_->SetDelegate(this);
       connection_id_ = request_->connection_id();
       stream_id_ = static_cast<uint32_t>(stream->id());

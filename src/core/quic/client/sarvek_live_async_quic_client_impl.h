@@ -50,7 +50,8 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
 
   void SetNetworkBinding(int mode, const std::string& wifi_interface, const std::string& cellular_interface);
   void Connect(const std::string& ip, uint16_t port);
-  // Entries "ip*port"; malformed ones are dropped.
+  // Entries "ip*port"; malformed ones and repeats of an earlier one are
+  // dropped.
   void ComplexConnect(const std::vector<std::string>& ip_port_list);
   void TriggerWrite();
   void CloseConn();
@@ -92,6 +93,9 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
   uint32_t stream_id_ = 0;
   bool write_pending_ = false;
   bool close_reported_ = false;
+  // The connect has been answered with success: attempts that lost the
+  // race and end later (even after the connection closed) answer nothing.
+  bool connected_ = false;
   bool session_resumed_ = false;
   // The most bytes handed to the delegate in one OnRecv.
   const size_t read_buffer_size_;

@@ -25,7 +25,13 @@ int QuicClientDataStream::WriteStreamData(const char* data, size_t length, bool 
     write_offset_ += length;
   }
   if (fin) fin_requested_ = true;
-  session_->WritePackets();
+  QuicClientSession* const session = session_;
+  const int64_t id = id_;
+  session->WritePackets();
+  // A write error may have closed the connection inside that call, and
+  // destroyed this stream with it: its delegate has heard the close, and the
+  // write is dropped as any write pending at a close.
+  if (!session->IsStreamOpen(id)) return net::ERR_IO_PENDING;
   if (!HasUnsentData()) return net::OK;
   write_callback_ = std::move(callback);
   return net::ERR_IO_PENDING;

@@ -53,7 +53,10 @@ class QuicClientDataStream {
   void SetDelegate(Delegate* delegate) { delegate_ = delegate; }
 
   // Copies the bytes for sending. 0 when they all went into packets at once;
-  // else ERR_IO_PENDING, and |callback| runs with 0 once they have.
+  // else ERR_IO_PENDING, and |callback| runs with 0 once they have. When the
+  // connection closes inside the call (a write error), the stream is gone on
+  // return: its delegate has heard OnClosed, the answer is ERR_IO_PENDING and
+  // |callback| never runs.
   int WriteStreamData(const char* data, size_t length, bool fin, net::CompletionOnceCallback callback);
   // Bytes copied, ERR_IO_PENDING when none wait, 0 at the end of the stream.
   int Read(char* buffer, int length);

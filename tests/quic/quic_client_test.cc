@@ -183,6 +183,34 @@ TEST_F(QuicClientTest, AnAnswerLongerThanTheReadBufferArrivesInReadsOfThatSize) 
   EXPECT_EQ(static_cast<size_t>(total), received.size());
 }
 
+// A delegate whose queue is full takes nothing more: the bytes wait in the
+// stream until ResumeReading, then arrive whole and in order.
+TEST_F(QuicClientTest, AFullDelegateLeavesTheBytesInTheStreamUntilReadingResumes) {
+  quic::QuicClientConfig config = TestConfig();
+  config.stream_read_buffer_size = 7;
+  ClientHarness harness(config);
+  harness.client()->Connect("127.0.0.1", service_.quic_port());
+  ASSERT_TRUE(harness.WaitConnectEnd());
+  ASSERT_TRUE(harness.PingRoundTrip());
+  const std::string reply = harness.delegate().received();
+  ASSERT_GT(reply.size(), 14u);
+
+  RecordingQuicDelegate& delegate = harness.delegate();
+  delegate.SetTakeLimit(static_cast<int>(reply.size()) + 10);
+  delegate.Send(HelloFrame());
+  harness.client()->TriggerWrite();
+  ASSERT_TRUE(delegate.Wait([&] { return delegate.refusals_locked() > 0; }));
+  // Reads of 7: the first two went (10 was not yet reached), then no more.
+  EXPECT_EQ(delegate.received().size(), reply.size() + 14);
+
+  delegate.SetTakeLimit(-1);
+  harness.client()->ResumeReading();
+  ASSERT_TRUE(delegate.Wait([&] { return delegate.received_locked().size() == 2 * reply.size(); }));
+  const std::string received = delegate.received();
+  EXPECT_EQ(received.substr(0, reply.size()), reply);
+  EXPECT_TRUE(IsWholeFrame(received.substr(reply.size())));
+}
+
 TEST_F(QuicClientTest, AnAddressListWithoutAValidEntryFailsAtOnce) {
   for (const std::vector<std::string>& list :
        {std::vector<std::string>{}, std::vector<std::string>{"127.0.0.1", "1.2.3.4*5*6", "127.0.0.1*0",

@@ -45,6 +45,13 @@ class RecordingQuicDelegate : public quic::QuicClientDelegate {
     recv_sizes_.push_back(length);
     cv_.notify_all();
   }
+  bool CanTakeData() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (take_limit_ < 0 || received_.size() < static_cast<size_t>(take_limit_)) return true;
+    ++refusals_;
+    cv_.notify_all();
+    return false;
+  }
   void OnWriteResult(int result) override {
     std::lock_guard<std::mutex> lock(mutex_);
     write_results_.push_back(result);
@@ -63,6 +70,13 @@ class RecordingQuicDelegate : public quic::QuicClientDelegate {
     events_.push_back("close");
     cv_.notify_all();
   }
+
+  // Once |limit| bytes were received, CanTakeData says no (-1: never).
+  void SetTakeLimit(int limit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    take_limit_ = limit;
+  }
+  int refusals_locked() const { return refusals_; }
 
   // The next bytes GetSendData hands out (kept until written).
   void Send(const std::string& bytes) {
@@ -128,6 +142,8 @@ class RecordingQuicDelegate : public quic::QuicClientDelegate {
   uint32_t stream_id_ = 0;
   std::string pending_;
   std::string received_;
+  int take_limit_ = -1;
+  int refusals_ = 0;
   std::vector<int> recv_sizes_;
   std::vector<int> write_results_;
   std::map<std::string, std::string> statistics_;

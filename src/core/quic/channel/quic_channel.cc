@@ -97,6 +97,12 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
     }
     PostReceivedTask();
   }
+  bool CanTakeData() override {
+    std::lock_guard<std::mutex> lock(received_->mutex);
+    if (received_->bytes.size() < kMaxQueuedReceiveBytes) return true;
+    received_->reading_paused = true;
+    return false;
+  }
   void OnWriteResult(int result) override {
     scoped_refptr<net::DrainableIOBuffer> written;
     {
@@ -342,13 +348,18 @@ void QuicChannel::OnWriteCompleteTask(int result) {
 void QuicChannel::OnReceivedTask(const std::shared_ptr<ReceiveState>& received) {
   std::vector<int> write_results;
   std::string bytes;
+  bool resume_reading = false;
   {
     std::lock_guard<std::mutex> lock(received->mutex);
     write_results.swap(received->write_results);
     bytes.swap(received->bytes);
     received->bytes.swap(received->spare);
     received->task_posted = false;
+    resume_reading = received->reading_paused;
+    received->reading_paused = false;
   }
+  // The queue is empty again: the client hands over what waits in its stream.
+  if (resume_reading && client_ != nullptr) client_->ResumeReading();
   base::WeakPtr<QuicChannel> self = weak_factory_.GetWeakPtr();
   for (int result : write_results) {
     OnWriteCompleteTask(result);

@@ -106,8 +106,14 @@ class QuicChannel : public Channel {
     std::string bytes;               // guarded by mutex
     std::string spare;               // guarded by mutex
     bool task_posted = false;        // guarded by mutex
+    // The client was told the queue is full and waits for ResumeReading.
+    bool reading_paused = false;     // guarded by mutex
   };
   static constexpr size_t kMaxKeptReceiveBytes = 4u << 20;
+  // Received bytes the logic thread has not taken yet, at most (plus one
+  // read of the client): beyond it the client leaves them in its stream and
+  // the server's flow control holds the rest.
+  static constexpr size_t kMaxQueuedReceiveBytes = 8u << 20;
 
   explicit QuicChannel(uint32_t channel_id);
 

@@ -27,6 +27,10 @@ class QuicClientDelegate {
   virtual void GetSendData(const char** data, int* length) = 0;
   // Bytes read from the stream, valid only during the call.
   virtual void OnRecv(const char* data, int length) = 0;
+  // Asked before each OnRecv: false when the delegate holds as many received
+  // bytes as it will queue. The client then leaves the rest in the stream,
+  // unacknowledged to the peer's flow control, until ResumeReading.
+  virtual bool CanTakeData() { return true; }
   // 0 when the bytes of GetSendData have all gone to the connection; a
   // negative net error when the write failed.
   virtual void OnWriteResult(int result) = 0;

@@ -210,6 +210,15 @@ void SarvekLiveAsyncQuicClientImpl::TriggerWrite() {
   task_runner_->PostTask(FROM_HERE, base::BindOnce(&SarvekLiveAsyncQuicClientImpl::DoWrite, weak_factory_.GetWeakPtr()));
 }
 
+void SarvekLiveAsyncQuicClientImpl::ResumeReading() {
+  task_runner_->PostTask(FROM_HERE,
+                         base::BindOnce(&SarvekLiveAsyncQuicClientImpl::DoResumeReading, weak_factory_.GetWeakPtr()));
+}
+
+void SarvekLiveAsyncQuicClientImpl::DoResumeReading() {
+  if (HasConnectedSession()) OnDataAvailable();
+}
+
 void SarvekLiveAsyncQuicClientImpl::DoWrite() {
   if (!HasConnectedSession()) {
     ReportClose(kNoSessionReason, 1);
@@ -251,7 +260,12 @@ void SarvekLiveAsyncQuicClientImpl::OnDataAvailable() {
     const std::string_view bytes = stream_->readable();
     n = std::min(bytes.size(), size);
     if (n == 0) break;
-    if (auto delegate = delegate_.lock()) delegate->OnRecv(bytes.data(), static_cast<int>(n));
+    if (auto delegate = delegate_.lock()) {
+      // The delegate's queue is full: the bytes wait in the stream (which
+      // the peer's flow control bounds) until ResumeReading.
+      if (!delegate->CanTakeData()) return;
+      delegate->OnRecv(bytes.data(), static_cast<int>(n));
+    }
     if (stream_ == nullptr) return;
     stream_->Consume(n);
   } while (n >= size && stream_ != nullptr);

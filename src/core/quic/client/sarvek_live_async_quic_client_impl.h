@@ -54,6 +54,9 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
   // dropped.
   void ComplexConnect(const std::vector<std::string>& ip_port_list);
   void TriggerWrite();
+  // Any thread: hands the stream's waiting bytes to the delegate again, after
+  // CanTakeData said no.
+  void ResumeReading();
   void CloseConn();
 
   // QuicClientDataStream::Delegate.
@@ -74,6 +77,7 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
   bool StartAttempt(size_t index);
   void OnConnectResult(int result, bool bound, int wifi_result, int cellular_result);
   void DoWrite();
+  void DoResumeReading();
   void OnWriteComplete(int result);
   void DoClose();
   void ReportClose(int reason, int source);

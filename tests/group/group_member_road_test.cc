@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/group/member/group_member_logic.h"
+#include "core/group/member/group_member_storage.h"
 #include "core/model/user/user_info_item.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
@@ -369,6 +370,37 @@ TEST_F(GroupMemberLogicRoadTest, OnlyTheLoginUsersOwnChangeReachesTheDelegate) {
   EXPECT_EQ(members_->NameCard("g1", "bob"), "B");
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] { logic.reset(); }));
   EXPECT_EQ(delegate.changed, std::vector<std::string>{"alice:A"});
+}
+
+TEST_F(GroupMemberLogicRoadTest, AStoredMembersReadUnderWayAtLogoutIsAnsweredOnce) {
+  messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});
+  Login("alice");
+  std::shared_ptr<GroupMemberStorage> storage;
+  std::unique_ptr<GroupMemberLogic> logic;
+  std::vector<int32_t> codes;
+  // The read is still in the table when the storage and the logic log out
+  // (in the same turn): the storage drops it, the logic answers it.
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage = std::make_shared<GroupMemberStorage>();
+    logic = std::make_unique<GroupMemberLogic>();
+    logic->SetGroupMemberStorage(storage);
+    logic->GetGroupMembersInfo("g1", {"bob"}, false,
+                               base::BindOnce([](std::vector<int32_t>* codes, int32_t code, const std::string&,
+                                                 const Members&) { codes->push_back(code); },
+                                              &codes));
+    storage->OnLogout();
+    logic->OnLogout();
+  }));
+  // A later read of the table comes back behind the dropped one, which then
+  // brings no second answer.
+  auto later = OnLogic<const Members&>(
+      [&](auto callback) { storage->GetGroupMemberList("g1", {"bob"}, std::move(callback)); });
+  ASSERT_TRUE(later.answered);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    EXPECT_EQ(codes, std::vector<int32_t>{7009});
+    logic.reset();
+    storage.reset();
+  }));
 }
 
 }  // namespace

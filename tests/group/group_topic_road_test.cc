@@ -396,5 +396,50 @@ TEST_F(TopicLogicRoadTest, TopicChangesAreAppliedOneAtATime) {
   EXPECT_EQ(topics_->Requests(kGetTopic), asked + 2);
 }
 
+TEST_F(TopicLogicRoadTest, TableReadsUnderWayAtLogoutAreAnsweredOnce) {
+  MakeCommunity({"alice"}, 2);
+  Login("alice");
+  MakeLogic();
+  // The joined communities and the community's whole topic list are known:
+  // both are answered from the table from now on.
+  auto communities = Call<const std::vector<im::GroupInfo>&>(
+      [&](auto cb) { OnLogicThread([&] { logic_->GetJoinedCommunityList(base::BindOnce(cb)); }); });
+  ASSERT_EQ(communities.code, 0) << communities.message;
+  ASSERT_EQ(Read({}), 0);
+
+  auto answers = std::make_shared<std::vector<std::string>>();
+  auto record = [answers](const std::string& call, int32_t code) {
+    answers->push_back(call + ":" + std::to_string(code));
+  };
+  // Both reads are still in the table when the storage and the logic log
+  // out (in the same turn): the storage drops them, the logic answers.
+  OnLogicThread([&] {
+    logic_->GetJoinedCommunityList(base::BindOnce(
+        [](decltype(record) record, int32_t code, const std::string&, const std::vector<im::GroupInfo>&) {
+          record("communities", code);
+        },
+        record));
+    logic_->GetTopicInfoList(kCommunity, {},
+                             base::BindOnce(
+                                 [](decltype(record) record, int32_t code, const std::string&,
+                                    const std::vector<im::GroupInfoGetResult>&) { record("topics", code); },
+                                 record));
+    storage_->OnLogout();
+    logic_->OnLogout();
+  });
+  // The rows of the dropped reads bring no second answer: a later read of
+  // the table comes back behind them.
+  OnLogicThread([&] {
+    storage_->OnLogin();
+    logic_->OnLogin();
+  });
+  auto later = Call<const std::vector<im::GroupInfo>&>(
+      [&](auto cb) { OnLogicThread([&] { storage_->GetGroupsInfo({kCommunity}, base::BindOnce(cb)); }); });
+  ASSERT_TRUE(later.answered);
+  std::vector<std::string> heard;
+  OnLogicThread([&] { heard = *answers; });
+  EXPECT_EQ(heard, (std::vector<std::string>{"communities:7009", "topics:7009"}));
+}
+
 }  // namespace
 }  // namespace group_test

@@ -24,6 +24,7 @@ constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kNotFoundCode = 7011;
 constexpr int32_t kInternalErrorCode = 7012;
 constexpr int32_t kInvalidMemberCode = 10012;
+constexpr int32_t kInterruptedCode = 7009;
 constexpr char kInvalidStorage[] = "invalid group_member_storage";
 constexpr uint32_t kKnownSearchFields = GroupMemberStorage::kSearchUserID | GroupMemberStorage::kSearchNickName |
                                         GroupMemberStorage::kSearchRemark | GroupMemberStorage::kSearchNameCard;
@@ -74,6 +75,9 @@ void GroupMemberLogic::OnLogin() {
 
 void GroupMemberLogic::OnLogout() {
   online_count_cache_.clear();
+  std::map<uint64_t, MembersCallback> reads = std::move(reads_);
+  reads_.clear();
+  for (auto& [read_id, callback] : reads) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
   if (!listening_) return;
   listening_ = false;
   NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
@@ -128,15 +132,19 @@ void GroupMemberLogic::GetGroupMembersInfoFromStorage(const std::string& group_i
                                                       MembersCallback callback) {
   std::shared_ptr<GroupMemberStorage> storage = LockStorage("GetGroupMembersInfoFromStorage");
   if (storage == nullptr) return std::move(callback).Run(kInternalErrorCode, kInvalidStorage, {});
+  reads_.emplace(++read_counter_, std::move(callback));
   storage->GetGroupMemberList(group_id, user_ids,
                               base::BindOnce(&GroupMemberLogic::HandleGroupMembersInfoFromStorage,
-                                             weak_factory_.GetWeakPtr(), group_id, user_ids, std::move(callback)));
+                                             weak_factory_.GetWeakPtr(), group_id, user_ids, read_counter_));
 }
 
 void GroupMemberLogic::HandleGroupMembersInfoFromStorage(std::string group_id, std::vector<std::string> user_ids,
-                                                         MembersCallback callback, int32_t code,
-                                                         const std::string& message,
+                                                         uint64_t read_id, int32_t code, const std::string& message,
                                                          const std::vector<im::GroupMemberInfo>& rows) {
+  auto read = reads_.find(read_id);
+  if (read == reads_.end()) return;
+  MembersCallback callback = std::move(read->second);
+  reads_.erase(read);
   if (code != 0) LogCode("HandleGroupMembersInfoFromStorage", code, message);
   if (!IsNetworkConnected()) return std::move(callback).Run(0, "OK", rows);
   const uint64_t now = GetServerTimeMs();

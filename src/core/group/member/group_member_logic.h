@@ -63,7 +63,8 @@ class GroupMemberLogic {
   // Handed to both fetchers; not owned.
   void SetBriefUserInfoProvider(BriefUserInfoProvider* provider);
   // Both empty the online count cache; the login starts and the logout
-  // stops listening to profile changes.
+  // stops listening to profile changes. The logout answers 7009 to the
+  // calls still reading the table, whose reads the storage then drops.
   void OnLogin();
   void OnLogout();
 
@@ -98,8 +99,8 @@ class GroupMemberLogic {
                                      uint64_t next_sequence, const std::vector<im::GroupMemberInfo>& members);
   void GetGroupMembersInfoFromStorage(const std::string& group_id, const std::vector<std::string>& user_ids,
                                       MembersCallback callback);
-  void HandleGroupMembersInfoFromStorage(std::string group_id, std::vector<std::string> user_ids,
-                                         MembersCallback callback, int32_t code, const std::string& message,
+  void HandleGroupMembersInfoFromStorage(std::string group_id, std::vector<std::string> user_ids, uint64_t read_id,
+                                         int32_t code, const std::string& message,
                                          const std::vector<im::GroupMemberInfo>& rows);
   void GetGroupMembersInfoFromServer(const std::string& group_id, const std::vector<std::string>& user_ids,
                                      std::vector<im::GroupMemberInfo> kept, MembersCallback callback);
@@ -127,6 +128,9 @@ class GroupMemberLogic {
   uint64_t online_count_cache_seconds_ = kDefaultOnlineCountCacheSeconds;
   GroupMemberCodec codec_;
   bool listening_ = false;
+  // Calls waiting on a table read, by read ID, until it answers or logout.
+  uint64_t read_counter_ = 0;
+  std::map<uint64_t, MembersCallback> reads_;
   base::WeakPtrFactory<GroupMemberLogic> weak_factory_{this};
 };
 

@@ -21,6 +21,7 @@ constexpr char kFile[] = "topic_info_logic";
 constexpr uint32_t kGroupScene = 64;
 constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kInternalErrorCode = 7012;
+constexpr int32_t kInterruptedCode = 7009;
 constexpr uint32_t kTopicCreated = 1;
 constexpr uint32_t kTopicsDeleted = 2;
 
@@ -85,6 +86,7 @@ void TopicInfoLogic::OnLogin() {
 
 void TopicInfoLogic::OnLogout() {
   Reset();
+  AnswerReadsAtLogout();
   list_provider_.OnLogout();
   list_fetcher_.OnLogout();
   info_fetcher_.OnLogout();
@@ -110,15 +112,18 @@ void TopicInfoLogic::GetJoinedCommunityList(CommunitiesCallback callback) {
     }
     const std::vector<std::string> ids(joined_community_ids_.begin(), joined_community_ids_.end());
     return storage_->GetGroupsInfo(ids, base::BindOnce(&TopicInfoLogic::HandleJoinedCommunityListFromStorage,
-                                                       weak_factory_.GetWeakPtr(), std::move(callback)));
+                                                       weak_factory_.GetWeakPtr(),
+                                                       KeepCommunityRead(std::move(callback))));
   }
   list_provider_.GetJoinedCommunityList(base::BindOnce(&TopicInfoLogic::HandleJoinedCommunityListFromServer,
                                                        weak_factory_.GetWeakPtr(), std::move(callback)));
 }
 
-void TopicInfoLogic::HandleJoinedCommunityListFromStorage(CommunitiesCallback callback, int32_t code,
+void TopicInfoLogic::HandleJoinedCommunityListFromStorage(uint64_t read_id, int32_t code,
                                                           const std::string& message,
                                                           const std::vector<im::GroupInfo>& groups) {
+  CommunitiesCallback callback = TakeCommunityRead(read_id);
+  if (!callback) return;
   if (code != 0) LogCode("HandleJoinedCommunityListFromStorage", code, message);
   std::move(callback).Run(code, message, groups);
 }
@@ -313,13 +318,15 @@ void TopicInfoLogic::GetTopicInfoListFromStorage(const std::string& community_id
   const std::vector<std::string> ids = local_ids;
   storage_->GetGroupsInfo(ids, base::BindOnce(&TopicInfoLogic::HandleTopicInfoListFromStorage,
                                               weak_factory_.GetWeakPtr(), community_id, std::move(local_ids),
-                                              std::move(server_ids), std::move(callback)));
+                                              std::move(server_ids), KeepTopicRead(std::move(callback))));
 }
 
 void TopicInfoLogic::HandleTopicInfoListFromStorage(std::string community_id, std::vector<std::string> local_ids,
-                                                    std::vector<std::string> server_ids, TopicsCallback callback,
+                                                    std::vector<std::string> server_ids, uint64_t read_id,
                                                     int32_t code, const std::string& message,
                                                     const std::vector<im::GroupInfo>& rows) {
+  TopicsCallback callback = TakeTopicRead(read_id);
+  if (!callback) return;
   if (code != 0) LogCode("HandleTopicInfoListFromStorage", code, message);
   Results row_results;
   std::set<std::string> found;
@@ -395,12 +402,15 @@ void TopicInfoLogic::HandleWholeTopicInfoListFromServer(std::string community_id
     return std::move(callback).Run(kInternalErrorCode, "invalid group_info_storage_", {});
   }
   storage_->GetGroupsInfo(ids, base::BindOnce(&TopicInfoLogic::CompareServerTopicInfoToLocal,
-                                              weak_factory_.GetWeakPtr(), results, std::move(callback)));
+                                              weak_factory_.GetWeakPtr(), results,
+                                              KeepTopicRead(std::move(callback))));
 }
 
-void TopicInfoLogic::CompareServerTopicInfoToLocal(Results results, TopicsCallback callback, int32_t code,
+void TopicInfoLogic::CompareServerTopicInfoToLocal(Results results, uint64_t read_id, int32_t code,
                                                    const std::string& message,
                                                    const std::vector<im::GroupInfo>& rows) {
+  TopicsCallback callback = TakeTopicRead(read_id);
+  if (!callback) return;
   if (code != 0) LogCode("CompareServerTopicInfoToLocal", code, message);
   std::map<std::string, const im::GroupInfo*> stored;
   for (const im::GroupInfo& row : rows) stored[row.group_id] = &row;
@@ -412,6 +422,41 @@ void TopicInfoLogic::CompareServerTopicInfoToLocal(Results results, TopicsCallba
   }
   if (storage_ != nullptr) storage_->InsertGroupInfo(SucceededInfos(results));
   std::move(callback).Run(code, message, results);
+}
+
+uint64_t TopicInfoLogic::KeepCommunityRead(CommunitiesCallback callback) {
+  community_reads_.emplace(++read_counter_, std::move(callback));
+  return read_counter_;
+}
+
+uint64_t TopicInfoLogic::KeepTopicRead(TopicsCallback callback) {
+  topic_reads_.emplace(++read_counter_, std::move(callback));
+  return read_counter_;
+}
+
+TopicInfoLogic::CommunitiesCallback TopicInfoLogic::TakeCommunityRead(uint64_t read_id) {
+  auto found = community_reads_.find(read_id);
+  if (found == community_reads_.end()) return {};
+  CommunitiesCallback callback = std::move(found->second);
+  community_reads_.erase(found);
+  return callback;
+}
+
+TopicInfoLogic::TopicsCallback TopicInfoLogic::TakeTopicRead(uint64_t read_id) {
+  auto found = topic_reads_.find(read_id);
+  if (found == topic_reads_.end()) return {};
+  TopicsCallback callback = std::move(found->second);
+  topic_reads_.erase(found);
+  return callback;
+}
+
+void TopicInfoLogic::AnswerReadsAtLogout() {
+  std::map<uint64_t, CommunitiesCallback> communities = std::move(community_reads_);
+  std::map<uint64_t, TopicsCallback> topics = std::move(topic_reads_);
+  community_reads_.clear();
+  topic_reads_.clear();
+  for (auto& [read_id, callback] : communities) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  for (auto& [read_id, callback] : topics) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
 }
 
 void TopicInfoLogic::PostLastMessages(const MessageList& messages) {

@@ -104,7 +104,7 @@ class TopicInfoLogic {
   void LoadConfig();
   void OnReconnected();
 
-  void HandleJoinedCommunityListFromStorage(CommunitiesCallback callback, int32_t code, const std::string& message,
+  void HandleJoinedCommunityListFromStorage(uint64_t read_id, int32_t code, const std::string& message,
                                             const std::vector<im::GroupInfo>& groups);
   void HandleJoinedCommunityListFromServer(CommunitiesCallback callback, int32_t code, const std::string& message,
                                            const std::vector<im::GroupInfo>& groups);
@@ -120,7 +120,7 @@ class TopicInfoLogic {
   void GetTopicInfoListFromStorage(const std::string& community_id, std::vector<std::string> local_ids,
                                    std::vector<std::string> server_ids, TopicsCallback callback);
   void HandleTopicInfoListFromStorage(std::string community_id, std::vector<std::string> local_ids,
-                                      std::vector<std::string> server_ids, TopicsCallback callback, int32_t code,
+                                      std::vector<std::string> server_ids, uint64_t read_id, int32_t code,
                                       const std::string& message, const std::vector<im::GroupInfo>& rows);
   void HandleSpecifiedTopicInfoFromServer(std::string community_id, Results row_results, TopicsCallback callback,
                                           int32_t code, const std::string& message, const Results& results,
@@ -128,8 +128,16 @@ class TopicInfoLogic {
   void HandleWholeTopicInfoListFromServer(std::string community_id, TopicsCallback callback, int32_t code,
                                           const std::string& message, const Results& results,
                                           const MessageList& messages);
-  void CompareServerTopicInfoToLocal(Results results, TopicsCallback callback, int32_t code,
-                                     const std::string& message, const std::vector<im::GroupInfo>& rows);
+  void CompareServerTopicInfoToLocal(Results results, uint64_t read_id, int32_t code, const std::string& message,
+                                     const std::vector<im::GroupInfo>& rows);
+  // The storage drops its reads under way at logout unanswered, so a call
+  // waiting on one is kept here by a read ID and answered 7009 at logout;
+  // Take*Read gives it back once (empty when logout answered it).
+  uint64_t KeepCommunityRead(CommunitiesCallback callback);
+  uint64_t KeepTopicRead(TopicsCallback callback);
+  CommunitiesCallback TakeCommunityRead(uint64_t read_id);
+  TopicsCallback TakeTopicRead(uint64_t read_id);
+  void AnswerReadsAtLogout();
   void PostLastMessages(const MessageList& messages);
   void PostAtInfo(const Results& results);
   void CacheResults(const Results& results);
@@ -155,6 +163,9 @@ class TopicInfoLogic {
   uint32_t cache_limit_ = kDefaultCacheLimit;
   std::map<std::string, CommunityTopicRecord> community_records_;
   bool listening_ = false;
+  uint64_t read_counter_ = 0;
+  std::map<uint64_t, CommunitiesCallback> community_reads_;
+  std::map<uint64_t, TopicsCallback> topic_reads_;
   TopicInfoCodec codec_;
   base::WeakPtrFactory<TopicInfoLogic> weak_factory_{this};
 };

@@ -21,15 +21,6 @@ constexpr uint32_t kCounterUpdate = 0;
 constexpr uint32_t kCounterDelete = 1;
 constexpr uint32_t kCounterCreate = 2;
 
-SsoAnswer Answer(uint32_t code, const std::string& text) {
-  PbWireWriter result;
-  result.Varint(1, code);
-  result.Bytes(2, text);
-  PbWireWriter answer;
-  answer.Message(1, result);
-  return SsoAnswer{0, "", answer.Take()};
-}
-
 // The repeated {1 key, 2 value} items of |field|.
 void WriteCounters(PbWireWriter* out, uint32_t field, const std::map<std::string, int64_t>& counters) {
   for (const auto& [key, value] : counters) {
@@ -41,6 +32,15 @@ void WriteCounters(PbWireWriter* out, uint32_t field, const std::map<std::string
 }
 
 }  // namespace
+
+SsoAnswer GroupResultAnswer(uint32_t code, const std::string& text) {
+  PbWireWriter result;
+  result.Varint(1, code);
+  result.Bytes(2, text);
+  PbWireWriter answer;
+  answer.Message(1, result);
+  return SsoAnswer{0, "", answer.Take()};
+}
 
 GroupAttrService::GroupAttrService(TestService* service, MessageService* messages, MessagePushService* pushes,
                                    GroupService* groups, RecentContactService* contacts)
@@ -89,7 +89,7 @@ void GroupAttrService::Register(const std::string& command, Handler handler) {
       ++requests_[command];
     }
     std::shared_ptr<const TestUser> user = service_->users().FindByD2(request.d2);
-    if (user == nullptr) return std::optional<SsoAnswer>(Answer(kBadRequestCode, "unknown user"));
+    if (user == nullptr) return std::optional<SsoAnswer>(GroupResultAnswer(kBadRequestCode, "unknown user"));
     return std::optional<SsoAnswer>((this->*handler)(user->user_id, request.body));
   });
 }
@@ -143,9 +143,9 @@ uint64_t GroupAttrService::CounterSequence(const std::string& group_id) const {
 
 SsoAnswer GroupAttrService::OnGetCounters(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return Answer(kBadRequestCode, "bad request");
+  if (!request.Parse(body)) return GroupResultAnswer(kBadRequestCode, "bad request");
   const std::string group_id = request.Text(1);
-  if (uint32_t code = MemberCheck(group_id, user)) return Answer(code, "not a member");
+  if (uint32_t code = MemberCheck(group_id, user)) return GroupResultAnswer(code, "not a member");
   std::lock_guard<std::mutex> lock(mutex_);
   const CounterSet& set = counters_[group_id];
   PbWireWriter result;
@@ -160,9 +160,9 @@ SsoAnswer GroupAttrService::OnGetCounters(const std::string& user, const std::st
 
 SsoAnswer GroupAttrService::OnUpdateCounters(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return Answer(kBadRequestCode, "bad request");
+  if (!request.Parse(body)) return GroupResultAnswer(kBadRequestCode, "bad request");
   const std::string group_id = request.Text(1);
-  if (uint32_t code = MemberCheck(group_id, user)) return Answer(code, "not a member");
+  if (uint32_t code = MemberCheck(group_id, user)) return GroupResultAnswer(code, "not a member");
   const int64_t mode = static_cast<int64_t>(request.Number(4));
   std::map<std::string, int64_t> changed;
   uint32_t operation = kCounterUpdate;
@@ -199,9 +199,9 @@ SsoAnswer GroupAttrService::OnUpdateCounters(const std::string& user, const std:
 
 SsoAnswer GroupAttrService::OnDeleteCounters(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return Answer(kBadRequestCode, "bad request");
+  if (!request.Parse(body)) return GroupResultAnswer(kBadRequestCode, "bad request");
   const std::string group_id = request.Text(1);
-  if (uint32_t code = MemberCheck(group_id, user)) return Answer(code, "not a member");
+  if (uint32_t code = MemberCheck(group_id, user)) return GroupResultAnswer(code, "not a member");
   std::map<std::string, int64_t> deleted;
   uint64_t sequence = 0;
   {
@@ -213,7 +213,7 @@ SsoAnswer GroupAttrService::OnDeleteCounters(const std::string& user, const std:
       deleted.insert(*found);
       set.values.erase(found);
     }
-    if (deleted.empty()) return Answer(0, "");
+    if (deleted.empty()) return GroupResultAnswer(0, "");
     sequence = ++set.sequence;
   }
   PbWireWriter change;
@@ -224,7 +224,7 @@ SsoAnswer GroupAttrService::OnDeleteCounters(const std::string& user, const std:
   tips.Varint(1, kCounterTipsType);
   tips.Message(13, change);
   PushTips(group_id, user, tips);
-  return Answer(0, "");
+  return GroupResultAnswer(0, "");
 }
 
 }  // namespace nerova::testing

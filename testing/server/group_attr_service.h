@@ -78,6 +78,10 @@ class PbWireWriter;
 class RecentContactService;
 class TestService;
 
+// The answer of the counter, application and invitation commands: its
+// result head (code and text) alone.
+SsoAnswer GroupResultAnswer(uint32_t code, const std::string& text);
+
 class GroupAttrService {
  public:
   static constexpr uint32_t kBadRequestCode = 10003;

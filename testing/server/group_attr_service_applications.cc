@@ -23,15 +23,6 @@ constexpr int32_t kJoinAcceptedNotice = 2;
 constexpr int32_t kJoinRefusedNotice = 3;
 constexpr uint32_t kPermissionCode = 10004;
 
-SsoAnswer ApplicationAnswer(uint32_t code, const std::string& text) {
-  PbWireWriter result;
-  result.Varint(1, code);
-  result.Bytes(2, text);
-  PbWireWriter answer;
-  answer.Message(1, result);
-  return SsoAnswer{0, "", answer.Take()};
-}
-
 bool IsCommunity(const std::string& group_id) { return group_id.rfind("@QRV#_", 0) == 0; }
 
 uint64_t TinyOf(TestService* service, const std::string& user_id) {
@@ -72,7 +63,7 @@ void GroupAttrService::AddJoinApplication(const std::string& group_id, const std
 
 SsoAnswer GroupAttrService::OnListApplications(const std::string& user, const std::string& body, bool communities) {
   PbWireReader request;
-  if (!request.Parse(body)) return ApplicationAnswer(kBadRequestCode, "bad request");
+  if (!request.Parse(body)) return GroupResultAnswer(kBadRequestCode, "bad request");
   const uint64_t start = request.Number(3);
   const uint64_t count = request.Number(4) == 0 ? 10 : request.Number(4);
   std::vector<Application> visible;
@@ -120,20 +111,20 @@ SsoAnswer GroupAttrService::OnListApplications(const std::string& user, const st
 
 SsoAnswer GroupAttrService::OnReportApplications(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return ApplicationAnswer(kBadRequestCode, "bad request");
+  if (!request.Parse(body)) return GroupResultAnswer(kBadRequestCode, "bad request");
   std::lock_guard<std::mutex> lock(mutex_);
   read_times_[user] = request.Number(2);
-  return ApplicationAnswer(0, "");
+  return GroupResultAnswer(0, "");
 }
 
 SsoAnswer GroupAttrService::OnHandleJoinApplication(const std::string& user, const std::string& body) {
   PbWireReader outer;
-  if (!outer.Parse(body)) return ApplicationAnswer(kBadRequestCode, "bad request");
+  if (!outer.Parse(body)) return GroupResultAnswer(kBadRequestCode, "bad request");
   std::optional<PbWireReader> request = outer.Message(2);
-  if (!request) return ApplicationAnswer(kBadRequestCode, "bad request");
+  if (!request) return GroupResultAnswer(kBadRequestCode, "bad request");
   const std::string group_id = request->Text(1);
-  if (!messages_->groups().HasGroup(group_id)) return ApplicationAnswer(kNotFoundCode, "group not found");
-  if (!groups_->IsOwnerOrAdministrator(group_id, user)) return ApplicationAnswer(kPermissionCode, "not an administrator");
+  if (!messages_->groups().HasGroup(group_id)) return GroupResultAnswer(kNotFoundCode, "group not found");
+  if (!groups_->IsOwnerOrAdministrator(group_id, user)) return GroupResultAnswer(kPermissionCode, "not an administrator");
   const bool agreed = request->Number(3) == 1;
   Application answered;
   {
@@ -146,8 +137,8 @@ SsoAnswer GroupAttrService::OnHandleJoinApplication(const std::string& user, con
         found = &application;
       }
     }
-    if (found == nullptr) return ApplicationAnswer(kNotFoundCode, "application not found");
-    if (found->handled) return ApplicationAnswer(kPermissionCode, "application already handled");
+    if (found == nullptr) return GroupResultAnswer(kNotFoundCode, "application not found");
+    if (found->handled) return GroupResultAnswer(kPermissionCode, "application already handled");
     found->handled = true;
     found->handler = user;
     found->agreed = agreed;
@@ -160,7 +151,7 @@ SsoAnswer GroupAttrService::OnHandleJoinApplication(const std::string& user, con
   }
   PushSystemNotice(group_id, agreed ? kJoinAcceptedNotice : kJoinRefusedNotice, user, answered.applicant,
                    answered.reason);
-  return ApplicationAnswer(0, "");
+  return GroupResultAnswer(0, "");
 }
 
 void GroupAttrService::PushSystemNotice(const std::string& group_id, int32_t type, const std::string& from,

@@ -20,15 +20,6 @@ constexpr uint32_t kPermissionCode = 10004;
 constexpr int kWaitsForInvitee = 2;
 constexpr int kWaitsForAdmin = 3;
 
-SsoAnswer InvitationAnswer(uint32_t code, const std::string& text) {
-  PbWireWriter result;
-  result.Varint(1, code);
-  result.Bytes(2, text);
-  PbWireWriter answer;
-  answer.Message(1, result);
-  return SsoAnswer{0, "", answer.Take()};
-}
-
 }  // namespace
 
 bool GroupAttrService::IsListedFor(const Application& application, const std::string& user) const {
@@ -65,32 +56,32 @@ bool GroupAttrService::AddInvitation(const std::string& group_id, const std::str
 
 SsoAnswer GroupAttrService::OnHandleInviteeAnswer(const std::string& user, const std::string& body) {
   PbWireReader outer;
-  if (!outer.Parse(body)) return InvitationAnswer(kBadRequestCode, "bad request");
+  if (!outer.Parse(body)) return GroupResultAnswer(kBadRequestCode, "bad request");
   std::optional<PbWireReader> request = outer.Message(2);
-  if (!request) return InvitationAnswer(kBadRequestCode, "bad request");
+  if (!request) return GroupResultAnswer(kBadRequestCode, "bad request");
   // Only the invitee answers an invitation addressed to the invitee.
   return AnswerInvitation(kWaitsForInvitee, user, *request, user);
 }
 
 SsoAnswer GroupAttrService::OnHandleAdminAnswer(const std::string& user, const std::string& body) {
   PbWireReader outer;
-  if (!outer.Parse(body)) return InvitationAnswer(kBadRequestCode, "bad request");
+  if (!outer.Parse(body)) return GroupResultAnswer(kBadRequestCode, "bad request");
   std::optional<PbWireReader> request = outer.Message(3);
-  if (!request) return InvitationAnswer(kBadRequestCode, "bad request");
+  if (!request) return GroupResultAnswer(kBadRequestCode, "bad request");
   const std::string group_id = request->Text(1);
-  if (!messages_->groups().HasGroup(group_id)) return InvitationAnswer(kNotFoundCode, "group not found");
+  if (!messages_->groups().HasGroup(group_id)) return GroupResultAnswer(kNotFoundCode, "group not found");
   if (!groups_->IsOwnerOrAdministrator(group_id, user)) {
-    return InvitationAnswer(kPermissionCode, "not an administrator");
+    return GroupResultAnswer(kPermissionCode, "not an administrator");
   }
   std::shared_ptr<const TestUser> invitee = service_->users().FindByTinyId(request->Number(8));
-  if (invitee == nullptr) return InvitationAnswer(kNotFoundCode, "application not found");
+  if (invitee == nullptr) return GroupResultAnswer(kNotFoundCode, "application not found");
   return AnswerInvitation(kWaitsForAdmin, user, *request, invitee->user_id);
 }
 
 SsoAnswer GroupAttrService::AnswerInvitation(int type, const std::string& user, const PbWireReader& request,
                                              const std::string& invitee) {
   const std::string group_id = request.Text(1);
-  if (!messages_->groups().HasGroup(group_id)) return InvitationAnswer(kNotFoundCode, "group not found");
+  if (!messages_->groups().HasGroup(group_id)) return GroupResultAnswer(kNotFoundCode, "group not found");
   const bool agreed = request.Number(3) == 1;
   Application answered;
   {
@@ -104,8 +95,8 @@ SsoAnswer GroupAttrService::AnswerInvitation(int type, const std::string& user, 
         found = &application;
       }
     }
-    if (found == nullptr) return InvitationAnswer(kNotFoundCode, "application not found");
-    if (found->handled) return InvitationAnswer(kPermissionCode, "application already handled");
+    if (found == nullptr) return GroupResultAnswer(kNotFoundCode, "application not found");
+    if (found->handled) return GroupResultAnswer(kPermissionCode, "application already handled");
     found->handled = true;
     found->handler = user;
     found->agreed = agreed;
@@ -113,7 +104,7 @@ SsoAnswer GroupAttrService::AnswerInvitation(int type, const std::string& user, 
     answered = *found;
   }
   if (agreed) groups_->AddInvited(group_id, answered.applicant, answered.invitee);
-  return InvitationAnswer(0, "");
+  return GroupResultAnswer(0, "");
 }
 
 }  // namespace nerova::testing

@@ -14,24 +14,6 @@
 namespace e2e_message_test {
 namespace {
 
-Fields RunCommand(TestClientProcess* client, const std::string& command) {
-  if (!client->Send(command)) return {};
-  const std::string name = command.substr(0, command.find(' '));
-  const std::optional<std::string> line = client->WaitFor("^result " + name + " ", kLongWait);
-  return line ? ParseFields(*line) : Fields();
-}
-
-std::string Field(const Fields& fields, const std::string& key) {
-  auto found = fields.find(key);
-  return found != fields.end() ? found->second : "<none>";
-}
-
-size_t Count(TestClientProcess* client, const std::string& prefix) {
-  size_t count = 0;
-  for (const std::string& line : client->process().lines()) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-  return count;
-}
-
 class FriendshipNoticeTest : public MessageEndToEndTest {
  protected:
   // A logged-in client printing its relationship events.

@@ -12,18 +12,6 @@
 namespace e2e_message_test {
 namespace {
 
-Fields RunCommand(TestClientProcess* client, const std::string& command) {
-  if (!client->Send(command)) return {};
-  const std::string name = command.substr(0, command.find(' '));
-  const std::optional<std::string> line = client->WaitFor("^result " + name + " ", kLongWait);
-  return line ? ParseFields(*line) : Fields();
-}
-
-std::string Field(const Fields& fields, const std::string& key) {
-  auto found = fields.find(key);
-  return found != fields.end() ? found->second : "<none>";
-}
-
 TEST_P(MessageEndToEndTest, MembersSeeNameCardsAndAnAdministratorMayMute) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");

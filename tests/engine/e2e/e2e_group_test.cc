@@ -19,11 +19,6 @@ Fields RunGroupCommand(TestClientProcess* client, const std::string& command) {
   return line ? ParseFields(*line) : Fields();
 }
 
-std::string Field(const Fields& fields, const std::string& key) {
-  auto found = fields.find(key);
-  return found != fields.end() ? found->second : "<none>";
-}
-
 TEST_P(MessageEndToEndTest, AGroupCreatedAndJoinedByInvitationCarriesMessagesUntilItIsDismissed) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");

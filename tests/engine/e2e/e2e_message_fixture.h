@@ -35,6 +35,13 @@ constexpr std::chrono::milliseconds kLongWait{30000};
 Fields ParseFields(const std::string& line);
 // "<sender>:<sequence>:<random>" items of a "keys=" or "acked" list.
 Strings SplitKeys(const std::string& text, char separator);
+// The value of |key| in |fields|, or "<none>".
+std::string Field(const Fields& fields, const std::string& key);
+// Sends |command| and returns the fields of its "result <name>" line (empty
+// at the deadline).
+Fields RunCommand(TestClientProcess* client, const std::string& command);
+// The lines |client| has printed so far that start with |prefix|.
+size_t Count(TestClientProcess* client, const std::string& prefix);
 
 class MessageEndToEndTest : public ::testing::TestWithParam<Host> {
  protected:

@@ -10,11 +10,6 @@
 namespace e2e_message_test {
 namespace {
 
-std::string Field(const Fields& fields, const std::string& key) {
-  auto it = fields.find(key);
-  return it == fields.end() ? "<none>" : it->second;
-}
-
 TEST_P(MessageEndToEndTest, ANicknameSetByAliceReachesBobsProfilesFriendsAndMessages) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");

@@ -14,12 +14,6 @@ namespace {
 using ConversationList = std::vector<std::shared_ptr<im::Conversation>>;
 using Results = std::vector<im::ConversationOperationResult>;
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 std::string Joined(const std::vector<std::string>& texts) {
   std::string text;
   for (const std::string& item : texts) text += (text.empty() ? "" : ",") + item;
@@ -119,7 +113,7 @@ void ConversationGroupCommands::Mark(const LineCommand& command) {
   const uint64_t type = std::strtoull(command.Word(1).c_str(), nullptr, 10);
   engine_->MarkConversation({KeyOf(command.Word(0))}, {type}, command.Word(2) == "on",
                             [printer](int32_t code, const std::string& message, const Results&) {
-                              printer->Print(ResultLine("conv_mark", code, message));
+                              printer->Print(LineCommand::ResultLine("conv_mark", code, message));
                             });
 }
 
@@ -127,7 +121,7 @@ void ConversationGroupCommands::Create(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->CreateConversationGroup(command.Word(0), KeysFrom(command, 1),
                                    [printer](int32_t code, const std::string& message, const Results&) {
-                                     printer->Print(ResultLine("conv_group_create", code, message));
+                                     printer->Print(LineCommand::ResultLine("conv_group_create", code, message));
                                    });
 }
 
@@ -135,14 +129,14 @@ void ConversationGroupCommands::Rename(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->RenameConversationGroup(command.Word(0), command.Word(1),
                                    [printer](int32_t code, const std::string& message) {
-                                     printer->Print(ResultLine("conv_group_rename", code, message));
+                                     printer->Print(LineCommand::ResultLine("conv_group_rename", code, message));
                                    });
 }
 
 void ConversationGroupCommands::Delete(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->DeleteConversationGroup(command.Word(0), [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("conv_group_delete", code, message));
+    printer->Print(LineCommand::ResultLine("conv_group_delete", code, message));
   });
 }
 
@@ -150,7 +144,7 @@ void ConversationGroupCommands::Members(const LineCommand& command, bool add) {
   EventPrinter* printer = printer_;
   const std::string name = add ? "conv_group_add" : "conv_group_remove";
   auto done = [printer, name](int32_t code, const std::string& message, const Results&) {
-    printer->Print(ResultLine(name, code, message));
+    printer->Print(LineCommand::ResultLine(name, code, message));
   };
   if (add) {
     engine_->AddConversationsToGroup(command.Word(0), KeysFrom(command, 1), done);
@@ -163,7 +157,7 @@ void ConversationGroupCommands::List(const LineCommand& /*command*/) {
   EventPrinter* printer = printer_;
   engine_->GetConversationGroupList([printer](int32_t code, const std::string& message,
                                               const std::vector<std::string>& names) {
-    printer->Print(ResultLine("conv_groups", code, message) + " " + LineCommand::FormatField("groups", Joined(names)));
+    printer->Print(LineCommand::ResultLine("conv_groups", code, message) + " " + LineCommand::FormatField("groups", Joined(names)));
   });
 }
 
@@ -171,7 +165,7 @@ void ConversationGroupCommands::Pin(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->PinConversation(KeyOf(command.Word(0)), command.Word(1) == "on",
                            [printer](int32_t code, const std::string& message) {
-                             printer->Print(ResultLine("conv_pin", code, message));
+                             printer->Print(LineCommand::ResultLine("conv_pin", code, message));
                            });
 }
 

@@ -10,12 +10,6 @@ namespace nerova::testing {
 
 namespace {
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 uint32_t Number(const LineCommand& command, const std::string& key, const char* fallback) {
   return static_cast<uint32_t>(std::strtoul(command.Option(key, fallback).c_str(), nullptr, 10));
 }
@@ -46,7 +40,7 @@ void ExtensionCommands::WithMessage(const LineCommand& command,
       {command.Word(0)}, [printer, name, then](int32_t code, const std::string& message,
                                                std::vector<std::unique_ptr<im::Message>> found) {
         if (code != 0 || found.empty()) {
-          printer->Print(ResultLine(name, code != 0 ? code : -1, code != 0 ? message : "not stored"));
+          printer->Print(LineCommand::ResultLine(name, code != 0 ? code : -1, code != 0 ? message : "not stored"));
           return;
         }
         then(std::move(found.front()));
@@ -76,7 +70,7 @@ void ExtensionCommands::Set(const LineCommand& command) {
             list += std::to_string(result.error_code) + ":" + result.extension.key + "=" + result.extension.value +
                     "@" + std::to_string(result.extension.sequence);
           }
-          printer->Print(ResultLine("ext_set", code, text) + " " + LineCommand::FormatField("results", list));
+          printer->Print(LineCommand::ResultLine("ext_set", code, text) + " " + LineCommand::FormatField("results", list));
         });
   });
 }
@@ -90,7 +84,7 @@ void ExtensionCommands::Get(const LineCommand& command) {
         [printer](int32_t code, const std::string& text, const std::vector<im::MessageExtensionItem>& items) {
           std::string list;
           for (const auto& item : items) list += (list.empty() ? "" : ",") + item.key + "=" + item.value;
-          printer->Print(ResultLine("ext_get", code, text) + " " + LineCommand::FormatField("items", list));
+          printer->Print(LineCommand::ResultLine("ext_get", code, text) + " " + LineCommand::FormatField("items", list));
         });
   });
 }
@@ -103,7 +97,7 @@ void ExtensionCommands::Delete(const LineCommand& command) {
     engine->DeleteMessageExtensions(
         std::move(message), keys,
         [printer](int32_t code, const std::string& text, const std::vector<im::MessageExtensionResultItem>&) {
-          printer->Print(ResultLine("ext_delete", code, text));
+          printer->Print(LineCommand::ResultLine("ext_delete", code, text));
         });
   });
 }
@@ -114,7 +108,7 @@ void ExtensionCommands::React(const LineCommand& command, bool add) {
   im::IMEngine* engine = engine_;
   WithMessage(command, [printer, engine, reaction, add](std::unique_ptr<im::Message> message) {
     auto done = [printer, add](int32_t code, const std::string& text) {
-      printer->Print(ResultLine(add ? "react_add" : "react_remove", code, text));
+      printer->Print(LineCommand::ResultLine(add ? "react_add" : "react_remove", code, text));
     };
     if (add) {
       engine->AddMessageReaction(std::move(message), reaction, done);
@@ -141,7 +135,7 @@ void ExtensionCommands::Reactions(const LineCommand& command) {
               list += ";";
             }
           }
-          printer->Print(ResultLine("react_get", code, text) + " " + LineCommand::FormatField("reactions", list));
+          printer->Print(LineCommand::ResultLine("react_get", code, text) + " " + LineCommand::FormatField("reactions", list));
         });
   });
 }
@@ -159,7 +153,7 @@ void ExtensionCommands::Users(const LineCommand& command) {
                   bool finished) {
           std::string list;
           for (const auto& user : users) list += (list.empty() ? "" : ",") + user.user_id;
-          printer->Print(ResultLine("react_users", code, text) + " next=" + std::to_string(next_seq) +
+          printer->Print(LineCommand::ResultLine("react_users", code, text) + " next=" + std::to_string(next_seq) +
                          " finished=" + (finished ? "1" : "0") + " " + LineCommand::FormatField("users", list));
         });
   });

@@ -13,12 +13,6 @@ namespace nerova::testing {
 
 namespace {
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 std::string Joined(const std::vector<std::string>& texts) {
   std::string text;
   for (const std::string& item : texts) text += (text.empty() ? "" : ",") + item;
@@ -134,7 +128,7 @@ void FriendshipCommands::SetPeerOption(const LineCommand& command) {
   EventPrinter* printer = printer_;
   const auto option = static_cast<im::MessageReceiveOption>(std::atoi(command.Word(1).c_str()));
   engine_->SetUserReceiveMessageOption({command.Word(0)}, option, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("peer_receive_option", code, message));
+    printer->Print(LineCommand::ResultLine("peer_receive_option", code, message));
   });
 }
 
@@ -146,7 +140,7 @@ void FriendshipCommands::GetPeerOptions(const LineCommand& command) {
                        const std::map<std::string, im::MessageReceiveOption>& options) {
         std::vector<std::string> items;
         for (const auto& [user_id, option] : options) items.push_back(user_id + ":" + std::to_string(option));
-        printer->Print(ResultLine("peer_receive_options", code, message) + " " +
+        printer->Print(LineCommand::ResultLine("peer_receive_options", code, message) + " " +
                        LineCommand::FormatField("options", Joined(items)));
       });
 }
@@ -158,7 +152,7 @@ void FriendshipCommands::SetAllOption(const LineCommand& command) {
   const auto duration = static_cast<uint32_t>(std::atoi(command.Word(2).c_str()));
   engine_->SetAllMessageReceiveOption(option, hour, 0, 0, 0, duration,
                                       [printer](int32_t code, const std::string& message) {
-                                        printer->Print(ResultLine("all_receive_option", code, message));
+                                        printer->Print(LineCommand::ResultLine("all_receive_option", code, message));
                                       });
 }
 
@@ -166,7 +160,7 @@ void FriendshipCommands::Subscribe(const LineCommand& command, bool status) {
   EventPrinter* printer = printer_;
   const std::string name = status ? "status_subscribe" : "profile_subscribe";
   auto done = [printer, name](int32_t code, const std::string& message) {
-    printer->Print(ResultLine(name, code, message));
+    printer->Print(LineCommand::ResultLine(name, code, message));
   };
   if (status) {
     engine_->SubscribeUserStatus(command.words(), done);
@@ -180,7 +174,7 @@ void FriendshipCommands::CustomStatus(const LineCommand& command) {
   status.custom_status = command.Word(0);
   EventPrinter* printer = printer_;
   engine_->SetSelfStatus(status, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("custom_status", code, message));
+    printer->Print(LineCommand::ResultLine("custom_status", code, message));
   });
 }
 
@@ -189,7 +183,7 @@ void FriendshipCommands::Listen(const LineCommand& /*command*/) {
     observer_ = std::make_shared<RelationshipEventPrinter>(printer_);
     engine_->SetRelationshipObserver(observer_);
   }
-  printer_->Print(ResultLine("friend_events", 0, ""));
+  printer_->Print(LineCommand::ResultLine("friend_events", 0, ""));
 }
 
 void FriendshipCommands::Add(const LineCommand& command) {
@@ -199,7 +193,7 @@ void FriendshipCommands::Add(const LineCommand& command) {
   param.add_type = im::kFriendTypeBoth;
   EventPrinter* printer = printer_;
   engine_->AddFriend(param, [printer](int32_t code, const std::string& message, const im::FriendOperationResult& r) {
-    printer->Print(ResultLine("friend_add", code, message) + " result_code=" + std::to_string(r.result_code));
+    printer->Print(LineCommand::ResultLine("friend_add", code, message) + " result_code=" + std::to_string(r.result_code));
   });
 }
 
@@ -211,7 +205,7 @@ void FriendshipCommands::Respond(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->RespondFriendApplication(
       response, [printer](int32_t code, const std::string& message, const im::FriendOperationResult&) {
-        printer->Print(ResultLine("friend_respond", code, message));
+        printer->Print(LineCommand::ResultLine("friend_respond", code, message));
       });
 }
 
@@ -222,7 +216,7 @@ void FriendshipCommands::Remark(const LineCommand& command) {
   remark.string_value = command.Word(1);
   EventPrinter* printer = printer_;
   engine_->SetFriendInfo(command.Word(0), {remark}, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("friend_remark", code, message));
+    printer->Print(LineCommand::ResultLine("friend_remark", code, message));
   });
 }
 
@@ -235,7 +229,7 @@ void FriendshipCommands::Applications(const LineCommand& /*command*/) {
                      " type=" + std::to_string(application.type) + " " +
                      LineCommand::FormatField("wording", application.add_wording));
     }
-    printer->Print(ResultLine("applications", code, message) + " count=" + std::to_string(applications.size()) +
+    printer->Print(LineCommand::ResultLine("applications", code, message) + " count=" + std::to_string(applications.size()) +
                    " unread=" + std::to_string(unread));
   });
 }
@@ -243,7 +237,7 @@ void FriendshipCommands::Applications(const LineCommand& /*command*/) {
 void FriendshipCommands::ApplicationsRead(const LineCommand& /*command*/) {
   EventPrinter* printer = printer_;
   engine_->SetFriendApplicationListRead(0, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("applications_read", code, message));
+    printer->Print(LineCommand::ResultLine("applications_read", code, message));
   });
 }
 
@@ -252,7 +246,7 @@ void FriendshipCommands::ApplicationDelete(const LineCommand& command) {
   engine_->DeleteFriendApplication(
       {command.Word(0)}, im::kFriendApplicationTypeComeIn,
       [printer](int32_t code, const std::string& message, const std::vector<im::FriendOperationResult>&) {
-        printer->Print(ResultLine("application_delete", code, message));
+        printer->Print(LineCommand::ResultLine("application_delete", code, message));
       });
 }
 
@@ -261,7 +255,7 @@ void FriendshipCommands::BlackListChange(const LineCommand& command, bool add) {
   const std::string name = add ? "blacklist_add" : "blacklist_delete";
   auto done = [printer, name](int32_t code, const std::string& message,
                               const std::vector<im::FriendOperationResult>&) {
-    printer->Print(ResultLine(name, code, message));
+    printer->Print(LineCommand::ResultLine(name, code, message));
   };
   if (add) {
     engine_->AddToBlackList(command.words(), done);
@@ -276,7 +270,7 @@ void FriendshipCommands::BlackList(const LineCommand& /*command*/) {
     for (const im::FriendInfo& info : list) {
       printer->Print("blacklisted " + LineCommand::FormatField("user", info.user_id));
     }
-    printer->Print(ResultLine("blacklist", code, message) + " count=" + std::to_string(list.size()));
+    printer->Print(LineCommand::ResultLine("blacklist", code, message) + " count=" + std::to_string(list.size()));
   });
 }
 

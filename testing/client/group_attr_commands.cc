@@ -14,12 +14,6 @@ namespace nerova::testing {
 
 namespace {
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 template <typename Map>
 std::string Pairs(const Map& values) {
   std::string text;
@@ -136,7 +130,7 @@ void GroupAttrCommands::SetInviteOption(const LineCommand& command) {
   param.modify_flag = im::GroupInfoModifyParam::kModifyInviteApproveOption;
   EventPrinter* printer = printer_;
   engine_->SetGroupInfo(param, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("group_invite_option", code, message));
+    printer->Print(LineCommand::ResultLine("group_invite_option", code, message));
   });
 }
 
@@ -145,7 +139,7 @@ void GroupAttrCommands::SetCounter(const LineCommand& command) {
   engine_->SetGroupCounters(command.Word(0), {{command.Word(1), std::stoll(command.Word(2))}},
                             [printer](int32_t code, const std::string& message,
                                       const std::map<std::string, int64_t>& counters) {
-                              printer->Print(ResultLine("group_counter_set", code, message) + " " +
+                              printer->Print(LineCommand::ResultLine("group_counter_set", code, message) + " " +
                                              LineCommand::FormatField("counters", Pairs(counters)));
                             });
 }
@@ -155,7 +149,7 @@ void GroupAttrCommands::GetCounters(const LineCommand& command) {
   engine_->GetGroupCounters(command.Word(0), {},
                             [printer](int32_t code, const std::string& message,
                                       const std::map<std::string, int64_t>& counters) {
-                              printer->Print(ResultLine("group_counter_get", code, message) + " " +
+                              printer->Print(LineCommand::ResultLine("group_counter_get", code, message) + " " +
                                              LineCommand::FormatField("counters", Pairs(counters)));
                             });
 }
@@ -164,7 +158,7 @@ void GroupAttrCommands::SetAttribute(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->UpdateGroupAttributes(command.Word(0), {{command.Word(1), command.Word(2)}},
                                  [printer](int32_t code, const std::string& message) {
-                                   printer->Print(ResultLine("group_attr_set", code, message));
+                                   printer->Print(LineCommand::ResultLine("group_attr_set", code, message));
                                  });
 }
 
@@ -173,7 +167,7 @@ void GroupAttrCommands::GetAttributes(const LineCommand& command) {
   engine_->GetGroupAttributes(command.Word(0), {},
                               [printer](int32_t code, const std::string& message,
                                         const std::map<std::string, std::string>& attributes) {
-                                printer->Print(ResultLine("group_attr_get", code, message) + " " +
+                                printer->Print(LineCommand::ResultLine("group_attr_get", code, message) + " " +
                                                LineCommand::FormatField("attributes", Pairs(attributes)));
                               });
 }
@@ -189,7 +183,7 @@ void GroupAttrCommands::ListApplications(const LineCommand&) {
                      " type=" + std::to_string(application.application_type) +
                      " status=" + std::to_string(application.response_status));
     }
-    printer->Print(ResultLine("group_applications", code, message) + " count=" +
+    printer->Print(LineCommand::ResultLine("group_applications", code, message) + " count=" +
                    std::to_string(applications.size()) + " unread=" + std::to_string(unread));
   });
 }
@@ -202,7 +196,7 @@ void GroupAttrCommands::Respond(const LineCommand& command, bool accept) {
   const std::string applicant = command.Word(1);
   engine_->GetGroupApplicationList([=](int32_t code, const std::string& message, uint64_t, uint64_t,
                                        const std::vector<im::GroupApplication>& applications) {
-    if (code != 0) return printer->Print(ResultLine(name, code, message));
+    if (code != 0) return printer->Print(LineCommand::ResultLine(name, code, message));
     for (im::GroupApplication application : applications) {
       if (application.group_id != group_id || application.from_user_id != applicant ||
           application.response_status != 1) {
@@ -210,11 +204,11 @@ void GroupAttrCommands::Respond(const LineCommand& command, bool accept) {
       }
       application.response_type = accept ? 1 : 2;
       engine->ResponseGroupApplication(application, [printer, name](int32_t code, const std::string& message) {
-        printer->Print(ResultLine(name, code, message));
+        printer->Print(LineCommand::ResultLine(name, code, message));
       });
       return;
     }
-    printer->Print(ResultLine(name, 7011, "no such application"));
+    printer->Print(LineCommand::ResultLine(name, 7011, "no such application"));
   });
 }
 

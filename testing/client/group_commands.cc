@@ -9,12 +9,6 @@ namespace nerova::testing {
 
 namespace {
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 std::vector<std::string> WordsFrom(const LineCommand& command, size_t first) {
   std::vector<std::string> words;
   for (size_t i = first; i < command.words().size(); ++i) words.push_back(command.words()[i]);
@@ -47,7 +41,7 @@ void GroupCommands::Create(const LineCommand& command) {
   }
   EventPrinter* printer = printer_;
   engine_->CreateGroup(info, members, [printer](int32_t code, const std::string& message, const std::string& id) {
-    printer->Print(ResultLine("group_create", code, message) + " group_id=" + id);
+    printer->Print(LineCommand::ResultLine("group_create", code, message) + " group_id=" + id);
   });
 }
 
@@ -61,28 +55,28 @@ void GroupCommands::Invite(const LineCommand& command) {
           if (!text.empty()) text += ",";
           text += result.user_id + ":" + std::to_string(result.result);
         }
-        printer->Print(ResultLine("group_invite", code, message) + " results=" + text);
+        printer->Print(LineCommand::ResultLine("group_invite", code, message) + " results=" + text);
       });
 }
 
 void GroupCommands::Join(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->JoinGroup(command.Word(0), "", [printer](int32_t code, const std::string& message, bool joined) {
-    printer->Print(ResultLine("group_join", code, message) + " joined=" + (joined ? "1" : "0"));
+    printer->Print(LineCommand::ResultLine("group_join", code, message) + " joined=" + (joined ? "1" : "0"));
   });
 }
 
 void GroupCommands::Quit(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->QuitGroup(command.Word(0), [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("group_quit", code, message));
+    printer->Print(LineCommand::ResultLine("group_quit", code, message));
   });
 }
 
 void GroupCommands::Dismiss(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->DeleteGroup(command.Word(0), [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("group_dismiss", code, message));
+    printer->Print(LineCommand::ResultLine("group_dismiss", code, message));
   });
 }
 
@@ -95,7 +89,7 @@ void GroupCommands::List(const LineCommand&) {
                          LineCommand::FormatField("name", group.group_name) + " " +
                          LineCommand::FormatField("type", group.group_type));
         }
-        printer->Print(ResultLine("group_list", code, message) + " count=" + std::to_string(groups.size()));
+        printer->Print(LineCommand::ResultLine("group_list", code, message) + " count=" + std::to_string(groups.size()));
       });
 }
 

@@ -13,12 +13,6 @@ namespace {
 // by 100).
 constexpr int kMaxPages = 50;
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 }  // namespace
 
 void GroupMemberCommands::Register(TestClient* client) {
@@ -36,14 +30,14 @@ void GroupMemberCommands::ListFrom(const std::string& group_id, uint64_t next_se
       group_id, 1, next_sequence,
       [this, group_id, count, pages](int32_t code, const std::string& message, uint64_t next,
                                      const std::vector<im::GroupMemberInfo>& members) {
-        if (code != 0) return printer_->Print(ResultLine("group_members", code, message) + " count=0");
+        if (code != 0) return printer_->Print(LineCommand::ResultLine("group_members", code, message) + " count=0");
         for (const im::GroupMemberInfo& member : members) {
           printer_->Print("group_member id=" + member.user_id + " role=" + std::to_string(member.role) + " " +
                           LineCommand::FormatField("name_card", member.name_card));
         }
         const size_t total = count + members.size();
         if (next != 0 && pages + 1 < kMaxPages) return ListFrom(group_id, next, total, pages + 1);
-        printer_->Print(ResultLine("group_members", 0, message) + " count=" + std::to_string(total));
+        printer_->Print(LineCommand::ResultLine("group_members", 0, message) + " count=" + std::to_string(total));
       });
 }
 
@@ -65,7 +59,7 @@ void GroupMemberCommands::Set(const LineCommand& command) {
   }
   EventPrinter* printer = printer_;
   engine_->SetGroupMemberInfo(param, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("group_member_set", code, message));
+    printer->Print(LineCommand::ResultLine("group_member_set", code, message));
   });
 }
 

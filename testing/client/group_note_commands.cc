@@ -12,12 +12,6 @@ namespace nerova::testing {
 
 namespace {
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 std::string Users(const std::vector<im::GroupMemberInfo>& members) {
   std::string text;
   for (const im::GroupMemberInfo& member : members) text += (text.empty() ? "" : ",") + member.user_id;
@@ -119,7 +113,7 @@ void GroupNoteCommands::Rename(const LineCommand& command) {
   param.modify_flag = im::GroupInfoModifyParam::kModifyGroupName;
   EventPrinter* printer = printer_;
   engine_->SetGroupInfo(param, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("group_rename", code, message));
+    printer->Print(LineCommand::ResultLine("group_rename", code, message));
   });
 }
 
@@ -132,7 +126,7 @@ void GroupNoteCommands::Conversation(const LineCommand& command) {
           printer->Print("group_conversation " + LineCommand::FormatField("id", conversation->group_id) + " " +
                          LineCommand::FormatField("name", conversation->group_name));
         }
-        printer->Print(ResultLine("group_conversation", code, message));
+        printer->Print(LineCommand::ResultLine("group_conversation", code, message));
       });
 }
 
@@ -140,7 +134,7 @@ void GroupNoteCommands::OnlineCount(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->GetGroupOnlineMemberCount(command.Word(0), [printer](int32_t code, const std::string& message,
                                                                 uint32_t count) {
-    printer->Print(ResultLine("group_online_count", code, message) + " count=" + std::to_string(count));
+    printer->Print(LineCommand::ResultLine("group_online_count", code, message) + " count=" + std::to_string(count));
   });
 }
 

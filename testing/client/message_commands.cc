@@ -32,12 +32,6 @@ uint32_t Count(const LineCommand& command, const std::string& key, uint32_t fall
   return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 std::string FirstUrl(const std::vector<std::string>& urls) { return urls.empty() ? std::string() : urls.front(); }
 
 }  // namespace
@@ -177,7 +171,7 @@ void MessageCommands::Send(const LineCommand& command) {
       std::move(message), nullptr,
       [this, printer](int32_t code, const std::string& text, std::unique_ptr<im::Message> sent) {
         if (sent != nullptr) Remember(*sent);
-        printer->Print(ResultLine("send", code, text) + (sent != nullptr ? " " + MessagePrinter::Format(*sent) : ""));
+        printer->Print(LineCommand::ResultLine("send", code, text) + (sent != nullptr ? " " + MessagePrinter::Format(*sent) : ""));
       });
   printer_->Print("sending " + LineCommand::FormatField("id", result.message_key.GetMessageUniqueID()));
 }
@@ -187,7 +181,7 @@ void MessageCommands::Cancel(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->CancelSendingMessage(command.Word(0), [printer](int32_t code, const std::string& text,
                                                            std::unique_ptr<im::Message>) {
-    printer->Print(ResultLine("cancel", code, text));
+    printer->Print(LineCommand::ResultLine("cancel", code, text));
   });
 }
 
@@ -204,7 +198,7 @@ void MessageCommands::History(const LineCommand& command) {
   const std::string from = command.Option("from");
   if (!from.empty()) {
     std::unique_ptr<im::Message> start = Recall(from);
-    if (start == nullptr) return printer_->Print(ResultLine("history", -1, "no such message"));
+    if (start == nullptr) return printer_->Print(LineCommand::ResultLine("history", -1, "no such message"));
     option.from_position = std::make_unique<im::MessageKey>(start->GetMessageKey());
   }
   EventPrinter* printer = printer_;
@@ -213,7 +207,7 @@ void MessageCommands::History(const LineCommand& command) {
       Remember(*message);
       printer->Print("history_message " + MessagePrinter::Format(*message));
     }
-    printer->Print(ResultLine("history", code, text) + " count=" + std::to_string(page.size()));
+    printer->Print(LineCommand::ResultLine("history", code, text) + " count=" + std::to_string(page.size()));
   };
   if (type == "c2c") {
     engine_->GetC2CHistoryMessageList(peer, option, answer);
@@ -238,7 +232,7 @@ void MessageCommands::Stored(const LineCommand& command) {
       if (!keys.empty()) keys += ",";
       keys += (*it)->sender_user_id + ":" + std::to_string((*it)->sequence) + ":" + std::to_string((*it)->random);
     }
-    printer->Print(ResultLine("stored", code, text) + " count=" + std::to_string(page.size()) + " keys=" + keys);
+    printer->Print(LineCommand::ResultLine("stored", code, text) + " count=" + std::to_string(page.size()) + " keys=" + keys);
   };
   if (type == "c2c") {
     engine_->GetC2CHistoryMessageList(peer, option, answer);
@@ -254,19 +248,19 @@ void MessageCommands::Clear(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->ClearLocalHistoryMessage(im::ConversationKey(type == "c2c" ? 1 : 2, peer), 0, 0,
                                     [printer](int32_t code, const std::string& text) {
-                                      printer->Print(ResultLine("clear", code, text));
+                                      printer->Print(LineCommand::ResultLine("clear", code, text));
                                     });
 }
 
 void MessageCommands::Relay(const LineCommand& command) {
   if (command.Word(0).empty()) return Error("usage: relay <message ID>");
   std::unique_ptr<im::Message> merged = Recall(command.Word(0));
-  if (merged == nullptr) return printer_->Print(ResultLine("relay", -1, "no such message"));
+  if (merged == nullptr) return printer_->Print(LineCommand::ResultLine("relay", -1, "no such message"));
   EventPrinter* printer = printer_;
   engine_->DownloadRelayMessageList(
       std::move(merged), [printer](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> list) {
         for (const auto& message : list) printer->Print("relay_message " + MessagePrinter::Format(*message));
-        printer->Print(ResultLine("relay", code, text) + " count=" + std::to_string(list.size()));
+        printer->Print(LineCommand::ResultLine("relay", code, text) + " count=" + std::to_string(list.size()));
       });
 }
 
@@ -282,7 +276,7 @@ void MessageCommands::Download(const LineCommand& command) {
   const size_t index = static_cast<size_t>(std::strtoul(index_text.c_str(), nullptr, 10));
   std::unique_ptr<im::Message> found = Recall(id);
   if (found == nullptr || index >= found->message_elements.size()) {
-    return printer_->Print(ResultLine("download", -1, "no such element"));
+    return printer_->Print(LineCommand::ResultLine("download", -1, "no such element"));
   }
   const im::MessageBaseElement* element = found->message_elements[index].get();
   im::DownloadParam param;
@@ -311,7 +305,7 @@ void MessageCommands::Download(const LineCommand& command) {
     param.business_id = file->business_id;
     param.type = 1;
   } else {
-    return printer_->Print(ResultLine("download", -1, "element is not " + what));
+    return printer_->Print(LineCommand::ResultLine("download", -1, "element is not " + what));
   }
   StartDownload(param);
 }
@@ -330,7 +324,7 @@ void MessageCommands::StartDownload(const im::DownloadParam& param) {
   engine_->DownloadMessageElement(
       param, [reports](int32_t, const std::string&, uint32_t, uint32_t) { ++*reports; },
       [printer, reports](int32_t code, const std::string& text) {
-        printer->Print(ResultLine("download", code, text) + " progress=" + std::to_string(reports->load()));
+        printer->Print(LineCommand::ResultLine("download", code, text) + " progress=" + std::to_string(reports->load()));
       });
 }
 

@@ -12,12 +12,6 @@ namespace nerova::testing {
 
 namespace {
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 std::vector<std::string> IDs(const LineCommand& command) {
   std::vector<std::string> ids;
   for (const std::string& word : command.words()) {
@@ -52,11 +46,11 @@ void ReceiptCommands::Receipts(const LineCommand& command) {
   im::IMEngine* engine = engine_;
   engine_->QueryLocalMessageByMessageID(IDs(command), [printer, engine](int32_t code, const std::string& message,
                                                                         Found found) {
-    if (code != 0) return printer->Print(ResultLine("receipts", code, message));
+    if (code != 0) return printer->Print(LineCommand::ResultLine("receipts", code, message));
     std::vector<im::MessageKey> keys;
     for (const auto& m : found) keys.push_back(m->GetMessageKey());
     engine->SendMessageReceipts(keys, [printer](int32_t code, const std::string& message) {
-      printer->Print(ResultLine("receipts", code, message));
+      printer->Print(LineCommand::ResultLine("receipts", code, message));
     });
   });
 }
@@ -66,7 +60,7 @@ void ReceiptCommands::ReceiptCounts(const LineCommand& command) {
   im::IMEngine* engine = engine_;
   engine_->QueryLocalMessageByMessageID(IDs(command), [printer, engine](int32_t code, const std::string& message,
                                                                         Found found) {
-    if (code != 0) return printer->Print(ResultLine("receipt_counts", code, message));
+    if (code != 0) return printer->Print(LineCommand::ResultLine("receipt_counts", code, message));
     std::vector<im::MessageKey> keys;
     for (const auto& m : found) keys.push_back(m->GetMessageKey());
     engine->GetGroupMessageReceipts(
@@ -76,7 +70,7 @@ void ReceiptCommands::ReceiptCounts(const LineCommand& command) {
             printer->Print("receipt_count " + LineCommand::FormatField("id", r.message_id) +
                            " read=" + std::to_string(r.read_count) + " unread=" + std::to_string(r.unread_count));
           }
-          printer->Print(ResultLine("receipt_counts", code, message));
+          printer->Print(LineCommand::ResultLine("receipt_counts", code, message));
         });
   });
 }
@@ -91,12 +85,12 @@ void ReceiptCommands::ReadMembers(const LineCommand& command) {
       {command.Word(0)}, [printer, engine, filter, next, count](int32_t code, const std::string& message,
                                                                 Found found) {
         if (code != 0 || found.empty()) {
-          return printer->Print(ResultLine("read_members", code != 0 ? code : -1, code != 0 ? message : "not stored"));
+          return printer->Print(LineCommand::ResultLine("read_members", code != 0 ? code : -1, code != 0 ? message : "not stored"));
         }
         engine->GetGroupMessageReadMembers(
             std::move(found.front()), filter, next, count,
             [printer](int32_t code, const std::string& message, const im::GroupMessageReadMembers& page) {
-              printer->Print(ResultLine("read_members", code, message) + " " +
+              printer->Print(LineCommand::ResultLine("read_members", code, message) + " " +
                              LineCommand::FormatField("read", Join(page.read_member_list)) + " " +
                              LineCommand::FormatField("unread", Join(page.unread_member_list)) +
                              " next=" + std::to_string(page.next_sequence) +
@@ -110,7 +104,7 @@ void ReceiptCommands::StoredReceipt(const LineCommand& command) {
   engine_->QueryLocalMessageByMessageID({command.Word(0)}, [printer](int32_t code, const std::string& message,
                                                                      Found found) {
     if (code != 0 || found.empty()) {
-      return printer->Print(ResultLine("stored_receipt", code != 0 ? code : -1, code != 0 ? message : "not stored"));
+      return printer->Print(LineCommand::ResultLine("stored_receipt", code != 0 ? code : -1, code != 0 ? message : "not stored"));
     }
     const im::Message& m = *found.front();
     printer->Print("stored_receipt " + LineCommand::FormatField("id", m.GetMessageUniqueID()) +

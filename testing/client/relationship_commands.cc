@@ -7,16 +7,6 @@
 
 namespace nerova::testing {
 
-namespace {
-
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
-}  // namespace
-
 void RelationshipCommands::Register(TestClient* client) {
   client->AddCommand("set_self_nick", "set_self_nick <text>",
                      [this](const LineCommand& command) { SetSelfNick(command); });
@@ -32,7 +22,7 @@ void RelationshipCommands::SetSelfNick(const LineCommand& command) {
   item.string_value = command.Word(0);
   EventPrinter* printer = printer_;
   engine_->SetSelfInfo({item}, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("set_self_info", code, message));
+    printer->Print(LineCommand::ResultLine("set_self_info", code, message));
   });
 }
 
@@ -44,7 +34,7 @@ void RelationshipCommands::Users(const LineCommand& command) {
                             printer->Print("user " + LineCommand::FormatField("user", info.user_id) + " " +
                                            LineCommand::FormatField("nick", info.nick_name));
                           }
-                          printer->Print(ResultLine("users", code, message) +
+                          printer->Print(LineCommand::ResultLine("users", code, message) +
                                          " count=" + std::to_string(infos.size()));
                         });
 }
@@ -58,7 +48,7 @@ void RelationshipCommands::Friends(const LineCommand& /*command*/) {
                          LineCommand::FormatField("nick", info.nick_name) + " " +
                          LineCommand::FormatField("remark", info.remark));
         }
-        printer->Print(ResultLine("friends", code, message) + " count=" + std::to_string(friends.size()));
+        printer->Print(LineCommand::ResultLine("friends", code, message) + " count=" + std::to_string(friends.size()));
       });
 }
 

@@ -10,16 +10,6 @@
 
 namespace nerova::testing {
 
-namespace {
-
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
-}  // namespace
-
 void RevokeCommands::Register(TestClient* client) {
   client->AddCommand("lookup", "lookup <message ID> [<message ID> ...]",
                      [this](const LineCommand& command) { Lookup(command); });
@@ -36,7 +26,7 @@ void RevokeCommands::Lookup(const LineCommand& command) {
   engine_->QueryLocalMessageByMessageID(
       ids, [printer](int32_t code, const std::string& message, std::vector<std::unique_ptr<im::Message>> found) {
         for (const auto& m : found) printer->Print("lookup_message " + MessagePrinter::Format(*m));
-        printer->Print(ResultLine("lookup", code, message) + " count=" + std::to_string(found.size()));
+        printer->Print(LineCommand::ResultLine("lookup", code, message) + " count=" + std::to_string(found.size()));
       });
 }
 
@@ -50,12 +40,12 @@ void RevokeCommands::Revoke(const LineCommand& command) {
       {command.Word(0)}, [printer, engine, reason](int32_t code, const std::string& message,
                                                    std::vector<std::unique_ptr<im::Message>> found) {
         if (code != 0 || found.empty()) {
-          printer->Print(ResultLine("revoke", code != 0 ? code : -1, code != 0 ? message : "not stored"));
+          printer->Print(LineCommand::ResultLine("revoke", code != 0 ? code : -1, code != 0 ? message : "not stored"));
           return;
         }
         engine->RevokeMessage(found.front()->GetMessageKey(), reason,
                               [printer](int32_t code, const std::string& message) {
-                                printer->Print(ResultLine("revoke", code, message));
+                                printer->Print(LineCommand::ResultLine("revoke", code, message));
                               });
       });
 }

@@ -18,12 +18,6 @@ std::string Join(const std::vector<std::string>& list) {
   return text;
 }
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 }  // namespace
 
 // Prints each signaling event as one line.
@@ -83,7 +77,7 @@ void SignalingCommands::Signaling(const LineCommand& command) {
   im::UserPreference preference;
   preference.enable_signaling = command.Word(0) != "off";
   engine_->SetUserPreference(preference);
-  printer_->Print(ResultLine("signaling", 0, ""));
+  printer_->Print(LineCommand::ResultLine("signaling", 0, ""));
 }
 
 void SignalingCommands::Invite(const LineCommand& command, bool group) {
@@ -99,7 +93,7 @@ void SignalingCommands::Invite(const LineCommand& command, bool group) {
   std::shared_future<std::string> id_future = id->get_future().share();
   EventPrinter* printer = printer_;
   auto done = [printer, name, id_future](int32_t code, const std::string& message) {
-    printer->Print(ResultLine(name, code, message) + " id=" + id_future.get());
+    printer->Print(LineCommand::ResultLine(name, code, message) + " id=" + id_future.get());
   };
   std::string invite_id;
   if (group) {
@@ -117,7 +111,7 @@ void SignalingCommands::Answer(const LineCommand& command) {
   const std::string name = command.name();
   EventPrinter* printer = printer_;
   auto done = [printer, name](int32_t code, const std::string& message) {
-    printer->Print(ResultLine(name, code, message));
+    printer->Print(LineCommand::ResultLine(name, code, message));
   };
   const std::string id = command.Word(0);
   const std::string data = command.Option("data");

@@ -9,12 +9,6 @@ namespace nerova::testing {
 
 namespace {
 
-std::string ResultLine(const std::string& name, int32_t code, const std::string& message) {
-  std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
-  return line;
-}
-
 std::vector<std::string> WordsFrom(const LineCommand& command, size_t first) {
   std::vector<std::string> words;
   for (size_t i = first; i < command.words().size(); ++i) words.push_back(command.words()[i]);
@@ -44,7 +38,7 @@ void TopicCommands::Create(const LineCommand& command) {
   topic.group_name = command.Word(1);
   EventPrinter* printer = printer_;
   engine_->CreateGroupTopic(topic, [printer](int32_t code, const std::string& message, const std::string& id) {
-    printer->Print(ResultLine("topic_create", code, message) + " " + LineCommand::FormatField("topic_id", id));
+    printer->Print(LineCommand::ResultLine("topic_create", code, message) + " " + LineCommand::FormatField("topic_id", id));
   });
 }
 
@@ -57,7 +51,7 @@ void TopicCommands::Delete(const LineCommand& command) {
         for (const auto& result : results) {
           text += (text.empty() ? "" : ",") + result.topic_id + ":" + std::to_string(result.error_code);
         }
-        printer->Print(ResultLine("topic_delete", code, message) + " " + LineCommand::FormatField("results", text));
+        printer->Print(LineCommand::ResultLine("topic_delete", code, message) + " " + LineCommand::FormatField("results", text));
       });
 }
 
@@ -68,7 +62,7 @@ void TopicCommands::Rename(const LineCommand& command) {
   param.modify_flag = im::GroupInfoModifyParam::kModifyGroupName;
   EventPrinter* printer = printer_;
   engine_->SetGroupTopicInfo(param, [printer](int32_t code, const std::string& message) {
-    printer->Print(ResultLine("topic_rename", code, message));
+    printer->Print(LineCommand::ResultLine("topic_rename", code, message));
   });
 }
 
@@ -85,7 +79,7 @@ void TopicCommands::List(const LineCommand& command) {
                          std::to_string(conversation != nullptr ? conversation->unread_message_count : 0) +
                          " last=" + (conversation != nullptr && conversation->last_message != nullptr ? "1" : "0"));
         }
-        printer->Print(ResultLine("topic_list", code, message) + " count=" + std::to_string(topics.size()));
+        printer->Print(LineCommand::ResultLine("topic_list", code, message) + " count=" + std::to_string(topics.size()));
       });
 }
 

@@ -18,6 +18,12 @@ LineCommand LineCommand::Parse(const std::string& line) {
   return command;
 }
 
+std::string LineCommand::ResultLine(const std::string& name, int32_t code, const std::string& message) {
+  std::string line = "result " + name + " code=" + std::to_string(code);
+  if (code != 0 && !message.empty()) line += " " + FormatField("message", message);
+  return line;
+}
+
 std::string LineCommand::FormatField(const std::string& key, const std::string& value) {
   bool plain = !value.empty();
   for (char c : value) {

@@ -15,6 +15,7 @@
 #define NEROVA_TESTING_SUPPORT_LINE_COMMAND_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class LineCommand {
   // ignored; an empty line gives an empty name.
   static LineCommand Parse(const std::string& line);
   static std::string FormatField(const std::string& key, const std::string& value);
+  // "result <name> code=<code>", with message="..." after a failure that
+  // carries one: the line a client prints for each command's answer.
+  static std::string ResultLine(const std::string& name, int32_t code, const std::string& message);
 
   const std::string& name() const { return name_; }
   // The words after the name.

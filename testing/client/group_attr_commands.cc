@@ -9,6 +9,7 @@
 
 #include "core/engine/im_engine.h"
 #include "core/engine/observer/im_group_observer.h"
+#include "testing/support/null_group_observer.h"
 
 namespace nerova::testing {
 
@@ -37,7 +38,7 @@ std::string Keys(const std::set<std::string>& keys) {
 
 // Prints the counter and attribute changes; every other group event is
 // left to other observers.
-class GroupAttrEvents : public im::IMGroupObserver {
+class GroupAttrEvents : public NullGroupObserver {
  public:
   explicit GroupAttrEvents(EventPrinter* printer) : printer_(printer) {}
 
@@ -57,17 +58,6 @@ class GroupAttrEvents : public im::IMGroupObserver {
                     LineCommand::FormatField("deleted", Keys(deleted)));
   }
 
-  void OnMemberEnter(const std::string&, const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberLeave(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnMemberInvited(const std::string&, const im::GroupMemberInfo&,
-                       const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberKicked(const std::string&, const im::GroupMemberInfo&,
-                      const std::vector<im::GroupMemberInfo>&) override {}
-  void OnGroupInfoChanged(const std::string&, const std::vector<im::GroupInfoChangeItem>&) override {}
-  void OnMemberInfoChanged(const std::string&, const std::vector<im::GroupMemberInfoChangeItem>&) override {}
-  void OnReceiveJoinApplication(const std::string&, const im::GroupMemberInfo&, const std::string&) override {}
-  void OnApplicationProcessed(const std::string&, const im::GroupMemberInfo&, uint32_t&,
-                              const std::string&) override {}
   void OnReceiveGroupApplication(int32_t type, const std::string& group_id, const im::GroupMemberInfo& from,
                                  const std::vector<im::GroupMemberInfo>& members, const std::string&) override {
     std::string users;
@@ -76,21 +66,6 @@ class GroupAttrEvents : public im::IMGroupObserver {
                     LineCommand::FormatField("group", group_id) + " " + LineCommand::FormatField("from", from.user_id) +
                     " " + LineCommand::FormatField("members", users));
   }
-  void OnGroupReservedNotice(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&,
-                             const std::string&) override {}
-  void OnGrantAdministrator(const std::string&, const im::GroupMemberInfo&,
-                            const std::vector<im::GroupMemberInfo>&) override {}
-  void OnRevokeAdministrator(const std::string&, const im::GroupMemberInfo&,
-                             const std::vector<im::GroupMemberInfo>&) override {}
-  void OnGroupCreated(const std::string&) override {}
-  void OnQuitFromGroup(const std::string&) override {}
-  void OnGroupDismissed(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnGroupRecycled(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnReceiveRESTCustomData(const std::string&, const std::string&) override {}
-  void OnGroupMessageNotice(std::unique_ptr<im::Message>) override {}
-  void OnTopicCreated(const std::string&, const std::string&) override {}
-  void OnTopicDeleted(const std::string&, const std::vector<std::string>&) override {}
-  void OnTopicChanged(const std::string&, const im::GroupTopicInfo&) override {}
 
  private:
   EventPrinter* const printer_;

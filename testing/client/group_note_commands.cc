@@ -7,6 +7,7 @@
 
 #include "core/engine/im_engine.h"
 #include "core/engine/observer/im_group_observer.h"
+#include "testing/support/null_group_observer.h"
 
 namespace nerova::testing {
 
@@ -20,7 +21,7 @@ std::string Users(const std::vector<im::GroupMemberInfo>& members) {
 
 // Prints each group event as one line; the topic events are the topic
 // observer's, which the engine calls beside this one.
-class GroupEventPrinter : public im::IMGroupObserver {
+class GroupEventPrinter : public NullGroupObserver {
  public:
   explicit GroupEventPrinter(EventPrinter* printer) : printer_(printer) {}
 
@@ -46,8 +47,6 @@ class GroupEventPrinter : public im::IMGroupObserver {
     }
     Print("group_info_changed", g, LineCommand::FormatField("changes", text));
   }
-  void OnGroupAttributeChanged(const std::string&, const std::map<std::string, std::string>&,
-                               const std::set<std::string>&, const std::set<std::string>&) override {}
   void OnMemberInfoChanged(const std::string& g, const std::vector<im::GroupMemberInfoChangeItem>& changes) override {
     std::string text;
     for (const auto& change : changes) {
@@ -55,30 +54,11 @@ class GroupEventPrinter : public im::IMGroupObserver {
     }
     Print("group_member_info_changed", g, LineCommand::FormatField("members", text));
   }
-  void OnReceiveJoinApplication(const std::string&, const im::GroupMemberInfo&, const std::string&) override {}
-  void OnApplicationProcessed(const std::string&, const im::GroupMemberInfo&, uint32_t&,
-                              const std::string&) override {}
-  void OnReceiveGroupApplication(int32_t, const std::string&, const im::GroupMemberInfo&,
-                                 const std::vector<im::GroupMemberInfo>&, const std::string&) override {}
-  void OnGroupReservedNotice(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&,
-                             const std::string&) override {}
-  void OnGrantAdministrator(const std::string&, const im::GroupMemberInfo&,
-                            const std::vector<im::GroupMemberInfo>&) override {}
-  void OnRevokeAdministrator(const std::string&, const im::GroupMemberInfo&,
-                             const std::vector<im::GroupMemberInfo>&) override {}
   void OnGroupCreated(const std::string& g) override { Print("group_created", g, ""); }
   void OnQuitFromGroup(const std::string& g) override { Print("group_quit", g, ""); }
   void OnGroupDismissed(const std::string& g, const im::GroupMemberInfo&) override {
     Print("group_dismissed", g, "");
   }
-  void OnGroupRecycled(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnReceiveRESTCustomData(const std::string&, const std::string&) override {}
-  void OnGroupMessageNotice(std::unique_ptr<im::Message>) override {}
-  void OnTopicCreated(const std::string&, const std::string&) override {}
-  void OnTopicDeleted(const std::string&, const std::vector<std::string>&) override {}
-  void OnTopicChanged(const std::string&, const im::GroupTopicInfo&) override {}
-  void OnGroupCounterChanged(const std::string&, const std::map<std::string, int64_t>&) override {}
-  void OnGroupCounterDeleted(const std::string&, const std::set<std::string>&) override {}
 
  private:
   void Print(const std::string& name, const std::string& group_id, const std::string& rest) {

@@ -11,6 +11,7 @@
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "tests/engine/recording_observers.h"
+#include "testing/support/null_group_observer.h"
 
 namespace engine_test {
 namespace {
@@ -27,41 +28,13 @@ class OrderedConnectionObserver : public ConnectionRecorder {
   const std::string name_;
 };
 
-class GroupNoticeObserver : public im::IMGroupObserver {
+class GroupNoticeObserver : public nerova::testing::NullGroupObserver {
  public:
-  void OnMemberEnter(const std::string&, const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberLeave(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnMemberInvited(const std::string&, const im::GroupMemberInfo&,
-                       const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberKicked(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&) override {}
-  void OnGroupInfoChanged(const std::string&, const std::vector<im::GroupInfoChangeItem>&) override {}
-  void OnGroupAttributeChanged(const std::string&, const std::map<std::string, std::string>&,
-                               const std::set<std::string>&, const std::set<std::string>&) override {}
-  void OnMemberInfoChanged(const std::string&, const std::vector<im::GroupMemberInfoChangeItem>&) override {}
-  void OnReceiveJoinApplication(const std::string&, const im::GroupMemberInfo&, const std::string&) override {}
   void OnApplicationProcessed(const std::string&, const im::GroupMemberInfo&, uint32_t& result,
                               const std::string&) override {
     result = 99;
   }
-  void OnReceiveGroupApplication(int32_t, const std::string&, const im::GroupMemberInfo&,
-                                 const std::vector<im::GroupMemberInfo>&, const std::string&) override {}
-  void OnGroupReservedNotice(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&,
-                             const std::string&) override {}
-  void OnGrantAdministrator(const std::string&, const im::GroupMemberInfo&,
-                            const std::vector<im::GroupMemberInfo>&) override {}
-  void OnRevokeAdministrator(const std::string&, const im::GroupMemberInfo&,
-                             const std::vector<im::GroupMemberInfo>&) override {}
-  void OnGroupCreated(const std::string&) override {}
-  void OnQuitFromGroup(const std::string&) override {}
-  void OnGroupDismissed(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnGroupRecycled(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnReceiveRESTCustomData(const std::string&, const std::string&) override {}
   void OnGroupMessageNotice(std::unique_ptr<im::Message> message) override { received.push_back(std::move(message)); }
-  void OnTopicCreated(const std::string&, const std::string&) override {}
-  void OnTopicDeleted(const std::string&, const std::vector<std::string>&) override {}
-  void OnTopicChanged(const std::string&, const im::GroupTopicInfo&) override {}
-  void OnGroupCounterChanged(const std::string&, const std::map<std::string, int64_t>&) override {}
-  void OnGroupCounterDeleted(const std::string&, const std::set<std::string>&) override {}
 
   std::vector<std::unique_ptr<im::Message>> received;
 };

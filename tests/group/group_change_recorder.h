@@ -12,10 +12,11 @@
 
 #include "core/engine/observer/im_group_observer.h"
 #include "testing/support/engine_waiter.h"
+#include "testing/support/null_group_observer.h"
 
 namespace group_test {
 
-class GroupChangeRecorder : public im::IMGroupObserver {
+class GroupChangeRecorder : public nerova::testing::NullGroupObserver {
  public:
   std::vector<std::string> Lines() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -45,34 +46,6 @@ class GroupChangeRecorder : public im::IMGroupObserver {
     Add(line);
   }
 
-  void OnMemberEnter(const std::string&, const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberLeave(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnMemberInvited(const std::string&, const im::GroupMemberInfo&,
-                       const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberKicked(const std::string&, const im::GroupMemberInfo&,
-                      const std::vector<im::GroupMemberInfo>&) override {}
-  void OnGroupInfoChanged(const std::string&, const std::vector<im::GroupInfoChangeItem>&) override {}
-  void OnMemberInfoChanged(const std::string&, const std::vector<im::GroupMemberInfoChangeItem>&) override {}
-  void OnReceiveJoinApplication(const std::string&, const im::GroupMemberInfo&, const std::string&) override {}
-  void OnApplicationProcessed(const std::string&, const im::GroupMemberInfo&, uint32_t&,
-                              const std::string&) override {}
-  void OnReceiveGroupApplication(int32_t, const std::string&, const im::GroupMemberInfo&,
-                                 const std::vector<im::GroupMemberInfo>&, const std::string&) override {}
-  void OnGroupReservedNotice(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&,
-                             const std::string&) override {}
-  void OnGrantAdministrator(const std::string&, const im::GroupMemberInfo&,
-                            const std::vector<im::GroupMemberInfo>&) override {}
-  void OnRevokeAdministrator(const std::string&, const im::GroupMemberInfo&,
-                             const std::vector<im::GroupMemberInfo>&) override {}
-  void OnGroupCreated(const std::string&) override {}
-  void OnQuitFromGroup(const std::string&) override {}
-  void OnGroupDismissed(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnGroupRecycled(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnReceiveRESTCustomData(const std::string&, const std::string&) override {}
-  void OnGroupMessageNotice(std::unique_ptr<im::Message>) override {}
-  void OnTopicCreated(const std::string&, const std::string&) override {}
-  void OnTopicDeleted(const std::string&, const std::vector<std::string>&) override {}
-  void OnTopicChanged(const std::string&, const im::GroupTopicInfo&) override {}
 
  private:
   void Add(std::string line) {

@@ -14,6 +14,7 @@
 
 #include "core/engine/observer/im_group_observer.h"
 #include "testing/support/engine_waiter.h"
+#include "testing/support/null_group_observer.h"
 
 namespace group_test {
 
@@ -23,7 +24,7 @@ inline std::string Names(const std::vector<im::GroupMemberInfo>& members) {
   return names;
 }
 
-class RecordingGroupObserver : public im::IMGroupObserver {
+class RecordingGroupObserver : public nerova::testing::NullGroupObserver {
  public:
   std::vector<std::string> Events() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -76,8 +77,6 @@ class RecordingGroupObserver : public im::IMGroupObserver {
                                  const std::vector<im::GroupMemberInfo>& m, const std::string&) override {
     Add("application " + std::to_string(type) + " " + g + " " + Names(m));
   }
-  void OnGroupReservedNotice(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&,
-                             const std::string&) override {}
   void OnGrantAdministrator(const std::string& g, const im::GroupMemberInfo&,
                             const std::vector<im::GroupMemberInfo>& m) override {
     Add("grant " + g + " [" + Names(m) + "]");
@@ -95,12 +94,8 @@ class RecordingGroupObserver : public im::IMGroupObserver {
   void OnReceiveRESTCustomData(const std::string& g, const std::string& data) override {
     Add("custom " + g + " " + data);
   }
-  void OnGroupMessageNotice(std::unique_ptr<im::Message>) override {}
   void OnTopicCreated(const std::string& g, const std::string& t) override { Add("topic+ " + g + " " + t); }
   void OnTopicDeleted(const std::string& g, const std::vector<std::string>&) override { Add("topic- " + g); }
-  void OnTopicChanged(const std::string&, const im::GroupTopicInfo&) override {}
-  void OnGroupCounterChanged(const std::string&, const std::map<std::string, int64_t>&) override {}
-  void OnGroupCounterDeleted(const std::string&, const std::set<std::string>&) override {}
 
  private:
   void Add(std::string line) {

@@ -28,11 +28,12 @@
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/test_service.h"
 #include "testing/support/temp_dir.h"
+#include "testing/support/null_group_observer.h"
 
 namespace group_test {
 
 // The topic events of the app's group observer, as they arrived.
-class TopicEventRecorder : public im::IMGroupObserver {
+class TopicEventRecorder : public nerova::testing::NullGroupObserver {
  public:
   struct Changed {
     std::string community_id;
@@ -41,37 +42,7 @@ class TopicEventRecorder : public im::IMGroupObserver {
 
   std::vector<Changed> changed() const;
 
-  void OnMemberEnter(const std::string&, const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberLeave(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnMemberInvited(const std::string&, const im::GroupMemberInfo&,
-                       const std::vector<im::GroupMemberInfo>&) override {}
-  void OnMemberKicked(const std::string&, const im::GroupMemberInfo&,
-                      const std::vector<im::GroupMemberInfo>&) override {}
-  void OnGroupInfoChanged(const std::string&, const std::vector<im::GroupInfoChangeItem>&) override {}
-  void OnGroupAttributeChanged(const std::string&, const std::map<std::string, std::string>&,
-                               const std::set<std::string>&, const std::set<std::string>&) override {}
-  void OnMemberInfoChanged(const std::string&, const std::vector<im::GroupMemberInfoChangeItem>&) override {}
-  void OnReceiveJoinApplication(const std::string&, const im::GroupMemberInfo&, const std::string&) override {}
-  void OnApplicationProcessed(const std::string&, const im::GroupMemberInfo&, uint32_t&, const std::string&) override {}
-  void OnReceiveGroupApplication(int32_t, const std::string&, const im::GroupMemberInfo&,
-                                 const std::vector<im::GroupMemberInfo>&, const std::string&) override {}
-  void OnGroupReservedNotice(const std::string&, const im::GroupMemberInfo&, const std::vector<im::GroupMemberInfo>&,
-                             const std::string&) override {}
-  void OnGrantAdministrator(const std::string&, const im::GroupMemberInfo&,
-                            const std::vector<im::GroupMemberInfo>&) override {}
-  void OnRevokeAdministrator(const std::string&, const im::GroupMemberInfo&,
-                             const std::vector<im::GroupMemberInfo>&) override {}
-  void OnGroupCreated(const std::string&) override {}
-  void OnQuitFromGroup(const std::string&) override {}
-  void OnGroupDismissed(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnGroupRecycled(const std::string&, const im::GroupMemberInfo&) override {}
-  void OnReceiveRESTCustomData(const std::string&, const std::string&) override {}
-  void OnGroupMessageNotice(std::unique_ptr<im::Message>) override {}
-  void OnTopicCreated(const std::string&, const std::string&) override {}
-  void OnTopicDeleted(const std::string&, const std::vector<std::string>&) override {}
   void OnTopicChanged(const std::string& community_id, const im::GroupTopicInfo& topic) override;
-  void OnGroupCounterChanged(const std::string&, const std::map<std::string, int64_t>&) override {}
-  void OnGroupCounterDeleted(const std::string&, const std::set<std::string>&) override {}
 
  private:
   mutable std::mutex mutex_;

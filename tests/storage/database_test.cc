@@ -105,6 +105,31 @@ TEST_F(DatabaseTest, InitCreatesTheUsersFilesAndAnswersOnTheLogicThread) {
   EXPECT_FALSE(db_->IsInited());
 }
 
+// Uninit called while the open that Init posted has not run yet: the close
+// still follows it, so nothing stays open and later requests are refused.
+TEST_F(DatabaseTest, UninitRightAfterInitClosesWhatTheOpenOpens) {
+  Answer opened;
+  db_->Init(dir_.path(), 1400000000, "uma", Done(&opened));
+  Answer closed;
+  db_->Uninit(Done(&closed));
+  EXPECT_EQ(Wait(&opened).code, 0);
+  Answer c = Wait(&closed);
+  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(c.message, "succ");
+  EXPECT_FALSE(db_->IsInited());
+  Answer q;
+  db_->AdvanceSelect("select 1;", Value(Value::Type::LIST), Rows(&q), false);
+  EXPECT_EQ(Wait(&q).message, "database is not inited");
+
+  // A failed open leaves nothing to close: the answer says so, as before
+  // any Init.
+  Answer refused = InitUser("../escape");
+  EXPECT_EQ(refused.code, Database::kInvalidParameter);
+  Answer again;
+  db_->Uninit(Done(&again));
+  EXPECT_EQ(Wait(&again).message, "database is not inited");
+}
+
 TEST_F(DatabaseTest, RequestsRunInOrderAndExecuteReportsFailures) {
   ASSERT_EQ(InitUser("alice").code, 0);
   Value row(Value::Type::DICTIONARY);

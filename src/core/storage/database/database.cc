@@ -144,6 +144,7 @@ void Database::Init(const std::string& data_path, uint32_t app_id, const std::st
   request.encryption = environment_->GetEncryption();
   request.slimming = environment_->GetSlimmingConfig();
   PostToDb(base::BindOnce(&Database::OpenTask, base::Unretained(this), std::move(request), std::move(done)));
+  open_posted_ = true;
   ResetWatchdog();
   // Registered once however often Init runs; the thresholds follow every
   // change of the server configuration.
@@ -170,10 +171,13 @@ void Database::Uninit(DatabaseCallback done) {
     if (done) std::move(done).Run(kFailure, kNoLogicRunner);
     return;
   }
-  if (!inited_.load()) {
+  // An open still queued on the database thread has not set inited_ yet:
+  // the close goes after it, or its files would stay open after Uninit.
+  if (!inited_.load() && !open_posted_) {
     if (done) std::move(done).Run(kSuccess, kNotInited);
     return;
   }
+  open_posted_ = false;
   PostToDb(base::BindOnce(&Database::CloseTask, base::Unretained(this), std::move(done)));
 }
 
@@ -437,13 +441,14 @@ bool Database::HoldsOldStoreTables(const std::string& msg_path) {
 }
 
 void Database::CloseTask(DatabaseCallback done) {
+  const bool was_inited = inited_.load();
   slimming_timer_.reset();
   main_store_.reset();
   msg_store_.reset();
   main_db_size_ = 0;
   msg_db_size_ = 0;
   inited_.store(false);
-  if (done) Answer(std::move(done), kSuccess, "succ");
+  if (done) Answer(std::move(done), kSuccess, was_inited ? "succ" : kNotInited);
 }
 
 SqliteStore* Database::StoreFor(bool message_db) { return message_db ? msg_store_.get() : main_store_.get(); }

@@ -214,6 +214,24 @@ TEST_F(DataReportTest, APICallCountsAreSavedAfterAQuietSpell) {
   EXPECT_EQ(reports_.batches()[0].items[0].events.size(), 2u);
 }
 
+// The server's delays are seconds of 64 bits; one too long for the timers'
+// microseconds (or above the signed range) waits, rather than overflowing
+// into a delay that is garbage or negative and sends or saves at once.
+TEST_F(DataReportTest, DelaysTooLongForTheClockWait) {
+  for (const char* delay : {"99999999999999", "18446744073709551615"}) {
+    SCOPED_TRACE(delay);
+    SetServerConfig(std::string(R"("report_frequency_delay":")") + delay + R"(","save_api_call_delay":")" + delay +
+                    "\"");
+    DataReport* report = NewReport();
+    report->ReportIMEvent(1, 0, "init", "", 0, "", 0, 4);
+    report->ReportAPICall(1101, 11);
+    env_.FastForwardBy(base::TimeDelta::FromDays(3650));
+    EXPECT_EQ(reports_.batch_count(), 0u);
+    EXPECT_FALSE(base::PathExists(APIReportFile()));
+    EXPECT_EQ(report->channel()->pending_events().size(), 1u);
+  }
+}
+
 // Both tables stay bounded whatever callers file.
 TEST_F(DataReportTest, TablesAreBounded) {
   DataReport* report = NewReport();

@@ -18,7 +18,9 @@
 
 #include "core/services/http/http_url.h"
 #include "platform/base/bind.h"
+#include "platform/base/file_util.h"
 #include "testing/support/task_environment.h"
+#include "testing/support/temp_dir.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ class TestHttpServer {
       res.set_content("status body", "text/plain");
     });
     server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(HttpClient::kMaxAnswerBytes + 1, 'x'), "application/octet-stream");
+    });
+    server_.Put("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(HttpClient::kMaxAnswerBytes + 1, 'x'), "application/octet-stream");
     });
     server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
@@ -258,6 +263,13 @@ TEST_F(HttpClientTest, TimeOutEndsTheRequest) {
 TEST_F(HttpClientTest, AnswerLargerThanTheCapIsRefused) {
   HttpClient client;
   EXPECT_EQ(GetAndWait(client, server_.Url("/big")).code, kHttpErrorAnswerTooLarge);
+  // The answer to a file sent is held in memory as well.
+  nerova::testing::TempDir dir;
+  ASSERT_TRUE(base::WriteFile(dir.Child("up.bin"), "payload"));
+  std::optional<Answer> put;
+  client.Put(server_.Url("/big"), dir.Child("up.bin"), nullptr, Store(&put));
+  ASSERT_TRUE(env_.RunUntil([&] { return put.has_value(); }));
+  EXPECT_EQ(put->code, kHttpErrorAnswerTooLarge);
 }
 
 TEST_F(HttpClientTest, BusyClientAndInvalidUrlFailAtOnce) {

@@ -342,6 +342,45 @@ TEST_F(QormTransferTest, ConcurrencyLimitsFollowTheServerConfiguration) {
   EXPECT_EQ(helper_->download_limit(), 3u);
 }
 
+// A waiting download that fails inside its start (a URL that does not
+// parse) frees its slot while the queue is being walked. The walk that the
+// freed slot sets off must not leave the outer walk starting the next task
+// a second time: that task would fail as busy while its transfer goes on.
+TEST_F(QormTransferTest, ADownloadFailingAtItsStartDoesNotStartTheNextOneTwice) {
+  config_scope_.Set(R"({"qorm_download_concurrency_count_max":"1"})");
+  NotifyCenter::GetInstance()->Post(QormHelper::kEventServerConfigUpdated);
+  service_.object_store().PutObject("q.bin", "queued bytes");
+  service_.object_store().AddFaults(TestObjectStore::Fault::kStall, 1);
+  const std::string url = service_.object_store().ObjectUrl("localhost", "q.bin");
+  DownloadOutcome held, broken, next, last;
+  Download(url, dir_.Child("held.bin"), &held);
+  ASSERT_TRUE(WaitFor([&] { return service_.object_store().in_flight() == 1; }));
+  Download("not a url", dir_.Child("broken.bin"), &broken);
+  Download(url, dir_.Child("next.bin"), &next);
+  // A raised limit takes effect at the next request.
+  config_scope_.Set(R"({"qorm_download_concurrency_count_max":"3"})");
+  NotifyCenter::GetInstance()->Post(QormHelper::kEventServerConfigUpdated);
+  Download(url, dir_.Child("last.bin"), &last);
+
+  EXPECT_EQ(broken.runs, 1);
+  EXPECT_EQ(broken.code, HttpClient::kErrorInvalidUrl);
+  ASSERT_TRUE(WaitFor([&] { return next.runs > 0 && last.runs > 0; }));
+  EXPECT_EQ(next.code, 0) << next.message;
+  EXPECT_EQ(last.code, 0) << last.message;
+  std::string bytes;
+  EXPECT_TRUE(base::ReadFileToString(dir_.Child("next.bin"), &bytes));
+  EXPECT_EQ(bytes, "queued bytes");
+  service_.object_store().Release();
+  ASSERT_TRUE(WaitFor([&] { return held.runs > 0; }));
+  EXPECT_EQ(held.code, 0);
+  env_.RunUntilIdle();
+  EXPECT_EQ(next.runs, 1);
+  EXPECT_EQ(helper_->queued_downloads(), 0u);
+
+  config_scope_.Set(R"({"qorm_download_concurrency_count_max":"0"})");
+  NotifyCenter::GetInstance()->Post(QormHelper::kEventServerConfigUpdated);
+}
+
 TEST_F(QormTransferTest, ADownloadNearExpiryIsSignedAgainAndRetriedOnce) {
   nerova::testing::DataReportRecorder reports;
   const std::string bytes = Pattern(20 * kMiB, 4);

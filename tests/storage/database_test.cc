@@ -1,5 +1,6 @@
 #include "core/storage/database/database.h"
 
+#include <cstdio>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,31 @@ TEST_F(DatabaseTest, InitCreatesTheUsersFilesAndAnswersOnTheLogicThread) {
   db_->Uninit(Done(&u));
   EXPECT_EQ(Wait(&u).message, "succ");
   EXPECT_FALSE(db_->IsInited());
+}
+
+// Uninit called while the open that Init posted has not run yet: the close
+// still follows it, so nothing stays open and later requests are refused.
+TEST_F(DatabaseTest, UninitRightAfterInitClosesWhatTheOpenOpens) {
+  Answer opened;
+  db_->Init(dir_.path(), 1400000000, "uma", Done(&opened));
+  Answer closed;
+  db_->Uninit(Done(&closed));
+  EXPECT_EQ(Wait(&opened).code, 0);
+  Answer c = Wait(&closed);
+  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(c.message, "succ");
+  EXPECT_FALSE(db_->IsInited());
+  Answer q;
+  db_->AdvanceSelect("select 1;", Value(Value::Type::LIST), Rows(&q), false);
+  EXPECT_EQ(Wait(&q).message, "database is not inited");
+
+  // A failed open leaves nothing to close: the answer says so, as before
+  // any Init.
+  Answer refused = InitUser("../escape");
+  EXPECT_EQ(refused.code, Database::kInvalidParameter);
+  Answer again;
+  db_->Uninit(Done(&again));
+  EXPECT_EQ(Wait(&again).message, "database is not inited");
 }
 
 TEST_F(DatabaseTest, RequestsRunInOrderAndExecuteReportsFailures) {
@@ -238,6 +264,64 @@ TEST_F(DatabaseTest, OldStoreKeepsItsTablesWhenTheConversationCopyFails) {
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(r.rows.GetList().size(), 3u);
   EXPECT_EQ(*r.rows.GetList()[2].FindStringKey("sid"), "z");
+
+  // The app goes on with the conversation it has; once the row that stopped
+  // the copy is gone, the next Init copies the rest, and the conversation
+  // the app changed keeps its newer state rather than the old store's.
+  Answer changed;
+  db_->Execute({"update session set msg_unread = 7 where sid = 'x';"}, Done(&changed), false);
+  db_->Execute({"delete from session where sid = 'y';"}, Done(&changed), true);
+  Wait(&changed);
+  Answer closed;
+  db_->Uninit(Done(&closed));
+  Wait(&closed);
+  ASSERT_EQ(InitUser("erin").code, 0);
+  Answer copied_again;
+  db_->Select(DatabaseStatement("select sid, msg_unread from session order by sid;"), Rows(&copied_again), false);
+  Answer again = Wait(&copied_again);
+  ASSERT_EQ(again.rows.GetList().size(), 2u);
+  EXPECT_EQ(again.rows.GetList()[0].FindUint64Key("msg_unread"), 7u);
+  EXPECT_EQ(*again.rows.GetList()[1].FindStringKey("sid"), "z");
+  Answer dropped;
+  db_->Select(DatabaseStatement("select name from sqlite_master where type = 'table' and name = 'session';"),
+              Rows(&dropped), true);
+  EXPECT_TRUE(Wait(&dropped).rows.GetList().empty());
+}
+
+// A migration cut short leaves the main database file made (its open makes
+// it first) and the old tables in the message database. The next Init takes
+// the migration up again instead of opening the main database empty beside
+// the old conversations.
+TEST_F(DatabaseTest, MigrationCutShortIsTakenUpAtTheNextInit) {
+  {
+    SqliteStore old;
+    ASSERT_TRUE(old.Open(dir_.path() + "/ivy_v5.msgstore", 1, "ivy", nullptr, false));
+    ASSERT_TRUE(old.Execute(
+        "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
+        "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
+        "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);"
+        "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255));"
+        "create table friend(a); insert into session(id, type, sid) values (4, 1, 'x');",
+        false));
+  }
+  // The process ended just after the old store moved and the main file was
+  // made.
+  const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "ivy");
+  ASSERT_TRUE(base::CreateDirectory(user_dir));
+  ASSERT_EQ(std::rename((dir_.path() + "/ivy_v5.msgstore").c_str(), (user_dir + "msg_0.db").c_str()), 0);
+  ASSERT_TRUE(base::WriteFile(user_dir + "im.db", ""));
+
+  ASSERT_EQ(InitUser("ivy").code, 0);
+  Answer sel;
+  db_->Select(DatabaseStatement("select id, sid from session;"), Rows(&sel), false);
+  Answer r = Wait(&sel);
+  ASSERT_EQ(r.rows.GetList().size(), 1u);
+  EXPECT_EQ(r.rows.GetList()[0].FindUint64Key("id"), 4u);
+  Answer tables;
+  db_->Select(DatabaseStatement("select name from sqlite_master where type = 'table' and name in ('friend', "
+                                "'session');"),
+              Rows(&tables), true);
+  EXPECT_TRUE(Wait(&tables).rows.GetList().empty());
 }
 
 // With both old stores present the later one wins; the write-ahead log

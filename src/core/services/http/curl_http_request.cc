@@ -108,6 +108,9 @@ void CurlHttpRequest::Upload(const std::string& url, const std::string& path, Pr
   platform::HttpSessionRequest request;
   request.url = HttpUrl::EncodeSpaces(url);
   request.upload_path = path;
+  // The storage service's answer to a file sent is held in memory like any
+  // other answer: it is bounded the same way.
+  request.max_answer_bytes = kMaxAnswerBytes;
   Start(std::move(request), std::move(progress), std::move(response));
 }
 

@@ -97,8 +97,17 @@ size_t QormHelper::running_uploads() const {
 }
 
 void QormHelper::Schedule() {
-  if (!upload_queue_.empty()) StartUploads();
-  if (!download_queue_.empty()) StartDownloads();
+  if (scheduling_) {
+    schedule_again_ = true;
+    return;
+  }
+  scheduling_ = true;
+  do {
+    schedule_again_ = false;
+    if (!upload_queue_.empty()) StartUploads();
+    if (!download_queue_.empty()) StartDownloads();
+  } while (schedule_again_);
+  scheduling_ = false;
 }
 
 void QormHelper::StartUploads() {

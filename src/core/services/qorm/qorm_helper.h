@@ -153,6 +153,12 @@ class QormHelper {
   std::list<std::shared_ptr<FileDownloader>> download_queue_;
   uint64_t upload_limit_ = kDefaultConcurrency;
   uint64_t download_limit_ = kDefaultConcurrency;
+  // A task can finish inside its Run (a URL that does not parse, no ticket
+  // to sign with), and its done callback schedules again while a queue is
+  // being walked: that schedule is left to the walk, which goes round once
+  // more, instead of starting tasks under the walk's feet.
+  bool scheduling_ = false;
+  bool schedule_again_ = false;
   uint64_t log_upload_id_ = kFirstLogUploadId;
   std::optional<LogUploadTask> current_log_upload_;
 };

@@ -57,6 +57,14 @@ std::shared_ptr<EventReporter> Observer() {
   return slot.observer;
 }
 
+// A delay in seconds from the server configuration as a timer delay. Capped
+// at what the clock's signed microseconds hold: the product would overflow
+// (or a value past the signed range turn negative and fire at once), and a
+// delay that long never ends anyway.
+base::TimeDelta ServerDelay(uint64_t seconds) {
+  return base::Seconds(static_cast<int64_t>(std::min<uint64_t>(seconds, INT64_MAX / 1000000)));
+}
+
 }  // namespace
 
 std::shared_ptr<EventReporter> DataReport::SetObserverForTesting(std::shared_ptr<EventReporter> observer) {
@@ -190,7 +198,7 @@ void DataReport::ReportAPICall(uint32_t api_id, uint32_t value) {
   uint64_t delay = config_->GetServerConfigUInt64("save_api_call_delay");
   if (delay == 0) delay = kDefaultSaveAPICallDelaySeconds;
   api_call_timer_.Stop();
-  api_call_timer_.Start(FROM_HERE, base::Seconds(static_cast<int64_t>(delay)),
+  api_call_timer_.Start(FROM_HERE, ServerDelay(delay),
                         base::BindOnce(&DataReport::SaveAPICalls, weak_factory_.GetWeakPtr()));
 }
 

@@ -1,5 +1,7 @@
 #include "core/services/report/data_report_channel.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,14 @@ namespace {
 
 constexpr uint32_t kInfoOnlineTime = 2004;
 constexpr uint32_t kInfoIsQuic = 1018;
+
+// A delay in seconds from the server configuration as a timer delay. Capped
+// at what the clock's signed microseconds hold: the product would overflow
+// (or a value past the signed range turn negative and fire at once), and a
+// delay that long never ends anyway.
+base::TimeDelta ServerDelay(uint64_t seconds) {
+  return base::Seconds(static_cast<int64_t>(std::min<uint64_t>(seconds, INT64_MAX / 1000000)));
+}
 
 }  // namespace
 
@@ -127,7 +137,7 @@ void DataReportChannel::DelaySendDataToServer() {
   if (sending_) return;
   uint64_t delay = config_->GetServerConfigUInt64("report_frequency_delay");
   if (delay == 0) delay = kDefaultSendDelaySeconds;
-  send_timer_.Start(FROM_HERE, base::Seconds(static_cast<int64_t>(delay)),
+  send_timer_.Start(FROM_HERE, ServerDelay(delay),
                     base::BindOnce(&DataReportChannel::SendDataToServer, weak_factory_.GetWeakPtr()));
 }
 

@@ -144,6 +144,7 @@ void Database::Init(const std::string& data_path, uint32_t app_id, const std::st
   request.encryption = environment_->GetEncryption();
   request.slimming = environment_->GetSlimmingConfig();
   PostToDb(base::BindOnce(&Database::OpenTask, base::Unretained(this), std::move(request), std::move(done)));
+  open_posted_ = true;
   ResetWatchdog();
   // Registered once however often Init runs; the thresholds follow every
   // change of the server configuration.
@@ -170,10 +171,13 @@ void Database::Uninit(DatabaseCallback done) {
     if (done) std::move(done).Run(kFailure, kNoLogicRunner);
     return;
   }
-  if (!inited_.load()) {
+  // An open still queued on the database thread has not set inited_ yet:
+  // the close goes after it, or its files would stay open after Uninit.
+  if (!inited_.load() && !open_posted_) {
     if (done) std::move(done).Run(kSuccess, kNotInited);
     return;
   }
+  open_posted_ = false;
   PostToDb(base::BindOnce(&Database::CloseTask, base::Unretained(this), std::move(done)));
 }
 
@@ -342,9 +346,14 @@ bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint
 }
 
 bool Database::MigrateOldStores(const std::string& data_path, const std::string& user_dir) {
-  if (encryption_.type != 0 || base::PathExists(user_dir + "im.db")) return true;
+  if (encryption_.type != 0) return true;
   const std::string msg_path = user_dir + "msg_0.db";
+  // With a main database the old stores have moved already (or never
+  // existed); one whose migration was cut short still shows below, by the
+  // old tables in the message database.
+  const bool resumed = base::PathExists(user_dir + "im.db");
   for (const char* version : {"_v4.msgstore", "_v5.msgstore"}) {
+    if (resumed) break;
     const std::string old_path = data_path + "/" + user_id_ + version;
     if (!base::PathExists(old_path)) continue;
     for (const char* suffix : {"", "-shm", "-wal"}) {
@@ -363,14 +372,21 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   // A message database without the old store's tables is a current one whose
   // main database went (moved aside as corrupt, or removed): it opens as it
   // is, next to a new main database. Taking it for an old store would fail
-  // every later Init on the missing session table.
+  // every later Init on the missing session table. With the old tables and
+  // a main database, an earlier migration stopped half-way (the process
+  // ended, or a step failed): it is taken up again, or the old conversations
+  // would never reach the main database.
   if (!HoldsOldStoreTables(msg_path)) return true;
   STORAGE_LOG(kLogInfo, "need to upgrade database");
+  if (resumed) STORAGE_LOG(kLogInfo, "old tables left by an earlier upgrade, upgrading again");
   main_store_ = NewStore();
   if (!main_store_->Open(user_dir + "im.db", app_id_, user_id_, nullptr, false)) {
     STORAGE_LOG(kLogError, "open db %s failed!", (user_dir + "im.db").c_str());
     main_store_.reset();
-    return false;
+    // An existing main database that does not open is the open task's to
+    // count as corrupt (and move aside at the limit); the upgrade follows
+    // once it opens or is gone.
+    return resumed;
   }
   if (!DatabaseUtil::CreateTables(main_store_.get())) {
     STORAGE_LOG(kLogError, "create im db table failed!");
@@ -386,7 +402,9 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
     STORAGE_LOG(kLogError, "upgrade msg table failed!");
     return false;
   }
-  if (!DatabaseUtil::MigrateConversationData(msg_store_.get(), main_store_.get())) {
+  // A resumed copy leaves the conversations the main database holds as they
+  // are: the app may have changed them since the earlier run.
+  if (!DatabaseUtil::MigrateConversationData(msg_store_.get(), main_store_.get(), resumed)) {
     // The old tables hold the only copy of the conversations the copy did
     // not reach: they stay. The store opens as it is either way.
     STORAGE_LOG(kLogInfo, "migrate conversation data failed!");
@@ -423,13 +441,14 @@ bool Database::HoldsOldStoreTables(const std::string& msg_path) {
 }
 
 void Database::CloseTask(DatabaseCallback done) {
+  const bool was_inited = inited_.load();
   slimming_timer_.reset();
   main_store_.reset();
   msg_store_.reset();
   main_db_size_ = 0;
   msg_db_size_ = 0;
   inited_.store(false);
-  if (done) Answer(std::move(done), kSuccess, "succ");
+  if (done) Answer(std::move(done), kSuccess, was_inited ? "succ" : kNotInited);
 }
 
 SqliteStore* Database::StoreFor(bool message_db) { return message_db ? msg_store_.get() : main_store_.get(); }

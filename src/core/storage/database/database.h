@@ -65,8 +65,9 @@ class Database {
   // another user it closes the open ones first. A user ID that would leave
   // its folder in a path (separator, "..", NUL) is refused with 6017.
   void Init(const std::string& data_path, uint32_t app_id, const std::string& user_id, DatabaseCallback done);
-  // Closes both databases; answers (0, "database is not inited") when none
-  // are open.
+  // Closes both databases, also those of an open that Init posted and that
+  // has not run yet; answers (0, "database is not inited") when none are
+  // open (at once when no open was posted since the last Uninit).
   void Uninit(DatabaseCallback done);
 
   // Runs every statement in order in the write transaction; a failing one
@@ -159,6 +160,9 @@ class Database {
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_runner_;
   std::shared_ptr<DatabaseEnvironment> environment_;
   std::atomic<bool> inited_{false};
+  // Logic thread only: an open has been posted since the last Uninit. Until
+  // it runs inited_ is still false, yet Uninit must close what it opens.
+  bool open_posted_ = false;
 
   // Database thread only.
   std::string data_path_;

@@ -208,7 +208,7 @@ bool UpgradeMigratedTable(SqliteStore* store) {
   return true;
 }
 
-bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store) {
+bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store, bool keep_existing) {
   base::Value rows(base::Value::Type::LIST);
   if (!old_store->Select("select * from session;", &rows)) {
     STORAGE_LOG(kLogError, "select conversation from old table failed!!!");
@@ -224,7 +224,7 @@ bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store) {
       if (allowed.count(key)) fields.SetKey(key, std::move(*value));
     }
     base::Value params(base::Value::Type::LIST);
-    std::string sql = CreateAdvanceInsertSql(kSessionTable, fields, true, &params);
+    std::string sql = CreateAdvanceInsertSql(kSessionTable, fields, !keep_existing, &params);
     if (sql.empty() || !new_store->AdvanceExecute(sql, params)) {
       STORAGE_LOG(kLogError, "insert conversation to new table failed!!!");
       return false;

@@ -57,8 +57,9 @@ bool UpgradeMainTables(SqliteStore* store, bool migrated);
 bool UpgradeMessageTable(SqliteStore* store);
 // On an old single-file store: the message table, then the session table.
 bool UpgradeMigratedTable(SqliteStore* store);
-// Copies the old store's session rows (ids kept) into the main database.
-bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store);
+// Copies the old store's session rows (ids kept) into the main database; a
+// row replaces the one of its conversation there, unless |keep_existing|.
+bool MigrateConversationData(SqliteStore* old_store, SqliteStore* new_store, bool keep_existing = false);
 // Drops each old table that the store has. A missing table is skipped, and a
 // failing drop does not keep the later tables: all are tried.
 bool DropOldTables(SqliteStore* store);

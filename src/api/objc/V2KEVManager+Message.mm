@@ -1,9 +1,6 @@
 #include "api/objc/V2KEVManager+Message.h"
 
-#include <Block.h>
-
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "api/objc/KEVArgumentChecks.h"
@@ -29,6 +26,7 @@
 #include "api/objc/holder/KEVSoundElem.h"
 #include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/holder/KEVVideoElem.h"
+#include "api/objc/operation/KEVStampGate.h"
 #include "api/objc/value/V2KEVMessage.h"
 #include "api/objc/value/V2KEVOfflinePushInfo.h"
 #include "core/engine/im_engine.h"
@@ -44,52 +42,6 @@ void LogError(const char* function, int line, NSString* text) {
   im::IMEngine::GetInstance()->WriteLog(im::kLogLevelError, "V2KEVManager+Message", function, line,
                                         [KEVConvert convertToNativeString:text]);
 }
-
-// Holds a send's answer back until the send has stamped the app's message on
-// the caller's thread. The engine may answer at once (a refusal) and the main
-// queue may run on another thread: the answer's write-back would then run
-// before the stamp, which overwrote the final state (a failed send read as
-// sending). Any thread; shared by the send and its result function.
-class SendStampGate {
- public:
-  SendStampGate() = default;
-  SendStampGate(const SendStampGate&) = delete;
-  SendStampGate& operator=(const SendStampGate&) = delete;
-  ~SendStampGate() {
-    if (pending_ != nullptr) Block_release(pending_);
-  }
-
-  // Posts |block| to the main queue once the message is stamped.
-  void Post(KEVMainBlock block) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!stamped_) {
-        pending_ = Block_copy(block);
-        return;
-      }
-    }
-    KEVDispatchMain(block);
-  }
-
-  // The message is stamped: an answer held back goes to the main queue now.
-  void Stamped() {
-    KEVMainBlock pending = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stamped_ = true;
-      pending = pending_;
-      pending_ = nullptr;
-    }
-    if (pending == nullptr) return;
-    KEVDispatchMain(pending);
-    Block_release(pending);
-  }
-
- private:
-  std::mutex mutex_;
-  bool stamped_ = false;            // guarded by mutex_
-  KEVMainBlock pending_ = nullptr;  // guarded by mutex_; a copy
-};
 
 // The path names a file that exists (a path of another class never does).
 bool FileExists(id path) {
@@ -466,7 +418,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
   // The result function keeps the app's message until its answer has run on
   // the main queue.
   KEVRetained<KEVMessage*> sent(message);
-  auto gate = std::make_shared<SendStampGate>();
+  auto gate = std::make_shared<KEVStampGate>();
   im::IMProgressCallback on_progress = [progress_block](uint32_t, uint32_t current, uint32_t total) {
     uint32_t percent = Percent(current, total);
     V2KEVProgress block = progress_block.get();

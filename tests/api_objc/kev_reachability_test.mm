@@ -4,7 +4,9 @@
 #import <Foundation/Foundation.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "api/objc/KEVReachability.h"
@@ -158,6 +160,45 @@ TEST_F(KEVReachabilityTest, ChangeIsMeasuredAndAnnouncedOnTheMainQueue) {
   nerova::testing::DrainMainQueue();
   EXPECT_EQ(watcher->changes, before + 1);
   [[NSNotificationCenter defaultCenter] removeObserver:watcher];
+}
+
+// The change callback measures on the main queue while the owner's thread
+// reads the facts (initSDK reads them right after startNotifier). Every read
+// sees one whole measurement: the network here is always reached through
+// Wi-Fi with an address, so a zero IP type, status or network type is a
+// measurement caught half-done.
+TEST_F(KEVReachabilityTest, GettersOnAnotherThreadSeeWholeMeasurements) {
+  const std::vector<InterfaceAddress> wifi = {Addr("en0", AddressFamily::kIPv4, "192.0.2.2")};
+  const std::vector<InterfaceAddress> cellular = {Addr("pdp_ip0", AddressFamily::kIPv4, "10.0.0.2"),
+                                                  Addr("pdp_ip0", AddressFamily::kIPv6, "2001:db8::2")};
+  apple::SetInterfaceAddressesForTesting(wifi);
+  apple::NetworkReachability::SetFlagsForTesting(apple::kReachabilityFlagReachable);
+  KEVReachability* r = [[KEVReachability reachabilityForInternetConnection] retain];
+  ASSERT_TRUE([r startNotifier]);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      int32_t ip_type = [r ipType];
+      std::string wifi_name = [r wifiNetworkInterface].network_interface_name;
+      std::string cellular_name = [r xgNetworkInterface].network_interface_name;
+      bool whole = (ip_type == 1 || ip_type == 3) && [r networkStatus] == 2 && [r networkType] == 1 &&
+                   (wifi_name == "en0" || wifi_name.empty()) &&
+                   (cellular_name == "pdp_ip0" || cellular_name.empty());
+      if (!whole) torn.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    apple::SetInterfaceAddressesForTesting(i % 2 == 0 ? cellular : wifi);
+    apple::NetworkReachability::SimulateNetworkChangeForTesting();
+    nerova::testing::DrainMainQueue();
+  }
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  [r stopNotifier];
+  [r release];
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #import <Foundation/Foundation.h>
 #include <gtest/gtest.h>
 
+#include "api/objc/V2KEVManager.h"
 #include "platform/system/main_queue_poster.h"
 
 #if defined(__has_feature)
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
   __lsan_enable();
 #endif
   ::testing::InitGoogleTest(&argc, argv);
+  // The manager installs the engine's feature modules, which the engine takes
+  // when it is first built; tests that drive the engine or an observer of
+  // their own build it too. Taken first, as an app takes it, so that a road
+  // test finds its conversation, group and relationship modules whichever
+  // test ran before it in this process.
+  [V2KEVManager sharedInstance];
   ::testing::UnitTest::GetInstance()->listeners().Append(new PoolPerTest());
   int result = RUN_ALL_TESTS();
   [pool release];

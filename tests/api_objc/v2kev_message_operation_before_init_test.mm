@@ -2,8 +2,12 @@
 // initialisation each answers exactly once, after the method has returned,
 // on the main queue, with the engine's 6013 "not initialized" through its
 // failure (or completion) block.
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "api/objc/V2KEVManager+Message.h"
 #include "api/objc/holder/KEVMessage.h"
@@ -138,6 +142,63 @@ TEST_F(V2KEVMessageOperationBeforeInitTest, EveryOperationAnswersTheEnginesRefus
     EXPECT_EQ(answer->text, "not initialized") << c.what;
     EXPECT_TRUE(answer->on_main_queue) << c.what;
   }
+}
+
+// The app sends from its own thread while the main queue is served by
+// another, as it is by default here. The engine refuses at once, so its
+// answer reaches the main queue while the send may still be stamping the
+// message on the caller's thread. Each message still ends failed (status 3)
+// before its failure block runs: the stamp never lands after the answer.
+TEST_F(V2KEVMessageOperationBeforeInitTest, ARefusedSendEndsFailedWhenTheMainQueueRunsOnAnotherThread) {
+  struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int failed = 0;
+    int seen_unfailed = 0;
+    bool stop = false;
+  };
+  auto progress = std::make_shared<Progress>();
+  platform::MainQueuePoster* queue = platform::MainQueuePoster::GetInstance();
+  std::thread main_queue([queue, progress] {
+    while (true) {
+      queue->RunUntilIdle();
+      {
+        std::lock_guard<std::mutex> lock(progress->mutex);
+        if (progress->stop) break;
+      }
+      queue->WaitForTask(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    }
+  });
+
+  constexpr int kSends = 200;
+  NSMutableArray* messages = [NSMutableArray array];
+  for (int i = 0; i < kSends; ++i) {
+    V2KEVMessage* message = [manager_ createTextMessage:@"text"];
+    [messages addObject:message];
+    Progress* state = progress.get();
+    [manager_ sendMessage:message receiver:@"bob" groupID:nil priority:0 onlineUserOnly:NO offlinePushInfo:nil
+                 progress:nil
+                     succ:nil
+                     fail:^(int, NSString*) {
+                       std::lock_guard<std::mutex> lock(state->mutex);
+                       if ([message status] != V2KEV_MSG_STATUS_SEND_FAIL) ++state->seen_unfailed;
+                       ++state->failed;
+                       state->changed.notify_all();
+                     }];
+  }
+  {
+    std::unique_lock<std::mutex> lock(progress->mutex);
+    EXPECT_TRUE(progress->changed.wait_for(lock, std::chrono::seconds(30), [&] { return progress->failed == kSends; }));
+    progress->stop = true;
+  }
+  queue->PostTask([] {});  // wakes the serving thread to see the stop
+  main_queue.join();
+  EXPECT_EQ(progress->seen_unfailed, 0);
+  int unfailed = 0;
+  for (V2KEVMessage* message in messages) {
+    if ([message status] != V2KEV_MSG_STATUS_SEND_FAIL) ++unfailed;
+  }
+  EXPECT_EQ(unfailed, 0) << "of " << kSends << " refused sends";
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //
 // Threads: created, started and stopped on one thread; the change callback
 // and the notification come on the main queue (the stand-in's run loop).
-// Getters read plain fields. Owned by the manager.
+// A measurement is published whole under a lock, so the getters may be read
+// from any thread while the main queue measures again. Owned by the manager.
 #ifndef NEROVA_API_OBJC_KEV_REACHABILITY_H_
 #define NEROVA_API_OBJC_KEV_REACHABILITY_H_
 

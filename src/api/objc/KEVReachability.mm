@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "api/objc/KEVTerminalInfo.h"
@@ -10,8 +11,8 @@
 #include "platform/apple/network_reachability.h"
 #include "platform/apple/telephony_network_info.h"
 
-struct KEVReachabilityState {
-  std::unique_ptr<platform::apple::NetworkReachability> reachability;
+// The measured facts, replaced whole by each measurement.
+struct KEVNetworkFacts {
   int32_t network_type = 0;
   std::string network_ssid;
   std::string network_service_provider;
@@ -20,6 +21,16 @@ struct KEVReachabilityState {
   im::NetworkInterface xg_interface;
   int32_t network_status = 0;
   int64_t initialize_cost_time = 0;
+};
+
+struct KEVReachabilityState {
+  // Set at creation, then only read.
+  std::unique_ptr<platform::apple::NetworkReachability> reachability;
+  // The change callback measures on the main queue while the owner's thread
+  // reads the getters (initSDK right after startNotifier, for one), so the
+  // facts are read and replaced under the mutex, never while being measured.
+  std::mutex mutex;
+  KEVNetworkFacts facts;  // guarded by mutex
 };
 
 namespace {
@@ -47,6 +58,41 @@ int32_t RadioCodeFor(const std::string& technology) {
     if (technology == entry.technology) return entry.code;
   }
   return 0;
+}
+
+// Reads the interface list into |facts|: both interfaces emptied, then the
+// names and the IP type found; a failed listing leaves the IP type as it was.
+void ReadInterfaces(KEVNetworkFacts* facts) {
+  facts->wifi_interface = im::NetworkInterface();
+  facts->xg_interface = im::NetworkInterface();
+  auto list = apple::ReadInterfaceAddresses();
+  if (!list) return;
+  int32_t wifi = 0;
+  int32_t cellular = 0;
+  int32_t tunnel = 0;
+  for (const platform::InterfaceAddress& entry : *list) {
+    if (!entry.up || entry.loopback || entry.address.empty()) continue;
+    int32_t mark = 0;
+    if (entry.family == platform::AddressFamily::kIPv4) {
+      if (entry.address.rfind("169.254", 0) == 0) continue;
+      mark = 1;
+    } else if (entry.family == platform::AddressFamily::kIPv6) {
+      if (entry.address.rfind("fe80", 0) == 0) continue;
+      mark = 2;
+    } else {
+      continue;
+    }
+    if (entry.name == "en0") {
+      facts->wifi_interface.network_interface_name = "en0";
+      wifi |= mark;
+    } else if (entry.name == "pdp_ip0") {
+      facts->xg_interface.network_interface_name = "pdp_ip0";
+      cellular |= mark;
+    } else if (entry.name == "utun0") {
+      tunnel |= mark;
+    }
+  }
+  facts->ip_type = wifi != 0 ? wifi : (cellular != 0 ? cellular : tunnel);
 }
 
 }  // namespace
@@ -125,50 +171,28 @@ int32_t RadioCodeFor(const std::string& technology) {
 }
 
 - (void)updateIPTypeAndNetworkInterface {
-  _state->wifi_interface = im::NetworkInterface();
-  _state->xg_interface = im::NetworkInterface();
-  auto list = apple::ReadInterfaceAddresses();
-  if (!list) return;
-  int32_t wifi = 0;
-  int32_t cellular = 0;
-  int32_t tunnel = 0;
-  for (const platform::InterfaceAddress& entry : *list) {
-    if (!entry.up || entry.loopback || entry.address.empty()) continue;
-    int32_t mark = 0;
-    if (entry.family == platform::AddressFamily::kIPv4) {
-      if (entry.address.rfind("169.254", 0) == 0) continue;
-      mark = 1;
-    } else if (entry.family == platform::AddressFamily::kIPv6) {
-      if (entry.address.rfind("fe80", 0) == 0) continue;
-      mark = 2;
-    } else {
-      continue;
-    }
-    if (entry.name == "en0") {
-      _state->wifi_interface.network_interface_name = "en0";
-      wifi |= mark;
-    } else if (entry.name == "pdp_ip0") {
-      _state->xg_interface.network_interface_name = "pdp_ip0";
-      cellular |= mark;
-    } else if (entry.name == "utun0") {
-      tunnel |= mark;
-    }
+  KEVNetworkFacts facts;
+  {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    facts = _state->facts;
   }
-  _state->ip_type = wifi != 0 ? wifi : (cellular != 0 ? cellular : tunnel);
+  ReadInterfaces(&facts);
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->facts.ip_type = facts.ip_type;
+  _state->facts.wifi_interface = facts.wifi_interface;
+  _state->facts.xg_interface = facts.xg_interface;
 }
 
 - (void)updateLocalNetworkInfo {
   auto started = std::chrono::steady_clock::now();
-  _state->ip_type = 0;
-  _state->network_type = 0;
-  _state->network_status = 0;
-  _state->network_ssid.clear();
-  _state->network_service_provider.clear();
-  [self updateIPTypeAndNetworkInterface];
+  // Measured into a record of its own and published at once, so a reader
+  // never sees a half-done measurement.
+  KEVNetworkFacts facts;
+  ReadInterfaces(&facts);
   int status = [self getReachabilityStatusFromSystem];
   if (status == 1) {
-    _state->network_type = 1;
-    _state->network_status = 2;
+    facts.network_type = 1;
+    facts.network_status = 2;
   } else if (status == 2) {
     if ([[KEVTerminalInfo deviceVersion] floatValue] < 7.0f) {
       NSLog(@"Unkwon network type");
@@ -176,25 +200,54 @@ int32_t RadioCodeFor(const std::string& technology) {
       std::string technology = apple::TelephonyNetworkInfo::DataServiceIdentifier().empty()
                                    ? std::string()
                                    : apple::TelephonyNetworkInfo::CurrentRadioAccessTechnology();
-      _state->network_type = RadioCodeFor(technology);
+      facts.network_type = RadioCodeFor(technology);
     }
-    _state->network_status = 2;
+    facts.network_status = 2;
   }
-  _state->initialize_cost_time = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - started).count();
+  facts.initialize_cost_time = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - started).count();
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  _state->facts = std::move(facts);
 }
 
-- (int32_t)ipType { return _state->ip_type; }
-- (int32_t)networkStatus { return _state->network_status; }
-- (int32_t)networkType { return _state->network_type; }
+- (int32_t)ipType {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->facts.ip_type;
+}
+
+- (int32_t)networkStatus {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->facts.network_status;
+}
+
+- (int32_t)networkType {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->facts.network_type;
+}
 
 - (NSString*)networkID {
-  const std::string& id_text = _state->network_type == 1 ? _state->network_ssid : _state->network_service_provider;
+  std::string id_text;
+  {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    id_text = _state->facts.network_type == 1 ? _state->facts.network_ssid
+                                              : _state->facts.network_service_provider;
+  }
   return [NSString stringWithUTF8String:id_text.c_str()];
 }
 
-- (im::NetworkInterface)wifiNetworkInterface { return _state->wifi_interface; }
-- (im::NetworkInterface)xgNetworkInterface { return _state->xg_interface; }
-- (int64_t)initializeCostTime { return _state->initialize_cost_time; }
+- (im::NetworkInterface)wifiNetworkInterface {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->facts.wifi_interface;
+}
+
+- (im::NetworkInterface)xgNetworkInterface {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->facts.xg_interface;
+}
+
+- (int64_t)initializeCostTime {
+  std::lock_guard<std::mutex> lock(_state->mutex);
+  return _state->facts.initialize_cost_time;
+}
 
 @end

@@ -92,7 +92,9 @@ enum V2KEVMessagePriority : NSInteger {
                     succ:(V2KEVSucc)succ
                     fail:(V2KEVFail)fail;
 // The core of every send: the holder is already addressed; nothing is
-// checked.
+// checked. The message is stamped (ID, sender, times, status sending) before
+// this returns; the engine's answer is written into it on the main queue
+// only after that stamp, whichever thread serves the main queue.
 - (NSString*)sendMessage:(KEVMessage*)message progress:(V2KEVProgress)progress succ:(V2KEVSucc)succ fail:(V2KEVFail)fail;
 
 @end

@@ -26,6 +26,7 @@
 #include "api/objc/holder/KEVSoundElem.h"
 #include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/holder/KEVVideoElem.h"
+#include "api/objc/operation/KEVStampGate.h"
 #include "api/objc/value/V2KEVMessage.h"
 #include "api/objc/value/V2KEVOfflinePushInfo.h"
 #include "core/engine/im_engine.h"
@@ -417,6 +418,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
   // The result function keeps the app's message until its answer has run on
   // the main queue.
   KEVRetained<KEVMessage*> sent(message);
+  auto gate = std::make_shared<KEVStampGate>();
   im::IMProgressCallback on_progress = [progress_block](uint32_t, uint32_t current, uint32_t total) {
     uint32_t percent = Percent(current, total);
     V2KEVProgress block = progress_block.get();
@@ -425,15 +427,15 @@ uint32_t Percent(uint32_t current, uint32_t total) {
       if (held.get() != nullptr) held.get()(percent);
     });
   };
-  im::IMMessageCallback on_result = [sent, succ_block, fail_block](int32_t code, const std::string& desc,
-                                                                   std::unique_ptr<im::Message> result) {
+  im::IMMessageCallback on_result = [sent, succ_block, fail_block, gate](int32_t code, const std::string& desc,
+                                                                         std::unique_ptr<im::Message> result) {
     KEVScopedPool pool;
     KEVRetained<KEVMessage*> final_state([KEVConvert convertToOCMessage:result.get()]);
     KEVRetained<NSString*> text([KEVConvert convertToOCString:desc]);
     KEVRetained<KEVMessage*> target(sent);
     KEVBlock<V2KEVSucc> on_succ(succ_block);
     KEVBlock<V2KEVFail> on_fail(fail_block);
-    KEVDispatchMain(^{
+    gate->Post(^{
       [target.get() assign:final_state.get()];
       if (code == 0) {
         if (on_succ.get() != nullptr) on_succ.get()();
@@ -455,7 +457,11 @@ uint32_t Percent(uint32_t current, uint32_t total) {
   [message setFaceURL:[NSString stringWithUTF8String:stamped.sender_info.face_url.c_str()]];
   [message setIsRead:YES];
   [message setNativeStatus:V2KEV_MSG_STATUS_SENDING];
-  return [message msgID];
+  // Held by this call: once the answer may run, its write-back replaces the
+  // message's ID object on the main queue.
+  NSString* message_id = [[[message msgID] retain] autorelease];
+  gate->Stamped();
+  return message_id;
 }
 
 @end

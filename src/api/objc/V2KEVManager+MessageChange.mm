@@ -14,6 +14,7 @@
 #include "api/objc/convert/KEVConvert+Message.h"
 #include "api/objc/holder/KEVMessage.h"
 #include "api/objc/operation/KEVMessageKeys.h"
+#include "api/objc/operation/KEVStampGate.h"
 #include "api/objc/value/V2KEVMessage.h"
 #include "core/engine/im_engine.h"
 
@@ -161,16 +162,18 @@ im::IMResultCallback<> Plain(V2KEVSucc succ, V2KEVFail fail) { return KEVResultC
   KEVRetained<KEVMessage*> kept(holder);
   KEVBlock<V2KEVSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
+  // The answer's write-back waits for the stamp below (see KEVStampGate).
+  auto gate = std::make_shared<KEVStampGate>();
   im::MessageResult stamped = im::IMEngine::GetInstance()->InsertLocalMessage(
       [KEVConvert convertToNativeMessage:holder],
-      [kept, on_succ, on_fail](int32_t code, const std::string& desc, std::unique_ptr<im::Message> stored) {
+      [kept, on_succ, on_fail, gate](int32_t code, const std::string& desc, std::unique_ptr<im::Message> stored) {
         KEVScopedPool pool;
         KEVRetained<KEVMessage*> state([KEVConvert convertToOCMessage:stored.get()]);
         KEVRetained<NSString*> text([KEVConvert convertToOCString:desc]);
         KEVRetained<KEVMessage*> target(kept);
         KEVBlock<V2KEVSucc> succ_block(on_succ);
         KEVBlock<V2KEVFail> fail_block(on_fail);
-        KEVDispatchMain(^{
+        gate->Post(^{
           [target.get() assign:state.get()];
           if (code == 0) {
             if (succ_block.get() != nullptr) succ_block.get()();
@@ -186,7 +189,11 @@ im::IMResultCallback<> Plain(V2KEVSucc succ, V2KEVFail fail) { return KEVResultC
   [holder setRandom:key.random];
   [holder setNickName:[NSString stringWithUTF8String:stamped.sender_info.nick_name.c_str()]];
   [holder setFaceURL:[NSString stringWithUTF8String:stamped.sender_info.face_url.c_str()]];
-  return [holder msgID];
+  // Held by this call: once the answer may run, its write-back replaces the
+  // message's ID object on the main queue.
+  NSString* message_id = [[[holder msgID] retain] autorelease];
+  gate->Stamped();
+  return message_id;
 }
 
 @end

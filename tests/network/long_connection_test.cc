@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -408,14 +409,16 @@ TEST_F(LongConnectionTest, SocketErrorsReconnectWithGrowingCooldowns) {
 }
 
 TEST_F(LongConnectionTest, ServerThatBreaksEveryHandshakeIsRetriedWithGrowingCooldowns) {
-  // The server takes every connection and answers the ping with garbage, or
-  // with a length no reply can have; the app keeps sending meanwhile.
+  // The server takes every connection and answers the ping with garbage,
+  // with a length no reply can have, or by closing the connection (the empty
+  // answer); the app keeps sending meanwhile.
   const std::string answers[] = {
       nerova::testing::BigEndian32(16) + "garbage garbage!",
       nerova::testing::BigEndian32(0x7FFFFFFF) + "more",
+      "",
   };
   for (const std::string& answer : answers) {
-    SCOPED_TRACE(answer.substr(4));
+    SCOPED_TRACE(answer.empty() ? "close" : answer.substr(4));
     nerova::testing::LoopbackListener server;
     im::ServerInfoSetting custom;
     custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", server.port())};
@@ -429,7 +432,13 @@ TEST_F(LongConnectionTest, ServerThatBreaksEveryHandshakeIsRetriedWithGrowingCoo
       }
       for (size_t i = 0; i < handshakes.size(); ++i) {
         handshakes[i]->Pull();
-        if (!answered[i] && handshakes[i]->received().size() >= 26) answered[i] = handshakes[i]->Send(answer);
+        if (answered[i] || handshakes[i]->received().size() < 26) continue;
+        if (answer.empty()) {
+          handshakes[i]->Reset();
+          answered[i] = true;
+        } else {
+          answered[i] = handshakes[i]->Send(answer);
+        }
       }
     };
 
@@ -454,7 +463,10 @@ TEST_F(LongConnectionTest, ServerThatBreaksEveryHandshakeIsRetriedWithGrowingCoo
     // Each attempt tries the server a few times (the switcher's cycles);
     // the attempts wait 1, 2, 4 and then 8 seconds, not 1 second each.
     EXPECT_EQ(listener.Count("success"), 0);
-    EXPECT_GE(listener.Count("failed:9502") + 1, static_cast<int>(attempts_ms.size()));
+    const int failures = static_cast<int>(std::count_if(listener.events.begin(), listener.events.end(),
+                                                        [](const std::string& e) { return e.starts_with("failed:"); }));
+    EXPECT_GE(failures + 1, static_cast<int>(attempts_ms.size()));
+    if (!answer.empty()) EXPECT_EQ(listener.Count("failed:9502"), failures);
     ASSERT_GE(attempts_ms.size(), 5u);
     EXPECT_LE(attempts_ms.size(), 11u);
     EXPECT_LE(handshakes.size(), attempts_ms.size() * ChannelSwitcher::kDefaultMaxReconnectCount);

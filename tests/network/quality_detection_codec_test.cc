@@ -100,6 +100,24 @@ TEST(QualityDetectionCodecTest, DecodesAnHttpTask) {
   EXPECT_EQ(get.http_method, QualityDetectionTask::kHttpMethodGet);
 }
 
+TEST(QualityDetectionCodecTest, AnHttpTaskWithTooManyHeadersIsRefused) {
+  // Type 3 and |count| headers with distinct names.
+  auto body = [](size_t count) {
+    std::string bytes = "\x20\x03";
+    for (size_t i = 0; i < count; ++i) {
+      const std::string name = "h" + std::to_string(1000 + i);
+      bytes += std::string("\x82\x01\x0b\x0a\x05", 5) + name + std::string("\x12\x02vv", 4);
+    }
+    return NQCopyOnWriteBuffer(bytes.data(), bytes.size());
+  };
+  QualityDetectionTask task;
+  ASSERT_TRUE(QualityDetectionCodec::Decode(body(QualityDetectionCodec::kMaxHttpHeaders), kIPv4, &task));
+  EXPECT_EQ(task.http_headers.size(), QualityDetectionCodec::kMaxHttpHeaders);
+  QualityDetectionTask refused;
+  EXPECT_FALSE(QualityDetectionCodec::Decode(body(QualityDetectionCodec::kMaxHttpHeaders + 1), kIPv4, &refused));
+  EXPECT_TRUE(refused.http_headers.empty());
+}
+
 TEST(QualityDetectionCodecTest, IPv6TextsOnlyOnAnIPv6OnlyNetwork) {
   // Type 2; 6 = 1; one target: 1 IPv4 10.0.0.1, 2 port 80, 4 IPv6 "2001:db8::1".
   const std::string with_flag = "2002" "3001" "3a14" "088a808008" "1050" "220b323030313a6462383a3a31";

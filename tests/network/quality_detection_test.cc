@@ -208,6 +208,22 @@ TEST_F(QualityDetectionTest, TargetsAreProbedInQueueOrderAndReportedInAddressOrd
   for (const QualityReportItem& item : report.items) EXPECT_EQ(item.receive_count, 2u);
 }
 
+TEST_F(QualityDetectionTest, ATargetListedTwiceIsOneItemWithBothShares) {
+  Push(TcpTask({Target("127.0.0.1", targets_.tcp_port()), Target("127.0.0.1", targets_.tcp_port())}, 2));
+  SendProbes(4);
+  const QualityReport report = WaitForReport();
+  ASSERT_EQ(report.items.size(), 1u);
+  const QualityReportItem& item = report.items[0];
+  EXPECT_EQ(item.detect_count, 4u);
+  EXPECT_EQ(item.sent_count, 4u);
+  EXPECT_EQ(item.receive_count, 4u);
+  EXPECT_EQ(item.connection_times.size(), 4u);
+  // Accounted once, after the last answer: 16 bytes up and 32 down from
+  // 100 ms to 400 ms.
+  EXPECT_EQ(item.up_speed, 16u * 1000 / 300);
+  EXPECT_EQ(item.down_speed, 32u * 1000 / 300);
+}
+
 TEST_F(QualityDetectionTest, BoundsOfATask) {
   struct Case {
     const char* name;

@@ -262,6 +262,7 @@ TEST_F(TcpChannelTest, BadPingRepliesFailWith9502) {
     EXPECT_EQ(result_->code, 9502);
     EXPECT_EQ(result_->message, c.message);
     channel.Close();
+    EXPECT_TRUE(channel.HandshakeBroken());
   }
 }
 
@@ -277,6 +278,8 @@ TEST_F(TcpChannelTest, SilentServerTimesOutAfterTenSeconds) {
   EXPECT_EQ(result_->code, 9510);
   EXPECT_EQ(result_->message, "socket connect timeout");
   EXPECT_EQ(RuntimeInfoStore::GetInstance()->GetNumber(1011), 10000u);
+  // A server that only stalls broke no handshake.
+  EXPECT_FALSE(channel.HandshakeBroken());
   // A reply after the time-out changes nothing.
   ASSERT_TRUE(peer->Send(LightPacket("OS.Hello")));
   env_.RunUntilIdle();
@@ -312,6 +315,7 @@ TEST_F(TcpChannelTest, ConnectErrorIsMapped) {
   EXPECT_EQ(result_->code, 9511);
   EXPECT_EQ(result_->message, "ERR_CONNECTION_REFUSED");
   EXPECT_FALSE(channel.IsConnected());
+  EXPECT_FALSE(channel.HandshakeBroken());
 }
 
 TEST_F(TcpChannelTest, PeerCloseReachesDelegateAsMappedError) {

@@ -160,6 +160,31 @@ TEST_F(LoginReconnectTest, ANetworkLossStopsThePendingRetry) {
   ASSERT_TRUE(WaitFor([&] { return Count("reconnect") == 1; }));
 }
 
+TEST_F(LoginReconnectTest, AReOnlineThatFailsWhileTheConnectionIsDownWaitsForItsReturn) {
+  LoginAndWait();
+  RefuseOnline(100);
+  NetworkChanged(false);
+  NetworkChanged(true);
+  // The connection goes away again before the re-online's answer comes.
+  NetworkChanged(false);
+  ASSERT_TRUE(WaitFor([&] { return OnlineSeen() == 1 && !login_->HasCurrentRequest(); }));
+
+  // Its failure is not retried while the connection is down, so a long
+  // outage does not use up the retries and end the session.
+  EXPECT_FALSE(login_->IsReOnlineRetryPending());
+  env_.FastForwardBy(base::Seconds(120));
+  RoundTrip();
+  EXPECT_EQ(OnlineSeen(), 1u);
+  EXPECT_EQ(Count("kickout"), 0u);
+  EXPECT_EQ(login_->GetLoginStatus(), Login::kStatusLogined);
+
+  // Its return goes online again.
+  RefuseOnline(0);
+  NetworkChanged(true);
+  ASSERT_TRUE(WaitFor([&] { return Count("reconnect") == 1; }));
+  EXPECT_TRUE(login_->IsHeartbeatRunning());
+}
+
 TEST_F(LoginReconnectTest, AFullQueueDropsItsOldestWith7009) {
   // The login is in flight; eleven logouts arrive before it ends.
   Done login;

@@ -72,6 +72,7 @@ void Login::Init() {
     return;
   }
   initialized_ = true;
+  network_connected_ = true;
   NotifyCenter* center = NotifyCenter::GetInstance();
   center->Register(kNetworkChangedEvent, this,
                    base::BindRepeating(&Login::OnNetworkChanged, weak_factory_.GetWeakPtr()));

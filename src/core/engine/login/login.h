@@ -74,9 +74,9 @@ class Login {
 
   static constexpr uint32_t kDefaultHeartbeatIntervalS = 120;
   static constexpr uint32_t kMinHeartbeatIntervalS = 30;
-  // A failed re-online is tried again after 2, 4, 8, 16 and 32 seconds;
-  // when the last try fails too, the session is given up (see
-  // OnReOnlineDone).
+  // A failed re-online is tried again after 2, 4, 8, 16 and 32 seconds
+  // while the connection stands; when the last try fails too, the session
+  // is given up (see OnReOnlineDone).
   static constexpr uint32_t kMaxReOnlineRetries = 5;
   static constexpr uint32_t kReOnlineRetryFirstDelayS = 2;
   // How long a ticket exchange waits for the worker's key agreement before
@@ -240,6 +240,9 @@ class Login {
   uint64_t reonline_task_id_ = 0;
   uint32_t reonline_retries_ = 0;
   base::OneShotTimer reonline_retry_timer_;
+  // The connection as the last network event (10001) told it. A re-online
+  // that fails while it is down is not retried: its return starts over.
+  bool network_connected_ = true;
 
   base::WeakPtrFactory<Login> weak_factory_{this};
 };

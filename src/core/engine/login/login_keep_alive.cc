@@ -133,6 +133,7 @@ void Login::HandleHeartbeatResponse(int32_t code, const std::string& message, NQ
 }
 
 void Login::OnNetworkChanged(bool connected) {
+  network_connected_ = connected;
   if (status_ != kStatusLogined) return;
   if (!connected) {
     StopHeartbeat();
@@ -158,6 +159,11 @@ void Login::OnReOnlineDone(uint64_t task_id, int32_t code, const std::string& me
   NEROVA_LOG(kLogWarn, "%s", text.c_str());
   DataReport::GetInstance()->ReportLogEvent(kLogWarn, text);
   if (status_ != kStatusLogined) return;
+  // The connection went away while the re-online waited: its failure says
+  // nothing about the session. Retrying now would only use up the retries
+  // and end the session over an outage; the connection's return starts a
+  // new re-online.
+  if (!network_connected_) return;
   if (reonline_retries_ < kMaxReOnlineRetries) {
     // The server did not take the session back: try again a little later
     // rather than leave the app logged in but offline until the network

@@ -50,6 +50,11 @@ class Channel {
   // flow control ignores both, and its delegate keeps what comes meanwhile.
   virtual void PauseReading() {}
   virtual void ResumeReading() {}
+  // True when the last Connect failed after the transport had connected:
+  // the server took the connection and then ended it, or answered the
+  // handshake with no valid reply. A refused or timed-out connect is not
+  // counted. Still answers after Close.
+  virtual bool HandshakeBroken() const { return false; }
 };
 
 using ChannelPtr = std::shared_ptr<Channel>;

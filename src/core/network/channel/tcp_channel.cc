@@ -87,6 +87,7 @@ void TcpChannel::Connect(const net::IPEndPoint& end_point, ConnectCallback callb
   connect_start_ms_ = GetSteadyClockMs();
   ping_start_ms_ = 0;
   ping_sent_ = false;
+  handshake_broken_ = false;
   connect_callback_ = std::move(callback);
   write_buffer_ = nullptr;
   write_in_flight_ = false;
@@ -165,6 +166,11 @@ void TcpChannel::ReportConnectResult(int32_t code, const std::string& message) {
   }
 }
 
+void TcpChannel::ReportBrokenHandshake(int32_t code, const std::string& message) {
+  handshake_broken_ = true;
+  ReportConnectResult(code, message);
+}
+
 // ---- Ping ----
 
 void TcpChannel::SendPing() {
@@ -202,7 +208,7 @@ void TcpChannel::OnPingWritten(int result) {
 bool TcpChannel::HandlePingWriteResult(int result) {
   if (result <= 0) {
     const int error = WriteFailure(result);
-    ReportConnectResult(static_cast<int32_t>(NetErrorToIMErrorCode(error)), NetErrorToString(error));
+    ReportBrokenHandshake(static_cast<int32_t>(NetErrorToIMErrorCode(error)), NetErrorToString(error));
     return false;
   }
   write_buffer_->DidConsume(result);
@@ -236,14 +242,14 @@ bool TcpChannel::HandlePingReadResult(int result) {
     result = kPeerClosedError;
   }
   if (result < 0) {
-    ReportConnectResult(static_cast<int32_t>(NetErrorToIMErrorCode(result)), NetErrorToString(result));
+    ReportBrokenHandshake(static_cast<int32_t>(NetErrorToIMErrorCode(result)), NetErrorToString(result));
     return false;
   }
   ping_reply_.AppendData(read_buffer_->data(), static_cast<size_t>(result));
   if (ping_reply_.size() < 4) return true;
   const uint32_t length = SsoWireReader::PeekU32(ping_reply_.cdata());
   if (length > kMaxPingReplySize || ping_reply_.size() > length) {
-    ReportConnectResult(kErrorBadHandshakeReply, "invalid ping response packet size");
+    ReportBrokenHandshake(kErrorBadHandshakeReply, "invalid ping response packet size");
     return false;
   }
   if (ping_reply_.size() < length) return true;
@@ -252,7 +258,7 @@ bool TcpChannel::HandlePingReadResult(int result) {
   reply.SetBody(ping_reply_);
   im::basic::NQCopyOnWriteBuffer body;
   if (!reply.Unpack(&body) || reply.GetCommand() != kPingCommand) {
-    ReportConnectResult(kErrorBadHandshakeReply, "decode ping response packet failed");
+    ReportBrokenHandshake(kErrorBadHandshakeReply, "decode ping response packet failed");
     return false;
   }
   if (is_long_connection_) {

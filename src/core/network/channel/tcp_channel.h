@@ -66,6 +66,7 @@ class TcpChannel : public Channel {
   void SetSkipPing(bool skip_ping) override { skip_ping_ = skip_ping; }
   void PauseReading() override;
   void ResumeReading() override;
+  bool HandshakeBroken() const override { return handshake_broken_; }
 
   bool is_long_connection() const { return is_long_connection_; }
 
@@ -84,6 +85,9 @@ class TcpChannel : public Channel {
   void OnConnectTimeout();
   void OnSocketConnected(uint64_t attempt, int result);
   void ReportConnectResult(int32_t code, const std::string& message);
+  // The server ended the ping exchange or answered it wrongly: the connect
+  // fails with |code| and counts as a broken handshake.
+  void ReportBrokenHandshake(int32_t code, const std::string& message);
 
   void SendPing();
   void WritePing();
@@ -131,6 +135,7 @@ class TcpChannel : public Channel {
   uint64_t connect_start_ms_ = 0;
   uint64_t ping_start_ms_ = 0;
   bool ping_sent_ = false;
+  bool handshake_broken_ = false;
   im::basic::NQCopyOnWriteBuffer ping_reply_;
   ConnectCallback connect_callback_;
 

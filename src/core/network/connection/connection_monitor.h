@@ -10,7 +10,8 @@
 // configuration); a quiet spell halves it again. Other reasons reset it,
 // except after a connect whose handshake the server broke: then every
 // reconnect but one for a network change backs off the same way, so a
-// server that answers every handshake with garbage is not hammered.
+// server that answers every handshake with garbage, or closes every
+// connection it takes, is not hammered.
 //
 // Logic thread only. Time comes from |clock| (the real monotonic clock unless
 // a test passes its own); the reconnect timer and ping callbacks are bound by

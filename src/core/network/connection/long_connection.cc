@@ -192,7 +192,11 @@ void LongConnection::OnConnectComplete(int32_t code, const std::string& message,
     processor_->SetChannel(std::move(channel));
     NotifyListeners([](LongConnectionListener* listener) { listener->OnConnectSuccess(); });
   } else {
-    monitor_.OnConnectResult(false, code == Channel::kErrorBadHandshakeReply);
+    // A server that takes every connection and then drops or garbles the
+    // handshake is retried with growing cool-downs, as for socket errors.
+    const bool handshake_broken =
+        code == Channel::kErrorBadHandshakeReply || (channel != nullptr && channel->HandshakeBroken());
+    monitor_.OnConnectResult(false, handshake_broken);
     processor_->CloseChannel();
     NotifyListeners([code, &message](LongConnectionListener* listener) { listener->OnConnectFailed(code, message); });
   }

@@ -146,6 +146,12 @@ bool QualityDetectionCodec::Decode(const im::basic::NQCopyOnWriteBuffer& body, u
     task->http_method = reader->GetUint32(kHttpMethodField) == 1 ? QualityDetectionTask::kHttpMethodPost
                                                                   : QualityDetectionTask::kHttpMethodGet;
     const int headers = reader->GetRepeatedMessageSize(kHeaderField);
+    // Adding a header looks through those already added: an unbounded
+    // number would keep the logic thread busy for minutes.
+    if (headers > static_cast<int>(kMaxHttpHeaders)) {
+      NEROVA_LOG(kLogError, "http_headers size(%d) larger than %zu", headers, kMaxHttpHeaders);
+      return false;
+    }
     for (int i = 0; i < headers; ++i) {
       std::shared_ptr<PbFieldReader> header = reader->GetRepeatedMessage(kHeaderField, static_cast<uint32_t>(i));
       if (!header) continue;

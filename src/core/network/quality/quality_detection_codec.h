@@ -6,6 +6,7 @@
 #ifndef NEROVA_CORE_NETWORK_QUALITY_QUALITY_DETECTION_CODEC_H_
 #define NEROVA_CORE_NETWORK_QUALITY_QUALITY_DETECTION_CODEC_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,12 +19,16 @@ class QualityDetectionCodec {
  public:
   QualityDetectionCodec() = delete;
 
+  // Headers an HTTP task may carry. Each one added is checked against those
+  // before it, so their number is bounded before any is read.
+  static constexpr size_t kMaxHttpHeaders = 64;
+
   // Fills |task| from |body|. |ip_type| is the device network's IP type:
   // only on an IPv6-only network (2) does a request that says so (field 6
   // = 1) take its targets' IPv6 texts. Targets that give neither a usable
   // address nor a URL are skipped, and so are headers with an empty or
-  // unusable name or value. False (logged "invalid buffer") only when the
-  // body does not parse.
+  // unusable name or value. False (logged) when the body does not parse, or
+  // when an HTTP task carries more than kMaxHttpHeaders headers.
   static bool Decode(const im::basic::NQCopyOnWriteBuffer& body, uint32_t ip_type, QualityDetectionTask* task);
 
   // The report body; null when the report encodes to nothing.

@@ -111,6 +111,19 @@ void TcpChannelQualityDetection::OnLocalDNSCompleted(uint64_t run, const im::Ser
 void TcpChannelQualityDetection::CreateResultItem(const im::ServerAddress& address, const im::ServerAddress& domain,
                                                   uint32_t dns_time, bool dns_success) {
   SystemConfig* config = SystemConfig::GetInstance();
+  if (!address.ip.empty()) {
+    auto existing = result_map_.find(address);
+    if (existing != result_map_.end()) {
+      // The address is probed already (listed twice, or a name that resolved
+      // to it): its item takes this share of probes too. Replacing the item
+      // would leave it expecting one share while both are sent, so its end
+      // would be accounted halfway and the later bytes added to speeds
+      // already turned into bytes per second.
+      existing->second.detect_package_count += task().detect_package_count;
+      send_queue_.insert(send_queue_.end(), task().detect_package_count, address);
+      return;
+    }
+  }
   QualityDetectionResultItem item;
   item.ip_type = config->GetIPType();
   item.domain = domain.ip;

@@ -47,7 +47,8 @@ class TcpChannelQualityDetection final : public ChannelQualityDetection {
   void ResolveDomains();
   void OnLocalDNSCompleted(uint64_t run, const im::ServerAddress& target, uint64_t start_ms,
                            std::vector<im::ServerAddress> list);
-  // |address| empty: |domain| gave no address, and no probe is queued.
+  // |address| empty: |domain| gave no address, and no probe is queued. An
+  // address that has its item already adds this target's probes to it.
   void CreateResultItem(const im::ServerAddress& address, const im::ServerAddress& domain, uint32_t dns_time,
                         bool dns_success);
   void ScheduleSendPackage();

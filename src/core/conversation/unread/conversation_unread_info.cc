@@ -82,6 +82,7 @@ void ConversationUnreadInfo::Uninit() {
   excluded_users_reported_ = false;
   excluded_groups_reported_ = false;
   load_weak_factory_.InvalidateWeakPtrs();
+  count_weak_factory_.InvalidateWeakPtrs();
   pending_c2c_unread_infos_.clear();
   update_timer_.Stop();
   is_group_unread_ready_ = false;
@@ -413,7 +414,7 @@ void ConversationUnreadInfo::UpdateUnreadMessageCount() {
   update_timer_.Stop();
   update_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(kRecountDelayMs),
                       base::BindOnce(&ConversationUnreadInfo::InternalUpdateUnreadMessageCount,
-                                     weak_factory_.GetWeakPtr()));
+                                     count_weak_factory_.GetWeakPtr()));
 }
 
 void ConversationUnreadInfo::InternalUpdateUnreadMessageCount() {
@@ -435,7 +436,7 @@ void ConversationUnreadInfo::InternalUpdateUnreadMessageCount() {
   if (filters.empty()) return;
   storage->GetUnreadMessageCount(
       filters, excluded_group_ids_, excluded_c2c_user_ids_,
-      base::BindOnce(&ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage, weak_factory_.GetWeakPtr()));
+      base::BindOnce(&ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage, count_weak_factory_.GetWeakPtr()));
 }
 
 void ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage(

@@ -172,6 +172,9 @@ class ConversationUnreadInfo {
 
   // Binds the running load of the stored exclusions only.
   base::WeakPtrFactory<ConversationUnreadInfo> load_weak_factory_{this};
+  // Binds the recount under way only: a count of an ended session answers
+  // no question of the next one.
+  base::WeakPtrFactory<ConversationUnreadInfo> count_weak_factory_{this};
   base::WeakPtrFactory<ConversationUnreadInfo> weak_factory_{this};
 };
 

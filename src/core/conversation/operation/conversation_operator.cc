@@ -233,11 +233,26 @@ void ConversationOperator::SetDraftMessage(const im::ConversationKey& key, std::
     return;
   }
   auto shared_draft = std::shared_ptr<im::DraftMessage>(std::move(draft));
-  cache->GetConversation(
-      key, base::BindOnce(
+  // A load that failed or was refused (the cache's queue is bounded, a
+  // logout ends it) is answered as such: taking it for a conversation
+  // without a row would store the draft as a whole new row over the real
+  // one, losing its unread count, last message, marks and groups.
+  cache->GetConversationList(
+      {key}, base::BindOnce(
                [](base::WeakPtr<ConversationOperator> self, std::shared_ptr<im::DraftMessage> draft,
-                  ResultCallback callback, const std::shared_ptr<im::Conversation>& conversation) {
+                  ResultCallback callback, int32_t code, const std::string& message,
+                  const ConversationList& list) {
                  if (!self) return;
+                 if (code != 0 || list.empty()) {
+                   NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s", code,
+                              message.c_str());
+                   if (callback) {
+                     std::move(callback).Run(code != 0 ? code : kMissingCollaboratorCode,
+                                             code != 0 ? message : "load conversation failed");
+                   }
+                   return;
+                 }
+                 const std::shared_ptr<im::Conversation>& conversation = list.front();
                  const im::DraftMessage* old = conversation->draft.get();
                  const bool unchanged = (old == nullptr && (!draft || draft->custom_info.empty())) ||
                                         IsSameDraftMessage(old, draft.get());

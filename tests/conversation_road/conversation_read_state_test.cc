@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/conversation/receipt/c2c_read_receipt_cache.h"
+#include "core/conversation/store/conversation_storage.h"
 #include "core/conversation/sync/conversation_mark_list_synchronizer.h"
 #include "core/foundation/time/time_util.h"
 #include "core/storage/notify/notify_center.h"
@@ -135,6 +136,64 @@ TEST_F(ConversationReadStateTest, ClearingGroupsSendsEachGroupAndClearsOnlyWhatT
   answer = RunResult([&](ResultCallback done) { manager_->ClearAllUnreadMessage(false, false, std::move(done)); });
   EXPECT_EQ(answer.code, 6017);
   EXPECT_EQ(reads_->requests(ReadStateService::kReadAllCommand).size(), 1u);
+}
+
+TEST_F(ConversationReadStateTest, ClearingKeepsWhatChangedWhileTheServerWasAsked) {
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  ASSERT_EQ(Get("group_group1")->group_latest_sequence, 3u);
+  HeldWallClock clock;
+  const im::ConversationKey group1(2, "group1");
+  OperationAnswer answer = RunResult([&](ResultCallback done) {
+    manager_->ClearAllUnreadMessage(false, true, std::move(done));
+    // While the clearing is under way a draft is set and message 4 arrives.
+    auto draft = std::make_unique<im::DraftMessage>();
+    draft->custom_info = "kept";
+    manager_->SetDraftMessage(group1, std::move(draft), ResultCallback());
+    auto message = std::make_shared<im::Message>();
+    message->message_type = 2;
+    message->group_id = "group1";
+    message->sender_user_id = "bob";
+    message->is_message_sender = false;
+    message->message_status = 2;
+    message->sequence = 4;
+    message->random = 4;
+    message->server_time = message->client_time = now_ + 10;
+    NotifyCenter::GetInstance()->Post(10004, group1, uint32_t{4}, message);
+  });
+  EXPECT_EQ(answer.code, 0);
+  // The server cleared up to 3, the latest sequence it was sent.
+  EXPECT_EQ(reads_->requests(ReadStateService::kReadAllCommand)[0],
+            Number(1, 0) + Bytes(2, Bytes(1, "group1") + Number(2, 3)) + Bytes(2, Bytes(1, "group2") + Number(2, 1)));
+
+  auto check = [](const im::Conversation& group) {
+    EXPECT_EQ(group.group_read_sequence, 3u);
+    EXPECT_EQ(group.group_latest_sequence, 4u);
+    EXPECT_EQ(group.unread_message_count, 1u) << "message 4 arrived after what was cleared";
+    ASSERT_NE(group.draft, nullptr);
+    EXPECT_EQ(group.draft->custom_info, "kept");
+  };
+  {
+    SCOPED_TRACE("in memory");
+    check(*Get("group_group1"));
+  }
+  // The same in the table.
+  std::shared_ptr<im::Conversation> row;
+  std::atomic<bool> read{false};
+  OnLogicThread([&] {
+    manager_->storage()->GetConversationList(
+        {group1}, base::BindOnce(
+                      [](std::shared_ptr<im::Conversation>* out, std::atomic<bool>* read, int32_t,
+                         const std::string&, std::vector<std::shared_ptr<im::Conversation>> list) {
+                        if (!list.empty()) *out = list.front();
+                        *read = true;
+                        Waiters().Changed();
+                      },
+                      &row, &read));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return read.load(); }));
+  ASSERT_NE(row, nullptr);
+  SCOPED_TRACE("in the table");
+  check(*row);
 }
 
 TEST_F(ConversationReadStateTest, ClearingC2CAndTheNoticeOfAnotherDeviceClearTheList) {

@@ -89,6 +89,19 @@ TEST_F(StorageTest, WholeRowsSurviveReopenAndSetTheActivityOrdinal) {
   EXPECT_EQ(Ids(Wait(&pinned).list), std::vector<std::string>{"g1"});
 }
 
+TEST_F(StorageTest, OrdinalsHandedOutBeforeTheTableAnswersAreNotHandedOutAgain) {
+  storage_->InsertConversationList({C2C("bob", 5)}, true);
+  Drain();
+  // A login whose activity begins before the table's largest ordinal is in.
+  storage_->Uninit();
+  storage_->Init();
+  uint64_t handed = 0;
+  for (int i = 0; i < 10; ++i) handed = storage_->GetNextActiveTime();
+  ASSERT_GT(handed, 5u);
+  Drain();
+  EXPECT_GT(storage_->GetNextActiveTime(), handed);
+}
+
 TEST_F(StorageTest, WritesBindIDsAndValues) {
   // IDs that would change a statement written into its text.
   const std::string tricky = "x' or '1'='1";

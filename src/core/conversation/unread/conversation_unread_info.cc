@@ -32,7 +32,8 @@ ConversationUnreadInfo::ConversationUnreadInfo(NotifyCenter* notify_center)
 ConversationUnreadInfo::~ConversationUnreadInfo() {
   if (listening_) {
     for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent,
-                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent}) {
+                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent,
+                          kConversationsDeletedEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -54,13 +55,16 @@ void ConversationUnreadInfo::Init() {
                            base::BindRepeating(&ConversationUnreadInfo::UpdateServerConfig, weak));
   notify_center_->Register(kNetworkChangedEvent, this,
                            base::BindRepeating(&ConversationUnreadInfo::OnNetworkChanged, weak));
+  notify_center_->Register(kConversationsDeletedEvent, this,
+                           base::BindRepeating(&ConversationUnreadInfo::OnConversationsDeleted, weak));
 }
 
 void ConversationUnreadInfo::Uninit() {
   if (listening_) {
     listening_ = false;
     for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent,
-                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent}) {
+                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent,
+                          kConversationsDeletedEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -95,6 +99,11 @@ void ConversationUnreadInfo::UpdateServerConfig() {
 
 void ConversationUnreadInfo::OnNetworkChanged(bool connected) {
   if (!connected) is_group_unread_ready_ = false;
+}
+
+void ConversationUnreadInfo::OnConversationsDeleted(const std::set<std::string>& /*user_ids*/,
+                                                    const std::set<std::string>& /*group_ids*/) {
+  UpdateUnreadMessageCount();
 }
 
 uint64_t ConversationUnreadInfo::GroupUnread(const im::Conversation& conversation) const {

@@ -18,6 +18,9 @@
 // muted conversation stays out of the totals across logins and restarts
 // before the modules that own the options report them again.
 //
+// A deletion of conversations (event 10034) counts again: a deleted
+// conversation's unread messages leave every total.
+//
 // Logic thread only. Owned by ConversationManager.
 #ifndef NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
 #define NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
@@ -59,6 +62,7 @@ class ConversationUnreadInfo {
   static constexpr int32_t kUserReceiveOptionEvent = 10020;
   static constexpr int32_t kMutedGroupsEvent = 10021;
   static constexpr int32_t kMutedUsersEvent = 10026;
+  static constexpr int32_t kConversationsDeletedEvent = 10034;
   static constexpr char kExcludedKey[] = "conversation_receive_option_excluded";
   static constexpr int32_t kInterruptedCode = 7009;
   static constexpr int32_t kMissingCollaboratorCode = 7012;
@@ -121,6 +125,7 @@ class ConversationUnreadInfo {
  private:
   void UpdateServerConfig();
   void OnNetworkChanged(bool connected);
+  void OnConversationsDeleted(const std::set<std::string>& user_ids, const std::set<std::string>& group_ids);
   void OnProcessC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, ResultCallback callback, int32_t code,
                               const std::string& message, ConversationList conversations);
   void HandleUpdateC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, int32_t code, const std::string& message,

@@ -215,6 +215,34 @@ TEST_F(ConversationOperationTest, AFirstDraftCreatesTheConversationAndClearingIt
   EXPECT_EQ(erin->draft, nullptr);
 }
 
+TEST_F(ConversationOperationTest, ADraftTooLargeToStoreIsRefusedAndTheDraftBeforeStays) {
+  const im::ConversationKey bob(1, "bob");
+  auto draft = std::make_unique<im::DraftMessage>();
+  draft->custom_info = "short";
+  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->SetDraftMessage(bob, std::move(draft), std::move(done)); })
+                .code,
+            0);
+  // At the content column's bound the draft no longer fits.
+  draft = std::make_unique<im::DraftMessage>();
+  draft->custom_info = std::string(102400, 'x');
+  OperationAnswer refused =
+      RunResult([&](ResultCallback done) { manager_->SetDraftMessage(bob, std::move(draft), std::move(done)); });
+  EXPECT_EQ(refused.code, 6017);
+  // Neither in memory nor, after a new login, in the table was it lost.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+    const im::Conversation* listed = Find(list, "c2c_bob");
+    ASSERT_NE(listed, nullptr);
+    ASSERT_NE(listed->draft, nullptr) << round;
+    EXPECT_TRUE(listed->draft->custom_info == "short")
+        << "a draft of " << listed->draft->custom_info.size() << " bytes";
+    if (round == 0) {
+      Logout();
+      Login("alice");
+    }
+  }
+}
+
 TEST_F(ConversationOperationTest, ADraftWhoseConversationCannotBeLoadedIsRefusedAndTheRowStaysWhole) {
   // bob's row as the table holds it.
   auto read_row = [&] {

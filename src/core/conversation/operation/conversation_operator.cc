@@ -257,10 +257,22 @@ void ConversationOperator::SetDraftMessage(const im::ConversationKey& key, std::
                  const bool unchanged = (old == nullptr && (!draft || draft->custom_info.empty())) ||
                                         IsSameDraftMessage(old, draft.get());
                  if (!unchanged) {
+                   std::unique_ptr<im::DraftMessage> next = draft ? draft->Clone() : nullptr;
+                   const bool dated = next && !next->custom_info.empty();
+                   if (dated) next->edit_time = GetServerTimeSeconds();
+                   // The draft shares the content column with the mentions:
+                   // one the column cannot hold is refused, rather than
+                   // stored as nothing, which loses it and every mention.
+                   if (next && (dated || next->message) &&
+                       ConversationContentCodec().Encode(next.get(), conversation->group_at_info_list).empty()) {
+                     NEROVA_LOG(kLogError, "draft too large|conversation_key:%s",
+                                conversation->GetConversationKey().ToString().c_str());
+                     if (callback) std::move(callback).Run(kInvalidParameterCode, "draft is too large");
+                     return;
+                   }
                    const bool existed = conversation->IsLocalExist();
-                   conversation->draft = draft ? draft->Clone() : nullptr;
-                   if (conversation->draft && !conversation->draft->custom_info.empty()) {
-                     conversation->draft->edit_time = GetServerTimeSeconds();
+                   conversation->draft = std::move(next);
+                   if (dated) {
                      if (auto storage = self->conversation_storage_.lock()) {
                        conversation->SetActiveTime(storage->GetNextActiveTime());
                      }

@@ -33,7 +33,7 @@ ConversationUnreadInfo::~ConversationUnreadInfo() {
   if (listening_) {
     for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent,
                           kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent,
-                          kConversationsDeletedEvent}) {
+                          kConversationsDeletedEvent, kC2CMessagesDeletedEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -57,6 +57,8 @@ void ConversationUnreadInfo::Init() {
                            base::BindRepeating(&ConversationUnreadInfo::OnNetworkChanged, weak));
   notify_center_->Register(kConversationsDeletedEvent, this,
                            base::BindRepeating(&ConversationUnreadInfo::OnConversationsDeleted, weak));
+  notify_center_->Register(kC2CMessagesDeletedEvent, this,
+                           base::BindRepeating(&ConversationUnreadInfo::OnUpdateC2CIgnoredUnreadMessage, weak));
 }
 
 void ConversationUnreadInfo::Uninit() {
@@ -64,7 +66,7 @@ void ConversationUnreadInfo::Uninit() {
     listening_ = false;
     for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent,
                           kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent,
-                          kConversationsDeletedEvent}) {
+                          kConversationsDeletedEvent, kC2CMessagesDeletedEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -233,6 +235,48 @@ void ConversationUnreadInfo::HandleUpdateC2CUnreadInfo(std::vector<C2CUnreadInfo
   if (rows.empty()) return;
   if (auto storage = conversation_storage_.lock()) storage->UpdateConversationList(rows);
   if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged(changed);
+  UpdateUnreadMessageCount();
+}
+
+void ConversationUnreadInfo::OnUpdateC2CIgnoredUnreadMessage(const std::string& user_id,
+                                                             const std::vector<im::MessageKey>& keys) {
+  if (user_id.empty() || keys.empty()) return;
+  auto cache = conversation_cache_.lock();
+  if (!cache) {
+    NEROVA_LOG(kLogError, "invalid conversation_cache_");
+    return;
+  }
+  cache->GetConversationList({im::ConversationKey(1, user_id)},
+                             base::BindOnce(&ConversationUnreadInfo::HandleUpdateC2CIgnoredUnreadMessage,
+                                            weak_factory_.GetWeakPtr(), keys));
+}
+
+void ConversationUnreadInfo::HandleUpdateC2CIgnoredUnreadMessage(std::vector<im::MessageKey> keys, int32_t code,
+                                                                 const std::string& message,
+                                                                 const ConversationList& conversations) {
+  // A load that failed or was refused holds no count to lower.
+  if (code != 0 || conversations.empty()) {
+    NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s", code, message.c_str());
+    return;
+  }
+  const std::shared_ptr<im::Conversation>& conversation = conversations.front();
+  if (!conversation->IsLocalExist()) return;
+  const uint64_t before = conversation->unread_message_count;
+  for (const im::MessageKey& key : keys) {
+    if (conversation->unread_message_count == 0) break;
+    if (GetMessageKeyTimeOf(key) > conversation->c2c_read_timestamp) --conversation->unread_message_count;
+  }
+  if (conversation->unread_message_count == before) return;
+  NEROVA_LOG(kLogInfo, "conversation_key:%s|unread_message_count:%llu|c2c_read_timestamp:%llu",
+             conversation->GetConversationKey().ToString().c_str(),
+             static_cast<unsigned long long>(conversation->unread_message_count),
+             static_cast<unsigned long long>(conversation->c2c_read_timestamp));
+  if (auto storage = conversation_storage_.lock()) {
+    base::Value row(base::Value::Type::DICTIONARY);
+    row.SetKey("msg_unread", base::Value(conversation->unread_message_count));
+    storage->UpdateConversation(conversation->GetConversationKey(), row);
+  }
+  if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
   UpdateUnreadMessageCount();
 }
 

@@ -19,7 +19,9 @@
 // before the modules that own the options report them again.
 //
 // A deletion of conversations (event 10034) counts again: a deleted
-// conversation's unread messages leave every total.
+// conversation's unread messages leave every total. Received C2C messages
+// deleted in the cloud (event 10019) leave their conversation's unread
+// count when they were unread.
 //
 // Logic thread only. Owned by ConversationManager.
 #ifndef NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
@@ -38,6 +40,7 @@
 #include "core/engine/record/group_unread_info.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/conversation/conversation_list_filter.h"
+#include "core/model/message/message_key.h"
 #include "platform/base/callback.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/weak_ptr.h"
@@ -63,6 +66,7 @@ class ConversationUnreadInfo {
   static constexpr int32_t kMutedGroupsEvent = 10021;
   static constexpr int32_t kMutedUsersEvent = 10026;
   static constexpr int32_t kConversationsDeletedEvent = 10034;
+  static constexpr int32_t kC2CMessagesDeletedEvent = 10019;
   static constexpr char kExcludedKey[] = "conversation_receive_option_excluded";
   static constexpr int32_t kInterruptedCode = 7009;
   static constexpr int32_t kMissingCollaboratorCode = 7012;
@@ -118,6 +122,8 @@ class ConversationUnreadInfo {
   void OnUpdateC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos);
   // Event 10008: read positions moved by the group module.
   void OnUpdateGroupUnreadInfo(const std::vector<GroupUnreadInfo>& infos);
+  // Event 10019: received messages of |user_id| deleted in the cloud.
+  void OnUpdateC2CIgnoredUnreadMessage(const std::string& user_id, const std::vector<im::MessageKey>& keys);
 
   bool IsRecountScheduledForTesting() const { return update_timer_.IsRunning(); }
   void FireRecountForTesting() { update_timer_.FireNow(); }
@@ -130,6 +136,8 @@ class ConversationUnreadInfo {
                               const std::string& message, ConversationList conversations);
   void HandleUpdateC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, int32_t code, const std::string& message,
                                  const ConversationList& conversations);
+  void HandleUpdateC2CIgnoredUnreadMessage(std::vector<im::MessageKey> keys, int32_t code, const std::string& message,
+                                           const ConversationList& conversations);
   void HandleUpdateGroupUnreadInfo(bool is_login_synchronization, std::vector<GroupUnreadInfo> infos,
                                    ResultCallback callback, int32_t code, const std::string& message,
                                    const ConversationList& conversations);

@@ -185,6 +185,27 @@ TEST_F(ConversationOperationTest, MarksAndCustomDataChangeOnlyTheAcceptedConvers
   EXPECT_EQ(Find(list, "c2c_carol")->mark_value, 0u);
 }
 
+TEST_F(ConversationOperationTest, CustomDataLongerThanARowHoldsIsRefusedBeforeItIsSent) {
+  const std::vector<im::ConversationKey> bob = {{1, "bob"}};
+  const std::string fits(1024, 'f');
+  ASSERT_EQ(RunOperation([&](auto done) { manager_->SetConversationCustomData(bob, fits, std::move(done)); }).code, 0);
+  OperationAnswer refused = RunOperation(
+      [&](auto done) { manager_->SetConversationCustomData(bob, fits + "x", std::move(done)); });
+  EXPECT_EQ(refused.code, 6017);
+  EXPECT_EQ(contacts_->requests(RecentContactService::kMarkCommand).size(), 1u);
+  // In memory and, after a new login, in the table: the data that fits.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+    ASSERT_NE(Find(list, "c2c_bob"), nullptr);
+    EXPECT_TRUE(Find(list, "c2c_bob")->custom_data == fits)
+        << round << ": " << Find(list, "c2c_bob")->custom_data.size() << " bytes";
+    if (round == 0) {
+      Logout();
+      Login("alice");
+    }
+  }
+}
+
 TEST_F(ConversationOperationTest, AFirstDraftCreatesTheConversationAndClearingItKeepsTheRow) {
   auto draft = std::make_unique<im::DraftMessage>();
   draft->custom_info = "half a sentence";

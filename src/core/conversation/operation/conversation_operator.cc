@@ -336,6 +336,13 @@ void ConversationOperator::SetConversationCustomData(const std::vector<im::Conve
     if (callback) std::move(callback).Run(kInvalidParameterCode, "invalid conversation key list", {});
     return;
   }
+  // The row holds at most kMaxCustomDataSize bytes: longer data would live
+  // in memory only and be gone at the next login, though answered as set.
+  if (custom_data.size() > ConversationStorage::kMaxCustomDataSize) {
+    NEROVA_LOG(kLogError, "invalid custom data size:%zu", custom_data.size());
+    if (callback) std::move(callback).Run(kInvalidParameterCode, "custom data is too long", {});
+    return;
+  }
   auto request = std::make_shared<MarkRequest>();
   request->is_custom_data = true;
   request->custom_data = custom_data;

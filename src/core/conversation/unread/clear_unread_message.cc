@@ -216,9 +216,11 @@ void ClearUnreadMessage::ClearLocalUnreadMessage(RequestPtr request, int32_t, co
     if (conversation->conversation_type != kC2C) {
       auto applied = request->applied_groups.find(conversation->group_id);
       if (applied == request->applied_groups.end()) continue;
-      // Read up to the cleared sequence. Messages that arrived after it
-      // keep the latest sequence where they put it and stay unread.
-      const uint64_t read = applied->second;
+      // Read up to the cleared sequence. Sequences only grow: a position
+      // read further meanwhile stays, and messages that arrived after the
+      // cleared one keep the latest sequence where they put it and stay
+      // unread.
+      const uint64_t read = std::max(conversation->group_read_sequence, applied->second);
       const uint64_t latest = std::max(conversation->group_latest_sequence, read);
       const uint64_t unread = std::min(conversation->unread_message_count, latest - read);
       if (cache) {

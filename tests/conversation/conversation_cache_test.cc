@@ -122,5 +122,45 @@ TEST_F(CacheTest, TheQueueIsBoundedAndUninitAnswersWhatWaits) {
   EXPECT_EQ(cache_.size(), 0u);
 }
 
+TEST_F(CacheTest, ALoadOfTheLastSessionEndingAfterTheNextLoginChangesNothing) {
+  storage_->InsertConversationList({C2C("bob", 5), C2C("carol", 6)}, true);
+  Drain();
+  // The first user's load waits for its profiles when the session ends.
+  providers_.hold = true;
+  Loaded old_load;
+  cache_.GetConversationList({{1, "bob"}}, Capture(&old_load));
+  ASSERT_TRUE(env_.RunUntil([&] { return !providers_.held.empty(); }));
+  cache_.Uninit();
+  ASSERT_TRUE(old_load.done);
+  EXPECT_EQ(old_load.code, ConversationCache::kInterruptedCode);
+
+  // The next user's load reaches the same step; then both answers arrive,
+  // the old one first.
+  cache_.Init();
+  const size_t old_answers = providers_.held.size();
+  Loaded new_load;
+  int new_answers = 0;
+  cache_.GetConversationList({{1, "carol"}}, base::BindOnce(
+                                                 [](Loaded* out, int* count, int32_t code, const std::string&,
+                                                    const List& list) {
+                                                   ++*count;
+                                                   out->done = true;
+                                                   out->code = code;
+                                                   out->list = list;
+                                                 },
+                                                 &new_load, &new_answers));
+  ASSERT_TRUE(env_.RunUntil([&] { return providers_.held.size() > old_answers; }));
+  providers_.hold = false;
+  providers_.Release();
+  ASSERT_TRUE(env_.RunUntil([&] { return new_load.done; }));
+  env_.RunUntilIdle();
+
+  EXPECT_EQ(new_answers, 1);
+  EXPECT_EQ(new_load.code, 0);
+  ASSERT_EQ(new_load.list.size(), 1u);
+  EXPECT_EQ(new_load.list[0]->GetConversationKey().conversation_id, "carol");
+  EXPECT_TRUE(cache_.GetCachedConversationList({{1, "bob"}}).empty()) << "the last user's conversation was cached";
+}
+
 }  // namespace
 }  // namespace conversation_test

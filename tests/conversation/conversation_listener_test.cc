@@ -27,6 +27,8 @@ TEST(ConversationListenerTest, ListenersLiveFromInitToUninit) {
       {10004, 1}, {10005, 1}, {10009, 1}, {10031, 1},
       {10018, 2},  // the conversation's option and the unread exclusions
       {10020, 2}, {10021, 1}, {10026, 1},
+      {10034, 1},  // deletions recount the unread totals
+      {10019, 1},  // received C2C messages deleted in the cloud
   };
   for (int round = 0; round < 2; ++round) {
     handler.Init({}, {}, {});

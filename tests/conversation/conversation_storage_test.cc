@@ -89,6 +89,19 @@ TEST_F(StorageTest, WholeRowsSurviveReopenAndSetTheActivityOrdinal) {
   EXPECT_EQ(Ids(Wait(&pinned).list), std::vector<std::string>{"g1"});
 }
 
+TEST_F(StorageTest, OrdinalsHandedOutBeforeTheTableAnswersAreNotHandedOutAgain) {
+  storage_->InsertConversationList({C2C("bob", 5)}, true);
+  Drain();
+  // A login whose activity begins before the table's largest ordinal is in.
+  storage_->Uninit();
+  storage_->Init();
+  uint64_t handed = 0;
+  for (int i = 0; i < 10; ++i) handed = storage_->GetNextActiveTime();
+  ASSERT_GT(handed, 5u);
+  Drain();
+  EXPECT_GT(storage_->GetNextActiveTime(), handed);
+}
+
 TEST_F(StorageTest, WritesBindIDsAndValues) {
   // IDs that would change a statement written into its text.
   const std::string tricky = "x' or '1'='1";
@@ -297,6 +310,36 @@ TEST_F(StorageTest, QuestionsWaitingForTheGroupListAtLogoutAreAnsweredOnceAsInte
   // The load of the ended session answers nobody again.
   Drain();
   EXPECT_EQ(codes.size(), 3u);
+}
+
+TEST_F(StorageTest, AnUnreadCountOfTheLastSessionAnswersNoQuestionOfTheNext) {
+  storage_->InsertConversationList({C2C("bob", 5, 3)}, true);
+  Drain();
+  std::vector<std::pair<int32_t, uint64_t>> answers;
+  auto record = [&answers] {
+    return base::BindOnce(
+        [](std::vector<std::pair<int32_t, uint64_t>>* out, int32_t code, const std::string&,
+           const im::ConversationListFilter&, uint64_t count) { out->emplace_back(code, count); },
+        &answers);
+  };
+  ConversationUnreadInfo unread(nullptr);
+  unread.SetConversationStorage(storage_);
+  // The count starts; the session ends before the table answers.
+  unread.GetUnreadMessageCount({}, record());
+  unread.FireRecountForTesting();
+  unread.Uninit();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].first, 7009);
+
+  // In the next session the count is 7 by the time its question is asked.
+  storage_->InsertConversationList({C2C("bob", 5, 7)}, true);
+  unread.GetUnreadMessageCount({}, record());
+  Drain();
+  EXPECT_EQ(answers.size(), 1u) << "answered from the count of the last session";
+  unread.FireRecountForTesting();
+  ASSERT_TRUE(env_.RunUntil([&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers[1], std::make_pair(0, uint64_t{7}));
+  unread.Uninit();
 }
 
 TEST_F(StorageTest, UnreadTotalsAgreeInBothFormsAndBindExcludedIDs) {

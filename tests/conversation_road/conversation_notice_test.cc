@@ -221,6 +221,74 @@ TEST_F(ConversationSystemNoticeTest, AFloodOfMessagesBeyondTheCacheQueueLeavesTh
   EXPECT_TRUE(Rows({{1, "bob"}}).at("c2c_bob")->IsLocalExist());
 }
 
+TEST_F(ConversationSystemNoticeTest, AConversationLookupTheCacheRefusesIsAnsweredAsRefused) {
+  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  std::atomic<int32_t> code{-1};
+  std::atomic<bool> given{false};
+  OnLogicThread([&] {
+    // bob's conversation is stored but no longer held in memory.
+    manager_->cache()->RemoveConversationList({im::ConversationKey(1, "bob")});
+    for (size_t n = 0; n < ConversationCache::kMaxQueuedTasks; ++n) {
+      manager_->cache()->GetConversationList(
+          {im::ConversationKey(1, "nobody" + std::to_string(n))},
+          base::BindOnce(
+              [](std::atomic<size_t>* left, int32_t, const std::string&, const ConversationCache::ConversationList&) {
+                --*left;
+                Waiters().Changed();
+              },
+              &flood_left));
+    }
+    manager_->GetConversationInfo(
+        im::ConversationKey(1, "bob"), 7,
+        base::BindOnce(
+            [](std::atomic<int32_t>* code, std::atomic<bool>* given, int32_t answer, const std::string&,
+               std::unique_ptr<im::Conversation> conversation) {
+              *given = conversation != nullptr;
+              *code = answer;
+              Waiters().Changed();
+            },
+            &code, &given));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1 && flood_left.load() == 0; }));
+  // Not code 0 with an empty stand-in for bob's conversation.
+  EXPECT_EQ(code.load(), ConversationCache::kTooFrequentCode);
+  EXPECT_FALSE(given.load());
+}
+
+TEST_F(ConversationSystemNoticeTest, AMentionWhoseConversationCannotBeLoadedLeavesTheRowWhole) {
+  const std::shared_ptr<im::Conversation> before = Rows({{2, "group1"}}).at("group_group1");
+  ASSERT_TRUE(before->last_message_key.IsValid());
+  ASSERT_GT(before->unread_message_count, 0u);
+
+  // The cache's queue is full when the group's mention list arrives.
+  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  OnLogicThread([&] {
+    for (size_t n = 0; n < ConversationCache::kMaxQueuedTasks; ++n) {
+      manager_->cache()->GetConversationList(
+          {im::ConversationKey(1, "nobody" + std::to_string(n))},
+          base::BindOnce(
+              [](std::atomic<size_t>* left, int32_t, const std::string&, const ConversationCache::ConversationList&) {
+                --*left;
+                Waiters().Changed();
+              },
+              &flood_left));
+    }
+    im::GroupAtInfo mention;
+    mention.group_id = "group1";
+    mention.at_types = {1};
+    mention.at_message_sequence = before->group_read_sequence + 1;
+    NotifyCenter::GetInstance()->Post(10030, std::map<std::string, std::vector<im::GroupAtInfo>>{{"group1", {mention}}},
+                                      true);
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return flood_left.load() == 0; }));
+
+  const std::shared_ptr<im::Conversation> after = Rows({{2, "group1"}}).at("group_group1");
+  EXPECT_TRUE(after->IsLocalExist());
+  EXPECT_EQ(after->active_time, before->active_time);
+  EXPECT_EQ(after->unread_message_count, before->unread_message_count);
+  EXPECT_TRUE(after->last_message_key == before->last_message_key);
+}
+
 TEST_F(ConversationSystemNoticeTest, TopicLastMessagesMakeRowsOnlyWhereNoneIsHeld) {
   const std::string older = std::string(kCommunityGroupIDPrefix) + "c1" + kTopicIDSeparator + "older";
   const std::string newer = std::string(kCommunityGroupIDPrefix) + "c1" + kTopicIDSeparator + "newer";

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/conversation/cache/conversation_cache.h"
+#include "core/conversation/store/conversation_storage.h"
+#include "platform/base/bind.h"
 #include "testing/server/pb_wire_reader.h"
 #include "tests/conversation_road/conversation_road_fixture.h"
 
@@ -181,6 +185,27 @@ TEST_F(ConversationOperationTest, MarksAndCustomDataChangeOnlyTheAcceptedConvers
   EXPECT_EQ(Find(list, "c2c_carol")->mark_value, 0u);
 }
 
+TEST_F(ConversationOperationTest, CustomDataLongerThanARowHoldsIsRefusedBeforeItIsSent) {
+  const std::vector<im::ConversationKey> bob = {{1, "bob"}};
+  const std::string fits(1024, 'f');
+  ASSERT_EQ(RunOperation([&](auto done) { manager_->SetConversationCustomData(bob, fits, std::move(done)); }).code, 0);
+  OperationAnswer refused = RunOperation(
+      [&](auto done) { manager_->SetConversationCustomData(bob, fits + "x", std::move(done)); });
+  EXPECT_EQ(refused.code, 6017);
+  EXPECT_EQ(contacts_->requests(RecentContactService::kMarkCommand).size(), 1u);
+  // In memory and, after a new login, in the table: the data that fits.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+    ASSERT_NE(Find(list, "c2c_bob"), nullptr);
+    EXPECT_TRUE(Find(list, "c2c_bob")->custom_data == fits)
+        << round << ": " << Find(list, "c2c_bob")->custom_data.size() << " bytes";
+    if (round == 0) {
+      Logout();
+      Login("alice");
+    }
+  }
+}
+
 TEST_F(ConversationOperationTest, AFirstDraftCreatesTheConversationAndClearingItKeepsTheRow) {
   auto draft = std::make_unique<im::DraftMessage>();
   draft->custom_info = "half a sentence";
@@ -209,6 +234,87 @@ TEST_F(ConversationOperationTest, AFirstDraftCreatesTheConversationAndClearingIt
   const im::Conversation* erin = Find(list, "c2c_erin");
   ASSERT_NE(erin, nullptr);
   EXPECT_EQ(erin->draft, nullptr);
+}
+
+TEST_F(ConversationOperationTest, ADraftTooLargeToStoreIsRefusedAndTheDraftBeforeStays) {
+  const im::ConversationKey bob(1, "bob");
+  auto draft = std::make_unique<im::DraftMessage>();
+  draft->custom_info = "short";
+  ASSERT_EQ(RunResult([&](ResultCallback done) { manager_->SetDraftMessage(bob, std::move(draft), std::move(done)); })
+                .code,
+            0);
+  // At the content column's bound the draft no longer fits.
+  draft = std::make_unique<im::DraftMessage>();
+  draft->custom_info = std::string(102400, 'x');
+  OperationAnswer refused =
+      RunResult([&](ResultCallback done) { manager_->SetDraftMessage(bob, std::move(draft), std::move(done)); });
+  EXPECT_EQ(refused.code, 6017);
+  // Neither in memory nor, after a new login, in the table was it lost.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+    const im::Conversation* listed = Find(list, "c2c_bob");
+    ASSERT_NE(listed, nullptr);
+    ASSERT_NE(listed->draft, nullptr) << round;
+    EXPECT_TRUE(listed->draft->custom_info == "short")
+        << "a draft of " << listed->draft->custom_info.size() << " bytes";
+    if (round == 0) {
+      Logout();
+      Login("alice");
+    }
+  }
+}
+
+TEST_F(ConversationOperationTest, ADraftWhoseConversationCannotBeLoadedIsRefusedAndTheRowStaysWhole) {
+  // bob's row as the table holds it.
+  auto read_row = [&] {
+    std::shared_ptr<im::Conversation> row;
+    std::atomic<bool> done{false};
+    OnLogicThread([&] {
+      manager_->storage()->GetConversationList(
+          {im::ConversationKey(1, "bob")},
+          base::BindOnce(
+              [](std::shared_ptr<im::Conversation>* out, std::atomic<bool>* done, int32_t, const std::string&,
+                 std::vector<std::shared_ptr<im::Conversation>> list) {
+                if (!list.empty()) *out = list.front();
+                *done = true;
+                Waiters().Changed();
+              },
+              &row, &done));
+    });
+    EXPECT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
+    return row;
+  };
+  std::shared_ptr<im::Conversation> before = read_row();
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(before->last_message_key.IsValid());
+
+  // The cache's queue is full when the draft's conversation is asked for.
+  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  OperationAnswer set = RunResult([&](ResultCallback done) {
+    for (size_t n = 0; n < ConversationCache::kMaxQueuedTasks; ++n) {
+      manager_->cache()->GetConversationList(
+          {im::ConversationKey(1, "nobody" + std::to_string(n))},
+          base::BindOnce(
+              [](std::atomic<size_t>* left, int32_t, const std::string&,
+                 const std::vector<std::shared_ptr<im::Conversation>>&) {
+                --*left;
+                Waiters().Changed();
+              },
+              &flood_left));
+    }
+    auto draft = std::make_unique<im::DraftMessage>();
+    draft->custom_info = "lost words";
+    manager_->SetDraftMessage(im::ConversationKey(1, "bob"), std::move(draft), std::move(done));
+  });
+  EXPECT_EQ(set.code, ConversationCache::kTooFrequentCode);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return flood_left.load() == 0; }));
+
+  std::shared_ptr<im::Conversation> after = read_row();
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->draft, nullptr);
+  EXPECT_EQ(after->unread_message_count, before->unread_message_count);
+  EXPECT_EQ(after->active_time, before->active_time);
+  EXPECT_TRUE(after->last_message_key == before->last_message_key);
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/conversation/receipt/c2c_read_receipt_cache.h"
+#include "core/conversation/store/conversation_storage.h"
 #include "core/conversation/sync/conversation_mark_list_synchronizer.h"
+#include "core/engine/record/group_unread_info.h"
 #include "core/foundation/time/time_util.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
@@ -135,6 +138,91 @@ TEST_F(ConversationReadStateTest, ClearingGroupsSendsEachGroupAndClearsOnlyWhatT
   answer = RunResult([&](ResultCallback done) { manager_->ClearAllUnreadMessage(false, false, std::move(done)); });
   EXPECT_EQ(answer.code, 6017);
   EXPECT_EQ(reads_->requests(ReadStateService::kReadAllCommand).size(), 1u);
+}
+
+TEST_F(ConversationReadStateTest, ClearingKeepsWhatChangedWhileTheServerWasAsked) {
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  ASSERT_EQ(Get("group_group1")->group_latest_sequence, 3u);
+  ASSERT_EQ(Get("group_group2")->group_latest_sequence, 1u);
+  HeldWallClock clock;
+  const im::ConversationKey group1(2, "group1");
+  const im::ConversationKey group2(2, "group2");
+  auto arrives = [&](const im::ConversationKey& key, uint64_t sequence) {
+    auto message = std::make_shared<im::Message>();
+    message->message_type = 2;
+    message->group_id = key.conversation_id;
+    message->sender_user_id = "bob";
+    message->is_message_sender = false;
+    message->message_status = 2;
+    message->sequence = sequence;
+    message->random = sequence;
+    message->server_time = message->client_time = now_ + 10 + static_cast<uint32_t>(sequence);
+    NotifyCenter::GetInstance()->Post(10004, key, uint32_t{4}, message);
+  };
+  OperationAnswer answer = RunResult([&](ResultCallback done) {
+    manager_->ClearAllUnreadMessage(false, true, std::move(done));
+    // While the clearing is under way: group1 gets a draft and message 4;
+    // group2 gets message 2, which the user then reads.
+    auto draft = std::make_unique<im::DraftMessage>();
+    draft->custom_info = "kept";
+    manager_->SetDraftMessage(group1, std::move(draft), ResultCallback());
+    arrives(group1, 4);
+    arrives(group2, 2);
+    GroupUnreadInfo read;
+    read.group_id = "group2";
+    read.group_latest_sequence = 2;
+    read.group_read_sequence = 2;
+    NotifyCenter::GetInstance()->Post(10008, std::vector<GroupUnreadInfo>{read});
+  });
+  EXPECT_EQ(answer.code, 0);
+  // The server cleared up to the latest sequences it was sent: 3 and 1.
+  EXPECT_EQ(reads_->requests(ReadStateService::kReadAllCommand)[0],
+            Number(1, 0) + Bytes(2, Bytes(1, "group1") + Number(2, 3)) + Bytes(2, Bytes(1, "group2") + Number(2, 1)));
+
+  struct Expected {
+    uint64_t read, latest, unread;
+    const char* draft;
+  };
+  const std::map<std::string, Expected> expected = {
+      {"group1", {3, 4, 1, "kept"}},  // message 4 arrived after what was cleared
+      {"group2", {2, 2, 0, nullptr}},  // read further than cleared: not moved back
+  };
+  auto check = [&](const im::Conversation& group) {
+    SCOPED_TRACE(group.group_id);
+    const Expected& want = expected.at(group.group_id);
+    EXPECT_EQ(group.group_read_sequence, want.read);
+    EXPECT_EQ(group.group_latest_sequence, want.latest);
+    EXPECT_EQ(group.unread_message_count, want.unread);
+    if (want.draft == nullptr) {
+      EXPECT_EQ(group.draft, nullptr);
+    } else {
+      ASSERT_NE(group.draft, nullptr);
+      EXPECT_EQ(group.draft->custom_info, want.draft);
+    }
+  };
+  {
+    SCOPED_TRACE("in memory");
+    check(*Get("group_group1"));
+    check(*Get("group_group2"));
+  }
+  // The same in the table.
+  std::vector<std::shared_ptr<im::Conversation>> rows;
+  std::atomic<bool> done{false};
+  OnLogicThread([&] {
+    manager_->storage()->GetConversationList(
+        {group1, group2}, base::BindOnce(
+                              [](std::vector<std::shared_ptr<im::Conversation>>* out, std::atomic<bool>* done,
+                                 int32_t, const std::string&, std::vector<std::shared_ptr<im::Conversation>> list) {
+                                *out = std::move(list);
+                                *done = true;
+                                Waiters().Changed();
+                              },
+                              &rows, &done));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
+  ASSERT_EQ(rows.size(), 2u);
+  SCOPED_TRACE("in the table");
+  for (const auto& row : rows) check(*row);
 }
 
 TEST_F(ConversationReadStateTest, ClearingC2CAndTheNoticeOfAnotherDeviceClearTheList) {

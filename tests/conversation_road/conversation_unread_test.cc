@@ -76,6 +76,18 @@ TEST_F(ConversationUnreadTest, TotalsByTypeAreCountedTogetherAndSubscribedTotals
   }));
 }
 
+TEST_F(ConversationUnreadTest, ADeletedConversationLeavesTheTotalsAtOnce) {
+  Login("alice");
+  EXPECT_EQ(CountTogether({OfType(0)}), (std::vector<uint64_t>{4}));
+  OperationAnswer deleted = RunOperation([&](auto done) {
+    manager_->DeleteConversationList({im::ConversationKey(2, "group1")}, false, std::move(done));
+  });
+  ASSERT_EQ(deleted.code, 0);
+  // The count of before is not taken for an answer: the question waits for
+  // the recount, which no longer counts group1's three messages.
+  EXPECT_EQ(CountTogether({OfType(0)}), (std::vector<uint64_t>{1}));
+}
+
 TEST_F(ConversationUnreadTest, QuestionsPendingAtLogoutAreAnsweredAsInterrupted) {
   Login("alice");
   std::atomic<int32_t> code{-1};

@@ -38,6 +38,9 @@ void ConversationCache::Uninit() {
   }
   waiting_.clear();
   entries_.clear();
+  // The steps still under way belong to the session that ended: their late
+  // answers must not run into the next user's queue and cache.
+  weak_factory_.InvalidateWeakPtrs();
 }
 
 void ConversationCache::ReadCapacity() {

@@ -178,12 +178,21 @@ void ConversationManager::GetConversationInfo(const im::ConversationKey& key, ui
             std::move(callback)));
     return;
   }
-  conversation_cache_->GetConversation(
-      key, base::BindOnce(
-               [](ConversationCallback callback, const std::shared_ptr<im::Conversation>& conversation) {
-                 if (callback) std::move(callback).Run(0, "", conversation->Clone());
-               },
-               std::move(callback)));
+  // A key without a row loads as an empty conversation with code 0; a load
+  // that failed or was refused (the cache's queue is bounded, a logout ends
+  // it) is passed on, not answered as such an empty conversation.
+  conversation_cache_->GetConversationList(
+      {key}, base::BindOnce(
+                 [](ConversationCallback callback, int32_t code, const std::string& message,
+                    const std::vector<std::shared_ptr<im::Conversation>>& list) {
+                   if (!callback) return;
+                   if (code != 0) return std::move(callback).Run(code, message, nullptr);
+                   if (list.empty()) {
+                     return std::move(callback).Run(kEmptyListCode, "conversation list is empty", nullptr);
+                   }
+                   std::move(callback).Run(0, "", list.front()->Clone());
+                 },
+                 std::move(callback)));
 }
 
 void ConversationManager::GetConversationInfoList(const std::vector<im::ConversationKey>& keys, uint32_t flags,

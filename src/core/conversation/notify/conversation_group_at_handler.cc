@@ -84,10 +84,23 @@ void ConversationGroupAtHandler::ProcessGroupAtInfo(const std::vector<im::GroupA
     NEROVA_LOG(kLogError, "invalid conversation_cache_");
     return;
   }
-  // Every mention of one call belongs to the first one's group.
-  cache->GetConversation(im::ConversationKey(kGroup, list.front().group_id),
-                         base::BindOnce(&ConversationGroupAtHandler::MergeGroupAtInfo, weak_factory_.GetWeakPtr(),
-                                        list, notify));
+  // Every mention of one call belongs to the first one's group. A load that
+  // failed or was refused (the cache's queue is bounded) is not taken for a
+  // conversation without a row: storing that stand-in whole would overwrite
+  // the real row's unread count, last message and marks.
+  cache->GetConversationList(
+      {im::ConversationKey(kGroup, list.front().group_id)},
+      base::BindOnce(
+          [](base::WeakPtr<ConversationGroupAtHandler> self, std::vector<im::GroupAtInfo> list, bool notify,
+             int32_t code, const std::string& message, const std::vector<std::shared_ptr<im::Conversation>>& found) {
+            if (!self) return;
+            if (code != 0 || found.empty()) {
+              NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s", code, message.c_str());
+              return;
+            }
+            self->MergeGroupAtInfo(std::move(list), notify, found.front());
+          },
+          weak_factory_.GetWeakPtr(), list, notify));
 }
 
 void ConversationGroupAtHandler::MergeGroupAtInfo(std::vector<im::GroupAtInfo> list, bool notify,

@@ -233,19 +233,46 @@ void ConversationOperator::SetDraftMessage(const im::ConversationKey& key, std::
     return;
   }
   auto shared_draft = std::shared_ptr<im::DraftMessage>(std::move(draft));
-  cache->GetConversation(
-      key, base::BindOnce(
+  // A load that failed or was refused (the cache's queue is bounded, a
+  // logout ends it) is answered as such: taking it for a conversation
+  // without a row would store the draft as a whole new row over the real
+  // one, losing its unread count, last message, marks and groups.
+  cache->GetConversationList(
+      {key}, base::BindOnce(
                [](base::WeakPtr<ConversationOperator> self, std::shared_ptr<im::DraftMessage> draft,
-                  ResultCallback callback, const std::shared_ptr<im::Conversation>& conversation) {
+                  ResultCallback callback, int32_t code, const std::string& message,
+                  const ConversationList& list) {
                  if (!self) return;
+                 if (code != 0 || list.empty()) {
+                   NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s", code,
+                              message.c_str());
+                   if (callback) {
+                     std::move(callback).Run(code != 0 ? code : kMissingCollaboratorCode,
+                                             code != 0 ? message : "load conversation failed");
+                   }
+                   return;
+                 }
+                 const std::shared_ptr<im::Conversation>& conversation = list.front();
                  const im::DraftMessage* old = conversation->draft.get();
                  const bool unchanged = (old == nullptr && (!draft || draft->custom_info.empty())) ||
                                         IsSameDraftMessage(old, draft.get());
                  if (!unchanged) {
+                   std::unique_ptr<im::DraftMessage> next = draft ? draft->Clone() : nullptr;
+                   const bool dated = next && !next->custom_info.empty();
+                   if (dated) next->edit_time = GetServerTimeSeconds();
+                   // The draft shares the content column with the mentions:
+                   // one the column cannot hold is refused, rather than
+                   // stored as nothing, which loses it and every mention.
+                   if (next && (dated || next->message) &&
+                       ConversationContentCodec().Encode(next.get(), conversation->group_at_info_list).empty()) {
+                     NEROVA_LOG(kLogError, "draft too large|conversation_key:%s",
+                                conversation->GetConversationKey().ToString().c_str());
+                     if (callback) std::move(callback).Run(kInvalidParameterCode, "draft is too large");
+                     return;
+                   }
                    const bool existed = conversation->IsLocalExist();
-                   conversation->draft = draft ? draft->Clone() : nullptr;
-                   if (conversation->draft && !conversation->draft->custom_info.empty()) {
-                     conversation->draft->edit_time = GetServerTimeSeconds();
+                   conversation->draft = std::move(next);
+                   if (dated) {
                      if (auto storage = self->conversation_storage_.lock()) {
                        conversation->SetActiveTime(storage->GetNextActiveTime());
                      }
@@ -307,6 +334,13 @@ void ConversationOperator::SetConversationCustomData(const std::vector<im::Conve
   if (keys.empty()) {
     NEROVA_LOG(kLogError, "invalid conversation key list");
     if (callback) std::move(callback).Run(kInvalidParameterCode, "invalid conversation key list", {});
+    return;
+  }
+  // The row holds at most kMaxCustomDataSize bytes: longer data would live
+  // in memory only and be gone at the next login, though answered as set.
+  if (custom_data.size() > ConversationStorage::kMaxCustomDataSize) {
+    NEROVA_LOG(kLogError, "invalid custom data size:%zu", custom_data.size());
+    if (callback) std::move(callback).Run(kInvalidParameterCode, "custom data is too long", {});
     return;
   }
   auto request = std::make_shared<MarkRequest>();

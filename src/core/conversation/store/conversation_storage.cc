@@ -4,6 +4,7 @@
 // conversation groups in conversation_storage_groups.cc.
 #include "core/conversation/store/conversation_storage.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/conversation/blob/conversation_content_codec.h"
@@ -88,9 +89,10 @@ void ConversationStorage::OnInitMaxActiveTime(int32_t code, const std::string& m
   const Value& row = rows.GetList()[0];
   if (!row.is_dict()) return;
   // The one column of the row, whatever its name; absent when the table is
-  // empty (the maximum is NULL and NULL columns are left out).
+  // empty (the maximum is NULL and NULL columns are left out). Ordinals
+  // handed out while the read ran stay behind: none is handed out twice.
   for (const auto& [name, value] : row.GetDict()) {
-    if (value->is_integer()) max_active_time_ = value->GetUint64();
+    if (value->is_integer()) max_active_time_ = std::max(max_active_time_, value->GetUint64());
   }
 }
 

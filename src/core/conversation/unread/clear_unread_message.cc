@@ -179,6 +179,23 @@ void ClearUnreadMessage::SupplyConversationInfo(RequestPtr request) {
 void ClearUnreadMessage::ClearLocalUnreadMessage(RequestPtr request, int32_t, const std::string&,
                                                  ConversationList conversations) {
   if (!IsCurrent(request)) return;
+  auto cache = conversation_cache_.lock();
+  // The list was read from the table before the server was asked. Where the
+  // cache holds a conversation, its copy is the current one (a draft set or
+  // a message arrived meanwhile): that copy is cleared and stored, so that
+  // nothing older is written back over the row.
+  if (cache) {
+    std::vector<im::ConversationKey> keys;
+    for (const auto& conversation : conversations) {
+      if (conversation) keys.push_back(conversation->GetConversationKey());
+    }
+    ConversationCache::ConversationMap live = cache->GetCachedConversationList(keys);
+    for (auto& conversation : conversations) {
+      if (!conversation) continue;
+      auto it = live.find(conversation->GetConversationKey());
+      if (it != live.end()) conversation = it->second;
+    }
+  }
   std::map<std::string, std::shared_ptr<im::Conversation>> groups;
   for (const auto& conversation : conversations) {
     if (conversation && conversation->conversation_type != kC2C) groups[conversation->group_id] = conversation;
@@ -193,17 +210,30 @@ void ClearUnreadMessage::ClearLocalUnreadMessage(RequestPtr request, int32_t, co
     notify_center_->Post(kGroupReadResetEvent, request->applied_groups);
   }
   const uint64_t now = GetServerTimeSeconds();
-  auto cache = conversation_cache_.lock();
   ConversationList cleared;
   for (const auto& conversation : conversations) {
     if (!conversation) continue;
     if (conversation->conversation_type != kC2C) {
       auto applied = request->applied_groups.find(conversation->group_id);
       if (applied == request->applied_groups.end()) continue;
-      conversation->group_latest_sequence = applied->second;
-      conversation->group_read_sequence = applied->second;
+      // Read up to the cleared sequence. Sequences only grow: a position
+      // read further meanwhile stays, and messages that arrived after the
+      // cleared one keep the latest sequence where they put it and stay
+      // unread.
+      const uint64_t read = std::max(conversation->group_read_sequence, applied->second);
+      const uint64_t latest = std::max(conversation->group_latest_sequence, read);
+      const uint64_t unread = std::min(conversation->unread_message_count, latest - read);
+      if (cache) {
+        GroupUnreadInfo info;
+        info.group_id = conversation->group_id;
+        info.group_latest_sequence = latest;
+        info.group_read_sequence = read;
+        cache->UpdateGroupUnreadInfo(info);
+      }
+      conversation->group_latest_sequence = latest;
+      conversation->group_read_sequence = read;
       conversation->group_ignored_unread_sequence_count = 0;
-      conversation->unread_message_count = 0;
+      conversation->unread_message_count = unread;
       auto& mentions = conversation->group_at_info_list;
       mentions.erase(std::remove_if(mentions.begin(), mentions.end(),
                                     [&](const im::GroupAtInfo& at) {
@@ -211,13 +241,6 @@ void ClearUnreadMessage::ClearLocalUnreadMessage(RequestPtr request, int32_t, co
                                     }),
                      mentions.end());
       cleared.push_back(conversation);
-      if (cache) {
-        GroupUnreadInfo info;
-        info.group_id = conversation->group_id;
-        info.group_latest_sequence = applied->second;
-        info.group_read_sequence = applied->second;
-        cache->UpdateGroupUnreadInfo(info);
-      }
     } else if (request->clear_c2c) {
       conversation->c2c_read_timestamp = now;
       conversation->unread_message_count = 0;

@@ -32,7 +32,8 @@ ConversationUnreadInfo::ConversationUnreadInfo(NotifyCenter* notify_center)
 ConversationUnreadInfo::~ConversationUnreadInfo() {
   if (listening_) {
     for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent,
-                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent}) {
+                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent,
+                          kConversationsDeletedEvent, kC2CMessagesDeletedEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -54,13 +55,18 @@ void ConversationUnreadInfo::Init() {
                            base::BindRepeating(&ConversationUnreadInfo::UpdateServerConfig, weak));
   notify_center_->Register(kNetworkChangedEvent, this,
                            base::BindRepeating(&ConversationUnreadInfo::OnNetworkChanged, weak));
+  notify_center_->Register(kConversationsDeletedEvent, this,
+                           base::BindRepeating(&ConversationUnreadInfo::OnConversationsDeleted, weak));
+  notify_center_->Register(kC2CMessagesDeletedEvent, this,
+                           base::BindRepeating(&ConversationUnreadInfo::OnUpdateC2CIgnoredUnreadMessage, weak));
 }
 
 void ConversationUnreadInfo::Uninit() {
   if (listening_) {
     listening_ = false;
     for (int32_t event : {kC2CUnreadEvent, kGroupUnreadEvent, kServerConfigUpdatedEvent, kNetworkChangedEvent,
-                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent}) {
+                          kGroupReceiveOptionEvent, kUserReceiveOptionEvent, kMutedGroupsEvent, kMutedUsersEvent,
+                          kConversationsDeletedEvent, kC2CMessagesDeletedEvent}) {
       notify_center_->Unregister(event, this);
     }
   }
@@ -82,6 +88,7 @@ void ConversationUnreadInfo::Uninit() {
   excluded_users_reported_ = false;
   excluded_groups_reported_ = false;
   load_weak_factory_.InvalidateWeakPtrs();
+  count_weak_factory_.InvalidateWeakPtrs();
   pending_c2c_unread_infos_.clear();
   update_timer_.Stop();
   is_group_unread_ready_ = false;
@@ -94,6 +101,11 @@ void ConversationUnreadInfo::UpdateServerConfig() {
 
 void ConversationUnreadInfo::OnNetworkChanged(bool connected) {
   if (!connected) is_group_unread_ready_ = false;
+}
+
+void ConversationUnreadInfo::OnConversationsDeleted(const std::set<std::string>& /*user_ids*/,
+                                                    const std::set<std::string>& /*group_ids*/) {
+  UpdateUnreadMessageCount();
 }
 
 uint64_t ConversationUnreadInfo::GroupUnread(const im::Conversation& conversation) const {
@@ -223,6 +235,48 @@ void ConversationUnreadInfo::HandleUpdateC2CUnreadInfo(std::vector<C2CUnreadInfo
   if (rows.empty()) return;
   if (auto storage = conversation_storage_.lock()) storage->UpdateConversationList(rows);
   if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged(changed);
+  UpdateUnreadMessageCount();
+}
+
+void ConversationUnreadInfo::OnUpdateC2CIgnoredUnreadMessage(const std::string& user_id,
+                                                             const std::vector<im::MessageKey>& keys) {
+  if (user_id.empty() || keys.empty()) return;
+  auto cache = conversation_cache_.lock();
+  if (!cache) {
+    NEROVA_LOG(kLogError, "invalid conversation_cache_");
+    return;
+  }
+  cache->GetConversationList({im::ConversationKey(1, user_id)},
+                             base::BindOnce(&ConversationUnreadInfo::HandleUpdateC2CIgnoredUnreadMessage,
+                                            weak_factory_.GetWeakPtr(), keys));
+}
+
+void ConversationUnreadInfo::HandleUpdateC2CIgnoredUnreadMessage(std::vector<im::MessageKey> keys, int32_t code,
+                                                                 const std::string& message,
+                                                                 const ConversationList& conversations) {
+  // A load that failed or was refused holds no count to lower.
+  if (code != 0 || conversations.empty()) {
+    NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s", code, message.c_str());
+    return;
+  }
+  const std::shared_ptr<im::Conversation>& conversation = conversations.front();
+  if (!conversation->IsLocalExist()) return;
+  const uint64_t before = conversation->unread_message_count;
+  for (const im::MessageKey& key : keys) {
+    if (conversation->unread_message_count == 0) break;
+    if (GetMessageKeyTimeOf(key) > conversation->c2c_read_timestamp) --conversation->unread_message_count;
+  }
+  if (conversation->unread_message_count == before) return;
+  NEROVA_LOG(kLogInfo, "conversation_key:%s|unread_message_count:%llu|c2c_read_timestamp:%llu",
+             conversation->GetConversationKey().ToString().c_str(),
+             static_cast<unsigned long long>(conversation->unread_message_count),
+             static_cast<unsigned long long>(conversation->c2c_read_timestamp));
+  if (auto storage = conversation_storage_.lock()) {
+    base::Value row(base::Value::Type::DICTIONARY);
+    row.SetKey("msg_unread", base::Value(conversation->unread_message_count));
+    storage->UpdateConversation(conversation->GetConversationKey(), row);
+  }
+  if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
   UpdateUnreadMessageCount();
 }
 
@@ -413,7 +467,7 @@ void ConversationUnreadInfo::UpdateUnreadMessageCount() {
   update_timer_.Stop();
   update_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(kRecountDelayMs),
                       base::BindOnce(&ConversationUnreadInfo::InternalUpdateUnreadMessageCount,
-                                     weak_factory_.GetWeakPtr()));
+                                     count_weak_factory_.GetWeakPtr()));
 }
 
 void ConversationUnreadInfo::InternalUpdateUnreadMessageCount() {
@@ -435,7 +489,7 @@ void ConversationUnreadInfo::InternalUpdateUnreadMessageCount() {
   if (filters.empty()) return;
   storage->GetUnreadMessageCount(
       filters, excluded_group_ids_, excluded_c2c_user_ids_,
-      base::BindOnce(&ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage, weak_factory_.GetWeakPtr()));
+      base::BindOnce(&ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage, count_weak_factory_.GetWeakPtr()));
 }
 
 void ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage(

@@ -18,6 +18,11 @@
 // muted conversation stays out of the totals across logins and restarts
 // before the modules that own the options report them again.
 //
+// A deletion of conversations (event 10034) counts again: a deleted
+// conversation's unread messages leave every total. Received C2C messages
+// deleted in the cloud (event 10019) leave their conversation's unread
+// count when they were unread.
+//
 // Logic thread only. Owned by ConversationManager.
 #ifndef NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
 #define NEROVA_CORE_CONVERSATION_UNREAD_CONVERSATION_UNREAD_INFO_H_
@@ -35,6 +40,7 @@
 #include "core/engine/record/group_unread_info.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/conversation/conversation_list_filter.h"
+#include "core/model/message/message_key.h"
 #include "platform/base/callback.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/weak_ptr.h"
@@ -59,6 +65,8 @@ class ConversationUnreadInfo {
   static constexpr int32_t kUserReceiveOptionEvent = 10020;
   static constexpr int32_t kMutedGroupsEvent = 10021;
   static constexpr int32_t kMutedUsersEvent = 10026;
+  static constexpr int32_t kConversationsDeletedEvent = 10034;
+  static constexpr int32_t kC2CMessagesDeletedEvent = 10019;
   static constexpr char kExcludedKey[] = "conversation_receive_option_excluded";
   static constexpr int32_t kInterruptedCode = 7009;
   static constexpr int32_t kMissingCollaboratorCode = 7012;
@@ -114,6 +122,8 @@ class ConversationUnreadInfo {
   void OnUpdateC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos);
   // Event 10008: read positions moved by the group module.
   void OnUpdateGroupUnreadInfo(const std::vector<GroupUnreadInfo>& infos);
+  // Event 10019: received messages of |user_id| deleted in the cloud.
+  void OnUpdateC2CIgnoredUnreadMessage(const std::string& user_id, const std::vector<im::MessageKey>& keys);
 
   bool IsRecountScheduledForTesting() const { return update_timer_.IsRunning(); }
   void FireRecountForTesting() { update_timer_.FireNow(); }
@@ -121,10 +131,13 @@ class ConversationUnreadInfo {
  private:
   void UpdateServerConfig();
   void OnNetworkChanged(bool connected);
+  void OnConversationsDeleted(const std::set<std::string>& user_ids, const std::set<std::string>& group_ids);
   void OnProcessC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, ResultCallback callback, int32_t code,
                               const std::string& message, ConversationList conversations);
   void HandleUpdateC2CUnreadInfo(std::vector<C2CUnreadInfo> infos, int32_t code, const std::string& message,
                                  const ConversationList& conversations);
+  void HandleUpdateC2CIgnoredUnreadMessage(std::vector<im::MessageKey> keys, int32_t code, const std::string& message,
+                                           const ConversationList& conversations);
   void HandleUpdateGroupUnreadInfo(bool is_login_synchronization, std::vector<GroupUnreadInfo> infos,
                                    ResultCallback callback, int32_t code, const std::string& message,
                                    const ConversationList& conversations);
@@ -172,6 +185,9 @@ class ConversationUnreadInfo {
 
   // Binds the running load of the stored exclusions only.
   base::WeakPtrFactory<ConversationUnreadInfo> load_weak_factory_{this};
+  // Binds the recount under way only: a count of an ended session answers
+  // no question of the next one.
+  base::WeakPtrFactory<ConversationUnreadInfo> count_weak_factory_{this};
   base::WeakPtrFactory<ConversationUnreadInfo> weak_factory_{this};
 };
 

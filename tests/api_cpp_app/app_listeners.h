@@ -7,6 +7,7 @@
 
 #include <nerova/V2KEVConversation.h>
 #include <nerova/V2KEVConversationListener.h>
+#include <nerova/V2KEVGroup.h>
 #include <nerova/V2KEVListener.h>
 #include <nerova/V2KEVMessage.h>
 
@@ -99,6 +100,27 @@ class AdvancedRecorder : public V2KEVAdvancedMsgListener, public EventLog {
                  (r.groupID.Empty() ? std::to_string(r.isPeerRead)
                                     : std::to_string(r.readCount) + "/" + std::to_string(r.unreadCount)),
              Text(r.msgID));
+    }
+  }
+};
+
+// "tips:<group>:<type>:<operator>:<members>:<member count>" per group tips
+// element of a new message; other messages are not recorded.
+class TipsRecorder : public V2KEVAdvancedMsgListener, public EventLog {
+ public:
+  explicit TipsRecorder(std::string name) : EventLog(std::move(name)) {}
+  ~TipsRecorder() override { SettleBeforeDestroy(count() > 0); }
+  void OnRecvNewMessage(const V2KEVMessage& message) override {
+    for (size_t i = 0; i < message.elemList.Size(); ++i) {
+      if (message.elemList[i]->elemType != V2KEV_ELEM_TYPE_GROUP_TIPS) continue;
+      const auto& tips = static_cast<const V2KEVGroupTipsElem&>(*message.elemList[i]);
+      std::string members;
+      for (size_t m = 0; m < tips.memberList.Size(); ++m) {
+        members += (m == 0 ? "" : ",") + Text(tips.memberList[m].userID);
+      }
+      Record("tips:" + Text(tips.groupID) + ":" + std::to_string(tips.type) + ":" + Text(tips.opMember.userID) +
+                 ":" + members + ":" + std::to_string(tips.memberCount),
+             Text(message.msgID));
     }
   }
 };

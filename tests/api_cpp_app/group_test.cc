@@ -2,7 +2,8 @@
 // process, with bob as a second client: creating a group, inviting, the
 // joined list and group information on both sides, a profile change seen by
 // the other member, searching, handing a group over, and dismissing, where
-// the server's refusals reach the app with their own codes.
+// the server's refusals reach the app with their own codes; a member's
+// removal reaches the others as a group tips message.
 #include <nerova/V2KEVGroupManager.h>
 
 #include <optional>
@@ -201,9 +202,16 @@ TEST_F(GroupTest, RolesGivenAtCreationDecideWhoMayRemoveMembers) {
   ASSERT_FALSE(admin_group.empty());
   ASSERT_FALSE(member_group.empty());
 
+  TipsRecorder tips("tips");
+  messages_->AddAdvancedMsgListener(&tips);
   auto kicked = PeerResult("kick " + admin_group + " carol");
   ASSERT_TRUE(kicked);
   EXPECT_EQ(kicked->rfind("result kick code=0 ", 0), 0u) << *kicked;
+  // The group's tips message reaches alice's app whole: bob removed carol,
+  // two members are left.
+  EXPECT_TRUE(WaitFor([&] { return tips.count() > 0; }));
+  EXPECT_EQ(tips.events(), (std::vector<std::string>{"tips:" + admin_group + ":4:bob:carol:2"}));
+  messages_->RemoveAdvancedMsgListener(&tips);
   auto refused = PeerResult("kick " + member_group + " carol");
   ASSERT_TRUE(refused);
   EXPECT_EQ(*refused, "result kick code=" + std::to_string(kPermissionCode));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "api/cpp/convert/group_tips_convert.h"
 #include "api/cpp/values/kev_string_borrow.h"
 #include "api/cpp/values/message_record.h"
 #include "core/engine/im_engine.h"
@@ -161,6 +162,12 @@ V2KEVElem* ToV2KEVElem(const im::MessageBaseElement& element, MessageRecord* rec
       out->data = ConvertToV2KEVBuffer(in.data);
       return out;
     }
+    case im::kElementTypeGroupTips: {
+      // Tips come only from the decoder, but a bare element of this kind
+      // must still not be read as one: it shows as empty tips.
+      const auto* in = dynamic_cast<const im::GroupTipsElement*>(&element);
+      return in != nullptr ? ConvertToV2KEVGroupTipsElem(*in) : new V2KEVGroupTipsElem();
+    }
     case im::kElementTypeMerger: {
       const auto& in = static_cast<const im::RelayElement&>(element);
       auto* out = new V2KEVMergerElem();
@@ -280,6 +287,11 @@ std::unique_ptr<im::MessageBaseElement> ToIMElement(const V2KEVElem& elem) {
       out->index = in.index;
       out->data = ConvertToStdString(in.data);
       return out;
+    }
+    case V2KEV_ELEM_TYPE_GROUP_TIPS: {
+      // An app may have built a bare element of this kind by hand.
+      const auto* in = dynamic_cast<const V2KEVGroupTipsElem*>(&elem);
+      return in != nullptr ? ConvertToIMGroupTipsElement(*in) : std::make_unique<im::GroupTipsElement>();
     }
     case V2KEV_ELEM_TYPE_MERGER: {
       const auto& in = static_cast<const V2KEVMergerElem&>(elem);

@@ -22,6 +22,13 @@ V2KEVGroupMemberChangeInfo::V2KEVGroupMemberChangeInfo(const V2KEVGroupMemberCha
 V2KEVGroupMemberChangeInfo& V2KEVGroupMemberChangeInfo::operator=(const V2KEVGroupMemberChangeInfo& other) = default;
 V2KEVGroupMemberChangeInfo::~V2KEVGroupMemberChangeInfo() = default;
 
+V2KEVGroupTipsElem::V2KEVGroupTipsElem() : type(V2KEV_GROUP_TIPS_TYPE_UNKNOWN), memberCount(0) {
+  elemType = V2KEV_ELEM_TYPE_GROUP_TIPS;
+}
+V2KEVGroupTipsElem::V2KEVGroupTipsElem(const V2KEVGroupTipsElem& other) = default;
+V2KEVGroupTipsElem& V2KEVGroupTipsElem::operator=(const V2KEVGroupTipsElem& other) = default;
+V2KEVGroupTipsElem::~V2KEVGroupTipsElem() = default;
+
 V2KEVTopicInfo::V2KEVTopicInfo()
     : isAllMuted(false),
       selfMuteTime(0),

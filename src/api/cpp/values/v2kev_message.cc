@@ -9,6 +9,7 @@
 #include "api/cpp/values/kev_string_borrow.h"
 #include "api/cpp/values/message_record.h"
 #include "core/model/message/message.h"
+#include "nerova/V2KEVGroup.h"
 
 const char* const kNerova_MesssageAtALL = "__kNerova_MesssageAtALL__";
 
@@ -26,9 +27,14 @@ V2KEVElem* CopyElement(const V2KEVElem& elem) {
     case V2KEV_ELEM_TYPE_LOCATION: return new V2KEVLocationElem(static_cast<const V2KEVLocationElem&>(elem));
     case V2KEV_ELEM_TYPE_FACE: return new V2KEVFaceElem(static_cast<const V2KEVFaceElem&>(elem));
     case V2KEV_ELEM_TYPE_MERGER: return new V2KEVMergerElem(static_cast<const V2KEVMergerElem&>(elem));
+    case V2KEV_ELEM_TYPE_GROUP_TIPS: {
+      // An app may have built a bare element of this kind by hand.
+      const auto* tips = dynamic_cast<const V2KEVGroupTipsElem*>(&elem);
+      return tips != nullptr ? new V2KEVGroupTipsElem(*tips) : new V2KEVGroupTipsElem();
+    }
     default: {
-      // Group tips and unknown kinds: only what the base knows survives. The
-      // base pointer is not shared, since only the owning kinds set it.
+      // Unknown kinds: only what the base knows survives. The base pointer
+      // is not shared, since only the owning kinds set it.
       auto* copy = new V2KEVElem();
       copy->elemType = elem.elemType;
       return copy;

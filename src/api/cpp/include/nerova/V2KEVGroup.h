@@ -418,6 +418,46 @@ class NEROVA_API V2KEVTopicOperationResult {
 
 using NQV2KEVGroupChangeInfoVector = NQV2KEVVector<V2KEVGroupChangeInfo>;
 using NQV2KEVGroupMemberChangeInfoVector = NQV2KEVVector<V2KEVGroupMemberChangeInfo>;
+
+// What a group tips element reports.
+enum NEROVA_API V2KEVGroupTipsType : int32_t {
+  V2KEV_GROUP_TIPS_TYPE_UNKNOWN = 0,
+  // Members joined by asking (or by an invitation in a work group: 2).
+  V2KEV_GROUP_TIPS_TYPE_JOIN = 1,
+  V2KEV_GROUP_TIPS_TYPE_INVITE = 2,
+  V2KEV_GROUP_TIPS_TYPE_QUIT = 3,
+  V2KEV_GROUP_TIPS_TYPE_KICKED = 4,
+  V2KEV_GROUP_TIPS_TYPE_SET_ADMIN = 5,
+  V2KEV_GROUP_TIPS_TYPE_CANCEL_ADMIN = 6,
+  V2KEV_GROUP_TIPS_TYPE_GROUP_INFO_CHANGE = 7,
+  V2KEV_GROUP_TIPS_TYPE_MEMBER_INFO_CHANGE = 8,
+};
+
+// The element of a group's tips message (elemType 9): who did what to whom
+// in the group. Received messages carry it; the engine's other kinds of tips
+// (mute, unmute, counters) arrive with type 0. Owned by its message like
+// every element.
+class NEROVA_API V2KEVGroupTipsElem : public V2KEVElem {
+ public:
+  V2KEVGroupTipsElem();
+  V2KEVGroupTipsElem(const V2KEVGroupTipsElem& other);
+  V2KEVGroupTipsElem& operator=(const V2KEVGroupTipsElem& other);
+  ~V2KEVGroupTipsElem() override;
+
+  V2KEVString groupID;
+  // A V2KEVGroupTipsType.
+  uint32_t type;
+  // Who did it.
+  V2KEVGroupMemberInfo opMember;
+  // Whom it concerns.
+  NQV2KEVGroupMemberInfoVector memberList;
+  // Type 7: what changed in the group.
+  NQV2KEVGroupChangeInfoVector groupChangeInfoList;
+  // Type 8: whose mute time changed.
+  NQV2KEVGroupMemberChangeInfoVector memberChangeInfoList;
+  // The member count after the event.
+  uint32_t memberCount;
+};
 using NQV2KEVGroupMemberOperationResultVector = NQV2KEVVector<V2KEVGroupMemberOperationResult>;
 using NQV2KEVCreateGroupMemberInfoVector = NQV2KEVVector<V2KEVCreateGroupMemberInfo>;
 using NQV2KEVGroupInfoVector = NQV2KEVVector<V2KEVGroupInfo>;

@@ -1,5 +1,6 @@
 // The message values of the exported C++ interface: V2KEVMessage, its
-// elements (V2KEVElem and one subclass per element kind), the image entries of
+// elements (V2KEVElem and one subclass per element kind; the group tips
+// element, V2KEVGroupTipsElem, is in V2KEVGroup.h), the image entries of
 // an image element and the offline push text, with their lists.
 //
 // Plain values with public fields: default construction gives the defaults

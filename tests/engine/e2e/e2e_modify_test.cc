@@ -52,10 +52,11 @@ TEST_P(MessageEndToEndTest, ModificationsReachThePeerOnceConflictsAnswerTheServe
   const std::string id = c2c.at("id");
   ASSERT_EQ(NextMessage(bob).at("id"), id);
   // Alice's other device holds the message once it has read the
-  // conversation's page from the cloud.
+  // conversation's page from the cloud: the page is answered while its
+  // messages are still on their way into the store.
   ASSERT_TRUE(tablet->Send("history c2c bob count=5"));
   ASSERT_EQ(ParseFields(tablet->WaitFor("^result history ", kLongWait).value_or("")).at("code"), "0");
-  ASSERT_EQ(StoredText(tablet, id), "first");
+  ASSERT_TRUE(Eventually(tablet, [&] { return StoredText(tablet, id) == "first"; }));
 
   const Fields edited = Modify(alice, id + " text=edited");
   ASSERT_EQ(edited.count("code") ? edited.at("code") : "<none>", "0");

@@ -165,6 +165,40 @@ TEST_F(HistoryRoadTest, C2CPagesMergeStoredAndCloudMessagesInOrderInBothDirectio
   EXPECT_EQ(stored.texts(), (std::vector<std::string>{Text(11), Text(10), Text(9)}));
 }
 
+TEST_F(HistoryRoadTest, C2CMessagesSharingTimeAndSequencePageOnceEach) {
+  // Both sides count their own sequences: a message of each in one second
+  // can share time and sequence, and only the random number orders them.
+  const uint32_t second = now_ - 50;
+  auto add = [&](const std::string& from, uint32_t time, uint32_t random, const std::string& text) {
+    TestMessage m = C2CText(from, from == "bob" ? "alice" : "bob", time, text);
+    m.sequence = 77;
+    m.random = random;
+    messages_->store().AddC2CMessage(m);
+  };
+  add("bob", second - 1, 3, "oldest");
+  add("bob", second, 1, "low");
+  add("alice", second, 9, "high");
+  add("bob", second, 5, "middle");
+  Login("alice");
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 4; }));
+  ASSERT_EQ(StoredC2CCount("bob"), 4u);
+  TestConversations::Set(0, 0, 0);
+
+  // Pages of two from the stored rows, each from the last of the one before.
+  std::vector<std::string> texts;
+  im::MessageListGetOption option;
+  option.count = 2;
+  option.get_cloud_message = false;
+  for (int pages = 0; pages < 5; ++pages) {
+    const Page page = C2CPage("bob", option);
+    EXPECT_EQ(page.code, 0);
+    if (page.items.empty()) break;
+    for (const Item& item : page.items) texts.push_back(item.text);
+    option.from_position = std::make_unique<im::MessageKey>(page.items.back().key);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"high", "middle", "low", "oldest"}));
+}
+
 TEST_F(HistoryRoadTest, C2CPagesReconcileStoredRowsWithTheCloudCopies) {
   Login("alice");
   const TestMessage before = C2CText("bob", "alice", now_ - 100, Text(0));

@@ -277,6 +277,26 @@ TEST_F(ReactionRoadTest, AddStatisticsUserPagesAndRemoveKeepTheStoredCopy) {
             (std::vector<uint64_t>{TinyID("bob"), TinyID("carol")}));
 }
 
+TEST_F(ReactionRoadTest, AUserPageWhoseUsersAllFailToConvertStillLeadsToTheNextPage) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  // The first two users are unknown to the ID service (accounts gone); bob
+  // is on the next page.
+  reactions_->SetReactions(WireKey(*sent).Identity(), {{"ok", {4000001, 4000002, TinyID("bob")}}});
+  Answer first;
+  Users(*sent, "ok", 0, 2, &first);
+  EXPECT_EQ(first.code.load(), 0) << first.text;
+  EXPECT_TRUE(first.users.empty());
+  EXPECT_EQ(first.next, 2u);
+  EXPECT_FALSE(first.finished);
+  Answer second;
+  Users(*sent, "ok", first.next, 2, &second);
+  EXPECT_EQ(second.code.load(), 0) << second.text;
+  EXPECT_EQ(second.next, 0u);
+  EXPECT_TRUE(second.finished);
+}
+
 TEST_F(ReactionRoadTest, LimitsAreRefusedBeforeAnyRequest) {
   Login("alice");
   std::unique_ptr<im::Message> sent = SendToBob();

@@ -602,6 +602,33 @@ TEST_F(SendRoadTest, CancellingDuringAnUploadAnswersBothAndDeletesTheRow) {
   EXPECT_EQ(sent.runs.load(), 1);
 }
 
+TEST_F(SendRoadTest, AMessageDeletedWhileItsUploadRunsStaysDeletedWhenTheSendEnds) {
+  const std::string path = dir_->Child("deleted.bin");
+  ASSERT_TRUE(base::WriteFile(path, std::string(5000, 'd')));
+  service_->object_store().AddFaults(TestObjectStore::Fault::kStall, 1);
+  auto image = std::make_unique<im::ImageElement>();
+  image->origin_image_file_path = path;
+  Outcome sent;
+  const im::MessageResult result = Engine()->SendMessage(C2CMessage(std::move(image)), nullptr, sent.Callback());
+  ASSERT_TRUE(WaitForService([&] { return service_->object_store().in_flight() == 1; }));
+
+  // The app deletes the row it sees, under its stored key (with the
+  // sequence the sender gave it).
+  std::shared_ptr<im::Message> sending = StoredMessage(result.message_key);
+  ASSERT_NE(sending, nullptr);
+  ASSERT_EQ(sending->message_status, 1);
+  const im::MessageKey key = sending->GetMessageKey();
+  ASSERT_EQ(Call([&](im::IMCallback cb) { Engine()->DeleteLocalMessage(key, cb); }), 0);
+  ASSERT_EQ(StoredMessage(result.message_key)->message_status, 4);
+  service_->object_store().Release();
+  ASSERT_TRUE(sent.Wait());
+  EXPECT_EQ(sent.code, 0) << sent.text;
+  // The send went out, but the row the user deleted is not brought back.
+  std::shared_ptr<im::Message> row = StoredMessage(result.message_key);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->message_status, 4);
+}
+
 TEST_F(SendRoadTest, LargeMergedListsTravelByRelaySmallOnesInline) {
   auto merged = [](size_t count, size_t text_size) {
     auto relay = std::make_unique<im::RelayElement>();

@@ -37,11 +37,17 @@ bool OnlyText(const im::Message& m) {
          m.message_elements[0]->element_type == kTextElement;
 }
 
-// Older first by message time, then sequence.
+// Older first by message time, then sequence, then random: the order of
+// the stored pages, whose position names all three. (Both sides of a C2C
+// conversation count their own sequences, so two messages of one second
+// can share time and sequence; left in another order, the last message of
+// a page would not be its edge and the next page would repeat or skip.)
 bool Earlier(const std::shared_ptr<im::Message>& a, const std::shared_ptr<im::Message>& b) {
   const uint64_t ta = GetMessageTime(a.get());
   const uint64_t tb = GetMessageTime(b.get());
-  return ta != tb ? ta < tb : a->sequence < b->sequence;
+  if (ta != tb) return ta < tb;
+  if (a->sequence != b->sequence) return a->sequence < b->sequence;
+  return a->random < b->random;
 }
 
 }  // namespace

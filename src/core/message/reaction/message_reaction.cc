@@ -565,12 +565,14 @@ void MessageReaction::OnConvertTinyID2UserIDForGetReactionUsers(im::MessageKey k
     kept.push_back(it->second);
   }
   UpdateLocalMessageReactionUsers(key, reaction_id, next_seq, std::move(local), kept);
+  const uint32_t cursor = page.next_seq;
   if (kept.empty()) {
+    // The server's cursor still stands: the users of the later pages are
+    // reached through it.
     NEROVA_LOG(kLogError, "convert all tinyid to userid failed");
-    if (callback) std::move(callback).Run(0, "", {}, 0, true);
+    if (callback) std::move(callback).Run(0, "", {}, cursor, cursor == 0);
     return;
   }
-  const uint32_t cursor = page.next_seq;
   if (relationship_delegate_ == nullptr) {
     NEROVA_LOG(kLogError, "invalid relationship_delegate_");
     if (callback) std::move(callback).Run(0, "", {}, cursor, cursor == 0);

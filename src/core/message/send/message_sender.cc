@@ -428,7 +428,8 @@ void MessageSender::UpdateStoredMessage(const TaskPtr& task) {
     if (!MessageStorageCodec().Encode(message, &content)) content.clear();
     values.SetKey("content", base::Value(std::move(content)));
     values.SetUint64Key("flag", GetMessageFlag(*message));
-    storage->UpdateMessage(task->message_key, std::move(values));
+    // The user may have deleted the row while the send ran.
+    storage->UpdateMessageUnlessDeleted(task->message_key, std::move(values));
   } else {
     NEROVA_LOG(kLogWarn, "invalid message_storage_");
   }
@@ -480,7 +481,7 @@ void MessageSender::Uninit() {
     if (task->stored && storage != nullptr) {
       base::Value values(base::Value::Type::DICTIONARY);
       values.SetIntKey("status", kStatusFailed);
-      storage->UpdateMessage(task->message_key, std::move(values));
+      storage->UpdateMessageUnlessDeleted(task->message_key, std::move(values));
     }
     RunCompletion(task.get(), kInterruptedCode, "message send interrupted by logout");
   }

@@ -321,6 +321,15 @@ void MessageStorage::MarkMessageAsDeleted(const im::MessageKey& key, WriteCallba
 }
 
 void MessageStorage::UpdateMessage(const im::MessageKey& key, base::Value values, WriteCallback done) {
+  UpdateRow(key, false, std::move(values), std::move(done));
+}
+
+void MessageStorage::UpdateMessageUnlessDeleted(const im::MessageKey& key, base::Value values, WriteCallback done) {
+  UpdateRow(key, true, std::move(values), std::move(done));
+}
+
+void MessageStorage::UpdateRow(const im::MessageKey& key, bool skip_deleted, base::Value values,
+                               WriteCallback done) {
   if (StorageDisabled()) return AnswerDisabled(std::move(done));
   if (!values.is_dict() || values.DictEmpty()) {
     NEROVA_LOG(kLogError, "UpdateMessage failed, error_code:%d|error_message:%s", kInvalidParameter,
@@ -329,6 +338,7 @@ void MessageStorage::UpdateMessage(const im::MessageKey& key, base::Value values
     return;
   }
   base::Value condition = MessageRowCodec::KeyCondition(key);
+  if (skip_deleted) condition.SetIntKey(std::string(mt::kStatus) + "unequal", mt::kStatusDeleted);
   base::Value params(base::Value::Type::LIST);
   std::string sql = DatabaseUtil::CreateAdvanceUpdateSql(mt::kTable, values, condition, "", &params);
   RunWrite("UpdateMessage", sql, std::move(params), std::move(done));

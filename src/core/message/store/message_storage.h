@@ -123,6 +123,9 @@ class MessageStorage {
   void MarkMessageAsDeleted(const im::MessageKey& key, WriteCallback done = {});
   // Sets the columns of |values| (a dictionary, column name to value).
   void UpdateMessage(const im::MessageKey& key, base::Value values, WriteCallback done = {});
+  // As UpdateMessage, but a row the user deleted meanwhile (status 4) is
+  // left as it is: a late result must not bring it back.
+  void UpdateMessageUnlessDeleted(const im::MessageKey& key, base::Value values, WriteCallback done = {});
   // Applies |set_clause| (the caller's constant text, for example
   // "flag = flag | ?") with |set_values| bound to its placeholders to the
   // row of every key.
@@ -209,6 +212,7 @@ class MessageStorage {
 
   // Runs one bound statement (logged as |name| on failure).
   void RunWrite(const char* name, const std::string& sql, base::Value values, WriteCallback done);
+  void UpdateRow(const im::MessageKey& key, bool skip_deleted, base::Value values, WriteCallback done);
   void OnWriteDone(std::string name, WriteCallback done, int code, const std::string& message);
   // Statement of the upsert (or "insert or ignore") of rows with |columns|.
   static std::string InsertStatement(const std::vector<std::string>& columns, bool replace);

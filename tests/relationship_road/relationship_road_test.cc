@@ -818,3 +818,50 @@ TEST_F(RelationshipRoadTest, UserStatusIsReadSetSubscribedAndFollowsNotices) {
   own = get({"alice"});
   EXPECT_EQ(std::get<0>(own->results)[0].custom_status, "away");
 }
+
+TEST_F(RelationshipRoadTest, ListFetchesUnderWayAtLogoutAreAnsweredOnce) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  ASSERT_TRUE(relationships().AddApplication("carol", "alice", "hi", 1700000000));
+  Login("alice");
+  std::vector<std::string> answers;
+  auto record = [&answers](const char* name) {
+    return [&answers, name](int32_t code, const std::string& message) {
+      answers.push_back(std::string(name) + ":" + std::to_string(code) + ":" + message);
+    };
+  };
+  // Each fetch has its first request out when the module logs out in the
+  // same turn: the logout answers it, and its page arriving later does not.
+  OnLogicThread([&] {
+    auto friends = record("friends");
+    g_manager->GetFriendList(base::BindOnce(
+        [](decltype(friends) done, int32_t code, const std::string& message, const std::vector<im::FriendInfo>&) {
+          done(code, message);
+        },
+        friends));
+    auto black = record("blacklist");
+    g_manager->GetBlackList(base::BindOnce(
+        [](decltype(black) done, int32_t code, const std::string& message, const std::vector<im::FriendInfo>&) {
+          done(code, message);
+        },
+        black));
+    auto applications = record("applications");
+    g_manager->GetFriendApplicationList(base::BindOnce(
+        [](decltype(applications) done, int32_t code, const std::string& message, uint64_t,
+           const std::vector<im::FriendApplication>&) { done(code, message); },
+        applications));
+    g_manager->OnLogout();
+    g_manager->OnLogin();
+  });
+  // The same three again: their answers come behind the abandoned pages.
+  EXPECT_EQ(GetFriendList()->code, 0);
+  EXPECT_EQ(Ask<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); })->code, 0);
+  auto applications = Ask<uint64_t, const std::vector<im::FriendApplication>&>(
+      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  EXPECT_EQ(applications->code, 0);
+  EXPECT_EQ(std::get<1>(applications->results).size(), 1u);
+  OnLogicThread([&] {
+    EXPECT_EQ(answers, (std::vector<std::string>{"friends:7009:interrupted by logout",
+                                                 "blacklist:7009:interrupted by logout",
+                                                 "applications:7009:interrupted by logout"}));
+  });
+}

@@ -202,11 +202,12 @@ void FriendInfoLogic::RefreshFriendInfo(const std::vector<std::string>& user_ids
   friend_info_fetcher_.GetFriendsInfo(
       user_ids, base::BindOnce(&FriendInfoLogic::OnGetFriendsInfoFromServer, weak_factory_.GetWeakPtr(),
                                std::vector<im::FriendInfoGetResult>(),
-                               base::BindOnce(&FriendInfoLogic::OnRefreshed, weak_factory_.GetWeakPtr())));
+                               base::BindOnce(&FriendInfoLogic::OnRefreshed, weak_factory_.GetWeakPtr(), session_)));
 }
 
-void FriendInfoLogic::OnRefreshed(int32_t code, const std::string& message,
+void FriendInfoLogic::OnRefreshed(uint64_t session, int32_t code, const std::string& message,
                                   const std::vector<im::FriendInfoGetResult>& results) {
+  if (session != session_) return;
   if (code != 0) NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
   std::vector<im::FriendInfo> added;
   for (const im::FriendInfoGetResult& result : results) {
@@ -394,6 +395,7 @@ void FriendInfoLogic::OnLogin() {
 }
 
 void FriendInfoLogic::OnLogout() {
+  ++session_;
   friend_list_synchronized_ = false;
   friend_ids_.clear();
   fetched_ids_.clear();

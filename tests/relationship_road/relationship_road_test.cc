@@ -10,6 +10,7 @@
 #include <functional>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <map>
 #include <mutex>
@@ -24,8 +25,10 @@
 #include "core/model/notify_element/receive_message_option_element.h"
 #include "core/relationship/manager/relationship_manager.h"
 #include "core/relationship/manager/relationship_module_factory.h"
+#include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
 #include "core/storage/config/system_config.h"
 #include "testing/support/engine_waiter.h"
 #include "testing/support/in_process_service_host.h"
@@ -471,6 +474,32 @@ TEST_F(RelationshipRoadTest, FriendGroupsChangeOnTheServerAndTheStoredFriendsFol
   EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->CreateFriendGroup("", {}, cb); })->code, 6017);
   EXPECT_EQ(Ask<Results>([&](auto cb) { engine_->AddFriendsToFriendGroup("g", {"nobody"}, cb); })->code, 6011);
   EXPECT_EQ(Ask<>([&](auto cb) { engine_->RenameFriendGroup("g", "", cb); })->code, 6017);
+}
+
+TEST_F(RelationshipRoadTest, StoredGroupNamesKeepEveryChangeAnsweredTogether) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  // The database thread waits until both changes are answered, so each has
+  // asked for bob's stored record before either could write it back.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  std::unique_ptr<void, std::function<void(void*)>> on_exit(release.get(), [release](void*) { release->set_value(); });
+  Database::GetInstance()->db_task_runner()->PostTask(
+      FROM_HERE, base::BindOnce([](std::shared_future<void> released) { released.wait(); }, released));
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto work = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob"}, cb); });
+  auto golf = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("golf", {"bob"}, cb); });
+  EXPECT_EQ(Wait(work).code, 0);
+  EXPECT_EQ(Wait(golf).code, 0);
+  on_exit.reset();
+  std::set<std::string> groups;
+  for (int look = 0; look < 500 && groups.size() < 2; ++look) {
+    auto list = GetFriendList();
+    ASSERT_EQ(std::get<0>(list->results).size(), 1u);
+    groups = std::get<0>(list->results)[0].friend_groups;
+  }
+  EXPECT_EQ(groups, (std::set<std::string>{"golf", "work"}));
 }
 
 TEST_F(RelationshipRoadTest, BriefProfilesComeFromTheCacheTheStoreAndTheServer) {

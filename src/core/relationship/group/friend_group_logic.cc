@@ -272,23 +272,49 @@ void FriendGroupLogic::HandleMoveGroupMemberResponse(std::shared_ptr<MoveGroupMe
 
 // ---- The store ----
 
+void FriendGroupLogic::OnLogout() {
+  edits_.clear();
+  editing_ = false;
+  ++generation_;
+}
+
 void FriendGroupLogic::EditStoredGroups(const std::vector<std::string>* user_ids, Edit edit) {
+  StoredGroupsEdit queued;
+  queued.all = user_ids == nullptr;
+  if (user_ids != nullptr) queued.user_ids = *user_ids;
+  queued.edit = std::move(edit);
+  edits_.push_back(std::move(queued));
+  if (!editing_) StartNextEdit();
+}
+
+void FriendGroupLogic::StartNextEdit() {
+  editing_ = false;
+  if (edits_.empty()) return;
   std::shared_ptr<FriendInfoStorage> storage = storage_.lock();
-  if (!storage) return;
-  auto done = base::BindOnce(
-      [](base::WeakPtr<FriendGroupLogic> self, Edit edit, int32_t /*code*/, const std::string& /*message*/,
-         const std::vector<im::FriendInfo>& infos) {
-        if (!self) return;
-        for (im::FriendInfo info : infos) {
-          if (edit(&info)) self->SaveFriendGroups(info);
-        }
-      },
-      weak_factory_.GetWeakPtr(), std::move(edit));
-  if (user_ids != nullptr) {
-    storage->GetFriendInfoList(*user_ids, std::move(done));
-  } else {
-    storage->GetAllFriendInfoList(std::move(done));
+  if (!storage) {
+    edits_.clear();
+    return;
   }
+  StoredGroupsEdit next = std::move(edits_.front());
+  edits_.pop_front();
+  editing_ = true;
+  auto done = base::BindOnce(&FriendGroupLogic::OnEditRead, weak_factory_.GetWeakPtr(), generation_,
+                             std::move(next.edit));
+  if (next.all) {
+    storage->GetAllFriendInfoList(std::move(done));
+  } else {
+    storage->GetFriendInfoList(next.user_ids, std::move(done));
+  }
+}
+
+void FriendGroupLogic::OnEditRead(uint64_t generation, Edit edit, int32_t /*code*/, const std::string& /*message*/,
+                                  const std::vector<im::FriendInfo>& infos) {
+  if (generation != generation_) return;
+  for (im::FriendInfo info : infos) {
+    if (edit(&info)) SaveFriendGroups(info);
+  }
+  // The writes are queued on the database thread before the next read.
+  StartNextEdit();
 }
 
 void FriendGroupLogic::SaveFriendGroups(const im::FriendInfo& info) {

@@ -174,6 +174,32 @@ void FriendInfoStorage::InsertFriendInfo(const std::vector<im::FriendInfo>& info
                                 kMainDatabase);
 }
 
+void FriendInfoStorage::EditFriendInfo(const std::vector<std::string>& user_ids, EditCallback edit) {
+  if (!edit) return;
+  edits_.push_back(PendingEdit{user_ids, std::move(edit)});
+  if (!editing_) StartNextEdit();
+}
+
+void FriendInfoStorage::StartNextEdit() {
+  if (edits_.empty()) {
+    editing_ = false;
+    return;
+  }
+  editing_ = true;
+  PendingEdit next = std::move(edits_.front());
+  edits_.pop_front();
+  GetFriendInfoList(next.user_ids, base::BindOnce(&FriendInfoStorage::OnEditRead, weak_factory_.GetWeakPtr(),
+                                                  std::move(next.edit)));
+}
+
+void FriendInfoStorage::OnEditRead(EditCallback edit, int32_t code, const std::string& message,
+                                   const std::vector<im::FriendInfo>& rows) {
+  if (code != 0 && code != kNotFoundCode) LogFailure("EditFriendInfo read", code, message);
+  // The write is queued on the database thread before the next edit reads.
+  InsertFriendInfo(std::move(edit).Run(rows));
+  StartNextEdit();
+}
+
 void FriendInfoStorage::InsertUserInfoList(const std::vector<im::UserInfo>& infos) {
   std::vector<im::FriendInfo> records;
   records.reserve(infos.size());

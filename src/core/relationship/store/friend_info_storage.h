@@ -9,13 +9,20 @@
 // batch order, or 7011 "not found". Writes have no answer; a failure is
 // logged. Every value, the search keywords included, is bound.
 //
+// A change that rewrites whole rows from what it read goes through
+// EditFriendInfo: those edits run one after the other, each reading the
+// rows only after the previous one's write went out, so two changes made
+// together never write back a row that misses the other's change.
+//
 // Logic thread: the statements run on "db_thread" and answer here. Owned
 // (shared) by RelationshipManager for the engine's life; answers are bound
 // to a weak pointer, so a storage destroyed first drops them.
 #ifndef NEROVA_CORE_RELATIONSHIP_STORE_FRIEND_INFO_STORAGE_H_
 #define NEROVA_CORE_RELATIONSHIP_STORE_FRIEND_INFO_STORAGE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +41,9 @@ class FriendInfoStorage {
  public:
   using FriendInfoListCallback =
       base::OnceCallback<void(int32_t code, const std::string& message, const std::vector<im::FriendInfo>& infos)>;
+  // Given the stored rows of the users asked (none for a user without a
+  // row, none at all after a failed read), the whole records to write.
+  using EditCallback = base::OnceCallback<std::vector<im::FriendInfo>(const std::vector<im::FriendInfo>& rows)>;
 
   static constexpr size_t kIDsPerQuery = 50;
   static constexpr int32_t kNotFoundCode = 7011;
@@ -60,6 +70,9 @@ class FriendInfoStorage {
 
   // Whole rows, replacing each user's row.
   void InsertFriendInfo(const std::vector<im::FriendInfo>& infos);
+  // Reads the rows of |user_ids|, hands them to |edit| and writes what it
+  // returns (InsertFriendInfo), behind the edits already under way.
+  void EditFriendInfo(const std::vector<std::string>& user_ids, EditCallback edit);
   // The same with the friend columns at their defaults.
   void InsertUserInfoList(const std::vector<im::UserInfo>& infos);
   // Resets the friend columns of |user_ids|; the profile columns stay.
@@ -72,7 +85,14 @@ class FriendInfoStorage {
   void OnLogin() {}
   void OnLogout() {}
 
+  // The edits not yet written (queued, or reading); for tests and logs.
+  size_t edits_pending() const { return edits_.size() + (editing_ ? 1 : 0); }
+
  private:
+  struct PendingEdit {
+    std::vector<std::string> user_ids;
+    EditCallback edit;
+  };
   struct ReadRequest {
     std::vector<std::string> user_ids;
     bool by_ids = false;
@@ -85,10 +105,15 @@ class FriendInfoStorage {
   void ReadNextBatch(uint32_t number);
   void OnReadBatch(uint32_t number, int code, const std::string& message, base::Value rows);
   void OnSearch(FriendInfoListCallback callback, int code, const std::string& message, base::Value rows);
+  void StartNextEdit();
+  void OnEditRead(EditCallback edit, int32_t code, const std::string& message,
+                  const std::vector<im::FriendInfo>& rows);
 
   Database* const database_;
   uint32_t request_counter_ = 0;
   std::map<uint32_t, std::unique_ptr<ReadRequest>> pending_reads_;
+  std::deque<PendingEdit> edits_;
+  bool editing_ = false;
   base::WeakPtrFactory<FriendInfoStorage> weak_factory_{this};
 };
 

@@ -272,58 +272,24 @@ void FriendGroupLogic::HandleMoveGroupMemberResponse(std::shared_ptr<MoveGroupMe
 
 // ---- The store ----
 
-void FriendGroupLogic::OnLogout() {
-  edits_.clear();
-  editing_ = false;
-  ++generation_;
-}
-
 void FriendGroupLogic::EditStoredGroups(const std::vector<std::string>* user_ids, Edit edit) {
-  StoredGroupsEdit queued;
-  queued.all = user_ids == nullptr;
-  if (user_ids != nullptr) queued.user_ids = *user_ids;
-  queued.edit = std::move(edit);
-  edits_.push_back(std::move(queued));
-  if (!editing_) StartNextEdit();
-}
-
-void FriendGroupLogic::StartNextEdit() {
-  editing_ = false;
-  if (edits_.empty()) return;
-  std::shared_ptr<FriendInfoStorage> storage = storage_.lock();
-  if (!storage) {
-    edits_.clear();
-    return;
-  }
-  StoredGroupsEdit next = std::move(edits_.front());
-  edits_.pop_front();
-  editing_ = true;
-  auto done = base::BindOnce(&FriendGroupLogic::OnEditRead, weak_factory_.GetWeakPtr(), generation_,
-                             std::move(next.edit));
-  if (next.all) {
-    storage->GetAllFriendInfoList(std::move(done));
-  } else {
-    storage->GetFriendInfoList(next.user_ids, std::move(done));
-  }
-}
-
-void FriendGroupLogic::OnEditRead(uint64_t generation, Edit edit, int32_t /*code*/, const std::string& /*message*/,
-                                  const std::vector<im::FriendInfo>& infos) {
-  if (generation != generation_) return;
-  for (im::FriendInfo info : infos) {
-    if (edit(&info)) SaveFriendGroups(info);
-  }
-  // The writes are queued on the database thread before the next read.
-  StartNextEdit();
-}
-
-void FriendGroupLogic::SaveFriendGroups(const im::FriendInfo& info) {
   std::shared_ptr<FriendInfoStorage> storage = storage_.lock();
   if (!storage) return;
-  im::UserInfoItem item;
-  item.user_id = info.user_id;
-  item.tag = "Tag_SNS_IM_Group";
-  item.value_type = im::UserInfoItem::kValueTypeStringList;
-  item.string_list_value.assign(info.friend_groups.begin(), info.friend_groups.end());
-  storage->UpdateUserInfo(info.user_id, {item});
+  // Through the store's edits: read, change and written back one after the
+  // other, so an edit never writes back a record read before an earlier
+  // change of it was written.
+  auto done = base::BindOnce(
+      [](Edit edit, const std::vector<im::FriendInfo>& rows) {
+        std::vector<im::FriendInfo> changed;
+        for (im::FriendInfo info : rows) {
+          if (edit(&info)) changed.push_back(std::move(info));
+        }
+        return changed;
+      },
+      std::move(edit));
+  if (user_ids != nullptr) {
+    storage->EditFriendInfo(*user_ids, std::move(done));
+  } else {
+    storage->EditAllFriendInfo(std::move(done));
+  }
 }

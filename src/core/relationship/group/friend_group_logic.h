@@ -2,9 +2,9 @@
 // their members, created, deleted, renamed, and filled or emptied. After
 // the server's success the group names stored with each friend in the
 // store are brought in line; the caller's answer does not wait for that.
-// Those edits run one at a time (read, edit, write back, then the next
-// read), so an edit never writes back a record read before an earlier
-// edit's write and so undoes it. A logout drops the edits still waiting.
+// Those edits go through the store's edits (read, change, write back, one
+// at a time), so an edit never writes back a record read before an earlier
+// change of it was written and so undoes that change.
 //
 // Logic thread only. Owned by RelationshipManager; holds the shared store
 // weakly. Every callback runs exactly once.
@@ -12,7 +12,6 @@
 #define NEROVA_CORE_RELATIONSHIP_GROUP_FRIEND_GROUP_LOGIC_H_
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,7 +50,7 @@ class FriendGroupLogic {
                                     OperationsCallback callback);
 
   void OnLogin() {}
-  void OnLogout();
+  void OnLogout() {}
 
  private:
   struct MoveGroupMemberTask {
@@ -75,26 +74,12 @@ class FriendGroupLogic {
                                             const std::map<std::string, uint64_t>& tiny_ids);
   void HandleMoveGroupMemberResponse(std::shared_ptr<MoveGroupMemberTask> task, int32_t code,
                                      const std::string& message, im::basic::NQCopyOnWriteBuffer body);
-  struct StoredGroupsEdit {
-    bool all = false;
-    std::vector<std::string> user_ids;
-    Edit edit;
-  };
-
   // Reads the records (of |user_ids|, or of every friend when null), edits
-  // each and writes back those the edit changed; queued behind the edits
-  // under way.
+  // each and writes back whole those the edit changed; queued behind the
+  // store's edits under way.
   void EditStoredGroups(const std::vector<std::string>* user_ids, Edit edit);
-  void StartNextEdit();
-  void OnEditRead(uint64_t generation, Edit edit, int32_t code, const std::string& message,
-                  const std::vector<im::FriendInfo>& infos);
-  void SaveFriendGroups(const im::FriendInfo& info);
 
   std::weak_ptr<FriendInfoStorage> storage_;
-  std::deque<StoredGroupsEdit> edits_;
-  bool editing_ = false;
-  // Bumped by OnLogout: the answer of an edit's read from before is dropped.
-  uint64_t generation_ = 0;
   base::WeakPtrFactory<FriendGroupLogic> weak_factory_{this};
 };
 

@@ -176,7 +176,13 @@ void FriendInfoStorage::InsertFriendInfo(const std::vector<im::FriendInfo>& info
 
 void FriendInfoStorage::EditFriendInfo(const std::vector<std::string>& user_ids, EditCallback edit) {
   if (!edit) return;
-  edits_.push_back(PendingEdit{user_ids, std::move(edit)});
+  edits_.push_back(PendingEdit{false, user_ids, std::move(edit)});
+  if (!editing_) StartNextEdit();
+}
+
+void FriendInfoStorage::EditAllFriendInfo(EditCallback edit) {
+  if (!edit) return;
+  edits_.push_back(PendingEdit{true, {}, std::move(edit)});
   if (!editing_) StartNextEdit();
 }
 
@@ -188,8 +194,12 @@ void FriendInfoStorage::StartNextEdit() {
   editing_ = true;
   PendingEdit next = std::move(edits_.front());
   edits_.pop_front();
-  GetFriendInfoList(next.user_ids, base::BindOnce(&FriendInfoStorage::OnEditRead, weak_factory_.GetWeakPtr(),
-                                                  std::move(next.edit)));
+  auto done = base::BindOnce(&FriendInfoStorage::OnEditRead, weak_factory_.GetWeakPtr(), std::move(next.edit));
+  if (next.all) {
+    GetAllFriendInfoList(std::move(done));
+  } else {
+    GetFriendInfoList(next.user_ids, std::move(done));
+  }
 }
 
 void FriendInfoStorage::OnEditRead(EditCallback edit, int32_t code, const std::string& message,

@@ -73,6 +73,8 @@ class FriendInfoStorage {
   // Reads the rows of |user_ids|, hands them to |edit| and writes what it
   // returns (InsertFriendInfo), behind the edits already under way.
   void EditFriendInfo(const std::vector<std::string>& user_ids, EditCallback edit);
+  // The same with the rows of every friend.
+  void EditAllFriendInfo(EditCallback edit);
   // The same with the friend columns at their defaults.
   void InsertUserInfoList(const std::vector<im::UserInfo>& infos);
   // Resets the friend columns of |user_ids|; the profile columns stay.
@@ -90,6 +92,7 @@ class FriendInfoStorage {
 
  private:
   struct PendingEdit {
+    bool all = false;
     std::vector<std::string> user_ids;
     EditCallback edit;
   };

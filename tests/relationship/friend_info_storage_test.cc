@@ -105,6 +105,10 @@ class FriendInfoStorageTest : public ::testing::Test {
     storage_->SearchFriends(keywords, fields, Capture(&out));
     return Wait(&out);
   }
+  // Behind every edit queued so far (each reads before it writes).
+  void Drain() {
+    while (storage_->edits_pending() != 0) Get({"drain"});
+  }
   im::FriendInfo One(const std::string& id) {
     Read read = Get({id});
     EXPECT_EQ(read.infos.size(), 1u) << id;
@@ -177,6 +181,7 @@ TEST_F(FriendInfoStorageTest, WholeRowsRoundTripAndFriendResetKeepsTheProfile) {
   EXPECT_EQ(friends, (std::vector<std::string>{"bob", "carol", "dave"}));
 
   storage_->DeleteFriendList({"bob"});
+  Drain();
   im::FriendInfo reset = One("bob");
   EXPECT_EQ(reset.relation_type, 0);
   EXPECT_EQ(reset.remark, "");
@@ -193,6 +198,40 @@ TEST_F(FriendInfoStorageTest, WholeRowsRoundTripAndFriendResetKeepsTheProfile) {
   dave.nick_name = "Dave";
   storage_->InsertUserInfoList({dave});
   EXPECT_EQ(One("dave").relation_type, 0);
+}
+
+// Edits, the friend reset among them, apply in the order they were made,
+// each to the row the one before it wrote.
+TEST_F(FriendInfoStorageTest, EditsApplyInOrderEachToTheRowBeforeItWrote) {
+  im::FriendInfo bob;
+  bob.user_id = "bob";
+  bob.nick_name = "Bob";
+  bob.remark = "my bob";
+  bob.relation_type = 3;
+  storage_->InsertFriendInfo({bob});
+  std::vector<size_t> seen;
+  auto rename = [&seen](const char* nick) {
+    return base::BindOnce(
+        [](std::vector<size_t>* seen, const char* nick, const std::vector<im::FriendInfo>& rows) {
+          seen->push_back(rows.size());
+          std::vector<im::FriendInfo> changed = rows;
+          for (im::FriendInfo& row : changed) row.nick_name = nick;
+          return changed;
+        },
+        &seen, nick);
+  };
+  // All three made in one turn: a renaming edit, the reset, another one.
+  storage_->EditFriendInfo({"bob"}, rename("Robert"));
+  storage_->DeleteFriendList({"bob"});
+  storage_->EditFriendInfo({"bob"}, rename("Rob"));
+  storage_->EditFriendInfo({"nobody"}, rename("ghost"));
+  Drain();
+  EXPECT_EQ(seen, (std::vector<size_t>{1, 1, 0}));
+  im::FriendInfo stored = One("bob");
+  EXPECT_EQ(stored.nick_name, "Rob");
+  EXPECT_EQ(stored.relation_type, 0);
+  EXPECT_EQ(stored.remark, "");
+  EXPECT_EQ(Get({"nobody"}).code, FriendInfoStorage::kNotFoundCode);
 }
 
 TEST_F(FriendInfoStorageTest, ItemUpdatesChangeOnlyTheNamedColumns) {

@@ -223,23 +223,24 @@ void FriendInfoStorage::InsertUserInfoList(const std::vector<im::UserInfo>& info
 
 void FriendInfoStorage::DeleteFriendList(const std::vector<std::string>& user_ids) {
   if (user_ids.empty()) return;
-  base::Value fields(base::Value::Type::DICTIONARY);
-  fields.SetStringKey(friend_info_row::kRemark, "");
-  fields.SetUint64Key(friend_info_row::kAddTime, 0);
-  fields.SetStringKey(friend_info_row::kAddSource, "");
-  fields.SetStringKey(friend_info_row::kAddWording, "");
-  fields.SetIntKey(friend_info_row::kRelationType, 0);
-  fields.SetKey(friend_info_row::kFriendGroups, base::Value(base::Value::BlobStorage()));
-  fields.SetKey(friend_info_row::kCustomFriendInfo, base::Value(base::Value::BlobStorage()));
-  base::Value condition = UserIDCondition(user_ids);
-  base::Value params(base::Value::Type::LIST);
-  const std::string sql =
-      DatabaseUtil::CreateAdvanceUpdateSql(DatabaseUtil::kUserInfoTable, fields, condition, "", &params);
-  database()->AdvanceExecuteOne(sql, std::move(params),
-                                base::BindOnce([](int code, const std::string& message) {
-                                  LogFailure("DeleteFriendList", code, message);
-                                }),
-                                kMainDatabase);
+  // An edit too: a changed friend read before the reset and written after
+  // it would otherwise come back as a friend.
+  EditFriendInfo(user_ids, base::BindOnce([](const std::vector<im::FriendInfo>& rows) {
+    std::vector<im::FriendInfo> reset;
+    reset.reserve(rows.size());
+    for (im::FriendInfo row : rows) {
+      row.remark.clear();
+      row.add_time = 0;
+      row.add_source.clear();
+      row.add_wording.clear();
+      row.relation_type = 0;
+      row.friend_groups.clear();
+      row.friend_custom_info_number.clear();
+      row.friend_custom_info_string.clear();
+      reset.push_back(std::move(row));
+    }
+    return reset;
+  }));
 }
 
 void FriendInfoStorage::UpdateUserInfoList(const std::map<std::string, std::vector<im::UserInfoItem>>& changes) {

@@ -77,7 +77,9 @@ class FriendInfoStorage {
   void EditAllFriendInfo(EditCallback edit);
   // The same with the friend columns at their defaults.
   void InsertUserInfoList(const std::vector<im::UserInfo>& infos);
-  // Resets the friend columns of |user_ids|; the profile columns stay.
+  // Resets the friend columns of |user_ids|; the profile columns stay. An
+  // edit (EditFriendInfo): the rows change once the edits before it are
+  // written.
   void DeleteFriendList(const std::vector<std::string>& user_ids);
   // The columns that each user's items name, in the user's existing row.
   void UpdateUserInfoList(const std::map<std::string, std::vector<im::UserInfoItem>>& changes);

@@ -502,6 +502,36 @@ TEST_F(RelationshipRoadTest, StoredGroupNamesKeepEveryChangeAnsweredTogether) {
   EXPECT_EQ(groups, (std::set<std::string>{"golf", "work"}));
 }
 
+TEST_F(RelationshipRoadTest, AFetchedProfileKeepsTheFriendColumnsWrittenWhileItWasAsked) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  // Bob's stored row is stale: the next profile read asks the server, and
+  // its answer waits while bob goes into a friend group.
+  OnLogicThread([] { SystemConfig::GetInstance()->SetUserInfoExpiredSeconds(0); });
+  ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bobby"));
+  relationships().Hold(RelationshipService::kGetProfilesCommand, true);
+  auto users = Start<const std::vector<im::UserInfo>&>([&](auto cb) { engine_->GetUsersInfo({"bob"}, {}, cb); });
+  ASSERT_TRUE(EngineWaiters().WaitUntil([&] { return relationships().held() == 1; }));
+  using Results = const std::vector<im::FriendOperationResult>&;
+  ASSERT_EQ(Ask<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob"}, cb); })->code, 0);
+  auto stored_bob = [&] {
+    auto list = GetFriendList();
+    return std::get<0>(list->results).empty() ? im::FriendInfo() : std::get<0>(list->results)[0];
+  };
+  im::FriendInfo bob;
+  for (int look = 0; look < 500 && bob.friend_groups.empty(); ++look) bob = stored_bob();
+  ASSERT_EQ(bob.friend_groups, std::set<std::string>{"work"});
+
+  relationships().Hold(RelationshipService::kGetProfilesCommand, false);
+  EXPECT_EQ(Wait(users).code, 0);
+  for (int look = 0; look < 500 && bob.nick_name != "Bobby"; ++look) bob = stored_bob();
+  EXPECT_EQ(bob.nick_name, "Bobby");
+  EXPECT_EQ(bob.friend_groups, std::set<std::string>{"work"});
+  EXPECT_EQ(bob.relation_type, 3);
+  OnLogicThread([] { SystemConfig::GetInstance()->SetUserInfoExpiredSeconds(180); });
+}
+
 TEST_F(RelationshipRoadTest, BriefProfilesComeFromTheCacheTheStoreAndTheServer) {
   ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
   Login("alice");

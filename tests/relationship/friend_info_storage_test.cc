@@ -105,10 +105,6 @@ class FriendInfoStorageTest : public ::testing::Test {
     storage_->SearchFriends(keywords, fields, Capture(&out));
     return Wait(&out);
   }
-  // Behind every edit queued so far (each reads before it writes).
-  void Drain() {
-    while (storage_->edits_pending() != 0) Get({"drain"});
-  }
   im::FriendInfo One(const std::string& id) {
     Read read = Get({id});
     EXPECT_EQ(read.infos.size(), 1u) << id;
@@ -181,7 +177,6 @@ TEST_F(FriendInfoStorageTest, WholeRowsRoundTripAndFriendResetKeepsTheProfile) {
   EXPECT_EQ(friends, (std::vector<std::string>{"bob", "carol", "dave"}));
 
   storage_->DeleteFriendList({"bob"});
-  Drain();
   im::FriendInfo reset = One("bob");
   EXPECT_EQ(reset.relation_type, 0);
   EXPECT_EQ(reset.remark, "");
@@ -201,7 +196,8 @@ TEST_F(FriendInfoStorageTest, WholeRowsRoundTripAndFriendResetKeepsTheProfile) {
 }
 
 // Edits, the friend reset among them, apply in the order they were made,
-// each to the row the one before it wrote.
+// each to the row the one before it wrote; plain writes and reads keep
+// their place among them.
 TEST_F(FriendInfoStorageTest, EditsApplyInOrderEachToTheRowBeforeItWrote) {
   im::FriendInfo bob;
   bob.user_id = "bob";
@@ -225,13 +221,24 @@ TEST_F(FriendInfoStorageTest, EditsApplyInOrderEachToTheRowBeforeItWrote) {
   storage_->DeleteFriendList({"bob"});
   storage_->EditFriendInfo({"bob"}, rename("Rob"));
   storage_->EditFriendInfo({"nobody"}, rename("ghost"));
-  Drain();
-  EXPECT_EQ(seen, (std::vector<size_t>{1, 1, 0}));
+  // A plain write and a read asked now come after all of them.
+  im::FriendInfo plain = bob;
+  plain.nick_name = "Plain";
+  plain.relation_type = 0;
+  plain.remark = "";
+  storage_->InsertFriendInfo({plain});
   im::FriendInfo stored = One("bob");
-  EXPECT_EQ(stored.nick_name, "Rob");
+  EXPECT_EQ(seen, (std::vector<size_t>{1, 1, 0}));
+  EXPECT_EQ(stored.nick_name, "Plain");
+  EXPECT_EQ(Get({"nobody"}).code, FriendInfoStorage::kNotFoundCode);
+
+  storage_->EditFriendInfo({"bob"}, rename("Rob"));
+  storage_->InsertFriendInfo({bob});
+  storage_->DeleteFriendList({"bob"});
+  stored = One("bob");
+  EXPECT_EQ(stored.nick_name, "Bob");
   EXPECT_EQ(stored.relation_type, 0);
   EXPECT_EQ(stored.remark, "");
-  EXPECT_EQ(Get({"nobody"}).code, FriendInfoStorage::kNotFoundCode);
 }
 
 TEST_F(FriendInfoStorageTest, ItemUpdatesChangeOnlyTheNamedColumns) {

@@ -200,14 +200,7 @@ class FriendNotifyHandlerTest : public ::testing::Test {
     EXPECT_TRUE(env_.RunUntil([&] { return done; }));
     return rows;
   }
-  // Behind every write queued so far, the stored rows' edits included (each
-  // edit reads before it writes).
-  void Flush() {
-    do {
-      Stored({"flush"});
-    } while (storage_->edits_pending() != 0);
-    Stored({"flush"});
-  }
+  void Flush() { Stored({"flush"}); }
 
   base::test::TaskEnvironment env_;
   nerova::testing::TempDir dir_;

@@ -52,6 +52,19 @@ void FriendInfoStorage::GetFriendInfoList(const std::vector<std::string>& user_i
     if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
     return;
   }
+  // Behind the writes asked for before it, so the read sees them.
+  InOrder(base::BindOnce(&FriendInfoStorage::ReadByIDs, weak_factory_.GetWeakPtr(), user_ids, std::move(callback)));
+}
+
+void FriendInfoStorage::GetAllFriendInfoList(FriendInfoListCallback callback) {
+  InOrder(base::BindOnce(&FriendInfoStorage::ReadAll, weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+void FriendInfoStorage::ReadByIDs(const std::vector<std::string>& user_ids, FriendInfoListCallback callback) {
+  if (user_ids.empty()) {
+    if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
+    return;
+  }
   auto request = std::make_unique<ReadRequest>();
   request->user_ids = user_ids;
   request->by_ids = true;
@@ -59,7 +72,7 @@ void FriendInfoStorage::GetFriendInfoList(const std::vector<std::string>& user_i
   StartRead(std::move(request));
 }
 
-void FriendInfoStorage::GetAllFriendInfoList(FriendInfoListCallback callback) {
+void FriendInfoStorage::ReadAll(FriendInfoListCallback callback) {
   auto request = std::make_unique<ReadRequest>();
   request->callback = std::move(callback);
   StartRead(std::move(request));
@@ -124,6 +137,12 @@ void FriendInfoStorage::SearchFriends(const std::vector<std::string>& keywords, 
     std::move(callback).Run(kInvalidParamsCode, "empty keyword_list", {});
     return;
   }
+  InOrder(base::BindOnce(&FriendInfoStorage::Search, weak_factory_.GetWeakPtr(), keywords, fields,
+                         std::move(callback)));
+}
+
+void FriendInfoStorage::Search(const std::vector<std::string>& keywords, uint32_t fields,
+                               FriendInfoListCallback callback) {
   // Column names are constants; each keyword is a bound pattern in which
   // its own "\", "%" and "_" match themselves.
   std::string sql = std::string("select * from ") + DatabaseUtil::kUserInfoTable + " where ";
@@ -163,6 +182,21 @@ void FriendInfoStorage::OnSearch(FriendInfoListCallback callback, int code, cons
 
 void FriendInfoStorage::InsertFriendInfo(const std::vector<im::FriendInfo>& infos) {
   if (infos.empty()) return;
+  InOrder(base::BindOnce(&FriendInfoStorage::PostInsert, weak_factory_.GetWeakPtr(), infos));
+}
+
+void FriendInfoStorage::InOrder(base::OnceClosure step) {
+  if (!editing_ && edits_.empty()) {
+    std::move(step).Run();
+    return;
+  }
+  PendingEdit queued;
+  queued.write = std::move(step);
+  edits_.push_back(std::move(queued));
+}
+
+void FriendInfoStorage::PostInsert(const std::vector<im::FriendInfo>& infos) {
+  if (infos.empty()) return;
   base::Value rows(base::Value::Type::LIST);
   for (const im::FriendInfo& info : infos) rows.Append(friend_info_row::ToRow(info));
   base::Value params(base::Value::Type::LIST);
@@ -176,29 +210,32 @@ void FriendInfoStorage::InsertFriendInfo(const std::vector<im::FriendInfo>& info
 
 void FriendInfoStorage::EditFriendInfo(const std::vector<std::string>& user_ids, EditCallback edit) {
   if (!edit) return;
-  edits_.push_back(PendingEdit{false, user_ids, std::move(edit)});
+  edits_.push_back(PendingEdit{false, user_ids, std::move(edit), base::OnceClosure()});
   if (!editing_) StartNextEdit();
 }
 
 void FriendInfoStorage::EditAllFriendInfo(EditCallback edit) {
   if (!edit) return;
-  edits_.push_back(PendingEdit{true, {}, std::move(edit)});
+  edits_.push_back(PendingEdit{true, {}, std::move(edit), base::OnceClosure()});
   if (!editing_) StartNextEdit();
 }
 
 void FriendInfoStorage::StartNextEdit() {
-  if (edits_.empty()) {
-    editing_ = false;
-    return;
+  editing_ = false;
+  while (!edits_.empty() && edits_.front().write) {
+    base::OnceClosure write = std::move(edits_.front().write);
+    edits_.pop_front();
+    std::move(write).Run();
   }
+  if (edits_.empty()) return;
   editing_ = true;
   PendingEdit next = std::move(edits_.front());
   edits_.pop_front();
   auto done = base::BindOnce(&FriendInfoStorage::OnEditRead, weak_factory_.GetWeakPtr(), std::move(next.edit));
   if (next.all) {
-    GetAllFriendInfoList(std::move(done));
+    ReadAll(std::move(done));
   } else {
-    GetFriendInfoList(next.user_ids, std::move(done));
+    ReadByIDs(next.user_ids, std::move(done));
   }
 }
 
@@ -206,7 +243,7 @@ void FriendInfoStorage::OnEditRead(EditCallback edit, int32_t code, const std::s
                                    const std::vector<im::FriendInfo>& rows) {
   if (code != 0 && code != kNotFoundCode) LogFailure("EditFriendInfo read", code, message);
   // The write is queued on the database thread before the next edit reads.
-  InsertFriendInfo(std::move(edit).Run(rows));
+  PostInsert(std::move(edit).Run(rows));
   StartNextEdit();
 }
 
@@ -244,6 +281,11 @@ void FriendInfoStorage::DeleteFriendList(const std::vector<std::string>& user_id
 }
 
 void FriendInfoStorage::UpdateUserInfoList(const std::map<std::string, std::vector<im::UserInfoItem>>& changes) {
+  if (changes.empty()) return;
+  InOrder(base::BindOnce(&FriendInfoStorage::PostUpdates, weak_factory_.GetWeakPtr(), changes));
+}
+
+void FriendInfoStorage::PostUpdates(const std::map<std::string, std::vector<im::UserInfoItem>>& changes) {
   std::vector<DatabaseStatement> statements;
   for (const auto& [user_id, items] : changes) {
     base::Value columns = friend_info_row::ItemsToColumns(items);
@@ -268,6 +310,10 @@ void FriendInfoStorage::UpdateUserInfo(const std::string& user_id, const std::ve
 }
 
 void FriendInfoStorage::UpdateUserInfo(uint64_t tiny_id, const std::vector<im::UserInfoItem>& items) {
+  InOrder(base::BindOnce(&FriendInfoStorage::PostUpdateByTinyID, weak_factory_.GetWeakPtr(), tiny_id, items));
+}
+
+void FriendInfoStorage::PostUpdateByTinyID(uint64_t tiny_id, const std::vector<im::UserInfoItem>& items) {
   base::Value columns = friend_info_row::ItemsToColumns(items);
   if (columns.DictEmpty()) return;
   base::Value condition(base::Value::Type::DICTIONARY);

@@ -12,7 +12,9 @@
 // A change that rewrites whole rows from what it read goes through
 // EditFriendInfo: those edits run one after the other, each reading the
 // rows only after the previous one's write went out, so two changes made
-// together never write back a row that misses the other's change.
+// together never write back a row that misses the other's change. Reads
+// and writes keep the order in which they were asked for: one asked while
+// an edit is under way goes out after that edit's write.
 //
 // Logic thread: the statements run on "db_thread" and answer here. Owned
 // (shared) by RelationshipManager for the engine's life; answers are bound
@@ -89,14 +91,14 @@ class FriendInfoStorage {
   void OnLogin() {}
   void OnLogout() {}
 
-  // The edits not yet written (queued, or reading); for tests and logs.
-  size_t edits_pending() const { return edits_.size() + (editing_ ? 1 : 0); }
-
  private:
+  // An edit, or (|write| set) a plain read or write waiting behind the
+  // edits.
   struct PendingEdit {
     bool all = false;
     std::vector<std::string> user_ids;
     EditCallback edit;
+    base::OnceClosure write;
   };
   struct ReadRequest {
     std::vector<std::string> user_ids;
@@ -110,6 +112,16 @@ class FriendInfoStorage {
   void ReadNextBatch(uint32_t number);
   void OnReadBatch(uint32_t number, int code, const std::string& message, base::Value rows);
   void OnSearch(FriendInfoListCallback callback, int code, const std::string& message, base::Value rows);
+  // Runs |step| (which posts statements) now, or after the edits and
+  // writes queued or under way: reads and writes keep the order they were
+  // asked for.
+  void InOrder(base::OnceClosure step);
+  void ReadByIDs(const std::vector<std::string>& user_ids, FriendInfoListCallback callback);
+  void ReadAll(FriendInfoListCallback callback);
+  void Search(const std::vector<std::string>& keywords, uint32_t fields, FriendInfoListCallback callback);
+  void PostInsert(const std::vector<im::FriendInfo>& infos);
+  void PostUpdates(const std::map<std::string, std::vector<im::UserInfoItem>>& changes);
+  void PostUpdateByTinyID(uint64_t tiny_id, const std::vector<im::UserInfoItem>& items);
   void StartNextEdit();
   void OnEditRead(EditCallback edit, int32_t code, const std::string& message,
                   const std::vector<im::FriendInfo>& rows);

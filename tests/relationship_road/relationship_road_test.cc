@@ -502,6 +502,34 @@ TEST_F(RelationshipRoadTest, StoredGroupNamesKeepEveryChangeAnsweredTogether) {
   EXPECT_EQ(groups, (std::set<std::string>{"golf", "work"}));
 }
 
+TEST_F(RelationshipRoadTest, AFriendCustomFieldAndAGroupChangeAnsweredTogetherKeepEachOther) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  ASSERT_EQ(GetFriendsInfo({"bob"})->code, 0);  // fetched: later reads are the store's
+  // The database thread waits until both changes are answered, so each has
+  // asked for bob's stored record before either could write it back.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  std::unique_ptr<void, std::function<void(void*)>> on_exit(release.get(), [release](void*) { release->set_value(); });
+  Database::GetInstance()->db_task_runner()->PostTask(
+      FROM_HERE, base::BindOnce([](std::shared_future<void> released) { released.wait(); }, released));
+  auto custom = Start<>([&](auto cb) { engine_->SetFriendInfo("bob", {Item("Tag_SNS_Custom_level", "7")}, cb); });
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto work = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob"}, cb); });
+  EXPECT_EQ(Wait(custom).code, 0);
+  EXPECT_EQ(Wait(work).code, 0);
+  on_exit.reset();
+  im::FriendInfo bob;
+  for (int look = 0; look < 500 && (bob.friend_groups.empty() || bob.friend_custom_info_string.empty()); ++look) {
+    auto list = GetFriendList();
+    ASSERT_EQ(std::get<0>(list->results).size(), 1u);
+    bob = std::get<0>(list->results)[0];
+  }
+  EXPECT_EQ(bob.friend_groups, std::set<std::string>{"work"});
+  EXPECT_EQ(bob.friend_custom_info_string, (std::map<std::string, std::string>{{"Tag_SNS_Custom_level", "7"}}));
+}
+
 TEST_F(RelationshipRoadTest, AFetchedProfileKeepsTheFriendColumnsWrittenWhileItWasAsked) {
   ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
   Login("alice");

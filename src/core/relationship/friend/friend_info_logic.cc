@@ -306,10 +306,19 @@ void FriendInfoLogic::MergeFriendCustomInfo(uint64_t tiny_id, std::vector<im::Us
   }
   const im::FriendInfoGetResult& first = results.front();
   if (first.result_code != 0) return;
-  im::FriendInfo info = first.friend_info;
-  info.SetUserInfoItem(items);
   if (std::shared_ptr<FriendInfoStorage> storage = storage_.lock()) {
-    storage->InsertFriendInfo({info});
+    // A store edit: the items go into the row as it is when written, so a
+    // change of the friend written since the read above stays.
+    im::FriendInfo read = first.friend_info;
+    storage->EditFriendInfo(
+        {read.user_id}, base::BindOnce(
+                            [](im::FriendInfo read, std::vector<im::UserInfoItem> items,
+                               const std::vector<im::FriendInfo>& rows) {
+                              im::FriendInfo info = rows.empty() ? std::move(read) : rows.front();
+                              info.SetUserInfoItem(items);
+                              return std::vector<im::FriendInfo>{std::move(info)};
+                            },
+                            std::move(read), items));
   } else {
     NEROVA_LOG(kLogError, "invalid friend_info_storage_");
   }

@@ -758,6 +758,25 @@ TEST_F(RelationshipRoadTest, ReceiveOptionsFollowTheServerTheStoreAndNotices) {
   EXPECT_EQ(std::get<5>(global->results), 28800u);
 }
 
+TEST_F(RelationshipRoadTest, AGlobalOptionForEverEndsAtTheLastTimeStampNotBeforeItStarts) {
+  Login("alice");
+  const uint32_t start = 1800000000;
+  auto set = Ask<>([&](auto cb) {
+    engine_->SetAllMessageReceiveOption(im::kMessageReceiveOptionReceiveWithoutOfflinePush, 0, 0, 0, start,
+                                        UINT32_MAX, cb);
+  });
+  ASSERT_EQ(set->code, 0);
+  // Read back from the server in a new login.
+  ASSERT_NE(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), -1);
+  Login("alice");
+  auto global = Ask<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t>(
+      [&](auto cb) { engine_->GetAllMessageReceiveOption(cb); });
+  ASSERT_EQ(global->code, 0);
+  EXPECT_EQ(std::get<0>(global->results), im::kMessageReceiveOptionReceiveWithoutOfflinePush);
+  EXPECT_EQ(std::get<4>(global->results), start);
+  EXPECT_EQ(std::get<5>(global->results), UINT32_MAX - start);
+}
+
 TEST_F(RelationshipRoadTest, FriendApplicationsAreFetchedInPagesReadAndDeleted) {
   ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
   ASSERT_TRUE(relationships().AddApplication("bob", "alice", "hi alice", 100));

@@ -222,20 +222,23 @@ void FriendInfoStorage::EditAllFriendInfo(EditCallback edit) {
 
 void FriendInfoStorage::StartNextEdit() {
   editing_ = false;
-  while (!edits_.empty() && edits_.front().write) {
-    base::OnceClosure write = std::move(edits_.front().write);
+  // Plain steps go out at once; an edit stops the walk until its read is
+  // answered (an answer given at once walks on from inside, and this loop
+  // then finds the queue as that walk left it).
+  while (!editing_ && !edits_.empty()) {
+    PendingEdit next = std::move(edits_.front());
     edits_.pop_front();
-    std::move(write).Run();
-  }
-  if (edits_.empty()) return;
-  editing_ = true;
-  PendingEdit next = std::move(edits_.front());
-  edits_.pop_front();
-  auto done = base::BindOnce(&FriendInfoStorage::OnEditRead, weak_factory_.GetWeakPtr(), std::move(next.edit));
-  if (next.all) {
-    ReadAll(std::move(done));
-  } else {
-    ReadByIDs(next.user_ids, std::move(done));
+    if (next.write) {
+      std::move(next.write).Run();
+      continue;
+    }
+    editing_ = true;
+    auto done = base::BindOnce(&FriendInfoStorage::OnEditRead, weak_factory_.GetWeakPtr(), std::move(next.edit));
+    if (next.all) {
+      ReadAll(std::move(done));
+    } else {
+      ReadByIDs(next.user_ids, std::move(done));
+    }
   }
 }
 

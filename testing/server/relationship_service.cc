@@ -96,10 +96,33 @@ RelationshipService::~RelationshipService() {
 
 void RelationshipService::Register(const char* command,
                                    SsoAnswer (RelationshipService::*answer)(const SsoRequest&)) {
-  service_->RegisterHandler(command, [this, answer, command](SsoRequest& request) {
+  service_->RegisterHandler(command, [this, answer, command](SsoRequest& request) -> std::optional<SsoAnswer> {
     Count(command);
-    return std::optional<SsoAnswer>((this->*answer)(request));
+    SsoAnswer reply = (this->*answer)(request);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (held_commands_.count(command) == 0) return reply;
+    held_answers_.emplace_back(request.responder, std::move(reply));
+    return std::nullopt;
   });
+}
+
+void RelationshipService::Hold(const std::string& command, bool hold) {
+  std::vector<std::pair<SsoResponder, SsoAnswer>> release;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (hold) {
+      held_commands_.insert(command);
+      return;
+    }
+    held_commands_.erase(command);
+    release.swap(held_answers_);
+  }
+  for (const auto& [responder, answer] : release) responder.Answer(answer);
+}
+
+size_t RelationshipService::held() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return held_answers_.size();
 }
 
 void RelationshipService::Count(const std::string& command) {

@@ -251,6 +251,10 @@ class RelationshipService {
   std::vector<std::string> all_option_requests() const;
   // Requests of a command seen so far.
   size_t requests(const std::string& command) const;
+  // Holds the answers of |command| until it is no longer held (for
+  // concurrency tests; releasing sends them in order), and how many are held.
+  void Hold(const std::string& command, bool hold);
+  size_t held() const;
   // The (start index, first marker, second marker) of every friend-list
   // request, in arrival order.
   std::vector<std::vector<uint64_t>> friend_list_requests() const;
@@ -343,6 +347,8 @@ class RelationshipService {
   std::map<uint64_t, Profile> profiles_;
   std::map<uint64_t, std::map<uint64_t, FriendEntry>> friends_;
   std::map<std::string, size_t> requests_;
+  std::set<std::string> held_commands_;
+  std::vector<std::pair<SsoResponder, SsoAnswer>> held_answers_;
   std::vector<std::vector<uint64_t>> friend_list_requests_;
   std::vector<std::vector<uint64_t>> friends_info_requests_;
   std::vector<std::string> add_wordings_;

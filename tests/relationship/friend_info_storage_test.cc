@@ -195,6 +195,52 @@ TEST_F(FriendInfoStorageTest, WholeRowsRoundTripAndFriendResetKeepsTheProfile) {
   EXPECT_EQ(One("dave").relation_type, 0);
 }
 
+// Edits, the friend reset among them, apply in the order they were made,
+// each to the row the one before it wrote; plain writes and reads keep
+// their place among them.
+TEST_F(FriendInfoStorageTest, EditsApplyInOrderEachToTheRowBeforeItWrote) {
+  im::FriendInfo bob;
+  bob.user_id = "bob";
+  bob.nick_name = "Bob";
+  bob.remark = "my bob";
+  bob.relation_type = 3;
+  storage_->InsertFriendInfo({bob});
+  std::vector<size_t> seen;
+  auto rename = [&seen](const char* nick) {
+    return base::BindOnce(
+        [](std::vector<size_t>* seen, const char* nick, const std::vector<im::FriendInfo>& rows) {
+          seen->push_back(rows.size());
+          std::vector<im::FriendInfo> changed = rows;
+          for (im::FriendInfo& row : changed) row.nick_name = nick;
+          return changed;
+        },
+        &seen, nick);
+  };
+  // All three made in one turn: a renaming edit, the reset, another one.
+  storage_->EditFriendInfo({"bob"}, rename("Robert"));
+  storage_->DeleteFriendList({"bob"});
+  storage_->EditFriendInfo({"bob"}, rename("Rob"));
+  storage_->EditFriendInfo({"nobody"}, rename("ghost"));
+  // A plain write and a read asked now come after all of them.
+  im::FriendInfo plain = bob;
+  plain.nick_name = "Plain";
+  plain.relation_type = 0;
+  plain.remark = "";
+  storage_->InsertFriendInfo({plain});
+  im::FriendInfo stored = One("bob");
+  EXPECT_EQ(seen, (std::vector<size_t>{1, 1, 0}));
+  EXPECT_EQ(stored.nick_name, "Plain");
+  EXPECT_EQ(Get({"nobody"}).code, FriendInfoStorage::kNotFoundCode);
+
+  storage_->EditFriendInfo({"bob"}, rename("Rob"));
+  storage_->InsertFriendInfo({bob});
+  storage_->DeleteFriendList({"bob"});
+  stored = One("bob");
+  EXPECT_EQ(stored.nick_name, "Bob");
+  EXPECT_EQ(stored.relation_type, 0);
+  EXPECT_EQ(stored.remark, "");
+}
+
 TEST_F(FriendInfoStorageTest, ItemUpdatesChangeOnlyTheNamedColumns) {
   im::FriendInfo bob = Friend("bob", 3, "Bob", "buddy");
   bob.friend_custom_info_string["Tag_SNS_Custom_a"] = "1";

@@ -345,6 +345,7 @@ TEST_F(FriendNotifyHandlerTest, FriendDataAndFriendProfileChangesUpdateStoreCach
   ASSERT_EQ(events_[0]["carol"].size(), 1u);
   EXPECT_EQ(events_[0]["carol"][0].tag, "Tag_Profile_IM_Nick");
   EXPECT_EQ(observer_->changed_friends[1][0].nick_name, "Caro");
+  Flush();
   std::vector<im::FriendInfo> rows = Stored({"carol"});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].nick_name, "Caro");
@@ -409,6 +410,40 @@ TEST_F(FriendNotifyHandlerTest, UserProfileChangeOfAFriendKeepsTheOtherCustomFie
   EXPECT_EQ(rows[0].friend_custom_info_string.at("Tag_SNS_Custom_note"), "met at work");
   EXPECT_EQ(rows[0].remark, "my bob");
   EXPECT_EQ(rows[0].relation_type, 3);
+}
+
+// Two changes of one friend answered in the same turn: each is applied to
+// the row as the other left it, whatever the lookups read before.
+TEST_F(FriendNotifyHandlerTest, ChangesOfOneFriendAnsweredTogetherKeepEachOther) {
+  im::FriendInfo bob = Friend("bob", "Bob", "my bob");
+  bob.custom_info_string = {{"Tag_Profile_Custom_team", "red"}};
+  storage_->InsertFriendInfo({bob});
+
+  // Other users' profile notices: nickname, then a custom field.
+  Push(Notice(0x71, ProfileChange(24, "bob", {Item("Tag_Profile_IM_Nick", "Robert")})));
+  Push(Notice(0x71, ProfileChange(24, "bob", {Item("Tag_Profile_Custom_team", "blue")})));
+  ASSERT_EQ(delegates_.user_lookups.size(), 2u);
+  std::move(delegates_.user_lookups[0].callback).Run(0, "OK", {User("bob", "Robert")});
+  std::move(delegates_.user_lookups[1].callback).Run(0, "OK", {User("bob", "Robert")});
+  Flush();
+  std::vector<im::FriendInfo> rows = Stored({"bob"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].nick_name, "Robert");
+  EXPECT_EQ(rows[0].custom_info_string.at("Tag_Profile_Custom_team"), "blue");
+  EXPECT_EQ(rows[0].remark, "my bob");
+
+  // Friend profile notices: both lookups read the same record.
+  Push(Notice(0x21, ProfileChange(18, "bob", {Item("Tag_Profile_IM_Nick", "Rob")})));
+  Push(Notice(0x21, ProfileChange(18, "bob", {Item("Tag_SNS_IM_Remark", "boss")})));
+  ASSERT_EQ(delegates_.friend_lookups.size(), 2u);
+  std::move(delegates_.friend_lookups[0].callback).Run(0, "OK", {rows[0]});
+  std::move(delegates_.friend_lookups[1].callback).Run(0, "OK", {rows[0]});
+  Flush();
+  rows = Stored({"bob"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].nick_name, "Rob");
+  EXPECT_EQ(rows[0].remark, "boss");
+  EXPECT_EQ(rows[0].custom_info_string.at("Tag_Profile_Custom_team"), "blue");
 }
 
 }  // namespace

@@ -146,6 +146,11 @@ TEST(ReceiveMessageOptionCodecTest, GlobalOptionRecordsAndEquality) {
   const AllReceiveMessageOption once = AllReceiveMessageOption::FromTimeStamps(3, 1700000000, 1700003600, false);
   EXPECT_EQ(once.duration, 3600u);
   EXPECT_EQ(AllReceiveMessageOption::FromTimeStamps(3, 200, 100, false).duration, 0u);
+  // A daily period too long for the wire ends at its last time stamp, never
+  // before it starts.
+  const AllReceiveMessageOption for_ever = AllReceiveMessageOption::FromTimeOfDay(3, 22, 0, 0, UINT32_MAX);
+  EXPECT_EQ(for_ever.end_time, UINT32_MAX);
+  EXPECT_EQ(for_ever.duration, UINT32_MAX);
 
   // The same time of day and duration, or the same time stamps, is equal.
   AllReceiveMessageOption other_day = daily;

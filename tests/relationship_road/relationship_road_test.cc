@@ -10,6 +10,7 @@
 #include <functional>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <map>
 #include <mutex>
@@ -24,8 +25,10 @@
 #include "core/model/notify_element/receive_message_option_element.h"
 #include "core/relationship/manager/relationship_manager.h"
 #include "core/relationship/manager/relationship_module_factory.h"
+#include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
 #include "core/storage/config/system_config.h"
 #include "testing/support/engine_waiter.h"
 #include "testing/support/in_process_service_host.h"
@@ -473,6 +476,90 @@ TEST_F(RelationshipRoadTest, FriendGroupsChangeOnTheServerAndTheStoredFriendsFol
   EXPECT_EQ(Ask<>([&](auto cb) { engine_->RenameFriendGroup("g", "", cb); })->code, 6017);
 }
 
+TEST_F(RelationshipRoadTest, StoredGroupNamesKeepEveryChangeAnsweredTogether) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  // The database thread waits until both changes are answered, so each has
+  // asked for bob's stored record before either could write it back.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  std::unique_ptr<void, std::function<void(void*)>> on_exit(release.get(), [release](void*) { release->set_value(); });
+  Database::GetInstance()->db_task_runner()->PostTask(
+      FROM_HERE, base::BindOnce([](std::shared_future<void> released) { released.wait(); }, released));
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto work = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob"}, cb); });
+  auto golf = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("golf", {"bob"}, cb); });
+  EXPECT_EQ(Wait(work).code, 0);
+  EXPECT_EQ(Wait(golf).code, 0);
+  on_exit.reset();
+  std::set<std::string> groups;
+  for (int look = 0; look < 500 && groups.size() < 2; ++look) {
+    auto list = GetFriendList();
+    ASSERT_EQ(std::get<0>(list->results).size(), 1u);
+    groups = std::get<0>(list->results)[0].friend_groups;
+  }
+  EXPECT_EQ(groups, (std::set<std::string>{"golf", "work"}));
+}
+
+TEST_F(RelationshipRoadTest, AFriendCustomFieldAndAGroupChangeAnsweredTogetherKeepEachOther) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  ASSERT_EQ(GetFriendsInfo({"bob"})->code, 0);  // fetched: later reads are the store's
+  // The database thread waits until both changes are answered, so each has
+  // asked for bob's stored record before either could write it back.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  std::unique_ptr<void, std::function<void(void*)>> on_exit(release.get(), [release](void*) { release->set_value(); });
+  Database::GetInstance()->db_task_runner()->PostTask(
+      FROM_HERE, base::BindOnce([](std::shared_future<void> released) { released.wait(); }, released));
+  auto custom = Start<>([&](auto cb) { engine_->SetFriendInfo("bob", {Item("Tag_SNS_Custom_level", "7")}, cb); });
+  using Results = const std::vector<im::FriendOperationResult>&;
+  auto work = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob"}, cb); });
+  EXPECT_EQ(Wait(custom).code, 0);
+  EXPECT_EQ(Wait(work).code, 0);
+  on_exit.reset();
+  im::FriendInfo bob;
+  for (int look = 0; look < 500 && (bob.friend_groups.empty() || bob.friend_custom_info_string.empty()); ++look) {
+    auto list = GetFriendList();
+    ASSERT_EQ(std::get<0>(list->results).size(), 1u);
+    bob = std::get<0>(list->results)[0];
+  }
+  EXPECT_EQ(bob.friend_groups, std::set<std::string>{"work"});
+  EXPECT_EQ(bob.friend_custom_info_string, (std::map<std::string, std::string>{{"Tag_SNS_Custom_level", "7"}}));
+}
+
+TEST_F(RelationshipRoadTest, AFetchedProfileKeepsTheFriendColumnsWrittenWhileItWasAsked) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  Login("alice");
+  ASSERT_EQ(GetFriendList()->code, 0);
+  // Bob's stored row is stale: the next profile read asks the server, and
+  // its answer waits while bob goes into a friend group.
+  OnLogicThread([] { SystemConfig::GetInstance()->SetUserInfoExpiredSeconds(0); });
+  ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bobby"));
+  relationships().Hold(RelationshipService::kGetProfilesCommand, true);
+  auto users = Start<const std::vector<im::UserInfo>&>([&](auto cb) { engine_->GetUsersInfo({"bob"}, {}, cb); });
+  ASSERT_TRUE(EngineWaiters().WaitUntil([&] { return relationships().held() == 1; }));
+  using Results = const std::vector<im::FriendOperationResult>&;
+  ASSERT_EQ(Ask<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob"}, cb); })->code, 0);
+  auto stored_bob = [&] {
+    auto list = GetFriendList();
+    return std::get<0>(list->results).empty() ? im::FriendInfo() : std::get<0>(list->results)[0];
+  };
+  im::FriendInfo bob;
+  for (int look = 0; look < 500 && bob.friend_groups.empty(); ++look) bob = stored_bob();
+  ASSERT_EQ(bob.friend_groups, std::set<std::string>{"work"});
+
+  relationships().Hold(RelationshipService::kGetProfilesCommand, false);
+  EXPECT_EQ(Wait(users).code, 0);
+  for (int look = 0; look < 500 && bob.nick_name != "Bobby"; ++look) bob = stored_bob();
+  EXPECT_EQ(bob.nick_name, "Bobby");
+  EXPECT_EQ(bob.friend_groups, std::set<std::string>{"work"});
+  EXPECT_EQ(bob.relation_type, 3);
+  OnLogicThread([] { SystemConfig::GetInstance()->SetUserInfoExpiredSeconds(180); });
+}
+
 TEST_F(RelationshipRoadTest, BriefProfilesComeFromTheCacheTheStoreAndTheServer) {
   ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
   Login("alice");
@@ -671,6 +758,25 @@ TEST_F(RelationshipRoadTest, ReceiveOptionsFollowTheServerTheStoreAndNotices) {
   EXPECT_EQ(std::get<5>(global->results), 28800u);
 }
 
+TEST_F(RelationshipRoadTest, AGlobalOptionForEverEndsAtTheLastTimeStampNotBeforeItStarts) {
+  Login("alice");
+  const uint32_t start = 1800000000;
+  auto set = Ask<>([&](auto cb) {
+    engine_->SetAllMessageReceiveOption(im::kMessageReceiveOptionReceiveWithoutOfflinePush, 0, 0, 0, start,
+                                        UINT32_MAX, cb);
+  });
+  ASSERT_EQ(set->code, 0);
+  // Read back from the server in a new login.
+  ASSERT_NE(nerova::testing::CallEngineAndWait([&](im::IMCallback cb) { engine_->Logout(std::move(cb)); }), -1);
+  Login("alice");
+  auto global = Ask<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t>(
+      [&](auto cb) { engine_->GetAllMessageReceiveOption(cb); });
+  ASSERT_EQ(global->code, 0);
+  EXPECT_EQ(std::get<0>(global->results), im::kMessageReceiveOptionReceiveWithoutOfflinePush);
+  EXPECT_EQ(std::get<4>(global->results), start);
+  EXPECT_EQ(std::get<5>(global->results), UINT32_MAX - start);
+}
+
 TEST_F(RelationshipRoadTest, FriendApplicationsAreFetchedInPagesReadAndDeleted) {
   ASSERT_TRUE(relationships().SetProfileText("bob", kNick, "Bob"));
   ASSERT_TRUE(relationships().AddApplication("bob", "alice", "hi alice", 100));
@@ -817,4 +923,51 @@ TEST_F(RelationshipRoadTest, UserStatusIsReadSetSubscribedAndFollowsNotices) {
   EXPECT_EQ(custom, "away");
   own = get({"alice"});
   EXPECT_EQ(std::get<0>(own->results)[0].custom_status, "away");
+}
+
+TEST_F(RelationshipRoadTest, ListFetchesUnderWayAtLogoutAreAnsweredOnce) {
+  ASSERT_TRUE(relationships().MakeFriends("alice", "bob"));
+  ASSERT_TRUE(relationships().AddApplication("carol", "alice", "hi", 1700000000));
+  Login("alice");
+  std::vector<std::string> answers;
+  auto record = [&answers](const char* name) {
+    return [&answers, name](int32_t code, const std::string& message) {
+      answers.push_back(std::string(name) + ":" + std::to_string(code) + ":" + message);
+    };
+  };
+  // Each fetch has its first request out when the module logs out in the
+  // same turn: the logout answers it, and its page arriving later does not.
+  OnLogicThread([&] {
+    auto friends = record("friends");
+    g_manager->GetFriendList(base::BindOnce(
+        [](decltype(friends) done, int32_t code, const std::string& message, const std::vector<im::FriendInfo>&) {
+          done(code, message);
+        },
+        friends));
+    auto black = record("blacklist");
+    g_manager->GetBlackList(base::BindOnce(
+        [](decltype(black) done, int32_t code, const std::string& message, const std::vector<im::FriendInfo>&) {
+          done(code, message);
+        },
+        black));
+    auto applications = record("applications");
+    g_manager->GetFriendApplicationList(base::BindOnce(
+        [](decltype(applications) done, int32_t code, const std::string& message, uint64_t,
+           const std::vector<im::FriendApplication>&) { done(code, message); },
+        applications));
+    g_manager->OnLogout();
+    g_manager->OnLogin();
+  });
+  // The same three again: their answers come behind the abandoned pages.
+  EXPECT_EQ(GetFriendList()->code, 0);
+  EXPECT_EQ(Ask<const std::vector<im::FriendInfo>&>([&](auto cb) { engine_->GetBlackList(cb); })->code, 0);
+  auto applications = Ask<uint64_t, const std::vector<im::FriendApplication>&>(
+      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  EXPECT_EQ(applications->code, 0);
+  EXPECT_EQ(std::get<1>(applications->results).size(), 1u);
+  OnLogicThread([&] {
+    EXPECT_EQ(answers, (std::vector<std::string>{"friends:7009:interrupted by logout",
+                                                 "blacklist:7009:interrupted by logout",
+                                                 "applications:7009:interrupted by logout"}));
+  });
 }

@@ -328,6 +328,32 @@ TEST_F(SignalingManagerTest, ReceivedStepsAreAppliedOnlyWhenTheirSenderMayTakeTh
                                       "cancelled inv alice d2", "cancelled inv alice d2"}));
 }
 
+TEST_F(SignalingManagerTest, AnOpenInvitationIsNotTakenOverByAnInvitationOfAnotherInviter) {
+  self_ = "bob";
+  Receive("alice", Step(1, "alice", {"bob", "carol"}, 0, "@TGS#g"));
+  // Carol knows the invite ID and invites in her own name under it.
+  Receive("carol", Step(1, "carol", {"bob"}, 0, "@TGS#g"));
+  ASSERT_NE(manager_->FindInvitation("inv"), nullptr);
+  EXPECT_EQ(manager_->FindInvitation("inv")->inviter, "alice");
+  EXPECT_EQ(manager_->FindInvitation("inv")->invitee_list, (Strings{"bob", "carol"}));
+  // The inviter's own repeat still replaces it.
+  Receive("alice", Step(1, "alice", {"bob"}, 0, "@TGS#g"));
+  EXPECT_EQ(manager_->FindInvitation("inv")->invitee_list, Strings{"bob"});
+  EXPECT_EQ(signals_->lines, (Strings{"new inv alice @TGS#g bob,carol d1", "new inv alice @TGS#g bob d1"}));
+
+  // The inviter's side: an invitee cannot take over the invitation either.
+  self_ = "alice";
+  manager_->Uninit();
+  manager_->OnLogin();
+  ASSERT_EQ(InviteBob(0).code, 0);
+  Receive("bob", Step(1, "bob", {"alice"}));
+  EXPECT_EQ(manager_->FindInvitation("inv")->inviter, "alice");
+  Answer cancel;
+  manager_->Cancel("inv", "", cancel.Callback());
+  env_.RunUntilIdle();
+  EXPECT_EQ(cancel.code, 0);
+}
+
 TEST_F(SignalingManagerTest, AStaleOrDisabledInvitationChangesNothing) {
   self_ = "bob";
   Receive("alice", Step(1, "alice", {"bob"}, 30), GetServerTimeSeconds() - 31);

@@ -385,6 +385,13 @@ void SignalingManager::HandleReceivedInvite(const im::SignalingInfo& info, const
     NEROVA_LOG(kLogError, "invite sender is not the inviter, ignore|invite_id:%s", info.invite_id.c_str());
     return;
   }
+  // An open invitation stays its inviter's: whoever learnt its ID (an
+  // invitee) cannot put an invitation of its own in its place.
+  auto held = invitations_.find(info.invite_id);
+  if (held != invitations_.end() && held->second.inviter != info.inviter) {
+    NEROVA_LOG(kLogError, "invite_id is held for another inviter, ignore|invite_id:%s", info.invite_id.c_str());
+    return;
+  }
   const uint64_t signaling_time = message.server_time != 0 ? message.server_time : message.client_time;
   const uint64_t now = GetServerTimeSeconds();
   const int64_t lifetime = static_cast<int64_t>(now - signaling_time);

@@ -12,7 +12,8 @@
 // Who may do what: only the inviter cancels; only an open invitee accepts or
 // rejects. Received steps are checked against their message's sender (the
 // payload alone is anyone's to write): an invitation counts only when its
-// sender is the inviter it names; an accept or reject only when sent by the
+// sender is the inviter it names, and never replaces an open invitation of
+// another inviter under the same invite ID; an accept or reject only when sent by the
 // invitee it names; a time-out only when sent by the invitation's inviter or
 // by the one invitee it names; a cancel or a modification only when sent by
 // the invitation's inviter. The user's own other devices send as the user,

@@ -25,11 +25,15 @@ FriendApplicationLogic::FriendApplicationLogic() = default;
 FriendApplicationLogic::~FriendApplicationLogic() = default;
 
 void FriendApplicationLogic::OnLogout() {
+  std::vector<ListCallback> callbacks = std::move(callbacks_);
   running_ = false;
   unread_count_ = 0;
   applications_.clear();
   callbacks_.clear();
   ++generation_;
+  for (ListCallback& callback : callbacks) {
+    if (callback) std::move(callback).Run(kInterruptedCode, "interrupted by logout", 0, {});
+  }
 }
 
 // ---- The list ----

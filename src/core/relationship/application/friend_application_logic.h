@@ -5,8 +5,9 @@
 //
 // Logic thread only. Owned by RelationshipManager, which hands it its
 // profile delegate as a plain pointer and takes it back before deleting
-// it. Answers are bound to weak pointers; a fetch page answered after
-// logout finds no caller to answer.
+// it. Answers are bound to weak pointers. A logout answers the callers of
+// a running fetch 7009 "interrupted by logout" with an empty list; its
+// later answers are ignored.
 #ifndef NEROVA_CORE_RELATIONSHIP_APPLICATION_FRIEND_APPLICATION_LOGIC_H_
 #define NEROVA_CORE_RELATIONSHIP_APPLICATION_FRIEND_APPLICATION_LOGIC_H_
 
@@ -32,6 +33,7 @@ class FriendApplicationLogic {
   // Most pages one fetch follows: the server's continuation values must
   // not keep the fetch going for ever.
   static constexpr size_t kMaxPages = 1000;
+  static constexpr int32_t kInterruptedCode = 7009;
 
   FriendApplicationLogic();
   FriendApplicationLogic(const FriendApplicationLogic&) = delete;

@@ -31,11 +31,14 @@ void FriendBlacklistLogic::GetBlackList(BlackListCallback callback) {
 }
 
 void FriendBlacklistLogic::OnLogout() {
+  // The running fetch is answered now: its later steps are ignored.
+  BlackListCallback callback = std::move(callback_);
   running_ = false;
   tiny_ids_.clear();
   entries_.clear();
   callback_ = BlackListCallback();
   ++generation_;
+  if (callback) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
 }
 
 void FriendBlacklistLogic::SendGetBlackListRequest(uint64_t first, uint64_t second) {

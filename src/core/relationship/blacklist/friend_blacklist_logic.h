@@ -6,7 +6,8 @@
 //
 // One fetch runs at a time; a second caller is refused with 6015. Logic
 // thread only. Owned by RelationshipManager; the delegate is the module's
-// (not owned). A logout drops the running fetch's callback unrun.
+// (not owned). A logout answers the running fetch 7009 "interrupted by
+// logout" with an empty list.
 #ifndef NEROVA_CORE_RELATIONSHIP_BLACKLIST_FRIEND_BLACKLIST_LOGIC_H_
 #define NEROVA_CORE_RELATIONSHIP_BLACKLIST_FRIEND_BLACKLIST_LOGIC_H_
 
@@ -31,6 +32,7 @@ class FriendBlacklistLogic {
   // A server that never ends the list is followed for at most this many
   // pages.
   static constexpr uint32_t kMaxPages = 1000;
+  static constexpr int32_t kInterruptedCode = 7009;
 
   FriendBlacklistLogic();
   FriendBlacklistLogic(const FriendBlacklistLogic&) = delete;

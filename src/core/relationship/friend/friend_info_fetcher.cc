@@ -21,7 +21,13 @@ bool InMyList(uint32_t relation_type) { return relation_type == 1 || relation_ty
 FriendInfoFetcher::FriendInfoFetcher() = default;
 FriendInfoFetcher::~FriendInfoFetcher() = default;
 
-void FriendInfoFetcher::Reset() { requests_.clear(); }
+void FriendInfoFetcher::Reset() {
+  std::map<uint32_t, std::unique_ptr<Request>> requests = std::move(requests_);
+  requests_.clear();
+  for (auto& [number, request] : requests) {
+    if (request->callback) std::move(request->callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
+}
 
 void FriendInfoFetcher::GetFriendsInfo(const std::vector<std::string>& user_ids, FriendsInfoCallback callback) {
   if (user_ids.empty()) {

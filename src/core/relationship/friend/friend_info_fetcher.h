@@ -4,8 +4,9 @@
 // user's friend list through the user-profile delegate.
 //
 // Logic thread only. Owned by FriendInfoLogic; the delegate is the
-// module's (not owned). Reset (logout) drops every pending request without
-// an answer.
+// module's (not owned). Reset (logout) answers every pending request 7009
+// "interrupted by logout" with an empty list; their later answers are
+// ignored.
 #ifndef NEROVA_CORE_RELATIONSHIP_FRIEND_FRIEND_INFO_FETCHER_H_
 #define NEROVA_CORE_RELATIONSHIP_FRIEND_FRIEND_INFO_FETCHER_H_
 
@@ -31,6 +32,7 @@ class FriendInfoFetcher {
                                                       const std::vector<im::FriendInfoGetResult>& results)>;
 
   static constexpr size_t kUsersPerRequest = 100;
+  static constexpr int32_t kInterruptedCode = 7009;
 
   FriendInfoFetcher();
   FriendInfoFetcher(const FriendInfoFetcher&) = delete;

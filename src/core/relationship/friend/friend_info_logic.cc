@@ -202,11 +202,12 @@ void FriendInfoLogic::RefreshFriendInfo(const std::vector<std::string>& user_ids
   friend_info_fetcher_.GetFriendsInfo(
       user_ids, base::BindOnce(&FriendInfoLogic::OnGetFriendsInfoFromServer, weak_factory_.GetWeakPtr(),
                                std::vector<im::FriendInfoGetResult>(),
-                               base::BindOnce(&FriendInfoLogic::OnRefreshed, weak_factory_.GetWeakPtr())));
+                               base::BindOnce(&FriendInfoLogic::OnRefreshed, weak_factory_.GetWeakPtr(), session_)));
 }
 
-void FriendInfoLogic::OnRefreshed(int32_t code, const std::string& message,
+void FriendInfoLogic::OnRefreshed(uint64_t session, int32_t code, const std::string& message,
                                   const std::vector<im::FriendInfoGetResult>& results) {
+  if (session != session_) return;
   if (code != 0) NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
   std::vector<im::FriendInfo> added;
   for (const im::FriendInfoGetResult& result : results) {
@@ -305,10 +306,19 @@ void FriendInfoLogic::MergeFriendCustomInfo(uint64_t tiny_id, std::vector<im::Us
   }
   const im::FriendInfoGetResult& first = results.front();
   if (first.result_code != 0) return;
-  im::FriendInfo info = first.friend_info;
-  info.SetUserInfoItem(items);
   if (std::shared_ptr<FriendInfoStorage> storage = storage_.lock()) {
-    storage->InsertFriendInfo({info});
+    // A store edit: the items go into the row as it is when written, so a
+    // change of the friend written since the read above stays.
+    im::FriendInfo read = first.friend_info;
+    storage->EditFriendInfo(
+        {read.user_id}, base::BindOnce(
+                            [](im::FriendInfo read, std::vector<im::UserInfoItem> items,
+                               const std::vector<im::FriendInfo>& rows) {
+                              im::FriendInfo info = rows.empty() ? std::move(read) : rows.front();
+                              info.SetUserInfoItem(items);
+                              return std::vector<im::FriendInfo>{std::move(info)};
+                            },
+                            std::move(read), items));
   } else {
     NEROVA_LOG(kLogError, "invalid friend_info_storage_");
   }
@@ -394,6 +404,7 @@ void FriendInfoLogic::OnLogin() {
 }
 
 void FriendInfoLogic::OnLogout() {
+  ++session_;
   friend_list_synchronized_ = false;
   friend_ids_.clear();
   fetched_ids_.clear();

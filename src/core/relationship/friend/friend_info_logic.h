@@ -76,7 +76,8 @@ class FriendInfoLogic {
   void OnGetFriendsInfoFromServer(std::vector<im::FriendInfoGetResult> stored, FriendsInfoCallback callback,
                                   int32_t code, const std::string& message,
                                   const std::vector<im::FriendInfoGetResult>& fetched);
-  void OnRefreshed(int32_t code, const std::string& message, const std::vector<im::FriendInfoGetResult>& results);
+  void OnRefreshed(uint64_t session, int32_t code, const std::string& message,
+                   const std::vector<im::FriendInfoGetResult>& results);
   void HandleIDConvertResponse(std::string user_id, std::vector<im::UserInfoItem> items, ResultCallback callback,
                                const std::map<std::string, uint64_t>& tiny_ids);
   void HandleSetFriendInfoResponse(std::string user_id, std::vector<im::UserInfoItem> items, ResultCallback callback,
@@ -94,6 +95,8 @@ class FriendInfoLogic {
   std::weak_ptr<FriendInfoStorage> storage_;
   std::weak_ptr<im::IMRelationshipObserver> observer_;
   bool listening_ = false;
+  // Bumped by OnLogout: a refresh of an earlier login reports nothing.
+  uint64_t session_ = 0;
   base::WeakPtrFactory<FriendInfoLogic> weak_factory_{this};
 };
 

@@ -26,10 +26,16 @@ void FriendListFetcher::GetFriendList(FriendListCallback callback) {
 }
 
 void FriendListFetcher::Reset() {
+  // Every waiting call is answered once, even when the download is between
+  // two steps whose answers the bump below makes this fetcher ignore.
+  std::vector<FriendListCallback> callbacks = std::move(callbacks_);
   running_ = false;
   callbacks_.clear();
   friends_.clear();
   ++generation_;
+  for (FriendListCallback& callback : callbacks) {
+    if (callback) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
 }
 
 void FriendListFetcher::SendGetFriendListRequest(uint64_t start_index) {

@@ -5,8 +5,9 @@
 // order.
 //
 // Logic thread only. Owned by FriendInfoLogic; the delegate is the
-// module's (not owned). Reset (logout) drops the waiting calls unanswered,
-// and answers of the dropped download are ignored.
+// module's (not owned). Reset (logout) answers the waiting calls 7009
+// "interrupted by logout" with an empty list, and answers of the dropped
+// download are ignored.
 #ifndef NEROVA_CORE_RELATIONSHIP_FRIEND_FRIEND_LIST_FETCHER_H_
 #define NEROVA_CORE_RELATIONSHIP_FRIEND_FRIEND_LIST_FETCHER_H_
 
@@ -31,6 +32,7 @@ class FriendListFetcher {
   // A server that never says "complete" is followed for at most this many
   // pages.
   static constexpr uint32_t kMaxPages = 1000;
+  static constexpr int32_t kInterruptedCode = 7009;
 
   FriendListFetcher();
   FriendListFetcher(const FriendListFetcher&) = delete;

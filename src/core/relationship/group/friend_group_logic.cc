@@ -275,29 +275,21 @@ void FriendGroupLogic::HandleMoveGroupMemberResponse(std::shared_ptr<MoveGroupMe
 void FriendGroupLogic::EditStoredGroups(const std::vector<std::string>* user_ids, Edit edit) {
   std::shared_ptr<FriendInfoStorage> storage = storage_.lock();
   if (!storage) return;
+  // Through the store's edits: read, change and written back one after the
+  // other, so an edit never writes back a record read before an earlier
+  // change of it was written.
   auto done = base::BindOnce(
-      [](base::WeakPtr<FriendGroupLogic> self, Edit edit, int32_t /*code*/, const std::string& /*message*/,
-         const std::vector<im::FriendInfo>& infos) {
-        if (!self) return;
-        for (im::FriendInfo info : infos) {
-          if (edit(&info)) self->SaveFriendGroups(info);
+      [](Edit edit, const std::vector<im::FriendInfo>& rows) {
+        std::vector<im::FriendInfo> changed;
+        for (im::FriendInfo info : rows) {
+          if (edit(&info)) changed.push_back(std::move(info));
         }
+        return changed;
       },
-      weak_factory_.GetWeakPtr(), std::move(edit));
+      std::move(edit));
   if (user_ids != nullptr) {
-    storage->GetFriendInfoList(*user_ids, std::move(done));
+    storage->EditFriendInfo(*user_ids, std::move(done));
   } else {
-    storage->GetAllFriendInfoList(std::move(done));
+    storage->EditAllFriendInfo(std::move(done));
   }
-}
-
-void FriendGroupLogic::SaveFriendGroups(const im::FriendInfo& info) {
-  std::shared_ptr<FriendInfoStorage> storage = storage_.lock();
-  if (!storage) return;
-  im::UserInfoItem item;
-  item.user_id = info.user_id;
-  item.tag = "Tag_SNS_IM_Group";
-  item.value_type = im::UserInfoItem::kValueTypeStringList;
-  item.string_list_value.assign(info.friend_groups.begin(), info.friend_groups.end());
-  storage->UpdateUserInfo(info.user_id, {item});
 }

@@ -2,6 +2,9 @@
 // their members, created, deleted, renamed, and filled or emptied. After
 // the server's success the group names stored with each friend in the
 // store are brought in line; the caller's answer does not wait for that.
+// Those edits go through the store's edits (read, change, write back, one
+// at a time), so an edit never writes back a record read before an earlier
+// change of it was written and so undoes that change.
 //
 // Logic thread only. Owned by RelationshipManager; holds the shared store
 // weakly. Every callback runs exactly once.
@@ -72,9 +75,9 @@ class FriendGroupLogic {
   void HandleMoveGroupMemberResponse(std::shared_ptr<MoveGroupMemberTask> task, int32_t code,
                                      const std::string& message, im::basic::NQCopyOnWriteBuffer body);
   // Reads the records (of |user_ids|, or of every friend when null), edits
-  // each and writes back those the edit changed.
+  // each and writes back whole those the edit changed; queued behind the
+  // store's edits under way.
   void EditStoredGroups(const std::vector<std::string>* user_ids, Edit edit);
-  void SaveFriendGroups(const im::FriendInfo& info);
 
   std::weak_ptr<FriendInfoStorage> storage_;
   base::WeakPtrFactory<FriendGroupLogic> weak_factory_{this};

@@ -39,6 +39,55 @@ std::vector<im::UserInfoItem> WithoutPrefix(const std::vector<im::UserInfoItem>&
   return kept;
 }
 
+// The records a user-profile change writes: a stored friend row takes the
+// changed items and is written back whole (its friend columns and the
+// custom fields the change did not name stay); any other user is written
+// whole from the changed profile.
+std::vector<im::FriendInfo> MergeChangedUserInfo(const std::vector<im::UserInfo>& infos,
+                                                 const FriendNotifyHandler::ChangeMap& changes,
+                                                 const std::vector<im::FriendInfo>& rows) {
+  std::map<std::string, const im::FriendInfo*> friend_rows;
+  for (const im::FriendInfo& row : rows) {
+    if (row.relation_type != 0) friend_rows.emplace(row.user_id, &row);
+  }
+  std::vector<im::FriendInfo> records;
+  for (const im::UserInfo& info : infos) {
+    im::FriendInfo record;
+    auto row = friend_rows.find(info.user_id);
+    auto items = changes.find(info.user_id);
+    if (row != friend_rows.end() && items != changes.end()) {
+      record = *row->second;
+      record.SetUserInfoItem(items->second);
+    } else {
+      record.SetUserInfo(info);
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+// The records a friend change writes: the stored row of each friend with
+// the changed items, or the changed record when there is no row.
+std::vector<im::FriendInfo> MergeChangedFriends(const std::vector<im::FriendInfo>& changed,
+                                                const FriendNotifyHandler::ChangeMap& changes,
+                                                const std::vector<im::FriendInfo>& rows) {
+  std::map<std::string, const im::FriendInfo*> stored;
+  for (const im::FriendInfo& row : rows) stored.emplace(row.user_id, &row);
+  std::vector<im::FriendInfo> records;
+  for (const im::FriendInfo& info : changed) {
+    auto row = stored.find(info.user_id);
+    auto items = changes.find(info.user_id);
+    if (row == stored.end() || items == changes.end()) {
+      records.push_back(info);
+      continue;
+    }
+    im::FriendInfo record = *row->second;
+    record.SetUserInfoItem(items->second);
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
 }  // namespace
 
 FriendNotifyHandler::FriendNotifyHandler(NotifyCenter* notify_center)
@@ -199,16 +248,19 @@ void FriendNotifyHandler::ProcessFriendDataUpdateEvent(std::vector<im::FriendInf
   for (const im::FriendInfo& info : infos) records.emplace(info.user_id, info);
   std::vector<im::FriendInfo> changed;
   ChangeMap changes;
+  ChangeMap applied;
   for (const im::FriendInfoUpdateItem& item : items) {
     auto it = records.find(item.friend_user_id);
     if (it == records.end()) continue;
     it->second.SetUserInfoItem(item.user_info_item_list);
     changed.push_back(it->second);
+    std::vector<im::UserInfoItem>& all = applied[item.friend_user_id];
+    all.insert(all.end(), item.user_info_item_list.begin(), item.user_info_item_list.end());
     std::vector<im::UserInfoItem> kept = WithoutPrefix(item.user_info_item_list, "Tag_SNS_Custom_");
     if (!kept.empty()) changes[item.friend_user_id] = std::move(kept);
   }
   PostProfileChanges(changes);
-  ApplyChangedFriends(changed);
+  ApplyChangedFriends(changed, std::move(applied));
 }
 
 // ---- Friend and own profile changes ----
@@ -267,7 +319,7 @@ void FriendNotifyHandler::ProcessFriendInfoChangeEvent(ChangeMap changes, int32_
     std::vector<im::UserInfoItem> kept = WithoutPrefix(it->second, "Tag_Profile_Custom_");
     if (!kept.empty()) posted[info.user_id] = std::move(kept);
   }
-  if (!changed.empty()) ApplyChangedFriends(changed);
+  if (!changed.empty()) ApplyChangedFriends(changed, std::move(changes));
   PostProfileChanges(posted);
 }
 
@@ -326,43 +378,22 @@ void FriendNotifyHandler::ProcessUserInfoChangeEvent(ChangeMap changes, int32_t 
   if (auto storage = storage_.lock()) {
     std::vector<std::string> user_ids;
     for (const im::UserInfo& info : changed) user_ids.push_back(info.user_id);
-    storage->GetFriendInfoList(user_ids, base::BindOnce(&FriendNotifyHandler::StoreChangedUserInfo,
-                                                        weak_factory_.GetWeakPtr(), changed, std::move(applied)));
+    // The changed fields go into the stored record, which is written back
+    // whole: an item update would also replace the custom profile fields
+    // the notice did not name.
+    storage->EditFriendInfo(user_ids, base::BindOnce(&MergeChangedUserInfo, changed, std::move(applied)));
   }
   if (auto observer = observer_.lock()) observer->OnUserInfoChanged(changed);
 }
 
-void FriendNotifyHandler::StoreChangedUserInfo(std::vector<im::UserInfo> infos, ChangeMap changes, int32_t code,
-                                               const std::string& error, const std::vector<im::FriendInfo>& rows) {
-  auto storage = storage_.lock();
-  if (!storage) return;
-  if (code != 0) NEROVA_LOG(kLogWarn, "read stored rows failed|error_code:%d|error_message:%s", code, error.c_str());
-  std::map<std::string, im::FriendInfo> friend_rows;
-  for (const im::FriendInfo& row : rows) {
-    if (row.relation_type != 0) friend_rows.emplace(row.user_id, row);
-  }
-  std::vector<im::UserInfo> whole;
-  std::vector<im::FriendInfo> in_place;
-  for (im::UserInfo& info : infos) {
-    auto row = friend_rows.find(info.user_id);
-    if (row != friend_rows.end()) {
-      // The changed fields go into the stored record, which is written back
-      // whole: an item update would also replace the custom profile fields
-      // the notice did not name.
-      row->second.SetUserInfoItem(changes[info.user_id]);
-      in_place.push_back(row->second);
-    } else {
-      whole.push_back(std::move(info));
-    }
-  }
-  if (!in_place.empty()) storage->InsertFriendInfo(in_place);
-  if (!whole.empty()) storage->InsertUserInfoList(whole);
-}
-
 // ---- Shared steps ----
 
-void FriendNotifyHandler::ApplyChangedFriends(const std::vector<im::FriendInfo>& changed) {
-  if (auto storage = storage_.lock()) storage->InsertFriendInfo(changed);
+void FriendNotifyHandler::ApplyChangedFriends(const std::vector<im::FriendInfo>& changed, ChangeMap changes) {
+  if (auto storage = storage_.lock()) {
+    std::vector<std::string> user_ids;
+    for (const im::FriendInfo& info : changed) user_ids.push_back(info.user_id);
+    storage->EditFriendInfo(user_ids, base::BindOnce(&MergeChangedFriends, changed, std::move(changes)));
+  }
   if (notify_delegate_) notify_delegate_->UpdateCachedFriendInfo(changed);
   if (auto observer = observer_.lock()) observer->OnFriendInfoChanged(changed);
 }

@@ -10,6 +10,10 @@
 // sends it to that user only), and a profile change is applied only to the
 // user whose element names it.
 //
+// Stored rows are changed through the store's edits (read, change, write
+// back whole, one edit at a time), so the items of a change land on the row
+// as the changes before it left it, not on a row read before them.
+//
 // Logic thread only. Owned by RelationshipManager, which also lives longer
 // than every lookup this object starts; lookups are still bound to weak
 // pointers so an answer after destruction is dropped.
@@ -84,13 +88,10 @@ class FriendNotifyHandler {
                                     const std::vector<im::FriendInfo>& infos);
   void ProcessUserInfoChangeEvent(ChangeMap changes, int32_t code, const std::string& error,
                                   const std::vector<im::UserInfo>& infos);
-  // Writes changed profiles of other users: a stored friend record takes
-  // the changed items and is written back whole (its friend columns and the
-  // custom fields the change did not name stay); other users' rows are
-  // written whole from the changed profile.
-  void StoreChangedUserInfo(std::vector<im::UserInfo> infos, ChangeMap changes, int32_t code,
-                            const std::string& error, const std::vector<im::FriendInfo>& rows);
-  void ApplyChangedFriends(const std::vector<im::FriendInfo>& changed);
+  // Stores changed friends (the store's row of each takes the changed
+  // items, |changes|; a friend without a row is written as |changed| has
+  // it), then tells the module's cache and the app.
+  void ApplyChangedFriends(const std::vector<im::FriendInfo>& changed, ChangeMap changes);
   void PostProfileChanges(const ChangeMap& changes);
 
   NotifyCenter* notify_center_;

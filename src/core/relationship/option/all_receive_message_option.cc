@@ -18,8 +18,12 @@ AllReceiveMessageOption AllReceiveMessageOption::FromTimeOfDay(uint32_t option, 
   local.tm_min = static_cast<int>(minute);
   local.tm_sec = static_cast<int>(second);
   record.start_time = static_cast<uint32_t>(MakeTime(local));
-  record.end_time = record.start_time + duration;
+  record.end_time = EndOf(record.start_time, duration);
   return record;
+}
+
+uint32_t AllReceiveMessageOption::EndOf(uint32_t start, uint32_t duration) {
+  return duration > UINT32_MAX - start ? UINT32_MAX : start + duration;
 }
 
 AllReceiveMessageOption AllReceiveMessageOption::FromTimeStamps(uint32_t option, uint32_t start, uint32_t end,

@@ -12,6 +12,10 @@ struct AllReceiveMessageOption {
                                                uint32_t duration);
   // From time stamps; the time of day is the local one of |start|.
   static AllReceiveMessageOption FromTimeStamps(uint32_t option, uint32_t start, uint32_t end, bool repeated);
+  // The end of a period of |duration| seconds from |start|: the last time
+  // stamp the wire holds when the sum does not fit (a period asked to last
+  // "for ever" must not wrap round to end before it starts).
+  static uint32_t EndOf(uint32_t start, uint32_t duration);
 
   // Same option and repetition, and the same time stamps, or, for a daily
   // option, the same time of day and duration.

@@ -285,7 +285,8 @@ void ReceiveMessageOption::SetAllReceiveMessageOption(im::MessageReceiveOption o
   }
   const AllReceiveMessageOption record =
       start_time_stamp != 0
-          ? AllReceiveMessageOption::FromTimeStamps(option, start_time_stamp, start_time_stamp + duration, false)
+          ? AllReceiveMessageOption::FromTimeStamps(option, start_time_stamp,
+                                                    AllReceiveMessageOption::EndOf(start_time_stamp, duration), false)
           : AllReceiveMessageOption::FromTimeOfDay(option, start_hour, start_minute, start_second, duration);
   if (record == all_receive_option_) {
     NEROVA_LOG(kLogError, "ignore request with the same parameter");

@@ -31,6 +31,29 @@ im::UserInfoItem TextItem(const std::string& user_id, const char* tag, const std
   return item;
 }
 
+// The rows a fetched profile writes: the profile part of each fetched
+// record over the user's stored row as it is now (its friend columns, which
+// may have changed while the server was asked, stay), or the fetched record
+// for a user without a row.
+std::vector<im::FriendInfo> MergeFetchedProfiles(const std::vector<im::FriendInfo>& fetched,
+                                                 const std::vector<im::FriendInfo>& rows) {
+  std::map<std::string, const im::FriendInfo*> stored;
+  for (const im::FriendInfo& row : rows) stored.emplace(row.user_id, &row);
+  std::vector<im::FriendInfo> records;
+  records.reserve(fetched.size());
+  for (const im::FriendInfo& info : fetched) {
+    auto row = stored.find(info.user_id);
+    if (row == stored.end()) {
+      records.push_back(info);
+      continue;
+    }
+    im::FriendInfo record = *row->second;
+    record.SetUserInfo(info);
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
 }  // namespace
 
 UserInfoLogic::UserInfoLogic() = default;
@@ -242,7 +265,11 @@ void UserInfoLogic::OnGetResponse(uint32_t number, int32_t code, const std::stri
   }
   if (task->save) {
     if (std::shared_ptr<FriendInfoStorage> storage = storage_.lock()) {
-      storage->InsertFriendInfo(updated);
+      // A store edit: the friend columns are taken from the row as it is
+      // when written, not from the row read before the server was asked.
+      std::vector<std::string> user_ids;
+      for (const im::FriendInfo& info : updated) user_ids.push_back(info.user_id);
+      if (!user_ids.empty()) storage->EditFriendInfo(user_ids, base::BindOnce(&MergeFetchedProfiles, updated));
     } else {
       NEROVA_LOG(kLogError, "invalid friend_info_storage");
     }

@@ -52,6 +52,19 @@ void FriendInfoStorage::GetFriendInfoList(const std::vector<std::string>& user_i
     if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
     return;
   }
+  // Behind the writes asked for before it, so the read sees them.
+  InOrder(base::BindOnce(&FriendInfoStorage::ReadByIDs, weak_factory_.GetWeakPtr(), user_ids, std::move(callback)));
+}
+
+void FriendInfoStorage::GetAllFriendInfoList(FriendInfoListCallback callback) {
+  InOrder(base::BindOnce(&FriendInfoStorage::ReadAll, weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+void FriendInfoStorage::ReadByIDs(const std::vector<std::string>& user_ids, FriendInfoListCallback callback) {
+  if (user_ids.empty()) {
+    if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
+    return;
+  }
   auto request = std::make_unique<ReadRequest>();
   request->user_ids = user_ids;
   request->by_ids = true;
@@ -59,7 +72,7 @@ void FriendInfoStorage::GetFriendInfoList(const std::vector<std::string>& user_i
   StartRead(std::move(request));
 }
 
-void FriendInfoStorage::GetAllFriendInfoList(FriendInfoListCallback callback) {
+void FriendInfoStorage::ReadAll(FriendInfoListCallback callback) {
   auto request = std::make_unique<ReadRequest>();
   request->callback = std::move(callback);
   StartRead(std::move(request));
@@ -124,6 +137,12 @@ void FriendInfoStorage::SearchFriends(const std::vector<std::string>& keywords, 
     std::move(callback).Run(kInvalidParamsCode, "empty keyword_list", {});
     return;
   }
+  InOrder(base::BindOnce(&FriendInfoStorage::Search, weak_factory_.GetWeakPtr(), keywords, fields,
+                         std::move(callback)));
+}
+
+void FriendInfoStorage::Search(const std::vector<std::string>& keywords, uint32_t fields,
+                               FriendInfoListCallback callback) {
   // Column names are constants; each keyword is a bound pattern in which
   // its own "\", "%" and "_" match themselves.
   std::string sql = std::string("select * from ") + DatabaseUtil::kUserInfoTable + " where ";
@@ -163,6 +182,21 @@ void FriendInfoStorage::OnSearch(FriendInfoListCallback callback, int code, cons
 
 void FriendInfoStorage::InsertFriendInfo(const std::vector<im::FriendInfo>& infos) {
   if (infos.empty()) return;
+  InOrder(base::BindOnce(&FriendInfoStorage::PostInsert, weak_factory_.GetWeakPtr(), infos));
+}
+
+void FriendInfoStorage::InOrder(base::OnceClosure step) {
+  if (!editing_ && edits_.empty()) {
+    std::move(step).Run();
+    return;
+  }
+  PendingEdit queued;
+  queued.write = std::move(step);
+  edits_.push_back(std::move(queued));
+}
+
+void FriendInfoStorage::PostInsert(const std::vector<im::FriendInfo>& infos) {
+  if (infos.empty()) return;
   base::Value rows(base::Value::Type::LIST);
   for (const im::FriendInfo& info : infos) rows.Append(friend_info_row::ToRow(info));
   base::Value params(base::Value::Type::LIST);
@@ -172,6 +206,48 @@ void FriendInfoStorage::InsertFriendInfo(const std::vector<im::FriendInfo>& info
                                   LogFailure("InsertFriendInfo", code, message);
                                 }),
                                 kMainDatabase);
+}
+
+void FriendInfoStorage::EditFriendInfo(const std::vector<std::string>& user_ids, EditCallback edit) {
+  if (!edit) return;
+  edits_.push_back(PendingEdit{false, user_ids, std::move(edit), base::OnceClosure()});
+  if (!editing_) StartNextEdit();
+}
+
+void FriendInfoStorage::EditAllFriendInfo(EditCallback edit) {
+  if (!edit) return;
+  edits_.push_back(PendingEdit{true, {}, std::move(edit), base::OnceClosure()});
+  if (!editing_) StartNextEdit();
+}
+
+void FriendInfoStorage::StartNextEdit() {
+  editing_ = false;
+  // Plain steps go out at once; an edit stops the walk until its read is
+  // answered (an answer given at once walks on from inside, and this loop
+  // then finds the queue as that walk left it).
+  while (!editing_ && !edits_.empty()) {
+    PendingEdit next = std::move(edits_.front());
+    edits_.pop_front();
+    if (next.write) {
+      std::move(next.write).Run();
+      continue;
+    }
+    editing_ = true;
+    auto done = base::BindOnce(&FriendInfoStorage::OnEditRead, weak_factory_.GetWeakPtr(), std::move(next.edit));
+    if (next.all) {
+      ReadAll(std::move(done));
+    } else {
+      ReadByIDs(next.user_ids, std::move(done));
+    }
+  }
+}
+
+void FriendInfoStorage::OnEditRead(EditCallback edit, int32_t code, const std::string& message,
+                                   const std::vector<im::FriendInfo>& rows) {
+  if (code != 0 && code != kNotFoundCode) LogFailure("EditFriendInfo read", code, message);
+  // The write is queued on the database thread before the next edit reads.
+  PostInsert(std::move(edit).Run(rows));
+  StartNextEdit();
 }
 
 void FriendInfoStorage::InsertUserInfoList(const std::vector<im::UserInfo>& infos) {
@@ -187,26 +263,32 @@ void FriendInfoStorage::InsertUserInfoList(const std::vector<im::UserInfo>& info
 
 void FriendInfoStorage::DeleteFriendList(const std::vector<std::string>& user_ids) {
   if (user_ids.empty()) return;
-  base::Value fields(base::Value::Type::DICTIONARY);
-  fields.SetStringKey(friend_info_row::kRemark, "");
-  fields.SetUint64Key(friend_info_row::kAddTime, 0);
-  fields.SetStringKey(friend_info_row::kAddSource, "");
-  fields.SetStringKey(friend_info_row::kAddWording, "");
-  fields.SetIntKey(friend_info_row::kRelationType, 0);
-  fields.SetKey(friend_info_row::kFriendGroups, base::Value(base::Value::BlobStorage()));
-  fields.SetKey(friend_info_row::kCustomFriendInfo, base::Value(base::Value::BlobStorage()));
-  base::Value condition = UserIDCondition(user_ids);
-  base::Value params(base::Value::Type::LIST);
-  const std::string sql =
-      DatabaseUtil::CreateAdvanceUpdateSql(DatabaseUtil::kUserInfoTable, fields, condition, "", &params);
-  database()->AdvanceExecuteOne(sql, std::move(params),
-                                base::BindOnce([](int code, const std::string& message) {
-                                  LogFailure("DeleteFriendList", code, message);
-                                }),
-                                kMainDatabase);
+  // An edit too: a changed friend read before the reset and written after
+  // it would otherwise come back as a friend.
+  EditFriendInfo(user_ids, base::BindOnce([](const std::vector<im::FriendInfo>& rows) {
+    std::vector<im::FriendInfo> reset;
+    reset.reserve(rows.size());
+    for (im::FriendInfo row : rows) {
+      row.remark.clear();
+      row.add_time = 0;
+      row.add_source.clear();
+      row.add_wording.clear();
+      row.relation_type = 0;
+      row.friend_groups.clear();
+      row.friend_custom_info_number.clear();
+      row.friend_custom_info_string.clear();
+      reset.push_back(std::move(row));
+    }
+    return reset;
+  }));
 }
 
 void FriendInfoStorage::UpdateUserInfoList(const std::map<std::string, std::vector<im::UserInfoItem>>& changes) {
+  if (changes.empty()) return;
+  InOrder(base::BindOnce(&FriendInfoStorage::PostUpdates, weak_factory_.GetWeakPtr(), changes));
+}
+
+void FriendInfoStorage::PostUpdates(const std::map<std::string, std::vector<im::UserInfoItem>>& changes) {
   std::vector<DatabaseStatement> statements;
   for (const auto& [user_id, items] : changes) {
     base::Value columns = friend_info_row::ItemsToColumns(items);
@@ -231,6 +313,10 @@ void FriendInfoStorage::UpdateUserInfo(const std::string& user_id, const std::ve
 }
 
 void FriendInfoStorage::UpdateUserInfo(uint64_t tiny_id, const std::vector<im::UserInfoItem>& items) {
+  InOrder(base::BindOnce(&FriendInfoStorage::PostUpdateByTinyID, weak_factory_.GetWeakPtr(), tiny_id, items));
+}
+
+void FriendInfoStorage::PostUpdateByTinyID(uint64_t tiny_id, const std::vector<im::UserInfoItem>& items) {
   base::Value columns = friend_info_row::ItemsToColumns(items);
   if (columns.DictEmpty()) return;
   base::Value condition(base::Value::Type::DICTIONARY);

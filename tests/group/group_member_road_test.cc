@@ -403,5 +403,49 @@ TEST_F(GroupMemberLogicRoadTest, AStoredMembersReadUnderWayAtLogoutIsAnsweredOnc
   }));
 }
 
+TEST_F(GroupMemberLogicRoadTest, ASearchUnderWayAtLogoutIsAnsweredOnceAndNotInTheNextSession) {
+  messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});
+  Login("alice");
+  size_t pages = 0;
+  ListAll("g1", &pages);
+  std::shared_ptr<GroupMemberStorage> storage;
+  std::unique_ptr<GroupMemberLogic> logic;
+  std::vector<int32_t> codes;
+  std::vector<int32_t> storage_codes;
+  // The logic's search and one straight on the storage are both in the
+  // table when logout comes in the same turn.
+  im::GroupMemberSearchParam param;
+  param.group_id_list = {"g1"};
+  param.keyword_list = {"bob"};
+  param.search_field_list = {GroupMemberStorage::kSearchUserID};
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage = std::make_shared<GroupMemberStorage>();
+    logic = std::make_unique<GroupMemberLogic>();
+    logic->SetGroupMemberStorage(storage);
+    logic->SearchGroupMembers(param, base::BindOnce([](std::vector<int32_t>* codes, int32_t code,
+                                                       const std::string&, const Found&) { codes->push_back(code); },
+                                                    &codes));
+    storage->SearchGroupMembers(param.group_id_list, param.keyword_list, GroupMemberStorage::kSearchUserID,
+                                base::BindOnce([](std::vector<int32_t>* codes, int32_t code, const std::string&,
+                                                  const Found&) { codes->push_back(code); },
+                                               &storage_codes));
+    storage->OnLogout();
+    logic->OnLogout();
+  }));
+  // A later search comes back behind the dropped ones, which then bring no
+  // answer into the next session.
+  auto later = OnLogic<const Found&>([&](auto callback) {
+    storage->SearchGroupMembers({"g1"}, {"bob"}, GroupMemberStorage::kSearchUserID, std::move(callback));
+  });
+  ASSERT_TRUE(later.answered);
+  EXPECT_EQ(std::get<0>(later.results).count("g1"), 1u);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    EXPECT_EQ(codes, std::vector<int32_t>{7009});
+    EXPECT_TRUE(storage_codes.empty());
+    logic.reset();
+    storage.reset();
+  }));
+}
+
 }  // namespace
 }  // namespace group_test

@@ -78,6 +78,11 @@ void GroupMemberLogic::OnLogout() {
   std::map<uint64_t, MembersCallback> reads = std::move(reads_);
   reads_.clear();
   for (auto& [read_id, callback] : reads) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  std::map<uint64_t, SearchCallback> searches = std::move(searches_);
+  searches_.clear();
+  for (auto& [search_id, callback] : searches) {
+    std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
   if (!listening_) return;
   listening_ = false;
   NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
@@ -309,13 +314,18 @@ void GroupMemberLogic::SearchGroupMembers(const im::GroupMemberSearchParam& para
   for (const std::string& keyword : keywords) keyword_text += " " + keyword;
   LogInfo("SearchGroupMembers",
           FormatString("keyword_list:%s|search_field:%s", keyword_text.c_str(), SearchFieldNames(mask).c_str()));
+  searches_.emplace(++search_counter_, std::move(callback));
   storage->SearchGroupMembers(
       param.group_id_list, keywords, mask,
-      base::BindOnce(&GroupMemberLogic::HandleSearchGroupMembers, weak_factory_.GetWeakPtr(), std::move(callback)));
+      base::BindOnce(&GroupMemberLogic::HandleSearchGroupMembers, weak_factory_.GetWeakPtr(), search_counter_));
 }
 
-void GroupMemberLogic::HandleSearchGroupMembers(SearchCallback callback, int32_t code, const std::string& message,
+void GroupMemberLogic::HandleSearchGroupMembers(uint64_t search_id, int32_t code, const std::string& message,
                                                 const SearchResult& result) {
+  auto search = searches_.find(search_id);
+  if (search == searches_.end()) return;
+  SearchCallback callback = std::move(search->second);
+  searches_.erase(search);
   if (code == 0) return std::move(callback).Run(code, message, result);
   LogCode("HandleSearchGroupMembers", code, message);
   // Nothing found is an empty answer, not a failure.

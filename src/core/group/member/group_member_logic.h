@@ -113,7 +113,7 @@ class GroupMemberLogic {
   void MergeCustomInfoAndStore(im::GroupMemberInfoModifyParam param, int32_t code, const std::string& message,
                                const std::vector<im::GroupMemberInfo>& stored);
   void UpdateGroupMemberInfoToStorage(const im::GroupMemberInfoModifyParam& param);
-  void HandleSearchGroupMembers(SearchCallback callback, int32_t code, const std::string& message,
+  void HandleSearchGroupMembers(uint64_t search_id, int32_t code, const std::string& message,
                                 const SearchResult& result);
   void StoreOnlineMemberCount(const std::string& group_id, uint32_t count);
   void HandleOnlineMemberCountResponse(std::string group_id, ModuleCallback<uint32_t> callback, int32_t code,
@@ -131,6 +131,9 @@ class GroupMemberLogic {
   // Calls waiting on a table read, by read ID, until it answers or logout.
   uint64_t read_counter_ = 0;
   std::map<uint64_t, MembersCallback> reads_;
+  // Searches waiting on the table, by search ID, until they answer or logout.
+  uint64_t search_counter_ = 0;
+  std::map<uint64_t, SearchCallback> searches_;
   base::WeakPtrFactory<GroupMemberLogic> weak_factory_{this};
 };
 

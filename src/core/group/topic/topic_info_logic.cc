@@ -250,16 +250,16 @@ void TopicInfoLogic::GetTopicInfoList(const std::string& community_id, const std
   }
   InternalGetTopicInfoList(community_id, missing,
                            base::BindOnce(&TopicInfoLogic::HandleTopicInfoListResult, weak_factory_.GetWeakPtr(),
-                                          std::move(cached), std::move(callback)));
+                                          quit_count_, std::move(cached), std::move(callback)));
 }
 
-void TopicInfoLogic::HandleTopicInfoListResult(Results cached, TopicsCallback callback, int32_t code,
+void TopicInfoLogic::HandleTopicInfoListResult(uint64_t quits, Results cached, TopicsCallback callback, int32_t code,
                                                const std::string& message, const Results& results) {
   if (code != 0) return std::move(callback).Run(code, message, {});
   Results answer = results;
   answer.insert(answer.end(), cached.begin(), cached.end());
   std::move(callback).Run(0, "OK", answer);
-  CacheResults(results);
+  if (quits == quit_count_) CacheResults(results);
 }
 
 void TopicInfoLogic::CacheResults(const Results& results) {
@@ -295,7 +295,7 @@ void TopicInfoLogic::InternalGetTopicInfoList(const std::string& community_id,
         FormatString("get all topic list from server, community_id:%s", community_id.c_str()));
     return list_fetcher_.GetTopicList(
         community_id, base::BindOnce(&TopicInfoLogic::HandleWholeTopicInfoListFromServer, weak_factory_.GetWeakPtr(),
-                                     community_id, std::move(callback)));
+                                     community_id, quit_count_, std::move(callback)));
   }
   std::vector<std::string> local;
   std::vector<std::string> server;
@@ -379,9 +379,10 @@ void TopicInfoLogic::HandleSpecifiedTopicInfoFromServer(std::string community_id
   std::move(callback).Run(0, "OK", row_results);
 }
 
-void TopicInfoLogic::HandleWholeTopicInfoListFromServer(std::string community_id, TopicsCallback callback,
-                                                        int32_t code, const std::string& message,
-                                                        const Results& results, const MessageList& messages) {
+void TopicInfoLogic::HandleWholeTopicInfoListFromServer(std::string community_id, uint64_t quits,
+                                                        TopicsCallback callback, int32_t code,
+                                                        const std::string& message, const Results& results,
+                                                        const MessageList& messages) {
   if (code != 0) {
     LogCode("HandleWholeTopicInfoListFromServer", code, message);
     return std::move(callback).Run(code, message, {});
@@ -393,7 +394,12 @@ void TopicInfoLogic::HandleWholeTopicInfoListFromServer(std::string community_id
     if (result.result_code == 0) record.topic_ids.insert(result.group_id);
   }
   const std::vector<std::string> ids(record.topic_ids.begin(), record.topic_ids.end());
-  community_records_[community_id] = std::move(record);
+  if (quits == quit_count_) {
+    community_records_[community_id] = std::move(record);
+  } else {
+    Log(kLogInfo, "HandleWholeTopicInfoListFromServer",
+        FormatString("a community was left meanwhile, list not kept|community_id:%s", community_id.c_str()));
+  }
   PostLastMessages(messages);
   PostAtInfo(results);
   if (storage_ == nullptr) {
@@ -586,6 +592,7 @@ void TopicInfoLogic::UpdateCachedTopicSelfInfo(const im::GroupMemberInfoModifyPa
 }
 
 void TopicInfoLogic::OnCommunityQuit(const std::string& community_id) {
+  ++quit_count_;
   joined_community_ids_.erase(community_id);
   community_records_.erase(community_id);
   for (auto entry = topic_cache_.begin(); entry != topic_cache_.end();) {
@@ -613,6 +620,6 @@ void TopicInfoLogic::OnReconnected() {
     list_fetcher_.GetTopicList(
         community_id,
         base::BindOnce(&TopicInfoLogic::HandleWholeTopicInfoListFromServer, weak_factory_.GetWeakPtr(), community_id,
-                       TopicsCallback(base::DoNothing())));
+                       quit_count_, TopicsCallback(base::DoNothing())));
   }
 }

@@ -113,8 +113,8 @@ class TopicInfoLogic {
   void HandleDeleteTopicResponse(std::string community_id, DeleteCallback callback, int32_t code,
                                  const std::string& message, Body body);
 
-  void HandleTopicInfoListResult(Results cached, TopicsCallback callback, int32_t code, const std::string& message,
-                                 const Results& results);
+  void HandleTopicInfoListResult(uint64_t quits, Results cached, TopicsCallback callback, int32_t code,
+                                 const std::string& message, const Results& results);
   void InternalGetTopicInfoList(const std::string& community_id, const std::vector<std::string>& topic_ids,
                                 TopicsCallback callback);
   void GetTopicInfoListFromStorage(const std::string& community_id, std::vector<std::string> local_ids,
@@ -125,8 +125,8 @@ class TopicInfoLogic {
   void HandleSpecifiedTopicInfoFromServer(std::string community_id, Results row_results, TopicsCallback callback,
                                           int32_t code, const std::string& message, const Results& results,
                                           const MessageList& messages);
-  void HandleWholeTopicInfoListFromServer(std::string community_id, TopicsCallback callback, int32_t code,
-                                          const std::string& message, const Results& results,
+  void HandleWholeTopicInfoListFromServer(std::string community_id, uint64_t quits, TopicsCallback callback,
+                                          int32_t code, const std::string& message, const Results& results,
                                           const MessageList& messages);
   void CompareServerTopicInfoToLocal(Results results, uint64_t read_id, int32_t code, const std::string& message,
                                      const std::vector<im::GroupInfo>& rows);
@@ -162,6 +162,11 @@ class TopicInfoLogic {
   std::map<std::string, TopicCacheEntry> topic_cache_;
   uint32_t cache_limit_ = kDefaultCacheLimit;
   std::map<std::string, CommunityTopicRecord> community_records_;
+  // Communities left so far. A fetch started before a community was left
+  // may carry its topics: its answer still goes to the caller, but it no
+  // longer fills the cache or marks a topic list as complete, which would
+  // outlive the community and be served after a later join.
+  uint64_t quit_count_ = 0;
   bool listening_ = false;
   uint64_t read_counter_ = 0;
   std::map<uint64_t, CommunitiesCallback> community_reads_;

@@ -490,5 +490,56 @@ TEST_F(TopicLogicRoadTest, AListFetchedWhileTheCommunityIsLeftIsNotKeptForALater
   EXPECT_EQ(Sorted(listed), Sorted({ids[0], ids[1], new_topic}));
 }
 
+TEST_F(TopicLogicRoadTest, TopicsFetchedForAnEarlierLoginAreNeitherStoredNorKept) {
+  std::vector<std::string> ids = MakeCommunity({"alice"}, 2);
+  Login("alice");
+  MakeLogic();
+  // A whole list and one named topic are on the wire when the user logs
+  // out; the next login begins before they come back.
+  topics_->Hold(true);
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  auto codes = std::make_shared<std::vector<std::string>>();
+  auto recorder = [codes, answers](const char* call) {
+    return base::BindOnce(
+        [](std::shared_ptr<std::vector<std::string>> codes, std::shared_ptr<std::atomic<int>> answers,
+           const char* call, int32_t code, const std::string&, const std::vector<im::GroupInfoGetResult>& results) {
+          codes->push_back(std::string(call) + ":" + std::to_string(code) + ":" + std::to_string(results.size()));
+          ++*answers;
+          nerova::testing::EngineWaiters().Changed();
+        },
+        codes, answers, call);
+  };
+  OnLogicThread([&] {
+    logic_->GetTopicInfoList(kCommunity, {}, recorder("all"));
+    logic_->GetTopicInfoList(kCommunity, {ids[0]}, recorder("one"));
+  });
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return topics_->Held() == 2; }));
+  OnLogicThread([&] {
+    logic_->OnLogout();
+    storage_->OnLogout();
+    storage_->OnLogin();
+    logic_->OnLogin();
+  });
+  topics_->Hold(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 2; }));
+  std::vector<std::string> heard;
+  std::vector<bool> cached;
+  OnLogicThread([&] {
+    heard = *codes;
+    for (const std::string& id : ids) cached.push_back(logic_->IsCached(id));
+  });
+  EXPECT_EQ(Sorted(heard), (std::vector<std::string>{"all:7009:0", "one:7009:0"}));
+  EXPECT_EQ(cached, (std::vector<bool>{false, false}));
+  // Nothing of theirs reached the table, and the list is not taken as
+  // known: the next whole read asks the server.
+  auto rows = Call<const std::vector<im::GroupInfo>&>(
+      [&](auto cb) { OnLogicThread([&] { storage_->GetGroupsInfo(ids, base::BindOnce(cb)); }); });
+  ASSERT_EQ(rows.code, 0);
+  EXPECT_TRUE(std::get<0>(rows.results).empty());
+  const size_t asked = topics_->Requests(kGetTopic);
+  ASSERT_EQ(Read({}), 0);
+  EXPECT_GT(topics_->Requests(kGetTopic), asked);
+}
+
 }  // namespace
 }  // namespace group_test

@@ -63,6 +63,7 @@ void TopicInfoLogic::Reset() {
   joined_community_ids_.clear();
   change_queue_.clear();
   ++change_session_;
+  ++session_;
   change_in_flight_ = false;
   topic_cache_.clear();
   community_records_.clear();
@@ -295,7 +296,7 @@ void TopicInfoLogic::InternalGetTopicInfoList(const std::string& community_id,
         FormatString("get all topic list from server, community_id:%s", community_id.c_str()));
     return list_fetcher_.GetTopicList(
         community_id, base::BindOnce(&TopicInfoLogic::HandleWholeTopicInfoListFromServer, weak_factory_.GetWeakPtr(),
-                                     community_id, quit_count_, std::move(callback)));
+                                     session_, community_id, quit_count_, std::move(callback)));
   }
   std::vector<std::string> local;
   std::vector<std::string> server;
@@ -347,14 +348,18 @@ void TopicInfoLogic::HandleTopicInfoListFromStorage(std::string community_id, st
   if (ask.empty()) return std::move(callback).Run(0, "OK", row_results);
   info_fetcher_.GetTopicsInfo(community_id, ask,
                               base::BindOnce(&TopicInfoLogic::HandleSpecifiedTopicInfoFromServer,
-                                             weak_factory_.GetWeakPtr(), community_id, std::move(row_results),
-                                             std::move(callback)));
+                                             weak_factory_.GetWeakPtr(), session_, community_id,
+                                             std::move(row_results), std::move(callback)));
 }
 
-void TopicInfoLogic::HandleSpecifiedTopicInfoFromServer(std::string community_id, Results row_results,
-                                                        TopicsCallback callback, int32_t code,
+void TopicInfoLogic::HandleSpecifiedTopicInfoFromServer(uint64_t session, std::string community_id,
+                                                        Results row_results, TopicsCallback callback, int32_t code,
                                                         const std::string& message, const Results& results,
                                                         const MessageList& messages) {
+  if (session != session_) {
+    Log(kLogInfo, "HandleSpecifiedTopicInfoFromServer", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
   if (code != 0) {
     LogCode("HandleSpecifiedTopicInfoFromServer", code, message);
     return std::move(callback).Run(code, message, {});
@@ -379,10 +384,14 @@ void TopicInfoLogic::HandleSpecifiedTopicInfoFromServer(std::string community_id
   std::move(callback).Run(0, "OK", row_results);
 }
 
-void TopicInfoLogic::HandleWholeTopicInfoListFromServer(std::string community_id, uint64_t quits,
+void TopicInfoLogic::HandleWholeTopicInfoListFromServer(uint64_t session, std::string community_id, uint64_t quits,
                                                         TopicsCallback callback, int32_t code,
                                                         const std::string& message, const Results& results,
                                                         const MessageList& messages) {
+  if (session != session_) {
+    Log(kLogInfo, "HandleWholeTopicInfoListFromServer", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
   if (code != 0) {
     LogCode("HandleWholeTopicInfoListFromServer", code, message);
     return std::move(callback).Run(code, message, {});
@@ -619,7 +628,7 @@ void TopicInfoLogic::OnReconnected() {
   for (const std::string& community_id : refresh) {
     list_fetcher_.GetTopicList(
         community_id,
-        base::BindOnce(&TopicInfoLogic::HandleWholeTopicInfoListFromServer, weak_factory_.GetWeakPtr(), community_id,
-                       quit_count_, TopicsCallback(base::DoNothing())));
+        base::BindOnce(&TopicInfoLogic::HandleWholeTopicInfoListFromServer, weak_factory_.GetWeakPtr(), session_,
+                       community_id, quit_count_, TopicsCallback(base::DoNothing())));
   }
 }

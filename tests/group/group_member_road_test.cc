@@ -4,6 +4,7 @@
 // member changes under the service's role rules, and the online count with
 // its cache.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -442,6 +443,52 @@ TEST_F(GroupMemberLogicRoadTest, ASearchUnderWayAtLogoutIsAnsweredOnceAndNotInTh
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
     EXPECT_EQ(codes, std::vector<int32_t>{7009});
     EXPECT_TRUE(storage_codes.empty());
+    logic.reset();
+    storage.reset();
+  }));
+}
+
+TEST_F(GroupMemberLogicRoadTest, MembersFetchedForAnEarlierLoginAreNotStored) {
+  messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});
+  Login("alice");
+  std::shared_ptr<GroupMemberStorage> storage;
+  std::unique_ptr<GroupMemberLogic> logic;
+  auto codes = std::make_shared<std::vector<int32_t>>();
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  // A list page is on the wire when the user logs out; the next login
+  // begins before it comes back.
+  members_->Hold(true);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage = std::make_shared<GroupMemberStorage>();
+    logic = std::make_unique<GroupMemberLogic>();
+    logic->SetGroupMemberStorage(storage);
+    logic->GetGroupMemberList(
+        "g1", 1, 0,
+        base::BindOnce(
+            [](std::shared_ptr<std::vector<int32_t>> codes, std::shared_ptr<std::atomic<int>> answers, int32_t code,
+               const std::string&, uint64_t, const Members&) {
+              codes->push_back(code);
+              ++*answers;
+              nerova::testing::EngineWaiters().Changed();
+            },
+            codes, answers));
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return members_->Held() == 1; }));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage->OnLogout();
+    logic->OnLogout();
+    storage->OnLogin();
+    logic->OnLogin();
+  }));
+  members_->Hold(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 1; }));
+  // Its members are not in the table the next login reads.
+  auto stored = OnLogic<const Members&>(
+      [&](auto callback) { storage->GetGroupMemberList("g1", {"alice", "bob"}, std::move(callback)); });
+  ASSERT_TRUE(stored.answered);
+  EXPECT_EQ(stored.code, 7011);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    EXPECT_EQ(*codes, std::vector<int32_t>{7009});
     logic.reset();
     storage.reset();
   }));

@@ -74,6 +74,7 @@ void GroupMemberLogic::OnLogin() {
 }
 
 void GroupMemberLogic::OnLogout() {
+  ++session_;
   online_count_cache_.clear();
   std::map<uint64_t, MembersCallback> reads = std::move(reads_);
   reads_.clear();
@@ -104,12 +105,16 @@ void GroupMemberLogic::GetGroupMemberList(const std::string& group_id, uint32_t 
   }
   list_fetcher_.GetGroupMemberList(group_id, filter, next_sequence,
                                    base::BindOnce(&GroupMemberLogic::HandleGroupMemberListResponse,
-                                                  weak_factory_.GetWeakPtr(), std::move(callback)));
+                                                  weak_factory_.GetWeakPtr(), session_, std::move(callback)));
 }
 
-void GroupMemberLogic::HandleGroupMemberListResponse(ListCallback callback, int32_t code, const std::string& message,
-                                                     uint64_t next_sequence,
+void GroupMemberLogic::HandleGroupMemberListResponse(uint64_t session, ListCallback callback, int32_t code,
+                                                     const std::string& message, uint64_t next_sequence,
                                                      const std::vector<im::GroupMemberInfo>& members) {
+  if (session != session_) {
+    LogError("HandleGroupMemberListResponse", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", 0, {});
+  }
   if (code != 0) {
     LogCode("HandleGroupMemberListResponse", code, message);
     return std::move(callback).Run(code, message, 0, {});
@@ -180,12 +185,18 @@ void GroupMemberLogic::GetGroupMembersInfoFromServer(const std::string& group_id
                                                      std::vector<im::GroupMemberInfo> kept, MembersCallback callback) {
   info_fetcher_.GetGroupMembersInfo(group_id, user_ids,
                                     base::BindOnce(&GroupMemberLogic::HandleGroupMembersInfoFromServer,
-                                                   weak_factory_.GetWeakPtr(), std::move(kept), std::move(callback)));
+                                                   weak_factory_.GetWeakPtr(), session_, std::move(kept),
+                                                   std::move(callback)));
 }
 
-void GroupMemberLogic::HandleGroupMembersInfoFromServer(std::vector<im::GroupMemberInfo> kept, MembersCallback callback,
-                                                        int32_t code, const std::string& message,
+void GroupMemberLogic::HandleGroupMembersInfoFromServer(uint64_t session, std::vector<im::GroupMemberInfo> kept,
+                                                        MembersCallback callback, int32_t code,
+                                                        const std::string& message,
                                                         const std::vector<im::GroupMemberInfo>& fetched) {
+  if (session != session_) {
+    LogError("HandleGroupMembersInfoFromServer", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
   if (code != 0) LogCode("HandleGroupMembersInfoFromServer", code, message);
   if (kept.empty() && fetched.empty()) return std::move(callback).Run(code, message, {});
   if (!fetched.empty()) {

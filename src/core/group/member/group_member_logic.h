@@ -95,8 +95,9 @@ class GroupMemberLogic {
   };
 
   std::shared_ptr<GroupMemberStorage> LockStorage(const char* function) const;
-  void HandleGroupMemberListResponse(ListCallback callback, int32_t code, const std::string& message,
-                                     uint64_t next_sequence, const std::vector<im::GroupMemberInfo>& members);
+  void HandleGroupMemberListResponse(uint64_t session, ListCallback callback, int32_t code,
+                                     const std::string& message, uint64_t next_sequence,
+                                     const std::vector<im::GroupMemberInfo>& members);
   void GetGroupMembersInfoFromStorage(const std::string& group_id, const std::vector<std::string>& user_ids,
                                       MembersCallback callback);
   void HandleGroupMembersInfoFromStorage(std::string group_id, std::vector<std::string> user_ids, uint64_t read_id,
@@ -104,8 +105,9 @@ class GroupMemberLogic {
                                          const std::vector<im::GroupMemberInfo>& rows);
   void GetGroupMembersInfoFromServer(const std::string& group_id, const std::vector<std::string>& user_ids,
                                      std::vector<im::GroupMemberInfo> kept, MembersCallback callback);
-  void HandleGroupMembersInfoFromServer(std::vector<im::GroupMemberInfo> kept, MembersCallback callback, int32_t code,
-                                        const std::string& message, const std::vector<im::GroupMemberInfo>& fetched);
+  void HandleGroupMembersInfoFromServer(uint64_t session, std::vector<im::GroupMemberInfo> kept,
+                                        MembersCallback callback, int32_t code, const std::string& message,
+                                        const std::vector<im::GroupMemberInfo>& fetched);
   void HandleUserIDConvertResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
                                    const std::map<std::string, uint64_t>& tiny_ids);
   void HandleSetGroupMemberInfoResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback, int32_t code,
@@ -134,6 +136,10 @@ class GroupMemberLogic {
   // Searches waiting on the table, by search ID, until they answer or logout.
   uint64_t search_counter_ = 0;
   std::map<uint64_t, SearchCallback> searches_;
+  // Counted at each logout. Members fetched from the server for an earlier
+  // login are the leaving user's: they are not written into the next
+  // user's table, and their caller hears 7009.
+  uint64_t session_ = 0;
   base::WeakPtrFactory<GroupMemberLogic> weak_factory_{this};
 };
 

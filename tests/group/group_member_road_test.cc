@@ -369,6 +369,20 @@ TEST_F(GroupMemberLogicRoadTest, OnlyTheLoginUsersOwnChangeReachesTheDelegate) {
   // Without a storage the change is still answered; only the write is lost.
   EXPECT_EQ(set_card("bob", "B").code, 0);
   EXPECT_EQ(members_->NameCard("g1", "bob"), "B");
+  // Answered after a logout (asked in the same turn): the caller hears it,
+  // the next login's self record does not.
+  auto late = OnLogic<>([&](auto callback) {
+    im::GroupMemberInfoModifyParam param;
+    param.member_info.group_id = "g1";
+    param.member_info.user_id = "alice";
+    param.member_info.name_card = "late";
+    param.modify_flag = 0x8;
+    logic->SetGroupMemberInfo(param, std::move(callback));
+    logic->OnLogout();
+    logic->OnLogin();
+  });
+  EXPECT_EQ(late.code, 0);
+  EXPECT_EQ(members_->NameCard("g1", "alice"), "late");
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] { logic.reset(); }));
   EXPECT_EQ(delegate.changed, std::vector<std::string>{"alice:A"});
 }

@@ -225,10 +225,11 @@ void GroupMemberLogic::SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& 
   const std::string user_id = copy.member_info.user_id;
   IDConvertor::GetInstance()->GetTinyIDByUserID(
       {user_id}, base::BindOnce(&GroupMemberLogic::HandleUserIDConvertResponse, weak_factory_.GetWeakPtr(),
-                                std::move(copy), std::move(callback)));
+                                session_, std::move(copy), std::move(callback)));
 }
 
-void GroupMemberLogic::HandleUserIDConvertResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
+void GroupMemberLogic::HandleUserIDConvertResponse(uint64_t session, im::GroupMemberInfoModifyParam param,
+                                                   ModuleCallback<> callback,
                                                    const std::map<std::string, uint64_t>& tiny_ids) {
   auto found = tiny_ids.find(param.member_info.user_id);
   if (found == tiny_ids.end()) {
@@ -243,12 +244,13 @@ void GroupMemberLogic::HandleUserIDConvertResponse(im::GroupMemberInfoModifyPara
   SendLongConnectionRequest(
       community ? "million_group_open_svc.modify_group_member_info" : "group_open_svc.modify_group_member_info",
       std::move(body),
-      base::BindOnce(&GroupMemberLogic::HandleSetGroupMemberInfoResponse, weak_factory_.GetWeakPtr(), std::move(param),
-                     std::move(callback)));
+      base::BindOnce(&GroupMemberLogic::HandleSetGroupMemberInfoResponse, weak_factory_.GetWeakPtr(), session,
+                     std::move(param), std::move(callback)));
 }
 
-void GroupMemberLogic::HandleSetGroupMemberInfoResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
-                                                        int32_t code, const std::string& message,
+void GroupMemberLogic::HandleSetGroupMemberInfoResponse(uint64_t session, im::GroupMemberInfoModifyParam param,
+                                                        ModuleCallback<> callback, int32_t code,
+                                                        const std::string& message,
                                                         im::basic::NQCopyOnWriteBuffer body) {
   using Flag = im::GroupMemberInfoModifyParam::ModifyFlag;
   if (code != 0) {
@@ -262,6 +264,9 @@ void GroupMemberLogic::HandleSetGroupMemberInfoResponse(im::GroupMemberInfoModif
     LogCode("HandleSetGroupMemberInfoResponse", result_code, result_message);
     return std::move(callback).Run(result_code, result_message);
   }
+  // The next login's table, conversations and self record are not the
+  // changer's.
+  if (session != session_) return std::move(callback).Run(0, "OK");
   const im::GroupMemberInfo& member = param.member_info;
   const bool self_change_handled = member.user_id == GetSelfUserID() && delegate_ != nullptr;
   if (self_change_handled) delegate_->OnUpdateGroupSelfInfo(param);

@@ -108,10 +108,11 @@ class GroupMemberLogic {
   void HandleGroupMembersInfoFromServer(uint64_t session, std::vector<im::GroupMemberInfo> kept,
                                         MembersCallback callback, int32_t code, const std::string& message,
                                         const std::vector<im::GroupMemberInfo>& fetched);
-  void HandleUserIDConvertResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
+  void HandleUserIDConvertResponse(uint64_t session, im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
                                    const std::map<std::string, uint64_t>& tiny_ids);
-  void HandleSetGroupMemberInfoResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback, int32_t code,
-                                        const std::string& message, im::basic::NQCopyOnWriteBuffer body);
+  void HandleSetGroupMemberInfoResponse(uint64_t session, im::GroupMemberInfoModifyParam param,
+                                        ModuleCallback<> callback, int32_t code, const std::string& message,
+                                        im::basic::NQCopyOnWriteBuffer body);
   void MergeCustomInfoAndStore(im::GroupMemberInfoModifyParam param, int32_t code, const std::string& message,
                                const std::vector<im::GroupMemberInfo>& stored);
   void UpdateGroupMemberInfoToStorage(const im::GroupMemberInfoModifyParam& param);
@@ -138,7 +139,8 @@ class GroupMemberLogic {
   std::map<uint64_t, SearchCallback> searches_;
   // Counted at each logout. Members fetched from the server for an earlier
   // login are the leaving user's: they are not written into the next
-  // user's table, and their caller hears 7009.
+  // user's table, and their caller hears 7009. A member change answered
+  // after the logout is answered to its caller only.
   uint64_t session_ = 0;
   base::WeakPtrFactory<GroupMemberLogic> weak_factory_{this};
 };

@@ -508,5 +508,56 @@ TEST_F(GroupMemberLogicRoadTest, MembersFetchedForAnEarlierLoginAreNotStored) {
   }));
 }
 
+TEST_F(GroupMemberLogicRoadTest, QuickCustomFieldChangesKeepEachOthersKeys) {
+  messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});
+  Login("alice");
+  SetMemberExpirySeconds(3600);
+  size_t pages = 0;
+  ASSERT_EQ(ListAll("g1", &pages).size(), 2u);
+  std::shared_ptr<GroupMemberStorage> storage;
+  std::unique_ptr<GroupMemberLogic> logic;
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  auto change = [&](std::map<std::string, std::string> custom) {
+    im::GroupMemberInfoModifyParam param;
+    param.member_info.group_id = "g1";
+    param.member_info.user_id = "alice";
+    param.member_info.custom_info = std::move(custom);
+    param.modify_flag = 0x10;
+    logic->SetGroupMemberInfo(param, base::BindOnce(
+                                         [](std::shared_ptr<std::atomic<int>> answers, int32_t code,
+                                            const std::string&) {
+                                           EXPECT_EQ(code, 0);
+                                           ++*answers;
+                                           nerova::testing::EngineWaiters().Changed();
+                                         },
+                                         answers));
+  };
+  // Both answers come back together, so that the second change's merge
+  // would read the row before the first one's is written.
+  members_->Hold(true);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage = std::make_shared<GroupMemberStorage>();
+    logic = std::make_unique<GroupMemberLogic>();
+    logic->SetGroupMemberStorage(storage);
+    change({{"a", "1"}, {"b", "1"}});
+    change({{"b", "2"}});
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return members_->Held() == 2; }));
+  members_->Hold(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 2; }));
+  const std::map<std::string, std::string> merged = {{"a", "1"}, {"b", "2"}};
+  EXPECT_EQ(members_->CustomInfo("g1", "alice"), merged);
+  EXPECT_TRUE(Eventually([&] {
+    auto stored = OnLogic<const Members&>(
+        [&](auto callback) { storage->GetGroupMemberList("g1", {"alice"}, std::move(callback)); });
+    return stored.code == 0 && std::get<0>(stored.results).size() == 1 &&
+           std::get<0>(stored.results)[0].custom_info == merged;
+  }));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    logic.reset();
+    storage.reset();
+  }));
+}
+
 }  // namespace
 }  // namespace group_test

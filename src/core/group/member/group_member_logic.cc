@@ -76,6 +76,9 @@ void GroupMemberLogic::OnLogin() {
 void GroupMemberLogic::OnLogout() {
   ++session_;
   online_count_cache_.clear();
+  // The merges waiting on reads answered below go first: they are the
+  // leaving user's.
+  custom_merges_.clear();
   std::map<uint64_t, MembersCallback> reads = std::move(reads_);
   reads_.clear();
   for (auto& [read_id, callback] : reads) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
@@ -271,11 +274,14 @@ void GroupMemberLogic::HandleSetGroupMemberInfoResponse(uint64_t session, im::Gr
   const bool self_change_handled = member.user_id == GetSelfUserID() && delegate_ != nullptr;
   if (self_change_handled) delegate_->OnUpdateGroupSelfInfo(param);
   if (param.modify_flag & Flag::kModifyCustomInfo) {
-    // The table keeps the whole custom map: the keys this change does not
-    // name keep their stored values.
-    GetGroupMembersInfoFromStorage(
-        member.group_id, {member.user_id},
-        base::BindOnce(&GroupMemberLogic::MergeCustomInfoAndStore, weak_factory_.GetWeakPtr(), param));
+    // The other columns are written now; the custom map is merged into the
+    // stored one (the keys this change does not name keep their values).
+    im::GroupMemberInfoModifyParam others = param;
+    others.modify_flag &= ~static_cast<uint32_t>(Flag::kModifyCustomInfo);
+    if (others.modify_flag != 0) UpdateGroupMemberInfoToStorage(others);
+    im::GroupMemberInfoModifyParam custom = param;
+    custom.modify_flag = Flag::kModifyCustomInfo;
+    QueueCustomInfoMerge(std::move(custom));
   } else {
     UpdateGroupMemberInfoToStorage(param);
   }
@@ -289,15 +295,40 @@ void GroupMemberLogic::HandleSetGroupMemberInfoResponse(uint64_t session, im::Gr
   std::move(callback).Run(0, "OK");
 }
 
-void GroupMemberLogic::MergeCustomInfoAndStore(im::GroupMemberInfoModifyParam param, int32_t code,
-                                               const std::string& message,
+void GroupMemberLogic::QueueCustomInfoMerge(im::GroupMemberInfoModifyParam param) {
+  const MemberKey key{param.member_info.group_id, param.member_info.user_id};
+  std::deque<im::GroupMemberInfoModifyParam>& queue = custom_merges_[key];
+  queue.push_back(std::move(param));
+  if (queue.size() == 1) StartCustomInfoMerge(key);
+}
+
+void GroupMemberLogic::StartCustomInfoMerge(const MemberKey& key) {
+  auto found = custom_merges_.find(key);
+  if (found == custom_merges_.end() || found->second.empty()) return;
+  // Read behind the previous merge's write, so that its keys are seen.
+  GetGroupMembersInfoFromStorage(
+      key.first, {key.second},
+      base::BindOnce(&GroupMemberLogic::MergeCustomInfoAndStore, weak_factory_.GetWeakPtr(), key));
+}
+
+void GroupMemberLogic::MergeCustomInfoAndStore(MemberKey key, int32_t code, const std::string& message,
                                                const std::vector<im::GroupMemberInfo>& stored) {
+  auto found = custom_merges_.find(key);
+  // Gone at logout.
+  if (found == custom_merges_.end() || found->second.empty()) return;
+  im::GroupMemberInfoModifyParam param = std::move(found->second.front());
+  found->second.pop_front();
   if (code != 0 || stored.empty()) {
     LogCode("MergeCustomInfoAndStore", code, message);
-    return;
+  } else {
+    for (const auto& [name, value] : stored.front().custom_info) param.member_info.custom_info.emplace(name, value);
+    UpdateGroupMemberInfoToStorage(param);
   }
-  for (const auto& [key, value] : stored.front().custom_info) param.member_info.custom_info.emplace(key, value);
-  UpdateGroupMemberInfoToStorage(param);
+  if (found->second.empty()) {
+    custom_merges_.erase(found);
+  } else {
+    StartCustomInfoMerge(key);
+  }
 }
 
 void GroupMemberLogic::UpdateGroupMemberInfoToStorage(const im::GroupMemberInfoModifyParam& param) {

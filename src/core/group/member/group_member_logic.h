@@ -15,9 +15,11 @@
 #define NEROVA_CORE_GROUP_MEMBER_GROUP_MEMBER_LOGIC_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/module/module_callbacks.h"
@@ -113,7 +115,15 @@ class GroupMemberLogic {
   void HandleSetGroupMemberInfoResponse(uint64_t session, im::GroupMemberInfoModifyParam param,
                                         ModuleCallback<> callback, int32_t code, const std::string& message,
                                         im::basic::NQCopyOnWriteBuffer body);
-  void MergeCustomInfoAndStore(im::GroupMemberInfoModifyParam param, int32_t code, const std::string& message,
+  // (group ID, user ID).
+  using MemberKey = std::pair<std::string, std::string>;
+  // Custom-field changes of one member are merged into its stored row one
+  // at a time, each reading the row behind the previous one's write: two
+  // quick changes would otherwise both read the old row, and the second
+  // write would drop the keys of the first.
+  void QueueCustomInfoMerge(im::GroupMemberInfoModifyParam param);
+  void StartCustomInfoMerge(const MemberKey& key);
+  void MergeCustomInfoAndStore(MemberKey key, int32_t code, const std::string& message,
                                const std::vector<im::GroupMemberInfo>& stored);
   void UpdateGroupMemberInfoToStorage(const im::GroupMemberInfoModifyParam& param);
   void HandleSearchGroupMembers(uint64_t search_id, int32_t code, const std::string& message,
@@ -137,6 +147,7 @@ class GroupMemberLogic {
   // Searches waiting on the table, by search ID, until they answer or logout.
   uint64_t search_counter_ = 0;
   std::map<uint64_t, SearchCallback> searches_;
+  std::map<MemberKey, std::deque<im::GroupMemberInfoModifyParam>> custom_merges_;
   // Counted at each logout. Members fetched from the server for an earlier
   // login are the leaving user's: they are not written into the next
   // user's table, and their caller hears 7009. A member change answered

@@ -65,16 +65,38 @@ GroupMemberService::GroupMemberService(TestService* service, TestGroupTable* gro
 GroupMemberService::~GroupMemberService() {
   operations_->SetMemberRequestHandler(nullptr);
   for (const std::string& command : commands_) service_->UnregisterHandler(command.c_str());
+  Hold(false);
 }
 
 void GroupMemberService::Register(const std::string& command,
                                   SsoAnswer (GroupMemberService::*answer)(const std::string&, const std::string&)) {
   commands_.push_back(command);
-  service_->RegisterHandler(command.c_str(), [this, answer](SsoRequest& request) {
+  service_->RegisterHandler(command.c_str(), [this, answer](SsoRequest& request) -> std::optional<SsoAnswer> {
     const std::string user = UserOf(request);
-    if (user.empty()) return std::optional<SsoAnswer>(MemberAnswer(kPermissionCode, "unknown user"));
-    return std::optional<SsoAnswer>((this->*answer)(user, request.body));
+    SsoAnswer reply =
+        user.empty() ? MemberAnswer(kPermissionCode, "unknown user") : (this->*answer)(user, request.body);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hold_) {
+      held_.emplace_back(request.responder, std::move(reply));
+      return std::nullopt;
+    }
+    return reply;
   });
+}
+
+void GroupMemberService::Hold(bool hold) {
+  std::vector<std::pair<SsoResponder, SsoAnswer>> release;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold_ = hold;
+    if (!hold) release.swap(held_);
+  }
+  for (const auto& [responder, answer] : release) responder.Answer(answer);
+}
+
+size_t GroupMemberService::Held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_.size();
 }
 
 std::string GroupMemberService::UserOf(const SsoRequest& request) const {

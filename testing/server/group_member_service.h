@@ -36,6 +36,7 @@
 
 #include "testing/server/sso_answer.h"
 #include "testing/server/sso_request.h"
+#include "testing/server/sso_responder.h"
 
 namespace nerova::testing {
 
@@ -71,6 +72,10 @@ class GroupMemberService {
   // Member-information requests from the |number|-th on (1 the first from
   // now) are answered |code| (0 clears).
   void RefuseInfoFrom(uint32_t number, uint32_t code);
+  // Holds every answer of the list, change and online-count commands until
+  // Hold(false) (for ordering tests), and how many are held.
+  void Hold(bool hold);
+  size_t Held() const;
 
   // What was asked: requests per kind ("list", "info", "modify", "online")
   // and the tiny IDs of each member-information request.
@@ -114,6 +119,8 @@ class GroupMemberService {
   uint32_t refuse_info_from_ = 0;                                  // guarded by mutex_
   uint32_t refuse_info_code_ = 0;                                  // guarded by mutex_
   uint32_t info_seen_ = 0;                                         // guarded by mutex_
+  bool hold_ = false;                                              // guarded by mutex_
+  std::vector<std::pair<SsoResponder, SsoAnswer>> held_;           // guarded by mutex_
   RequestAnswer chat_room_online_count_;
 };
 

@@ -84,6 +84,7 @@ GroupService::GroupService(TestService* service, MessageService* messages, Recen
 
 GroupService::~GroupService() {
   for (const std::string& command : commands_) service_->UnregisterHandler(command.c_str());
+  Hold("", false);
 }
 
 void GroupService::Register(const std::string& command, Answer answer) {
@@ -96,9 +97,38 @@ void GroupService::Register(const std::string& command, Answer answer) {
       if (refused != refusals_.end()) return std::optional<SsoAnswer>(GroupAnswer(refused->second, "refused"));
     }
     const std::string user = UserOf(request);
-    if (user.empty()) return std::optional<SsoAnswer>(GroupAnswer(kPermissionCode, "unknown user"));
-    return std::optional<SsoAnswer>((this->*answer)(user, request.body));
+    SsoAnswer reply =
+        user.empty() ? GroupAnswer(kPermissionCode, "unknown user") : (this->*answer)(user, request.body);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_commands_.count(command) != 0) {
+      held_.emplace_back(request.responder, std::move(reply));
+      return std::optional<SsoAnswer>();
+    }
+    return std::optional<SsoAnswer>(std::move(reply));
   });
+}
+
+void GroupService::Hold(const std::string& command, bool hold) {
+  std::vector<std::pair<SsoResponder, SsoAnswer>> release;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hold) {
+      held_commands_.insert(command);
+      return;
+    }
+    if (command.empty()) {
+      held_commands_.clear();
+    } else {
+      held_commands_.erase(command);
+    }
+    release.swap(held_);
+  }
+  for (const auto& [responder, answer] : release) responder.Answer(answer);
+}
+
+size_t GroupService::Held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_.size();
 }
 
 void GroupService::Emit(const std::string& kind, const std::string& group_id, const std::string& user,

@@ -49,6 +49,7 @@
 
 #include "testing/server/sso_answer.h"
 #include "testing/server/sso_request.h"
+#include "testing/server/sso_responder.h"
 
 namespace nerova::testing {
 
@@ -133,6 +134,11 @@ class GroupService {
   void SetMemberRequestHandler(MemberRequestHandler handler);
   // Answers every later request of |command| with |code| (0 clears).
   void Refuse(const std::string& command, uint32_t code);
+  // Holds the answers of |command| (for ordering tests); Hold(command,
+  // false) stops holding it (an empty command: all) and sends every held
+  // answer. Held: how many are held.
+  void Hold(const std::string& command, bool hold);
+  size_t Held() const;
   // The name a group is reported with (groups made by create keep theirs).
   void SetName(const std::string& group_id, const std::string& name);
   // The most groups one list page carries (default: no limit of its own).
@@ -181,6 +187,8 @@ class GroupService {
   std::map<std::string, std::string> owners_;                // guarded by mutex_
   std::map<std::string, std::set<std::string>> admins_;      // guarded by mutex_
   std::map<std::string, uint32_t> refusals_;                 // guarded by mutex_
+  std::set<std::string> held_commands_;                      // guarded by mutex_
+  std::vector<std::pair<SsoResponder, SsoAnswer>> held_;     // guarded by mutex_
   std::map<std::string, std::string> names_;                 // guarded by mutex_
   std::map<std::string, std::vector<std::vector<std::string>>> asked_;  // guarded by mutex_
   std::string current_command_;                              // guarded by mutex_

@@ -3,11 +3,14 @@
 // and what makes it stale, the sequence rule for answers and notices (a
 // skipped step reads everything again), the read and write windows on a
 // fake clock, and the server's member and size rules.
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
 #include "tests/group/group_attr_road_fixture.h"
 
 namespace group_test {
@@ -150,6 +153,38 @@ TEST_F(GroupAttributeRoadTest, WindowsAndServerRulesRefuseWhatTheyShould) {
   EXPECT_EQ(Update("g1", {{std::string(33, 'k'), "v"}}),
             static_cast<int32_t>(nerova::testing::GroupAttrService::kAttributeLimitCode));
   EXPECT_EQ(attrs_->Attributes("g1"), (Values{{"k", "y"}}));
+}
+
+TEST_F(GroupAttributeRoadTest, AnswersAfterALogoutReachTheirCallersButNotTheNextLogin) {
+  auto codes = std::make_shared<std::vector<int32_t>>();
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  auto heard = [codes, answers](int32_t code) {
+    codes->push_back(code);
+    ++*answers;
+    nerova::testing::EngineWaiters().Changed();
+  };
+  // A write and a read come back after the logout (asked in the same turn).
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    GroupAttributeLogic& logic = manager()->attribute_logic();
+    logic.InitGroupAttributes(
+        "g1", {{"a", "1"}},
+        base::BindOnce([](decltype(heard) heard, int32_t code, const std::string&) { heard(code); }, heard));
+    logic.GetGroupAttributes(
+        "g1", {},
+        base::BindOnce([](decltype(heard) heard, int32_t code, const std::string&, const Values&) { heard(code); },
+                       heard),
+        true);
+    logic.OnLogout();
+    logic.OnLogin();
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 2; }));
+  EXPECT_EQ(attrs_->Attributes("g1"), (Values{{"a", "1"}}));
+  // Neither the observer nor the next login's cache hears of them.
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    EXPECT_EQ(*codes, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(manager()->attribute_logic().cache().count("g1"), 0u);
+  }));
+  EXPECT_TRUE(recorder_->Lines().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/model/group_element/group_tips_element.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
 #include "testing/server/group_attr_service.h"
 #include "tests/group/group_attr_road_fixture.h"
 
@@ -214,6 +215,36 @@ TEST_F(GroupCounterRoadTest, PushedTipsChangeOnlyJoinedGroups) {
   EXPECT_EQ(recorder_->Lines(), (std::vector<std::string>{"counter g1 a=8"}));
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(
       engine_, [&] { EXPECT_EQ(manager()->counter_logic().cache().count("g2"), 0u); }));
+}
+
+TEST_F(GroupCounterRoadTest, AReadAnsweredAfterALogoutDoesNotFillTheNextLoginsCache) {
+  ASSERT_EQ(Set("g1", {{"a", 1}}).code, 0);
+  // Looked at on the logic thread only; the count tells the test thread.
+  auto counters = std::make_shared<std::vector<Counters>>();
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  // The read comes back after the logout (asked in the same turn).
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    GroupCounterLogic& logic = manager()->counter_logic();
+    logic.GetGroupCounters("g1", {},
+                           base::BindOnce(
+                               [](std::shared_ptr<std::vector<Counters>> counters,
+                                  std::shared_ptr<std::atomic<int>> answers, int32_t code, const std::string&,
+                                  const Counters& answered) {
+                                 EXPECT_EQ(code, 0);
+                                 counters->push_back(answered);
+                                 ++*answers;
+                                 nerova::testing::EngineWaiters().Changed();
+                               },
+                               counters, answers));
+    logic.OnLogout();
+    logic.OnLogin();
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 1; }));
+  // The caller has the server's counters; the next login's cache stays empty.
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    EXPECT_EQ(*counters, (std::vector<Counters>{Counters{{"a", 1}}}));
+    EXPECT_EQ(manager()->counter_logic().cache().count("g1"), 0u);
+  }));
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 // removing members through the engine against the local test service: the
 // answers, the server's refusals, what the server's group then holds, and
 // the joined and left events the group manager posts.
+#include <atomic>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/group/common/group_common_logic.h"
+#include "core/group/common/group_common_logic_delegate.h"
 #include "core/group/manager/group_manager.h"
+#include "platform/base/bind.h"
 #include "tests/group/group_road_fixture.h"
 
 namespace group_test {
@@ -205,6 +210,66 @@ TEST_F(GroupRoadTest, EngineRefusesWithoutLoginAndTheServerRefusalPassesThrough)
   EXPECT_EQ(refused.code, 10016);
   EXPECT_TRUE(std::get<0>(refused.results).empty());
   EXPECT_TRUE(Events().empty());
+}
+
+// What the common logic tells its delegate, as "<what> <group>".
+class RecordingCommonDelegate : public GroupCommonLogicDelegate {
+ public:
+  std::vector<std::string> events;
+  void OnGroupCreated(const std::string& group_id, const std::string&, const std::string&) override {
+    events.push_back("created " + group_id);
+  }
+  void OnGroupDeleted(const std::string& group_id) override { events.push_back("deleted " + group_id); }
+  void OnGroupJoined(const std::string& group_id, const std::string&, const std::string&, uint32_t) override {
+    events.push_back("joined " + group_id);
+  }
+  void OnGroupQuit(const std::string& group_id) override { events.push_back("quit " + group_id); }
+};
+
+TEST_F(GroupRoadTest, AJoinOrQuitAnsweredAfterALogoutLeavesTheNextLoginsGroupsAlone) {
+  messages_->groups().AddGroup("room", "ChatRoom", {"alice"});
+  messages_->groups().AddGroup("hall", "ChatRoom", {"alice", "carol"});
+  groups_->SetOwner("room", "alice");
+  groups_->SetOwner("hall", "alice");
+  Login("carol");
+  std::unique_ptr<GroupCommonLogic> logic;
+  RecordingCommonDelegate delegate;
+  auto codes = std::make_shared<std::vector<std::string>>();
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  auto heard = [codes, answers](const std::string& call, int32_t code) {
+    codes->push_back(call + ":" + std::to_string(code));
+    ++*answers;
+    nerova::testing::EngineWaiters().Changed();
+  };
+  // Both answers come back after the logout (asked in the same turn).
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    logic = std::make_unique<GroupCommonLogic>();
+    logic->SetDelegate(&delegate);
+    logic->JoinGroup("room", "", base::BindOnce([](decltype(heard) heard, int32_t code, const std::string&,
+                                                   bool) { heard("join", code); },
+                                                heard));
+    logic->QuitGroup("hall", base::BindOnce([](decltype(heard) heard, int32_t code,
+                                               const std::string&) { heard("quit", code); },
+                                            heard));
+    logic->OnLogout();
+    logic->OnLogin();
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 2; }));
+  // The server did both, and the callers hear so.
+  EXPECT_TRUE(messages_->groups().IsMember("room", "carol"));
+  EXPECT_FALSE(messages_->groups().IsMember("hall", "carol"));
+  // A quit in the current login reaches the delegate.
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    logic->QuitGroup("room", base::BindOnce([](decltype(heard) heard, int32_t code,
+                                               const std::string&) { heard("quit", code); },
+                                            heard));
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 3; }));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    EXPECT_EQ(*codes, (std::vector<std::string>{"join:0", "quit:0", "quit:0"}));
+    EXPECT_EQ(delegate.events, std::vector<std::string>{"quit room"});
+    logic.reset();
+  }));
 }
 
 }  // namespace

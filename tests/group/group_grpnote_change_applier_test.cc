@@ -55,12 +55,19 @@ im::GroupInfoChangeItem Owner(uint64_t tiny_id, const std::string& user_id) {
 class AttributeRecorder : public GroupChangeDelegate {
  public:
   std::vector<std::string> attribute_groups;
+  // "<topic ID> <name>" of each topic reported changed.
+  std::vector<std::string> reported_topics;
   void GetTopicInfoList(const std::string&, const std::vector<std::string>&, TopicsCallback callback) override {
     std::move(callback).Run(7012, "none", {});
   }
   void UpdateCachedTopicInfo(const im::GroupInfoModifyParam&) override {}
   void UpdateCachedTopicSelfInfo(const im::GroupMemberInfoModifyParam&) override {}
-  void ReportTopicsChanged(const std::vector<im::GroupInfoGetResult>&) override {}
+  void ReportTopicsChanged(const std::vector<im::GroupInfoGetResult>& results) override {
+    for (const im::GroupInfoGetResult& result : results) {
+      reported_topics.push_back(result.group_id + " " + result.group_info.group_id + " " +
+                                result.group_info.group_name);
+    }
+  }
   void OnGroupAttributeChangeNotify(const std::string& group_id, uint32_t, uint64_t, bool,
                                     const std::map<std::string, im::GroupAttributeItem>&) override {
     attribute_groups.push_back(group_id);
@@ -215,6 +222,15 @@ TEST_F(GroupChangeApplierTest, ChangesThatLeaveTheConversationsAlone) {
   Settle();
   const std::map<std::string, std::string> expected = {{"a", "1"}, {"b", "3"}, {"c", "4"}};
   EXPECT_EQ(Row().custom_info, expected);
+}
+
+TEST_F(GroupChangeApplierTest, ATopicWhoseInformationCannotBeReadIsReportedUnderItsOwnID) {
+  // The topic lookup fails (offline, no row): the change is still reported
+  // for that topic, with the changed name.
+  const std::string topic = "@QRV#_c1@TOPIC#_t1";
+  applier_->OnGroupInfoChangeNotify(topic, {Change(1, "renamed")});
+  Settle();
+  EXPECT_EQ(attributes_.reported_topics, (std::vector<std::string>{topic + " " + topic + " renamed"}));
 }
 
 TEST_F(GroupChangeApplierTest, AChangeCutShortByLogoutDoesNotHoldUpTheNextLogin) {

@@ -3,6 +3,10 @@
 // communities, information fetched in batches of 50 and then served from the
 // table while fresh, the public information of groups the user is not in,
 // and the change events that a refresh compares out of the stored rows.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -237,6 +241,50 @@ TEST_F(GroupRoadTest, InformationAndOwnerChangesReachTheServerAndTheTable) {
   // No longer the owner: the server refuses the next change of owner.
   auto again = Call<>([&](auto cb) { engine_->SetGroupOwner(group_id, "bob", cb); });
   EXPECT_EQ(again.code, static_cast<int32_t>(nerova::testing::GroupService::kPermissionCode));
+}
+
+TEST_F(GroupRoadTest, QuickCustomFieldChangesOfAGroupKeepEachOthersKeys) {
+  Login("alice");
+  im::GroupInfo info;
+  info.group_type = "Public";
+  info.group_name = "team";
+  auto created = Call<const std::string&>([&](auto cb) { engine_->CreateGroup(info, {}, cb); });
+  ASSERT_EQ(created.code, 0);
+  const std::string group_id = std::get<0>(created.results);
+  // The joined group's row is stored (and stays fresh).
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return !Changes().empty(); }));
+  auto change = [&](std::map<std::string, std::string> custom, std::shared_ptr<std::atomic<int>> answers) {
+    im::GroupInfoModifyParam param;
+    param.group_info.group_id = group_id;
+    param.group_info.custom_info = std::move(custom);
+    param.modify_flag = im::GroupInfoModifyParam::kModifyCustomInfo;
+    engine_->SetGroupInfo(param, [answers](int32_t code, const std::string&) {
+      EXPECT_EQ(code, 0);
+      ++*answers;
+      nerova::testing::EngineWaiters().Changed();
+    });
+  };
+  // Both answers come back together, so that the second change's merge
+  // would read the row before the first one's is written.
+  const std::string command = "group_open_svc.modify_group_base_info";
+  groups_->Hold(command, true);
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  change({{"a", "1"}, {"b", "1"}}, answers);
+  change({{"b", "2"}}, answers);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return groups_->Held() == 2; }));
+  groups_->Hold(command, false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 2; }));
+  const std::map<std::string, std::string> merged = {{"a", "1"}, {"b", "2"}};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::map<std::string, std::string> stored;
+  do {
+    auto read =
+        Call<const std::vector<im::GroupInfoGetResult>&>([&](auto cb) { engine_->GetGroupsInfo({group_id}, cb); });
+    if (read.code == 0 && std::get<0>(read.results).size() == 1) {
+      stored = std::get<0>(read.results)[0].group_info.custom_info;
+    }
+  } while (stored != merged && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(stored, merged);
 }
 
 }  // namespace

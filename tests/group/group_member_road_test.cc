@@ -4,6 +4,7 @@
 // member changes under the service's role rules, and the online count with
 // its cache.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -368,6 +369,20 @@ TEST_F(GroupMemberLogicRoadTest, OnlyTheLoginUsersOwnChangeReachesTheDelegate) {
   // Without a storage the change is still answered; only the write is lost.
   EXPECT_EQ(set_card("bob", "B").code, 0);
   EXPECT_EQ(members_->NameCard("g1", "bob"), "B");
+  // Answered after a logout (asked in the same turn): the caller hears it,
+  // the next login's self record does not.
+  auto late = OnLogic<>([&](auto callback) {
+    im::GroupMemberInfoModifyParam param;
+    param.member_info.group_id = "g1";
+    param.member_info.user_id = "alice";
+    param.member_info.name_card = "late";
+    param.modify_flag = 0x8;
+    logic->SetGroupMemberInfo(param, std::move(callback));
+    logic->OnLogout();
+    logic->OnLogin();
+  });
+  EXPECT_EQ(late.code, 0);
+  EXPECT_EQ(members_->NameCard("g1", "alice"), "late");
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] { logic.reset(); }));
   EXPECT_EQ(delegate.changed, std::vector<std::string>{"alice:A"});
 }
@@ -398,6 +413,147 @@ TEST_F(GroupMemberLogicRoadTest, AStoredMembersReadUnderWayAtLogoutIsAnsweredOnc
   ASSERT_TRUE(later.answered);
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
     EXPECT_EQ(codes, std::vector<int32_t>{7009});
+    logic.reset();
+    storage.reset();
+  }));
+}
+
+TEST_F(GroupMemberLogicRoadTest, ASearchUnderWayAtLogoutIsAnsweredOnceAndNotInTheNextSession) {
+  messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});
+  Login("alice");
+  size_t pages = 0;
+  ListAll("g1", &pages);
+  std::shared_ptr<GroupMemberStorage> storage;
+  std::unique_ptr<GroupMemberLogic> logic;
+  std::vector<int32_t> codes;
+  std::vector<int32_t> storage_codes;
+  // The logic's search and one straight on the storage are both in the
+  // table when logout comes in the same turn.
+  im::GroupMemberSearchParam param;
+  param.group_id_list = {"g1"};
+  param.keyword_list = {"bob"};
+  param.search_field_list = {GroupMemberStorage::kSearchUserID};
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage = std::make_shared<GroupMemberStorage>();
+    logic = std::make_unique<GroupMemberLogic>();
+    logic->SetGroupMemberStorage(storage);
+    logic->SearchGroupMembers(param, base::BindOnce([](std::vector<int32_t>* codes, int32_t code,
+                                                       const std::string&, const Found&) { codes->push_back(code); },
+                                                    &codes));
+    storage->SearchGroupMembers(param.group_id_list, param.keyword_list, GroupMemberStorage::kSearchUserID,
+                                base::BindOnce([](std::vector<int32_t>* codes, int32_t code, const std::string&,
+                                                  const Found&) { codes->push_back(code); },
+                                               &storage_codes));
+    storage->OnLogout();
+    logic->OnLogout();
+  }));
+  // A later search comes back behind the dropped ones, which then bring no
+  // answer into the next session.
+  auto later = OnLogic<const Found&>([&](auto callback) {
+    storage->SearchGroupMembers({"g1"}, {"bob"}, GroupMemberStorage::kSearchUserID, std::move(callback));
+  });
+  ASSERT_TRUE(later.answered);
+  EXPECT_EQ(std::get<0>(later.results).count("g1"), 1u);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    EXPECT_EQ(codes, std::vector<int32_t>{7009});
+    EXPECT_TRUE(storage_codes.empty());
+    logic.reset();
+    storage.reset();
+  }));
+}
+
+TEST_F(GroupMemberLogicRoadTest, MembersFetchedForAnEarlierLoginAreNotStored) {
+  messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});
+  Login("alice");
+  std::shared_ptr<GroupMemberStorage> storage;
+  std::unique_ptr<GroupMemberLogic> logic;
+  auto codes = std::make_shared<std::vector<int32_t>>();
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  // A list page is on the wire when the user logs out; the next login
+  // begins before it comes back.
+  members_->Hold(true);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage = std::make_shared<GroupMemberStorage>();
+    logic = std::make_unique<GroupMemberLogic>();
+    logic->SetGroupMemberStorage(storage);
+    logic->GetGroupMemberList(
+        "g1", 1, 0,
+        base::BindOnce(
+            [](std::shared_ptr<std::vector<int32_t>> codes, std::shared_ptr<std::atomic<int>> answers, int32_t code,
+               const std::string&, uint64_t, const Members&) {
+              codes->push_back(code);
+              ++*answers;
+              nerova::testing::EngineWaiters().Changed();
+            },
+            codes, answers));
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return members_->Held() == 1; }));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage->OnLogout();
+    logic->OnLogout();
+    storage->OnLogin();
+    logic->OnLogin();
+  }));
+  members_->Hold(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 1; }));
+  // Its members are not in the table the next login reads.
+  auto stored = OnLogic<const Members&>(
+      [&](auto callback) { storage->GetGroupMemberList("g1", {"alice", "bob"}, std::move(callback)); });
+  ASSERT_TRUE(stored.answered);
+  EXPECT_EQ(stored.code, 7011);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    EXPECT_EQ(*codes, std::vector<int32_t>{7009});
+    logic.reset();
+    storage.reset();
+  }));
+}
+
+TEST_F(GroupMemberLogicRoadTest, QuickCustomFieldChangesKeepEachOthersKeys) {
+  messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});
+  Login("alice");
+  SetMemberExpirySeconds(3600);
+  size_t pages = 0;
+  ASSERT_EQ(ListAll("g1", &pages).size(), 2u);
+  std::shared_ptr<GroupMemberStorage> storage;
+  std::unique_ptr<GroupMemberLogic> logic;
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  auto change = [&](std::map<std::string, std::string> custom) {
+    im::GroupMemberInfoModifyParam param;
+    param.member_info.group_id = "g1";
+    param.member_info.user_id = "alice";
+    param.member_info.custom_info = std::move(custom);
+    param.modify_flag = 0x10;
+    logic->SetGroupMemberInfo(param, base::BindOnce(
+                                         [](std::shared_ptr<std::atomic<int>> answers, int32_t code,
+                                            const std::string&) {
+                                           EXPECT_EQ(code, 0);
+                                           ++*answers;
+                                           nerova::testing::EngineWaiters().Changed();
+                                         },
+                                         answers));
+  };
+  // Both answers come back together, so that the second change's merge
+  // would read the row before the first one's is written.
+  members_->Hold(true);
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
+    storage = std::make_shared<GroupMemberStorage>();
+    logic = std::make_unique<GroupMemberLogic>();
+    logic->SetGroupMemberStorage(storage);
+    change({{"a", "1"}, {"b", "1"}});
+    change({{"b", "2"}});
+  }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return members_->Held() == 2; }));
+  members_->Hold(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 2; }));
+  const std::map<std::string, std::string> merged = {{"a", "1"}, {"b", "2"}};
+  EXPECT_EQ(members_->CustomInfo("g1", "alice"), merged);
+  EXPECT_TRUE(Eventually([&] {
+    auto stored = OnLogic<const Members&>(
+        [&](auto callback) { storage->GetGroupMemberList("g1", {"alice"}, std::move(callback)); });
+    return stored.code == 0 && std::get<0>(stored.results).size() == 1 &&
+           std::get<0>(stored.results)[0].custom_info == merged;
+  }));
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&] {
     logic.reset();
     storage.reset();
   }));

@@ -4,6 +4,7 @@
 // reconnection; topic information joined with its conversation; and the
 // topic logic's cache limit and change queue on their own.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -439,6 +440,105 @@ TEST_F(TopicLogicRoadTest, TableReadsUnderWayAtLogoutAreAnsweredOnce) {
   std::vector<std::string> heard;
   OnLogicThread([&] { heard = *answers; });
   EXPECT_EQ(heard, (std::vector<std::string>{"communities:7009", "topics:7009"}));
+}
+
+TEST_F(TopicLogicRoadTest, AListFetchedWhileTheCommunityIsLeftIsNotKeptForALaterJoin) {
+  std::vector<std::string> ids = MakeCommunity({"alice"}, 2);
+  Login("alice");
+  MakeLogic();
+  // The whole list is on its way when the user leaves the community.
+  topics_->Hold(true);
+  // Answers counted on the logic thread, looked at there.
+  auto codes = std::make_shared<std::vector<int32_t>>();
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  OnLogicThread([&] {
+    logic_->GetTopicInfoList(kCommunity, {},
+                             base::BindOnce(
+                                 [](std::shared_ptr<std::vector<int32_t>> codes,
+                                    std::shared_ptr<std::atomic<int>> answers, int32_t code, const std::string&,
+                                    const std::vector<im::GroupInfoGetResult>&) {
+                                   codes->push_back(code);
+                                   ++*answers;
+                                   nerova::testing::EngineWaiters().Changed();
+                                 },
+                                 codes, answers));
+  });
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return topics_->Held() == 1; }));
+  OnLogicThread([&] { logic_->OnCommunityQuit(kCommunity); });
+  topics_->Hold(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() > 0; }));
+  // The caller still has its answer; the list it brought is not kept.
+  std::vector<bool> cached;
+  OnLogicThread([&] {
+    EXPECT_EQ(*codes, std::vector<int32_t>{0});
+    for (const std::string& id : ids) cached.push_back(logic_->IsCached(id));
+  });
+  EXPECT_EQ(cached, (std::vector<bool>{false, false}));
+
+  // Topics made while the user was out are not told to it: after joining
+  // again the whole list comes from the server, new topic included.
+  nerova::testing::GroupTopicService::Topic added;
+  added.name = "added";
+  const std::string new_topic = std::string(kCommunity) + "@TOPIC#_new";
+  topics_->AddTopic(kCommunity, new_topic, added);
+  OnLogicThread([&] { logic_->AddJoinedCommunity(kCommunity); });
+  auto all = Call<const std::vector<im::GroupInfoGetResult>&>(
+      [&](auto cb) { OnLogicThread([&] { logic_->GetTopicInfoList(kCommunity, {}, base::BindOnce(cb)); }); });
+  ASSERT_EQ(all.code, 0);
+  std::vector<std::string> listed;
+  for (const auto& result : std::get<0>(all.results)) listed.push_back(result.group_id);
+  EXPECT_EQ(Sorted(listed), Sorted({ids[0], ids[1], new_topic}));
+}
+
+TEST_F(TopicLogicRoadTest, TopicsFetchedForAnEarlierLoginAreNeitherStoredNorKept) {
+  std::vector<std::string> ids = MakeCommunity({"alice"}, 2);
+  Login("alice");
+  MakeLogic();
+  // A whole list and one named topic are on the wire when the user logs
+  // out; the next login begins before they come back.
+  topics_->Hold(true);
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  auto codes = std::make_shared<std::vector<std::string>>();
+  auto recorder = [codes, answers](const char* call) {
+    return base::BindOnce(
+        [](std::shared_ptr<std::vector<std::string>> codes, std::shared_ptr<std::atomic<int>> answers,
+           const char* call, int32_t code, const std::string&, const std::vector<im::GroupInfoGetResult>& results) {
+          codes->push_back(std::string(call) + ":" + std::to_string(code) + ":" + std::to_string(results.size()));
+          ++*answers;
+          nerova::testing::EngineWaiters().Changed();
+        },
+        codes, answers, call);
+  };
+  OnLogicThread([&] {
+    logic_->GetTopicInfoList(kCommunity, {}, recorder("all"));
+    logic_->GetTopicInfoList(kCommunity, {ids[0]}, recorder("one"));
+  });
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return topics_->Held() == 2; }));
+  OnLogicThread([&] {
+    logic_->OnLogout();
+    storage_->OnLogout();
+    storage_->OnLogin();
+    logic_->OnLogin();
+  });
+  topics_->Hold(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return answers->load() == 2; }));
+  std::vector<std::string> heard;
+  std::vector<bool> cached;
+  OnLogicThread([&] {
+    heard = *codes;
+    for (const std::string& id : ids) cached.push_back(logic_->IsCached(id));
+  });
+  EXPECT_EQ(Sorted(heard), (std::vector<std::string>{"all:7009:0", "one:7009:0"}));
+  EXPECT_EQ(cached, (std::vector<bool>{false, false}));
+  // Nothing of theirs reached the table, and the list is not taken as
+  // known: the next whole read asks the server.
+  auto rows = Call<const std::vector<im::GroupInfo>&>(
+      [&](auto cb) { OnLogicThread([&] { storage_->GetGroupsInfo(ids, base::BindOnce(cb)); }); });
+  ASSERT_EQ(rows.code, 0);
+  EXPECT_TRUE(std::get<0>(rows.results).empty());
+  const size_t asked = topics_->Requests(kGetTopic);
+  ASSERT_EQ(Read({}), 0);
+  EXPECT_GT(topics_->Requests(kGetTopic), asked);
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ void GroupAttributeLogic::OnLogin() {
 }
 
 void GroupAttributeLogic::OnLogout() {
+  ++session_;
   if (listening_) {
     listening_ = false;
     NotifyCenter::GetInstance()->Unregister(kNetworkEvent, this);
@@ -196,11 +197,12 @@ void GroupAttributeLogic::SetAttributes(bool reset, const std::string& group_id,
                     : codec_.EncodeUpdateRequest(group_id, items, member_key, local_sequence);
   SendLongConnectionRequest(SetCommand(group_id).c_str(), std::move(body),
                             base::BindOnce(&GroupAttributeLogic::HandleGroupAttributesSetResponse,
-                                           weak_factory_.GetWeakPtr(), reset, group_id, attributes,
+                                           weak_factory_.GetWeakPtr(), session_, reset, group_id, attributes,
                                            std::move(callback)));
 }
 
-void GroupAttributeLogic::HandleGroupAttributesSetResponse(bool reset, std::string group_id, Values requested,
+void GroupAttributeLogic::HandleGroupAttributesSetResponse(uint64_t session, bool reset, std::string group_id,
+                                                           Values requested,
                                                            ModuleCallback<> callback, int32_t code,
                                                            const std::string& message, Body body) {
   const char* function = reset ? "HandleGroupAttributesInitResponse" : "HandleGroupAttributesUpdateResponse";
@@ -221,6 +223,10 @@ void GroupAttributeLogic::HandleGroupAttributesSetResponse(bool reset, std::stri
     return;
   }
   LogSequence(function, __LINE__, "cloud_attribute_sequence", group_id, sequence, items.size());
+  if (session != session_) {
+    if (callback) std::move(callback).Run(0, "OK");
+    return;
+  }
   for (auto& [key, item] : items) {
     auto asked = requested.find(key);
     if (asked != requested.end()) item.value = asked->second;
@@ -255,10 +261,12 @@ void GroupAttributeLogic::DeleteGroupAttributes(const std::string& group_id, con
                            : codec_.EncodeDeleteRequest(group_id, items, member_key, local_sequence);
   SendLongConnectionRequest(DeleteCommand(group_id).c_str(), std::move(body),
                             base::BindOnce(&GroupAttributeLogic::HandleGroupAttributesDeleteResponse,
-                                           weak_factory_.GetWeakPtr(), group_id, keys, std::move(callback)));
+                                           weak_factory_.GetWeakPtr(), session_, group_id, keys,
+                                           std::move(callback)));
 }
 
-void GroupAttributeLogic::HandleGroupAttributesDeleteResponse(std::string group_id, std::vector<std::string> keys,
+void GroupAttributeLogic::HandleGroupAttributesDeleteResponse(uint64_t session, std::string group_id,
+                                                              std::vector<std::string> keys,
                                                               ModuleCallback<> callback, int32_t code,
                                                               const std::string& message, Body body) {
   if (code != 0) {
@@ -278,6 +286,10 @@ void GroupAttributeLogic::HandleGroupAttributesDeleteResponse(std::string group_
   }
   LogSequence("HandleGroupAttributesDeleteResponse", __LINE__, "cloud_attribute_sequence", group_id, sequence,
               keys.size());
+  if (session != session_) {
+    if (callback) std::move(callback).Run(0, "OK");
+    return;
+  }
   Items items;
   for (const std::string& key : keys) items[key].key = key;
   RefreshLocalGroupAttributes(group_id, keys.empty() ? kChangeClear : kChangeDelete, sequence, items);
@@ -304,13 +316,14 @@ void GroupAttributeLogic::GetGroupAttributes(const std::string& group_id, const 
                            JoinKeys(keys).c_str(), static_cast<unsigned long long>(cloud_sequence)));
   SendLongConnectionRequest(
       GetCommand(group_id).c_str(), codec_.EncodeGetAllAttributeRequest(group_id, cloud_sequence, MemberKey(group_id)),
-      base::BindOnce(&GroupAttributeLogic::HandleGroupAttributesGetResponse, weak_factory_.GetWeakPtr(), group_id,
-                     keys, std::move(callback), std::unique_ptr<Snapshot>()));
+      base::BindOnce(&GroupAttributeLogic::HandleGroupAttributesGetResponse, weak_factory_.GetWeakPtr(), session_,
+                     group_id, keys, std::move(callback), std::unique_ptr<Snapshot>()));
 }
 
-void GroupAttributeLogic::HandleGroupAttributesGetResponse(std::string group_id, std::vector<std::string> keys,
-                                                           ValuesCallback callback, std::unique_ptr<Snapshot> report,
-                                                           int32_t code, const std::string& message, Body body) {
+void GroupAttributeLogic::HandleGroupAttributesGetResponse(uint64_t session, std::string group_id,
+                                                           std::vector<std::string> keys, ValuesCallback callback,
+                                                           std::unique_ptr<Snapshot> report, int32_t code,
+                                                           const std::string& message, Body body) {
   if (code != 0) {
     LogCode("HandleGroupAttributesGetResponse", __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message, {});
@@ -328,6 +341,19 @@ void GroupAttributeLogic::HandleGroupAttributesGetResponse(std::string group_id,
   }
   LogSequence("HandleGroupAttributesGetResponse", __LINE__, "cloud_attribute_sequence", group_id, sequence,
               keys.size());
+  auto answered = [&items, &keys] {
+    Values values;
+    for (const auto& [key, item] : items) {
+      if (keys.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) values[key] = item.value;
+    }
+    return values;
+  };
+  if (session != session_) {
+    // The caller hears what the server answered; the cache and the
+    // observer are the next login's.
+    if (callback) std::move(callback).Run(0, "OK", answered());
+    return;
+  }
   auto entry = cache_.find(group_id);
   if (entry == cache_.end() || entry->second.local_attribute_sequence <= sequence) {
     LocalGroupAttributes& stored = cache_[group_id];
@@ -339,13 +365,9 @@ void GroupAttributeLogic::HandleGroupAttributesGetResponse(std::string group_id,
   if (report != nullptr) NotifyGroupAttributeChanged(group_id, *report);
   if (!callback) return;
   Values values;
-  if (!ReadValid(group_id, keys, &values)) {
-    // The cache kept a newer state that is not valid now: the caller gets
-    // what the server answered rather than nothing.
-    for (const auto& [key, item] : items) {
-      if (keys.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) values[key] = item.value;
-    }
-  }
+  // The cache kept a newer state that is not valid now: the caller gets
+  // what the server answered rather than nothing.
+  if (!ReadValid(group_id, keys, &values)) values = answered();
   std::move(callback).Run(0, "OK", values);
 }
 
@@ -440,7 +462,7 @@ void GroupAttributeLogic::ProcessGroupAttributeChangeNotify(const std::string& g
   const uint64_t known = entry != cache_.end() ? entry->second.cloud_attribute_sequence : 0;
   SendLongConnectionRequest(
       GetCommand(group_id).c_str(), codec_.EncodeGetAllAttributeRequest(group_id, known, MemberKey(group_id)),
-      base::BindOnce(&GroupAttributeLogic::HandleGroupAttributesGetResponse, weak_factory_.GetWeakPtr(), group_id,
-                     std::vector<std::string>(), ValuesCallback(),
+      base::BindOnce(&GroupAttributeLogic::HandleGroupAttributesGetResponse, weak_factory_.GetWeakPtr(), session_,
+                     group_id, std::vector<std::string>(), ValuesCallback(),
                      std::make_unique<Snapshot>(TakeSnapshot(group_id))));
 }

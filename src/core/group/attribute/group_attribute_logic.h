@@ -101,17 +101,17 @@ class GroupAttributeLogic {
   bool ReadValid(const std::string& group_id, const std::vector<std::string>& keys, Values* values) const;
   void SetAttributes(bool reset, const std::string& group_id, const Values& attributes, ModuleCallback<> callback);
 
-  void HandleGroupAttributesSetResponse(bool reset, std::string group_id, Values requested,
+  void HandleGroupAttributesSetResponse(uint64_t session, bool reset, std::string group_id, Values requested,
                                         ModuleCallback<> callback, int32_t code, const std::string& message,
                                         Body body);
-  void HandleGroupAttributesDeleteResponse(std::string group_id, std::vector<std::string> keys,
+  void HandleGroupAttributesDeleteResponse(uint64_t session, std::string group_id, std::vector<std::string> keys,
                                            ModuleCallback<> callback, int32_t code, const std::string& message,
                                            Body body);
   // |report| is set for the reads a notice caused: a success then reports
   // the change against it.
-  void HandleGroupAttributesGetResponse(std::string group_id, std::vector<std::string> keys, ValuesCallback callback,
-                                        std::unique_ptr<Snapshot> report, int32_t code, const std::string& message,
-                                        Body body);
+  void HandleGroupAttributesGetResponse(uint64_t session, std::string group_id, std::vector<std::string> keys,
+                                        ValuesCallback callback, std::unique_ptr<Snapshot> report, int32_t code,
+                                        const std::string& message, Body body);
   void RefreshLocalGroupAttributes(const std::string& group_id, int32_t change_type, uint64_t cloud_sequence,
                                    const Items& items);
   void NotifyGroupAttributeChanged(const std::string& group_id, const Snapshot& snapshot);
@@ -124,6 +124,10 @@ class GroupAttributeLogic {
   RequestFrequencyLimiter read_limiter_;
   RequestFrequencyLimiter write_limiter_;
   bool listening_ = false;
+  // Counted at each logout. An answer that comes back after the user who
+  // asked logged out still answers its caller, but neither fills the next
+  // user's cache nor reaches the observer.
+  uint64_t session_ = 0;
   base::WeakPtrFactory<GroupAttributeLogic> weak_factory_{this};
 };
 

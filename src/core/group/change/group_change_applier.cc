@@ -104,6 +104,10 @@ void GroupChangeApplier::ApplyGroupInfoChange(const std::string& group_id, const
   im::GroupInfoModifyParam param;
   param.group_info.group_id = group_id;
   im::GroupInfo copy = infos.empty() ? im::GroupInfo() : infos.front();
+  // Without a record read (or with a failed one, which names no group) the
+  // working copy is still this group's: a topic change is then reported
+  // under the topic's ID with the changed fields.
+  if (copy.group_id.empty()) copy.group_id = group_id;
   im::GroupInfo& changed = param.group_info;
   for (const im::GroupInfoChangeItem& item : items) {
     switch (item.change_type) {

@@ -77,6 +77,12 @@ int32_t FilterGroupText(std::string* text) {
 GroupCommonLogic::GroupCommonLogic() = default;
 GroupCommonLogic::~GroupCommonLogic() = default;
 
+GroupCommonLogicDelegate* GroupCommonLogic::DelegateFor(uint64_t session, const char* function) const {
+  if (session == session_) return delegate_;
+  LogError(function, __LINE__, "answer of an earlier login, the groups of the current one are left alone");
+  return nullptr;
+}
+
 // ---- Create ----
 
 void GroupCommonLogic::CreateGroup(im::GroupInfo info, std::vector<im::GroupMemberInfo> members,
@@ -142,10 +148,11 @@ void GroupCommonLogic::SendCreateGroup(im::GroupInfo info, std::vector<im::Group
   auto body = codec_.EncodeCreateGroupRequest(info, members);
   SendLongConnectionRequest(command, std::move(body),
                             base::BindOnce(&GroupCommonLogic::HandleCreateGroupResponse, weak_factory_.GetWeakPtr(),
-                                           std::move(info), std::move(members), std::move(callback)));
+                                           session_, std::move(info), std::move(members), std::move(callback)));
 }
 
-void GroupCommonLogic::HandleCreateGroupResponse(im::GroupInfo info, std::vector<im::GroupMemberInfo> members,
+void GroupCommonLogic::HandleCreateGroupResponse(uint64_t session, im::GroupInfo info,
+                                                 std::vector<im::GroupMemberInfo> members,
                                                  ModuleCallback<const std::string&> callback, int32_t code,
                                                  const std::string& message, Body body) {
   const std::string failure_extra =
@@ -186,7 +193,9 @@ void GroupCommonLogic::HandleCreateGroupResponse(im::GroupInfo info, std::vector
     DataReport::GetInstance()->ReportLogEvent(5, line);
   }
   std::move(callback).Run(0, "OK", group_id);
-  if (delegate_ != nullptr) delegate_->OnGroupCreated(group_id, long_polling_key, member_key);
+  if (GroupCommonLogicDelegate* delegate = DelegateFor(session, "HandleCreateGroupResponse")) {
+    delegate->OnGroupCreated(group_id, long_polling_key, member_key);
+  }
   Report(kCreateEvent, 0, "OK", "create group, groupID:" + group_id, info.group_type);
 }
 
@@ -200,12 +209,12 @@ void GroupCommonLogic::DeleteGroup(const std::string& group_id, ModuleCallback<>
   SendLongConnectionRequest(
       Command(group_id, "group_open_svc.destroy_group", "million_group_open_svc.destroy_group"),
       codec_.EncodeDeleteGroupRequest(group_id),
-      base::BindOnce(&GroupCommonLogic::HandleDeleteGroupResponse, weak_factory_.GetWeakPtr(), group_id,
+      base::BindOnce(&GroupCommonLogic::HandleDeleteGroupResponse, weak_factory_.GetWeakPtr(), session_, group_id,
                      std::move(callback)));
 }
 
-void GroupCommonLogic::HandleDeleteGroupResponse(std::string group_id, ModuleCallback<> callback, int32_t code,
-                                                 const std::string& message, Body body) {
+void GroupCommonLogic::HandleDeleteGroupResponse(uint64_t session, std::string group_id, ModuleCallback<> callback,
+                                                 int32_t code, const std::string& message, Body body) {
   int32_t answer_code = code;
   std::string answer_message = message;
   if (code == 0) {
@@ -221,7 +230,9 @@ void GroupCommonLogic::HandleDeleteGroupResponse(std::string group_id, ModuleCal
   Logger::Log(kLogInfo, kFile, "HandleDeleteGroupResponse", __LINE__,
               FormatString("DeleteGroup Success|group_id:%s", group_id.c_str()));
   std::move(callback).Run(0, "OK");
-  if (delegate_ != nullptr) delegate_->OnGroupDeleted(group_id);
+  if (GroupCommonLogicDelegate* delegate = DelegateFor(session, "HandleDeleteGroupResponse")) {
+    delegate->OnGroupDeleted(group_id);
+  }
   Report(kDismissEvent, 0, "OK", "delete group, groupID:" + group_id, "");
 }
 
@@ -241,12 +252,12 @@ void GroupCommonLogic::JoinGroup(const std::string& group_id, const std::string&
   SendLongConnectionRequest(
       Command(group_id, "group_open_svc.apply_join_group", "million_group_open_svc.apply_join_group"),
       codec_.EncodeJoinGroupRequest(group_id, text),
-      base::BindOnce(&GroupCommonLogic::HandleJoinGroupResponse, weak_factory_.GetWeakPtr(), group_id,
+      base::BindOnce(&GroupCommonLogic::HandleJoinGroupResponse, weak_factory_.GetWeakPtr(), session_, group_id,
                      std::move(callback)));
 }
 
-void GroupCommonLogic::HandleJoinGroupResponse(std::string group_id, ModuleCallback<bool> callback, int32_t code,
-                                               const std::string& message, Body body) {
+void GroupCommonLogic::HandleJoinGroupResponse(uint64_t session, std::string group_id, ModuleCallback<bool> callback,
+                                               int32_t code, const std::string& message, Body body) {
   std::unique_ptr<JoinGroupResult> join;
   int32_t answer_code = code;
   std::string answer_message = message;
@@ -265,11 +276,13 @@ void GroupCommonLogic::HandleJoinGroupResponse(std::string group_id, ModuleCallb
                            join->joined ? "false" : "true"));
   std::move(callback).Run(0, "OK", join->joined);
   if (join->joined) {
-    if (delegate_ != nullptr) {
-      delegate_->OnGroupJoined(group_id, join->long_polling_key, join->recent_member_key,
-                               join->long_polling_start_sequence);
+    if (GroupCommonLogicDelegate* delegate = DelegateFor(session, "HandleJoinGroupResponse")) {
+      delegate->OnGroupJoined(group_id, join->long_polling_key, join->recent_member_key,
+                              join->long_polling_start_sequence);
     }
-    NotifyCenter::GetInstance()->Post(kJoinMessagesEvent, join->encoded_messages);
+    // The messages the join brought belong to the joining user as well:
+    // a later login does not get them.
+    if (session == session_) NotifyCenter::GetInstance()->Post(kJoinMessagesEvent, join->encoded_messages);
   }
   std::string type;
   if (IsCommunityGroupID(group_id)) {
@@ -290,12 +303,12 @@ void GroupCommonLogic::QuitGroup(const std::string& group_id, ModuleCallback<> c
   SendLongConnectionRequest(
       Command(group_id, "group_open_svc.quit_group", "million_group_open_svc.quit_group"),
       codec_.EncodeQuitGroupRequest(group_id),
-      base::BindOnce(&GroupCommonLogic::HandleQuitGroupResponse, weak_factory_.GetWeakPtr(), group_id,
+      base::BindOnce(&GroupCommonLogic::HandleQuitGroupResponse, weak_factory_.GetWeakPtr(), session_, group_id,
                      std::move(callback)));
 }
 
-void GroupCommonLogic::HandleQuitGroupResponse(std::string group_id, ModuleCallback<> callback, int32_t code,
-                                               const std::string& message, Body body) {
+void GroupCommonLogic::HandleQuitGroupResponse(uint64_t session, std::string group_id, ModuleCallback<> callback,
+                                               int32_t code, const std::string& message, Body body) {
   int32_t answer_code = code;
   std::string answer_message = message;
   if (code == 0) {
@@ -313,7 +326,9 @@ void GroupCommonLogic::HandleQuitGroupResponse(std::string group_id, ModuleCallb
               FormatString("QuitGroup Success|group_id:%s|error_code:%u", group_id.c_str(),
                            static_cast<uint32_t>(answer_code)));
   std::move(callback).Run(0, "OK");
-  if (delegate_ != nullptr) delegate_->OnGroupQuit(group_id);
+  if (GroupCommonLogicDelegate* delegate = DelegateFor(session, "HandleQuitGroupResponse")) {
+    delegate->OnGroupQuit(group_id);
+  }
   Report(kQuitEvent, 0, "OK", "quit group, groupID:" + group_id, "");
 }
 

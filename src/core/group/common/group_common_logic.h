@@ -5,8 +5,10 @@
 // exactly once; successes reach the delegate (the group manager).
 //
 // Owned by the group manager for the life of the engine; logic thread only.
-// Keeps no state but its delegate; answers bound to a weak pointer are
-// dropped when it is gone.
+// Keeps no state but its delegate and a login count; answers bound to a weak
+// pointer are dropped when it is gone. An answer that comes back after the
+// user who asked logged out still reaches its caller, but not the delegate:
+// the next user's groups, chat-room polling and tables are not touched.
 #ifndef NEROVA_CORE_GROUP_COMMON_GROUP_COMMON_LOGIC_H_
 #define NEROVA_CORE_GROUP_COMMON_GROUP_COMMON_LOGIC_H_
 
@@ -38,7 +40,7 @@ class GroupCommonLogic {
   // Not owned; null detaches.
   void SetDelegate(GroupCommonLogicDelegate* delegate) { delegate_ = delegate; }
   void OnLogin() {}
-  void OnLogout() {}
+  void OnLogout() { ++session_; }
 
   void CreateGroup(im::GroupInfo info, std::vector<im::GroupMemberInfo> members,
                    ModuleCallback<const std::string&> callback);
@@ -61,15 +63,18 @@ class GroupCommonLogic {
   void HandleIDConvertResponseForCreate(im::GroupInfo info, std::vector<im::GroupMemberInfo> members,
                                         ModuleCallback<const std::string&> callback,
                                         const std::map<std::string, uint64_t>& tiny_ids);
-  void HandleCreateGroupResponse(im::GroupInfo info, std::vector<im::GroupMemberInfo> members,
+  void HandleCreateGroupResponse(uint64_t session, im::GroupInfo info, std::vector<im::GroupMemberInfo> members,
                                  ModuleCallback<const std::string&> callback, int32_t code,
                                  const std::string& message, Body body);
-  void HandleDeleteGroupResponse(std::string group_id, ModuleCallback<> callback, int32_t code,
+  void HandleDeleteGroupResponse(uint64_t session, std::string group_id, ModuleCallback<> callback, int32_t code,
                                  const std::string& message, Body body);
-  void HandleJoinGroupResponse(std::string group_id, ModuleCallback<bool> callback, int32_t code,
+  void HandleJoinGroupResponse(uint64_t session, std::string group_id, ModuleCallback<bool> callback, int32_t code,
                                const std::string& message, Body body);
-  void HandleQuitGroupResponse(std::string group_id, ModuleCallback<> callback, int32_t code,
+  void HandleQuitGroupResponse(uint64_t session, std::string group_id, ModuleCallback<> callback, int32_t code,
                                const std::string& message, Body body);
+  // The delegate for a success of the current login; null for one that
+  // comes back after a logout.
+  GroupCommonLogicDelegate* DelegateFor(uint64_t session, const char* function) const;
 
   void StartMemberOperation(MemberOperation operation, const std::string& group_id,
                             const std::vector<std::string>& user_ids, const std::string& reason, uint32_t duration,
@@ -86,6 +91,8 @@ class GroupCommonLogic {
 
   GroupCommonLogicDelegate* delegate_ = nullptr;
   GroupCommonCodec codec_;
+  // Counted at each logout.
+  uint64_t session_ = 0;
   base::WeakPtrFactory<GroupCommonLogic> weak_factory_{this};
 };
 

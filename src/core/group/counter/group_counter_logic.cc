@@ -58,6 +58,7 @@ void GroupCounterLogic::OnLogin() {
 }
 
 void GroupCounterLogic::OnLogout() {
+  ++session_;
   if (listening_) {
     listening_ = false;
     NotifyCenter::GetInstance()->Unregister(kNetworkEvent, this);
@@ -141,12 +142,13 @@ void GroupCounterLogic::GetGroupCounters(const std::string& group_id, const std:
   SendLongConnectionRequest(Command(group_id, "get_group_counter").c_str(),
                             codec_.EncodeGetCountersRequest(group_id, MemberKey(group_id), {}),
                             base::BindOnce(&GroupCounterLogic::HandleSynchronizeGroupCountersResponse,
-                                           weak_factory_.GetWeakPtr(), group_id, keys, std::move(callback)));
+                                           weak_factory_.GetWeakPtr(), session_, group_id, keys,
+                                           std::move(callback)));
 }
 
-void GroupCounterLogic::HandleSynchronizeGroupCountersResponse(std::string group_id, std::set<std::string> keys,
-                                                               CountersCallback callback, int32_t code,
-                                                               const std::string& message, Body body) {
+void GroupCounterLogic::HandleSynchronizeGroupCountersResponse(uint64_t session, std::string group_id,
+                                                               std::set<std::string> keys, CountersCallback callback,
+                                                               int32_t code, const std::string& message, Body body) {
   if (code != 0) {
     LogCode("HandleSynchronizeGroupCountersResponse", __LINE__, code, message);
     return std::move(callback).Run(code, message, {});
@@ -161,7 +163,10 @@ void GroupCounterLogic::HandleSynchronizeGroupCountersResponse(std::string group
     return std::move(callback).Run(result_code, result_message, {});
   }
   auto cached = cache_.find(group_id);
-  if (cloud_sequence != 0 && cached != cache_.end() && cached->second.sequence > cloud_sequence) {
+  if (session != session_) {
+    Logger::Log(kLogInfo, kFile, "HandleSynchronizeGroupCountersResponse", __LINE__,
+                "answer of an earlier login, not cached");
+  } else if (cloud_sequence != 0 && cached != cache_.end() && cached->second.sequence > cloud_sequence) {
     Logger::Log(kLogError, kFile, "HandleSynchronizeGroupCountersResponse", __LINE__,
                 FormatString("ignore, group_id:%s|local_sequence:%llu|cloud_sequence:%llu", group_id.c_str(),
                              static_cast<unsigned long long>(cached->second.sequence),

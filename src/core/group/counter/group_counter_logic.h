@@ -88,7 +88,7 @@ class GroupCounterLogic {
   void UpdateCounters(const std::string& group_id, const Counters& counters, int32_t mode, const char* empty_text,
                       CountersCallback callback);
 
-  void HandleSynchronizeGroupCountersResponse(std::string group_id, std::set<std::string> keys,
+  void HandleSynchronizeGroupCountersResponse(uint64_t session, std::string group_id, std::set<std::string> keys,
                                               CountersCallback callback, int32_t code, const std::string& message,
                                               Body body);
   void HandleUpdateGroupCountersResponse(CountersCallback callback, int32_t code, const std::string& message,
@@ -104,6 +104,10 @@ class GroupCounterLogic {
   GroupCounterRateLimiter read_limiter_;
   GroupCounterRateLimiter write_limiter_;
   bool listening_ = false;
+  // Counted at each logout. A read that comes back after the user who asked
+  // logged out still answers its caller, but does not fill the next user's
+  // cache.
+  uint64_t session_ = 0;
   base::WeakPtrFactory<GroupCounterLogic> weak_factory_{this};
 };
 

@@ -71,6 +71,7 @@ void GroupInfoLogic::OnLogout() {
   joined_.clear();
   pending_.clear();
   changes_.clear();
+  custom_merges_.clear();
   list_provider_.OnLogout();
   info_provider_.OnLogout();
   // Answers still on their way belong to the user who left.
@@ -367,23 +368,55 @@ void GroupInfoLogic::HandleSetGroupInfoResponse(im::GroupInfoModifyParam param, 
   const std::string group_id =
       answered_id.empty() || IsTopicID(param.group_info.group_id) ? param.group_info.group_id : answered_id;
   if (param.modify_flag & Flag::kModifyCustomInfo) {
-    GetGroupsInfo({group_id}, base::BindOnce(&GroupInfoLogic::MergeGroupCustomInfo, weak_factory_.GetWeakPtr(),
-                                             std::move(param)));
+    // The other columns are written now; the custom map is merged into the
+    // stored one (the keys this change does not name keep their values).
+    im::GroupInfoModifyParam others = param;
+    others.modify_flag &= ~static_cast<uint32_t>(Flag::kModifyCustomInfo);
+    if (others.modify_flag != 0) UpdateGroupInfoToStorage(others);
+    param.group_info.group_id = group_id;
+    param.modify_flag = Flag::kModifyCustomInfo;
+    QueueCustomInfoMerge(std::move(param));
   } else {
     UpdateGroupInfoToStorage(param);
   }
   std::move(callback).Run(0, "OK");
 }
 
-void GroupInfoLogic::MergeGroupCustomInfo(im::GroupInfoModifyParam param, int32_t code, const std::string& message,
+void GroupInfoLogic::QueueCustomInfoMerge(im::GroupInfoModifyParam param) {
+  const std::string group_id = param.group_info.group_id;
+  std::deque<im::GroupInfoModifyParam>& queue = custom_merges_[group_id];
+  queue.push_back(std::move(param));
+  if (queue.size() == 1) StartCustomInfoMerge(group_id);
+}
+
+void GroupInfoLogic::StartCustomInfoMerge(const std::string& group_id) {
+  auto found = custom_merges_.find(group_id);
+  if (found == custom_merges_.end() || found->second.empty()) return;
+  // Read behind the previous merge's write, so that its keys are seen.
+  GetGroupsInfo({group_id},
+                base::BindOnce(&GroupInfoLogic::MergeGroupCustomInfo, weak_factory_.GetWeakPtr(), group_id));
+}
+
+void GroupInfoLogic::MergeGroupCustomInfo(std::string group_id, int32_t code, const std::string& message,
                                           const std::vector<im::GroupInfoGetResult>& results) {
+  auto found = custom_merges_.find(group_id);
+  // Gone at logout.
+  if (found == custom_merges_.end() || found->second.empty()) return;
+  im::GroupInfoModifyParam param = std::move(found->second.front());
+  found->second.pop_front();
   if (results.empty()) {
     Log(kLogWarn, "MergeGroupCustomInfo", FormatString("error_code:%d|error_message:%s", code, message.c_str()));
-    return;
+  } else if (results[0].result_code == 0) {
+    for (const auto& [key, value] : results[0].group_info.custom_info) {
+      param.group_info.custom_info.emplace(key, value);
+    }
+    UpdateGroupInfoToStorage(param);
   }
-  if (results[0].result_code != 0) return;
-  for (const auto& [key, value] : results[0].group_info.custom_info) param.group_info.custom_info.emplace(key, value);
-  UpdateGroupInfoToStorage(param);
+  if (found->second.empty()) {
+    custom_merges_.erase(found);
+  } else {
+    StartCustomInfoMerge(group_id);
+  }
 }
 
 void GroupInfoLogic::UpdateGroupInfoToStorage(const im::GroupInfoModifyParam& param) {

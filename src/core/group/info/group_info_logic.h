@@ -101,7 +101,13 @@ class GroupInfoLogic {
 
   void HandleSetGroupInfoResponse(im::GroupInfoModifyParam param, ModuleCallback<> callback, int32_t code,
                                   const std::string& message, Body body);
-  void MergeGroupCustomInfo(im::GroupInfoModifyParam param, int32_t code, const std::string& message,
+  // Custom-field changes of one group are merged into its stored row one at
+  // a time, each reading the row behind the previous one's write: two quick
+  // changes would otherwise both read the old row, and the second write
+  // would drop the keys of the first.
+  void QueueCustomInfoMerge(im::GroupInfoModifyParam param);
+  void StartCustomInfoMerge(const std::string& group_id);
+  void MergeGroupCustomInfo(std::string group_id, int32_t code, const std::string& message,
                             const std::vector<im::GroupInfoGetResult>& results);
   void UpdateGroupInfoToStorage(const im::GroupInfoModifyParam& param);
   void HandleUserIDConvertResponse(std::string group_id, std::string owner_user_id, ModuleCallback<> callback,
@@ -127,6 +133,7 @@ class GroupInfoLogic {
   GroupInfoProvider info_provider_;
   std::weak_ptr<GroupInfoStorage> storage_;
   std::deque<GroupChangeTask> changes_;
+  std::map<std::string, std::deque<im::GroupInfoModifyParam>> custom_merges_;
   GroupInfoCodec codec_;
   base::WeakPtrFactory<GroupInfoLogic> weak_factory_{this};
 };

@@ -74,10 +74,19 @@ void GroupMemberLogic::OnLogin() {
 }
 
 void GroupMemberLogic::OnLogout() {
+  ++session_;
   online_count_cache_.clear();
+  // The merges waiting on reads answered below go first: they are the
+  // leaving user's.
+  custom_merges_.clear();
   std::map<uint64_t, MembersCallback> reads = std::move(reads_);
   reads_.clear();
   for (auto& [read_id, callback] : reads) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  std::map<uint64_t, SearchCallback> searches = std::move(searches_);
+  searches_.clear();
+  for (auto& [search_id, callback] : searches) {
+    std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
   if (!listening_) return;
   listening_ = false;
   NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
@@ -99,12 +108,16 @@ void GroupMemberLogic::GetGroupMemberList(const std::string& group_id, uint32_t 
   }
   list_fetcher_.GetGroupMemberList(group_id, filter, next_sequence,
                                    base::BindOnce(&GroupMemberLogic::HandleGroupMemberListResponse,
-                                                  weak_factory_.GetWeakPtr(), std::move(callback)));
+                                                  weak_factory_.GetWeakPtr(), session_, std::move(callback)));
 }
 
-void GroupMemberLogic::HandleGroupMemberListResponse(ListCallback callback, int32_t code, const std::string& message,
-                                                     uint64_t next_sequence,
+void GroupMemberLogic::HandleGroupMemberListResponse(uint64_t session, ListCallback callback, int32_t code,
+                                                     const std::string& message, uint64_t next_sequence,
                                                      const std::vector<im::GroupMemberInfo>& members) {
+  if (session != session_) {
+    LogError("HandleGroupMemberListResponse", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", 0, {});
+  }
   if (code != 0) {
     LogCode("HandleGroupMemberListResponse", code, message);
     return std::move(callback).Run(code, message, 0, {});
@@ -175,12 +188,18 @@ void GroupMemberLogic::GetGroupMembersInfoFromServer(const std::string& group_id
                                                      std::vector<im::GroupMemberInfo> kept, MembersCallback callback) {
   info_fetcher_.GetGroupMembersInfo(group_id, user_ids,
                                     base::BindOnce(&GroupMemberLogic::HandleGroupMembersInfoFromServer,
-                                                   weak_factory_.GetWeakPtr(), std::move(kept), std::move(callback)));
+                                                   weak_factory_.GetWeakPtr(), session_, std::move(kept),
+                                                   std::move(callback)));
 }
 
-void GroupMemberLogic::HandleGroupMembersInfoFromServer(std::vector<im::GroupMemberInfo> kept, MembersCallback callback,
-                                                        int32_t code, const std::string& message,
+void GroupMemberLogic::HandleGroupMembersInfoFromServer(uint64_t session, std::vector<im::GroupMemberInfo> kept,
+                                                        MembersCallback callback, int32_t code,
+                                                        const std::string& message,
                                                         const std::vector<im::GroupMemberInfo>& fetched) {
+  if (session != session_) {
+    LogError("HandleGroupMembersInfoFromServer", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
   if (code != 0) LogCode("HandleGroupMembersInfoFromServer", code, message);
   if (kept.empty() && fetched.empty()) return std::move(callback).Run(code, message, {});
   if (!fetched.empty()) {
@@ -209,10 +228,11 @@ void GroupMemberLogic::SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& 
   const std::string user_id = copy.member_info.user_id;
   IDConvertor::GetInstance()->GetTinyIDByUserID(
       {user_id}, base::BindOnce(&GroupMemberLogic::HandleUserIDConvertResponse, weak_factory_.GetWeakPtr(),
-                                std::move(copy), std::move(callback)));
+                                session_, std::move(copy), std::move(callback)));
 }
 
-void GroupMemberLogic::HandleUserIDConvertResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
+void GroupMemberLogic::HandleUserIDConvertResponse(uint64_t session, im::GroupMemberInfoModifyParam param,
+                                                   ModuleCallback<> callback,
                                                    const std::map<std::string, uint64_t>& tiny_ids) {
   auto found = tiny_ids.find(param.member_info.user_id);
   if (found == tiny_ids.end()) {
@@ -227,12 +247,13 @@ void GroupMemberLogic::HandleUserIDConvertResponse(im::GroupMemberInfoModifyPara
   SendLongConnectionRequest(
       community ? "million_group_open_svc.modify_group_member_info" : "group_open_svc.modify_group_member_info",
       std::move(body),
-      base::BindOnce(&GroupMemberLogic::HandleSetGroupMemberInfoResponse, weak_factory_.GetWeakPtr(), std::move(param),
-                     std::move(callback)));
+      base::BindOnce(&GroupMemberLogic::HandleSetGroupMemberInfoResponse, weak_factory_.GetWeakPtr(), session,
+                     std::move(param), std::move(callback)));
 }
 
-void GroupMemberLogic::HandleSetGroupMemberInfoResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
-                                                        int32_t code, const std::string& message,
+void GroupMemberLogic::HandleSetGroupMemberInfoResponse(uint64_t session, im::GroupMemberInfoModifyParam param,
+                                                        ModuleCallback<> callback, int32_t code,
+                                                        const std::string& message,
                                                         im::basic::NQCopyOnWriteBuffer body) {
   using Flag = im::GroupMemberInfoModifyParam::ModifyFlag;
   if (code != 0) {
@@ -246,15 +267,21 @@ void GroupMemberLogic::HandleSetGroupMemberInfoResponse(im::GroupMemberInfoModif
     LogCode("HandleSetGroupMemberInfoResponse", result_code, result_message);
     return std::move(callback).Run(result_code, result_message);
   }
+  // The next login's table, conversations and self record are not the
+  // changer's.
+  if (session != session_) return std::move(callback).Run(0, "OK");
   const im::GroupMemberInfo& member = param.member_info;
   const bool self_change_handled = member.user_id == GetSelfUserID() && delegate_ != nullptr;
   if (self_change_handled) delegate_->OnUpdateGroupSelfInfo(param);
   if (param.modify_flag & Flag::kModifyCustomInfo) {
-    // The table keeps the whole custom map: the keys this change does not
-    // name keep their stored values.
-    GetGroupMembersInfoFromStorage(
-        member.group_id, {member.user_id},
-        base::BindOnce(&GroupMemberLogic::MergeCustomInfoAndStore, weak_factory_.GetWeakPtr(), param));
+    // The other columns are written now; the custom map is merged into the
+    // stored one (the keys this change does not name keep their values).
+    im::GroupMemberInfoModifyParam others = param;
+    others.modify_flag &= ~static_cast<uint32_t>(Flag::kModifyCustomInfo);
+    if (others.modify_flag != 0) UpdateGroupMemberInfoToStorage(others);
+    im::GroupMemberInfoModifyParam custom = param;
+    custom.modify_flag = Flag::kModifyCustomInfo;
+    QueueCustomInfoMerge(std::move(custom));
   } else {
     UpdateGroupMemberInfoToStorage(param);
   }
@@ -268,15 +295,40 @@ void GroupMemberLogic::HandleSetGroupMemberInfoResponse(im::GroupMemberInfoModif
   std::move(callback).Run(0, "OK");
 }
 
-void GroupMemberLogic::MergeCustomInfoAndStore(im::GroupMemberInfoModifyParam param, int32_t code,
-                                               const std::string& message,
+void GroupMemberLogic::QueueCustomInfoMerge(im::GroupMemberInfoModifyParam param) {
+  const MemberKey key{param.member_info.group_id, param.member_info.user_id};
+  std::deque<im::GroupMemberInfoModifyParam>& queue = custom_merges_[key];
+  queue.push_back(std::move(param));
+  if (queue.size() == 1) StartCustomInfoMerge(key);
+}
+
+void GroupMemberLogic::StartCustomInfoMerge(const MemberKey& key) {
+  auto found = custom_merges_.find(key);
+  if (found == custom_merges_.end() || found->second.empty()) return;
+  // Read behind the previous merge's write, so that its keys are seen.
+  GetGroupMembersInfoFromStorage(
+      key.first, {key.second},
+      base::BindOnce(&GroupMemberLogic::MergeCustomInfoAndStore, weak_factory_.GetWeakPtr(), key));
+}
+
+void GroupMemberLogic::MergeCustomInfoAndStore(MemberKey key, int32_t code, const std::string& message,
                                                const std::vector<im::GroupMemberInfo>& stored) {
+  auto found = custom_merges_.find(key);
+  // Gone at logout.
+  if (found == custom_merges_.end() || found->second.empty()) return;
+  im::GroupMemberInfoModifyParam param = std::move(found->second.front());
+  found->second.pop_front();
   if (code != 0 || stored.empty()) {
     LogCode("MergeCustomInfoAndStore", code, message);
-    return;
+  } else {
+    for (const auto& [name, value] : stored.front().custom_info) param.member_info.custom_info.emplace(name, value);
+    UpdateGroupMemberInfoToStorage(param);
   }
-  for (const auto& [key, value] : stored.front().custom_info) param.member_info.custom_info.emplace(key, value);
-  UpdateGroupMemberInfoToStorage(param);
+  if (found->second.empty()) {
+    custom_merges_.erase(found);
+  } else {
+    StartCustomInfoMerge(key);
+  }
 }
 
 void GroupMemberLogic::UpdateGroupMemberInfoToStorage(const im::GroupMemberInfoModifyParam& param) {
@@ -309,13 +361,18 @@ void GroupMemberLogic::SearchGroupMembers(const im::GroupMemberSearchParam& para
   for (const std::string& keyword : keywords) keyword_text += " " + keyword;
   LogInfo("SearchGroupMembers",
           FormatString("keyword_list:%s|search_field:%s", keyword_text.c_str(), SearchFieldNames(mask).c_str()));
+  searches_.emplace(++search_counter_, std::move(callback));
   storage->SearchGroupMembers(
       param.group_id_list, keywords, mask,
-      base::BindOnce(&GroupMemberLogic::HandleSearchGroupMembers, weak_factory_.GetWeakPtr(), std::move(callback)));
+      base::BindOnce(&GroupMemberLogic::HandleSearchGroupMembers, weak_factory_.GetWeakPtr(), search_counter_));
 }
 
-void GroupMemberLogic::HandleSearchGroupMembers(SearchCallback callback, int32_t code, const std::string& message,
+void GroupMemberLogic::HandleSearchGroupMembers(uint64_t search_id, int32_t code, const std::string& message,
                                                 const SearchResult& result) {
+  auto search = searches_.find(search_id);
+  if (search == searches_.end()) return;
+  SearchCallback callback = std::move(search->second);
+  searches_.erase(search);
   if (code == 0) return std::move(callback).Run(code, message, result);
   LogCode("HandleSearchGroupMembers", code, message);
   // Nothing found is an empty answer, not a failure.

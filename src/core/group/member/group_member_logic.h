@@ -15,9 +15,11 @@
 #define NEROVA_CORE_GROUP_MEMBER_GROUP_MEMBER_LOGIC_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/module/module_callbacks.h"
@@ -95,8 +97,9 @@ class GroupMemberLogic {
   };
 
   std::shared_ptr<GroupMemberStorage> LockStorage(const char* function) const;
-  void HandleGroupMemberListResponse(ListCallback callback, int32_t code, const std::string& message,
-                                     uint64_t next_sequence, const std::vector<im::GroupMemberInfo>& members);
+  void HandleGroupMemberListResponse(uint64_t session, ListCallback callback, int32_t code,
+                                     const std::string& message, uint64_t next_sequence,
+                                     const std::vector<im::GroupMemberInfo>& members);
   void GetGroupMembersInfoFromStorage(const std::string& group_id, const std::vector<std::string>& user_ids,
                                       MembersCallback callback);
   void HandleGroupMembersInfoFromStorage(std::string group_id, std::vector<std::string> user_ids, uint64_t read_id,
@@ -104,16 +107,26 @@ class GroupMemberLogic {
                                          const std::vector<im::GroupMemberInfo>& rows);
   void GetGroupMembersInfoFromServer(const std::string& group_id, const std::vector<std::string>& user_ids,
                                      std::vector<im::GroupMemberInfo> kept, MembersCallback callback);
-  void HandleGroupMembersInfoFromServer(std::vector<im::GroupMemberInfo> kept, MembersCallback callback, int32_t code,
-                                        const std::string& message, const std::vector<im::GroupMemberInfo>& fetched);
-  void HandleUserIDConvertResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
+  void HandleGroupMembersInfoFromServer(uint64_t session, std::vector<im::GroupMemberInfo> kept,
+                                        MembersCallback callback, int32_t code, const std::string& message,
+                                        const std::vector<im::GroupMemberInfo>& fetched);
+  void HandleUserIDConvertResponse(uint64_t session, im::GroupMemberInfoModifyParam param, ModuleCallback<> callback,
                                    const std::map<std::string, uint64_t>& tiny_ids);
-  void HandleSetGroupMemberInfoResponse(im::GroupMemberInfoModifyParam param, ModuleCallback<> callback, int32_t code,
-                                        const std::string& message, im::basic::NQCopyOnWriteBuffer body);
-  void MergeCustomInfoAndStore(im::GroupMemberInfoModifyParam param, int32_t code, const std::string& message,
+  void HandleSetGroupMemberInfoResponse(uint64_t session, im::GroupMemberInfoModifyParam param,
+                                        ModuleCallback<> callback, int32_t code, const std::string& message,
+                                        im::basic::NQCopyOnWriteBuffer body);
+  // (group ID, user ID).
+  using MemberKey = std::pair<std::string, std::string>;
+  // Custom-field changes of one member are merged into its stored row one
+  // at a time, each reading the row behind the previous one's write: two
+  // quick changes would otherwise both read the old row, and the second
+  // write would drop the keys of the first.
+  void QueueCustomInfoMerge(im::GroupMemberInfoModifyParam param);
+  void StartCustomInfoMerge(const MemberKey& key);
+  void MergeCustomInfoAndStore(MemberKey key, int32_t code, const std::string& message,
                                const std::vector<im::GroupMemberInfo>& stored);
   void UpdateGroupMemberInfoToStorage(const im::GroupMemberInfoModifyParam& param);
-  void HandleSearchGroupMembers(SearchCallback callback, int32_t code, const std::string& message,
+  void HandleSearchGroupMembers(uint64_t search_id, int32_t code, const std::string& message,
                                 const SearchResult& result);
   void StoreOnlineMemberCount(const std::string& group_id, uint32_t count);
   void HandleOnlineMemberCountResponse(std::string group_id, ModuleCallback<uint32_t> callback, int32_t code,
@@ -131,6 +144,15 @@ class GroupMemberLogic {
   // Calls waiting on a table read, by read ID, until it answers or logout.
   uint64_t read_counter_ = 0;
   std::map<uint64_t, MembersCallback> reads_;
+  // Searches waiting on the table, by search ID, until they answer or logout.
+  uint64_t search_counter_ = 0;
+  std::map<uint64_t, SearchCallback> searches_;
+  std::map<MemberKey, std::deque<im::GroupMemberInfoModifyParam>> custom_merges_;
+  // Counted at each logout. Members fetched from the server for an earlier
+  // login are the leaving user's: they are not written into the next
+  // user's table, and their caller hears 7009. A member change answered
+  // after the logout is answered to its caller only.
+  uint64_t session_ = 0;
   base::WeakPtrFactory<GroupMemberLogic> weak_factory_{this};
 };
 

@@ -68,7 +68,12 @@ Database* GroupMemberStorage::database() const {
 // started in between are the new session's and are kept.
 void GroupMemberStorage::OnLogin() {}
 
-void GroupMemberStorage::OnLogout() { read_tasks_.clear(); }
+// Searches go too: their later batches would read the next user's table and
+// their answer would reach the next session.
+void GroupMemberStorage::OnLogout() {
+  read_tasks_.clear();
+  search_tasks_.clear();
+}
 
 base::Value GroupMemberStorage::GroupMemberRow(const im::GroupMemberInfo& member) {
   base::Value row(base::Value::Type::DICTIONARY);

@@ -6,8 +6,8 @@
 // through Database and answer on the logic thread.
 //
 // Owned by the group manager (shared; the member logic holds a weak
-// reference); logic thread only. Reads under way are dropped unanswered at
-// logout.
+// reference); logic thread only. Reads and searches under way are dropped
+// unanswered at logout.
 #ifndef NEROVA_CORE_GROUP_MEMBER_GROUP_MEMBER_STORAGE_H_
 #define NEROVA_CORE_GROUP_MEMBER_GROUP_MEMBER_STORAGE_H_
 

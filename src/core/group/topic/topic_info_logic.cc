@@ -63,6 +63,7 @@ void TopicInfoLogic::Reset() {
   joined_community_ids_.clear();
   change_queue_.clear();
   ++change_session_;
+  ++session_;
   change_in_flight_ = false;
   topic_cache_.clear();
   community_records_.clear();
@@ -250,16 +251,16 @@ void TopicInfoLogic::GetTopicInfoList(const std::string& community_id, const std
   }
   InternalGetTopicInfoList(community_id, missing,
                            base::BindOnce(&TopicInfoLogic::HandleTopicInfoListResult, weak_factory_.GetWeakPtr(),
-                                          std::move(cached), std::move(callback)));
+                                          quit_count_, std::move(cached), std::move(callback)));
 }
 
-void TopicInfoLogic::HandleTopicInfoListResult(Results cached, TopicsCallback callback, int32_t code,
+void TopicInfoLogic::HandleTopicInfoListResult(uint64_t quits, Results cached, TopicsCallback callback, int32_t code,
                                                const std::string& message, const Results& results) {
   if (code != 0) return std::move(callback).Run(code, message, {});
   Results answer = results;
   answer.insert(answer.end(), cached.begin(), cached.end());
   std::move(callback).Run(0, "OK", answer);
-  CacheResults(results);
+  if (quits == quit_count_) CacheResults(results);
 }
 
 void TopicInfoLogic::CacheResults(const Results& results) {
@@ -295,7 +296,7 @@ void TopicInfoLogic::InternalGetTopicInfoList(const std::string& community_id,
         FormatString("get all topic list from server, community_id:%s", community_id.c_str()));
     return list_fetcher_.GetTopicList(
         community_id, base::BindOnce(&TopicInfoLogic::HandleWholeTopicInfoListFromServer, weak_factory_.GetWeakPtr(),
-                                     community_id, std::move(callback)));
+                                     session_, community_id, quit_count_, std::move(callback)));
   }
   std::vector<std::string> local;
   std::vector<std::string> server;
@@ -347,14 +348,18 @@ void TopicInfoLogic::HandleTopicInfoListFromStorage(std::string community_id, st
   if (ask.empty()) return std::move(callback).Run(0, "OK", row_results);
   info_fetcher_.GetTopicsInfo(community_id, ask,
                               base::BindOnce(&TopicInfoLogic::HandleSpecifiedTopicInfoFromServer,
-                                             weak_factory_.GetWeakPtr(), community_id, std::move(row_results),
-                                             std::move(callback)));
+                                             weak_factory_.GetWeakPtr(), session_, community_id,
+                                             std::move(row_results), std::move(callback)));
 }
 
-void TopicInfoLogic::HandleSpecifiedTopicInfoFromServer(std::string community_id, Results row_results,
-                                                        TopicsCallback callback, int32_t code,
+void TopicInfoLogic::HandleSpecifiedTopicInfoFromServer(uint64_t session, std::string community_id,
+                                                        Results row_results, TopicsCallback callback, int32_t code,
                                                         const std::string& message, const Results& results,
                                                         const MessageList& messages) {
+  if (session != session_) {
+    Log(kLogInfo, "HandleSpecifiedTopicInfoFromServer", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
   if (code != 0) {
     LogCode("HandleSpecifiedTopicInfoFromServer", code, message);
     return std::move(callback).Run(code, message, {});
@@ -379,9 +384,14 @@ void TopicInfoLogic::HandleSpecifiedTopicInfoFromServer(std::string community_id
   std::move(callback).Run(0, "OK", row_results);
 }
 
-void TopicInfoLogic::HandleWholeTopicInfoListFromServer(std::string community_id, TopicsCallback callback,
-                                                        int32_t code, const std::string& message,
-                                                        const Results& results, const MessageList& messages) {
+void TopicInfoLogic::HandleWholeTopicInfoListFromServer(uint64_t session, std::string community_id, uint64_t quits,
+                                                        TopicsCallback callback, int32_t code,
+                                                        const std::string& message, const Results& results,
+                                                        const MessageList& messages) {
+  if (session != session_) {
+    Log(kLogInfo, "HandleWholeTopicInfoListFromServer", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  }
   if (code != 0) {
     LogCode("HandleWholeTopicInfoListFromServer", code, message);
     return std::move(callback).Run(code, message, {});
@@ -393,7 +403,12 @@ void TopicInfoLogic::HandleWholeTopicInfoListFromServer(std::string community_id
     if (result.result_code == 0) record.topic_ids.insert(result.group_id);
   }
   const std::vector<std::string> ids(record.topic_ids.begin(), record.topic_ids.end());
-  community_records_[community_id] = std::move(record);
+  if (quits == quit_count_) {
+    community_records_[community_id] = std::move(record);
+  } else {
+    Log(kLogInfo, "HandleWholeTopicInfoListFromServer",
+        FormatString("a community was left meanwhile, list not kept|community_id:%s", community_id.c_str()));
+  }
   PostLastMessages(messages);
   PostAtInfo(results);
   if (storage_ == nullptr) {
@@ -586,6 +601,7 @@ void TopicInfoLogic::UpdateCachedTopicSelfInfo(const im::GroupMemberInfoModifyPa
 }
 
 void TopicInfoLogic::OnCommunityQuit(const std::string& community_id) {
+  ++quit_count_;
   joined_community_ids_.erase(community_id);
   community_records_.erase(community_id);
   for (auto entry = topic_cache_.begin(); entry != topic_cache_.end();) {
@@ -612,7 +628,7 @@ void TopicInfoLogic::OnReconnected() {
   for (const std::string& community_id : refresh) {
     list_fetcher_.GetTopicList(
         community_id,
-        base::BindOnce(&TopicInfoLogic::HandleWholeTopicInfoListFromServer, weak_factory_.GetWeakPtr(), community_id,
-                       TopicsCallback(base::DoNothing())));
+        base::BindOnce(&TopicInfoLogic::HandleWholeTopicInfoListFromServer, weak_factory_.GetWeakPtr(), session_,
+                       community_id, quit_count_, TopicsCallback(base::DoNothing())));
   }
 }

@@ -113,8 +113,8 @@ class TopicInfoLogic {
   void HandleDeleteTopicResponse(std::string community_id, DeleteCallback callback, int32_t code,
                                  const std::string& message, Body body);
 
-  void HandleTopicInfoListResult(Results cached, TopicsCallback callback, int32_t code, const std::string& message,
-                                 const Results& results);
+  void HandleTopicInfoListResult(uint64_t quits, Results cached, TopicsCallback callback, int32_t code,
+                                 const std::string& message, const Results& results);
   void InternalGetTopicInfoList(const std::string& community_id, const std::vector<std::string>& topic_ids,
                                 TopicsCallback callback);
   void GetTopicInfoListFromStorage(const std::string& community_id, std::vector<std::string> local_ids,
@@ -122,12 +122,12 @@ class TopicInfoLogic {
   void HandleTopicInfoListFromStorage(std::string community_id, std::vector<std::string> local_ids,
                                       std::vector<std::string> server_ids, uint64_t read_id, int32_t code,
                                       const std::string& message, const std::vector<im::GroupInfo>& rows);
-  void HandleSpecifiedTopicInfoFromServer(std::string community_id, Results row_results, TopicsCallback callback,
-                                          int32_t code, const std::string& message, const Results& results,
-                                          const MessageList& messages);
-  void HandleWholeTopicInfoListFromServer(std::string community_id, TopicsCallback callback, int32_t code,
-                                          const std::string& message, const Results& results,
-                                          const MessageList& messages);
+  void HandleSpecifiedTopicInfoFromServer(uint64_t session, std::string community_id, Results row_results,
+                                          TopicsCallback callback, int32_t code, const std::string& message,
+                                          const Results& results, const MessageList& messages);
+  void HandleWholeTopicInfoListFromServer(uint64_t session, std::string community_id, uint64_t quits,
+                                          TopicsCallback callback, int32_t code, const std::string& message,
+                                          const Results& results, const MessageList& messages);
   void CompareServerTopicInfoToLocal(Results results, uint64_t read_id, int32_t code, const std::string& message,
                                      const std::vector<im::GroupInfo>& rows);
   // The storage drops its reads under way at logout unanswered, so a call
@@ -157,11 +157,21 @@ class TopicInfoLogic {
   // The change being fetched belongs to this session of the queue; a
   // cleared queue starts a new one, and a late answer is ignored.
   uint64_t change_session_ = 0;
+  // The login session, counted at each login and logout. A topic fetch
+  // still on the wire at logout comes back in a later session: its topics
+  // are the user's who left, so they are neither stored, cached nor
+  // reported, and its caller hears 7009.
+  uint64_t session_ = 0;
   bool change_in_flight_ = false;
   bool processing_changes_ = false;
   std::map<std::string, TopicCacheEntry> topic_cache_;
   uint32_t cache_limit_ = kDefaultCacheLimit;
   std::map<std::string, CommunityTopicRecord> community_records_;
+  // Communities left so far. A fetch started before a community was left
+  // may carry its topics: its answer still goes to the caller, but it no
+  // longer fills the cache or marks a topic list as complete, which would
+  // outlive the community and be served after a later join.
+  uint64_t quit_count_ = 0;
   bool listening_ = false;
   uint64_t read_counter_ = 0;
   std::map<uint64_t, CommunitiesCallback> community_reads_;

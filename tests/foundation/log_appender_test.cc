@@ -268,6 +268,34 @@ TEST(LogAppenderTest, ClockJumpAndClockGoingBack) {
   appender.Close();
 }
 
+// Going back to the last file is for lines of the same folder: an opening
+// on another folder while the wall clock is behind the last write writes its
+// own file there.
+TEST(LogAppenderTest, ClockBehindTheLastWriteOfAnotherFolder) {
+  nerova::testing::TempDir first;
+  nerova::testing::TempDir second;
+  g_wall = time(nullptr);
+  g_steady = 1000000;
+  LogAppender appender;
+  appender.SetClockForTesting({[] { return g_wall.load(); }, [] { return g_steady.load(); }});
+  appender.Open(0, first.path().c_str(), "nerova", true);
+  appender.Write("in the first folder");
+  appender.Flush();
+  const std::string first_path = appender.CurrentLogFilePath();
+  appender.Close();
+
+  g_wall -= 60;
+  g_steady += 1000;
+  appender.Open(0, second.path().c_str(), "nerova", true);
+  appender.Write("in the second folder");
+  appender.Flush();
+  const std::string second_path = appender.CurrentLogFilePath();
+  EXPECT_EQ(second_path.rfind(second.path() + "/", 0), 0u);
+  EXPECT_TRUE(Contains(ReadText(second_path), "in the second folder\n"));
+  EXPECT_FALSE(Contains(ReadText(first_path), "in the second folder"));
+  appender.Close();
+}
+
 TEST(LogAppenderTest, LongLinesAreCutAndSecondOpenOnlyLeavesANote) {
   nerova::testing::TempDir dir;
   LogAppender appender;

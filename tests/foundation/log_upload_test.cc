@@ -158,6 +158,36 @@ TEST_F(LogUploadTest, ResultDecidesWhetherTheLogsGoAndTheZipAlwaysGoes) {
   }
 }
 
+// A process that ends during an upload leaves its archive behind, and each
+// later attempt would add another: the next attempt deletes the leftovers of
+// this logger's naming, but not an archive whose transfer is still running.
+TEST_F(LogUploadTest, LeftoverArchivesGoBeforePackingButNotOneUnderWay) {
+  Rig rig;
+  rig.OpenLogs();
+  const std::string leftover = rig.dir.Child("nerova_144115_20230810000000_20230810010000.zip");
+  const std::string foreign = rig.dir.Child("notes.zip");
+  ASSERT_TRUE(base::WriteFile(leftover, "an upload that never finished"));
+  ASSERT_TRUE(base::WriteFile(foreign, "not ours"));
+
+  rig.logger.UploadLogFile();
+  ASSERT_EQ(rig.state.uploads.size(), 1u);
+  EXPECT_FALSE(base::PathExists(leftover));
+  EXPECT_TRUE(base::PathExists(foreign));
+
+  // Due again while the first transfer is still under way.
+  rig.state.last_upload_time = now_ - 7200;
+  rig.logger.UploadLogFile();
+  ASSERT_EQ(rig.state.uploads.size(), 2u);
+  ASSERT_NE(rig.state.uploads[0].zip_path, rig.state.uploads[1].zip_path);
+  EXPECT_TRUE(base::PathExists(rig.state.uploads[0].zip_path));
+  EXPECT_TRUE(base::PathExists(rig.state.uploads[1].zip_path));
+
+  for (UploadState::Upload& upload : rig.state.uploads) {
+    std::move(upload.done).Run(6008);
+    EXPECT_FALSE(base::PathExists(upload.zip_path));
+  }
+}
+
 // The result of a transfer that outlives its logger is dropped.
 TEST_F(LogUploadTest, AResultAfterTheLoggerIsGoneIsDropped) {
   LogUploadDelegate::UploadDoneCallback done;

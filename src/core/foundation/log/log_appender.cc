@@ -331,7 +331,12 @@ bool LogAppender::OpenLogFile(const std::string& folder) {
   open_time_ = now;
   current_folder_ = folder;
   const std::string path = MakeLogFileName(now, folder, file_prefix_, "vrail");
-  if (now >= last_open_time_) {
+  // The wall clock went back: lines go on into the last file, as long as it
+  // belongs to this folder. An opening on another folder starts its own file
+  // there, or its lines would land in a folder nobody reads them from.
+  const std::string series = folder + "/" + file_prefix_;
+  const bool clock_went_back = now < last_open_time_ && last_file_series_ == series;
+  if (!clock_went_back) {
     file_ = OpenAppendFile(path);
     if (last_open_time_ != 0 &&
         now - last_open_time_ > static_cast<int64_t>((tick - last_open_tick_) / 1000) + kClockJumpSeconds) {
@@ -341,10 +346,10 @@ bool LogAppender::OpenLogFile(const std::string& folder) {
                       static_cast<unsigned long long>(tick - last_open_tick_));
     }
     last_file_path_ = path;
+    last_file_series_ = series;
     last_open_tick_ = tick;
     last_open_time_ = now;
   } else {
-    // The wall clock went back: keep writing where we were.
     file_ = OpenAppendFile(last_file_path_);
   }
   return file_ != nullptr;

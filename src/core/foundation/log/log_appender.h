@@ -125,6 +125,8 @@ class LogAppender {
   int64_t last_open_time_ = 0;
   uint64_t last_open_tick_ = 0;
   std::string last_file_path_;
+  // The folder and name prefix that last_file_path_ was made from.
+  std::string last_file_series_;
 
   // Notes queued by logging threads for the writer (they must not do file
   // I/O themselves). Guarded by notes_mutex_.

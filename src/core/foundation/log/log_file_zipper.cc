@@ -36,6 +36,12 @@ std::string LogFileZipper::MakeZipPath(const std::string& folder, uint64_t tiny_
          CommonUtil::FormatTime(last_upload, false) + "_" + CommonUtil::FormatTime(now, false) + ".zip";
 }
 
+bool LogFileZipper::IsUploadArchiveName(std::string_view name) {
+  constexpr std::string_view kPrefix = "nerova_";
+  constexpr std::string_view kSuffix = ".zip";
+  return name.size() > kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) && name.ends_with(kSuffix);
+}
+
 bool LogFileZipper::Zip(const std::set<std::string>& files, const std::string& zip_path) {
   zlib_filefunc64_def file_functions;
   fill_fopen64_filefunc(&file_functions);

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 class LogFileZipper {
  public:
@@ -18,6 +19,9 @@ class LogFileZipper {
   // form "%Y%m%d%H%M%S".
   static std::string MakeZipPath(const std::string& folder, uint64_t tiny_id, int64_t last_upload,
                                  int64_t now);
+  // True for a file name of the form MakeZipPath gives ("nerova_" ...
+  // ".zip"): an upload archive of this logger.
+  static bool IsUploadArchiveName(std::string_view name);
 
   // Creates |zip_path| holding |files| in set order. A file that cannot be
   // opened, or whose entry cannot be created, ends the packing (the files

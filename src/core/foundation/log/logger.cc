@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "core/foundation/enum/enum_texts.h"
 #include "core/foundation/log/log_file_zipper.h"
@@ -219,6 +220,24 @@ void Logger::RemoveOldLogFiles() {
   }
 }
 
+void Logger::RemoveLeftoverUploadArchives() {
+  const std::string folder = log_dir();
+  DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> leftovers;
+  while (struct dirent* entry = readdir(dir)) {
+    if (!LogFileZipper::IsUploadArchiveName(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // The archive of a transfer still under way: its result deletes it.
+    if (uploads_in_flight_.count(path) != 0) continue;
+    leftovers.push_back(path);
+  }
+  closedir(dir);
+  for (const std::string& path : leftovers) CommonUtil::DeleteFile(path);
+}
+
 bool Logger::ZipLogFiles(const std::set<std::string>& files, uint64_t tiny_id, int64_t now,
                          int64_t last_upload, std::string* zip_path) {
   *zip_path = LogFileZipper::MakeZipPath(log_dir(), tiny_id, last_upload, now);
@@ -227,6 +246,7 @@ bool Logger::ZipLogFiles(const std::set<std::string>& files, uint64_t tiny_id, i
 
 void Logger::OnUploadLogFileDone(const std::string& zip_path, const std::set<std::string>& files,
                                  int code) {
+  uploads_in_flight_.erase(zip_path);
   if (code == 0) {
     // Only what the archive holds went up. A file is deleted when it is
     // still exactly as packed; the file being written now may have taken
@@ -268,6 +288,7 @@ void Logger::UploadLogFile() {
   if (files.empty()) return;
   const std::optional<uint64_t> tiny_id = delegate->GetLoginTinyId();
   if (!tiny_id) return;
+  RemoveLeftoverUploadArchives();
   std::string zip_path;
   if (!ZipLogFiles(files, *tiny_id, static_cast<int64_t>(now), last, &zip_path)) {
     // A failed close can leave a broken archive behind.
@@ -277,6 +298,7 @@ void Logger::UploadLogFile() {
   }
   delegate->SetLogLastUploadTime(static_cast<uint32_t>(now));
   NEROVA_LOG(kLogInfo, "upload log file|zip_path:%s|file_count:%zu", zip_path.c_str(), files.size());
+  uploads_in_flight_.insert(zip_path);
   delegate->UploadLogFile(zip_path, base::BindOnce(&Logger::OnUploadLogFileDone,
                                                    weak_factory_.GetWeakPtr(), zip_path, files));
 }

@@ -124,7 +124,9 @@ class Logger {
   // packs them (ZipLogFiles), records now as the last upload time, hands the
   // zip to the delegate and finishes in OnUploadLogFileDone. Otherwise it
   // stops silently. The last upload time is set before the result is known,
-  // so a failed transfer also waits 2 hours.
+  // so a failed transfer also waits 2 hours. Before packing, archives of
+  // earlier attempts that no transfer holds any more (a process ended
+  // during its upload) are deleted, so they cannot pile up in the folder.
   void UploadLogFile();
   bool IsUploadTimerRunning() const { return upload_timer_.IsRunning(); }
 
@@ -138,6 +140,9 @@ class Logger {
   void Write(int level, const std::string& console_text, const std::string& line);
   std::string BuildHeaderBanner();
   void RemoveOldLogFiles();
+  // Deletes the upload archives in the log folder that no transfer of this
+  // logger is using. Logic thread.
+  void RemoveLeftoverUploadArchives();
   int FileLevel() const;
 
   std::atomic<int> log_level_{0};
@@ -168,6 +173,8 @@ class Logger {
 
   // Logic thread.
   std::unique_ptr<LogUploadDelegate> upload_delegate_;
+  // Archives handed to the delegate whose result has not come yet.
+  std::set<std::string> uploads_in_flight_;
   base::OneShotTimer upload_timer_;
   base::WeakPtrFactory<Logger> weak_factory_{this};
 };

@@ -55,8 +55,9 @@ TEST_P(MessageEndToEndTest, ModificationsReachThePeerOnceConflictsAnswerTheServe
   // conversation's page from the cloud: the page is answered while its
   // messages are still on their way into the store.
   ASSERT_TRUE(tablet->Send("history c2c bob count=5"));
-  ASSERT_EQ(ParseFields(tablet->WaitFor("^result history ", kLongWait).value_or("")).at("code"), "0");
-  ASSERT_TRUE(Eventually(tablet, [&] { return StoredText(tablet, id) == "first"; }));
+  const std::string page = tablet->WaitFor("^result history ", kLongWait).value_or("");
+  ASSERT_EQ(ParseFields(page).at("code"), "0") << page;
+  ASSERT_TRUE(Eventually(tablet, [&] { return StoredText(tablet, id) == "first"; })) << page;
 
   const Fields edited = Modify(alice, id + " text=edited");
   ASSERT_EQ(edited.count("code") ? edited.at("code") : "<none>", "0");

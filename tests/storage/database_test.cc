@@ -16,6 +16,12 @@ namespace {
 
 using base::Value;
 
+// The message table of the single-file stores that earlier versions kept.
+constexpr char kOldMessageTable[] =
+    "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
+    "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
+    "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);";
+
 class FakeEnvironment : public DefaultDatabaseEnvironment {
  public:
   DatabaseSlimmingConfig GetSlimmingConfig() override { return slimming; }
@@ -219,9 +225,7 @@ TEST_F(DatabaseTest, OldSingleFileStoreIsMigrated) {
     SqliteStore old;
     ASSERT_TRUE(old.Open(dir_.path() + "/dave_v5.msgstore", 1, "dave", nullptr, false));
     ASSERT_TRUE(old.Execute(
-        "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
-        "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
-        "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);"
+        std::string(kOldMessageTable) +
         "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255));"
         "create table friend(a); insert into session(id, type, sid) values (4, 1, 'x');",
         false));
@@ -247,9 +251,7 @@ TEST_F(DatabaseTest, OldStoreKeepsItsTablesWhenTheConversationCopyFails) {
     SqliteStore old;
     ASSERT_TRUE(old.Open(dir_.path() + "/erin_v5.msgstore", 1, "erin", nullptr, false));
     ASSERT_TRUE(old.Execute(
-        "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
-        "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
-        "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);"
+        std::string(kOldMessageTable) +
         "create table session(id, type INTEGER, sid VARCHAR(255));"
         "insert into session(id, type, sid) values (4, 1, 'x'), ('five', 1, 'y'), (6, 1, 'z');",
         false));
@@ -297,9 +299,7 @@ TEST_F(DatabaseTest, MigrationCutShortIsTakenUpAtTheNextInit) {
     SqliteStore old;
     ASSERT_TRUE(old.Open(dir_.path() + "/ivy_v5.msgstore", 1, "ivy", nullptr, false));
     ASSERT_TRUE(old.Execute(
-        "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
-        "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
-        "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);"
+        std::string(kOldMessageTable) +
         "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255));"
         "create table friend(a); insert into session(id, type, sid) values (4, 1, 'x');",
         false));
@@ -327,10 +327,8 @@ TEST_F(DatabaseTest, MigrationCutShortIsTakenUpAtTheNextInit) {
 // With both old stores present the later one wins; the write-ahead log
 // that the earlier one left must not be read as the later file's log.
 TEST_F(DatabaseTest, LaterOldStoreIsMigratedWithoutTheEarlierOnesLog) {
-  const char* schema =
-      "create table message(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255), time INTEGER, "
-      "is_self BOOLEAN, is_read BOOLEAN, status INTEGER, seq UNSIGNED BIG INT, rand UNSIGNED BIG INT, "
-      "flag UNSIGNED BIG INT, sender VARCHAR(255), content BLOB);"
+  const std::string schema =
+      std::string(kOldMessageTable) +
       "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255));";
   const std::string v4 = dir_.path() + "/hal_v4.msgstore";
   {

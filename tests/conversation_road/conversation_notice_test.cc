@@ -228,16 +228,7 @@ TEST_F(ConversationSystemNoticeTest, AConversationLookupTheCacheRefusesIsAnswere
   OnLogicThread([&] {
     // bob's conversation is stored but no longer held in memory.
     manager_->cache()->RemoveConversationList({im::ConversationKey(1, "bob")});
-    for (size_t n = 0; n < ConversationCache::kMaxQueuedTasks; ++n) {
-      manager_->cache()->GetConversationList(
-          {im::ConversationKey(1, "nobody" + std::to_string(n))},
-          base::BindOnce(
-              [](std::atomic<size_t>* left, int32_t, const std::string&, const ConversationCache::ConversationList&) {
-                --*left;
-                Waiters().Changed();
-              },
-              &flood_left));
-    }
+    FillCacheQueue(&flood_left);
     manager_->GetConversationInfo(
         im::ConversationKey(1, "bob"), 7,
         base::BindOnce(
@@ -263,16 +254,7 @@ TEST_F(ConversationSystemNoticeTest, AMentionWhoseConversationCannotBeLoadedLeav
   // The cache's queue is full when the group's mention list arrives.
   std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
   OnLogicThread([&] {
-    for (size_t n = 0; n < ConversationCache::kMaxQueuedTasks; ++n) {
-      manager_->cache()->GetConversationList(
-          {im::ConversationKey(1, "nobody" + std::to_string(n))},
-          base::BindOnce(
-              [](std::atomic<size_t>* left, int32_t, const std::string&, const ConversationCache::ConversationList&) {
-                --*left;
-                Waiters().Changed();
-              },
-              &flood_left));
-    }
+    FillCacheQueue(&flood_left);
     im::GroupAtInfo mention;
     mention.group_id = "group1";
     mention.at_types = {1};

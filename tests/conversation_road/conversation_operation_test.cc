@@ -291,17 +291,7 @@ TEST_F(ConversationOperationTest, ADraftWhoseConversationCannotBeLoadedIsRefused
   // The cache's queue is full when the draft's conversation is asked for.
   std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
   OperationAnswer set = RunResult([&](ResultCallback done) {
-    for (size_t n = 0; n < ConversationCache::kMaxQueuedTasks; ++n) {
-      manager_->cache()->GetConversationList(
-          {im::ConversationKey(1, "nobody" + std::to_string(n))},
-          base::BindOnce(
-              [](std::atomic<size_t>* left, int32_t, const std::string&,
-                 const std::vector<std::shared_ptr<im::Conversation>>&) {
-                --*left;
-                Waiters().Changed();
-              },
-              &flood_left));
-    }
+    FillCacheQueue(&flood_left);
     auto draft = std::make_unique<im::DraftMessage>();
     draft->custom_info = "lost words";
     manager_->SetDraftMessage(im::ConversationKey(1, "bob"), std::move(draft), std::move(done));

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "core/conversation/cache/conversation_cache.h"
 #include "core/conversation/manager/conversation_module_factory.h"
 #include "core/model/server/server_address.h"
 #include "platform/base/bind.h"
@@ -224,6 +225,19 @@ std::vector<std::unique_ptr<im::Conversation>> ConversationRoadTest::ListAll() {
   });
   EXPECT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
   return result;
+}
+
+void ConversationRoadTest::FillCacheQueue(std::atomic<size_t>* left) {
+  for (size_t n = 0; n < ConversationCache::kMaxQueuedTasks; ++n) {
+    manager_->cache()->GetConversationList(
+        {im::ConversationKey(1, "nobody" + std::to_string(n))},
+        base::BindOnce(
+            [](std::atomic<size_t>* left, int32_t, const std::string&, const ConversationCache::ConversationList&) {
+              --*left;
+              Waiters().Changed();
+            },
+            left));
+  }
 }
 
 }  // namespace conversation_road

@@ -94,6 +94,11 @@ class ConversationRoadTest : public ::testing::Test {
   // The app's whole list (one page of up to 1000), copies.
   std::vector<std::unique_ptr<im::Conversation>> ListAll();
 
+  // On the logic thread: fills the conversation cache's task queue with
+  // lookups of conversations nobody has; |left| counts down as each is
+  // answered, and the next lookup is refused until one is.
+  void FillCacheQueue(std::atomic<size_t>* left);
+
   std::unique_ptr<nerova::testing::TestService> service_;
   std::unique_ptr<nerova::testing::LoginService> login_;
   std::unique_ptr<nerova::testing::IDService> ids_;

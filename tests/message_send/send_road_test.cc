@@ -260,6 +260,20 @@ class SendRoadTest : public ::testing::Test {
     return outcome;
   }
 
+  // Starts sending a C2C image of 5000 bytes of |fill| whose upload the
+  // object store holds until it is released; returns once the upload is
+  // under way (the message key empty when it never starts).
+  im::MessageResult StartStalledImageSend(const std::string& name, char fill, Outcome* sent) {
+    const std::string path = dir_->Child(name);
+    if (!base::WriteFile(path, std::string(5000, fill))) return {};
+    service_->object_store().AddFaults(TestObjectStore::Fault::kStall, 1);
+    auto image = std::make_unique<im::ImageElement>();
+    image->origin_image_file_path = path;
+    const im::MessageResult result = Engine()->SendMessage(C2CMessage(std::move(image)), nullptr, sent->Callback());
+    if (!WaitForService([&] { return service_->object_store().in_flight() == 1; })) return {};
+    return result;
+  }
+
   static nerova::testing::TestService* service_;
   static nerova::testing::LoginService* login_;
   static nerova::testing::IDService* ids_;
@@ -579,14 +593,9 @@ TEST_F(SendRoadTest, CancellingDuringAnUploadAnswersBothAndDeletesTheRow) {
   EXPECT_EQ(cancel_unknown.code, 8020);
   EXPECT_EQ(cancel_unknown.message, nullptr);
 
-  const std::string path = dir_->Child("stalled.bin");
-  ASSERT_TRUE(base::WriteFile(path, std::string(5000, 's')));
-  service_->object_store().AddFaults(TestObjectStore::Fault::kStall, 1);
-  auto image = std::make_unique<im::ImageElement>();
-  image->origin_image_file_path = path;
   Outcome sent;
-  const im::MessageResult result = Engine()->SendMessage(C2CMessage(std::move(image)), nullptr, sent.Callback());
-  ASSERT_TRUE(WaitForService([&] { return service_->object_store().in_flight() == 1; }));
+  const im::MessageResult result = StartStalledImageSend("stalled.bin", 's', &sent);
+  ASSERT_TRUE(result.message_key.IsValid());
   ASSERT_NE(StoredMessage(result.message_key), nullptr);
 
   Outcome cancelled;
@@ -603,14 +612,9 @@ TEST_F(SendRoadTest, CancellingDuringAnUploadAnswersBothAndDeletesTheRow) {
 }
 
 TEST_F(SendRoadTest, AMessageDeletedWhileItsUploadRunsStaysDeletedWhenTheSendEnds) {
-  const std::string path = dir_->Child("deleted.bin");
-  ASSERT_TRUE(base::WriteFile(path, std::string(5000, 'd')));
-  service_->object_store().AddFaults(TestObjectStore::Fault::kStall, 1);
-  auto image = std::make_unique<im::ImageElement>();
-  image->origin_image_file_path = path;
   Outcome sent;
-  const im::MessageResult result = Engine()->SendMessage(C2CMessage(std::move(image)), nullptr, sent.Callback());
-  ASSERT_TRUE(WaitForService([&] { return service_->object_store().in_flight() == 1; }));
+  const im::MessageResult result = StartStalledImageSend("deleted.bin", 'd', &sent);
+  ASSERT_TRUE(result.message_key.IsValid());
 
   // The app deletes the row it sees, under its stored key (with the
   // sequence the sender gave it).
@@ -749,14 +753,9 @@ TEST_F(SendRoadTest, CancellingWhileAMergedListIsRelayedSendsNothing) {
 }
 
 TEST_F(SendRoadTest, LogoutEndsASendUnderWayAndNothingReachesTheNextSession) {
-  const std::string path = dir_->Child("logout.bin");
-  ASSERT_TRUE(base::WriteFile(path, std::string(5000, 'l')));
-  service_->object_store().AddFaults(TestObjectStore::Fault::kStall, 1);
-  auto image = std::make_unique<im::ImageElement>();
-  image->origin_image_file_path = path;
   Outcome sent;
-  const im::MessageResult result = Engine()->SendMessage(C2CMessage(std::move(image)), nullptr, sent.Callback());
-  ASSERT_TRUE(WaitForService([&] { return service_->object_store().in_flight() == 1; }));
+  const im::MessageResult result = StartStalledImageSend("logout.bin", 'l', &sent);
+  ASSERT_TRUE(result.message_key.IsValid());
 
   ASSERT_EQ(Call([](im::IMCallback cb) { Engine()->Logout(cb); }), 0);
   ASSERT_TRUE(sent.Wait());

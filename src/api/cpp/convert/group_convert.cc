@@ -59,13 +59,18 @@ NQV2KEVGroupMemberFullInfoVector ConvertToNQV2KEVGroupMemberFullInfoVector(
   return out;
 }
 
-im::GroupMemberInfo ConvertToIMGroupMemberFullInfo(const V2KEVGroupMemberFullInfo& member) {
+im::GroupMemberInfo ConvertToIMGroupMemberInfo(const V2KEVGroupMemberInfo& member) {
   im::GroupMemberInfo out;
   out.user_id = ConvertToStdString(member.userID);
   out.nick_name = ConvertToStdString(member.nickName);
   out.friend_remark = ConvertToStdString(member.friendRemark);
   out.name_card = ConvertToStdString(member.nameCard);
   out.face_url = ConvertToStdString(member.faceURL);
+  return out;
+}
+
+im::GroupMemberInfo ConvertToIMGroupMemberFullInfo(const V2KEVGroupMemberFullInfo& member) {
+  im::GroupMemberInfo out = ConvertToIMGroupMemberInfo(member);
   out.role = member.role;
   out.join_time = static_cast<uint32_t>(member.joinTime);
   out.shutup_time = member.muteUntil;

@@ -20,6 +20,8 @@ V2KEVGroupMemberInfo ConvertToV2KEVGroupMemberInfo(const im::GroupMemberInfo& me
 NQV2KEVGroupMemberInfoVector ConvertToNQV2KEVGroupMemberInfoVector(const std::vector<im::GroupMemberInfo>& members);
 NQV2KEVGroupMemberFullInfoVector ConvertToNQV2KEVGroupMemberFullInfoVector(
     const std::vector<im::GroupMemberInfo>& members);
+// The five texts of a member, nothing else.
+im::GroupMemberInfo ConvertToIMGroupMemberInfo(const V2KEVGroupMemberInfo& member);
 // Every field of the full record back (the five texts, role, join time,
 // mute-until, online flag, custom values as byte strings); no group ID.
 im::GroupMemberInfo ConvertToIMGroupMemberFullInfo(const V2KEVGroupMemberFullInfo& member);

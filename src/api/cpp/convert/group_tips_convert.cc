@@ -31,16 +31,6 @@ int32_t ConvertToIMGroupTipsType(uint32_t type) {
 
 int32_t ConvertToIMGroupInfoChangeType(int32_t type) { return type >= 1 && type <= 6 ? type : 0; }
 
-im::GroupMemberInfo ConvertToIMGroupMemberInfo(const V2KEVGroupMemberInfo& member) {
-  im::GroupMemberInfo out;
-  out.user_id = ConvertToStdString(member.userID);
-  out.nick_name = ConvertToStdString(member.nickName);
-  out.friend_remark = ConvertToStdString(member.friendRemark);
-  out.name_card = ConvertToStdString(member.nameCard);
-  out.face_url = ConvertToStdString(member.faceURL);
-  return out;
-}
-
 im::GroupInfoChangeItem ConvertToIMGroupInfoChangeItem(const V2KEVGroupChangeInfo& change) {
   im::GroupInfoChangeItem out;
   out.change_type = ConvertToIMGroupInfoChangeType(change.type);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "core/model/group/group_member_info.h"
 #include "core/model/group_change/group_info_change_item.h"
 #include "core/model/group_change/group_member_info_change_item.h"
 #include "core/model/group_element/group_tips_element.h"
@@ -22,8 +21,6 @@ int32_t ConvertToIMGroupTipsType(uint32_t type);
 // The interface's change kinds 1 to 6 keep their number; anything else 0.
 int32_t ConvertToIMGroupInfoChangeType(int32_t type);
 
-// The five texts of a member, nothing else.
-im::GroupMemberInfo ConvertToIMGroupMemberInfo(const V2KEVGroupMemberInfo& member);
 // The kind by ConvertToIMGroupInfoChangeType, the key, and the text: the new
 // owner's user ID for an owner change, the value otherwise.
 im::GroupInfoChangeItem ConvertToIMGroupInfoChangeItem(const V2KEVGroupChangeInfo& change);

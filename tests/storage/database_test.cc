@@ -35,6 +35,13 @@ class FakeEnvironment : public DefaultDatabaseEnvironment {
   std::vector<std::string> reports;
 };
 
+// Writes an old single-file store of |user| at |path|: the message table
+// and what |tables| adds.
+bool WriteOldStore(const std::string& path, const std::string& user, const std::string& tables) {
+  SqliteStore old;
+  return old.Open(path, 1, user, nullptr, false) && old.Execute(std::string(kOldMessageTable) + tables, false);
+}
+
 struct Answer {
   bool done = false;
   int code = -1;
@@ -221,15 +228,10 @@ TEST_F(DatabaseTest, EncipheredUsersGetTheProFilesAndReopen) {
 }
 
 TEST_F(DatabaseTest, OldSingleFileStoreIsMigrated) {
-  {
-    SqliteStore old;
-    ASSERT_TRUE(old.Open(dir_.path() + "/dave_v5.msgstore", 1, "dave", nullptr, false));
-    ASSERT_TRUE(old.Execute(
-        std::string(kOldMessageTable) +
-        "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255));"
-        "create table friend(a); insert into session(id, type, sid) values (4, 1, 'x');",
-        false));
-  }
+  ASSERT_TRUE(WriteOldStore(dir_.path() + "/dave_v5.msgstore", "dave",
+                            "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, "
+                            "sid VARCHAR(255));"
+                            "create table friend(a); insert into session(id, type, sid) values (4, 1, 'x');"));
   ASSERT_EQ(InitUser("dave").code, 0);
   EXPECT_FALSE(base::PathExists(dir_.path() + "/dave_v5.msgstore"));
   Answer sel;
@@ -247,15 +249,9 @@ TEST_F(DatabaseTest, OldSingleFileStoreIsMigrated) {
 // ends the copy; the old tables then stay, rather than being dropped with
 // the conversations the main database never got.
 TEST_F(DatabaseTest, OldStoreKeepsItsTablesWhenTheConversationCopyFails) {
-  {
-    SqliteStore old;
-    ASSERT_TRUE(old.Open(dir_.path() + "/erin_v5.msgstore", 1, "erin", nullptr, false));
-    ASSERT_TRUE(old.Execute(
-        std::string(kOldMessageTable) +
-        "create table session(id, type INTEGER, sid VARCHAR(255));"
-        "insert into session(id, type, sid) values (4, 1, 'x'), ('five', 1, 'y'), (6, 1, 'z');",
-        false));
-  }
+  ASSERT_TRUE(WriteOldStore(dir_.path() + "/erin_v5.msgstore", "erin",
+                            "create table session(id, type INTEGER, sid VARCHAR(255));"
+                            "insert into session(id, type, sid) values (4, 1, 'x'), ('five', 1, 'y'), (6, 1, 'z');"));
   ASSERT_EQ(InitUser("erin").code, 0);
   Answer copied;
   db_->Select(DatabaseStatement("select sid from session;"), Rows(&copied), false);
@@ -295,15 +291,10 @@ TEST_F(DatabaseTest, OldStoreKeepsItsTablesWhenTheConversationCopyFails) {
 // the migration up again instead of opening the main database empty beside
 // the old conversations.
 TEST_F(DatabaseTest, MigrationCutShortIsTakenUpAtTheNextInit) {
-  {
-    SqliteStore old;
-    ASSERT_TRUE(old.Open(dir_.path() + "/ivy_v5.msgstore", 1, "ivy", nullptr, false));
-    ASSERT_TRUE(old.Execute(
-        std::string(kOldMessageTable) +
-        "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, sid VARCHAR(255));"
-        "create table friend(a); insert into session(id, type, sid) values (4, 1, 'x');",
-        false));
-  }
+  ASSERT_TRUE(WriteOldStore(dir_.path() + "/ivy_v5.msgstore", "ivy",
+                            "create table session(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, "
+                            "sid VARCHAR(255));"
+                            "create table friend(a); insert into session(id, type, sid) values (4, 1, 'x');"));
   // The process ended just after the old store moved and the main file was
   // made.
   const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "ivy");

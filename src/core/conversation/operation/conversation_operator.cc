@@ -361,8 +361,15 @@ void ConversationOperator::InternalMark(const std::vector<im::ConversationKey>& 
                              base::BindOnce(&ConversationOperator::SendMarkRequest, weak_factory_.GetWeakPtr(), request));
 }
 
-void ConversationOperator::SendMarkRequest(MarkRequestPtr request, int32_t /*code*/, const std::string& /*message*/,
+void ConversationOperator::SendMarkRequest(MarkRequestPtr request, int32_t code, const std::string& message,
                                            const ConversationList& conversations) {
+  // A load that failed (the cache's queue full, a logout under way) says
+  // nothing of whether the conversations exist: its code is the answer.
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "load conversations failed|error code:%d|error message:%s", code, message.c_str());
+    if (request->callback) std::move(request->callback).Run(code, message, {});
+    return;
+  }
   std::vector<im::ConversationItem> items;
   for (const auto& conversation : conversations) {
     if (!conversation->IsLocalExist()) {

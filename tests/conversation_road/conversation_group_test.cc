@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversation/cache/conversation_cache.h"
 #include "platform/base/bind.h"
 #include "tests/conversation_road/conversation_road_fixture.h"
 
@@ -128,6 +129,37 @@ TEST_F(ConversationGroupTest, ARefusedDeletionKeepsTheGroupAndAnAcceptedOneClear
          std::chrono::steady_clock::now() < deadline) {
   }
   EXPECT_TRUE(GroupsOf("c2c_bob").empty());
+  EXPECT_TRUE(GroupsOf("c2c_carol").empty());
+}
+
+TEST_F(ConversationGroupTest, AGroupWhoseConversationsCouldNotBeLoadedIsNotAskedFor) {
+  // The cache's queue is full when the operations ask for their
+  // conversations: each fails with the cache's code and the server is not
+  // asked (a create used to make the group without its members and answer
+  // success; the member changes answered "all conversations not exist").
+  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  OperationAnswer created = RunOperation([&](auto done) {
+    FillCacheQueue(&flood_left);
+    manager_->CreateConversationGroup("work", {{1, "bob"}}, std::move(done));
+  });
+  EXPECT_EQ(created.code, ConversationCache::kTooFrequentCode);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return flood_left.load() == 0; }));
+  EXPECT_TRUE(contacts_->Groups("alice").empty());
+  EXPECT_TRUE(GroupNames().empty());
+
+  ASSERT_EQ(RunOperation([&](auto done) {
+              manager_->CreateConversationGroup("work", {{1, "bob"}}, std::move(done));
+            }).code,
+            0);
+  flood_left = ConversationCache::kMaxQueuedTasks;
+  OperationAnswer added = RunOperation([&](auto done) {
+    FillCacheQueue(&flood_left);
+    manager_->AddConversationsToGroup("work", {{1, "carol"}}, std::move(done));
+  });
+  EXPECT_EQ(added.code, ConversationCache::kTooFrequentCode);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return flood_left.load() == 0; }));
+  EXPECT_EQ(contacts_->requests(RecentContactService::kUpdateGroupCommand).size(), 0u);
+  EXPECT_EQ(GroupsOf("c2c_bob"), (std::set<std::string>{"work"}));
   EXPECT_TRUE(GroupsOf("c2c_carol").empty());
 }
 

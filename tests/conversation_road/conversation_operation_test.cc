@@ -307,5 +307,29 @@ TEST_F(ConversationOperationTest, ADraftWhoseConversationCannotBeLoadedIsRefused
   EXPECT_TRUE(after->last_message_key == before->last_message_key);
 }
 
+TEST_F(ConversationOperationTest, AMarkOrPinWhoseConversationsCannotBeLoadedIsAnsweredWithThatFailure) {
+  // The cache's queue is full when the conversations are asked for: the
+  // caller hears the cache's code, not that the conversations do not exist,
+  // and nothing is sent.
+  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  OperationAnswer marked = RunOperation([&](auto done) {
+    FillCacheQueue(&flood_left);
+    manager_->MarkConversation({{1, "bob"}}, {1}, true, std::move(done));
+  });
+  EXPECT_EQ(marked.code, ConversationCache::kTooFrequentCode);
+  EXPECT_TRUE(marked.results.empty());
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return flood_left.load() == 0; }));
+  EXPECT_TRUE(contacts_->requests(RecentContactService::kMarkCommand).empty());
+
+  flood_left = ConversationCache::kMaxQueuedTasks;
+  OperationAnswer pinned = RunResult([&](ResultCallback done) {
+    FillCacheQueue(&flood_left);
+    manager_->PinConversation(im::ConversationKey(1, "bob"), true, std::move(done));
+  });
+  EXPECT_EQ(pinned.code, ConversationCache::kTooFrequentCode);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return flood_left.load() == 0; }));
+  EXPECT_TRUE(contacts_->requests(RecentContactService::kTopCommand).empty());
+}
+
 }  // namespace
 }  // namespace conversation_road

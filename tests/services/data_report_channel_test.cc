@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/ticket/login_user_ticket.h"
 #include "core/model/server/server_info_setting.h"
 #include "platform/base/file_util.h"
 #include "tests/services/report_test_fixture.h"
@@ -170,6 +171,47 @@ TEST_F(DataReportChannelTest, RecordsQueuedDuringASendAreSentAfterIt) {
   ASSERT_TRUE(WaitForBatches(2));
   ASSERT_EQ(reports_.batches()[1].items.size(), 1u);
   EXPECT_EQ(reports_.batches()[1].items[0].events[0].code, 1u);
+}
+
+// Records keep the user they were queued under: a logout and the next
+// login before the send do not put the leaving user's records under the
+// next user's head (nor under none), whether or not new records follow.
+TEST_F(DataReportChannelTest, RecordsStayWithTheUserTheyWereQueuedUnder) {
+  DataReport* report = NewReport();
+  SystemConfig::TicketPtr bob(new LoginUserTicket(*service_.MakeLoginTicket()));
+  bob->user_id = "bob";
+  bob->tiny_id = service_.user().tiny_id + 1;
+  auto user_of = [](const ReportRequest& item) { return item.head.user_id + "/" + std::to_string(item.head.tiny_id); };
+  const std::string alice = service_.user().user_id + "/" + std::to_string(service_.user().tiny_id);
+  const std::string nobody = "/0";
+  const std::string bob_user = "bob/" + std::to_string(bob->tiny_id);
+
+  // alice's records, her logout (a record without a user) and bob's login.
+  FileEvents(report, 0, 2);
+  config_.ClearLoginUserTicket();
+  FileEvents(report, 10, 1);
+  config_.SetLoginUserTicket(bob);
+  FileEvents(report, 20, 1);
+  env_.FastForwardBy(base::Seconds(5));
+  ASSERT_TRUE(WaitForBatches(1));
+  std::vector<ReportRequest> items = reports_.batches()[0].items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(user_of(items[0]), alice);
+  ASSERT_EQ(items[0].events.size(), 2u);
+  EXPECT_EQ(items[0].events[1].code, 1u);
+  EXPECT_EQ(user_of(items[1]), nobody);
+  EXPECT_EQ(items[1].events[0].code, 10u);
+  EXPECT_EQ(user_of(items[2]), bob_user);
+  EXPECT_EQ(items[2].events[0].code, 20u);
+
+  // bob's record waits for its send while alice logs in again.
+  FileEvents(report, 30, 1);
+  config_.SetLoginUserTicket(service_.MakeLoginTicket());
+  env_.FastForwardBy(base::Seconds(5));
+  ASSERT_TRUE(WaitForBatches(2));
+  items = reports_.batches()[1].items;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(user_of(items[0]), bob_user);
 }
 
 // Without short-connection servers nothing is queued or written, but what

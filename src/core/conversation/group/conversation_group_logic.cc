@@ -130,9 +130,19 @@ void ConversationGroupLogic::LoadAndSend(const std::vector<im::ConversationKey>&
   }
   cache->GetConversationList(
       keys, base::BindOnce(
-                [](base::WeakPtr<ConversationGroupLogic> self, RequestPtr request, int32_t, const std::string&,
-                   const ConversationList& conversations) {
-                  if (self) self->SendRequest(std::move(request), conversations);
+                [](base::WeakPtr<ConversationGroupLogic> self, RequestPtr request, int32_t code,
+                   const std::string& message, const ConversationList& conversations) {
+                  if (!self) return;
+                  // A load that failed (the cache's queue full, a logout
+                  // under way) knows nothing of the conversations: nothing
+                  // is sent, or a create would make the group without them.
+                  if (code != 0) {
+                    NEROVA_LOG(kLogError, "load conversations failed|error code:%d|error message:%s", code,
+                               message.c_str());
+                    if (request->callback) std::move(request->callback).Run(code, message, {});
+                    return;
+                  }
+                  self->SendRequest(std::move(request), conversations);
                 },
                 weak_factory_.GetWeakPtr(), std::move(request)));
 }

@@ -57,8 +57,30 @@ void ConversationOperator::PinConversation(const im::ConversationKey& key, bool 
     if (callback) std::move(callback).Run(kMissingCollaboratorCode, "invalid conversation_cache_");
     return;
   }
-  cache->GetConversation(key, base::BindOnce(&ConversationOperator::SendPinConversationRequest,
-                                             weak_factory_.GetWeakPtr(), is_place_head, std::move(callback)));
+  // A load that failed (the cache's queue full, a logout under way) says
+  // nothing of whether the conversation exists: its code is the answer.
+  cache->GetConversationList(
+      {key}, base::BindOnce(
+                 [](base::WeakPtr<ConversationOperator> self, im::ConversationKey key, bool is_place_head,
+                    ResultCallback callback, int32_t code, const std::string& message,
+                    const ConversationList& list) {
+                   if (!self) return;
+                   if (code != 0) {
+                     NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s", code,
+                                message.c_str());
+                     if (callback) std::move(callback).Run(code, message);
+                     return;
+                   }
+                   std::shared_ptr<im::Conversation> conversation;
+                   if (!list.empty()) {
+                     conversation = list.front();
+                   } else {
+                     conversation = std::make_shared<im::Conversation>();
+                     conversation->SetConversationKey(key);
+                   }
+                   self->SendPinConversationRequest(is_place_head, std::move(callback), conversation);
+                 },
+                 weak_factory_.GetWeakPtr(), key, is_place_head, std::move(callback)));
 }
 
 void ConversationOperator::SendPinConversationRequest(bool is_place_head, ResultCallback callback,
@@ -361,8 +383,15 @@ void ConversationOperator::InternalMark(const std::vector<im::ConversationKey>& 
                              base::BindOnce(&ConversationOperator::SendMarkRequest, weak_factory_.GetWeakPtr(), request));
 }
 
-void ConversationOperator::SendMarkRequest(MarkRequestPtr request, int32_t /*code*/, const std::string& /*message*/,
+void ConversationOperator::SendMarkRequest(MarkRequestPtr request, int32_t code, const std::string& message,
                                            const ConversationList& conversations) {
+  // A load that failed (the cache's queue full, a logout under way) says
+  // nothing of whether the conversations exist: its code is the answer.
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "load conversations failed|error code:%d|error message:%s", code, message.c_str());
+    if (request->callback) std::move(request->callback).Run(code, message, {});
+    return;
+  }
   std::vector<im::ConversationItem> items;
   for (const auto& conversation : conversations) {
     if (!conversation->IsLocalExist()) {

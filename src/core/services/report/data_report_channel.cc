@@ -71,6 +71,7 @@ void DataReportChannel::LoadDataFromFile(const std::string& file_name) {
 void DataReportChannel::AddEventRecord(ReportEventRecord record) {
   if (!config_->HasShortConnectionDomain()) return;
   LoadFilesOnce();
+  KeepPendingWithTheirUser();
   if (pending_events_.size() >= kMaxPendingEvents) pending_events_.pop_front();
   pending_events_.push_back(std::move(record));
   DelaySendDataToServer();
@@ -79,6 +80,7 @@ void DataReportChannel::AddEventRecord(ReportEventRecord record) {
 void DataReportChannel::AddQualityRecords(std::vector<QualityReportRecord> records) {
   if (!config_->HasShortConnectionDomain()) return;
   LoadFilesOnce();
+  KeepPendingWithTheirUser();
   for (QualityReportRecord& record : records) pending_quality_records_.push_back(std::move(record));
   if (pending_quality_records_.size() > kMaxPendingQualityRecords) {
     pending_quality_records_.erase(pending_quality_records_.begin(),
@@ -133,6 +135,33 @@ ReportHead DataReportChannel::BuildReportHead() const {
   return head;
 }
 
+void DataReportChannel::KeepPendingWithTheirUser() {
+  SystemConfig::TicketPtr ticket = config_->GetLoginUserTicket();
+  const std::string user_id = ticket ? ticket->user_id : std::string();
+  const uint64_t tiny_id = ticket ? ticket->tiny_id : 0;
+  if (HasPending()) {
+    if (user_id == pending_user_id_ && tiny_id == pending_tiny_id_) return;
+    earlier_users_items_.push_back(TakePendingItem());
+    if (earlier_users_items_.size() > kMaxKeptRequests) {
+      earlier_users_items_.erase(earlier_users_items_.begin(), earlier_users_items_.end() - kMaxKeptRequests);
+    }
+  }
+  pending_user_id_ = user_id;
+  pending_tiny_id_ = tiny_id;
+}
+
+ReportRequest DataReportChannel::TakePendingItem() {
+  ReportRequest item;
+  item.head = BuildReportHead();
+  item.head.user_id = pending_user_id_;
+  item.head.tiny_id = pending_tiny_id_;
+  item.events.assign(pending_events_.begin(), pending_events_.end());
+  item.quality_records = std::move(pending_quality_records_);
+  pending_events_.clear();
+  pending_quality_records_.clear();
+  return item;
+}
+
 void DataReportChannel::DelaySendDataToServer() {
   if (sending_) return;
   uint64_t delay = config_->GetServerConfigUInt64("report_frequency_delay");
@@ -146,19 +175,13 @@ void DataReportChannel::SendDataToServer() {
     NEROVA_LOG(kLogWarn, "datareport lastest request is not response");
     return;
   }
-  if (!pending_events_.empty() || !pending_quality_records_.empty()) {
-    ReportRequest request;
-    request.head = BuildReportHead();
-    request.events.assign(pending_events_.begin(), pending_events_.end());
-    request.quality_records = pending_quality_records_;
-    requests_.push_back(std::move(request));
-  }
+  for (ReportRequest& item : earlier_users_items_) requests_.push_back(std::move(item));
+  earlier_users_items_.clear();
+  if (HasPending()) requests_.push_back(TakePendingItem());
   if (requests_.empty()) {
     sending_ = false;
     return;
   }
-  pending_events_.clear();
-  pending_quality_records_.clear();
   std::optional<im::basic::NQCopyOnWriteBuffer> body = EncodeReportRequest(requests_);
   if (!body) {
     NEROVA_LOG(kLogError, "EncodeRequest fail");
@@ -210,7 +233,7 @@ void DataReportChannel::OnSendComplete(int32_t code, const std::string& message,
   }
   // Records queued while the request was in flight started no timer; they
   // get theirs now instead of waiting for a later record.
-  if (!pending_events_.empty() || !pending_quality_records_.empty()) DelaySendDataToServer();
+  if (HasPending() || !earlier_users_items_.empty()) DelaySendDataToServer();
 }
 
 void DataReportChannel::SaveReportData(const std::string& file_name, std::vector<ReportRequest> requests) {

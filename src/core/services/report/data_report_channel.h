@@ -9,6 +9,12 @@
 // counts of one run to the next. Both files are private (0600), replaced
 // whole and bounded in size (kMaxReportFileBytes).
 //
+// Records keep the user they were queued under: the head of their item
+// names the user of the first pending record, and when the logged-in user
+// changes (logout, another login) the pending records become an item of
+// their own before the new user's records queue, so that no user's records
+// go out under another user's head.
+//
 // Owned by DataReport; logic thread only, timer and short connection
 // included; no lock. Destroying it drops a send in flight unanswered.
 #ifndef NEROVA_CORE_SERVICES_REPORT_DATA_REPORT_CHANNEL_H_
@@ -83,6 +89,13 @@ class DataReportChannel {
   void LoadFilesOnce();
   void LoadDataFromFile(const std::string& file_name);
   void DelaySendDataToServer();
+  // Called before a record queues: records of an earlier user leave the
+  // pending lists as an item of their own; the first pending record sets
+  // the user of the lists.
+  void KeepPendingWithTheirUser();
+  // The pending records as one item under their user; the lists empty.
+  ReportRequest TakePendingItem();
+  bool HasPending() const { return !pending_events_.empty() || !pending_quality_records_.empty(); }
   void SendDataToServer();
   void OnSendComplete(int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body);
   void SaveReportData(const std::string& file_name, std::vector<ReportRequest> requests);
@@ -97,6 +110,12 @@ class DataReportChannel {
   const DataReportCodec codec_{};
   std::deque<ReportEventRecord> pending_events_;
   std::vector<QualityReportRecord> pending_quality_records_;
+  // The user the pending records were queued under.
+  std::string pending_user_id_;
+  uint64_t pending_tiny_id_ = 0;
+  // Items of earlier users' records waiting for the next send (at most
+  // kMaxKeptRequests, the newest).
+  std::vector<ReportRequest> earlier_users_items_;
   std::vector<ReportRequest> requests_;
   ShortConnection short_connection_;
 

@@ -1,7 +1,7 @@
 // Message reactions through the real engine and message center against the
 // local test service: add, statistics and the paged user list with the
 // stored copy, remove, changes answered together all kept in the stored
-// list, the limits refused before any request, and the
+// list (also by a first user page answered after an add), the limits refused before any request, and the
 // change notifications (merged into the stored list, one that names another
 // user's conversation dropped).
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "testing/server/ext_message_target.h"
 #include "testing/server/pb_wire_writer.h"
 #include "testing/server/reaction_service.h"
+#include "testing/server/sso_responder.h"
 #include "tests/message_road/message_road_fixture.h"
 
 namespace road_test {
@@ -310,6 +311,57 @@ TEST_F(ReactionRoadTest, ChangesAnsweredTogetherAreAllKeptInTheStoredCopy) {
   EXPECT_EQ(heart.code.load(), 0);
   EXPECT_EQ(ok.code.load(), 0);
   EXPECT_TRUE(EventuallyStored(key, "up:1[alice,] heart:1[alice,] "));
+}
+
+TEST_F(ReactionRoadTest, AFirstUserPageAnsweredAfterAnAddKeepsTheAdd) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+  Answer first;
+  ASSERT_EQ(Change(true, *sent, "ok", &first), 0) << first.text;
+  ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] "));
+
+  // The page's answer waits until "up" is added and stored.
+  struct Held {
+    std::mutex mutex;
+    std::optional<nerova::testing::SsoResponder> responder;
+  };
+  auto held = std::make_shared<Held>();
+  service_->RegisterHandler(ReactionService::kUsersCommand, [held](nerova::testing::SsoRequest& request) {
+    {
+      std::lock_guard<std::mutex> lock(held->mutex);
+      held->responder = request.responder;
+    }
+    Waiters().Changed();
+    return std::optional<nerova::testing::SsoAnswer>();
+  });
+  Answer page;
+  engine_->GetMessageReactionUserList(sent->Clone(), "ok", 0, 10,
+                                      [&page](int32_t code, const std::string& text, const std::vector<im::UserInfo>&,
+                                              uint32_t, bool) { Done(&page, code, text); });
+  ASSERT_TRUE(Waiters().WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(held->mutex);
+    return held->responder.has_value();
+  }));
+  Answer up;
+  ASSERT_EQ(Change(true, *sent, "up", &up), 0) << up.text;
+  ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] up:1[alice,] "));
+
+  PbWireWriter head;
+  head.Varint(1, 0);
+  head.Bytes(2, "");
+  PbWireWriter body;
+  body.Message(1, head);
+  body.Varint(2, 0);
+  body.Varint(3, TinyID("bob"));
+  {
+    std::lock_guard<std::mutex> lock(held->mutex);
+    held->responder->Answer(nerova::testing::SsoAnswer{0, "", body.Take()});
+  }
+  Wait(page);
+  EXPECT_EQ(page.code.load(), 0);
+  EXPECT_TRUE(EventuallyStored(key, "ok:1[bob,] up:1[alice,] "));
 }
 
 TEST_F(ReactionRoadTest, AUserPageWhoseUsersAllFailToConvertStillLeadsToTheNextPage) {

@@ -638,12 +638,36 @@ void MessageReaction::OnConvertTinyID2UserIDForGetReactionUsers(im::MessageKey k
 }
 
 void MessageReaction::UpdateLocalMessageReactionUsers(const im::MessageKey& key, const std::string& reaction_id,
-                                                      uint32_t next_seq, ReactionList local,
+                                                      uint32_t next_seq, ReactionList /*local*/,
                                                       const std::vector<std::string>& user_ids) {
-  // Only the first page replaces the stored users.
+  // Only the first page replaces the stored users. The list read before the
+  // request may have changed meanwhile (an add, a notification): the users
+  // go into the list as stored now.
   if (next_seq != 0) return;
-  for (im::MessageReactionItem& item : local) {
-    if (item.reaction_id == reaction_id) item.user_id_list = user_ids;
+  QueueEdit(base::BindOnce(&MessageReaction::ReplaceStoredReactionUsers, weak_factory_.GetWeakPtr(), key,
+                           reaction_id, user_ids));
+}
+
+void MessageReaction::ReplaceStoredReactionUsers(im::MessageKey key, std::string reaction_id,
+                                                 std::vector<std::string> user_ids, uint64_t edit_id) {
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+    return FinishEdit(edit_id);
   }
-  WriteLocalReactions(key, local);
+  storage->GetMessageReactions(
+      key, base::BindOnce(
+               [](base::WeakPtr<MessageReaction> self, im::MessageKey key, std::string reaction_id,
+                  std::vector<std::string> user_ids, uint64_t edit_id, int code, const std::string&,
+                  ReactionList items) {
+                 if (!self) return;
+                 if (code == 0) {
+                   for (im::MessageReactionItem& item : items) {
+                     if (item.reaction_id == reaction_id) item.user_id_list = user_ids;
+                   }
+                   self->WriteLocalReactions(key, items);
+                 }
+                 self->FinishEdit(edit_id);
+               },
+               weak_factory_.GetWeakPtr(), key, std::move(reaction_id), std::move(user_ids), edit_id));
 }

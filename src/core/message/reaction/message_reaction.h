@@ -165,6 +165,8 @@ class MessageReaction {
                                                  const std::map<uint64_t, std::string>& user_ids);
   void UpdateLocalMessageReactionUsers(const im::MessageKey& key, const std::string& reaction_id, uint32_t next_seq,
                                        ReactionList local, const std::vector<std::string>& user_ids);
+  void ReplaceStoredReactionUsers(im::MessageKey key, std::string reaction_id, std::vector<std::string> user_ids,
+                                  uint64_t edit_id);
 
   // Notification.
   void OnGetUserIDsForNotify(MessageReactionMap reactions, const std::map<uint64_t, std::string>& user_ids);

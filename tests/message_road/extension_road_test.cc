@@ -1,6 +1,7 @@
 // Message extensions through the real engine and message center against the
 // local test service: set, read and delete with the stored copy, a set that
-// conflicts with the server's version, the limits refused before any
+// conflicts with the server's version, sets answered together all kept,
+// the limits refused before any
 // request, paged and shared reads, and the change notifications (applied
 // once, deletes and clears, a notification for a message that is not
 // stored, and one that names another user's conversation).
@@ -323,6 +324,33 @@ TEST_F(ExtensionRoadTest, SetReadDeleteAndClearKeepTheStoredCopyAndAConflictTake
   EXPECT_EQ(Stored(key), std::make_pair(4u, std::string()));
   EXPECT_EQ(Get(*sent), "");
   EXPECT_EQ(extensions_->requests(ExtensionService::kSetCommand), 5u);
+}
+
+TEST_F(ExtensionRoadTest, SetsAnsweredTogetherAreAllKeptInTheStoredCopy) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+  Answer first;
+  Set(*sent, {Item("a", "1")}, &first);
+  ASSERT_EQ(first.code.load(), 0) << first.text;
+
+  // Both read the stored list before either is answered; each answer is
+  // applied to the list as the other left it.
+  Answer second, third;
+  auto done = [](Answer* answer) {
+    return [answer](int32_t code, const std::string& text, const Results& results) {
+      answer->results = results;
+      Done(answer, code, text);
+    };
+  };
+  engine_->SetMessageExtensions(sent->Clone(), {Item("b", "2")}, done(&second));
+  engine_->SetMessageExtensions(sent->Clone(), {Item("c", "3")}, done(&third));
+  Wait(second);
+  Wait(third);
+  EXPECT_EQ(second.code.load(), 0);
+  EXPECT_EQ(third.code.load(), 0);
+  EXPECT_EQ(Stored(key), std::make_pair(3u, std::string("a=1@1 b=2@2 c=3@3 ")));
 }
 
 TEST_F(ExtensionRoadTest, LimitsAndStatesAreRefusedBeforeAnyRequest) {

@@ -2,6 +2,7 @@
 // stored and server messages merged into pages in order, both directions,
 // paged by position; the caller's option untouched; a C2C synchronisation
 // page that only counts older messages has them fetched from the cloud; a
+// message deleted here stays deleted whatever the cloud says of it; a
 // history request under way at logout answers once and nothing of it
 // reaches the next user's session.
 #include <gtest/gtest.h>
@@ -270,6 +271,66 @@ TEST_F(HistoryRoadTest, C2CPagesReconcileStoredRowsWithTheCloudCopies) {
   EXPECT_EQ(left.load(), 0);
 }
 
+
+TEST_F(HistoryRoadTest, C2CMessageDeletedHereStaysDeletedWhenTheCloudCopyIsRevoked) {
+  Login("alice");
+  TestMessage revoked = C2CText("bob", "alice", now_ - 100, Text(0));
+  revoked.state = TestMessage::kStateRevoked;
+  revoked.revoker_tiny_id = revoked.sender_tiny_id;
+  revoked.revoker_user_id = "bob";
+  messages_->store().AddC2CMessage(revoked);
+  TestConversations::Set(0, 0, 0);
+
+  auto row = std::make_unique<im::Message>();
+  row->message_type = 1;
+  row->sender_user_id = revoked.sender_user_id;
+  row->sender_tiny_id = revoked.sender_tiny_id;
+  row->receiver_user_id = revoked.receiver_user_id;
+  row->is_message_sender = false;
+  row->client_time = revoked.client_time;
+  row->random = revoked.random;
+  row->server_time = revoked.server_time;
+  row->sequence = revoked.sequence;
+  row->message_status = 4;
+  auto text = std::make_unique<im::TextElement>();
+  text->content = "deleted here";
+  row->message_elements.push_back(std::move(text));
+  const im::MessageKey key = row->GetMessageKey();
+  std::atomic<int> stored{0};
+  OnLogicThread([&] {
+    center_->InsertLocalMessage(std::move(row), base::BindOnce(
+                                                    [](std::atomic<int>* stored, int32_t, const std::string&,
+                                                       std::unique_ptr<im::Message>) {
+                                                      ++*stored;
+                                                      Waiters().Changed();
+                                                    },
+                                                    &stored));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return stored.load() == 1; }));
+
+  im::MessageListGetOption option;
+  option.count = 10;
+  const Page page = C2CPage("bob", option);
+  EXPECT_EQ(page.code, 0);
+  EXPECT_TRUE(page.items.empty());
+
+  // The row keeps the user's deletion: marked revoked it would come back
+  // in every later page.
+  std::atomic<int> status{-1};
+  OnLogicThread([&] {
+    center_->storage()->GetMessageListByKeys(
+        {key}, base::BindOnce(
+                   [](std::atomic<int>* status, int, const std::string&,
+                      std::vector<std::shared_ptr<im::Message>> messages) {
+                     *status = messages.size() == 1 ? messages[0]->message_status : -2;
+                     Waiters().Changed();
+                   },
+                   &status));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return status.load() != -1; }));
+  EXPECT_EQ(status.load(), 4);
+  EXPECT_TRUE(C2CPage("bob", option).items.empty());
+}
 TEST_F(HistoryRoadTest, GroupPagesMergeStoredAndCloudMessagesInOrderInBothDirections) {
   // Sequences 1-4 only on the server, 5-7 pushed (stored), 8-10 only on
   // the server again.

@@ -1,8 +1,8 @@
 // Message modification through the real engine and message center against
 // the local test service: the user's own modification (refused statuses,
 // success without a report, a conflict that stores and reports the
-// server's version, a refusal without one), a locally imported message
-// changed here only, and modify notifies (applied with their risk type,
+// server's version, a refusal without one, the row's local data kept), a
+// locally imported message changed here only, and modify notifies (applied with their risk type,
 // with or without the server's message; ignored for messages not stored,
 // deleted or revoked, and for notifies that misname the sender).
 #include <gtest/gtest.h>
@@ -271,6 +271,54 @@ TEST_F(ModifyRoadTest, OwnModificationStoresTheAnswerAndAConflictTakesTheServers
   EXPECT_EQ(not_mine.code.load(), static_cast<int32_t>(ModifyService::kNotSenderCode));
   EXPECT_EQ(StoredText(KeyOf(from_bob)), "bob's");
   EXPECT_EQ(modifies_->modifies(), 1u);
+}
+
+TEST_F(ModifyRoadTest, OwnModificationKeepsTheLocalDataStoredMeanwhile) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob("first");
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+  // The app's copy predates the local data stored here afterwards.
+  std::unique_ptr<im::Message> edit = sent->Clone();
+  SetText(edit.get(), "edited");
+  std::unique_ptr<im::Message> local = sent->Clone();
+  local->local_custom_string = "mine";
+  local->local_custom_number = 7;
+  std::atomic<int> updated{-1};
+  engine_->UpdateLocalMessageContent(std::move(local), [&updated](int32_t code, const std::string&) {
+    updated = code;
+    Waiters().Changed();
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return updated.load() != -1; }));
+  ASSERT_EQ(updated.load(), 0);
+
+  Modified done;
+  Modify(std::move(edit), &done);
+  ASSERT_EQ(done.code.load(), 0) << done.answer;
+  EXPECT_EQ(done.message->local_custom_string, "mine");
+  EXPECT_EQ(done.message->local_custom_number, 7);
+  std::atomic<int> read{-1};
+  std::string text, custom;
+  int32_t number = 0;
+  OnLogicThread([&] {
+    center_->storage()->GetMessage(key, base::BindOnce(
+                                            [](std::atomic<int>* read, std::string* text, std::string* custom,
+                                               int32_t* number, int code, const std::string&,
+                                               std::shared_ptr<im::Message> m) {
+                                              if (m) {
+                                                *text = TextOf(*m);
+                                                *custom = m->local_custom_string;
+                                                *number = m->local_custom_number;
+                                              }
+                                              *read = m ? code : 1;
+                                              Waiters().Changed();
+                                            },
+                                            &read, &text, &custom, &number));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return read.load() != -1; }));
+  EXPECT_EQ(text, "edited");
+  EXPECT_EQ(custom, "mine");
+  EXPECT_EQ(number, 7);
 }
 
 TEST_F(ModifyRoadTest, ImportedMessageChangesHereOnlyAndIsReported) {

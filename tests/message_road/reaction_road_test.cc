@@ -1,11 +1,13 @@
 // Message reactions through the real engine and message center against the
 // local test service: add, statistics and the paged user list with the
-// stored copy, remove, the limits refused before any request, and the
+// stored copy, remove, changes answered together all kept in the stored
+// list (also by a first user page answered after an add), the limits refused before any request, and the
 // change notifications (merged into the stored list, one that names another
 // user's conversation dropped).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,9 +19,11 @@
 #include "core/message/store/message_storage.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/model/element/text_element.h"
+#include "core/storage/database/database.h"
 #include "testing/server/ext_message_target.h"
 #include "testing/server/pb_wire_writer.h"
 #include "testing/server/reaction_service.h"
+#include "testing/server/sso_responder.h"
 #include "tests/message_road/message_road_fixture.h"
 
 namespace road_test {
@@ -275,6 +279,89 @@ TEST_F(ReactionRoadTest, AddStatisticsUserPagesAndRemoveKeepTheStoredCopy) {
   EXPECT_TRUE(EventuallyStored(key, "ok:2[bob,] "));
   EXPECT_EQ(reactions_->Reactions(WireKey(*sent).Identity()).front().second,
             (std::vector<uint64_t>{TinyID("bob"), TinyID("carol")}));
+}
+
+TEST_F(ReactionRoadTest, ChangesAnsweredTogetherAreAllKeptInTheStoredCopy) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+  Answer first;
+  ASSERT_EQ(Change(true, *sent, "ok", &first), 0) << first.text;
+  ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] "));
+
+  // The database waits until every answer is in, so each change reads the
+  // stored list before any of them writes it back.
+  auto gate = std::make_shared<std::promise<void>>();
+  Database::GetInstance()->db_task_runner()->PostTask(
+      FROM_HERE, base::BindOnce([](std::shared_future<void> open) { open.wait(); },
+                                std::shared_future<void>(gate->get_future())));
+  Answer up, heart, ok;
+  auto done = [](Answer* answer) {
+    return [answer](int32_t code, const std::string& text) { Done(answer, code, text); };
+  };
+  engine_->AddMessageReaction(sent->Clone(), "up", done(&up));
+  engine_->AddMessageReaction(sent->Clone(), "heart", done(&heart));
+  engine_->RemoveMessageReaction(sent->Clone(), "ok", done(&ok));
+  const bool answered = Waiters().WaitUntil(
+      [&] { return up.code.load() != -1 && heart.code.load() != -1 && ok.code.load() != -1; });
+  gate->set_value();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(up.code.load(), 0);
+  EXPECT_EQ(heart.code.load(), 0);
+  EXPECT_EQ(ok.code.load(), 0);
+  EXPECT_TRUE(EventuallyStored(key, "up:1[alice,] heart:1[alice,] "));
+}
+
+TEST_F(ReactionRoadTest, AFirstUserPageAnsweredAfterAnAddKeepsTheAdd) {
+  Login("alice");
+  std::unique_ptr<im::Message> sent = SendToBob();
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+  Answer first;
+  ASSERT_EQ(Change(true, *sent, "ok", &first), 0) << first.text;
+  ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] "));
+
+  // The page's answer waits until "up" is added and stored.
+  struct Held {
+    std::mutex mutex;
+    std::optional<nerova::testing::SsoResponder> responder;
+  };
+  auto held = std::make_shared<Held>();
+  service_->RegisterHandler(ReactionService::kUsersCommand, [held](nerova::testing::SsoRequest& request) {
+    {
+      std::lock_guard<std::mutex> lock(held->mutex);
+      held->responder = request.responder;
+    }
+    Waiters().Changed();
+    return std::optional<nerova::testing::SsoAnswer>();
+  });
+  Answer page;
+  engine_->GetMessageReactionUserList(sent->Clone(), "ok", 0, 10,
+                                      [&page](int32_t code, const std::string& text, const std::vector<im::UserInfo>&,
+                                              uint32_t, bool) { Done(&page, code, text); });
+  ASSERT_TRUE(Waiters().WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(held->mutex);
+    return held->responder.has_value();
+  }));
+  Answer up;
+  ASSERT_EQ(Change(true, *sent, "up", &up), 0) << up.text;
+  ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] up:1[alice,] "));
+
+  PbWireWriter head;
+  head.Varint(1, 0);
+  head.Bytes(2, "");
+  PbWireWriter body;
+  body.Message(1, head);
+  body.Varint(2, 0);
+  body.Varint(3, TinyID("bob"));
+  {
+    std::lock_guard<std::mutex> lock(held->mutex);
+    held->responder->Answer(nerova::testing::SsoAnswer{0, "", body.Take()});
+  }
+  Wait(page);
+  EXPECT_EQ(page.code.load(), 0);
+  EXPECT_TRUE(EventuallyStored(key, "ok:1[bob,] up:1[alice,] "));
 }
 
 TEST_F(ReactionRoadTest, AUserPageWhoseUsersAllFailToConvertStillLeadsToTheNextPage) {

@@ -1,6 +1,7 @@
 // Message revoke and local lookups through the real engine and message
 // center against the local test service: the user's own revoke (accepted
-// and refused), revoke notifies for C2C and group messages (a notify that
+// and refused, a message deleted as it is answered stays deleted), revoke
+// notifies for C2C and group messages (a notify that
 // names someone other than the sender as a C2C revoker is ignored), and
 // the three lookups.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "core/message/revoke/message_revoke.h"
 #include "core/message/store/message_storage.h"
 #include "core/model/element/text_element.h"
+#include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
 #include "testing/server/message_bodies.h"
 #include "testing/server/pb_wire_reader.h"
@@ -257,6 +260,70 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
   EXPECT_EQ(synced->status, MessageRevoke::kStatusRevoked);
   EXPECT_EQ(synced->revoker, "alice");
   EXPECT_EQ(synced->reason, "typo");
+}
+
+TEST_F(RevokeRoadTest, OwnRevokeAnsweredAsTheMessageIsDeletedLeavesItDeleted) {
+  messages_->groups().AddGroup("@TGS#revoke", "Public", {"alice", "bob"});
+  Login("alice");
+  std::atomic<int> sent_code{-1};
+  std::mutex mutex;
+  im::MessageKey key;
+  auto message = std::make_unique<im::Message>();
+  message->message_type = 2;
+  message->group_id = "@TGS#revoke";
+  auto text = std::make_unique<im::TextElement>();
+  text->content = "deleted meanwhile";
+  message->message_elements.push_back(std::move(text));
+  engine_->SendMessage(std::move(message), nullptr,
+                       [&](int32_t c, const std::string&, std::unique_ptr<im::Message> result) {
+                         {
+                           std::lock_guard<std::mutex> lock(mutex);
+                           if (result) key = result->GetMessageKey();
+                         }
+                         sent_code = c;
+                         Waiters().Changed();
+                       });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return sent_code.load() != -1; }));
+  ASSERT_EQ(sent_code.load(), 0);
+
+  // The database waits, so the revoke reads the row before the deletion
+  // below is written and marks it after.
+  auto gate = std::make_shared<std::promise<void>>();
+  Database::GetInstance()->db_task_runner()->PostTask(
+      FROM_HERE, base::BindOnce([](std::shared_future<void> open) { open.wait(); },
+                                std::shared_future<void>(gate->get_future())));
+  std::atomic<int> revoked{-1};
+  engine_->RevokeMessage(key, "", [&revoked](int32_t c, const std::string&) {
+    revoked = c;
+    Waiters().Changed();
+  });
+  // A refused revoke answered after it: by then the first answer has been
+  // handled and its read is queued.
+  im::MessageKey unknown = key;
+  unknown.sequence += 100;
+  std::atomic<int> refused{-1};
+  engine_->RevokeMessage(unknown, "", [&refused](int32_t c, const std::string&) {
+    refused = c;
+    Waiters().Changed();
+  });
+  const bool answered = Waiters().WaitUntil([&] { return refused.load() != -1; });
+  std::atomic<int> deleted{-1};
+  if (answered) {
+    engine_->DeleteLocalMessage(key, [&deleted](int32_t c, const std::string&) {
+      deleted = c;
+      Waiters().Changed();
+    });
+    EXPECT_TRUE(Waiters().WaitUntil([&] { return deleted.load() != -1; }));
+  }
+  gate->set_value();
+  ASSERT_TRUE(answered);
+  EXPECT_NE(refused.load(), 0);
+  EXPECT_EQ(deleted.load(), 0);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return revoked.load() != -1; }));
+  EXPECT_EQ(revoked.load(), 0);
+  Stored stored;
+  ReadStored(key, &stored);
+  EXPECT_EQ(stored.status, 4u);
 }
 
 TEST_F(RevokeRoadTest, RevokeNotifiesMarkC2CAndGroupMessagesOnceAndForgedOnesAreIgnored) {

@@ -48,6 +48,10 @@ void MessageExtension::Init() {
 }
 
 void MessageExtension::Uninit() {
+  // Writes still waiting belong to the user who left; an answer of the one
+  // under way finds its ID no longer current.
+  edits_.clear();
+  current_edit_id_ = 0;
   if (listening_) {
     listening_ = false;
     notify_center_->Unregister(kNotificationEvent, this);
@@ -156,7 +160,7 @@ void MessageExtension::GetLocalMessageExtensionsForSet(ItemList items, SetCallba
 }
 
 void MessageExtension::OnGetLocalMessageExtensionsForSet(im::MessageKey key, ItemList items, SetCallback callback,
-                                                         int, const std::string&, uint32_t sequence,
+                                                         int, const std::string&, uint32_t /*sequence*/,
                                                          ItemList local) {
   // A failed read goes on with what it answered: the server decides.
   ItemMap local_map = ToMap(local);
@@ -166,37 +170,92 @@ void MessageExtension::OnGetLocalMessageExtensionsForSet(im::MessageKey key, Ite
   }
   SendLongConnectionRequest(
       kSetCommand, MessageExtensionCodec::EncodeSetRequest(key, MessageExtensionCodec::kOperationSet, items),
-      base::BindOnce(&MessageExtension::HandleSetMessageExtensionsResponse, weak_factory_.GetWeakPtr(), key,
-                     sequence, std::move(local_map), true, std::move(callback)));
+      base::BindOnce(&MessageExtension::HandleSetMessageExtensionsResponse, weak_factory_.GetWeakPtr(), key, true,
+                     std::move(callback)));
 }
 
 // Set and delete: the per-key results taken here (0 and the "outdated" code
-// that carries the server's newer item) replace the local items; a set also
-// adds keys not held yet.
-void MessageExtension::HandleSetMessageExtensionsResponse(im::MessageKey key, uint32_t local_sequence,
-                                                          ItemMap local, bool add_new, SetCallback callback,
+// that carries the server's newer item) replace the stored items; a set also
+// adds keys not held yet. They are applied to the list as stored when the
+// answer is written: the list read before the request may have changed
+// meanwhile (another set, a notification).
+void MessageExtension::HandleSetMessageExtensionsResponse(im::MessageKey key, bool add_new, SetCallback callback,
                                                           int32_t code, const std::string& message,
                                                           im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) return Refuse(callback, code, message);
   MessageExtensionSetResult result = MessageExtensionCodec::DecodeSetResponse(body);
   if (result.code != 0) return Refuse(callback, result.code, result.message);
   std::string list_text;
-  for (const im::MessageExtensionResultItem& item : result.results) {
-    // Info logs carry keys and sequences, never values.
-    list_text += "<" + item.ToBriefString() + ">";
-    if (!TakenLocally(item.error_code)) continue;
-    auto it = local.find(item.extension.key);
-    if (it != local.end()) {
-      it->second.value = item.extension.value;
-      it->second.sequence = item.extension.sequence;
-    } else if (add_new) {
-      local.emplace(item.extension.key, item.extension);
-    }
-  }
-  const uint32_t next = local_sequence + 1;
-  WriteLocalExtensions(key, local, result.sequence == next ? &next : nullptr);
+  // Info logs carry keys and sequences, never values.
+  for (const im::MessageExtensionResultItem& item : result.results) list_text += "<" + item.ToBriefString() + ">";
   NEROVA_LOG(kLogInfo, "result_item_list:%s", list_text.c_str());
+  QueueEdit(base::BindOnce(&MessageExtension::ApplySetResult, weak_factory_.GetWeakPtr(), std::move(key), add_new,
+                           std::move(result), std::move(callback)));
+}
+
+void MessageExtension::ApplySetResult(im::MessageKey key, bool add_new, MessageExtensionSetResult result,
+                                      SetCallback callback, uint64_t edit_id) {
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+    if (callback) std::move(callback).Run(0, "OK", result.results);
+    return FinishEdit(edit_id);
+  }
+  storage->GetMessageExtensionList(
+      key, base::BindOnce(&MessageExtension::OnGetLocalMessageExtensionsForResult, weak_factory_.GetWeakPtr(), key,
+                          add_new, std::move(result), std::move(callback), edit_id));
+}
+
+void MessageExtension::OnGetLocalMessageExtensionsForResult(im::MessageKey key, bool add_new,
+                                                            MessageExtensionSetResult result, SetCallback callback,
+                                                            uint64_t edit_id, int code, const std::string& message,
+                                                            uint32_t sequence, ItemList stored) {
+  if (code != 0) {
+    // Nothing is written over a list that could not be read.
+    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+  } else {
+    ItemMap local = ToMap(stored);
+    for (const im::MessageExtensionResultItem& item : result.results) {
+      if (!TakenLocally(item.error_code)) continue;
+      auto it = local.find(item.extension.key);
+      if (it != local.end()) {
+        it->second.value = item.extension.value;
+        it->second.sequence = item.extension.sequence;
+      } else if (add_new) {
+        local.emplace(item.extension.key, item.extension);
+      }
+    }
+    const uint32_t next = sequence + 1;
+    WriteLocalExtensions(key, local, result.sequence == next ? &next : nullptr);
+  }
   if (callback) std::move(callback).Run(0, "OK", result.results);
+  FinishEdit(edit_id);
+}
+
+void MessageExtension::ApplyClearResult(im::MessageKey key, uint32_t sequence, SetCallback callback,
+                                        uint64_t edit_id) {
+  WriteLocalExtensions(key, {}, &sequence);
+  if (callback) std::move(callback).Run(0, "OK", {});
+  FinishEdit(edit_id);
+}
+
+void MessageExtension::QueueEdit(base::OnceCallback<void(uint64_t edit_id)> edit) {
+  edits_.push_back(std::move(edit));
+  if (current_edit_id_ == 0) StartNextEdit();
+}
+
+void MessageExtension::FinishEdit(uint64_t edit_id) {
+  if (edit_id != current_edit_id_) return;
+  current_edit_id_ = 0;
+  StartNextEdit();
+}
+
+void MessageExtension::StartNextEdit() {
+  if (edits_.empty()) return;
+  base::OnceCallback<void(uint64_t)> edit = std::move(edits_.front());
+  edits_.pop_front();
+  current_edit_id_ = ++last_edit_id_;
+  std::move(edit).Run(current_edit_id_);
 }
 
 // ---- Delete and clear ----
@@ -234,7 +293,7 @@ void MessageExtension::GetLocalMessageExtensionsForDelete(std::vector<std::strin
 
 void MessageExtension::OnGetLocalMessageExtensionsForDelete(im::MessageKey key, std::vector<std::string> keys,
                                                             SetCallback callback, int code,
-                                                            const std::string& message, uint32_t sequence,
+                                                            const std::string& message, uint32_t /*sequence*/,
                                                             ItemList local) {
   if (code != 0) {
     NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
@@ -253,8 +312,8 @@ void MessageExtension::OnGetLocalMessageExtensionsForDelete(im::MessageKey key, 
   }
   SendLongConnectionRequest(
       kSetCommand, MessageExtensionCodec::EncodeSetRequest(key, MessageExtensionCodec::kOperationDelete, items),
-      base::BindOnce(&MessageExtension::HandleSetMessageExtensionsResponse, weak_factory_.GetWeakPtr(), key,
-                     sequence, std::move(local_map), false, std::move(callback)));
+      base::BindOnce(&MessageExtension::HandleSetMessageExtensionsResponse, weak_factory_.GetWeakPtr(), key, false,
+                     std::move(callback)));
 }
 
 void MessageExtension::ClearMessageExtensionsRequest(SetCallback callback, im::MessageKey key) {
@@ -270,8 +329,8 @@ void MessageExtension::HandleClearMessageExtensionsResponse(im::MessageKey key, 
   if (code != 0) return Refuse(callback, code, message);
   MessageExtensionSetResult result = MessageExtensionCodec::DecodeSetResponse(body);
   if (result.code != 0) return Refuse(callback, result.code, result.message);
-  WriteLocalExtensions(key, {}, &result.sequence);
-  if (callback) std::move(callback).Run(0, "OK", {});
+  QueueEdit(base::BindOnce(&MessageExtension::ApplyClearResult, weak_factory_.GetWeakPtr(), std::move(key),
+                           result.sequence, std::move(callback)));
 }
 
 // ---- Read ----

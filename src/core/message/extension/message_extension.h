@@ -9,9 +9,11 @@
 // them to the app's message observer.
 //
 // Reads of one message share one exchange; reads run one after another
-// through a queue. Sets and deletes are not serialised: each writes the row
-// from the state it read. Without a connection a read answers the stored
-// list, a set refuses (9508), a delete is sent anyway.
+// through a queue. The answers of sets, deletes and clears are written one
+// at a time, each applied to the stored list as it is after the previous
+// one's write (not to the list read before the request). Without a
+// connection a read answers the stored list, a set refuses (9508), a delete
+// is sent anyway.
 //
 // A notification is applied only to the message it names in a conversation
 // of the user: a C2C key must have the user as sender or receiver, a
@@ -26,6 +28,7 @@
 #define NEROVA_CORE_MESSAGE_EXTENSION_MESSAGE_EXTENSION_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,9 +109,21 @@ class MessageExtension {
   void GetLocalMessageExtensionsForSet(ItemList items, SetCallback callback, im::MessageKey key);
   void OnGetLocalMessageExtensionsForSet(im::MessageKey key, ItemList items, SetCallback callback, int code,
                                          const std::string& message, uint32_t sequence, ItemList local);
-  void HandleSetMessageExtensionsResponse(im::MessageKey key, uint32_t local_sequence, ItemMap local, bool add_new,
-                                          SetCallback callback, int32_t code, const std::string& message,
-                                          im::basic::NQCopyOnWriteBuffer body);
+  void HandleSetMessageExtensionsResponse(im::MessageKey key, bool add_new, SetCallback callback, int32_t code,
+                                          const std::string& message, im::basic::NQCopyOnWriteBuffer body);
+  // The server's answer of a set or delete applied to a fresh read of the
+  // stored list, then the caller answered; one such write at a time.
+  void ApplySetResult(im::MessageKey key, bool add_new, MessageExtensionSetResult result, SetCallback callback,
+                      uint64_t edit_id);
+  void OnGetLocalMessageExtensionsForResult(im::MessageKey key, bool add_new, MessageExtensionSetResult result,
+                                            SetCallback callback, uint64_t edit_id, int code,
+                                            const std::string& message, uint32_t sequence, ItemList local);
+  void ApplyClearResult(im::MessageKey key, uint32_t sequence, SetCallback callback, uint64_t edit_id);
+  // Runs |edit| with its ID once the edits queued before it are written;
+  // FinishEdit with that ID starts the next one.
+  void QueueEdit(base::OnceCallback<void(uint64_t edit_id)> edit);
+  void FinishEdit(uint64_t edit_id);
+  void StartNextEdit();
   // Delete and clear.
   void GetLocalMessageExtensionsForDelete(std::vector<std::string> keys, SetCallback callback, im::MessageKey key);
   void OnGetLocalMessageExtensionsForDelete(im::MessageKey key, std::vector<std::string> keys, SetCallback callback,
@@ -154,6 +169,10 @@ class MessageExtension {
   std::weak_ptr<MessageStorage> message_storage_;
   std::vector<std::shared_ptr<MessageExtensionGetTask>> get_tasks_;
   bool listening_ = false;
+  std::deque<base::OnceCallback<void(uint64_t)>> edits_;
+  uint64_t last_edit_id_ = 0;
+  // The edit under way; 0: none.
+  uint64_t current_edit_id_ = 0;
   base::WeakPtrFactory<MessageExtension> weak_factory_{this};
 };
 

@@ -221,7 +221,9 @@ void HistoryMessageList::OnGetCloudMessageStatus(std::unique_ptr<Task> task, int
     CopyLocalMessageData(*s, c);
     int32_t status = 0;
     bool changed = false;
-    if (s->message_status != kStatusRevoked) {
+    // A row deleted here keeps its status: marked revoked it would show
+    // again in every later page.
+    if (s->message_status != kStatusRevoked && s->message_status != kStatusDeleted) {
       if (c->message_status == kStatusRevoked) {
         status = kStatusRevoked;
         changed = true;

@@ -124,11 +124,32 @@ void MessageModify::HandleMessageModifyResponse(std::unique_ptr<im::Message> mes
   if (result != 0) {
     NEROVA_LOG(kLogError, "error code:%u|error message:%s", result, result_text.c_str());
     if (!has_server_message) return Answer(callback, static_cast<int32_t>(result), result_text, shared->Clone());
-    UpdateLocalMessage(shared, true);
-    return Answer(callback, kConflictCode, kConflictText, shared->Clone());
+    return StoreModifiedMessage(std::move(shared), true, kConflictCode, kConflictText, std::move(callback));
   }
-  UpdateLocalMessage(shared, false);
-  Answer(callback, 0, "OK", shared->Clone());
+  StoreModifiedMessage(std::move(shared), false, 0, "OK", std::move(callback));
+}
+
+void MessageModify::StoreModifiedMessage(std::shared_ptr<im::Message> message, bool notify, int32_t code,
+                                         std::string text, OwnedMessageCallback callback) {
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    UpdateLocalMessage(message, notify);
+    return Answer(callback, code, text, message->Clone());
+  }
+  // The local-only state (local custom data, receipt counts, file paths)
+  // is the row's: the caller's copy may predate a change made while the
+  // request was out, which writing it back would undo.
+  storage->GetMessage(message->GetMessageKey(),
+                      base::BindOnce(
+                          [](base::WeakPtr<MessageModify> self, std::shared_ptr<im::Message> message, bool notify,
+                             int32_t code, std::string text, OwnedMessageCallback callback, int read_code,
+                             const std::string&, std::shared_ptr<im::Message> stored) {
+                            if (read_code == 0 && stored) CopyLocalMessageData(*stored, message.get());
+                            if (self) self->UpdateLocalMessage(message, notify);
+                            Answer(callback, code, text, message->Clone());
+                          },
+                          weak_factory_.GetWeakPtr(), std::move(message), notify, code, std::move(text),
+                          std::move(callback)));
 }
 
 // ---- Storage and reports ----

@@ -88,6 +88,10 @@ class MessageModify {
 
   // Writes the content columns of |message| under its key; with |notify|,
   // completes the sender's profile and reports the modification.
+  // |message| takes the stored row's local-only state, is stored by
+  // UpdateLocalMessage and answered with (code, text).
+  void StoreModifiedMessage(std::shared_ptr<im::Message> message, bool notify, int32_t code, std::string text,
+                            OwnedMessageCallback callback);
   void UpdateLocalMessage(std::shared_ptr<im::Message> message, bool notify);
   void GetSenderUserInfo(std::shared_ptr<im::Message> message);
   void OnGetSenderUserInfo(std::shared_ptr<im::Message> message, int32_t code, const std::string& text,

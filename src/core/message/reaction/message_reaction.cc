@@ -78,6 +78,10 @@ void MessageReaction::Init() {
 }
 
 void MessageReaction::Uninit() {
+  // Edits still waiting belong to the user who left; an answer of the one
+  // under way finds its ID no longer current.
+  edits_.clear();
+  current_edit_id_ = 0;
   if (!listening_) return;
   listening_ = false;
   notify_center_->Unregister(kNotificationEvent, this);
@@ -208,10 +212,50 @@ void MessageReaction::HandleReactionResponse(bool add, im::MessageKey key, std::
     NEROVA_LOG(kLogError, "invalid message_storage_");
     return;
   }
+  QueueEdit(base::BindOnce(&MessageReaction::EditStoredReactions, weak_factory_.GetWeakPtr(), add, std::move(key),
+                           std::move(reaction_id)));
+}
+
+void MessageReaction::EditStoredReactions(bool add, im::MessageKey key, std::string reaction_id, uint64_t edit_id) {
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+    return FinishEdit(edit_id);
+  }
   storage->GetMessageReactions(
-      key, base::BindOnce(add ? &MessageReaction::OnGetLocalMessageReactionsForAdd
-                              : &MessageReaction::OnGetLocalMessageReactionsForRemove,
-                          weak_factory_.GetWeakPtr(), key, std::move(reaction_id)));
+      key, base::BindOnce(
+               [](base::WeakPtr<MessageReaction> self, bool add, im::MessageKey key, std::string reaction_id,
+                  uint64_t edit_id, int code, const std::string& message, ReactionList items) {
+                 if (!self) return;
+                 if (add) {
+                   self->OnGetLocalMessageReactionsForAdd(std::move(key), std::move(reaction_id), code, message,
+                                                          std::move(items));
+                 } else {
+                   self->OnGetLocalMessageReactionsForRemove(std::move(key), std::move(reaction_id), code,
+                                                             message, std::move(items));
+                 }
+                 self->FinishEdit(edit_id);
+               },
+               weak_factory_.GetWeakPtr(), add, key, std::move(reaction_id), edit_id));
+}
+
+void MessageReaction::QueueEdit(base::OnceCallback<void(uint64_t edit_id)> edit) {
+  edits_.push_back(std::move(edit));
+  if (current_edit_id_ == 0) StartNextEdit();
+}
+
+void MessageReaction::FinishEdit(uint64_t edit_id) {
+  if (edit_id != current_edit_id_) return;
+  current_edit_id_ = 0;
+  StartNextEdit();
+}
+
+void MessageReaction::StartNextEdit() {
+  if (edits_.empty()) return;
+  base::OnceCallback<void(uint64_t)> edit = std::move(edits_.front());
+  edits_.pop_front();
+  current_edit_id_ = ++last_edit_id_;
+  std::move(edit).Run(current_edit_id_);
 }
 
 void MessageReaction::OnGetLocalMessageReactionsForAdd(im::MessageKey key, std::string reaction_id, int,
@@ -594,12 +638,36 @@ void MessageReaction::OnConvertTinyID2UserIDForGetReactionUsers(im::MessageKey k
 }
 
 void MessageReaction::UpdateLocalMessageReactionUsers(const im::MessageKey& key, const std::string& reaction_id,
-                                                      uint32_t next_seq, ReactionList local,
+                                                      uint32_t next_seq, ReactionList /*local*/,
                                                       const std::vector<std::string>& user_ids) {
-  // Only the first page replaces the stored users.
+  // Only the first page replaces the stored users. The list read before the
+  // request may have changed meanwhile (an add, a notification): the users
+  // go into the list as stored now.
   if (next_seq != 0) return;
-  for (im::MessageReactionItem& item : local) {
-    if (item.reaction_id == reaction_id) item.user_id_list = user_ids;
+  QueueEdit(base::BindOnce(&MessageReaction::ReplaceStoredReactionUsers, weak_factory_.GetWeakPtr(), key,
+                           reaction_id, user_ids));
+}
+
+void MessageReaction::ReplaceStoredReactionUsers(im::MessageKey key, std::string reaction_id,
+                                                 std::vector<std::string> user_ids, uint64_t edit_id) {
+  auto storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+    return FinishEdit(edit_id);
   }
-  WriteLocalReactions(key, local);
+  storage->GetMessageReactions(
+      key, base::BindOnce(
+               [](base::WeakPtr<MessageReaction> self, im::MessageKey key, std::string reaction_id,
+                  std::vector<std::string> user_ids, uint64_t edit_id, int code, const std::string&,
+                  ReactionList items) {
+                 if (!self) return;
+                 if (code == 0) {
+                   for (im::MessageReactionItem& item : items) {
+                     if (item.reaction_id == reaction_id) item.user_id_list = user_ids;
+                   }
+                   self->WriteLocalReactions(key, items);
+                 }
+                 self->FinishEdit(edit_id);
+               },
+               weak_factory_.GetWeakPtr(), key, std::move(reaction_id), std::move(user_ids), edit_id));
 }

@@ -11,7 +11,8 @@
 // The server names users by tiny ID: C2C keys are converted before a
 // request (6011 "invalid userid" when a user has none), answers' tiny IDs
 // are converted back to user IDs and then to brief profiles. Add and remove
-// answer the caller first and then patch the stored list themselves.
+// answer the caller first and then patch the stored list themselves; these
+// patches and the notifications' merges change a stored list one at a time.
 //
 // Only the rows of the messages the caller asked about are written from a
 // statistics answer, and a notification only touches a message of the
@@ -26,6 +27,7 @@
 #define NEROVA_CORE_MESSAGE_REACTION_MESSAGE_REACTION_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -103,6 +105,15 @@ class MessageReaction {
   void OnGetTinyIDByUserID(im::MessageKey key, KeyStep next, FailStep fail,
                            const std::map<std::string, uint64_t>& tiny_ids);
   void WriteLocalReactions(const im::MessageKey& key, const ReactionList& items);
+  // Changes of stored lists run one at a time: each reads the list, changes
+  // it and posts its write before the next one reads, so no change writes
+  // back a list read before another change was written. |edit| starts the
+  // read with the ID it is given; its answer calls FinishEdit with that ID
+  // on every path.
+  void QueueEdit(base::OnceCallback<void(uint64_t edit_id)> edit);
+  void FinishEdit(uint64_t edit_id);
+  void StartNextEdit();
+  void EditStoredReactions(bool add, im::MessageKey key, std::string reaction_id, uint64_t edit_id);
   static im::UserInfo ToUserInfo(const BriefUserInfo& info);
   static void FillProfiles(const BriefUserInfoMap& infos, im::MessageReactionItem* item);
 
@@ -154,12 +165,14 @@ class MessageReaction {
                                                  const std::map<uint64_t, std::string>& user_ids);
   void UpdateLocalMessageReactionUsers(const im::MessageKey& key, const std::string& reaction_id, uint32_t next_seq,
                                        ReactionList local, const std::vector<std::string>& user_ids);
+  void ReplaceStoredReactionUsers(im::MessageKey key, std::string reaction_id, std::vector<std::string> user_ids,
+                                  uint64_t edit_id);
 
   // Notification.
   void OnGetUserIDsForNotify(MessageReactionMap reactions, const std::map<uint64_t, std::string>& user_ids);
-  void GetLocalMessagesReactionsForNotify(MessageReactionMap reactions);
-  void OnGetLocalMessagesReactionsForNotify(MessageReactionMap reactions, int code, const std::string& message,
-                                            ResultList stored);
+  void GetLocalMessagesReactionsForNotify(MessageReactionMap reactions, uint64_t edit_id);
+  void OnGetLocalMessagesReactionsForNotify(MessageReactionMap reactions, uint64_t edit_id, int code,
+                                            const std::string& message, ResultList stored);
   void ReportReactionsChanged(const MessageReactionMap& reactions);
 
   NotifyCenter* notify_center_;
@@ -167,6 +180,10 @@ class MessageReaction {
   std::weak_ptr<MessageStorage> message_storage_;
   BriefUserInfoProvider* relationship_delegate_ = nullptr;
   bool listening_ = false;
+  std::deque<base::OnceCallback<void(uint64_t)>> edits_;
+  uint64_t last_edit_id_ = 0;
+  // The edit under way; 0: none.
+  uint64_t current_edit_id_ = 0;
   base::WeakPtrFactory<MessageReaction> weak_factory_{this};
 };
 

@@ -99,7 +99,7 @@ void MessageReaction::OnGetUserIDsForNotify(MessageReactionMap reactions,
     }
     resolved.emplace(std::move(key), std::move(items));
   }
-  GetLocalMessagesReactionsForNotify(resolved);
+  QueueEdit(base::BindOnce(&MessageReaction::GetLocalMessagesReactionsForNotify, weak_factory_.GetWeakPtr(), resolved));
   if (users.empty() || relationship_delegate_ == nullptr) return ReportReactionsChanged(resolved);
   relationship_delegate_->GetUsersBriefInfo(
       std::vector<std::string>(users.begin(), users.end()), false,
@@ -119,11 +119,11 @@ void MessageReaction::ReportReactionsChanged(const MessageReactionMap& reactions
   if (auto observer = message_observer_.lock()) observer->OnReceiveMessageReactionsChanged(reactions);
 }
 
-void MessageReaction::GetLocalMessagesReactionsForNotify(MessageReactionMap reactions) {
+void MessageReaction::GetLocalMessagesReactionsForNotify(MessageReactionMap reactions, uint64_t edit_id) {
   auto storage = message_storage_.lock();
   if (!storage) {
     NEROVA_LOG(kLogError, "invalid message_storage_");
-    return;
+    return FinishEdit(edit_id);
   }
   std::vector<im::MessageKey> keys;
   keys.reserve(reactions.size());
@@ -131,11 +131,11 @@ void MessageReaction::GetLocalMessagesReactionsForNotify(MessageReactionMap reac
   storage->GetReactionListForMultipleMessage(
       keys, INT32_MAX,
       base::BindOnce(&MessageReaction::OnGetLocalMessagesReactionsForNotify, weak_factory_.GetWeakPtr(),
-                     std::move(reactions)));
+                     std::move(reactions), edit_id));
 }
 
-void MessageReaction::OnGetLocalMessagesReactionsForNotify(MessageReactionMap reactions, int, const std::string&,
-                                                           ResultList stored) {
+void MessageReaction::OnGetLocalMessagesReactionsForNotify(MessageReactionMap reactions, uint64_t edit_id, int,
+                                                           const std::string&, ResultList stored) {
   for (im::MessageReactionResultItem& entry : stored) {
     auto notified = reactions.find(entry.message_key);
     if (entry.error_code != 0 || notified == reactions.end()) continue;
@@ -175,4 +175,5 @@ void MessageReaction::OnGetLocalMessagesReactionsForNotify(MessageReactionMap re
     }
     WriteLocalReactions(key, kept);
   }
+  FinishEdit(edit_id);
 }

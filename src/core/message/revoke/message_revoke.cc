@@ -204,7 +204,9 @@ void MessageRevoke::OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, 
     NEROVA_LOG(kLogError, "invalid message_storage_");
     RunIfSet(std::move(marked));
   } else {
-    storage->UpdateMessage(
+    // The user may delete the message between the read above and this
+    // write: a deleted row stays deleted.
+    storage->UpdateMessageUnlessDeleted(
         key, std::move(values),
         base::BindOnce([](base::OnceClosure done, int, const std::string&) { RunIfSet(std::move(done)); },
                        std::move(marked)));

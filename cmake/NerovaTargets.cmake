@@ -27,6 +27,18 @@ function(nerova_add_library name dir)
     target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} nerova::asio)
     if(NOT ARG_TEST_ONLY)
+      # A fuzz target is guided only by the branches that carry coverage hooks:
+      # without them in the libraries, libFuzzer sees the harness alone and
+      # mutates blind. Edge counters need no fuzzer main; outside a fuzz target
+      # the sanitizer runtime that every binary of this build links answers
+      # them, so they go in only where that runtime is linked. The comparison
+      # and indirect-call hooks of -fsanitize=fuzzer-no-link stay out: a call
+      # on every compare and virtual call slows the tests' event loops past
+      # the QUIC session's 2 ms hold of an acknowledgement, which a test of
+      # this build checks.
+      if(NEROVA_BUILD_FUZZ AND NEROVA_SANITIZE)
+        target_compile_options(${name} PRIVATE -fsanitize-coverage=inline-8bit-counters,pc-table)
+      endif()
       nerova_hide_symbols(${name})
       set(NEROVA_ALL_LIBRARIES ${NEROVA_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
     endif()

@@ -164,7 +164,7 @@ TEST_F(MessageDispatcherTest, UninitDropsMessagesWhoseCheckIsStillReadingTheTabl
   dispatcher_.Dispatch(Shared(C2C("bob", T - 50, 1, 1), 6), kMessageSourcePush,
                        base::BindOnce([](bool* s) { *s = true; }, &settled));
   dispatcher_.Uninit();
-  gate->set_value();
+  gate->Release();
   task_env_.RunUntilIdle();
   Result r;
   shared_storage_->IsMessageExist(C2C("bob", T - 50, 1, 1)->GetMessageKey(), Exists(&r));

@@ -166,7 +166,7 @@ TEST_F(MessageStorageQueryTest, KeyListsAreReadFiftyKeysAStatementOneAfterTheOth
   Result r;
   storage_->GetMessageListByKeys(keys, List(&r));
   for (uint64_t i : {49u, 50u, 100u}) storage_->DeleteMessage(keys[i]);
-  gate->set_value();
+  gate->Release();
   Wait(&r);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.message, "OK");
@@ -214,7 +214,7 @@ TEST_F(MessageStorageQueryTest, AFailedBatchAnswersItsErrorAndNoPartialList) {
   Result r;
   storage_->GetMessageListByKeys(keys, List(&r));
   db_->Uninit(DatabaseCallback());  // closes after the first batch
-  gate->set_value();
+  gate->Release();
   Wait(&r);
   EXPECT_EQ(r.code, 7010);
   EXPECT_TRUE(r.messages.empty());

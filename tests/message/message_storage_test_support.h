@@ -17,6 +17,7 @@
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "testing/support/task_environment.h"
+#include "testing/support/task_runner_hold.h"
 #include "testing/support/temp_dir.h"
 
 namespace message_test {
@@ -191,14 +192,10 @@ class MessageStorageTestBase : public ::testing::Test {
     Wait(&r);
     return rows;
   }
-  // Holds "db_thread" until the returned promise is set: statements queued
-  // meanwhile wait behind it.
-  std::shared_ptr<std::promise<void>> BlockDatabaseThread() {
-    auto gate = std::make_shared<std::promise<void>>();
-    db_->db_task_runner()->PostTask(
-        FROM_HERE, base::BindOnce([](std::shared_future<void> open) { open.wait(); },
-                                  std::shared_future<void>(gate->get_future())));
-    return gate;
+  // Holds "db_thread" until the returned hold is released: statements
+  // queued meanwhile wait behind it.
+  std::unique_ptr<nerova::testing::TaskRunnerHold> BlockDatabaseThread() {
+    return std::make_unique<nerova::testing::TaskRunnerHold>(db_->db_task_runner().get());
   }
 
   base::test::TaskEnvironment task_env_;

@@ -24,6 +24,7 @@
 #include "testing/server/pb_wire_writer.h"
 #include "testing/server/reaction_service.h"
 #include "testing/server/sso_responder.h"
+#include "testing/support/task_runner_hold.h"
 #include "tests/message_road/message_road_fixture.h"
 
 namespace road_test {
@@ -292,10 +293,7 @@ TEST_F(ReactionRoadTest, ChangesAnsweredTogetherAreAllKeptInTheStoredCopy) {
 
   // The database waits until every answer is in, so each change reads the
   // stored list before any of them writes it back.
-  auto gate = std::make_shared<std::promise<void>>();
-  Database::GetInstance()->db_task_runner()->PostTask(
-      FROM_HERE, base::BindOnce([](std::shared_future<void> open) { open.wait(); },
-                                std::shared_future<void>(gate->get_future())));
+  nerova::testing::TaskRunnerHold hold(Database::GetInstance()->db_task_runner().get());
   Answer up, heart, ok;
   auto done = [](Answer* answer) {
     return [answer](int32_t code, const std::string& text) { Done(answer, code, text); };
@@ -305,7 +303,7 @@ TEST_F(ReactionRoadTest, ChangesAnsweredTogetherAreAllKeptInTheStoredCopy) {
   engine_->RemoveMessageReaction(sent->Clone(), "ok", done(&ok));
   const bool answered = Waiters().WaitUntil(
       [&] { return up.code.load() != -1 && heart.code.load() != -1 && ok.code.load() != -1; });
-  gate->set_value();
+  hold.Release();
   ASSERT_TRUE(answered);
   EXPECT_EQ(up.code.load(), 0);
   EXPECT_EQ(heart.code.load(), 0);

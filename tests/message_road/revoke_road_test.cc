@@ -27,6 +27,7 @@
 #include "testing/server/pb_wire_reader.h"
 #include "testing/server/pb_wire_writer.h"
 #include "testing/server/revoke_service.h"
+#include "testing/support/task_runner_hold.h"
 #include "tests/message_road/message_road_fixture.h"
 
 namespace road_test {
@@ -288,10 +289,7 @@ TEST_F(RevokeRoadTest, OwnRevokeAnsweredAsTheMessageIsDeletedLeavesItDeleted) {
 
   // The database waits, so the revoke reads the row before the deletion
   // below is written and marks it after.
-  auto gate = std::make_shared<std::promise<void>>();
-  Database::GetInstance()->db_task_runner()->PostTask(
-      FROM_HERE, base::BindOnce([](std::shared_future<void> open) { open.wait(); },
-                                std::shared_future<void>(gate->get_future())));
+  nerova::testing::TaskRunnerHold hold(Database::GetInstance()->db_task_runner().get());
   std::atomic<int> revoked{-1};
   engine_->RevokeMessage(key, "", [&revoked](int32_t c, const std::string&) {
     revoked = c;
@@ -315,7 +313,7 @@ TEST_F(RevokeRoadTest, OwnRevokeAnsweredAsTheMessageIsDeletedLeavesItDeleted) {
     });
     EXPECT_TRUE(Waiters().WaitUntil([&] { return deleted.load() != -1; }));
   }
-  gate->set_value();
+  hold.Release();
   ASSERT_TRUE(answered);
   EXPECT_NE(refused.load(), 0);
   EXPECT_EQ(deleted.load(), 0);

@@ -32,6 +32,7 @@
 #include "core/storage/config/system_config.h"
 #include "testing/support/engine_waiter.h"
 #include "testing/support/in_process_service_host.h"
+#include "testing/support/task_runner_hold.h"
 #include "testing/support/temp_dir.h"
 
 namespace {
@@ -482,17 +483,13 @@ TEST_F(RelationshipRoadTest, StoredGroupNamesKeepEveryChangeAnsweredTogether) {
   ASSERT_EQ(GetFriendList()->code, 0);
   // The database thread waits until both changes are answered, so each has
   // asked for bob's stored record before either could write it back.
-  auto release = std::make_shared<std::promise<void>>();
-  std::shared_future<void> released = release->get_future().share();
-  std::unique_ptr<void, std::function<void(void*)>> on_exit(release.get(), [release](void*) { release->set_value(); });
-  Database::GetInstance()->db_task_runner()->PostTask(
-      FROM_HERE, base::BindOnce([](std::shared_future<void> released) { released.wait(); }, released));
+  nerova::testing::TaskRunnerHold hold(Database::GetInstance()->db_task_runner().get());
   using Results = const std::vector<im::FriendOperationResult>&;
   auto work = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob"}, cb); });
   auto golf = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("golf", {"bob"}, cb); });
   EXPECT_EQ(Wait(work).code, 0);
   EXPECT_EQ(Wait(golf).code, 0);
-  on_exit.reset();
+  hold.Release();
   std::set<std::string> groups;
   for (int look = 0; look < 500 && groups.size() < 2; ++look) {
     auto list = GetFriendList();
@@ -509,17 +506,13 @@ TEST_F(RelationshipRoadTest, AFriendCustomFieldAndAGroupChangeAnsweredTogetherKe
   ASSERT_EQ(GetFriendsInfo({"bob"})->code, 0);  // fetched: later reads are the store's
   // The database thread waits until both changes are answered, so each has
   // asked for bob's stored record before either could write it back.
-  auto release = std::make_shared<std::promise<void>>();
-  std::shared_future<void> released = release->get_future().share();
-  std::unique_ptr<void, std::function<void(void*)>> on_exit(release.get(), [release](void*) { release->set_value(); });
-  Database::GetInstance()->db_task_runner()->PostTask(
-      FROM_HERE, base::BindOnce([](std::shared_future<void> released) { released.wait(); }, released));
+  nerova::testing::TaskRunnerHold hold(Database::GetInstance()->db_task_runner().get());
   auto custom = Start<>([&](auto cb) { engine_->SetFriendInfo("bob", {Item("Tag_SNS_Custom_level", "7")}, cb); });
   using Results = const std::vector<im::FriendOperationResult>&;
   auto work = Start<Results>([&](auto cb) { engine_->CreateFriendGroup("work", {"bob"}, cb); });
   EXPECT_EQ(Wait(custom).code, 0);
   EXPECT_EQ(Wait(work).code, 0);
-  on_exit.reset();
+  hold.Release();
   im::FriendInfo bob;
   for (int look = 0; look < 500 && (bob.friend_groups.empty() || bob.friend_custom_info_string.empty()); ++look) {
     auto list = GetFriendList();

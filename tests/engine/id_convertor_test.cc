@@ -21,6 +21,7 @@
 #include "platform/base/bind.h"
 #include "testing/server/id_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/service_config.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
 #include "tests/engine/log_lines.h"
@@ -76,14 +77,7 @@ class IDConvertorTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service_.Start());
     ids_ = std::make_unique<IDService>(&service_);
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetLoginUserTicket(service_.MakeLoginTicket());
-    im::ServerInfoSetting custom;
-    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
-    config->SetCustomServerInfo(custom);
-    im::NetworkInfo network;
-    network.network_status = 2;
-    config->SetNetworkInfo(network);
+    nerova::testing::PointConfigAtService(service_);
     saved_status_ = RuntimeInfoStore::GetInstance()->GetNumber(kRuntimeKeyLoginStatus);
     RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusLogined);
 

@@ -20,6 +20,7 @@
 #include "platform/base/bind.h"
 #include "testing/server/message_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/service_config.h"
 #include "testing/support/task_environment.h"
 #include "tests/message/wire_test_util.h"
 
@@ -42,14 +43,7 @@ class MessageCommandsLoopbackTest : public ::testing::Test {
     ASSERT_TRUE(service_.Start());
     messages_ = std::make_unique<MessageService>(&service_);
     bob_ = service_.users().Add(service_.user().sdk_app_id, "bob", "sig");
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetLoginUserTicket(service_.MakeLoginTicket());
-    im::ServerInfoSetting custom;
-    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
-    config->SetCustomServerInfo(custom);
-    im::NetworkInfo network;
-    network.network_status = 2;
-    config->SetNetworkInfo(network);
+    nerova::testing::PointConfigAtService(service_);
     saved_status_ = RuntimeInfoStore::GetInstance()->GetNumber(kRuntimeKeyLoginStatus);
     RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusLogined);
     connection_ = std::make_unique<LongConnection>(env_.GetMockTickClock());

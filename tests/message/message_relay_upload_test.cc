@@ -21,6 +21,7 @@
 #include "testing/server/message_service.h"
 #include "testing/server/pb_wire_writer.h"
 #include "testing/server/test_service.h"
+#include "testing/support/service_config.h"
 #include "testing/support/task_environment.h"
 
 namespace {
@@ -44,14 +45,7 @@ class MessageRelayUploadTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service_.Start());
     messages_ = std::make_unique<MessageService>(&service_);
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetLoginUserTicket(service_.MakeLoginTicket());
-    im::ServerInfoSetting custom;
-    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
-    config->SetCustomServerInfo(custom);
-    im::NetworkInfo network;
-    network.network_status = 2;
-    config->SetNetworkInfo(network);
+    nerova::testing::PointConfigAtService(service_);
     saved_status_ = RuntimeInfoStore::GetInstance()->GetNumber(kRuntimeKeyLoginStatus);
     RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusLogined);
     connection_ = std::make_unique<LongConnection>(env_.GetMockTickClock());

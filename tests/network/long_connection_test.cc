@@ -30,6 +30,7 @@
 #include "platform/base/bind.h"
 #include "testing/server/test_service.h"
 #include "testing/support/data_report_recorder.h"
+#include "testing/support/service_config.h"
 #include "testing/support/task_environment.h"
 #include "tests/network/loopback_peer.h"
 #include "tests/network/server_config_scope.h"
@@ -118,14 +119,7 @@ class LongConnectionTest : public ::testing::Test {
     ASSERT_TRUE(service_.Start());
     service_.RegisterHandler("test.echo", [](const SsoRequest& r) { return SsoAnswer{0, "", r.body}; });
     service_.RegisterHandler("test.silent", [](const SsoRequest&) { return std::optional<SsoAnswer>(); });
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetLoginUserTicket(service_.MakeLoginTicket());
-    im::ServerInfoSetting custom;
-    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
-    config->SetCustomServerInfo(custom);
-    im::NetworkInfo network;
-    network.network_status = 2;
-    config->SetNetworkInfo(network);
+    nerova::testing::PointConfigAtService(service_);
     connection_ = std::make_unique<LongConnection>(env_.GetMockTickClock());
     connection_->AddListener(&listener_);
   }

@@ -27,6 +27,7 @@
 #include "platform/base/bind.h"
 #include "testing/server/test_service.h"
 #include "testing/support/proxy_process.h"
+#include "testing/support/service_config.h"
 #include "testing/support/task_environment.h"
 #include "tests/network/server_config_scope.h"
 
@@ -133,14 +134,7 @@ class ProxyConnectionTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service_.Start());
     service_.RegisterHandler("test.echo", [](const SsoRequest& r) { return SsoAnswer{0, "", r.body}; });
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetLoginUserTicket(service_.MakeLoginTicket());
-    im::ServerInfoSetting custom;
-    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
-    config->SetCustomServerInfo(custom);
-    im::NetworkInfo network;
-    network.network_status = 2;
-    config->SetNetworkInfo(network);
+    nerova::testing::PointConfigAtService(service_);
     // The short connection's server, as the service's configuration names it.
     config_scope_.Set(R"({"network_short_connection_domain":"{\"ipv4\":\"127.0.0.1\",\"port\":)" +
                       std::to_string(service_.sso_port()) + "}\"}");

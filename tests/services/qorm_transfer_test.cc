@@ -25,6 +25,7 @@
 #include "testing/server/test_object_store.h"
 #include "testing/server/test_service.h"
 #include "testing/support/data_report_recorder.h"
+#include "testing/support/service_config.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
 #include "tests/network/server_config_scope.h"
@@ -73,14 +74,7 @@ class QormTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service_.Start());
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetLoginUserTicket(service_.MakeLoginTicket());
-    im::ServerInfoSetting custom;
-    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
-    config->SetCustomServerInfo(custom);
-    im::NetworkInfo network;
-    network.network_status = 2;
-    config->SetNetworkInfo(network);
+    nerova::testing::PointConfigAtService(service_);
     connection_ = std::make_unique<LongConnection>();
     connection_->Open();
     ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected(); }));

@@ -30,6 +30,7 @@
 #include "testing/server/sensitive_word_bodies.h"
 #include "testing/server/sensitive_word_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/service_config.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
 
@@ -100,14 +101,7 @@ class SensitiveWordStoreTest : public ::testing::Test {
     words_ = std::make_unique<SensitiveWordService>(&service_);
     words_->SetPageSize(2);
     words_->SetList(kVersion, kKey, 0x5, kServerWords);
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetLoginUserTicket(service_.MakeLoginTicket());
-    im::ServerInfoSetting custom;
-    custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
-    config->SetCustomServerInfo(custom);
-    im::NetworkInfo network;
-    network.network_status = 2;
-    config->SetNetworkInfo(network);
+    nerova::testing::PointConfigAtService(service_);
 
     ASSERT_TRUE(worker_.Start());
     report_config_.SetFileWriter([](const std::string&, std::string_view) { return true; });

@@ -1,0 +1,16 @@
+// Points this process's system configuration at a local test service: the
+// service's login ticket, its SSO port as the only long-connection address,
+// and a network that counts as up. For tests that drive the long connection
+// (and what rides on it) without a whole engine. Test thread only.
+#ifndef NEROVA_TESTING_SUPPORT_SERVICE_CONFIG_H_
+#define NEROVA_TESTING_SUPPORT_SERVICE_CONFIG_H_
+
+#include "testing/server/test_service.h"
+
+namespace nerova::testing {
+
+void PointConfigAtService(TestService& service);
+
+}  // namespace nerova::testing
+
+#endif  // NEROVA_TESTING_SUPPORT_SERVICE_CONFIG_H_

@@ -7,6 +7,7 @@
 
 #include "core/message/extension/message_extension_codec.h"
 #include "testing/server/pb_wire_writer.h"
+#include "tests/engine/log_lines.h"
 
 namespace {
 
@@ -143,9 +144,62 @@ TEST(MessageExtensionCodecTest, AnswersReadTheirFieldsOnlyAfterASuccessfulHead) 
   EXPECT_EQ(fetched.entries.count(6), 1u);
 
   for (const std::string& bad : {Raw("\x0a\x7f"), Raw("\x12")}) {
+    LogLines log;
     EXPECT_EQ(MessageExtensionCodec::DecodeSetResponse(Answer(bad)).message, "decode response failed");
     EXPECT_EQ(MessageExtensionCodec::DecodeGetResponse(Answer(bad)).code, 6001);
     EXPECT_EQ(MessageExtensionCodec::DecodeGetBySequenceResponse(Answer(bad)).code, 6001);
+    EXPECT_EQ(log.Count("prase response failed"), 3);
+  }
+}
+
+TEST(MessageExtensionCodecTest, AnAnswerRepeatingAGlobalSequenceKeepsItsFirstChange) {
+  auto change = [](uint32_t sequence, const std::string& key) {
+    PbWireWriter item;
+    item.Bytes(1, key);
+    item.Bytes(2, "v");
+    item.Varint(3, 1);
+    PbWireWriter entry;
+    entry.Varint(1, sequence);
+    entry.Message(2, item);
+    return entry;
+  };
+  PbWireWriter answer;
+  answer.Message(2, change(6, "first"));
+  answer.Message(2, change(6, "second"));
+  answer.Message(2, change(8, "other"));
+  const MessageExtensionBySequence fetched = MessageExtensionCodec::DecodeGetBySequenceResponse(Answer(answer.bytes()));
+  ASSERT_EQ(fetched.entries.size(), 2u);
+  ASSERT_EQ(fetched.entries.at(6).size(), 1u);
+  EXPECT_EQ(fetched.entries.at(6)[0].key, "first");
+  EXPECT_EQ(fetched.entries.at(8)[0].key, "other");
+}
+
+TEST(MessageExtensionCodecTest, ANotifyNamingBothLocatorsNamesTheGroupMessage) {
+  PbWireWriter c2c;
+  c2c.Varint(1, 10002);
+  c2c.Varint(2, 10001);
+  c2c.Varint(3, 5);
+  PbWireWriter group;
+  group.Bytes(1, "@TGS#1");
+  group.Varint(3, 10002);
+  group.Varint(4, 41);
+  PbWireWriter cleared;
+  cleared.Varint(1, 3);
+  // The wire order of the two locators does not matter.
+  for (bool group_first : {false, true}) {
+    SCOPED_TRACE(group_first);
+    PbWireWriter notify;
+    if (group_first) notify.Message(2, group);
+    notify.Message(1, c2c);
+    if (!group_first) notify.Message(2, group);
+    notify.Varint(4, 3);
+    notify.Message(7, cleared);
+    const MessageExtensionNotify decoded = MessageExtensionCodec::DecodeMessageExtensionsNotify(notify.bytes(), 10001);
+    ASSERT_EQ(decoded.code, 0);
+    EXPECT_EQ(decoded.key.message_type, 2);
+    EXPECT_EQ(decoded.key.group_id, "@TGS#1");
+    EXPECT_EQ(decoded.key.sequence, 41u);
+    EXPECT_EQ(decoded.entries.count(3), 1u);
   }
 }
 

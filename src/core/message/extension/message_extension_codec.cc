@@ -1,5 +1,6 @@
 #include "core/message/extension/message_extension_codec.h"
 
+#include "core/foundation/log/logger.h"
 #include "core/foundation/pb/i_pb_codec.h"
 #include "core/foundation/pb/pb_field_reader.h"
 #include "core/foundation/pb/pb_field_writer.h"
@@ -12,6 +13,13 @@ constexpr char kDecodeResponseFailed[] = "decode response failed";
 // Parses |size| bytes; an empty body is an empty message.
 bool Parse(const void* data, size_t size, PbFieldReader* reader) {
   return size == 0 || reader->ParseFromArray(data, size);
+}
+
+// Parses an answer body; one that does not parse is logged.
+bool ParseResponse(const im::basic::NQCopyOnWriteBuffer& body, PbFieldReader* reader) {
+  if (Parse(body.data(), body.size(), reader)) return true;
+  NEROVA_LOG(kLogError, "prase response failed");
+  return false;
 }
 
 // The head of an answer: false when it carries an error (|code|, |message|
@@ -64,7 +72,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageExtensionCodec::EncodeSet
 MessageExtensionSetResult MessageExtensionCodec::DecodeSetResponse(const im::basic::NQCopyOnWriteBuffer& body) {
   MessageExtensionSetResult result;
   PbFieldReader reader;
-  if (!Parse(body.data(), body.size(), &reader)) return {kDecodeFailedCode, kDecodeResponseFailed, {}, 0};
+  if (!ParseResponse(body, &reader)) return {kDecodeFailedCode, kDecodeResponseFailed, {}, 0};
   if (!ReadHead(&reader, &result.code, &result.message)) return result;
   const int count = reader.GetRepeatedMessageSize(2);
   for (int i = 0; i < count; ++i) {
@@ -90,7 +98,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageExtensionCodec::EncodeGet
 MessageExtensionPage MessageExtensionCodec::DecodeGetResponse(const im::basic::NQCopyOnWriteBuffer& body) {
   MessageExtensionPage page;
   PbFieldReader reader;
-  if (!Parse(body.data(), body.size(), &reader)) {
+  if (!ParseResponse(body, &reader)) {
     page.code = kDecodeFailedCode;
     page.message = kDecodeResponseFailed;
     return page;
@@ -115,7 +123,7 @@ MessageExtensionBySequence MessageExtensionCodec::DecodeGetBySequenceResponse(
     const im::basic::NQCopyOnWriteBuffer& body) {
   MessageExtensionBySequence result;
   PbFieldReader reader;
-  if (!Parse(body.data(), body.size(), &reader)) return {kDecodeFailedCode, kDecodeResponseFailed, {}};
+  if (!ParseResponse(body, &reader)) return {kDecodeFailedCode, kDecodeResponseFailed, {}};
   if (!ReadHead(&reader, &result.code, &result.message)) return result;
   const int count = reader.GetRepeatedMessageSize(2);
   for (int i = 0; i < count; ++i) {
@@ -123,7 +131,8 @@ MessageExtensionBySequence MessageExtensionCodec::DecodeGetBySequenceResponse(
     if (entry == nullptr) continue;
     std::vector<im::MessageExtensionItem> items;
     ReadItems(entry.get(), 2, &items);
-    if (!items.empty()) result.entries[entry->GetUint32(1)] = std::move(items);
+    // A global sequence answered twice keeps its first change.
+    if (!items.empty()) result.entries.emplace(entry->GetUint32(1), std::move(items));
   }
   return result;
 }
@@ -137,9 +146,12 @@ MessageExtensionNotify MessageExtensionCodec::DecodeMessageExtensionsNotify(cons
     notify.message = "decode pb failed";
     return notify;
   }
+  // The group locator is read after the C2C one: a notify naming both
+  // names the group message.
   if (std::shared_ptr<PbFieldReader> c2c = reader.GetMessage(1)) {
     notify.key = ExtMessageKeyCodec::ReadC2C(c2c.get(), self_tiny_id);
-  } else if (std::shared_ptr<PbFieldReader> group = reader.GetMessage(2)) {
+  }
+  if (std::shared_ptr<PbFieldReader> group = reader.GetMessage(2)) {
     notify.key = ExtMessageKeyCodec::ReadGroup(group.get(), self_tiny_id);
   }
   notify.notify_type = reader.GetUint32(4);

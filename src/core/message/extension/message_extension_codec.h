@@ -12,14 +12,14 @@
 //     the global sequence reached; 4 uint32 clear sequence; 5 repeated item.
 //   "bravik_msg_ext.get_key_values_by_seq": key; 3 uint32 per sequence.
 //     Answer: 1 head; 2 repeated {1 uint32 global sequence, 2 repeated item}.
-//   Notification: 1 C2C key or 2 group key; 4 uint32 type (1 update,
+//   Notification: 1 C2C key or 2 group key (the group key when both); 4 uint32 type (1 update,
 //     2 delete, 3 clear); 5 update entries {1 sequence, 3 uint32 1 when the
 //     items are not carried, 4 repeated item}; 6 delete entries {1 sequence,
 //     3 repeated item {1 key, 3 sequence}}; 7 clear entries {1 sequence}.
 //
 // The fields after an answer's head are read only when its code is 0 (a
 // missing head is success, "OK"). An answer that does not parse gives 6001
-// "decode response failed"; a notification that does not parse 6001
+// "decode response failed" (logged "prase response failed"); a notification that does not parse 6001
 // "decode pb failed". An empty body is an empty message. Stateless; used
 // on the logic thread by MessageExtension.
 #ifndef NEROVA_CORE_MESSAGE_EXTENSION_MESSAGE_EXTENSION_CODEC_H_
@@ -63,7 +63,8 @@ struct MessageExtensionPage {
 struct MessageExtensionBySequence {
   int32_t code = 0;
   std::string message;
-  // Global sequence to its items; entries without items are left out.
+  // Global sequence to its items; entries without items are left out, and
+  // of two entries of one sequence the first is kept.
   std::map<uint32_t, std::vector<im::MessageExtensionItem>> entries;
 };
 

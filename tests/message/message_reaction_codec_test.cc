@@ -156,4 +156,55 @@ TEST(MessageReactionCodecTest, NotifyKeepsTheFirstEntryOfAMessage) {
   EXPECT_EQ(MessageReactionCodec::DecodeMessageReactionsNotify(Raw("\x0a\x7f"), 1).message, "decode pb failed");
 }
 
+// Which key an entry of a statistics answer and of a notify stands for, by
+// the locators it carries (in wire order).
+TEST(MessageReactionCodecTest, TheGroupKeyWinsAndAnEntryWithoutAKeyStandsUnderTheDefaultKey) {
+  PbWireWriter group_key;
+  group_key.Bytes(1, "@TGS#1");
+  group_key.Varint(4, 41);
+  struct Case {
+    const char* name;
+    std::vector<bool> locators;  // true: group, false: C2C
+    int32_t type;                // of the key read
+  };
+  const std::vector<Case> cases = {
+      {"C2C only", {false}, 1},
+      {"group only", {true}, 2},
+      {"C2C then group", {false, true}, 2},
+      {"group then C2C", {true, false}, 2},
+      {"none", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Statistics entries carry C2C keys in field 2 and group keys in 3;
+    // notify entries in 1 and 2.
+    PbWireWriter stat_entry;
+    PbWireWriter notify_entry;
+    for (bool group : c.locators) {
+      stat_entry.Message(group ? 3 : 2, group ? group_key : C2CWireKey(10001, 5));
+      notify_entry.Message(group ? 2 : 1, group ? group_key : C2CWireKey(10001, 5));
+    }
+    stat_entry.Message(4, Reaction("ok", 1, {10001}));
+    notify_entry.Message(3, Reaction("ok", 1, {10001}));
+    PbWireWriter statistics;
+    statistics.Message(2, stat_entry);
+    PbWireWriter notify_body;
+    notify_body.Message(1, notify_entry);
+    notify_body.Message(1, notify_entry);  // the same message again: the first stays
+
+    const MessageReactionStatistics stat =
+        MessageReactionCodec::DecodeGetReactionsResponse(Answer(statistics.bytes()), 10001);
+    ASSERT_EQ(stat.entries.size(), 1u);
+    const MessageReactionNotify notify = MessageReactionCodec::DecodeMessageReactionsNotify(notify_body.bytes(), 10001);
+    ASSERT_EQ(notify.code, 0);
+    ASSERT_EQ(notify.reactions.size(), 1u);
+    for (const im::MessageKey& key : {stat.entries[0].message_key, notify.reactions.begin()->first}) {
+      EXPECT_EQ(key.message_type, c.type);
+      EXPECT_EQ(key.group_id, c.type == 2 ? "@TGS#1" : "");
+      EXPECT_EQ(key.sequence, c.type == 0 ? 0u : c.type == 2 ? 41u : 5u);
+    }
+    EXPECT_EQ(notify.reactions.begin()->second.size(), 1u);
+  }
+}
+
 }  // namespace

@@ -37,18 +37,17 @@ void ReadReactions(PbFieldReader* reader, uint32_t field, std::vector<im::Messag
   }
 }
 
-// The key of an entry from its C2C or group field; false when it has none.
-bool ReadKey(PbFieldReader* entry, uint32_t c2c_field, uint32_t group_field, uint64_t self_tiny_id,
-             im::MessageKey* key) {
+// The key of an entry from its C2C and group fields. The group key is read
+// last and wins when both are there; neither gives a default key.
+im::MessageKey ReadKey(PbFieldReader* entry, uint32_t c2c_field, uint32_t group_field, uint64_t self_tiny_id) {
+  im::MessageKey key;
   if (std::shared_ptr<PbFieldReader> c2c = entry->GetMessage(c2c_field)) {
-    *key = ExtMessageKeyCodec::ReadC2C(c2c.get(), self_tiny_id);
-    return true;
+    key = ExtMessageKeyCodec::ReadC2C(c2c.get(), self_tiny_id);
   }
   if (std::shared_ptr<PbFieldReader> group = entry->GetMessage(group_field)) {
-    *key = ExtMessageKeyCodec::ReadGroup(group.get(), self_tiny_id);
-    return true;
+    key = ExtMessageKeyCodec::ReadGroup(group.get(), self_tiny_id);
   }
-  return false;
+  return key;
 }
 
 template <typename Result>
@@ -110,7 +109,7 @@ MessageReactionStatistics MessageReactionCodec::DecodeGetReactionsResponse(const
       entry.error_code = head->GetUint32(1);
       entry.error_message = head->GetString(2);
     }
-    ReadKey(raw.get(), 2, 3, self_tiny_id, &entry.message_key);
+    entry.message_key = ReadKey(raw.get(), 2, 3, self_tiny_id);
     ReadReactions(raw.get(), 4, &entry.reaction_item_list);
     result.entries.push_back(std::move(entry));
   }
@@ -151,8 +150,11 @@ MessageReactionNotify MessageReactionCodec::DecodeMessageReactionsNotify(const s
   const int count = reader.GetRepeatedMessageSize(1);
   for (int i = 0; i < count; ++i) {
     std::shared_ptr<PbFieldReader> raw = reader.GetRepeatedMessage(1, static_cast<uint32_t>(i));
-    im::MessageKey key;
-    if (raw == nullptr || !ReadKey(raw.get(), 1, 2, self_tiny_id, &key)) continue;
+    if (raw == nullptr) continue;
+    // An entry without a key is kept under the default key, as any other:
+    // the reaction component drops every key outside the user's
+    // conversations.
+    const im::MessageKey key = ReadKey(raw.get(), 1, 2, self_tiny_id);
     if (notify.reactions.count(key) != 0) continue;
     ReadReactions(raw.get(), 3, &notify.reactions[key]);
   }

@@ -14,7 +14,9 @@
 //     Answer: 1 head; 2 uint32 next cursor (0: none); 3 repeated uint64
 //     tiny IDs.
 //   Notification: 1 repeated entry {1 C2C key or 2 group key, 3 repeated
-//     reaction}.
+//     reaction}; the first entry of a message is kept, and an entry
+//     without a key stands under the default key.
+//   Keys read back: the group key when an entry carries both.
 //   Reaction: 1 string reaction ID, 2 uint32 total user count, 3 repeated
 //     uint64 tiny IDs of some of its users.
 //

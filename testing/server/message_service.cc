@@ -127,6 +127,11 @@ std::string MessageService::RelayBuffer(const std::string& key) const {
   return it != relay_buffers_.end() ? it->second : std::string();
 }
 
+void MessageService::KeepRelayBuffer(const std::string& key, const std::string& buffer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  relay_buffers_[key] = buffer;
+}
+
 size_t MessageService::relay_count() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return relay_buffers_.size();

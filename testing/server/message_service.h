@@ -81,6 +81,8 @@ class MessageService {
   void SetSendFailure(uint32_t code, const std::string& text);
   // The relay buffer kept under |key|; empty when there is none.
   std::string RelayBuffer(const std::string& key) const;
+  // Keeps |buffer| under |key|, as an earlier upload would have.
+  void KeepRelayBuffer(const std::string& key, const std::string& buffer);
   size_t relay_count() const;
   // Called on the service's thread with each message a client's send
   // delivered: stored (C2C: receiver named; group: its sequence set), or

@@ -120,9 +120,11 @@ TEST_F(MessageRelayUploadTest, StoredListComesBackUnderItsKey) {
   relay_->DownloadMessageList(upload.pb_key,
                               base::BindOnce(
                                   [](int* runs, std::vector<std::string>* contents, int32_t code, const std::string&,
-                                     std::vector<std::shared_ptr<im::Message>> messages) {
+                                     const std::string& buffer) {
                                     ++*runs;
                                     EXPECT_EQ(code, 0);
+                                    const auto messages = MessageRelayCodec().DecodeMessageList(
+                                        im::basic::NQCopyOnWriteBuffer(buffer.data(), buffer.size()));
                                     for (const auto& m : messages) {
                                       ASSERT_FALSE(m->message_elements.empty());
                                       contents->push_back(

@@ -63,7 +63,7 @@ void MessageRelay::OnUploadResponse(UploadCallback callback, int32_t code, const
 void MessageRelay::DownloadMessageList(const std::string& key, DownloadCallback callback) {
   std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = MessageRelayCodec().EncodeMessageDownloadRequest(key);
   if (body == nullptr) {
-    std::move(callback).Run(kInvalidParameterCode, "invalid relay key", {});
+    std::move(callback).Run(kInvalidParameterCode, "invalid relay key", std::string());
     return;
   }
   auto packet = std::make_unique<SsoPacket>();
@@ -78,26 +78,18 @@ void MessageRelay::OnDownloadResponse(DownloadCallback callback, int32_t code, c
                                       im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) {
     NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
-    std::move(callback).Run(code, message, {});
+    std::move(callback).Run(code, message, std::string());
     return;
   }
-  MessageRelayCodec codec;
-  base::Value answer = codec.DecodeMessageDownloadResponse(body);
+  base::Value answer = MessageRelayCodec().DecodeMessageDownloadResponse(body);
   const int32_t answer_code = static_cast<int32_t>(answer.FindUint32Key("uint32_code").value_or(0));
   const std::string* text = answer.FindStringKey("bytes_err_msg");
   if (answer_code != 0) {
     NEROVA_LOG(kLogError, "error code:%d|error message:%s", answer_code, text ? text->c_str() : "");
-    std::move(callback).Run(answer_code, text ? *text : std::string(), {});
+    std::move(callback).Run(answer_code, text ? *text : std::string(), std::string());
     return;
   }
   const std::string* list = answer.FindStringKey("bytes_msg_list");
-  im::basic::NQCopyOnWriteBuffer buffer;
-  if (list != nullptr) buffer = im::basic::NQCopyOnWriteBuffer(list->data(), list->size());
-  std::vector<std::shared_ptr<im::Message>> messages = codec.DecodeMessageList(buffer);
-  if (messages.empty()) {
-    std::move(callback).Run(MessageRelayCodec::kDecodeFailedCode, "decode relay buffer failed", {});
-    return;
-  }
-  NEROVA_LOG(kLogInfo, "download relay message list|count:%zu|size:%zu", messages.size(), buffer.size());
-  std::move(callback).Run(0, "OK", std::move(messages));
+  NEROVA_LOG(kLogInfo, "download relay message list|size:%zu", list != nullptr ? list->size() : size_t{0});
+  std::move(callback).Run(0, "OK", list != nullptr ? *list : std::string());
 }

@@ -30,9 +30,9 @@ class MessageRelay {
   // (code, text, protobuf key, JSON key).
   using UploadCallback = base::OnceCallback<void(int32_t code, const std::string& message, const std::string& pb_key,
                                                  const std::string& json_key)>;
-  // (code, text, the messages of the list in order).
-  using DownloadCallback = base::OnceCallback<void(int32_t code, const std::string& message,
-                                                   std::vector<std::shared_ptr<im::Message>> messages)>;
+  // (code, text, the relay buffer as downloaded).
+  using DownloadCallback =
+      base::OnceCallback<void(int32_t code, const std::string& message, const std::string& buffer)>;
 
   // |connection| null: the process-wide long connection.
   explicit MessageRelay(LongConnection* connection = nullptr);
@@ -43,8 +43,9 @@ class MessageRelay {
   // Uploads |messages| as one relay buffer. An empty or unencodable list
   // answers 6017 at once; a success that names no protobuf key answers 6001.
   virtual void UploadMessageList(const std::vector<std::unique_ptr<im::Message>>& messages, UploadCallback callback);
-  // Fetches and decodes the list stored under |key|. An empty key answers
-  // 6017 at once; a buffer that does not decode answers 6001.
+  // Fetches the relay buffer stored under |key|; the caller decodes it
+  // (MessageRelayCodec::DecodeMessageList). An empty key answers 6017 at
+  // once.
   virtual void DownloadMessageList(const std::string& key, DownloadCallback callback);
 
  private:

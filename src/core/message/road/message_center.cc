@@ -478,7 +478,10 @@ void MessageCenter::DownloadRelayMessageList(std::unique_ptr<im::Message> messag
   if (message == nullptr) {
     return std::move(callback).Run(RelayMessageList::kNoRelayElementCode, "no relay element exist", {});
   }
-  if (relay_list_ == nullptr) relay_list_ = std::make_unique<RelayMessageList>();
+  if (relay_list_ == nullptr) {
+    relay_list_ = std::make_unique<RelayMessageList>();
+    relay_list_->SetMessageStorage(message_storage_);
+  }
   relay_list_->Get(*message, std::move(callback));
 }
 

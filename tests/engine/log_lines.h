@@ -23,9 +23,10 @@ class LogLines : public im::IMLogObserver {
     Logger::GetInstance()->SetLogLevel(saved_level_);
     Logger::GetInstance()->SetConsoleLogEnabled(true);
   }
-  void OnLog(int, const std::string& line) override {
+  void OnLog(int level, const std::string& line) override {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.push_back(line);
+    levels_.push_back(level);
   }
   // Lines that contain |text|.
   int Count(const std::string& text) {
@@ -34,11 +35,26 @@ class LogLines : public im::IMLogObserver {
     for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
     return n;
   }
+  // Lines of |level| written by |function| whose text is exactly |text|.
+  int CountExact(int level, const std::string& function, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string tail = "|" + text + "\n";
+    int n = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const std::string& line = lines_[i];
+      const size_t at = line.find(function);
+      n += levels_[i] == level && at != std::string::npos && line.size() >= tail.size() &&
+           line.compare(line.size() - tail.size(), tail.size(), tail) == 0 &&
+           line.find_first_not_of(' ', at + function.size()) == line.size() - tail.size();
+    }
+    return n;
+  }
 
  private:
   const int saved_level_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::vector<int> levels_;
 };
 
 #endif  // NEROVA_TESTS_ENGINE_LOG_LINES_H_

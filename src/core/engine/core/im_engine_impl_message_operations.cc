@@ -1,6 +1,9 @@
 // IMEngineImpl: Messages (the message center). Each operation posts itself to the logic thread,
 // runs the engine's checks and hands the request to its module.
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/engine/core/im_engine_impl.h"
 #include "core/engine/core/result_answer.h"
@@ -14,6 +17,21 @@ namespace {
 
 constexpr char kNoCommunityMessageReceipt[] = "The community group does not support message read receipt";
 constexpr char kNoCommunityGroupReceipt[] = "The community group does not support group read receipt";
+
+// The key text of an owned message for the argument log lines; the empty
+// text when the caller passed none.
+std::string KeyText(const std::unique_ptr<im::Message>& message) {
+  return message != nullptr ? message->GetMessageKey().ToString() : std::string();
+}
+
+// "conversation_key:<first key's conversation>|message_id_list:,<id>,<id>..."
+// (empty for no keys): the messages of a reaction lookup, for its log line.
+std::string MessageIDListText(const std::vector<im::MessageKey>& keys) {
+  if (keys.empty()) return std::string();
+  std::string text = "conversation_key:" + GetConversationKeyOfMessageKey(keys.front()).ToString() + "|message_id_list:";
+  for (const im::MessageKey& key : keys) text += "," + key.GetMessageUniqueID();
+  return text;
+}
 
 }  // namespace
 
@@ -187,6 +205,11 @@ void IMEngineImpl::UpdateLocalMessageContent(std::unique_ptr<im::Message> messag
   }
   if (!CheckInited("UpdateLocalMessageContent")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("UpdateLocalMessageContent")) return AnswerWith(callback, kNotLoginCode, "not login");
+  if (message) {
+    NEROVA_LOG(kLogInfo, "local_custom_number:%d|local_custom_string:%s|cloud_custom_string:%s",
+               message->local_custom_number, message->local_custom_string.c_str(),
+               message->cloud_custom_data.c_str());
+  }
   message_->UpdateLocalMessageContent(std::move(message), ToModule(std::move(callback)));
 }
 
@@ -350,6 +373,9 @@ void IMEngineImpl::SetMessageExtensions(
   }
   if (!CheckInited("SetMessageExtensions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetMessageExtensions")) return AnswerWith(callback, kNotLoginCode, "not login");
+  std::string item_list;
+  for (const im::MessageExtensionItem& item : extensions) item_list += "<" + item.ToString() + ">";
+  NEROVA_LOG(kLogInfo, "message_key:%s|extension_item_list:%s", KeyText(message).c_str(), item_list.c_str());
   DataReport::GetInstance()->ReportAPICall(2101, 21);
   message_->SetMessageExtensions(std::move(message), extensions, ToModule(std::move(callback)));
 }
@@ -365,6 +391,7 @@ void IMEngineImpl::GetMessageExtensions(std::unique_ptr<im::Message> message,
     return;
   }
   if (!CheckInited("GetMessageExtensions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  NEROVA_LOG(kLogInfo, "message_key:%s", KeyText(message).c_str());
   DataReport::GetInstance()->ReportAPICall(2102, 21);
   message_->GetMessageExtensions(std::move(message), ToModule(std::move(callback)));
 }
@@ -382,6 +409,9 @@ void IMEngineImpl::DeleteMessageExtensions(
   }
   if (!CheckInited("DeleteMessageExtensions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteMessageExtensions")) return AnswerWith(callback, kNotLoginCode, "not login");
+  std::string key_list;
+  for (const std::string& key : keys) key_list += "<" + key + ">";
+  NEROVA_LOG(kLogInfo, "message_key:%s|extension_key_list:%s", KeyText(message).c_str(), key_list.c_str());
   DataReport::GetInstance()->ReportAPICall(2103, 21);
   message_->DeleteMessageExtensions(std::move(message), keys, ToModule(std::move(callback)));
 }
@@ -397,6 +427,7 @@ void IMEngineImpl::AddMessageReaction(std::unique_ptr<im::Message> message, cons
   }
   if (!CheckInited("AddMessageReaction")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("AddMessageReaction")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "message_key:%s|reaction_id:%s", KeyText(message).c_str(), reaction_id.c_str());
   DataReport::GetInstance()->ReportAPICall(2501, 25);
   message_->AddMessageReaction(std::move(message), reaction_id, ToModule(std::move(callback)));
 }
@@ -412,6 +443,7 @@ void IMEngineImpl::RemoveMessageReaction(std::unique_ptr<im::Message> message, c
   }
   if (!CheckInited("RemoveMessageReaction")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("RemoveMessageReaction")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "message_key:%s|reaction_id:%s", KeyText(message).c_str(), reaction_id.c_str());
   DataReport::GetInstance()->ReportAPICall(2502, 25);
   message_->RemoveMessageReaction(std::move(message), reaction_id, ToModule(std::move(callback)));
 }
@@ -429,6 +461,7 @@ void IMEngineImpl::GetMessageReactions(
   }
   if (!CheckInited("GetMessageReactions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetMessageReactions")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "%s|max_user_count_per_reaction:%u", MessageIDListText(keys).c_str(), max_user_count);
   DataReport::GetInstance()->ReportAPICall(2503, 25);
   message_->GetMessageReactions(keys, max_user_count, ToModule(std::move(callback)));
 }
@@ -446,6 +479,8 @@ void IMEngineImpl::GetMessageReactionUserList(
   }
   if (!CheckInited("GetMessageReactionUserList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetMessageReactionUserList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  NEROVA_LOG(kLogInfo, "message_key:%s|reaction_id:%s|sequence:%u|count:%u", KeyText(message).c_str(),
+             reaction_id.c_str(), next_sequence, count);
   DataReport::GetInstance()->ReportAPICall(2504, 25);
   message_->GetMessageReactionUserList(std::move(message), reaction_id, next_sequence, count,
                                        ToModule(std::move(callback)));

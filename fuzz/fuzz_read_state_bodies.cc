@@ -19,8 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const im::basic::NQCopyOnWriteBuffer body(data, size);
   const std::string content(reinterpret_cast<const char*>(data), size);
 
-  const ReadReportResult report = MessageReadReportCodec::DecodeReadReportResponse(body);
+  // The two reports differ only on an empty body (success for C2C).
+  const ReadReportResult report = MessageReadReportCodec::DecodeC2CMessageReadResponse(body);
   if (size == 0 && report.code != 0) std::abort();
+  const ReadReportResult group_report = MessageReadReportCodec::DecodeGroupMessageReadResponse(body);
+  if (size == 0 ? group_report.code != MessageReadReportCodec::kDecodeFailedCode
+                : group_report.code != report.code || group_report.message != report.message) {
+    std::abort();
+  }
 
   // A body that is not a message decodes to no group; a message can carry
   // any code, the decode failure's own among them, with its groups.

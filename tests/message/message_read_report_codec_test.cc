@@ -28,22 +28,29 @@ TEST(MessageReadReportCodecTest, ReportsFollowTheLayout) {
   EXPECT_EQ(Bytes(*MessageReadReportCodec::EncodeGroupReadReportRequest(topic, 1)),
             std::string("\x0a\x08@QRV#_c1\x10\x01\x1a", 13) + std::string(1, static_cast<char>(topic.size())) + topic);
 
+  // The two answers read alike but for an empty body: success for the C2C
+  // report, 6001 for the group report.
   struct Case {
     std::string body;
-    uint32_t code;
+    uint32_t c2c_code;
+    uint32_t group_code;
     std::string message;
   };
   const Case cases[] = {
-      {"", 0, ""},                                        // an empty answer is success
-      {std::string("\x10\x01", 2), 0, ""},                // no field 1: success
-      {std::string("\x0a\x05\x08\x97\x4e\x12\x00", 7), 10007, ""},
-      {std::string("\x0a\x06\x08\x01\x12\x02no", 8), 1, "no"},
-      {std::string("\x0a\x09\x08", 3), 6001, "decode pb failed"},  // cut inside field 1
+      {"", 0, 6001, ""},
+      {std::string("\x10\x01", 2), 0, 0, ""},                // no field 1: success
+      {std::string("\x0a\x05\x08\x97\x4e\x12\x00", 7), 10007, 10007, ""},
+      {std::string("\x0a\x06\x08\x01\x12\x02no", 8), 1, 1, "no"},
+      {std::string("\x0a\x09\x08", 3), 6001, 6001, "decode pb failed"},  // cut inside field 1
   };
   for (const Case& c : cases) {
-    ReadReportResult result = MessageReadReportCodec::DecodeReadReportResponse(Buffer(c.body));
-    EXPECT_EQ(result.code, c.code) << c.message;
-    EXPECT_EQ(result.message, c.message);
+    SCOPED_TRACE(testing::PrintToString(c.body));
+    const ReadReportResult c2c = MessageReadReportCodec::DecodeC2CMessageReadResponse(Buffer(c.body));
+    EXPECT_EQ(c2c.code, c.c2c_code);
+    EXPECT_EQ(c2c.message, c.c2c_code == 6001 ? "decode pb failed" : c.message);
+    const ReadReportResult group = MessageReadReportCodec::DecodeGroupMessageReadResponse(Buffer(c.body));
+    EXPECT_EQ(group.code, c.group_code);
+    EXPECT_EQ(group.message, c.group_code == 6001 ? "decode pb failed" : c.message);
   }
 }
 

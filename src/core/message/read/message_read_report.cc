@@ -152,7 +152,7 @@ void MessageReadReport::HandleC2CMessageReadResponse(ContextPtr context, int32_t
                                                      im::basic::NQCopyOnWriteBuffer body) {
   if (!IsCurrent(context)) return;
   if (code != 0) return Fail(context->callback, code, message);
-  const ReadReportResult result = MessageReadReportCodec::DecodeReadReportResponse(body);
+  const ReadReportResult result = MessageReadReportCodec::DecodeC2CMessageReadResponse(body);
   if (result.code != 0) return Fail(context->callback, static_cast<int32_t>(result.code), result.message);
   auto storage = message_storage_.lock();
   if (!storage) {
@@ -206,7 +206,7 @@ void MessageReadReport::HandleGroupMessageReadResponse(ContextPtr context, int32
                                                        im::basic::NQCopyOnWriteBuffer body) {
   if (!IsCurrent(context)) return;
   if (code != 0) return Fail(context->callback, code, message);
-  const ReadReportResult result = MessageReadReportCodec::DecodeReadReportResponse(body);
+  const ReadReportResult result = MessageReadReportCodec::DecodeGroupMessageReadResponse(body);
   if (std::find(std::begin(kGroupDoneCodes), std::end(kGroupDoneCodes), result.code) == std::end(kGroupDoneCodes)) {
     return Fail(context->callback, static_cast<int32_t>(result.code), result.message);
   }

@@ -31,8 +31,14 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageReadReportCodec::EncodeGr
   return IPbCodec::Encode(&writer);
 }
 
-ReadReportResult MessageReadReportCodec::DecodeReadReportResponse(const im::basic::NQCopyOnWriteBuffer& body) {
+ReadReportResult MessageReadReportCodec::DecodeC2CMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body) {
   if (body.size() == 0) return {};
+  return DecodeGroupMessageReadResponse(body);
+}
+
+ReadReportResult MessageReadReportCodec::DecodeGroupMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body) {
+  // An empty body does not parse: the group report is not taken as done
+  // without an answer that says so.
   std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
   if (reader == nullptr) return DecodeFailed();
   std::shared_ptr<PbFieldReader> result = reader->GetMessage(1);

@@ -7,8 +7,9 @@
 //   "group_open_svc.group_msg_report" / "million_group_open_svc.
 //     group_msg_report" request: 1 string group ID (a topic's community ID),
 //     2 uint64 read sequence, 3 string topic ID (topics only).
-//   Both answers: 1 {1 uint32 code, 2 string error text}; an empty body or
-//     one without field 1 is success.
+//   Both answers: 1 {1 uint32 code, 2 string error text}; one without
+//     field 1 is success, and so is an empty C2C answer (an empty group
+//     answer does not parse).
 //   Read notify (sub type 92): 4 repeated {1 uint64 peer tiny ID, 2 uint32
 //     read time}; 5 repeated {1 string group ID, 2 uint32 read sequence,
 //     3 string topic ID, used as the group ID when not empty}.
@@ -44,8 +45,11 @@ class MessageReadReportCodec {
                                                                                     bool receipt_enabled);
   static std::unique_ptr<im::basic::NQCopyOnWriteBuffer> EncodeGroupReadReportRequest(const std::string& group_id,
                                                                                       uint64_t read_sequence);
-  // Both report answers have one form.
-  static ReadReportResult DecodeReadReportResponse(const im::basic::NQCopyOnWriteBuffer& body);
+  // Both report answers have one form; they differ on an empty body, which
+  // is success for the C2C report and 6001 "decode pb failed" for the group
+  // report.
+  static ReadReportResult DecodeC2CMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body);
+  static ReadReportResult DecodeGroupMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body);
   // Appends the C2C records (tiny ID and read time) and the group records
   // (group ID and read sequence).
   static ReadReportResult DecodeReadNotify(const std::string& content, std::vector<C2CUnreadInfo>* c2c,

@@ -84,15 +84,16 @@ void RelayMessageList::OnDownloadMessageList(const im::MessageKey& key, const st
     return std::move(callback).Run(kDecodeFailedCode, "decode relay buffer failed", {});
   }
   std::shared_ptr<MessageStorage> storage = storage_.lock();
-  if (!storage) return std::move(callback).Run(0, "", std::move(messages));
+  if (!storage) return std::move(callback).Run(0, text, std::move(messages));
   // The stored row is patched rather than the caller's copy written back:
   // the copy may be older than the row (local data set since).
   storage->GetMessage(key, base::BindOnce(&RelayMessageList::OnGetStoredMessage, weak_factory_.GetWeakPtr(), key,
-                                          relay_key, buffer, std::move(messages), std::move(callback)));
+                                          relay_key, buffer, text, std::move(messages), std::move(callback)));
 }
 
 void RelayMessageList::OnGetStoredMessage(const im::MessageKey& key, const std::string& relay_key,
-                                          const std::string& buffer, Messages messages, Callback callback, int code,
+                                          const std::string& buffer, const std::string& download_text,
+                                          Messages messages, Callback callback, int code,
                                           const std::string&, std::shared_ptr<im::Message> stored) {
   im::RelayElement* element = code == 0 && stored != nullptr ? FirstRelayElement(*stored) : nullptr;
   std::shared_ptr<MessageStorage> storage = storage_.lock();
@@ -107,5 +108,5 @@ void RelayMessageList::OnGetStoredMessage(const im::MessageKey& key, const std::
       storage->UpdateMessage(key, std::move(values));
     }
   }
-  std::move(callback).Run(0, "", std::move(messages));
+  std::move(callback).Run(0, download_text, std::move(messages));
 }

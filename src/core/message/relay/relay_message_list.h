@@ -12,8 +12,9 @@
 //   (7012, "invalid relay key")             nothing held and no relay key
 //   (6001, "decode relay buffer failed")    a fetched buffer that holds no
 //                                           message (nothing is kept)
-//   (0, "", copies of the messages)         otherwise; a fetch's own failure
-//                                           answers its code
+//   (0, "", copies of the messages)         otherwise (a fetched list with
+//                                           the fetch's text); a fetch's own
+//                                           failure answers its code
 //
 // Owned by the message center; logic thread only. Each request is answered
 // exactly once, unless this object is destroyed first.
@@ -61,8 +62,8 @@ class RelayMessageList {
   // Puts |buffer| into the stored row of |key| and answers |messages| once
   // the write is queued, so that a read asked after the answer sees it.
   void OnGetStoredMessage(const im::MessageKey& key, const std::string& relay_key, const std::string& buffer,
-                          Messages messages, Callback callback, int code, const std::string& text,
-                          std::shared_ptr<im::Message> stored);
+                          const std::string& download_text, Messages messages, Callback callback, int code,
+                          const std::string& text, std::shared_ptr<im::Message> stored);
 
   std::unique_ptr<MessageRelay> relay_;
   std::weak_ptr<MessageStorage> storage_;

@@ -116,6 +116,16 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
       world_->world().service().PushServerConfig();
       *answer = "server_config ok";
     }
+  } else if (name == "group_online") {
+    // group_online <user> on|off: whether the group side counts the user as
+    // online, as a server counts the members with a live connection.
+    const std::string state = command.Word(1);
+    if (command.words().size() != 2 || (state != "on" && state != "off")) {
+      *answer = "error usage: group_online <user> on|off";
+    } else {
+      world_->group_members().SetOnline(command.Word(0), state == "on");
+      *answer = "group_online ok";
+    }
   } else if (name == "push_state") {
     *answer = command.Word(0).empty() ? "error usage: push_state <user>"
                                       : "push_state " + world_->offline_push().Describe(command.Word(0));

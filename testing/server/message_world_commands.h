@@ -35,6 +35,9 @@
 //                [text=<word>]             forge_modify ok (a modify notify
 //                                          pushed to <to> naming that group
 //                                          message as sent by <sender>)
+//   group_online <user> on|off             group_online ok (whether the group
+//                                          side counts the user as online in
+//                                          its online member counts)
 //   push_state <user>                      push_state token_size=<n> business=<n>
 //                                              brand=<n> kind=<n> open=<n> background=<0|1>
 //                                              unread=<n> backgrounds=<n> foregrounds=<n>

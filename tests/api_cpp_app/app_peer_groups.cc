@@ -86,6 +86,10 @@ bool PeerGroups::Run(const std::vector<std::string>& words) {
     NQV2KEVStringVector users;
     users.PushBack(words.size() > 2 ? words[2].c_str() : "");
     manager->GetGroupManager()->KickGroupMember(group.c_str(), users, "", callback);
+  } else if (command == "join") {
+    auto* callback = new PrintingCallback("join");
+    callbacks_.emplace_back(callback);
+    manager->JoinGroup(group.c_str(), words.size() > 2 ? words[2].c_str() : "", callback);
   } else {
     return false;
   }

@@ -7,6 +7,8 @@
 //   dismiss <group>        result dismiss code=<n>
 //   kick <group> <user>    result kick code=<n> results=<n> (KickGroupMember
 //                          without a duration)
+//   join <group> <message> result join code=<n> (JoinGroup; a group that
+//                          needs approval answers 0 once it was asked)
 //
 // Answers are printed one whole line per write from the main queue.
 #ifndef NEROVA_TESTS_API_CPP_APP_APP_PEER_GROUPS_H_

@@ -215,6 +215,42 @@ TEST_F(MessageExtrasTest, UploadedSoundUrlDownloadAndTextAndMergedMessages) {
   EXPECT_EQ(FirstText(inner.value()[1]), "second");
 }
 
+TEST_F(MessageExtrasTest, UploadedImageSizesDownloadByTheirOwnAddress) {
+  const std::string photo = dir_.Child("photo.png");
+  const std::string bytes(5000, 'p');
+  std::ofstream(photo, std::ios::binary) << bytes;
+  const V2KEVMessage sent = Send(messages_->CreateImageMessage(photo.c_str()), "bob");
+  ASSERT_EQ(sent.elemList.Size(), 1u);
+  const NQV2KEVImageVector& images = static_cast<const V2KEVImageElem*>(sent.elemList[0])->imageList;
+  ASSERT_FALSE(images.Empty());
+  EXPECT_EQ(images[0].type, 1);  // the origin image first
+  for (size_t i = 0; i < images.Size(); ++i) {
+    SCOPED_TRACE(i);
+    V2KEVImage image = images[i];
+    EXPECT_FALSE(image.url.Empty());
+    const std::string path = dir_.Child("image-" + std::to_string(i));
+    RecordingDownloadCallback done;
+    image.DownloadImage(path.c_str(), &done);
+    ASSERT_TRUE(Succeeded(done));
+    std::stringstream read;
+    read << std::ifstream(path, std::ios::binary).rdbuf();
+    if (image.type == 1) EXPECT_EQ(read.str(), bytes);
+    EXPECT_FALSE(read.str().empty());
+    ASSERT_FALSE(done.progress().empty());
+    EXPECT_EQ(done.progress().back().second, read.str().size());
+  }
+  // The address alone is enough: an entry the app made from it downloads too.
+  V2KEVImage by_hand;
+  by_hand.url = images[0].url;
+  const std::string copy = dir_.Child("by-hand");
+  RecordingDownloadCallback again;
+  by_hand.DownloadImage(copy.c_str(), &again);
+  ASSERT_TRUE(Succeeded(again));
+  std::stringstream read;
+  read << std::ifstream(copy, std::ios::binary).rdbuf();
+  EXPECT_EQ(read.str(), bytes);
+}
+
 TEST_F(MessageExtrasTest, UploadedFileAndVideoUrlsAndDownloads) {
   auto write = [&](const std::string& name, const std::string& bytes) {
     const std::string path = dir_.Child(name);

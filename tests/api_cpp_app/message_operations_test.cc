@@ -147,7 +147,7 @@ TEST_F(MessageOperationsTest, HistoryLookupsRevokeDeleteClearAndLocalInserts) {
   ASSERT_FALSE(id.Empty());
   EXPECT_EQ(Text(imported.msgID), Text(id));
   EXPECT_EQ(imported.status, V2KEV_MSG_STATUS_LOCAL_IMPORTED);
-  EXPECT_TRUE(imported.isRead);
+  EXPECT_TRUE(imported.IsRead());
   EXPECT_EQ(Text(imported.sender), "alice");
   ASSERT_TRUE(Succeeded(stored));
   EXPECT_EQ(Text(stored.value().msgID), Text(id));
@@ -213,6 +213,7 @@ TEST_F(MessageOperationsTest, ReadReceiptsOfOwnMessagesBeforeAndAfterThePeerRead
   EXPECT_EQ(Text(unread[0].msgID), Text(c2c.msgID));
   EXPECT_EQ(Text(unread[0].userID), "bob");
   EXPECT_FALSE(unread[0].isPeerRead);
+  EXPECT_FALSE(c2c.IsPeerRead());
   NQV2KEVMessageReceiptVector group_unread = receipts_of(group);
   ASSERT_EQ(group_unread.Size(), 1u);
   EXPECT_EQ(Text(group_unread[0].groupID), kGroup);
@@ -226,6 +227,9 @@ TEST_F(MessageOperationsTest, ReadReceiptsOfOwnMessagesBeforeAndAfterThePeerRead
   ASSERT_TRUE(WaitFor([&] { return events_.Saw("receipt:" + Text(group.msgID) + ":1/0"); }))
       << ::testing::PrintToString(events_.events());
   EXPECT_TRUE(receipts_of(c2c)[0].isPeerRead);
+  // The sender has read what it sent: the library says so for the message
+  // as delivered, whose own mark was not set.
+  EXPECT_TRUE(c2c.IsRead());
   NQV2KEVMessageReceiptVector group_read = receipts_of(group);
   ASSERT_EQ(group_read.Size(), 1u);
   EXPECT_EQ(group_read[0].readCount, 1);

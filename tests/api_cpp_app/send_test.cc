@@ -41,7 +41,7 @@ class SendTest : public AppTest {
     EXPECT_EQ(id, message.msgID);
     EXPECT_FALSE(id.Empty());
     EXPECT_EQ(message.status, V2KEV_MSG_STATUS_SENDING);
-    EXPECT_TRUE(message.isRead);
+    EXPECT_TRUE(message.IsRead());
     EXPECT_EQ(Text(message.sender), "alice");
     ASSERT_TRUE(callback->Wait());
   }

@@ -117,6 +117,68 @@ TEST(KEVConversationConvertTest, NumbersMarksMentionsAndMessages) {
   EXPECT_EQ([first getMessage], [second getMessage]);
 }
 
+TEST(KEVConversationConvertTest, AHolderConvertsBackToTheEnginesConversation) {
+  im::Conversation conversation;
+  conversation.conversation_type = 1;
+  conversation.user_id = "bob";
+  conversation.remark = "Bobby";
+  conversation.unread_message_count = 5;
+  conversation.c2c_receive_message_option = 2;
+  conversation.group_receive_message_option = 3;
+  conversation.active_time = im::Conversation::kPlaceHeadBit | 42;
+  conversation.custom_data = std::string("c\0d", 3);
+  conversation.mark_value = 0x9;
+  conversation.conversation_group_ids = {4, 8};
+  conversation.conversation_group_names = {"family", "work"};
+  conversation.c2c_read_timestamp = 1700000001;
+  conversation.group_read_sequence = 12;
+  conversation.draft = std::make_unique<im::DraftMessage>();
+  conversation.draft->custom_info = "half a thought";
+  conversation.draft->edit_time = 1700000002;
+  auto last = std::make_shared<im::Message>();
+  last->message_type = 1;
+  last->sender_user_id = "bob";
+  last->receiver_user_id = "alice";
+  last->is_message_sender = false;
+  last->sequence = 31;
+  conversation.SetLastMessage(last);
+
+  KEVConversation* holder = [KEVConvert convertToOCConversation:&conversation];
+  std::unique_ptr<im::Conversation> back = [KEVConvert convertToNativeConversation:holder];
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->conversation_type, 1);
+  EXPECT_EQ(back->user_id, "bob");
+  EXPECT_EQ(back->unread_message_count, 5u);
+  EXPECT_EQ(back->c2c_receive_message_option, 2);
+  EXPECT_EQ(back->group_receive_message_option, 3);
+  EXPECT_EQ(back->active_time, im::Conversation::kPlaceHeadBit | 42);
+  EXPECT_TRUE(back->IsPlaceHead());
+  EXPECT_EQ(back->custom_data, std::string("c\0d", 3));
+  EXPECT_EQ(back->mark_value, 0x9u);
+  EXPECT_EQ(back->conversation_group_ids, (std::set<uint64_t>{4, 8}));
+  EXPECT_EQ(back->conversation_group_names, (std::set<std::string>{"family", "work"}));
+  EXPECT_EQ(back->c2c_read_timestamp, 1700000001u);
+  EXPECT_EQ(back->group_read_sequence, 12u);
+  ASSERT_NE(back->draft, nullptr);
+  EXPECT_EQ(back->draft->custom_info, "half a thought");
+  EXPECT_EQ(back->draft->edit_time, 1700000002u);
+  ASSERT_NE(back->last_message, nullptr);
+  EXPECT_EQ(back->last_message->sequence, 31u);
+  EXPECT_EQ(back->last_message_key.sequence, 31u);  // stored with its key
+  // Display texts are not carried.
+  EXPECT_TRUE(back->remark.empty());
+
+  // Without draft text no draft; nil gives a default conversation.
+  [holder setDraftText:nil];
+  [holder setLastMessage:nil];
+  back = [KEVConvert convertToNativeConversation:holder];
+  EXPECT_EQ(back->draft, nullptr);
+  EXPECT_EQ(back->last_message, nullptr);
+  back = [KEVConvert convertToNativeConversation:nil];
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->conversation_type, 0);
+}
+
 TEST(KEVConversationConvertTest, FilterAndOperationResults) {
   V2KEVConversationListFilter* filter = [[[V2KEVConversationListFilter alloc] init] autorelease];
   EXPECT_TRUE([KEVConvert convertToNativeConversationListFilter:filter].IsNull());

@@ -11,6 +11,12 @@ TEST(KEVConvertTest, TextsAndBytes) {
   EXPECT_EQ([KEVConvert convertToOCString:""], nil);
   EXPECT_TRUE([[KEVConvert convertToOCString:"h\xc3\xa9"] isEqualToString:@"h\u00e9"]);
   EXPECT_NE([KEVConvert convertToOCString:"\xff\xfe"], nil);  // not UTF-8, still a text
+  // A text ends at its first zero byte, whatever follows it.
+  EXPECT_TRUE([[KEVConvert convertToOCString:std::string("ab\0cd", 5)] isEqualToString:@"ab"]);
+  EXPECT_TRUE([[KEVConvert convertToOCString:std::string("\xff\0\xc3\xa9", 4)] length] == 1);
+  NSString* leading = [KEVConvert convertToOCString:std::string("\0x", 2)];
+  ASSERT_NE(leading, nil);  // the input was not empty
+  EXPECT_EQ([leading length], 0u);
   NSData* empty = [KEVConvert convertToOCData:""];
   ASSERT_NE(empty, nil);
   EXPECT_EQ([empty length], 0u);
@@ -48,6 +54,14 @@ TEST(KEVConvertTest, MasksListsAndDictionaries) {
   EXPECT_EQ([KEVConvert ConvertToNativeNumber:@"not a list"], 0u);
   NSArray* ids = [NSArray arrayWithObjects:@"a", [NSNumber numberWithInt:1], @"b", nil];
   EXPECT_EQ([KEVConvert ConvertToNativeStringVector:ids], (std::vector<std::string>{"a", "b"}));
+  // The sets collapse duplicates and skip elements of another class.
+  NSArray* numbers = [NSArray arrayWithObjects:@3, @"7", @1, @3, [NSNumber numberWithUnsignedLongLong:~0ull], nil];
+  EXPECT_EQ([KEVConvert ConvertToNativeNumberSet:numbers], (std::set<uint64_t>{1, 3, ~0ull}));
+  EXPECT_TRUE([KEVConvert ConvertToNativeNumberSet:nil].empty());
+  EXPECT_TRUE([KEVConvert ConvertToNativeNumberSet:@"1"].empty());
+  NSArray* names = [NSArray arrayWithObjects:@"work", @2, @"home", @"work", @"", nil];
+  EXPECT_EQ([KEVConvert ConvertToNativeStringSet:names], (std::set<std::string>{"", "home", "work"}));
+  EXPECT_TRUE([KEVConvert ConvertToNativeStringSet:[NSDictionary dictionary]].empty());
   NSArray* back = [KEVConvert ConvertToOCStringArrayFromVector:{"x", "", "y"}];
   ASSERT_EQ([back count], 3u);
   EXPECT_TRUE([[back objectAtIndex:1] isEqualToString:@""]);

@@ -2,7 +2,10 @@
 // type and interfaces from the interface list, the cellular radio codes, and
 // the change notification on the main queue.
 #import <Foundation/Foundation.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/un.h>
 
 #include <atomic>
 #include <optional>
@@ -129,6 +132,58 @@ TEST_F(KEVReachabilityTest, NetworkTypeAndStatus) {
     EXPECT_EQ([r networkType], c.type) << c.what;
     EXPECT_EQ([r networkStatus], c.status) << c.what;
     EXPECT_TRUE([[r networkID] isEqualToString:@""]) << c.what;
+  }
+}
+
+TEST_F(KEVReachabilityTest, AnAddressOfEitherFamilyIsWatchedAndAnythingElseIsRefused) {
+  sockaddr_in v4 = {};
+  v4.sin_family = AF_INET;
+  sockaddr_in6 v6 = {};
+  v6.sin6_family = AF_INET6;
+  sockaddr_un local = {};
+  local.sun_family = AF_UNIX;
+  EXPECT_EQ([KEVReachability reachabilityWithAddress:nullptr], nil);
+  EXPECT_EQ([KEVReachability reachabilityWithAddress:reinterpret_cast<sockaddr*>(&local)], nil);
+
+  // The zero address is the internet, as the forced flags say.
+  apple::NetworkReachability::SetFlagsForTesting(apple::kReachabilityFlagReachable | apple::kReachabilityFlagIsWWAN);
+  KEVReachability* internet = [KEVReachability reachabilityWithAddress:reinterpret_cast<sockaddr*>(&v4)];
+  ASSERT_NE(internet, nil);
+  EXPECT_EQ([internet getReachabilityStatusFromSystem], 2);
+  EXPECT_EQ([internet networkStatus], 2);
+
+  // Loopback is always reached, directly, whatever the machine's network.
+  apple::NetworkReachability::SetFlagsForTesting(std::nullopt);
+  apple::SetInterfaceAddressesForTesting(std::vector<InterfaceAddress>{});
+  v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  v6.sin6_addr = in6addr_loopback;
+  for (sockaddr* address : {reinterpret_cast<sockaddr*>(&v4), reinterpret_cast<sockaddr*>(&v6)}) {
+    KEVReachability* r = [KEVReachability reachabilityWithAddress:address];
+    ASSERT_NE(r, nil);
+    EXPECT_EQ([r getReachabilityStatusFromSystem], 1);
+    EXPECT_EQ([r networkType], 1);
+    EXPECT_EQ([r networkStatus], 2);
+    EXPECT_FALSE([r connectionRequired]);
+  }
+}
+
+TEST_F(KEVReachabilityTest, ASystemVersionOfAnotherClassIsReadByItsNumber) {
+  apple::NetworkReachability::SetFlagsForTesting(apple::kReachabilityFlagReachable | apple::kReachabilityFlagIsWWAN);
+  apple::TelephonyNetworkInfo::SetCurrentRadioAccessTechnology("CTRadioAccessTechnologyLTE");
+  struct {
+    id version;
+    int32_t type;
+  } cases[] = {
+      {[NSNumber numberWithDouble:16.5], 113},
+      {[NSNumber numberWithInt:6], 0},
+      {[NSArray arrayWithObject:@"16.5"], 0},
+      {nil, 0},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    [KEVTerminalInfo setDeviceVersion:cases[i].version];
+    KEVReachability* r = [KEVReachability reachabilityForInternetConnection];
+    EXPECT_EQ([r networkType], cases[i].type) << i;
+    EXPECT_EQ([r networkStatus], 2) << i;
   }
 }
 

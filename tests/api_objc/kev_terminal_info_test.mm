@@ -35,9 +35,24 @@ TEST(KEVTerminalInfoTest, ModelAndVersionComeFromTheDeviceOnceThenFromTheApp) {
   // Once fetched, nil set by the app stays nil; the device is not asked again.
   [KEVTerminalInfo setDeviceVersion:nil];
   EXPECT_EQ([KEVTerminalInfo deviceVersion], nil);
-  [KEVTerminalInfo setDeviceModel:(NSString*)[NSNumber numberWithInt:1]];  // wrong class: stored as nil
-  EXPECT_EQ([KEVTerminalInfo deviceModel], nil);
   platform::apple::UIDevice::SetSystemVersionForTesting(std::nullopt);
+}
+
+TEST(KEVTerminalInfoTest, AModelOrVersionOfAnotherClassIsKeptAsGivenAndReadSafely) {
+  // What "setDeviceInfo" passes on from its JSON: a number and a list.
+  NSNumber* version = [NSNumber numberWithDouble:16.5];
+  NSArray* model = [NSArray arrayWithObject:@"phone"];
+  [KEVTerminalInfo setDeviceVersion:(NSString*)version];
+  [KEVTerminalInfo setDeviceModel:(NSString*)model];
+  EXPECT_TRUE([(id)[KEVTerminalInfo deviceVersion] isEqual:version]);
+  EXPECT_TRUE([(id)[KEVTerminalInfo terminalModel] isEqual:model]);
+  // The readers that need a text take the object's own text.
+  std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+  EXPECT_TRUE(std::regex_match(std::string([[KEVTerminalInfo terminalID] UTF8String]), form));
+  NSString* type = [KEVTerminalInfo terminalType];
+  EXPECT_TRUE([type isKindOfClass:[NSString class]]);
+  [KEVTerminalInfo setDeviceModel:@"iPhone"];
+  [KEVTerminalInfo setDeviceVersion:@"16.1"];
 }
 
 TEST(KEVTerminalInfoTest, HardwareNameAndUsage) {

@@ -8,11 +8,40 @@
 #include <vector>
 
 #include "api/objc/V2KEVManager+Conversation.h"
+#include "api/objc/listener/V2KEVConversationListener.h"
 #include "api/objc/value/V2KEVConversation.h"
 #include "api/objc/value/V2KEVConversationListFilter.h"
 #include "api/objc/value/V2KEVMessage.h"
 #include "api/objc/value/V2KEVTextElem.h"
 #include "tests/api_objc/objc_road_fixture.h"
+
+// The group-type unread counts and the conversation changes a conversation
+// listener hears.
+@interface UnreadCountWatcher : NSObject <V2KEVConversationListener> {
+ @public
+  std::vector<uint64_t>* filtered;
+  int changes;
+}
+@end
+
+@implementation UnreadCountWatcher
+- (instancetype)init {
+  self = [super init];
+  filtered = new std::vector<uint64_t>();
+  return self;
+}
+- (void)dealloc {
+  delete filtered;
+  [super dealloc];
+}
+- (void)onConversationChanged:(NSArray*)conversationList {
+  ++changes;
+}
+- (void)onUnreadMessageCountChangedByFilter:(V2KEVConversationListFilter*)filter
+                           totalUnreadCount:(uint64_t)totalUnreadCount {
+  if ([filter type] == 2) filtered->push_back(totalUnreadCount);
+}
+@end
 
 namespace objc_road {
 namespace {
@@ -193,6 +222,35 @@ TEST_F(V2KEVConversationRoadTest, PagesGetPinDraftAndUnread) {
   } fail:nil];
   ASSERT_TRUE(DrainMainQueueUntil([&] { return filtered->calls > 0; }));
   EXPECT_EQ(filtered->count, 1u);  // the group message
+}
+
+TEST_F(V2KEVConversationRoadTest, AFilterHeardUntilItIsUnsubscribed) {
+  UnreadCountWatcher* watcher = [[[UnreadCountWatcher alloc] init] autorelease];
+  [manager_ addConversationListener:watcher];
+  V2KEVConversationListFilter* groups = [[[V2KEVConversationListFilter alloc] init] autorelease];
+  [groups setType:2];
+  [manager_ subscribeUnreadMessageCountByFilter:groups];
+  pushes_->DeliverGroup(GroupText("bob", now_ + 1, "one more"), {"alice", "bob"});
+  ASSERT_TRUE(DrainMainQueueUntil([&] { return !watcher->filtered->empty() && watcher->filtered->back() == 2; }));
+
+  // An equal filter (a new object) ends the subscription: the next group
+  // message changes the conversation and the counts, and the filter hears
+  // nothing of it.
+  V2KEVConversationListFilter* same = [[[V2KEVConversationListFilter alloc] init] autorelease];
+  [same setType:2];
+  [manager_ unsubscribeUnreadMessageCountByFilter:same];
+  ASSERT_EQ(TotalUnread(), 4u);
+  const size_t heard = watcher->filtered->size();
+  const int changes = watcher->changes;
+  pushes_->DeliverGroup(GroupText("bob", now_ + 2, "and another"), {"alice", "bob"});
+  ASSERT_TRUE(DrainMainQueueUntil([&] { return watcher->changes > changes; }));
+  EXPECT_EQ(TotalUnread(), 5u);  // a round trip through the engine after the change
+  EXPECT_EQ(watcher->filtered->size(), heard) << ::testing::PrintToString(*watcher->filtered);
+  // Neither call takes anything but a filter: nil and other objects are
+  // ignored.
+  [manager_ unsubscribeUnreadMessageCountByFilter:nil];
+  [manager_ unsubscribeUnreadMessageCountByFilter:(V2KEVConversationListFilter*)@"group"];
+  [manager_ removeConversationListener:watcher];
 }
 
 TEST_F(V2KEVConversationRoadTest, EngineRefusalsComeOnTheMainQueue) {

@@ -98,6 +98,16 @@ TEST_F(V2KEVFriendshipRoadTest, BobsApplicationAcceptedMakesThemFriendsOnBothSid
   EXPECT_TRUE([[from_bob addWording] isEqualToString:@"hello alice"]);
   EXPECT_EQ([applications unreadCount], 1u);
 
+  // Marking the list read sends the service's current time as the read
+  // position, after which nothing is unread.
+  EXPECT_EQ(relationships_->ApplicationReadTime("alice"), 0u);
+  auto read = RunVoid(^(V2KEVSucc succ, V2KEVFail fail) { [m setFriendApplicationRead:succ fail:fail]; });
+  ASSERT_EQ(read->code, 0) << read->text;
+  EXPECT_GE(relationships_->ApplicationReadTime("alice"), now_);
+  auto reread = RunObject(^(ObjectSucc succ, V2KEVFail fail) { [m getFriendApplicationList:succ fail:fail]; });
+  ASSERT_EQ(reread->code, 0) << reread->text;
+  EXPECT_EQ([(V2KEVFriendApplicationResult*)reread->object unreadCount], 0u);
+
   auto accepted = RunObject(^(ObjectSucc succ, V2KEVFail fail) {
     [m acceptFriendApplication:from_bob type:1 succ:succ fail:fail];  // agree and add
   });

@@ -67,6 +67,8 @@ TEST(DeviceInfoTest, ModelNameTable) {
       {"iPhone11,6", "iPhone", "iPhone XS Max"},
       {"iPhone11,4", "iPhone", "iPhone XS Max"},
       {"iPhone5,2", "iPhone", "iPhone 5 (CDMA)"},
+      {"iPhone1,2", "iPhone", "iPhone 3G"},
+      {"iPhone1,1", "iPhone", "iPhone 1G"},
       {"iPod7,1", "iPod touch", "iPod touch 6G"},
       {"iPad11,4", "iPad", "iPad Air 3rd Gen(Wifi + Cellular)"},
       {"iPad8,12", "iPad", "iPad PRO 12.9(Wifi + Cellular)"},

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@
 // The text and byte conversions as plain functions, for conversions that
 // run per message (a class message costs a class lookup on this runtime).
 // Same results as convertToOCString: and convertToOCData: (empty bytes give
-// one shared empty NSData).
+// one shared empty NSData). A text ends at its first zero byte, as the app's
+// C strings do; a text that begins with one gives an empty NSString.
 NSString* KEVOCString(const std::string& text);
 // As KEVOCString, but owned by the caller (+1, not autoreleased), for the
 // holders that keep the string at once.
@@ -29,7 +31,7 @@ NSData* KEVOCData(const std::string& bytes);
 
 @interface KEVConvert : NSObject
 
-// Texts and bytes.
+// Texts and bytes. A text is read up to its first zero byte.
 + (NSString*)convertToOCString:(const std::string&)text;
 + (std::string)convertToNativeString:(id)string;
 + (NSData*)convertToOCData:(const std::string&)bytes;
@@ -38,6 +40,8 @@ NSData* KEVOCData(const std::string& bytes);
 // Numbers and lists. Elements of the wrong class are skipped.
 + (uint64_t)ConvertToNativeNumber:(id)numbers;
 + (NSArray*)ConvertToOCNumber:(uint64_t)mask;
++ (std::set<uint64_t>)ConvertToNativeNumberSet:(id)numbers;
++ (std::set<std::string>)ConvertToNativeStringSet:(id)strings;
 + (std::vector<std::string>)ConvertToNativeStringVector:(id)strings;
 + (NSArray*)ConvertToOCStringArrayFromVector:(const std::vector<std::string>&)strings;
 + (NSDictionary*)convertToOCDictionary:(const std::map<std::string, std::string>&)map;

@@ -1,5 +1,7 @@
 #include "api/objc/KEVConvert.h"
 
+#include <cstring>
+
 #include "api/objc/KEVClassCache.h"
 
 namespace {
@@ -12,12 +14,13 @@ bool IsNumber(id object) { return object != nil && [object isKindOfClass:[NSNumb
 
 NSString* KEVNewOCString(const std::string& text) {
   if (text.empty()) return nil;
+  const size_t length = strnlen(text.data(), text.size());
   NSString* string = [[KEV_CLASS(NSString) alloc] initWithBytes:text.data()
-                                                         length:text.size()
+                                                         length:length
                                                        encoding:NSUTF8StringEncoding];
   if (string != nil) return string;
   // Not valid UTF-8: keep every byte readable rather than losing the text.
-  return [[KEV_CLASS(NSString) alloc] initWithBytes:text.data() length:text.size() encoding:NSISOLatin1StringEncoding];
+  return [[KEV_CLASS(NSString) alloc] initWithBytes:text.data() length:length encoding:NSISOLatin1StringEncoding];
 }
 
 NSString* KEVOCString(const std::string& text) { return [KEVNewOCString(text) autorelease]; }
@@ -71,6 +74,24 @@ NSData* KEVOCData(const std::string& bytes) {
     if (mask & value) [list addObject:[NSNumber numberWithUnsignedLongLong:value]];
   }
   return [[list copy] autorelease];
+}
+
++ (std::set<uint64_t>)ConvertToNativeNumberSet:(id)numbers {
+  std::set<uint64_t> out;
+  if (!IsArray(numbers)) return out;
+  for (id n in (NSArray*)numbers) {
+    if (IsNumber(n)) out.insert([(NSNumber*)n unsignedLongLongValue]);
+  }
+  return out;
+}
+
++ (std::set<std::string>)ConvertToNativeStringSet:(id)strings {
+  std::set<std::string> out;
+  if (!IsArray(strings)) return out;
+  for (id s in (NSArray*)strings) {
+    if (IsString(s)) out.insert([self convertToNativeString:s]);
+  }
+  return out;
 }
 
 + (std::vector<std::string>)ConvertToNativeStringVector:(id)strings {

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+struct sockaddr;
+
 #include "core/model/settings/network_interface.h"
 
 struct KEVReachabilityState;
@@ -24,6 +26,10 @@ struct KEVReachabilityState;
   KEVReachabilityState* _state;
 }
 
+// A measured instance watching |address| (an IPv4 or IPv6 socket address),
+// or nil when the system cannot watch it (null, another family).
++ (instancetype)reachabilityWithAddress:(const struct sockaddr*)address;
+// reachabilityWithAddress: of the zero IPv4 address.
 + (instancetype)reachabilityForInternetConnection;
 + (NSString*)notificationName;
 

@@ -1,5 +1,8 @@
 #include "api/objc/KEVReachability.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -99,14 +102,21 @@ void ReadInterfaces(KEVNetworkFacts* facts) {
 
 @implementation KEVReachability
 
-+ (instancetype)reachabilityForInternetConnection {
-  std::unique_ptr<apple::NetworkReachability> system = apple::NetworkReachability::CreateForInternet();
++ (instancetype)reachabilityWithAddress:(const struct sockaddr*)address {
+  std::unique_ptr<apple::NetworkReachability> system = apple::NetworkReachability::CreateWithAddress(address);
   if (!system) return nil;
   KEVReachability* reachability = [[[self alloc] init] autorelease];
   if (reachability == nil) return nil;
   reachability->_state->reachability = std::move(system);
   [reachability updateLocalNetworkInfo];
   return reachability;
+}
+
++ (instancetype)reachabilityForInternetConnection {
+  struct sockaddr_in zero;
+  std::memset(&zero, 0, sizeof(zero));
+  zero.sin_family = AF_INET;
+  return [self reachabilityWithAddress:reinterpret_cast<const struct sockaddr*>(&zero)];
 }
 
 + (NSString*)notificationName {
@@ -194,7 +204,10 @@ void ReadInterfaces(KEVNetworkFacts* facts) {
     facts.network_type = 1;
     facts.network_status = 2;
   } else if (status == 2) {
-    if ([[KEVTerminalInfo deviceVersion] floatValue] < 7.0f) {
+    // The version may be any object the app set (a JSON number too); one
+    // without a numeric value reads as 0.
+    id version = [KEVTerminalInfo deviceVersion];
+    if (([version respondsToSelector:@selector(floatValue)] ? [version floatValue] : 0.0f) < 7.0f) {
       NSLog(@"Unkwon network type");
     } else {
       std::string technology = apple::TelephonyNetworkInfo::DataServiceIdentifier().empty()

@@ -2,7 +2,10 @@
 // model and system version (both replaceable by the app), the terminal ID,
 // the hardware's display name and three usage figures. Class methods only.
 // The model and version are fetched once from the UIDevice stand-in; a value
-// set afterwards (nil included) is what the getters answer from then on. The
+// set afterwards (nil included) is what the getters answer from then on, kept
+// as given: an app may set another kind of object than a string (the
+// experimental "setDeviceInfo" passes its JSON values through), so every
+// reader checks what it got before using it as a string. The
 // usage figures come from the Mach stand-ins through platform::LoadSampler,
 // which keeps the 15-second and 2-second caching rules.
 // Any thread (a lock guards the stored model and version).

@@ -32,9 +32,11 @@ std::string MiddleOfDigest(NSString* text) {
   return digest.substr(4, 8);
 }
 
-void Store(NSString** slot, bool* fetched, NSString* value) {
+// Keeps |value| as given: a copy when it can be copied (an app's mutable
+// string must not change under us), else the object itself.
+void Store(NSString** slot, bool* fetched, id value) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  NSString* copy = [value copy];
+  id copy = [value conformsToProtocol:@protocol(NSCopying)] ? [value copy] : [value retain];
   [*slot release];
   *slot = copy;
   *fetched = true;
@@ -45,7 +47,7 @@ void Store(NSString** slot, bool* fetched, NSString* value) {
 @implementation KEVTerminalInfo
 
 + (void)setDeviceModel:(NSString*)model {
-  Store(&g_model, &g_model_fetched, [model isKindOfClass:[NSString class]] ? model : nil);
+  Store(&g_model, &g_model_fetched, model);
 }
 
 + (NSString*)deviceModel {
@@ -59,7 +61,7 @@ void Store(NSString** slot, bool* fetched, NSString* value) {
 }
 
 + (void)setDeviceVersion:(NSString*)version {
-  Store(&g_version, &g_version_fetched, [version isKindOfClass:[NSString class]] ? version : nil);
+  Store(&g_version, &g_version_fetched, version);
 }
 
 + (NSString*)deviceVersion {
@@ -116,7 +118,9 @@ void Store(NSString** slot, bool* fetched, NSString* value) {
   NSString* machine = [self platform];
   NSString* model = [self deviceModel];
   if (machine == nil) return model;
-  const char* model_utf8 = model != nil ? [model UTF8String] : "";
+  // A model the app set as another kind of object is named by its text.
+  NSString* model_text = model == nil || [model isKindOfClass:[NSString class]] ? model : [model description];
+  const char* model_utf8 = model_text != nil ? [model_text UTF8String] : "";
   return ToOC(platform::DeviceModelNameForIdentifier([machine UTF8String], model_utf8 ? model_utf8 : ""));
 }
 

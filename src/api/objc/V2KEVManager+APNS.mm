@@ -37,7 +37,7 @@ KEVWeakTable* ListenerTable() {
 }
 
 uint32_t DeviceBrand() {
-  const bool ipad = [[KEVTerminalInfo deviceModel] isEqualToString:@"iPad"] || [KEVTerminalInfo userInterfaceIdiom] == 1;
+  const bool ipad = [[KEVTerminalInfo deviceModel] isEqual:@"iPad"] || [KEVTerminalInfo userInterfaceIdiom] == 1;
   return ipad ? kBrandIPad : kBrandIPhone;
 }
 

@@ -238,11 +238,14 @@ std::string BundleValue(NSString* key) {
     [defaults synchronize];
     sdk.device_info.device_id = [KEVConvert convertToNativeString:terminal_id];
   }
+  // The model and version may be any object the app set; only texts count.
   NSString* version = [KEVTerminalInfo terminalVersion];
-  if ([version length] != 0) sdk.device_info.system_version = [KEVConvert convertToNativeString:version];
+  if (IsString(version) && [version length] != 0) {
+    sdk.device_info.system_version = [KEVConvert convertToNativeString:version];
+  }
   NSString* type = [KEVTerminalInfo terminalType];
-  if ([type length] != 0) sdk.device_info.device_type = [KEVConvert convertToNativeString:type];
-  bool pad = [[KEVTerminalInfo deviceModel] isEqualToString:@"iPad"] || [KEVTerminalInfo userInterfaceIdiom] == 1;
+  if (IsString(type) && [type length] != 0) sdk.device_info.device_type = [KEVConvert convertToNativeString:type];
+  bool pad = [[KEVTerminalInfo deviceModel] isEqual:@"iPad"] || [KEVTerminalInfo userInterfaceIdiom] == 1;
   sdk.device_info.platform = pad ? 13 : 3;
   sdk.sdk_instance_type = pad ? 1002 : 1000;
   sdk.device_info.device_code = pad ? 1002 : 1000;

@@ -1,5 +1,9 @@
 #include "platform/apple/network_reachability.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -66,6 +70,28 @@ std::unique_ptr<NetworkReachability> NetworkReachability::CreateForInternet() {
   return std::make_unique<NetworkReachability>(&ReadSystemNetworkSnapshot);
 }
 
+std::unique_ptr<NetworkReachability> NetworkReachability::CreateWithAddress(const struct sockaddr* address) {
+  if (address == nullptr) return nullptr;
+  bool loopback = false;
+  if (address->sa_family == AF_INET) {
+    sockaddr_in v4;
+    std::memcpy(&v4, address, sizeof(v4));
+    loopback = (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+  } else if (address->sa_family == AF_INET6) {
+    sockaddr_in6 v6;
+    std::memcpy(&v6, address, sizeof(v6));
+    loopback = IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
+  } else {
+    return nullptr;
+  }
+  auto reachability = CreateForInternet();
+  if (loopback) {
+    reachability->local_flags_ =
+        kReachabilityFlagReachable | kReachabilityFlagIsLocalAddress | kReachabilityFlagIsDirect;
+  }
+  return reachability;
+}
+
 NetworkReachability::NetworkReachability(NetworkSnapshotSource source)
     : source_(std::move(source)), shared_(std::make_shared<Shared>()) {}
 
@@ -86,8 +112,13 @@ bool NetworkReachability::GetFlags(uint32_t* flags) const {
       return true;
     }
   }
-  *flags = FlagsOf(source_ ? source_() : NetworkSnapshot());
+  *flags = CurrentFlags();
   return true;
+}
+
+uint32_t NetworkReachability::CurrentFlags() const {
+  if (local_flags_) return *local_flags_;
+  return FlagsOf(source_ ? source_() : NetworkSnapshot());
 }
 
 bool NetworkReachability::SetCallback(Callback callback) {
@@ -140,7 +171,8 @@ void NetworkReachability::SimulateNetworkChangeForTesting() {
 void NetworkReachability::PostCallback() {
   std::weak_ptr<Shared> weak = shared_;
   NetworkSnapshotSource source = source_;
-  MainQueuePoster::GetInstance()->PostTask([weak, source] {
+  const std::optional<uint32_t> local = local_flags_;
+  MainQueuePoster::GetInstance()->PostTask([weak, source, local] {
     std::shared_ptr<Shared> shared = weak.lock();
     if (!shared) return;
     Callback callback;
@@ -156,7 +188,8 @@ void NetworkReachability::PostCallback() {
       std::lock_guard<std::mutex> lock(o.mutex);
       forced = o.flags;
     }
-    callback(forced ? *forced : FlagsOf(source ? source() : NetworkSnapshot()));
+    if (forced) return callback(*forced);
+    callback(local ? *local : FlagsOf(source ? source() : NetworkSnapshot()));
   });
 }
 

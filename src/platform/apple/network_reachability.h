@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+struct sockaddr;
+
 #include "platform/system/network_snapshot.h"
 
 namespace platform {
@@ -33,6 +35,8 @@ inline constexpr uint32_t kReachabilityFlagConnectionRequired = 1u << 2;
 inline constexpr uint32_t kReachabilityFlagConnectionOnTraffic = 1u << 3;
 inline constexpr uint32_t kReachabilityFlagInterventionRequired = 1u << 4;
 inline constexpr uint32_t kReachabilityFlagConnectionOnDemand = 1u << 5;
+inline constexpr uint32_t kReachabilityFlagIsLocalAddress = 1u << 16;
+inline constexpr uint32_t kReachabilityFlagIsDirect = 1u << 17;
 inline constexpr uint32_t kReachabilityFlagIsWWAN = 1u << 18;
 
 class NetworkReachability {
@@ -41,6 +45,10 @@ class NetworkReachability {
 
   // Reachability of the internet (the zero address), reading the machine.
   static std::unique_ptr<NetworkReachability> CreateForInternet();
+  // Reachability of |address| (an IPv4 or IPv6 socket address): a loopback
+  // address is always reachable, directly and locally; any other address is
+  // reached as the internet is. Null for a null address or another family.
+  static std::unique_ptr<NetworkReachability> CreateWithAddress(const struct sockaddr* address);
   // Reading |source| instead (tests).
   explicit NetworkReachability(NetworkSnapshotSource source);
   ~NetworkReachability();
@@ -69,7 +77,12 @@ class NetworkReachability {
   struct Shared;
   void PostCallback();
 
+  // The flags of the machine's network now, or of the loopback address.
+  uint32_t CurrentFlags() const;
+
   const NetworkSnapshotSource source_;
+  // Set for a loopback address, whose flags never change.
+  std::optional<uint32_t> local_flags_;
   // Shared with the posted tasks, which check |alive| before calling.
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<LinuxNetworkMonitor> monitor_;

@@ -55,7 +55,7 @@ constexpr ModelName kModelNames[] = {
     {"iPhone3,1", "iPhone 4 (GSM)"},
     {"iPhone2,1", "iPhone 3GS"},
     {"iPhone1,2", "iPhone 3G"},
-    {"iPhone1,1", "iPhone 2G"},
+    {"iPhone1,1", "iPhone 1G"},
     {"iPod7,1", "iPod touch 6G"},
     {"iPod5,1", "iPod touch 5G"},
     {"iPod4,1", "iPod touch 4G"},

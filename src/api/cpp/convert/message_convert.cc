@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/cpp/convert/group_tips_convert.h"
+#include "api/cpp/convert/user_convert.h"
 #include "api/cpp/values/kev_string_borrow.h"
 #include "api/cpp/values/message_record.h"
 #include "core/engine/im_engine.h"
@@ -99,7 +100,8 @@ V2KEVElem* ToV2KEVElem(const im::MessageBaseElement& element, MessageRecord* rec
            in.large_image_height},
       };
       for (const auto& entry : entries) {
-        if (entry.uuid.empty() && entry.url.empty()) continue;
+        // A size the server has no address for cannot be shown or fetched.
+        if (entry.url.empty()) continue;
         V2KEVImage image;
         image.type = entry.type;
         image.uuid = ConvertToV2KEVString(entry.uuid);
@@ -182,9 +184,8 @@ V2KEVElem* ToV2KEVElem(const im::MessageBaseElement& element, MessageRecord* rec
       return out;
     }
     default: {
-      auto* out = new V2KEVElem();
-      out->elemType = element.element_type;
-      return out;
+      // A kind this interface does not know shows as no element at all.
+      return new V2KEVElem();
     }
   }
 }
@@ -228,11 +229,10 @@ std::unique_ptr<im::MessageBaseElement> ToIMElement(const V2KEVElem& elem) {
         } else if (image.type == 2) {
           uuid = &out->thumb_image_uuid, url = &out->thumb_image_url, size = &out->thumb_image_file_size;
           width = &out->thumb_image_width, height = &out->thumb_image_height;
-        } else if (image.type == 4) {
+        } else {
+          // 4, and any other number, is the large image.
           uuid = &out->large_image_uuid, url = &out->large_image_url, size = &out->large_image_file_size;
           width = &out->large_image_width, height = &out->large_image_height;
-        } else {
-          continue;
         }
         *uuid = ConvertToStdString(image.uuid);
         *url = ConvertToStdString(image.url);
@@ -350,14 +350,17 @@ void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> record, V2KEVMessa
   }
   out.status = message->message_status;
   out.isSelf = message->is_message_sender;
-  out.isRead = message->is_self_read;
-  out.isPeerRead = message->is_peer_read;
   out.needReadReceipt = message->need_read_receipt;
   out.isBroadcastMessage = message->IsBroadcastMessage();
   out.priority = message->message_priority;
   out.supportMessageExtension = message->support_message_extension;
   for (const auto& at : message->group_at_info_list) {
-    out.groupAtUserList.PushBack(at.is_at_all ? V2KEVString(kNerova_MesssageAtALL) : ConvertToV2KEVString(at.user_id));
+    if (at.is_at_all) {
+      out.groupAtUserList.PushBack(V2KEVString(kNerova_MesssageAtALL));
+    } else if (!at.user_id.empty()) {
+      // A record naming nobody is no mention.
+      out.groupAtUserList.PushBack(ConvertToV2KEVString(at.user_id));
+    }
   }
   for (const auto& element : message->message_elements) {
     if (element) out.elemList.PushBack(ToV2KEVElem(*element, kept));
@@ -393,6 +396,9 @@ void ConvertToV2KEVMessage(std::shared_ptr<const im::Message> record, V2KEVMessa
     borrow(&info.AndroidVIVOCategory, android.vivo_category);
     borrow(&info.AndroidHuaWeiCategory, android.huawei_category);
   }
+  // Only a revoked message names its revoker; the others keep the default,
+  // which is what an empty record converts to.
+  if (!message->revoker_info.user_id.empty()) out.revokerInfo = ConvertToV2KEVUserFullInfo(message->revoker_info);
   borrow(&out.revokeReason, message->revoke_reason);
 }
 
@@ -414,8 +420,11 @@ std::unique_ptr<im::Message> ConvertToIMMessage(const V2KEVMessage& message) {
   }
   out->message_status = message.status;
   out->is_message_sender = message.isSelf;
-  out->is_self_read = message.isRead;
-  out->is_peer_read = message.isPeerRead;
+  // The read marks as the value knows them: the message's own, raised by
+  // what IsRead and IsPeerRead learnt since.
+  const MessageRecord* kept = KeptMessageRecord(message);
+  out->is_self_read = kept != nullptr && kept->self_read();
+  out->is_peer_read = kept != nullptr && kept->peer_read();
   out->need_read_receipt = message.needReadReceipt;
   out->message_priority = message.priority;
   out->support_message_extension = message.supportMessageExtension;

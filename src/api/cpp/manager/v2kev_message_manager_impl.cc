@@ -282,8 +282,6 @@ V2KEVString V2KEVMessageManagerImpl::SendMessage(V2KEVMessage& message, const V2
   message.random = key.random;
   message.nickName = ConvertToV2KEVString(result.sender_info.nick_name);
   message.faceURL = ConvertToV2KEVString(result.sender_info.face_url);
-  // The sender has read what it sends.
-  message.isRead = true;
   message.status = V2KEV_MSG_STATUS_SENDING;
   message.msgID = ConvertToV2KEVString(key.GetMessageUniqueID());
   return message.msgID;

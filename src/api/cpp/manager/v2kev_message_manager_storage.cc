@@ -45,7 +45,6 @@ V2KEVString InsertLocal(V2KEVMessage& message, std::unique_ptr<im::Message> core
   message.random = key.random;
   message.nickName = ConvertToV2KEVString(result.sender_info.nick_name);
   message.faceURL = ConvertToV2KEVString(result.sender_info.face_url);
-  message.isRead = true;
   message.status = V2KEV_MSG_STATUS_LOCAL_IMPORTED;
   message.msgID = ConvertToV2KEVString(key.GetMessageUniqueID());
   return message.msgID;

@@ -15,7 +15,10 @@ MessageRecord* MessageRecord::Make(std::shared_ptr<const im::Message> message) {
 }
 
 MessageRecord::MessageRecord(std::shared_ptr<const im::Message> message, size_t msg_id_size)
-    : message_(std::move(message)), msg_id_size_(msg_id_size) {}
+    : message_(std::move(message)),
+      msg_id_size_(msg_id_size),
+      self_read_(message_->is_self_read),
+      peer_read_(message_->is_peer_read) {}
 
 MessageRecord::~MessageRecord() = default;
 

@@ -7,8 +7,13 @@
 // and the value's strings may read the record's bytes instead of copying
 // them (KEVStringBorrow), as long as the value holds the record.
 //
-// Thread safety: the count is atomic, so copies of a value may live on
-// different threads; the rest never changes after Make. Ownership: each
+// The record also keeps the message's two read marks, which start as the
+// message has them and are raised once the library answers that the user or
+// the peer has read it (V2KEVMessage::IsRead, IsPeerRead), so every copy of
+// the value asks at most until the answer is "read".
+//
+// Thread safety: the count and the marks are atomic, so copies of a value may
+// live on different threads; the rest never changes after Make. Ownership: each
 // reference is released with Unref; the last one frees the record (one
 // block) and lets go of the message.
 #ifndef NEROVA_API_CPP_VALUES_MESSAGE_RECORD_H_
@@ -40,6 +45,11 @@ class MessageRecord {
   const char* msg_id() const { return reinterpret_cast<const char*>(this + 1); }
   size_t msg_id_size() const { return msg_id_size_; }
 
+  bool self_read() const { return self_read_.load(std::memory_order_relaxed); }
+  bool peer_read() const { return peer_read_.load(std::memory_order_relaxed); }
+  void MarkSelfRead() { self_read_.store(true, std::memory_order_relaxed); }
+  void MarkPeerRead() { peer_read_.store(true, std::memory_order_relaxed); }
+
  private:
   MessageRecord(std::shared_ptr<const im::Message> message, size_t msg_id_size);
   ~MessageRecord();
@@ -47,6 +57,8 @@ class MessageRecord {
   std::atomic<uint32_t> refs_{1};
   const std::shared_ptr<const im::Message> message_;
   const size_t msg_id_size_;
+  std::atomic<bool> self_read_;
+  std::atomic<bool> peer_read_;
   // The ID's bytes and a NUL follow the object in the same block.
 };
 

@@ -8,6 +8,7 @@
 
 #include "api/cpp/values/kev_string_borrow.h"
 #include "api/cpp/values/message_record.h"
+#include "core/engine/im_engine.h"
 #include "core/model/message/message.h"
 #include "nerova/V2KEVGroup.h"
 
@@ -51,8 +52,6 @@ V2KEVMessage::V2KEVMessage()
       status(V2KEV_MSG_STATUS_SEND_SUCC),
       supportMessageExtension(false),
       isSelf(true),
-      isRead(false),
-      isPeerRead(false),
       needReadReceipt(false),
       isBroadcastMessage(false),
       priority(2),
@@ -110,8 +109,6 @@ void V2KEVMessage::CopyFrom(const V2KEVMessage& other) {
   status = other.status;
   supportMessageExtension = other.supportMessageExtension;
   isSelf = other.isSelf;
-  isRead = other.isRead;
-  isPeerRead = other.isPeerRead;
   needReadReceipt = other.needReadReceipt;
   isBroadcastMessage = other.isBroadcastMessage;
   priority = other.priority;
@@ -124,8 +121,33 @@ void V2KEVMessage::CopyFrom(const V2KEVMessage& other) {
   isExcludedFromContentModeration = other.isExcludedFromContentModeration;
   hasRiskContent = other.hasRiskContent;
   offlinePushInfo = other.offlinePushInfo;
+  revokerInfo = other.revokerInfo;
   KEVStringBorrow::CopySharing(&revokeReason, other.revokeReason);
   for (size_t i = 0; i < other.elemList.Size(); ++i) {
     if (other.elemList[i] != nullptr) elemList.PushBack(CopyElement(*other.elemList[i]));
   }
+}
+
+bool V2KEVMessage::IsRead() const {
+  if (status == V2KEV_MSG_STATUS_SENDING || status == V2KEV_MSG_STATUS_LOCAL_IMPORTED) return true;
+  MessageRecord* record = KeptMessageRecord(*this);
+  if (record == nullptr) return false;
+  if (record->self_read()) return true;
+  // The engine answers from its read marks in memory, under its own lock.
+  if (!im::IMEngine::GetInstance()->IsMessageSelfRead(record->message().GetMessageKey())) return false;
+  record->MarkSelfRead();
+  return true;
+}
+
+bool V2KEVMessage::IsPeerRead() const {
+  if (status == V2KEV_MSG_STATUS_SENDING || status == V2KEV_MSG_STATUS_SEND_FAIL ||
+      status == V2KEV_MSG_STATUS_LOCAL_IMPORTED) {
+    return false;
+  }
+  MessageRecord* record = KeptMessageRecord(*this);
+  if (record == nullptr) return false;
+  if (record->peer_read()) return true;
+  if (!im::IMEngine::GetInstance()->IsMessagePeerRead(record->message().GetMessageKey())) return false;
+  record->MarkPeerRead();
+  return true;
 }

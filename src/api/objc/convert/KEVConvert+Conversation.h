@@ -7,6 +7,7 @@
 
 #import <Foundation/Foundation.h>
 
+#include <memory>
 #include <vector>
 
 #include "api/objc/KEVConvert.h"
@@ -22,6 +23,11 @@
 
 // nil for a null conversation.
 + (KEVConversation*)convertToOCConversation:(const im::Conversation*)conversation;
+// The engine's conversation of a holder (a default one for nil): what the
+// holder keeps of the engine's record, without its display texts, its pin
+// flag (which orderKey carries) and its @-mentions. The draft's edit time is
+// read from draftTimestamp in whole seconds since 1970, as it was written.
++ (std::unique_ptr<im::Conversation>)convertToNativeConversation:(KEVConversation*)holder;
 // Array of KEVGroupAtInfo; nil for an empty list.
 + (NSArray*)convertToOCGroupAtInfoList:(std::vector<im::GroupAtInfo>)list;
 // Array of V2KEVConversationOperationResult, in the engine's order.

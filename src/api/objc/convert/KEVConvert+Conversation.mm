@@ -51,6 +51,46 @@
   return holder;
 }
 
++ (std::unique_ptr<im::Conversation>)convertToNativeConversation:(KEVConversation*)holder {
+  auto conversation = std::make_unique<im::Conversation>();
+  if (holder == nil || ![holder isKindOfClass:[KEVConversation class]]) return conversation;
+  conversation->conversation_type = [holder type];
+  conversation->user_id = [self convertToNativeString:[holder userID]];
+  conversation->group_id = [self convertToNativeString:[holder groupID]];
+  conversation->group_type = [self convertToNativeString:[holder groupType]];
+  conversation->unread_message_count = [holder unreadCount];
+  conversation->c2c_receive_message_option = [holder userRecvOpt];
+  conversation->group_receive_message_option = [holder groupRecvOpt];
+  if ([holder lastMessage] != nil) {
+    std::unique_ptr<im::Message> last = [self convertToNativeMessage:[holder lastMessage]];
+    conversation->SetLastMessage(std::shared_ptr<im::Message>(std::move(last)));
+  }
+  conversation->active_time = [holder orderKey];
+  conversation->custom_data = [self convertToNativeData:[holder customData]];
+  conversation->mark_value = [self ConvertToNativeNumber:[holder markList]];
+  conversation->conversation_group_ids = [self ConvertToNativeNumberSet:[holder conversationGroupIDList]];
+  conversation->conversation_group_names = [self ConvertToNativeStringSet:[holder conversationGroupNameList]];
+  conversation->c2c_read_timestamp = [holder c2cReadTimestamp];
+  conversation->group_read_sequence = [holder groupReadSequence];
+  if ([holder draftText] != nil) {
+    auto draft = std::make_unique<im::DraftMessage>();
+    draft->custom_info = [self convertToNativeString:[holder draftText]];
+    NSDate* edited = [holder draftTimestamp];
+    if (edited != nil) {
+      // Towards the app the edit time is seconds since 1970; a date before
+      // 1970 has no such time, and one past the 64-bit range keeps the last.
+      const NSTimeInterval seconds = [edited timeIntervalSince1970];
+      if (seconds >= 18446744073709549568.0) {
+        draft->edit_time = UINT64_MAX;
+      } else if (seconds > 0) {
+        draft->edit_time = static_cast<uint64_t>(seconds);
+      }
+    }
+    conversation->draft = std::move(draft);
+  }
+  return conversation;
+}
+
 + (NSArray*)convertToOCGroupAtInfoList:(std::vector<im::GroupAtInfo>)list {
   if (list.empty()) return nil;
   NSMutableArray* mentions = [NSMutableArray arrayWithCapacity:list.size()];

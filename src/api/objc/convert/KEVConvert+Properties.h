@@ -10,6 +10,8 @@
 
 #import <Foundation/Foundation.h>
 
+#include <initializer_list>
+
 #include "api/objc/KEVConvert.h"
 
 @interface KEVConvert (Properties)
@@ -19,5 +21,10 @@
 + (NSString*)convertToPropertiesString:(id)object names:(NSArray*)names;
 
 @end
+
+// The description of a wrapper class: convertToPropertiesString:names: over
+// the properties its own class declares, given in their declaration order
+// (the wrappers forward them to holders, so they have no ivars to list).
+NSString* KEVDescribe(id object, std::initializer_list<const char*> names);
 
 #endif  // NEROVA_API_OBJC_CONVERT_KEV_CONVERT_PROPERTIES_H_

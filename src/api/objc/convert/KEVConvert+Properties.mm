@@ -36,3 +36,9 @@
 }
 
 @end
+
+NSString* KEVDescribe(id object, std::initializer_list<const char*> names) {
+  NSMutableArray* list = [NSMutableArray arrayWithCapacity:names.size()];
+  for (const char* name : names) [list addObject:[NSString stringWithUTF8String:name]];
+  return [KEVConvert convertToPropertiesString:object names:list];
+}

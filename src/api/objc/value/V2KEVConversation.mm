@@ -1,6 +1,7 @@
 #include "api/objc/value/V2KEVConversation.h"
 
 #include "api/objc/KEVConvert.h"
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVConversation.h"
 #include "api/objc/value/V2KEVGroupAtInfo.h"
 #include "api/objc/value/V2KEVMessage.h"
@@ -122,10 +123,10 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVConversation:<type:%ld, conversationID:%@, showName:%@, unreadCount:%d, "
-                                    @"isPinned:%d, orderKey:%llu>",
-                                    (long)[self type], [self conversationID], [self showName], [self unreadCount],
-                                    [self isPinned], (unsigned long long)[self orderKey]];
+  return KEVDescribe(self, {"type", "conversationID", "userID", "groupID", "groupType", "showName", "faceUrl",
+                            "unreadCount", "recvOpt", "lastMessage", "groupAtInfolist", "draftText",
+                            "draftTimestamp", "isPinned", "orderKey", "markList", "customData",
+                            "conversationGroupList", "c2cReadTimestamp", "groupReadSequence"});
 }
 
 @end

@@ -1,5 +1,7 @@
 #include "api/objc/value/V2KEVConversationListFilter.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
+
 @implementation V2KEVConversationListFilter
 
 @synthesize type = _type;
@@ -14,10 +16,7 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVConversationListFilter:<type:%ld, conversationGroup:%@, markType:%llu, "
-                                    @"hasUnreadCount:%d, hasGroupAtInfo:%d>",
-                                    (long)_type, _conversationGroup, (unsigned long long)_markType, _hasUnreadCount,
-                                    _hasGroupAtInfo];
+  return [KEVConvert convertToPropertiesString:self];
 }
 
 @end

@@ -1,5 +1,7 @@
 #include "api/objc/value/V2KEVConversationOperationResult.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
+
 @implementation V2KEVConversationOperationResult
 
 @synthesize conversationID = _conversationID;
@@ -13,8 +15,7 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVConversationOperationResult:<conversationID:%@, resultCode:%ld, resultInfo:%@>",
-                                    _conversationID, (long)_resultCode, _resultInfo];
+  return [KEVConvert convertToPropertiesString:self];
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVCustomElem.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVCustomElem.h"
 
 @implementation V2KEVCustomElem
@@ -39,6 +40,10 @@
 
 - (void)setExtension:(NSString*)value {
   [[self holder] setExtension:value];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"data", "desc", "extension"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVFaceElem.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVFaceElem.h"
 
 @implementation V2KEVFaceElem
@@ -31,6 +32,10 @@
 
 - (void)setData:(NSData*)value {
   [[self holder] setData:value];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"index", "data"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVFileElem.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVFileElem.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/operation/KEVElementDownload.h"
@@ -35,7 +36,6 @@
   return [[self holder] fileSize];
 }
 
-
 - (void)getUrl:(V2KEVElemUrlCallback)urlCallBack {
   KEVRetained<KEVFileElem*> holder([self holder]);
   KEVPostURL(urlCallBack, ^NSString* {
@@ -49,6 +49,10 @@
                 fail:(V2KEVFail)fail {
   KEVFileElem* holder = [self holder];
   KEVDownloadElement([holder url], [holder uuid], path, 1, [holder businessId], progress, succ, fail);
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"path", "uuid", "filename", "fileSize"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVGroupAtInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVGroupAtInfo.h"
 
 @implementation V2KEVGroupAtInfo
@@ -26,6 +27,10 @@
 
 - (NSInteger)atType {
   return [_groupAtInfo atType];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"seq", "atType"});
 }
 
 @end

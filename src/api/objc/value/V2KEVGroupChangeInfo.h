@@ -17,6 +17,14 @@
 @property(nonatomic, readonly) BOOL boolValue;
 @property(nonatomic, readonly) uint32_t intValue;
 
+// Read-only to the app's eye, but writable through the holder, as the
+// library's conversions and an app's own tips views may fill one.
+- (void)setType:(NSInteger)type;
+- (void)setValue:(NSString*)value;
+- (void)setKey:(NSString*)key;
+- (void)setBoolValue:(BOOL)boolValue;
+- (void)setIntValue:(uint32_t)intValue;
+
 // Keeps |holder| (nil too) without copying it.
 - (instancetype)initWithGroupChangeInfo:(KEVGroupChangeInfo*)holder;
 - (KEVGroupChangeInfo*)getGroupChangeInfo;

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVGroupChangeInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVGroupChangeInfo.h"
 
 @implementation V2KEVGroupChangeInfo
@@ -45,6 +46,30 @@
 
 - (NSInteger)type {
   return [_changeInfo nativeType];
+}
+
+- (void)setType:(NSInteger)type {
+  [_changeInfo setNativeType:static_cast<int>(type)];
+}
+
+- (void)setValue:(NSString*)value {
+  [_changeInfo setValue:value];
+}
+
+- (void)setKey:(NSString*)key {
+  [_changeInfo setKey:key];
+}
+
+- (void)setBoolValue:(BOOL)boolValue {
+  [_changeInfo setBoolValue:boolValue];
+}
+
+- (void)setIntValue:(uint32_t)intValue {
+  [_changeInfo setIntValue:intValue];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"type", "value", "key", "boolValue", "intValue"});
 }
 
 @end

@@ -14,6 +14,10 @@
 @property(nonatomic, readonly) NSString* userID;
 @property(nonatomic, readonly) uint32_t muteTime;
 
+// Read-only to the app's eye, but writable through the holder.
+- (void)setUserID:(NSString*)userID;
+- (void)setMuteTime:(uint32_t)muteTime;
+
 // Keeps |holder| (nil too) without copying it.
 - (instancetype)initWithGroupMemberChangeInfo:(KEVGroupMemberChangeInfo*)holder;
 - (KEVGroupMemberChangeInfo*)getGroupMemberChangeInfo;

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVGroupMemberChangeInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVGroupMemberChangeInfo.h"
 
 @implementation V2KEVGroupMemberChangeInfo
@@ -33,6 +34,18 @@
 
 - (uint32_t)muteTime {
   return [_changeInfo muteTime];
+}
+
+- (void)setUserID:(NSString*)userID {
+  [_changeInfo setUserID:userID];
+}
+
+- (void)setMuteTime:(uint32_t)muteTime {
+  [_changeInfo setMuteTime:muteTime];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"userID", "muteTime"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVGroupMemberFullInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVGroupMemberFullInfo.h"
 
 @implementation V2KEVGroupMemberFullInfo
@@ -32,12 +33,7 @@
 - (BOOL)isOnline { return [[self holder] isOnline]; }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVGroupMemberFullInfo:<userID:%@, nickName:%@, friendRemark:%@, "
-                                    @"nameCard:%@, faceURL:%@, role:%u, muteUntil:%u, joinTime:%lld, "
-                                    @"customInfo:%@, isOnline:%d>",
-                                    [self userID], [self nickName], [self friendRemark], [self nameCard],
-                                    [self faceURL], [self role], [self muteUntil], (long long)[self joinTime],
-                                    [self customInfo], (int)[self isOnline]];
+  return KEVDescribe(self, {"role", "muteUntil", "joinTime", "customInfo", "isOnline"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVGroupMemberInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVGroupMemberFullInfo.h"
 
 @implementation V2KEVGroupMemberInfo
@@ -72,6 +73,10 @@
 - (void)setNameCard:(NSString*)value {
   [_groupMemberFullInfo setNameCard:value];
   [_groupMemberFullInfo setModifyFlag:[_groupMemberFullInfo modifyFlag] | 8];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"userID", "nickName", "friendRemark", "nameCard", "faceURL"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVGroupTipsElem.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVGroupTipsElem.h"
 #include "api/objc/value/V2KEVGroupChangeInfo.h"
 #include "api/objc/value/V2KEVGroupMemberChangeInfo.h"
@@ -68,6 +69,11 @@
     [members addObject:[[[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member] autorelease]];
   }
   return members;
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"groupID", "type", "opMember", "memberList", "groupChangeInfoList",
+                            "memberChangeInfoList", "memberCount"});
 }
 
 @end

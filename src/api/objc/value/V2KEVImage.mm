@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVImage.h"
 #include "api/objc/operation/KEVElementDownload.h"
 
@@ -54,12 +55,15 @@
   return [_image url];
 }
 
-
 - (void)downloadImage:(NSString*)path
              progress:(V2KEVDownLoadProgress)progress
                  succ:(V2KEVSucc)succ
                  fail:(V2KEVFail)fail {
   KEVDownloadElement([_image url], [_image uuid], path, std::nullopt, 0, progress, succ, fail);
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"uuid", "type", "size", "width", "height", "url"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVImageElem.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVImage.h"
 #include "api/objc/holder/KEVImageElem.h"
 #include "api/objc/value/V2KEVImage.h"
@@ -55,6 +56,10 @@
     [images addObject:[[[V2KEVImage alloc] initWithImage:image] autorelease]];
   }
   return images;
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"path", "imageList"});
 }
 
 @end

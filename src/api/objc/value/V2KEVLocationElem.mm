@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVLocationElem.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVLocationElem.h"
 
 @implementation V2KEVLocationElem
@@ -39,6 +40,10 @@
 
 - (void)setLatitude:(double)value {
   [[self holder] setLatitude:value];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"desc", "longitude", "latitude"});
 }
 
 @end

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "api/objc/convert/KEVConvert+Message.h"
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVMergerElem.h"
 #include "api/objc/holder/KEVMessage.h"
 #include "api/objc/KEVResultCallback.h"
@@ -36,7 +37,6 @@
   return [[self holder] abstractList];
 }
 
-
 - (void)downloadMergerMessage:(V2KEVMergerMessageListSucc)succ fail:(V2KEVFail)fail {
   KEVMergerElem* element = [self holder];
   KEVMessage* message = [element message];
@@ -50,6 +50,10 @@
   std::unique_ptr<im::Message> native = [KEVConvert convertToNativeMessage:message];
   if (native == nullptr) return KEVFailNow(fail, 6017, @"message is invalid");
   im::IMEngine::GetInstance()->DownloadRelayMessageList(std::move(native), KEVMessageListResult(succ, fail));
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"layersOverLimit", "title", "abstractList"});
 }
 
 @end

@@ -4,6 +4,7 @@
 
 #include "api/objc/KEVConvert.h"
 #include "api/objc/convert/KEVConvert+Message.h"
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVElem.h"
 #include "api/objc/holder/KEVMessage.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
@@ -281,9 +282,14 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVMessage:<msgID:%@, sender:%@, userID:%@, groupID:%@, status:%ld, elemType:%ld>",
-                                    [self msgID], [self sender], [self userID], [self groupID], (long)[self status],
-                                    (long)[self elemType]];
+  return KEVDescribe(self, {"msgID", "timestamp", "sender", "nickName", "friendRemark", "nameCard", "faceURL",
+                            "groupID", "userID", "seq", "random", "status", "isSelf", "isRead", "isPeerRead",
+                            "needReadReceipt", "supportMessageExtension", "isBroadcastMessage", "priority",
+                            "groupAtUserList", "elemType", "textElem", "customElem", "imageElem", "soundElem",
+                            "videoElem", "fileElem", "locationElem", "faceElem", "groupTipsElem", "mergerElem",
+                            "localCustomData", "localCustomInt", "cloudCustomData", "isExcludedFromUnreadCount",
+                            "isExcludedFromLastMessage", "isExcludedFromContentModeration", "hasRiskContent",
+                            "offlinePushInfo", "revokerInfo", "revokeReason"});
 }
 
 @end

@@ -1,5 +1,7 @@
 #include "api/objc/value/V2KEVMessageExtension.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
+
 @implementation V2KEVMessageExtension
 
 @synthesize extensionKey = _extensionKey;
@@ -9,6 +11,10 @@
   [_extensionKey release];
   [_extensionValue release];
   [super dealloc];
+}
+
+- (NSString*)description {
+  return [KEVConvert convertToPropertiesString:self];
 }
 
 @end

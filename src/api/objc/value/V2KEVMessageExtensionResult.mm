@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVMessageExtensionResult.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVMessageExtension.h"
 #include "api/objc/holder/KEVMessageExtensionResult.h"
 #include "api/objc/value/V2KEVMessageExtension.h"
@@ -38,8 +39,7 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVMessageExtensionResult:<resultCode:%d, resultInfo:%@, extensionKey:%@>",
-                                    [self resultCode], [self resultInfo], [[_result extension] extensionKey]];
+  return KEVDescribe(self, {"resultCode", "resultInfo", "extension"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVMessageReaction.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVMessageReaction.h"
 #include "api/objc/value/V2KEVUserInfo.h"
 
@@ -36,6 +37,10 @@
     [users addObject:[[[V2KEVUserInfo alloc] initWithUserFullInfo:user] autorelease]];
   }
   return users;
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"reactionID", "totalUserCount", "partialUserList"});
 }
 
 @end

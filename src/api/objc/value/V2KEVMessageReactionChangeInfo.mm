@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVMessageReactionChangeInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVMessageReactionChangeInfo.h"
 #include "api/objc/value/V2KEVMessageReaction.h"
 
@@ -32,6 +33,10 @@
     [reactions addObject:[[[V2KEVMessageReaction alloc] initWithMessageReaction:reaction] autorelease]];
   }
   return reactions;
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"msgID", "reactionList"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVMessageReactionResult.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVMessageReactionResult.h"
 #include "api/objc/value/V2KEVMessageReaction.h"
 
@@ -42,10 +43,7 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVMessageReactionResult:<resultCode:%d, resultInfo:%@, msgID:%@, "
-                                    @"reactionList count:%lu>",
-                                    [self resultCode], [self resultInfo], [self msgID],
-                                    (unsigned long)[[_result reactionList] count]];
+  return KEVDescribe(self, {"resultCode", "resultInfo", "msgID", "reactionList"});
 }
 
 @end

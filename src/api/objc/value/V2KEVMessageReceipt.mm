@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVMessageReceipt.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVMessageReadReceipt.h"
 
 @implementation V2KEVMessageReceipt
@@ -53,6 +54,10 @@
 
 - (NSInteger)timestamp {
   return static_cast<NSInteger>([_receipt timestamp]);
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"msgID", "userID", "isPeerRead", "timestamp", "groupID", "readCount", "unreadCount"});
 }
 
 @end

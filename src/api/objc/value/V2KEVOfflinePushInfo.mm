@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVOfflinePushInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVOfflinePushInfo.h"
 
 @implementation V2KEVOfflinePushInfo
@@ -137,6 +138,13 @@
 
 - (void)setIOSPushType:(NSInteger)value {
   [_pushInfo setIOSPushType:static_cast<int>(value)];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"title", "desc", "ext", "iOSSound", "AndroidSound", "AndroidOPPOChannelID",
+                            "AndroidFCMChannelID", "AndroidXiaoMiChannelID", "AndroidVIVOCategory",
+                            "AndroidHuaWeiCategory", "disablePush", "ignoreIOSBadge", "iOSPushType",
+                            "AndroidVIVOClassification"});
 }
 
 @end

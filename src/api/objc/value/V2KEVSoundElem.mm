@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVSoundElem.h"
 #include "api/objc/KEVBlock.h"
 #include "api/objc/KEVConvert.h"
@@ -42,7 +43,6 @@
   return [[self holder] duration];
 }
 
-
 - (void)getUrl:(V2KEVElemUrlCallback)urlCallBack {
   KEVRetained<KEVSoundElem*> holder([self holder]);
   KEVPostURL(urlCallBack, ^NSString* {
@@ -76,6 +76,10 @@
           if (block.get() != nullptr) block.get()(code, text.get(), result.get());
         });
       });
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"path", "uuid", "dataSize", "duration"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVTextElem.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVTextElem.h"
 
 @implementation V2KEVTextElem
@@ -23,6 +24,10 @@
 
 - (void)setText:(NSString*)value {
   [[self holder] setText:value];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"text"});
 }
 
 @end

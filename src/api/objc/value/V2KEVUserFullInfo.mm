@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVUserFullInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 
 @implementation V2KEVUserFullInfo
@@ -60,6 +61,10 @@
   NSMutableDictionary* copy = [NSMutableDictionary dictionary];
   if ([value isKindOfClass:[NSDictionary class]]) [copy addEntriesFromDictionary:value];
   [_userFullInfo setCustomStringInfo:copy];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"selfSignature", "gender", "role", "level", "allowType", "customInfo", "birthday"});
 }
 
 @end

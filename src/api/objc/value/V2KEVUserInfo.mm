@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVUserInfo.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 
 @implementation V2KEVUserInfo
@@ -45,6 +46,10 @@
 
 - (void)setFaceURL:(NSString*)value {
   [_userFullInfo setFaceURL:value];
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"userID", "nickName", "faceURL"});
 }
 
 @end

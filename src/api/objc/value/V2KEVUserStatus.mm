@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVUserStatus.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVUserStatus.h"
 
 @implementation V2KEVUserStatus
@@ -44,8 +45,7 @@
 }
 
 - (NSString*)description {
-  return [NSString stringWithFormat:@"V2KEVUserStatus:<userID:%@, statusType:%ld, customStatus:%@>", [self userID],
-                                    (long)[self statusType], [self customStatus]];
+  return KEVDescribe(self, {"userID", "statusType", "customStatus"});
 }
 
 @end

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVVideoElem.h"
 
+#include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVVideoElem.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/operation/KEVElementDownload.h"
@@ -59,7 +60,6 @@
   return [[self holder] snapshotHeight];
 }
 
-
 - (void)getVideoUrl:(V2KEVElemUrlCallback)urlCallBack {
   KEVRetained<KEVVideoElem*> holder([self holder]);
   KEVPostURL(urlCallBack, ^NSString* {
@@ -89,6 +89,11 @@
   KEVVideoElem* holder = [self holder];
   KEVDownloadElement([holder snapshotURL], [holder snapshotUUID], path, 0, [holder businessId], progress, succ,
                      fail);
+}
+
+- (NSString*)description {
+  return KEVDescribe(self, {"videoPath", "snapshotPath", "videoUUID", "videoType", "snapshotUUID", "videoSize",
+                            "duration", "snapshotSize", "snapshotWidth", "snapshotHeight"});
 }
 
 @end

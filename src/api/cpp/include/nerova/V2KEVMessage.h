@@ -322,10 +322,6 @@ class NEROVA_API V2KEVMessage : public V2KEVBaseObject {
   int32_t status;
   bool supportMessageExtension;
   bool isSelf;
-  // The login user has read it (messages the user sent or imported count
-  // as read); the peer has read it (one-to-one messages the user sent).
-  bool isRead;
-  bool isPeerRead;
   bool needReadReceipt;
   bool isBroadcastMessage;
   // 1 high, 2 normal, 3 low, 4 lowest.
@@ -340,7 +336,19 @@ class NEROVA_API V2KEVMessage : public V2KEVBaseObject {
   bool isExcludedFromContentModeration;
   bool hasRiskContent;
   V2KEVOfflinePushInfo offlinePushInfo;
+  // Who revoked it (empty unless it was revoked) and why.
+  V2KEVUserFullInfo revokerInfo;
   V2KEVString revokeReason;
+
+  // Whether the login user has read the message: true while it is being
+  // sent or when it was imported locally; false for a message that never
+  // passed through the library; otherwise the library's read marks, asked
+  // on the calling thread and kept with the message once they say read.
+  bool IsRead() const;
+  // Whether the peer has read it: false while it is being sent, when its
+  // send failed, when it was imported locally and for a message that never
+  // passed through the library; otherwise asked and kept as IsRead is.
+  bool IsPeerRead() const;
 
  private:
   void CopyFrom(const V2KEVMessage& other);

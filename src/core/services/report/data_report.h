@@ -117,6 +117,11 @@ class DataReport {
   uint32_t quality_report_number() const { return quality_report_number_; }
   std::size_t frequency_table_size() const { return frequency_table_.size(); }
   std::size_t api_call_table_size() const { return api_call_table_.size(); }
+  // The record of |api_id| (zeros when it was not counted since the last save).
+  ApiCallRecord api_call_record(uint32_t api_id) const {
+    auto it = api_call_table_.find(api_id);
+    return it == api_call_table_.end() ? ApiCallRecord() : it->second;
+  }
 
  private:
   // A record with fields 2 to 7 (time and connection facts) filled now.

@@ -160,4 +160,42 @@ TEST_F(MessageRelayUploadTest, SuccessWithoutAKeyIsAFailure) {
   }
 }
 
+// A download answered with success and no list, or an empty one, is an
+// empty list; a list that does not decode is still a failure.
+TEST_F(MessageRelayUploadTest, ADownloadedEmptyListIsAnEmptySuccess) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> list;
+    int32_t code;
+  } cases[] = {
+      {"no list field", std::nullopt, 0},
+      {"an empty list", std::string(), 0},
+      {"a list that does not decode", std::string("\xff", 1), MessageRelayCodec::kDecodeFailedCode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> list = c.list;
+    service_.RegisterHandler(MessageRelay::kDownloadCommand, [list](SsoRequest&) -> std::optional<SsoAnswer> {
+      PbWireWriter answer;
+      answer.Varint(1, 0);
+      if (list) answer.Bytes(3, *list);
+      return SsoAnswer{0, "", answer.Take()};
+    });
+    int runs = 0;
+    int32_t code = -1;
+    size_t count = 1;
+    relay_->DownloadMessageList("key", base::BindOnce(
+                                           [](int* runs, int32_t* code, size_t* count, int32_t c, const std::string&,
+                                              std::vector<std::shared_ptr<im::Message>> messages) {
+                                             ++*runs;
+                                             *code = c;
+                                             *count = messages.size();
+                                           },
+                                           &runs, &code, &count));
+    ASSERT_TRUE(env_.RunUntil([&] { return runs > 0; }));
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(count, 0u);
+  }
+}
+
 }  // namespace

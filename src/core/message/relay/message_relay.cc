@@ -93,6 +93,12 @@ void MessageRelay::OnDownloadResponse(DownloadCallback callback, int32_t code, c
   const std::string* list = answer.FindStringKey("bytes_msg_list");
   im::basic::NQCopyOnWriteBuffer buffer;
   if (list != nullptr) buffer = im::basic::NQCopyOnWriteBuffer(list->data(), list->size());
+  // A stored list without messages is an empty list, not a damaged one.
+  if (buffer.size() == 0) {
+    NEROVA_LOG(kLogInfo, "download relay message list|count:0|size:0");
+    std::move(callback).Run(0, "OK", {});
+    return;
+  }
   std::vector<std::shared_ptr<im::Message>> messages = codec.DecodeMessageList(buffer);
   if (messages.empty()) {
     std::move(callback).Run(MessageRelayCodec::kDecodeFailedCode, "decode relay buffer failed", {});

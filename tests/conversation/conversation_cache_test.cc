@@ -5,6 +5,7 @@
 #include "conversation/conversation_test_env.h"
 #include "conversation/fake_providers.h"
 #include "core/conversation/query/conversation_info_supplement.h"
+#include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 
 namespace conversation_test {
@@ -44,7 +45,7 @@ class CacheTest : public StorageTest {
   FakeProviders providers_;
   NotifyCenter bus_;
   std::shared_ptr<ConversationInfoSupplement> supplement_ = std::make_shared<ConversationInfoSupplement>(&bus_);
-  ConversationCache cache_;
+  ConversationCache cache_{&bus_};
 };
 
 TEST_F(CacheTest, WaitingTasksTakeTheConversationsOfTheTaskAheadOfThem) {
@@ -87,6 +88,60 @@ TEST_F(CacheTest, AWaitingTaskAnsweredFromTheCacheAloneEndsCleanly) {
     EXPECT_EQ(second.list[0]->GetConversationKey().conversation_id, "carol");
   }
   env_.RunUntilIdle();
+}
+
+// The profile and group events change the cached conversations of their
+// keys only (a group named like the user keeps its data), by tag or by the
+// modify flag; the server configuration event re-reads the capacity.
+TEST_F(CacheTest, ProfileGroupAndConfigurationEventsReachTheCache) {
+  cache_.UpdateConversationList({C2C("bob", 1), Group("bob", 2), Group("g1", 3)});
+  auto nick = [](const std::string& tag, const std::string& value) {
+    im::UserInfoItem item;
+    item.tag = tag;
+    item.string_value = value;
+    return item;
+  };
+  bus_.Post(10014,
+            ConversationInfoChange::UserProfileChanges{
+                {"bob", {nick("Tag_Profile_IM_Nick", "Bobby"), nick("Tag_Profile_IM_Image", "face"),
+                         nick("Tag_SNS_IM_Remark", "colleague"), nick("Tag_Profile_IM_Nick_", "ignored")}}},
+            false);
+  im::GroupInfoModifyParam renamed;
+  renamed.modify_flag = im::GroupInfoModifyParam::kModifyGroupName | im::GroupInfoModifyParam::kModifySelfNameCard;
+  renamed.group_info.group_name = "Team";
+  renamed.group_info.face_url = "not flagged";
+  renamed.group_info.self_member_info.name_card = "lead";
+  bus_.Post(10015, ConversationInfoChange::GroupInfoChanges{{"g1", renamed}});
+
+  auto cached = cache_.GetCachedConversationList({{1, "bob"}, {2, "bob"}, {2, "g1"}});
+  ASSERT_EQ(cached.size(), 3u);
+  const im::Conversation& bob = *cached[im::ConversationKey(1, "bob")];
+  EXPECT_EQ(bob.nick_name, "Bobby");
+  EXPECT_EQ(bob.c2c_face_url, "face");
+  EXPECT_EQ(bob.remark, "colleague");
+  const im::Conversation& group_bob = *cached[im::ConversationKey(2, "bob")];
+  EXPECT_TRUE(group_bob.nick_name.empty());
+  const im::Conversation& g1 = *cached[im::ConversationKey(2, "g1")];
+  EXPECT_EQ(g1.group_name, "Team");
+  EXPECT_TRUE(g1.group_face_url.empty());
+  EXPECT_EQ(g1.group_self_name_card, "lead");
+
+  bus_.Post(10036, ConversationInfoChange::GroupNameCards{{"g1", "boss"}});
+  EXPECT_EQ(g1.group_self_name_card, "boss");
+
+  SystemConfig* config = SystemConfig::GetInstance();
+  config->SetServerConfig(config->GetServerConfigVersion() + 1, R"({"conversation_cache_count_max":"7"})", 3600);
+  bus_.Post(10023);
+  EXPECT_EQ(cache_.capacity(), 7u);
+  config->SetServerConfig(config->GetServerConfigVersion() + 1, "{}", 3600);
+  bus_.Post(10023);
+  EXPECT_NE(cache_.capacity(), 7u) << "back to the default";
+
+  // After Uninit the cache no longer listens.
+  const size_t listeners = bus_.ObserverCount(10014);
+  cache_.Uninit();
+  EXPECT_EQ(bus_.ObserverCount(10014), listeners - 1);
+  cache_.Init();
 }
 
 TEST_F(CacheTest, PassingTheCapacityKeepsTheMostRecentlyUsedHalf) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/conversation/sync/conversation_list_synchronizer_codec.h"
 #include "core/conversation/sync/conversation_mark_list_codec.h"
 #include "core/conversation/unread/clear_unread_message_codec.h"
 
@@ -73,6 +74,24 @@ TEST(ConversationMarkListCodecTest, PagesFollowTheLayout) {
     EXPECT_EQ(decoded.code, 6001u);
     EXPECT_TRUE(decoded.items.empty());
   }
+}
+
+// A page of "Recentcontact.PageGet_PB" that lists conversation group 7
+// twice with two names: the first name given stays, for the group list and
+// for the names of the conversations in it.
+TEST(ConversationListSynchronizerCodecTest, AGroupListedTwiceKeepsItsFirstName) {
+  const std::string item = std::string("\x08\x05\x10\x01\xc0\x01\x07", 7);  // tiny 5, C2C, group 7
+  const std::string body = "\x0a" + std::string(1, static_cast<char>(item.size())) + item + "\x18\x01" +
+                           std::string("\x3a\x09\x0a\x05" "first\x10\x07", 11) +
+                           std::string("\x3a\x0a\x0a\x06" "second\x10\x07", 12);
+  ConversationListSynchronizerCodec codec;
+  ConversationListPage page = codec.Decode(Buffer(body));
+  ASSERT_EQ(page.code, 0u) << page.error_message;
+  EXPECT_TRUE(page.is_synchronize_complete);
+  EXPECT_EQ(page.groups, (std::map<uint64_t, std::string>{{7, "first"}}));
+  ASSERT_EQ(page.conversations.size(), 1u);
+  EXPECT_EQ(page.conversations[0]->tiny_id, 5u);
+  EXPECT_EQ(page.conversations[0]->conversation_group_names, (std::set<std::string>{"first"}));
 }
 
 }  // namespace

@@ -68,6 +68,20 @@ class ConversationGroupTest : public ConversationRoadTest {
   }
 };
 
+// The group list of the list synchronisation replaces the stored one, also
+// when it is empty: groups deleted on another device leave this one.
+TEST_F(ConversationGroupTest, TheSynchronisedGroupListReplacesTheStoredOneEvenWhenEmpty) {
+  contacts_->SetConversationGroups("alice", {{1, "work"}, {2, "home"}});
+  Logout();
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  EXPECT_EQ(GroupNames(), (std::vector<std::string>{"work", "home"}));
+
+  contacts_->SetConversationGroups("alice", {});
+  Logout();
+  ASSERT_NO_FATAL_FAILURE(Login("alice"));
+  EXPECT_EQ(GroupNames(), std::vector<std::string>{});
+}
+
 TEST_F(ConversationGroupTest, MembersChangeOnlyWhereTheServerAccepted) {
   contacts_->RefuseItem("alice", 1, "carol", 20001);
   const std::vector<im::ConversationKey> keys = {{1, "bob"}, {1, "carol"}, {1, "erin"}};

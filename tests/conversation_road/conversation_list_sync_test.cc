@@ -4,11 +4,17 @@
 // login of the same user.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "core/conversation/sync/conversation_list_synchronizer.h"
 #include "core/model/element/text_element.h"
+#include "core/storage/config/system_config.h"
+#include "core/storage/notify/notify_center.h"
 #include "testing/server/pb_wire_reader.h"
+#include "testing/server/pb_wire_writer.h"
+#include "tests/engine/log_lines.h"
 #include "tests/conversation_road/conversation_road_fixture.h"
 
 namespace conversation_road {
@@ -111,6 +117,56 @@ TEST_F(ConversationListSyncTest, TheNextLoginResumesFromTheSavedPositionAndDrops
   // The conversations changed since: bob's new message and carol's unpin.
   EXPECT_EQ(list[0]->GetConversationKey().ToString(), "c2c_bob");
   EXPECT_EQ(TextOf(*list[0]), "bob again");
+}
+
+// Pages written by hand: a first page that announces pinned paging before
+// the ordinary conversations are done (logged as a server fault), carrying
+// a chat room whose unread count depends on the server configuration read
+// again on 10023; then a last page whose only item is invalid, which ends
+// the synchronisation with 7012.
+TEST_F(ConversationListSyncTest, ServerConfigIsReReadAndALastPageOfInvalidItemsIsAnError) {
+  Login("alice");
+  OnLogicThread([] {
+    SystemConfig::GetInstance()->SetServerConfig(1u << 30, R"({"support_unread_count_for_meeting":"1"})", 3600);
+    NotifyCenter::GetInstance()->Post(10023);
+  });
+
+  std::atomic<int> pages{0};
+  service_->RegisterHandler(ConversationListSynchronizer::kCommand,
+                            [&pages](nerova::testing::SsoRequest&) -> std::optional<nerova::testing::SsoAnswer> {
+                              nerova::testing::PbWireWriter page, item;
+                              if (pages.fetch_add(1) == 0) {
+                                item.Varint(2, 2);
+                                item.Bytes(4, "room1");
+                                item.Bytes(7, "Room");
+                                item.Varint(17, 4);  // read sequence
+                                item.Bytes(27, "ChatRoom");
+                                item.Varint(28, 11);  // latest sequence 10
+                                item.Varint(29, 1);   // one ignored
+                                page.Message(1, item);
+                                page.Varint(5, 5);  // a pinned time stamp while ordinary index 0
+                              } else {
+                                item.Varint(2, 2);  // a group without a group ID
+                                page.Message(1, item);
+                                page.Varint(3, 1);
+                              }
+                              return nerova::testing::SsoAnswer{0, "", page.Take()};
+                            });
+  LogLines lines;
+  OperationAnswer answer =
+      RunResult([&](ResultCallback done) { manager_->SynchronizeConversationList(std::move(done)); });
+  EXPECT_EQ(answer.code, 7012);
+  EXPECT_EQ(answer.message, "conversation list is empty");
+  EXPECT_EQ(pages.load(), 2);
+  EXPECT_EQ(lines.Count("serious error，all pin-conversations must be returned after normal-conversations"), 1);
+
+  std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
+  const im::Conversation* room = nullptr;
+  for (const auto& conversation : list) {
+    if (conversation->GetConversationKey().ToString() == "group_room1") room = conversation.get();
+  }
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->unread_message_count, 5u) << "10 - 4 - 1, counted for chat rooms once the server allows it";
 }
 
 }  // namespace

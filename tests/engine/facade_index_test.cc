@@ -249,6 +249,37 @@ void ExpectAnswers(const IndexAnswers& answers, const std::vector<std::pair<std:
   EXPECT_TRUE(answers.AllOnLogicThread());
 }
 
+// The refusals before Init carry values a caller can use at once: an empty
+// conversation (not none) and a default filter (not the one asked about).
+TEST(FacadeIndexTest, ConversationRefusalsBeforeInitCarryUsableValues) {
+  SharedEngine* shared = SharedEngine::Get();
+  IMEngineImpl* engine = shared->engine();
+  ASSERT_FALSE(engine->IsInited());
+  int32_t info_code = -1;
+  bool has_conversation = false;
+  engine->GetConversationInfo(im::ConversationKey(1, "bob"),
+                              [&](int32_t code, const std::string&, std::unique_ptr<im::Conversation> conversation) {
+                                info_code = code;
+                                has_conversation = conversation != nullptr;
+                              });
+  im::ConversationListFilter asked;
+  asked.conversation_type = 2;
+  asked.count = 9;
+  int32_t count_code = -1;
+  im::ConversationListFilter answered = asked;
+  engine->GetUnreadMessageCount(
+      asked, [&](int32_t code, const std::string&, const im::ConversationListFilter& filter, uint64_t) {
+        count_code = code;
+        answered = filter;
+      });
+  ASSERT_TRUE(shared->Flush());
+  EXPECT_EQ(info_code, 6013);
+  EXPECT_TRUE(has_conversation);
+  EXPECT_EQ(count_code, 6013);
+  EXPECT_EQ(answered.conversation_type, im::ConversationListFilter().conversation_type);
+  EXPECT_EQ(answered.count, im::ConversationListFilter().count);
+}
+
 TEST(FacadeIndexTest, EveryOperationChecksTheEngineAndAnswersOnceOnTheLogicThread) {
   SharedEngine* shared = SharedEngine::Get();
   IMEngineImpl* engine = shared->engine();

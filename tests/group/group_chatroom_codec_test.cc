@@ -56,6 +56,7 @@ TEST(AVChatRoomCodecTest, RecentMemberAnswer) {
       {Raw("\xff"), 6001, "parse response failed"},
       {Raw("\x0a\x07\x08\x0b\x12\x03" "bad"), 11, "bad"},
       {Raw("\x0a\x02\x08\x00"), 6001, "invalid response"},
+      {"", 6001, "invalid response"},
   };
   for (const Case& c : cases) {
     bool last = false;
@@ -94,6 +95,12 @@ TEST(AVChatRoomCodecTest, CountListKickAndMarkAnswers) {
             0);
   EXPECT_EQ(count, 42u);
   EXPECT_EQ(second, 1u);
+  // An empty answer is an answer without a body: 0, "OK" and the caller's 0.
+  count = 0;
+  base::Value empty = codec.DecodeGetOnlineMemberCountResponse(Answer(""), &count, &second);
+  EXPECT_EQ(GroupResultCode(empty), 0);
+  EXPECT_EQ(GroupResultMessage(empty), "OK");
+  EXPECT_EQ(count, 0u);
 
   // Member {tiny 10001, joined 3, nick "n", face "f", remark "r"}, next 9;
   // every member gets the asked group's ID.
@@ -121,6 +128,8 @@ TEST(AVChatRoomCodecTest, CountListKickAndMarkAnswers) {
     std::string mark_message;
   } cases[] = {
       {Raw("\xff"), 6001, 6001, "parse response failed"},
+      // An empty body is an empty message: kicking succeeds, marking lacks its body.
+      {"", 0, 6001, "invalid response"},
       {Raw("\x0a\x06\x08\x04\x12\x02no"), 4, 4, "no"},
       // Kicking reads no body; marking needs one.
       {Raw("\x0a\x02\x08\x00"), 0, 6001, "invalid response"},

@@ -17,6 +17,7 @@
 #include "core/message/road/message_module_factory.h"
 #include "platform/base/bind.h"
 #include "testing/server/group_chatroom_service.h"
+#include "testing/server/group_member_service.h"
 #include "testing/server/message_bodies.h"
 #include "tests/group/group_grpnote_recording_observer.h"
 #include "tests/group/group_road_fixture.h"
@@ -77,6 +78,10 @@ class ChatRoomRoadTest : public GroupRoadTest {
 
   void SetUp() override {
     GroupRoadTest::SetUp();
+    // The owner's record of a room comes from the member information; the
+    // room service, made after it, answers the online counts.
+    members_ =
+        std::make_unique<nerova::testing::GroupMemberService>(service_.get(), &messages_->groups(), groups_.get());
     rooms_ = std::make_unique<nerova::testing::GroupChatRoomService>(service_.get(), messages_.get(), groups_.get());
   }
 
@@ -111,6 +116,7 @@ class ChatRoomRoadTest : public GroupRoadTest {
     messages_->store().AddGroupMessage(message);
   }
 
+  std::unique_ptr<nerova::testing::GroupMemberService> members_;
   std::unique_ptr<nerova::testing::GroupChatRoomService> rooms_;
 };
 
@@ -175,6 +181,45 @@ TEST_F(ChatRoomRoadTest, TheRoomsMembersAreServedByTheChatRoomLogic) {
   ASSERT_EQ(quit.code, 0) << quit.message;
   auto after = Call<uint32_t>([&](auto cb) { engine_->GetGroupOnlineMemberCount(room, cb); });
   EXPECT_NE(after.code, 0);
+}
+
+// The owner's record of a room is the member record that the server gives
+// for the owner (role, name card), not a bare user ID; a lookup that fails
+// answers its code with an empty record.
+TEST_F(ChatRoomRoadTest, TheOwnersRecordComesFromTheMemberLookup) {
+  Login("alice");
+  const std::string room = CreateRoom({"bob"});
+  ASSERT_FALSE(room.empty());
+  members_->SetNameCard(room, "alice", "boss");
+  struct Case {
+    std::string group_id;
+    bool found;
+  } cases[] = {{room, true}, {"@TGS#nothing", false}};
+  for (const Case& c : cases) {
+    auto owner = Call<const im::GroupMemberInfo&>([&](im::IMResultCallback<const im::GroupMemberInfo&> done) {
+      ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [&, done]() mutable {
+        manager()->GetGroupOwnerMemberInfo(
+            c.group_id, base::BindOnce(
+                            [](im::IMResultCallback<const im::GroupMemberInfo&> done, int32_t code,
+                               const std::string& message, const im::GroupMemberInfo& info) {
+                              done(code, message, info);
+                            },
+                            std::move(done)));
+      }));
+    });
+    ASSERT_TRUE(owner.answered) << c.group_id;
+    const im::GroupMemberInfo& info = std::get<0>(owner.results);
+    if (!c.found) {
+      EXPECT_NE(owner.code, 0);
+      EXPECT_TRUE(info.user_id.empty());
+      continue;
+    }
+    ASSERT_EQ(owner.code, 0) << owner.message;
+    EXPECT_EQ(info.group_id, room);
+    EXPECT_EQ(info.user_id, "alice");
+    EXPECT_EQ(info.role, 400u);
+    EXPECT_EQ(info.name_card, "boss");
+  }
 }
 
 TEST_F(ChatRoomRoadTest, RecentMembersArePagedThenKeptAndFollowNotices) {

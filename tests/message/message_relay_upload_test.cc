@@ -162,4 +162,41 @@ TEST_F(MessageRelayUploadTest, SuccessWithoutAKeyIsAFailure) {
   }
 }
 
+// A download answered with success and no list, or an empty one, is an
+// empty list; a list that does not decode is still a failure.
+TEST_F(MessageRelayUploadTest, ADownloadHandsBackTheStoredBytesAndNothingForAMissingList) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> list;
+  } cases[] = {
+      {"no list field", std::nullopt},
+      {"an empty list", std::string()},
+      {"bytes that do not decode", std::string("\xff", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> list = c.list;
+    service_.RegisterHandler(MessageRelay::kDownloadCommand, [list](SsoRequest&) -> std::optional<SsoAnswer> {
+      PbWireWriter answer;
+      answer.Varint(1, 0);
+      if (list) answer.Bytes(3, *list);
+      return SsoAnswer{0, "", answer.Take()};
+    });
+    int runs = 0;
+    int32_t code = -1;
+    std::string bytes = "unset";
+    relay_->DownloadMessageList("key", base::BindOnce(
+                                           [](int* runs, int32_t* code, std::string* bytes, int32_t c,
+                                              const std::string&, const std::string& b) {
+                                             ++*runs;
+                                             *code = c;
+                                             *bytes = b;
+                                           },
+                                           &runs, &code, &bytes));
+    ASSERT_TRUE(env_.RunUntil([&] { return runs > 0; }));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(bytes, c.list.value_or(std::string()));
+  }
+}
+
 }  // namespace

@@ -161,5 +161,20 @@ TEST_F(RelayRoadTest, AFetchedListThatDoesNotDecodeIsRefusedAndNotKept) {
   EXPECT_EQ(Fetches(), 2u);
 }
 
+TEST_F(RelayRoadTest, AnEmptyFetchedListIsAnEmptySuccessAndIsNotKept) {
+  Login("alice");
+  messages_->KeepRelayBuffer("kept-3", std::string());
+  std::unique_ptr<im::Message> merged = Merged("kept-3", 9);
+  const im::MessageKey key = merged->GetMessageKey();
+  Store(merged->Clone());
+
+  const Opened opened = Open(merged->Clone());
+  EXPECT_EQ(opened.code, 0);
+  EXPECT_TRUE(opened.texts.empty());
+  std::shared_ptr<im::Message> stored = Stored(key);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_TRUE(RelayBufferOf(*stored).empty());
+}
+
 }  // namespace
 }  // namespace road_test

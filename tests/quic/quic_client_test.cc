@@ -20,6 +20,7 @@
 #include "testing/server/test_quic_certificates.h"
 #include "testing/server/test_quic_server.h"
 #include "testing/server/test_service.h"
+#include "tests/quic/lossy_udp_relay.h"
 #include "tests/quic/recording_quic_delegate.h"
 
 namespace {
@@ -118,11 +119,46 @@ TEST_F(QuicClientTest, ConnectsCarriesAPingAndReportsTheCloseWithStatistics) {
   EXPECT_EQ(statistics.at("host"), quic::kDefaultQuicServerHostName);
   EXPECT_EQ(statistics.at("quic_version"), "1");
   EXPECT_EQ(statistics.at("public_rest_packet_nums"), "0");
+  EXPECT_EQ(statistics.at("total_lost_packets_nums"), "0");
   EXPECT_EQ(statistics.at("rtt_list_str"), "");
   EXPECT_GT(std::stoi(statistics.at("total_packets_nums")), 0);
   // The round-trip time in milliseconds, not an error code: small on loopback.
   EXPECT_GE(std::stoi(statistics.at("lastest_update_rtt")), 0);
   EXPECT_LT(std::stoi(statistics.at("lastest_update_rtt")), 1000);
+}
+
+// Over a path that drops a fifth of the datagrams each way, the statistics
+// of the close count the packets that were declared lost and the PINGs that
+// went out (those that keep an idle connection alive among them).
+TEST_F(QuicClientTest, StatisticsCountThePingsSentAndThePacketsLostOnALossyPath) {
+  LossyUdpRelay relay(service_.quic_port(), /*drop_percent=*/20, /*reorder_percent=*/0);
+  quic::QuicClientConfig config = TestConfig();
+  config.ping_timeout_ms = 50;
+  ClientHarness harness(config);
+  harness.client()->Connect("127.0.0.1", relay.port());
+  ASSERT_TRUE(harness.WaitConnectEnd());
+  ASSERT_EQ(harness.delegate().connect_results(), std::vector<int>{0});
+  ASSERT_TRUE(harness.PingRoundTrip());
+  const size_t reply = harness.delegate().received().size();
+  RecordingQuicDelegate& delegate = harness.delegate();
+  constexpr size_t kRoundTrips = 30;
+  for (size_t i = 1; i <= kRoundTrips; ++i) {
+    delegate.Send(HelloFrame());
+    harness.client()->TriggerWrite();
+    ASSERT_TRUE(delegate.Wait([&] { return delegate.received_locked().size() == reply * (i + 1); },
+                              std::chrono::seconds(30)));
+  }
+  // Idle now: what still reaches the server is, past the last
+  // acknowledgements, the keep-alive PINGs.
+  TestQuicServer& server = service_.quic();
+  ASSERT_TRUE(server.WaitForDatagramsReceived(server.datagrams_received() + 6, std::chrono::seconds(10)));
+  harness.client()->CloseConn();
+  ASSERT_TRUE(harness.WaitClose());
+  EXPECT_GT(relay.dropped(), 0u);
+  const auto statistics = harness.delegate().statistics();
+  EXPECT_GT(std::stoi(statistics.at("total_ping_nums")), 0);
+  EXPECT_GT(std::stoi(statistics.at("total_lost_packets_nums")), 0);
+  EXPECT_LT(std::stoi(statistics.at("total_lost_packets_nums")), std::stoi(statistics.at("total_packets_nums")));
 }
 
 // A request and its answer take one datagram each way: the answer carries

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/conversation/notify/conversation_info_change.h"
 #include "core/conversation/query/conversation_info_supplement.h"
 #include "core/conversation/store/conversation_storage.h"
 #include "core/engine/record/c2c_unread_info.h"
@@ -11,10 +12,16 @@
 #include "core/foundation/log/logger.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/config/user_config.h"
+#include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "platform/base/thread_task_runner_handle.h"
 
 namespace {
+
+constexpr int32_t kServerConfigUpdatedEvent = 10023;
+constexpr int32_t kInfoEvents[] = {kServerConfigUpdatedEvent, ConversationInfoChange::kUserProfileChangedEvent,
+                                   ConversationInfoChange::kGroupInfoChangedEvent,
+                                   ConversationInfoChange::kGroupNameCardEvent};
 
 // One process-wide access counter: later accesses get larger stamps.
 uint64_t NextAccessStamp() {
@@ -24,12 +31,61 @@ uint64_t NextAccessStamp() {
 
 }  // namespace
 
-ConversationCache::ConversationCache() = default;
-ConversationCache::~ConversationCache() = default;
+ConversationCache::ConversationCache(NotifyCenter* notify_center)
+    : notify_center_(notify_center ? notify_center : NotifyCenter::GetInstance()) {}
+ConversationCache::~ConversationCache() { StopListening(); }
 
-void ConversationCache::Init() { ReadCapacity(); }
+void ConversationCache::Init() {
+  ReadCapacity();
+  if (listening_) return;
+  listening_ = true;
+  // Profile and group changes reach the cached conversations and the queued
+  // tasks' results, so that nothing handed out later carries the old names.
+  auto weak = weak_factory_.GetWeakPtr();
+  NotifyCenter* events = notify_center_;
+  events->Register(kServerConfigUpdatedEvent, this, base::BindRepeating(&ConversationCache::ReadCapacity, weak));
+  events->Register(ConversationInfoChange::kUserProfileChangedEvent, this,
+                   base::BindRepeating(&ConversationCache::OnUserProfileChanged, weak));
+  events->Register(ConversationInfoChange::kGroupInfoChangedEvent, this,
+                   base::BindRepeating(&ConversationCache::OnGroupInfoChanged, weak));
+  events->Register(ConversationInfoChange::kGroupNameCardEvent, this,
+                   base::BindRepeating(&ConversationCache::OnGroupNameCards, weak));
+}
+
+void ConversationCache::StopListening() {
+  if (!listening_) return;
+  listening_ = false;
+  for (int32_t event : kInfoEvents) notify_center_->Unregister(event, this);
+}
+
+void ConversationCache::OnUserProfileChanged(const ConversationInfoChange::UserProfileChanges& changes, bool) {
+  for (const auto& entry : changes) {
+    const std::vector<im::UserInfoItem>& items = entry.second;
+    ForEachCopy(im::ConversationKey(1, entry.first), [&items](im::Conversation* conversation) {
+      ConversationInfoChange::ApplyUserProfile(items, conversation);
+    });
+  }
+}
+
+void ConversationCache::OnGroupInfoChanged(const ConversationInfoChange::GroupInfoChanges& changes) {
+  for (const auto& entry : changes) {
+    const im::GroupInfoModifyParam& change = entry.second;
+    ForEachCopy(im::ConversationKey(2, entry.first), [&change](im::Conversation* conversation) {
+      ConversationInfoChange::ApplyGroupInfo(change, conversation);
+    });
+  }
+}
+
+void ConversationCache::OnGroupNameCards(const ConversationInfoChange::GroupNameCards& name_cards) {
+  for (const auto& entry : name_cards) {
+    const std::string& name_card = entry.second;
+    ForEachCopy(im::ConversationKey(2, entry.first),
+                [&name_card](im::Conversation* conversation) { conversation->group_self_name_card = name_card; });
+  }
+}
 
 void ConversationCache::Uninit() {
+  StopListening();
   std::deque<TaskPtr> queue;
   queue.swap(queue_);
   running_ = false;

@@ -27,6 +27,7 @@
 
 #include "core/conversation/cache/conversation_cache_delegate.h"
 #include "core/conversation/cache/conversation_load_task.h"
+#include "core/conversation/notify/conversation_info_change.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/conversation/conversation_key.h"
 #include "core/model/message/message.h"
@@ -36,6 +37,7 @@ class C2CUnreadInfo;
 class ConversationInfoSupplement;
 class ConversationStorage;
 class GroupUnreadInfo;
+class NotifyCenter;
 
 class ConversationCache {
  public:
@@ -51,7 +53,8 @@ class ConversationCache {
   static constexpr uint32_t kDefaultCapacity = 500;
   static constexpr uint32_t kDefaultCapacityWithoutStorage = 2000;
 
-  ConversationCache();
+  // |notify_center| null: the process-wide bus.
+  explicit ConversationCache(NotifyCenter* notify_center = nullptr);
   virtual ~ConversationCache();
   ConversationCache(const ConversationCache&) = delete;
   ConversationCache& operator=(const ConversationCache&) = delete;
@@ -62,8 +65,10 @@ class ConversationCache {
   }
   void SetConversationStorage(std::weak_ptr<ConversationStorage> storage) { storage_ = std::move(storage); }
 
-  // Reads the capacity. Uninit answers every queued task with 7009
-  // "interrupt by uninit" and empties the map.
+  // Reads the capacity and listens to 10023 (the capacity is read again),
+  // 10014, 10015 and 10036 (profile and group changes, applied like the
+  // field updates below). Uninit stops listening, answers every queued task
+  // with 7009 "interrupt by uninit" and empties the map.
   void Init();
   void Uninit();
 
@@ -105,6 +110,10 @@ class ConversationCache {
   };
 
   void ReadCapacity();
+  void StopListening();
+  void OnUserProfileChanged(const ConversationInfoChange::UserProfileChanges& changes, bool flag);
+  void OnGroupInfoChanged(const ConversationInfoChange::GroupInfoChanges& changes);
+  void OnGroupNameCards(const ConversationInfoChange::GroupNameCards& name_cards);
   void ExecuteTask(TaskPtr task);
   void GetConversationListFromCache(const TaskPtr& task);
   void GetConversationListFromStorage(const TaskPtr& task);
@@ -120,10 +129,12 @@ class ConversationCache {
   // tasks' conversations of that key.
   void ForEachCopy(const im::ConversationKey& key, const std::function<void(im::Conversation*)>& change);
 
+  NotifyCenter* const notify_center_;
   ConversationCacheDelegate* delegate_ = nullptr;
   std::weak_ptr<ConversationInfoSupplement> info_supplement_;
   std::weak_ptr<ConversationStorage> storage_;
   bool running_ = false;
+  bool listening_ = false;
   std::deque<TaskPtr> queue_;
   // The queued tasks by the keys they wait for, so that a completed load is
   // handed to the tasks behind it without walking the whole queue. Entries

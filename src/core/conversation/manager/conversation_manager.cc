@@ -321,7 +321,8 @@ void ConversationManager::OnSynchronizeConversationList(
 }
 
 void ConversationManager::OnSynchronizeConversationGroupList(const std::map<uint64_t, std::string>& groups) {
-  if (!groups.empty()) group_logic_->FreshConversationGroupList(groups);
+  // An empty list is a list too: groups deleted elsewhere leave the stored list.
+  group_logic_->FreshConversationGroupList(groups);
 }
 
 void ConversationManager::OnConversationListLoaded(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/conversation/notify/conversation_info_change.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/logger.h"
 #include "core/storage/notify/notify_center.h"
@@ -167,11 +168,7 @@ void ConversationEventNotifier::HandleUserProfileChanged(const UserProfileChange
   for (const auto& entry : changes) {
     const std::vector<im::UserInfoItem>& items = entry.second;
     UpdateQueued(im::ConversationKey(1, entry.first), [&items](im::Conversation* conversation) {
-      for (const im::UserInfoItem& item : items) {
-        if (item.tag == "Tag_Profile_IM_Nick") conversation->nick_name = item.string_value;
-        if (item.tag == "Tag_Profile_IM_Image") conversation->c2c_face_url = item.string_value;
-        if (item.tag == "Tag_SNS_IM_Remark") conversation->remark = item.string_value;
-      }
+      ConversationInfoChange::ApplyUserProfile(items, conversation);
     });
   }
 }
@@ -180,15 +177,7 @@ void ConversationEventNotifier::HandleGroupInfoChanged(const GroupInfoChanges& c
   for (const auto& entry : changes) {
     const im::GroupInfoModifyParam& change = entry.second;
     UpdateQueued(im::ConversationKey(2, entry.first), [&change](im::Conversation* conversation) {
-      if (change.modify_flag & im::GroupInfoModifyParam::kModifyGroupName) {
-        conversation->group_name = change.group_info.group_name;
-      }
-      if (change.modify_flag & im::GroupInfoModifyParam::kModifyFaceUrl) {
-        conversation->group_face_url = change.group_info.face_url;
-      }
-      if (change.modify_flag & im::GroupInfoModifyParam::kModifySelfNameCard) {
-        conversation->group_self_name_card = change.group_info.self_member_info.name_card;
-      }
+      ConversationInfoChange::ApplyGroupInfo(change, conversation);
     });
   }
 }

@@ -21,12 +21,16 @@
 namespace {
 
 constexpr int32_t kConversationLastMessageEvent = 10010;
+constexpr int32_t kServerConfigUpdatedEvent = 10023;
+constexpr int32_t kEmptyListCode = 7012;
 constexpr uint32_t kSupplyLastMessage = 4;
 
 }  // namespace
 
 ConversationListSynchronizer::ConversationListSynchronizer() = default;
-ConversationListSynchronizer::~ConversationListSynchronizer() = default;
+ConversationListSynchronizer::~ConversationListSynchronizer() {
+  if (listening_) NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
+}
 
 void ConversationListSynchronizer::Init(std::weak_ptr<ConversationCache> cache, std::weak_ptr<ConversationQuery> query,
                                         std::weak_ptr<ConversationEventNotifier> notifier,
@@ -35,14 +39,26 @@ void ConversationListSynchronizer::Init(std::weak_ptr<ConversationCache> cache, 
   conversation_query_ = std::move(query);
   conversation_event_notifier_ = std::move(notifier);
   conversation_storage_ = std::move(storage);
-  support_unread_count_for_meeting_ =
-      SystemConfig::GetInstance()->GetServerConfigUInt64("support_unread_count_for_meeting") != 0;
+  UpdateServerConfig();
+  if (listening_) return;
+  listening_ = true;
+  NotifyCenter::GetInstance()->Register(
+      kServerConfigUpdatedEvent, this,
+      base::BindRepeating(&ConversationListSynchronizer::UpdateServerConfig, weak_factory_.GetWeakPtr()));
 }
 
 void ConversationListSynchronizer::Uninit() {
   is_running_ = false;
   ++task_id_;
   completions_.clear();
+  if (!listening_) return;
+  listening_ = false;
+  NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
+}
+
+void ConversationListSynchronizer::UpdateServerConfig() {
+  support_unread_count_for_meeting_ =
+      SystemConfig::GetInstance()->GetServerConfigUInt64("support_unread_count_for_meeting") != 0;
 }
 
 bool ConversationListSynchronizer::IsCurrent(const TaskPtr& task) const {
@@ -124,6 +140,12 @@ void ConversationListSynchronizer::HandleSynchronizeResponse(TaskPtr task, int32
              static_cast<unsigned long long>(p.pin_conversation_ts),
              static_cast<unsigned long long>(p.pin_conversation_index), page.conversations.size(),
              page.is_synchronize_complete ? "true" : "false");
+  if (!page.is_synchronize_complete && (p.normal_conversation_index != 0 || p.normal_conversation_ts == 0) &&
+      p.pin_conversation_index == 0 && p.pin_conversation_ts != 0) {
+    NEROVA_LOG(kLogError,
+               "serious error，all pin-conversations must be returned after normal-conversations in version 6.5 and "
+               "later");
+  }
   if (delegate_ != nullptr && task->received_count == 0 && task->pages == 1) {
     delegate_->OnSynchronizeConversationGroupList(page.groups);
   }
@@ -190,6 +212,10 @@ void ConversationListSynchronizer::OnConvertIDForC2CConversation(
   if (valid.empty()) {
     if (task->is_synchronize_complete && task->received_count == 0) {
       NEROVA_LOG(kLogError, "synchronize complete with none valid conversation");
+    } else if (task->is_synchronize_complete) {
+      // The last page held only items that were dropped as invalid.
+      NEROVA_LOG(kLogError, "conversation list is empty");
+      return NotifySynchronizeResult(kEmptyListCode, "conversation list is empty");
     }
     return AfterPageMerged(task);
   }

@@ -70,6 +70,8 @@ class ConversationListSynchronizer {
   using TaskPtr = std::shared_ptr<SynchronizeTask>;
 
   bool IsCurrent(const TaskPtr& task) const;
+  // Event 10023: re-reads "support_unread_count_for_meeting".
+  void UpdateServerConfig();
   void OnGetLastSynchronizeTimestamp(TaskPtr task, int32_t code, const std::string& message, uint64_t value);
   void RequestSynchronize(TaskPtr task);
   void HandleSynchronizeResponse(TaskPtr task, int32_t code, const std::string& message,
@@ -95,6 +97,7 @@ class ConversationListSynchronizer {
   bool is_running_ = false;
   uint64_t task_id_ = 0;
   bool support_unread_count_for_meeting_ = false;
+  bool listening_ = false;
   ConversationListSynchronizerCodec codec_;
 
   base::WeakPtrFactory<ConversationListSynchronizer> weak_factory_{this};

@@ -81,7 +81,8 @@ ConversationListPage ConversationListSynchronizerCodec::Decode(const im::basic::
       NEROVA_LOG(kLogError, "decode group_item failed");
       continue;
     }
-    page.groups[group->GetUint64(2)] = group->GetString(1);
+    // An ID listed twice keeps the first name given for it.
+    page.groups.emplace(group->GetUint64(2), group->GetString(1));
   }
   for (const auto& conversation : page.conversations) {
     for (uint64_t id : conversation->conversation_group_ids) {

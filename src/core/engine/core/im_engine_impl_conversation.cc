@@ -5,9 +5,40 @@
 #include "core/engine/core/im_engine_impl.h"
 #include "core/engine/core/result_answer.h"
 #include "core/engine/module/conversation_module.h"
+#include "core/engine/module/message_module.h"
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/logger.h"
+#include "core/foundation/util/common_util.h"
+#include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
+
+namespace {
+
+// The information line of a conversation operation, written before the hand-over.
+void LogConversationCall(const char* name, const std::string& line) {
+  Logger::Log(kLogInfo, "im_engine_impl", name, __LINE__, line);
+}
+
+// Counts one call for the usage report: the API id's hundreds are its family.
+void CountConversationApi(uint32_t api_id) { DataReport::GetInstance()->ReportAPICall(api_id, api_id / 100); }
+
+const char* BoolText(bool value) { return value ? "true" : "false"; }
+
+// The keys' text forms joined by ", ".
+std::string KeyListText(const std::vector<im::ConversationKey>& keys) {
+  std::vector<std::string> texts;
+  texts.reserve(keys.size());
+  for (const im::ConversationKey& key : keys) texts.push_back(key.ToString());
+  return CommonUtil::JoinString(texts, ", ");
+}
+
+// The information line of an operation on a conversation group and keys.
+void LogGroupKeysCall(const char* name, const std::string& group_name, const std::vector<im::ConversationKey>& keys) {
+  LogConversationCall(name, FormatString("conversation_group_name:%s|conversation_key_list:<%s>", group_name.c_str(),
+                                         KeyListText(keys).c_str()));
+}
+
+}  // namespace
 
 void IMEngineImpl::GetConversationList(
     const im::ConversationListFilter& filter,
@@ -48,7 +79,11 @@ void IMEngineImpl::GetConversationInfo(const im::ConversationKey& key,
                         key, std::move(callback))) {
     return;
   }
-  if (!CheckInited("GetConversationInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  if (!CheckInited("GetConversationInfo")) {
+    // An empty conversation rather than none: callers may read it at once.
+    if (callback) callback(kNotInitializedCode, "not initialized", std::make_unique<im::Conversation>());
+    return;
+  }
   conversation_->GetConversationInfo(key, ConversationProvider::kAllDetails, ToModule(std::move(callback)));
 }
 
@@ -63,6 +98,8 @@ void IMEngineImpl::SetDraftMessage(const im::ConversationKey& key, std::unique_p
   }
   if (!CheckInited("SetDraftMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetDraftMessage")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogConversationCall("SetDraftMessage", FormatString("conversation_key:%s|%s", key.ToString().c_str(),
+                                                      draft ? draft->ToString().c_str() : "null"));
   conversation_->SetDraftMessage(key, std::move(draft), ToModule(std::move(callback)));
 }
 
@@ -75,6 +112,8 @@ void IMEngineImpl::PinConversation(const im::ConversationKey& key, bool place_he
   }
   if (!CheckInited("PinConversation")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("PinConversation")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogConversationCall("PinConversation", FormatString("conversation_key:%s|is_place_head:%s", key.ToString().c_str(),
+                                                      BoolText(place_head)));
   conversation_->PinConversation(key, place_head, ToModule(std::move(callback)));
 }
 
@@ -91,6 +130,15 @@ void IMEngineImpl::DeleteConversationList(
   }
   if (!CheckInited("DeleteConversationList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteConversationList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogConversationCall("DeleteConversationList", FormatString("conversation_key_list:%s|clear_message:%s",
+                                                             KeyListText(keys).c_str(), BoolText(clear_messages)));
+  if (clear_messages) {
+    // The local history goes with the conversation; the module clears the
+    // server's.
+    for (const im::ConversationKey& key : keys) {
+      if (key.IsValid()) message_->ClearLocalHistoryMessage(key, 0, 0, /*release_space=*/false, ResultCallback());
+    }
+  }
   conversation_->DeleteConversationList(keys, clear_messages, ToModule(std::move(callback)));
 }
 
@@ -105,6 +153,8 @@ void IMEngineImpl::GetUnreadMessageCount(const im::ConversationListFilter& filte
     return;
   }
   if (!CheckInited("GetUnreadMessageCount")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
+  LogConversationCall("GetUnreadMessageCount",
+                      FormatString("Get unread message count by filter:%s", filter.ToString().c_str()));
   conversation_->GetUnreadMessageCount(filter, ToModule(std::move(callback)));
 }
 
@@ -120,6 +170,8 @@ void IMEngineImpl::SetQormSaveRegionForConversation(const im::ConversationKey& k
   if (!CheckInited("SetQormSaveRegionForConversation"))
     return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetQormSaveRegionForConversation")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogConversationCall("SetQormSaveRegionForConversation",
+                      FormatString("conversation_key:%s|save_region:%s", key.ToString().c_str(), region.c_str()));
   SystemConfig::GetInstance()->SetQormSaveRegionForConversation(key.conversation_type, key.conversation_id, region);
   AnswerWith(callback, 0, "OK");
 }
@@ -152,6 +204,12 @@ void IMEngineImpl::MarkConversation(
   }
   if (!CheckInited("MarkConversation")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("MarkConversation")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountConversationApi(1901);
+  std::vector<std::string> types;
+  for (uint64_t type : mark_types) types.push_back(std::to_string(type));
+  LogConversationCall("MarkConversation", FormatString("enable_mark:%s|conversation_key_list:<%s>|mark_type_list:<%s>",
+                                                       BoolText(enable_mark), KeyListText(keys).c_str(),
+                                                       CommonUtil::JoinString(types, ", ").c_str()));
   conversation_->MarkConversation(keys, std::move(mark_types), enable_mark, ToModule(std::move(callback)));
 }
 
@@ -168,6 +226,8 @@ void IMEngineImpl::SetConversationCustomData(
   }
   if (!CheckInited("SetConversationCustomData")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetConversationCustomData")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogConversationCall("SetConversationCustomData", FormatString("conversation_key_list:<%s>|custom_data size:%zu",
+                                                                KeyListText(keys).c_str(), custom_data.size()));
   conversation_->SetConversationCustomData(keys, custom_data, ToModule(std::move(callback)));
 }
 
@@ -184,6 +244,8 @@ void IMEngineImpl::CreateConversationGroup(
   }
   if (!CheckInited("CreateConversationGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("CreateConversationGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountConversationApi(2001);
+  LogGroupKeysCall("CreateConversationGroup", name, keys);
   conversation_->CreateConversationGroup(name, keys, ToModule(std::move(callback)));
 }
 
@@ -196,6 +258,7 @@ void IMEngineImpl::GetConversationGroupList(im::IMResultCallback<const std::vect
   }
   if (!CheckInited("GetConversationGroupList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("GetConversationGroupList")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountConversationApi(2002);
   conversation_->GetConversationGroupList(ToModule(std::move(callback)));
 }
 
@@ -208,6 +271,8 @@ void IMEngineImpl::DeleteConversationGroup(const std::string& name, im::IMResult
   }
   if (!CheckInited("DeleteConversationGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteConversationGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountConversationApi(2003);
+  LogConversationCall("DeleteConversationGroup", FormatString("conversation_group_name:%s", name.c_str()));
   conversation_->DeleteConversationGroup(name, ToModule(std::move(callback)));
 }
 
@@ -222,6 +287,9 @@ void IMEngineImpl::RenameConversationGroup(const std::string& old_name, const st
   }
   if (!CheckInited("RenameConversationGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("RenameConversationGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogConversationCall("RenameConversationGroup",
+                      FormatString("old_name:%s|new_name:%s", old_name.c_str(), new_name.c_str()));
+  CountConversationApi(2004);
   conversation_->RenameConversationGroup(old_name, new_name, ToModule(std::move(callback)));
 }
 
@@ -238,6 +306,8 @@ void IMEngineImpl::AddConversationsToGroup(
   }
   if (!CheckInited("AddConversationsToGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("AddConversationsToGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountConversationApi(2005);
+  LogGroupKeysCall("AddConversationsToGroup", name, keys);
   conversation_->AddConversationsToGroup(name, keys, ToModule(std::move(callback)));
 }
 
@@ -254,6 +324,8 @@ void IMEngineImpl::DeleteConversationsFromGroup(
   }
   if (!CheckInited("DeleteConversationsFromGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DeleteConversationsFromGroup")) return AnswerWith(callback, kNotLoginCode, "not login");
+  CountConversationApi(2006);
+  LogGroupKeysCall("DeleteConversationsFromGroup", name, keys);
   conversation_->DeleteConversationsFromGroup(name, keys, ToModule(std::move(callback)));
 }
 
@@ -267,6 +339,8 @@ void IMEngineImpl::SetConversationGroupOrderData(const std::string& order_data, 
   if (!CheckInited("SetConversationGroupOrderData"))
     return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetConversationGroupOrderData")) return AnswerWith(callback, kNotLoginCode, "not login");
+  LogConversationCall("SetConversationGroupOrderData",
+                      FormatString("conversation_group_order_data:%s", order_data.c_str()));
   conversation_->SetConversationGroupOrderData(order_data, ToModule(std::move(callback)));
 }
 
@@ -285,10 +359,14 @@ void IMEngineImpl::GetConversationGroupOrderData(im::IMResultCallback<const std:
 
 void IMEngineImpl::SubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
   if (PostToLogicThread("SubscribeUnreadMessageCount", &IMEngineImpl::SubscribeUnreadMessageCount, filter)) return;
+  LogConversationCall("SubscribeUnreadMessageCount",
+                      FormatString("Subscribe unread message count by filter:%s", filter.ToString().c_str()));
   conversation_->SubscribeUnreadMessageCount(filter);
 }
 
 void IMEngineImpl::UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
   if (PostToLogicThread("UnsubscribeUnreadMessageCount", &IMEngineImpl::UnsubscribeUnreadMessageCount, filter)) return;
+  LogConversationCall("UnsubscribeUnreadMessageCount",
+                      FormatString("Unsubscribe unread message count by filter:%s", filter.ToString().c_str()));
   conversation_->UnsubscribeUnreadMessageCount(filter);
 }

@@ -108,6 +108,11 @@ void MessageModule::ClearLocalHistoryMessage(const im::ConversationKey&, uint64_
   std::move(callback).Run(kModuleMissingCode, kAppOperationMissing);
 }
 
+void MessageModule::ClearLocalHistoryMessage(const im::ConversationKey&, uint64_t, uint64_t, bool,
+                                             ModuleCallback<> callback) {
+  if (callback) std::move(callback).Run(kModuleMissingCode, kAppOperationMissing);
+}
+
 void MessageModule::ClearC2CCloudMessage(const std::string&, ModuleCallback<> callback) {
   std::move(callback).Run(kModuleMissingCode, kAppOperationMissing);
 }

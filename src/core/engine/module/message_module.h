@@ -131,6 +131,11 @@ class MessageModule {
   virtual void DeleteCloudMessageList(const std::vector<im::MessageKey>& keys, ModuleCallback<> callback);
   virtual void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                         ModuleCallback<> callback);
+  // As above, compacting the database afterwards only with |release_space|
+  // (the engine's own clear of a deleted conversation does not). An empty
+  // callback is not called.
+  virtual void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
+                                        bool release_space, ModuleCallback<> callback);
   virtual void ClearC2CCloudMessage(const std::string& user_id, ModuleCallback<> callback);
   virtual void ClearGroupCloudMessage(const std::string& group_id, ModuleCallback<> callback);
   virtual void DownloadRelayMessageList(std::unique_ptr<im::Message> message,

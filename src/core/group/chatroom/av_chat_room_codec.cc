@@ -16,8 +16,10 @@ constexpr uint32_t kFirstServerFilter = 401;
 
 void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
 
+// An empty body is an empty message (every field absent), not a damaged
+// one: the kick and online-count answers may come without any field.
 std::unique_ptr<PbFieldReader> Parse(const AVChatRoomCodec::Buffer& body) {
-  return body.size() == 0 ? nullptr : IPbCodec::Decode(body);
+  return body.size() == 0 ? std::make_unique<PbFieldReader>() : IPbCodec::Decode(body);
 }
 
 // The kick and mark answers: the parse failure and the result message.

@@ -492,13 +492,25 @@ void GroupManager::InternalGetGroupOwnerUserID(ModuleCallback<const im::GroupMem
     LogCode("InternalGetGroupOwnerUserID", first.result_code, first.result_message);
     return std::move(callback).Run(first.result_code, first.result_message, {});
   }
-  // The owner's record as the group's information names it; the member
-  // logic's record (name card, role) replaces it once that logic is built.
-  im::GroupMemberInfo owner;
-  owner.group_id = first.group_id;
-  owner.user_id = first.group_info.owner_user_id;
-  owner.tiny_id = first.group_info.owner_tiny_id;
-  std::move(callback).Run(0, "OK", owner);
+  // The owner's full member record (role, name card, nick name, face URL)
+  // comes from the server's member information.
+  member_logic_->GetGroupMembersInfo(
+      first.group_id, {first.group_info.owner_user_id}, /*from_server=*/true,
+      base::BindOnce(&GroupManager::InternalGetGroupOwnerMemberInfo, weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+void GroupManager::InternalGetGroupOwnerMemberInfo(ModuleCallback<const im::GroupMemberInfo&> callback, int32_t code,
+                                                   const std::string& message,
+                                                   const std::vector<im::GroupMemberInfo>& members) {
+  if (code != 0) {
+    LogCode("InternalGetGroupOwnerMemberInfo", code, message);
+    return std::move(callback).Run(code, message, {});
+  }
+  if (members.empty()) {
+    LogCode("InternalGetGroupOwnerMemberInfo", kInternalErrorCode, "get avchatroom owner member info failed");
+    return std::move(callback).Run(kInternalErrorCode, "get avchatroom owner member info failed", {});
+  }
+  std::move(callback).Run(0, message, members.front());
 }
 
 

@@ -111,7 +111,8 @@ class GroupManager : public GroupModule,
                            uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) override;
   void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) override;
 
-  // AVChatRoomDelegate: the owner's record, from the group's information.
+  // AVChatRoomDelegate: the owner's member record: the group's information
+  // names the owner, the member lookup gives the record.
   void GetGroupOwnerMemberInfo(const std::string& group_id,
                                ModuleCallback<const im::GroupMemberInfo&> callback) override;
 
@@ -271,6 +272,8 @@ class GroupManager : public GroupModule,
                                          const std::vector<im::GroupInfoGetResult>& results);
   void InternalGetGroupOwnerUserID(ModuleCallback<const im::GroupMemberInfo&> callback, int32_t code,
                                    const std::string& message, const std::vector<im::GroupInfoGetResult>& results);
+  void InternalGetGroupOwnerMemberInfo(ModuleCallback<const im::GroupMemberInfo&> callback, int32_t code,
+                                       const std::string& message, const std::vector<im::GroupMemberInfo>& members);
 
   void OnGetTopicConversations(TopicInfosCallback callback, std::vector<im::GroupInfoGetResult> results, int32_t code,
                                const std::string& message,

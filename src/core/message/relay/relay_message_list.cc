@@ -75,10 +75,13 @@ void RelayMessageList::OnDownloadMessageList(const im::MessageKey& key, const st
                                              Callback callback, int32_t code, const std::string& text,
                                              const std::string& buffer) {
   if (code != 0) return std::move(callback).Run(code, text, {});
+  // The service holds no messages under the key: an empty list, answered as
+  // such and not kept.
+  if (buffer.empty()) return std::move(callback).Run(0, text, {});
   Messages messages =
       Copies(MessageRelayCodec().DecodeMessageList(im::basic::NQCopyOnWriteBuffer(buffer.data(), buffer.size())));
-  // A fetched list that holds nothing is a failed fetch, not an empty
-  // bundle: it is not kept, so the next open fetches again.
+  // Bytes that decode to no message are a damaged list, not an empty one:
+  // refused and not kept, so the next open fetches again.
   if (messages.empty()) {
     NEROVA_LOG(kLogError, "decode relay buffer failed|size:%zu", buffer.size());
     return std::move(callback).Run(kDecodeFailedCode, "decode relay buffer failed", {});

@@ -114,7 +114,7 @@ class MessageCenter : public MessageModule,
   // end), compacting afterwards with |release_space| (MessageDelete);
   // answers once done, with the database's result.
   void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
-                                bool release_space, ResultCallback callback);
+                                bool release_space, ResultCallback callback) override;
   // The app's clear releases the freed space afterwards.
   void ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                 ResultCallback callback) override;

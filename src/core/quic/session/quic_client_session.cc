@@ -71,6 +71,10 @@ int RecvNewToken(ngtcp2_conn*, const ngtcp2_vec* token, void* user_data) {
   return 0;
 }
 
+void QlogWrite(void* user_data, uint32_t, const void* data, size_t length) {
+  SessionOf(user_data)->OnQlogWrite(data, length);
+}
+
 int TicketHook(gnutls_session_t session, unsigned, unsigned, unsigned, const gnutls_datum_t*) {
   auto* ref = static_cast<ngtcp2_crypto_conn_ref*>(gnutls_session_get_ptr(session));
   SessionOf(ref->user_data)->OnSessionTicket();
@@ -211,6 +215,9 @@ int QuicClientSession::Initialize() {
   settings.max_window = kSessionWindow;
   settings.max_stream_window = kStreamWindow;
   settings.ack_thresh = kImmediateAckPackets;
+  // The PINGs sent and the packets declared lost are told only in ngtcp2's
+  // qlog events; the statistics count them from there.
+  settings.qlog.write = QlogWrite;
   std::string ticket;
   if (server_info_ != nullptr) {
     token_ = server_info_->state().source_address_token;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/quic/cache/quic_server_info.h"
@@ -170,6 +171,9 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   void OnStatelessReset();
   void OnNewToken(const uint8_t* token, size_t length) { token_.assign(reinterpret_cast<const char*>(token), length); }
   void OnSessionTicket();
+  void OnQlogWrite(const void* data, size_t length) {
+    stats_visitor_.OnQlogWrite(std::string_view(static_cast<const char*>(data), length));
+  }
   ngtcp2_conn* conn() const { return conn_; }
 
  private:

@@ -122,6 +122,11 @@ class DataReport {
     auto it = api_call_table_.find(api_id);
     return it != api_call_table_.end() ? it->second.count : 0;
   }
+  // The record of |api_id| (zeros when it was not counted since the last save).
+  ApiCallRecord api_call_record(uint32_t api_id) const {
+    auto it = api_call_table_.find(api_id);
+    return it == api_call_table_.end() ? ApiCallRecord() : it->second;
+  }
 
  private:
   // A record with fields 2 to 7 (time and connection facts) filled now.

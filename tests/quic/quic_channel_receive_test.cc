@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/network/channel/channel_delegate.h"
+#include "core/quic/client/quic_client_config.h"
+#include "testing/server/test_quic_certificates.h"
 #include "testing/support/data_report_recorder.h"
 #include "testing/support/task_environment.h"
 
@@ -35,6 +37,11 @@ class ErrorRecorder : public ChannelDelegate {
 
 TEST(QuicChannelReceiveTest, AZeroLengthReceiveIsThePeersCloseAsOverTcp) {
   base::test::TaskEnvironment env;
+  // The channel makes the process-wide client context, which keeps the
+  // first configuration: the one the other QUIC tests of this binary give.
+  quic::QuicClientConfig base;
+  base.trusted_ca_pem = nerova::testing::TestQuicCertificates::Default().ca_pem;
+  QuicChannel::SetClientConfigBase(base);
   nerova::testing::DataReportRecorder reports;
   std::shared_ptr<QuicChannel> channel = QuicChannel::Create(21);
   ErrorRecorder delegate;

@@ -62,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   receiver.DecodeMessagePush(body, &pushed);
   std::vector<std::shared_ptr<im::Message>> pushed_list;
   receiver.DecodeMultiMessagePush(body, &pushed_list);
-  if (pushed_list.size() > MessageReceiverCodec::kMaxMessages) std::abort();
+  if (pushed_list.size() > size / 2) std::abort();
   return 0;
 }

@@ -59,10 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sync.SetState(0, 0, flag, "cookie");
     std::unique_ptr<C2CSyncResponse> page = sync.Decode(body);
     if (page == nullptr) continue;
-    if (page->peers.size() > static_cast<size_t>(C2CMessageSynchronizeCodec::kMaxPeers)) std::abort();
+    // Every peer and message takes at least two bytes of the body.
+    if (page->peers.size() > size / 2) std::abort();
     size_t messages = 0;
     for (const auto& [tiny_id, peer] : page->peers) messages += peer.messages.size();
-    if (messages > C2CMessageSynchronizeCodec::kMaxMessages) std::abort();
+    if (messages > size / 2) std::abort();
   }
 
   C2CCloudMessageCodec cloud(Encoder());
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cloud.Decode(body, &complete, &messages);
   const std::string wrapped = AsCloudAnswer(data, size);
   cloud.Decode(im::basic::NQCopyOnWriteBuffer(wrapped.data(), wrapped.size()), &complete, &messages);
-  if (messages.size() > 2 * C2CCloudMessageCodec::kMaxMessages) std::abort();
+  if (messages.size() > size + wrapped.size()) std::abort();
 
   GroupCloudMessageCodec group(Encoder());
   std::vector<std::shared_ptr<im::Message>> group_messages;
@@ -79,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool second = false;
   std::set<uint32_t> invisible;
   group.Decode(body, &group_messages, &first, &second, &invisible);
-  if (group_messages.size() > GroupCloudMessageCodec::kMaxMessages) std::abort();
-  if (invisible.size() > GroupCloudMessageCodec::kMaxInvisibleSequences) std::abort();
+  if (group_messages.size() > size / 2) std::abort();
+  if (invisible.size() > size) std::abort();
 
   MessageSenderCodec sender(Encoder());
   sender.Decode(1, body);

@@ -227,7 +227,7 @@ std::string MessageService::AnswerSync(const std::string& user_id, const std::st
   if (flag == kFlagFinished) return MessageBodies::SyncAnswer(0, "", cookie, kFlagFinished, {});
 
   size_t next = 0;
-  const std::vector<TestMessage> page = store_.C2CMessagesAfter(user_id, ParseCookie(cookie), kPageSize, &next);
+  const std::vector<TestMessage> page = store_.C2CMessagesAfter(user_id, ParseCookie(cookie), sync_page_size_, &next);
   std::vector<TestSyncPeer> peers;
   for (const TestMessage& message : page) {
     const bool sent = message.sender_user_id == user_id;

@@ -16,7 +16,7 @@
 //     message and answers its keys; "im_long_msg.get_relay_pb_msg" answers
 //     the buffer kept under a key (an unknown key is refused)
 //   "im_open_msg.msg_sync": pages through the user's C2C messages,
-//     kPageSize at a time; the cookie is the decimal position in the user's
+//     kPageSize at a time (SetSyncPageSize); the cookie is the decimal position in the user's
 //     store, and the last page carries flag 2 (SetSyncMessagesPerPeer
 //     leaves older messages of a page counted but not listed)
 //   "im_open_msg.c2cramble": a page of the conversation with one peer
@@ -93,6 +93,8 @@ class MessageService {
   // the older ones of the page are only counted (abstract count), for the
   // client to fetch by c2cramble. 0 (the default) lists them all.
   void SetSyncMessagesPerPeer(size_t count) { sync_messages_per_peer_ = count; }
+  // msg_sync pages list up to |count| messages (0 restores kPageSize).
+  void SetSyncPageSize(size_t count) { sync_page_size_ = count == 0 ? kPageSize : count; }
   // The server time given to sent messages; 0 (the default) uses the clock.
   void SetServerTime(uint32_t seconds) { server_time_ = seconds; }
 
@@ -129,6 +131,7 @@ class MessageService {
   std::map<std::string, std::string> relay_buffers_;  // guarded by mutex_
   std::atomic<uint32_t> server_time_{0};
   std::atomic<size_t> sync_messages_per_peer_{0};
+  std::atomic<size_t> sync_page_size_{kPageSize};
   std::atomic<size_t> remove_requests_{0};
   std::function<void(const TestMessage&)> stored_listener_;
 };

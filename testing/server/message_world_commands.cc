@@ -1,5 +1,6 @@
 #include "testing/server/message_world_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -64,6 +65,14 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     *answer = Acked(command);
   } else if (name == "deliver_c2c") {
     *answer = DeliverC2C(command);
+  } else if (name == "sync_page") {
+    size_t count = 0;
+    if (!ParseCount(command.Word(0), &count)) {
+      *answer = "error usage: sync_page <count>";
+    } else {
+      world_->messages().SetSyncPageSize(count);
+      *answer = "sync_page ok";
+    }
   } else if (name == "sync_queue") {
     *answer = SyncQueue(command);
   } else if (name == "removed") {
@@ -178,15 +187,24 @@ std::string MessageWorldCommands::Acked(const LineCommand& command) {
 
 std::string MessageWorldCommands::DeliverC2C(const LineCommand& command) {
   size_t sub_type = 0;
-  if (command.Word(0).empty() || command.Word(1).empty() || !CountOption(command, "sub", 6, &sub_type)) {
-    return "error usage: deliver_c2c <from> <to> [sub=<type>] [text=<word>]";
+  size_t count = 0;
+  if (command.Word(0).empty() || command.Word(1).empty() || !CountOption(command, "sub", 6, &sub_type) ||
+      !CountOption(command, "count", 0, &count)) {
+    return "error usage: deliver_c2c <from> <to> [sub=<type>] [text=<word>] [count=<n>]";
   }
-  TestMessage message;
-  if (!world_->MakeC2C(command.Word(0), command.Word(1), static_cast<uint32_t>(sub_type),
-                       command.Option("text", "delivered"), &message)) {
-    return "error unknown user";
+  std::vector<TestMessage> batch(std::max<size_t>(count, 1));
+  for (TestMessage& one : batch) {
+    if (!world_->MakeC2C(command.Word(0), command.Word(1), static_cast<uint32_t>(sub_type),
+                         command.Option("text", "delivered"), &one)) {
+      return "error unknown user";
+    }
   }
-  world_->pushes().DeliverC2C(message);
+  const TestMessage& message = batch.back();
+  if (count == 0) {
+    world_->pushes().DeliverC2C(message);
+  } else {
+    world_->pushes().DeliverC2CBatch(command.Word(1), batch);
+  }
   return "deliver_c2c ok sequence=" + std::to_string(message.sequence) + " random=" + std::to_string(message.random);
 }
 

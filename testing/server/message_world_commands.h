@@ -10,8 +10,13 @@
 //   fail_send <code> [text]                fail_send ok   (0 clears)
 //   push_counts                            push_counts sent=<n> acks=<n> unacked=<n>
 //   acked <user>                           acked count=<n> <sender>:<sequence>:<random>...
-//   deliver_c2c <from> <to> [sub=<type>] [text=<word>]
+//   deliver_c2c <from> <to> [sub=<type>] [text=<word>] [count=<n>]
 //                                          deliver_c2c ok sequence=<n> random=<n>
+//                                          (with a count, that many messages
+//                                          stored and pushed in one multiple
+//                                          push; the last one's keys)
+//   sync_page <count>                      sync_page ok (messages per C2C
+//                                          synchronisation page; 0: default)
 //   sync_queue <user>                      sync_queue stored=<n> listed=<n>
 //   removed <user>                         removed count=<n> requests=<n>
 //                                              <sender tiny>:<receiver tiny>:<sequence>:<random>...

@@ -8,11 +8,16 @@
 #include <sys/un.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "api/objc/KEVReachability.h"
+#include "api/objc/KEVScopedPool.h"
 #include "api/objc/KEVTerminalInfo.h"
 #include "platform/apple/interface_addresses.h"
 #include "platform/apple/network_reachability.h"
@@ -29,6 +34,21 @@
 @implementation ReachabilityWatcher
 - (void)onChange:(NSNotification*)notification {
   ++changes;
+}
+@end
+
+// Holds a measurement half-way, when the test asks, until the test has
+// released the object (or a deadline passes): the window in which another
+// thread's unInitSDK frees the reachability while the main queue measures.
+static std::function<void()>* g_measurement_pause = nullptr;
+
+@interface PausingReachability : KEVReachability
+@end
+
+@implementation PausingReachability
+- (int)getReachabilityStatusFromSystem {
+  if (g_measurement_pause != nullptr) (*g_measurement_pause)();
+  return [super getReachabilityStatusFromSystem];
 }
 @end
 
@@ -254,6 +274,62 @@ TEST_F(KEVReachabilityTest, GettersOnAnotherThreadSeeWholeMeasurements) {
   EXPECT_EQ(torn.load(), 0);
   [r stopNotifier];
   [r release];
+}
+
+// The manager's reachability is released on the thread of unInitSDK while
+// the main queue (here a thread of its own) may be measuring a change: the
+// measurement must not touch the freed object (AddressSanitizer reports a
+// use after free if it does).
+TEST_F(KEVReachabilityTest, ReleasedOnAnotherThreadWhileTheMainQueueMeasures) {
+  apple::NetworkReachability::SetFlagsForTesting(apple::kReachabilityFlagReachable);
+  ReachabilityWatcher* watcher = [[[ReachabilityWatcher alloc] init] autorelease];
+  [[NSNotificationCenter defaultCenter] addObserver:watcher
+                                           selector:@selector(onChange:)
+                                               name:[KEVReachability notificationName]
+                                             object:nil];
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool measuring = false;
+  bool released = false;
+  std::function<void()> pause = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    measuring = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+  };
+  KEVReachability* r = nil;
+  {
+    // Its own pool: the release below is the last one.
+    KEVScopedPool pool;
+    r = [[PausingReachability reachabilityForInternetConnection] retain];
+  }
+  ASSERT_TRUE([r startNotifier]);
+  const int before = watcher->changes;
+  g_measurement_pause = &pause;
+
+  apple::NetworkReachability::SimulateNetworkChangeForTesting();
+  std::atomic<bool> drained{false};
+  std::thread main_queue([&] {
+    KEVScopedPool pool;
+    drained = nerova::testing::DrainMainQueueUntil([&] { return watcher->changes > before; });
+    std::lock_guard<std::mutex> lock(mutex);
+    changed.notify_all();
+  });
+  {
+    // Released while the measurement is held, or once it is over.
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(5), [&] { return measuring || drained.load(); });
+  }
+  [r release];
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  main_queue.join();
+  g_measurement_pause = nullptr;
+  [[NSNotificationCenter defaultCenter] removeObserver:watcher];
+  EXPECT_FALSE(measuring) << "the change callback went through the object";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "api/objc/V2KEVManager+GroupMember.h"
 #include "api/objc/V2KEVManager+GroupTopic.h"
 #include "api/objc/V2KEVManager+User.h"
+#include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVEngineObserver.h"
 #include "api/objc/V2KEVManager+Internal.h"
 #include "api/objc/V2KEVManager.h"
@@ -87,6 +88,22 @@ TEST(V2KEVGroupOperationCheckTest, RefusedArgumentsAnswer6017AtOnce) {
   V2KEVGroupMemberFullInfo* untouched_member = [[[V2KEVGroupMemberFullInfo alloc] init] autorelease];
   [untouched_member setUserID:@"bob"];
   [untouched_member setJoinTime:1];
+  // Custom info of another class: each setter keeps it out at once (a
+  // number used to raise there, an array when the object was sent).
+  V2KEVGroupInfo* array_custom = [[[V2KEVGroupInfo alloc] init] autorelease];
+  [array_custom setGroupID:@"g"];
+  [array_custom setGroupName:@"team"];
+  [array_custom setGroupType:GroupType_Work];
+  [array_custom setCustomInfo:(NSDictionary*)Array(@"k")];
+  V2KEVGroupInfo* number_custom = [[[V2KEVGroupInfo alloc] init] autorelease];
+  [number_custom setGroupID:@"g"];
+  [number_custom setCustomInfo:(NSDictionary*)number];
+  V2KEVGroupMemberFullInfo* array_member = [[[V2KEVGroupMemberFullInfo alloc] init] autorelease];
+  [array_member setUserID:@"bob"];
+  [array_member setCustomInfo:(NSDictionary*)Array(@"k")];
+  V2KEVGroupMemberFullInfo* number_member = [[[V2KEVGroupMemberFullInfo alloc] init] autorelease];
+  [number_member setUserID:@"bob"];
+  [number_member setCustomInfo:(NSDictionary*)number];
 
   using Call = std::function<void(V2KEVFail)>;
   struct {
@@ -147,6 +164,18 @@ TEST(V2KEVGroupOperationCheckTest, RefusedArgumentsAnswer6017AtOnce) {
       {"set info, no ID", [&](V2KEVFail f) { [manager setGroupInfo:without_id succ:nil fail:f]; }, "invalid groupID"},
       {"set info, nothing changed", [&](V2KEVFail f) { [manager setGroupInfo:unchanged succ:nil fail:f]; },
        "invalid group info"},
+      {"set info, array custom info", [&](V2KEVFail f) { [manager setGroupInfo:array_custom succ:nil fail:f]; },
+       "invalid customInfo"},
+      {"set info, number custom info", [&](V2KEVFail f) { [manager setGroupInfo:number_custom succ:nil fail:f]; },
+       "invalid customInfo"},
+      {"create with info, array custom info",
+       [&](V2KEVFail f) { [manager createGroup:array_custom memberList:nil succ:nil fail:f]; }, "invalid customInfo"},
+      {"member info, array custom info",
+       [&](V2KEVFail f) { [manager setGroupMemberInfo:@"g" info:array_member succ:nil fail:f]; },
+       "invalid customInfo"},
+      {"member info, number custom info",
+       [&](V2KEVFail f) { [manager setGroupMemberInfo:@"g" info:number_member succ:nil fail:f]; },
+       "invalid customInfo"},
       // Attributes, counters, online count.
       {"init attributes, nil group before attributes",
        [&](V2KEVFail f) { [manager initGroupAttributes:nil attributes:nil succ:nil fail:f]; }, "invalid groupID"},
@@ -278,6 +307,20 @@ TEST(V2KEVGroupOperationCheckTest, RefusedArgumentsAnswer6017AtOnce) {
     c.call(nil);  // a nil failure block: nothing is called, nothing raises
   }
   EXPECT_EQ(queue->PendingTaskCount(), pending_before);
+  // What was refused never became the custom info; a dictionary set later
+  // takes its place and the member is no longer refused for it (its next
+  // refusal is the empty group ID's).
+  EXPECT_TRUE(KEVIsKind([number_member customInfo], [NSDictionary class]));
+  EXPECT_TRUE(KEVIsKind([array_custom customInfo], [NSDictionary class]));
+  [number_member setCustomInfo:[NSDictionary dictionaryWithObject:[NSData data] forKey:@"k"]];
+  EXPECT_EQ([[number_member customInfo] count], 1u);
+  auto answer = std::make_shared<GroupRefusal>();
+  V2KEVFail fail = Block_copy(^(int code, NSString* desc) {
+    answer->Note(code, desc);
+  });
+  [manager setGroupMemberInfo:@"" info:number_member succ:nil fail:fail];
+  Block_release(fail);
+  EXPECT_EQ(answer->text, "invalid groupID");
 }
 
 // The manager's listener methods reach the group table of its engine

@@ -438,6 +438,24 @@ TEST_F(StorageTest, DisabledStorageWritesNothingAndReadsEmpty) {
   Listed read = ByKeys({im::ConversationKey(1, "a")});
   EXPECT_EQ(read.code, 0);
   EXPECT_TRUE(read.list.empty());
+  // A question for an unread total is answered 0, for the overall total
+  // and for one of a kind.
+  std::vector<std::pair<int32_t, uint64_t>> answers;
+  ConversationUnreadInfo unread(nullptr);
+  unread.SetConversationStorage(storage_);
+  im::ConversationListFilter groups_only;
+  groups_only.conversation_type = 2;
+  for (const im::ConversationListFilter& filter : {im::ConversationListFilter(), groups_only}) {
+    unread.GetUnreadMessageCount(
+        filter, base::BindOnce(
+                    [](std::vector<std::pair<int32_t, uint64_t>>* out, int32_t code, const std::string&,
+                       const im::ConversationListFilter&, uint64_t count) { out->emplace_back(code, count); },
+                    &answers));
+  }
+  unread.FireRecountForTesting();
+  ASSERT_TRUE(env_.RunUntil([&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers, (std::vector<std::pair<int32_t, uint64_t>>{{0, 0}, {0, 0}}));
+  unread.Uninit();
   user_config_.ResetUserPreference();
   EXPECT_TRUE(ByKeys({im::ConversationKey(1, "a")}).list.empty());
 }

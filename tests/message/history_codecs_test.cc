@@ -123,15 +123,45 @@ TEST(C2CSyncCodecTest, ErrorsAndDamage) {
   EXPECT_EQ(log.Count("prase response failed"), 3);
 }
 
-TEST(C2CSyncCodecTest, PageLimits) {
-  LogLines log;
+// Pages past a thousand peers or messages (and ten thousand invisible
+// sequences) are taken whole: the cookie or the page's position moves past
+// everything the page carried.
+TEST(C2CSyncCodecTest, LargePagesAreTakenWhole) {
+  constexpr size_t kPeers = 1200;
+  constexpr size_t kMessages = 1500;
+  std::vector<TestSyncPeer> peers(kPeers);
+  for (size_t i = 0; i < kPeers; ++i) {
+    peers[i].tiny_id = 30000 + i;
+    peers[i].messages.push_back(ServiceMessage(30000 + i, kSelfTinyID, 1, "p"));
+  }
+  peers[0].messages.assign(kMessages, ServiceMessage(30000, kSelfTinyID, 1, "m"));
   C2CMessageSynchronizeCodec codec(NewEncoder());
-  TestSyncPeer peer;
-  peer.tiny_id = 20002;
-  peer.messages.assign(C2CMessageSynchronizeCodec::kMaxMessages + 5, ServiceMessage(20002, kSelfTinyID, 1, "m"));
-  std::unique_ptr<C2CSyncResponse> page = codec.Decode(Buffer(MessageBodies::SyncAnswer(0, "", "c", 0, {peer})));
-  EXPECT_EQ(page->peers.at(20002).messages.size(), C2CMessageSynchronizeCodec::kMaxMessages);
-  EXPECT_EQ(log.Count("sync page over limits"), 1);
+  std::unique_ptr<C2CSyncResponse> page = codec.Decode(Buffer(MessageBodies::SyncAnswer(0, "", "c", 0, peers)));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->peers.size(), kPeers);
+  EXPECT_EQ(page->peers.at(30000).messages.size(), kMessages);
+  EXPECT_EQ(page->peers.at(30000 + kPeers - 1).messages.size(), 1u);
+
+  const std::vector<TestMessage> many(kMessages, ServiceMessage(20002, kSelfTinyID, 1, "c"));
+  bool complete = false;
+  std::vector<std::shared_ptr<im::Message>> cloud;
+  ASSERT_TRUE(C2CCloudMessageCodec(NewEncoder()).Decode(Buffer(MessageBodies::CloudAnswer(true, many)), &complete, &cloud));
+  EXPECT_EQ(cloud.size(), kMessages);
+
+  TestMessage g = ServiceMessage(20002, 0, 1700000000, "g");
+  g.kind = TestMessage::kKindGroup;
+  g.group_id = "g1";
+  std::vector<uint32_t> hidden(12000);
+  for (size_t i = 0; i < hidden.size(); ++i) hidden[i] = static_cast<uint32_t>(i + 1);
+  std::vector<std::shared_ptr<im::Message>> group;
+  bool first = false;
+  bool second = false;
+  std::set<uint32_t> invisible;
+  GroupCloudMessageCodec(NewEncoder())
+      .Decode(Buffer(MessageBodies::GroupAnswer(0, "", std::vector<TestMessage>(kMessages, g), 0, 1, 1, hidden)),
+              &group, &first, &second, &invisible);
+  EXPECT_EQ(group.size(), kMessages);
+  EXPECT_EQ(invisible.size(), hidden.size());
 }
 
 // ---- im_open_msg.c2cramble ----

@@ -190,14 +190,14 @@ TEST(MessageReceiverCodecTest, AcknowledgementReturnsTheSessionData) {
   EXPECT_EQ(Bytes(codec.EncodeAck("").get()), std::string("\x12\x00", 2));
 }
 
-TEST(MessageReceiverCodecTest, MultiplePushIsCapped) {
-  LogLines log;
-  std::vector<TestMessage> many(MessageReceiverCodec::kMaxMessages + 1, Pushed("x"));
+// The acknowledgement of a multiple push covers every message in it, so
+// each one is taken, past a thousand too.
+TEST(MessageReceiverCodecTest, MultiplePushIsTakenWhole) {
+  std::vector<TestMessage> many(1500, Pushed("x"));
   std::vector<std::shared_ptr<im::Message>> messages;
   MessageReceiverCodec(NewEncoder()).DecodeMultiMessagePush(Buffer(MessageBodies::MultiMessagePush(many, "", 0, false)),
                                                             &messages);
-  EXPECT_EQ(messages.size(), MessageReceiverCodec::kMaxMessages);
-  EXPECT_EQ(log.Count("too many messages in push"), 1);
+  EXPECT_EQ(messages.size(), many.size());
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ TEST_F(SendRoadTest, C2CMessagesOfEachKindAreSentStoredAndStampedByTheServer) {
     const auto latest = messages_->store().C2CMessagesAfter("bob", before, 1, &next);
     ASSERT_EQ(latest.size(), 1u);
     EXPECT_EQ(latest[0].sender_user_id, "alice");
-    EXPECT_EQ(latest[0].random, static_cast<uint32_t>(sent->message->random));
+    EXPECT_EQ(static_cast<uint64_t>(latest[0].random), sent->message->random);
   }
 }
 
@@ -659,6 +659,31 @@ TEST_F(SendRoadTest, LargeMergedListsTravelByRelaySmallOnesInline) {
   EXPECT_FALSE(relay->relay_pb_key.empty());
   EXPECT_TRUE(relay->relay_buffer.empty());
   EXPECT_FALSE(messages_->RelayBuffer(relay->relay_pb_key).empty());
+}
+
+// A merged list holding a message that is neither C2C nor group has no
+// relay form: the send is refused at once, whatever its size, and nothing
+// reaches the server (it used to go out with neither list nor key).
+TEST_F(SendRoadTest, AMergedListWithAMessageOfAnotherTypeIsRefused) {
+  for (size_t count : {size_t{2}, size_t{20}}) {
+    SCOPED_TRACE(count);
+    auto relay = std::make_unique<im::RelayElement>();
+    relay->title = "odd";
+    for (size_t i = 0; i < count; ++i) {
+      auto inner = C2CMessage(Text(std::string(1000, 'x')));
+      inner->sender_user_id = "bob";
+      if (i == count - 1) inner->message_type = 3;
+      relay->message_list.push_back(std::move(inner));
+    }
+    auto message = C2CMessage(std::move(relay));
+    message->is_forward = true;
+    const size_t relays = messages_->relay_count();
+    const size_t sent_before = messages_->store().C2CMessageCount("bob");
+    std::unique_ptr<Outcome> refused = Send(std::move(message));
+    EXPECT_EQ(refused->code, 6017) << refused->text;
+    EXPECT_EQ(messages_->relay_count(), relays);
+    EXPECT_EQ(messages_->store().C2CMessageCount("bob"), sent_before);
+  }
 }
 
 TEST_F(SendRoadTest, AMessageCancelledAndSentAgainReachesTheServerOnce) {

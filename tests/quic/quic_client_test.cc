@@ -10,6 +10,8 @@
 
 #include <asio.hpp>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -394,6 +396,11 @@ TEST_F(QuicClientTest, ResumesTheTlsSessionFromTheDiskCacheWhenItIsOn) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const auto file_bytes = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string first_ticket = file_bytes();
   {
     ClientHarness second(config);
     second.client()->Connect("127.0.0.1", service_.quic_port());
@@ -402,6 +409,9 @@ TEST_F(QuicClientTest, ResumesTheTlsSessionFromTheDiskCacheWhenItIsOn) {
     ASSERT_TRUE(second.PingRoundTrip());
   }
   EXPECT_EQ(service_.quic().resumed_handshakes(), 1u);
+  // The resumed session's new ticket replaced the first one, so resumption
+  // goes on after the first ticket expires.
+  EXPECT_NE(file_bytes(), first_ticket);
   // Off (the default): nothing is written and nothing resumes.
   std::filesystem::remove_all(directory);
   {

@@ -1,5 +1,5 @@
 // The disk cache's record: its stored form (a table of damaged files), the
-// create-exclusive Persist, the file's mode, and file names that stay in
+// Persist that replaces the file whole, the file's mode, and file names that stay in
 // the cache directory whatever the host.
 #include "core/quic/cache/quic_server_info.h"
 
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/quic/cache/quic_server_info_disk_cache.h"
+#include "testing/support/scoped_umask.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(QuicServerInfoTest, DamagedFilesGiveAnEmptyRecord) {
   }
 }
 
-TEST_F(QuicServerInfoTest, PersistWritesANewPrivateFileOnceAndClearsTheRecord) {
+TEST_F(QuicServerInfoTest, PersistWritesAPrivateFileThatTheNewestTicketReplaces) {
   QuicServerInfoDiskCache cache(directory_.string());
   std::unique_ptr<QuicServerInfo> info = cache.GetServerInfo("quic.example", 443);
   EXPECT_TRUE(info->state().empty());
@@ -105,12 +106,22 @@ TEST_F(QuicServerInfoTest, PersistWritesANewPrivateFileOnceAndClearsTheRecord) {
   ASSERT_EQ(::stat(cache.directory().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
-  // A second record for the same server does not replace the file.
+  // The next ticket for the same server replaces the file (an expired one
+  // must not stay for good), still 0600 and with no file left beside it,
+  // also when the umask would take the owner's bits away.
   std::unique_ptr<QuicServerInfo> other = cache.GetServerInfo("quic.example", 443);
   EXPECT_EQ(other->state().server_config_sig, "ticket bytes");
   other->state().server_config_sig = "newer";
-  EXPECT_FALSE(other->Persist());
-  EXPECT_EQ(cache.GetServerInfo("quic.example", 443)->state().server_config_sig, "ticket bytes");
+  {
+    nerova::testing::ScopedUmask mask(0277);
+    EXPECT_TRUE(other->Persist());
+  }
+  EXPECT_EQ(cache.GetServerInfo("quic.example", 443)->state().server_config_sig, "newer");
+  ASSERT_EQ(::stat(info->path().c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(cache.directory())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
 }
 
 TEST_F(QuicServerInfoTest, FileNamesStayInsideTheCacheDirectory) {

@@ -386,7 +386,7 @@ class ScriptedRequest : public PlatformHttpRequest {
   ResponseCallback response_;
 };
 
-TEST(HttpClientRulesTest, ProgressIsThinnedAndEveryGetHasItsOwnTimeout) {
+TEST(HttpClientRulesTest, ProgressIsThinnedAndGetsKeepTheClientsTimeout) {
   base::test::TaskEnvironment env;
   base::SimpleTestTickClock clock;
   clock.Advance(base::Seconds(100));
@@ -400,7 +400,8 @@ TEST(HttpClientRulesTest, ProgressIsThinnedAndEveryGetHasItsOwnTimeout) {
              base::BindRepeating([](decltype(seen)* s, uint64_t done, uint64_t total) { s->emplace_back(done, total); },
                                  &seen),
              Store(&answer));
-  EXPECT_EQ(request->started_timeout, 15000u);
+  // The time-out set before the start is the one the request runs with.
+  EXPECT_EQ(request->started_timeout, 3000u);
   request->progress_.Run(10, 100);
   clock.Advance(base::Milliseconds(20));
   request->progress_.Run(20, 100);
@@ -413,6 +414,14 @@ TEST(HttpClientRulesTest, ProgressIsThinnedAndEveryGetHasItsOwnTimeout) {
   EXPECT_EQ(answer->code, 500);
   EXPECT_EQ(answer->body.size(), 4000u);
   EXPECT_FALSE(client.IsRunning());
+  // It holds for the next request too; 0 goes back to the 15 s default.
+  client.Post("http://127.0.0.1/y", NQCopyOnWriteBuffer(), nullptr, Store(&answer));
+  EXPECT_EQ(request->started_timeout, 3000u);
+  std::move(request->response_).Run(200, HttpHeaders(), NQCopyOnWriteBuffer());
+  client.SetTimeout(0);
+  client.Get("http://127.0.0.1/z", nullptr, Store(&answer));
+  EXPECT_EQ(request->started_timeout, 15000u);
+  std::move(request->response_).Run(200, HttpHeaders(), NQCopyOnWriteBuffer());
   SetSteadyClockForTesting(nullptr);
 }
 

@@ -250,6 +250,21 @@ TEST_F(QualityProbeTest, HttpProbesNeverReachThisMachineUnlessAllowed) {
   EXPECT_EQ(report.items[0].up_speed, 2u);
 }
 
+// The task's packet time-out bounds each HTTP probe: a target that takes
+// the request and never answers is given up after it, not after the HTTP
+// client's own 15 s (the report would not come before the wait ends).
+TEST_F(QualityProbeTest, AnHttpProbeEndsAtTheTasksTimeout) {
+  targets_.SetTcpMode(QualityProbeTargets::TcpMode::kSilent);
+  QualityTask task = Task(3, {UrlTarget("http://127.0.0.1:" + std::to_string(targets_.tcp_port()) + "/silent")});
+  task.packet_timeout_ms = 300;
+  PushAndWait(task);
+  NextProbe([&] { return targets_.tcp_connections() == 1; });
+  const QualityReport report = WaitForReport(0);
+  ASSERT_EQ(report.items.size(), 1u);
+  EXPECT_EQ(report.items[0].receive_count, 0u);
+  EXPECT_EQ(report.items[0].timeout_count + report.items[0].connect_fail_count, 1u);
+}
+
 // A URL listed twice is one target with the probes of both entries.
 TEST_F(QualityProbeTest, AUrlListedTwiceIsOneTarget) {
   const std::string url = "http://127.0.0.1:" + std::to_string(targets_.http_port()) + "/twice";

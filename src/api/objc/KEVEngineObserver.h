@@ -168,9 +168,9 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   void OnTopicChanged(const std::string& group_id, const im::GroupTopicInfo& topic_info) override;
   void OnGroupCounterChanged(const std::string& group_id, const std::map<std::string, int64_t>& counters) override;
   void OnGroupCounterDeleted(const std::string& group_id, const std::set<std::string>& keys) override;
-  // im::IMRelationshipObserver: the friendship events go to the friendship
-  // listeners (KEVEngineObserver+Friendship.mm); the profile, status and
-  // global receive-option events are not delivered by this interface yet.
+  // im::IMRelationshipObserver (KEVEngineObserver+Friendship.mm): the
+  // friendship events go to the friendship listeners; the profile, status
+  // and global receive-option events go to the SDK listeners.
   void OnSelfInfoUpdated(const im::UserInfo& info) override;
   void OnFriendInfoChanged(const std::vector<im::FriendInfo>& friends) override;
   void OnFriendListAdded(const std::vector<im::FriendInfo>& friends) override;

@@ -8,7 +8,10 @@
 // Threads: created, started and stopped on one thread; the change callback
 // and the notification come on the main queue (the stand-in's run loop).
 // A measurement is published whole under a lock, so the getters may be read
-// from any thread while the main queue measures again. Owned by the manager.
+// from any thread while the main queue measures again. The object may be
+// released on its own thread while the main queue runs the callback: the
+// callback works on state it keeps alive for the call, never on the object.
+// Owned by the manager.
 #ifndef NEROVA_API_OBJC_KEV_REACHABILITY_H_
 #define NEROVA_API_OBJC_KEV_REACHABILITY_H_
 

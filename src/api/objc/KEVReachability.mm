@@ -26,7 +26,10 @@ struct KEVNetworkFacts {
   int64_t initialize_cost_time = 0;
 };
 
-struct KEVReachabilityState {
+// What a measurement needs and what it yields. The change callback holds it
+// for as long as it runs, so the object that owns it may be released on
+// another thread meanwhile (unInitSDK, then initSDK, off the main queue).
+struct KEVReachabilityCore {
   // Set at creation, then only read.
   std::unique_ptr<platform::apple::NetworkReachability> reachability;
   // The change callback measures on the main queue while the owner's thread
@@ -34,6 +37,10 @@ struct KEVReachabilityState {
   // facts are read and replaced under the mutex, never while being measured.
   std::mutex mutex;
   KEVNetworkFacts facts;  // guarded by mutex
+};
+
+struct KEVReachabilityState {
+  std::shared_ptr<KEVReachabilityCore> core = std::make_shared<KEVReachabilityCore>();
 };
 
 namespace {
@@ -98,6 +105,54 @@ void ReadInterfaces(KEVNetworkFacts* facts) {
   facts->ip_type = wifi != 0 ? wifi : (cellular != 0 ? cellular : tunnel);
 }
 
+// 0 not reachable, 1 Wi-Fi (or wired), 2 cellular.
+int NetworkStatusForFlags(uint32_t flags) {
+  if ((flags & apple::kReachabilityFlagReachable) == 0) return 0;
+  if (flags & apple::kReachabilityFlagIsWWAN) return 2;
+  if (flags & apple::kReachabilityFlagConnectionRequired) {
+    bool automatic = (flags & (apple::kReachabilityFlagConnectionOnDemand |
+                               apple::kReachabilityFlagConnectionOnTraffic)) != 0;
+    if (!automatic || (flags & apple::kReachabilityFlagInterventionRequired) != 0) return 0;
+  }
+  return 1;
+}
+
+int StatusFromSystem(const KEVReachabilityCore& core) {
+  uint32_t flags = 0;
+  if (!core.reachability || !core.reachability->GetFlags(&flags)) return 0;
+  return NetworkStatusForFlags(flags);
+}
+
+// Measures into a record of its own and publishes it at once, so a reader
+// never sees a half-done measurement. Touches nothing but |core|.
+void Measure(KEVReachabilityCore* core) {
+  auto started = std::chrono::steady_clock::now();
+  KEVNetworkFacts facts;
+  ReadInterfaces(&facts);
+  int status = StatusFromSystem(*core);
+  if (status == 1) {
+    facts.network_type = 1;
+    facts.network_status = 2;
+  } else if (status == 2) {
+    // The version may be any object the app set (a JSON number too); one
+    // without a numeric value reads as 0.
+    id version = [KEVTerminalInfo deviceVersion];
+    if (([version respondsToSelector:@selector(floatValue)] ? [version floatValue] : 0.0f) < 7.0f) {
+      NSLog(@"Unkwon network type");
+    } else {
+      std::string technology = apple::TelephonyNetworkInfo::DataServiceIdentifier().empty()
+                                   ? std::string()
+                                   : apple::TelephonyNetworkInfo::CurrentRadioAccessTechnology();
+      facts.network_type = RadioCodeFor(technology);
+    }
+    facts.network_status = 2;
+  }
+  facts.initialize_cost_time = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - started).count();
+  std::lock_guard<std::mutex> lock(core->mutex);
+  core->facts = std::move(facts);
+}
+
 }  // namespace
 
 @implementation KEVReachability
@@ -107,7 +162,7 @@ void ReadInterfaces(KEVNetworkFacts* facts) {
   if (!system) return nil;
   KEVReachability* reachability = [[[self alloc] init] autorelease];
   if (reachability == nil) return nil;
-  reachability->_state->reachability = std::move(system);
+  reachability->_state->core->reachability = std::move(system);
   [reachability updateLocalNetworkInfo];
   return reachability;
 }
@@ -138,129 +193,101 @@ void ReadInterfaces(KEVNetworkFacts* facts) {
 }
 
 - (BOOL)startNotifier {
-  if (!_state->reachability) return NO;
-  // The context does not retain the instance: dealloc stops the notifier, so
-  // the callback never runs after it.
-  KEVReachability* unretained = self;
-  _state->reachability->SetCallback([unretained](uint32_t) {
-    [unretained updateLocalNetworkInfo];
+  KEVReachabilityCore* core = _state->core.get();
+  if (!core->reachability) return NO;
+  // The callback never reaches this object, which another thread may
+  // release while the main queue runs it: it measures into the core, which
+  // it keeps alive for the call (and skips once the owner has let it go).
+  std::weak_ptr<KEVReachabilityCore> weak = _state->core;
+  core->reachability->SetCallback([weak](uint32_t) {
+    std::shared_ptr<KEVReachabilityCore> held = weak.lock();
+    if (!held) return;
+    Measure(held.get());
     [[NSNotificationCenter defaultCenter] postNotificationName:[KEVReachability notificationName]
                                                         object:nil];
   });
-  return _state->reachability->Schedule() ? YES : NO;
+  return core->reachability->Schedule() ? YES : NO;
 }
 
 - (void)stopNotifier {
-  if (_state->reachability) {
-    _state->reachability->Unschedule();
-    _state->reachability->SetCallback(nullptr);
+  KEVReachabilityCore* core = _state->core.get();
+  if (core->reachability) {
+    core->reachability->Unschedule();
+    core->reachability->SetCallback(nullptr);
   }
 }
 
 - (int)networkStatusForFlags:(uint32_t)flags {
-  if ((flags & apple::kReachabilityFlagReachable) == 0) return 0;
-  if (flags & apple::kReachabilityFlagIsWWAN) return 2;
-  if (flags & apple::kReachabilityFlagConnectionRequired) {
-    bool automatic = (flags & (apple::kReachabilityFlagConnectionOnDemand |
-                               apple::kReachabilityFlagConnectionOnTraffic)) != 0;
-    if (!automatic || (flags & apple::kReachabilityFlagInterventionRequired) != 0) return 0;
-  }
-  return 1;
+  return NetworkStatusForFlags(flags);
 }
 
 - (int)getReachabilityStatusFromSystem {
-  uint32_t flags = 0;
-  if (!_state->reachability || !_state->reachability->GetFlags(&flags)) return 0;
-  return [self networkStatusForFlags:flags];
+  return StatusFromSystem(*_state->core);
 }
 
 - (BOOL)connectionRequired {
   uint32_t flags = 0;
-  if (!_state->reachability || !_state->reachability->GetFlags(&flags)) return NO;
+  KEVReachabilityCore* core = _state->core.get();
+  if (!core->reachability || !core->reachability->GetFlags(&flags)) return NO;
   return (flags & apple::kReachabilityFlagConnectionRequired) ? YES : NO;
 }
 
 - (void)updateIPTypeAndNetworkInterface {
+  KEVReachabilityCore* core = _state->core.get();
   KEVNetworkFacts facts;
   {
-    std::lock_guard<std::mutex> lock(_state->mutex);
-    facts = _state->facts;
+    std::lock_guard<std::mutex> lock(core->mutex);
+    facts = core->facts;
   }
   ReadInterfaces(&facts);
-  std::lock_guard<std::mutex> lock(_state->mutex);
-  _state->facts.ip_type = facts.ip_type;
-  _state->facts.wifi_interface = facts.wifi_interface;
-  _state->facts.xg_interface = facts.xg_interface;
+  std::lock_guard<std::mutex> lock(core->mutex);
+  core->facts.ip_type = facts.ip_type;
+  core->facts.wifi_interface = facts.wifi_interface;
+  core->facts.xg_interface = facts.xg_interface;
 }
 
 - (void)updateLocalNetworkInfo {
-  auto started = std::chrono::steady_clock::now();
-  // Measured into a record of its own and published at once, so a reader
-  // never sees a half-done measurement.
-  KEVNetworkFacts facts;
-  ReadInterfaces(&facts);
-  int status = [self getReachabilityStatusFromSystem];
-  if (status == 1) {
-    facts.network_type = 1;
-    facts.network_status = 2;
-  } else if (status == 2) {
-    // The version may be any object the app set (a JSON number too); one
-    // without a numeric value reads as 0.
-    id version = [KEVTerminalInfo deviceVersion];
-    if (([version respondsToSelector:@selector(floatValue)] ? [version floatValue] : 0.0f) < 7.0f) {
-      NSLog(@"Unkwon network type");
-    } else {
-      std::string technology = apple::TelephonyNetworkInfo::DataServiceIdentifier().empty()
-                                   ? std::string()
-                                   : apple::TelephonyNetworkInfo::CurrentRadioAccessTechnology();
-      facts.network_type = RadioCodeFor(technology);
-    }
-    facts.network_status = 2;
-  }
-  facts.initialize_cost_time = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - started).count();
-  std::lock_guard<std::mutex> lock(_state->mutex);
-  _state->facts = std::move(facts);
+  Measure(_state->core.get());
 }
 
 - (int32_t)ipType {
-  std::lock_guard<std::mutex> lock(_state->mutex);
-  return _state->facts.ip_type;
+  std::lock_guard<std::mutex> lock(_state->core->mutex);
+  return _state->core->facts.ip_type;
 }
 
 - (int32_t)networkStatus {
-  std::lock_guard<std::mutex> lock(_state->mutex);
-  return _state->facts.network_status;
+  std::lock_guard<std::mutex> lock(_state->core->mutex);
+  return _state->core->facts.network_status;
 }
 
 - (int32_t)networkType {
-  std::lock_guard<std::mutex> lock(_state->mutex);
-  return _state->facts.network_type;
+  std::lock_guard<std::mutex> lock(_state->core->mutex);
+  return _state->core->facts.network_type;
 }
 
 - (NSString*)networkID {
   std::string id_text;
   {
-    std::lock_guard<std::mutex> lock(_state->mutex);
-    id_text = _state->facts.network_type == 1 ? _state->facts.network_ssid
-                                              : _state->facts.network_service_provider;
+    std::lock_guard<std::mutex> lock(_state->core->mutex);
+    const KEVNetworkFacts& facts = _state->core->facts;
+    id_text = facts.network_type == 1 ? facts.network_ssid : facts.network_service_provider;
   }
   return [NSString stringWithUTF8String:id_text.c_str()];
 }
 
 - (im::NetworkInterface)wifiNetworkInterface {
-  std::lock_guard<std::mutex> lock(_state->mutex);
-  return _state->facts.wifi_interface;
+  std::lock_guard<std::mutex> lock(_state->core->mutex);
+  return _state->core->facts.wifi_interface;
 }
 
 - (im::NetworkInterface)xgNetworkInterface {
-  std::lock_guard<std::mutex> lock(_state->mutex);
-  return _state->facts.xg_interface;
+  std::lock_guard<std::mutex> lock(_state->core->mutex);
+  return _state->core->facts.xg_interface;
 }
 
 - (int64_t)initializeCostTime {
-  std::lock_guard<std::mutex> lock(_state->mutex);
-  return _state->facts.initialize_cost_time;
+  std::lock_guard<std::mutex> lock(_state->core->mutex);
+  return _state->core->facts.initialize_cost_time;
 }
 
 @end

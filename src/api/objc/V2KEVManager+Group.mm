@@ -71,6 +71,7 @@ std::vector<im::GroupMemberInfo> FirstMembers(NSArray* list) {
   if (!KEVIsString([info groupName])) return KEVFailNow(fail, kInvalidParam, @"invalid groupName");
   if (!KEVIsString([info groupType])) return KEVFailNow(fail, kInvalidParam, @"invalid groupType");
   if (memberList != nil && !KEVIsArray(memberList)) return KEVFailNow(fail, kInvalidParam, @"invalid memberList");
+  if ([[info getGroupInfo] customInfoRefused]) return KEVFailNow(fail, kInvalidParam, @"invalid customInfo");
   im::GroupInfo group;
   group.group_name = Native([info groupName]);
   group.group_type = Native([info groupType]);  // "Private" reads as "Work"
@@ -155,6 +156,7 @@ std::vector<im::GroupMemberInfo> FirstMembers(NSArray* list) {
   if (!KEVIsKind(info, [V2KEVGroupInfo class])) return KEVFailNow(fail, kInvalidParam, @"null info");
   if (!KEVIsString([info groupID])) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
   if ([info getModifyFlag] == 0) return KEVFailNow(fail, kInvalidParam, @"invalid group info");
+  if ([[info getGroupInfo] customInfoRefused]) return KEVFailNow(fail, kInvalidParam, @"invalid customInfo");
   im::GroupInfoModifyParam param;
   param.group_info = [KEVConvert convertToNativeGroupInfo:[info getGroupInfo]];
   param.modify_flag = [info getModifyFlag];

@@ -171,6 +171,7 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
   if (!KEVIsKind(info, [V2KEVGroupMemberInfo class])) return KEVFailNow(fail, kInvalidParam, @"null info");
   KEVGroupMemberFullInfo* holder = [info getGroupMemberInfo];
   if ([holder modifyFlag] == 0) return KEVFailNow(fail, kInvalidParam, @"invalid member info");
+  if ([holder customInfoRefused]) return KEVFailNow(fail, kInvalidParam, @"invalid customInfo");
   im::GroupMemberInfoModifyParam param;
   param.member_info = [KEVConvert convertToNativeGroupMemberInfo:holder];
   param.member_info.group_id = Native(groupID);

@@ -492,6 +492,24 @@ TEST_P(MessageEndToEndTest, SystemMessagesAreRemovedFromTheServerOnceSynchronise
   EXPECT_TRUE(tablet->Settle());
 }
 
+// A multiple push and a synchronisation page, each of 1,500 messages: the
+// push is acknowledged and the cookie moves past them only with every one
+// stored.
+TEST_P(MessageEndToEndTest, PushesAndSynchronisationPagesOfFifteenHundredArriveWhole) {
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(bob, "bob");
+  World("deliver_c2c alice bob text=pushed count=1500");
+  ASSERT_TRUE(Eventually(bob, [&] { return Number(World("push_counts"), "acks") >= 1; }));
+  ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "c2c", "alice").size() >= 1500; }));
+  EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 1500u);
+
+  ASSERT_EQ(bob->Logout(kLongWait), 0);
+  World("sync_page 2000");
+  World("deliver_c2c alice bob text=synced count=1500");
+  LogIn(bob, "bob");
+  EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 3000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, MessageEndToEndTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),
                          [](const ::testing::TestParamInfo<Host>& info) {
                            return info.param == Host::kInProcess ? "InProcess" : "ServerProcess";

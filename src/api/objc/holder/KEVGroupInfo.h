@@ -36,6 +36,7 @@
   uint32_t _joinTime;
   uint32_t _readSequence;
   NSMutableDictionary* _customInfo;
+  BOOL _customInfoRefused;
 }
 
 @property(nonatomic, retain) NSString* groupID;
@@ -64,6 +65,9 @@
 @property(nonatomic, assign) uint32_t joinTime;
 @property(nonatomic, assign) uint32_t readSequence;
 @property(nonatomic, retain) NSMutableDictionary* customInfo;  // NSString to NSData
+// The app's last custom info was not a dictionary: the manager refuses
+// to send this object (6017) until a dictionary replaces it.
+@property(nonatomic, assign) BOOL customInfoRefused;
 
 @end
 

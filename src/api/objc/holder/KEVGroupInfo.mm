@@ -27,6 +27,7 @@
 @synthesize joinTime = _joinTime;
 @synthesize readSequence = _readSequence;
 @synthesize customInfo = _customInfo;
+@synthesize customInfoRefused = _customInfoRefused;
 
 - (instancetype)init {
   self = [super init];

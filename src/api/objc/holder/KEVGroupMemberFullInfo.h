@@ -23,6 +23,7 @@
   BOOL _isOnline;
   uint32_t _modifyFlag;
   NSMutableDictionary* _customInfo;
+  BOOL _customInfoRefused;
 }
 
 @property(nonatomic, retain) NSString* groupID;
@@ -37,6 +38,9 @@
 @property(nonatomic, assign) BOOL isOnline;
 @property(nonatomic, assign) uint32_t modifyFlag;
 @property(nonatomic, retain) NSMutableDictionary* customInfo;  // NSString to NSData
+// The app's last custom info was not a dictionary: the manager refuses
+// to send this object (6017) until a dictionary replaces it.
+@property(nonatomic, assign) BOOL customInfoRefused;
 
 @end
 

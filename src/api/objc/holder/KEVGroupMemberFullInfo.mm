@@ -14,6 +14,7 @@
 @synthesize isOnline = _isOnline;
 @synthesize modifyFlag = _modifyFlag;
 @synthesize customInfo = _customInfo;
+@synthesize customInfoRefused = _customInfoRefused;
 
 - (instancetype)init {
   self = [super init];

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVGroupInfo.h"
 
+#include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/convert/KEVConvert+Group.h"
 #include "api/objc/holder/KEVGroupInfo.h"
 
@@ -79,9 +80,15 @@ NSInteger ReceiveOption(int option) { return option == 2 ? 1 : option == 3 ? 2 :
 
 - (NSDictionary*)customInfo { return [_groupInfo customInfo]; }
 - (void)setCustomInfo:(NSDictionary*)value {
-  NSMutableDictionary* copy = [value mutableCopy];
-  [_groupInfo setCustomInfo:copy];
-  [copy release];
+  // Any other class would raise here or when the group is sent; it is kept
+  // out, and the send is refused instead.
+  const BOOL refused = value != nil && !KEVIsKind(value, [NSDictionary class]);
+  [_groupInfo setCustomInfoRefused:refused];
+  if (!refused) {
+    NSMutableDictionary* copy = [value mutableCopy];
+    [_groupInfo setCustomInfo:copy];
+    [copy release];
+  }
   _modifyFlag |= 0x200;
 }
 

@@ -1,5 +1,6 @@
 #include "api/objc/value/V2KEVGroupMemberFullInfo.h"
 
+#include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVGroupMemberFullInfo.h"
 
@@ -24,9 +25,15 @@
 
 - (NSDictionary*)customInfo { return [[self holder] customInfo]; }
 - (void)setCustomInfo:(NSDictionary*)value {
-  NSMutableDictionary* copy = [value mutableCopy];
-  [[self holder] setCustomInfo:copy];
-  [copy release];
+  // Any other class would raise here or when the member is sent; it is
+  // kept out, and the send is refused instead.
+  const BOOL refused = value != nil && !KEVIsKind(value, [NSDictionary class]);
+  [[self holder] setCustomInfoRefused:refused];
+  if (!refused) {
+    NSMutableDictionary* copy = [value mutableCopy];
+    [[self holder] setCustomInfo:copy];
+    [copy release];
+  }
   [[self holder] setModifyFlag:[[self holder] modifyFlag] | 16];
 }
 

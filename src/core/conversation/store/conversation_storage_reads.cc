@@ -157,10 +157,16 @@ void ConversationStorage::GetUnreadMessageCount(const std::set<im::ConversationL
                                                 const std::set<std::string>& excluded_user_ids,
                                                 UnreadCountCallback callback) {
   if (!callback) return;
-  if (IsStorageDisabled()) return std::move(callback).Run(0, "", {});
   if (filters.empty()) {
     NEROVA_LOG(kLogError, "filter_list must not be empty");
     return std::move(callback).Run(kInvalidParameterCode, "filter_list must not be empty", {});
+  }
+  if (IsStorageDisabled()) {
+    // Nothing is stored: every filter's total is 0, and each is named, as
+    // the caller answers its waiting questions by filter.
+    UnreadTotals totals;
+    for (const auto& filter : filters) totals[filter] = 0;
+    return std::move(callback).Run(0, "", totals);
   }
   std::vector<im::ConversationListFilter> ordered(filters.begin(), filters.end());
   if (excluded_group_ids.size() + excluded_user_ids.size() > kMaxExcludedIDsInStatement) {

@@ -49,7 +49,7 @@ IMEngineImpl::IMEngineImpl(EngineModuleFactory* factory)
   session_services_ = factory->CreateSessionServices();
   synchronizer_ = std::make_unique<ServerInfoSynchronizer>(observer_proxy_.get(), relationship_.get(), group_.get(),
                                                            conversation_.get(), message_.get());
-  next_message_random_ = RandomGenerator::GetInstance()->NextUint32();
+  next_message_random_.Reset(RandomGenerator::GetInstance()->NextUint32());
   weak_this_ = weak_factory_.GetWeakPtr();
 
   logic_thread_.StartWithOptions(base::Thread::Options(base::MessagePumpType::IO, 0));

@@ -53,6 +53,7 @@
 #include "core/engine/provider/brief_user_info_provider.h"
 #include "core/engine/provider/conversation_provider.h"
 #include "core/engine/provider/message_provider.h"
+#include "core/engine/util/message_random_counter.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "core/foundation/ticket/login_user_ticket.h"
 #include "core/model/conversation/conversation.h"
@@ -517,8 +518,8 @@ class IMEngineImpl : public LoginObserver,
   // Guards the current login ticket and nothing else.
   std::mutex ticket_mutex_;
   base::scoped_refptr<LoginUserTicket> current_login_ticket_;
-  // The random number of the next C2C message, taken on calling threads.
-  std::atomic<uint64_t> next_message_random_{0};
+  // The randoms of C2C messages, taken on calling threads.
+  MessageRandomCounter next_message_random_{0};
   // Components reported by ReportDoruComponentUsage since Init.
   std::set<im::DoruComponentType> reported_ui_components_;
 

@@ -54,7 +54,7 @@ uint64_t IMEngineImpl::NextMessageRandom(int32_t message_type) {
     while (random == 0) random = RandomGenerator::GetInstance()->NextUint32();
     return random;
   }
-  return next_message_random_.fetch_add(1);
+  return next_message_random_.Next();
 }
 
 im::MessageResult IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message, im::IMProgressCallback progress,

@@ -187,9 +187,7 @@ bool C2CCloudMessageCodec::Decode(const im::basic::NQCopyOnWriteBuffer& body, bo
   std::shared_ptr<PbFieldReader> list = response.GetMessage(2);
   if (list == nullptr || messages == nullptr) return true;
   const int items = list->GetRepeatedMessageSize(1);
-  size_t taken = 0;
-  int i = 0;
-  for (; i < items && taken < kMaxMessages; ++i) {
+  for (int i = 0; i < items; ++i) {
     std::shared_ptr<PbFieldReader> item = list->GetRepeatedMessage(1, static_cast<uint32_t>(i));
     std::shared_ptr<im::Message> message = encoder_->DecodeWholeMessage(item->GetMessage(3).get());
     if (message == nullptr) continue;
@@ -200,8 +198,6 @@ bool C2CCloudMessageCodec::Decode(const im::basic::NQCopyOnWriteBuffer& body, bo
     }
     if (item->GetUint32(4) != 0) message->receipt_peer_read = true;
     messages->push_back(std::move(message));
-    ++taken;
   }
-  if (i < items) NEROVA_LOG(kLogWarn, "too many messages in response|count:%d", items);
   return true;
 }

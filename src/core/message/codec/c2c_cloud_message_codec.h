@@ -38,8 +38,6 @@ class C2CCloudMessageCodec {
   static constexpr int32_t kDirectionNewerInRange = 7;
   // Length of the frame's two length words.
   static constexpr uint32_t kFrameHeadSize = 8;
-  // The most messages one answer yields; the rest are dropped.
-  static constexpr size_t kMaxMessages = 1000;
 
   C2CCloudMessageCodec();
   explicit C2CCloudMessageCodec(std::unique_ptr<MessageEncoder> encoder);

@@ -1,7 +1,5 @@
 #include "core/message/codec/c2c_message_synchronize_codec.h"
 
-#include <algorithm>
-
 #include "core/foundation/log/logger.h"
 #include "core/foundation/pb/i_pb_codec.h"
 
@@ -60,10 +58,7 @@ std::unique_ptr<C2CSyncResponse> C2CMessageSynchronizeCodec::Decode(const im::ba
   flag_ = reader->GetInt32(3);
   cookie_ = reader->GetString(2);
   response->cookie = cookie_;
-  const int items = reader->GetRepeatedMessageSize(4);
-  const int peers = std::min(items, kMaxPeers);
-  size_t messages = 0;
-  bool dropped = items > peers;
+  const int peers = reader->GetRepeatedMessageSize(4);
   for (int i = 0; i < peers; ++i) {
     std::shared_ptr<PbFieldReader> item = reader->GetRepeatedMessage(4, static_cast<uint32_t>(i));
     const uint64_t tiny_id = item->GetUint64(2);
@@ -82,18 +77,12 @@ std::unique_ptr<C2CSyncResponse> C2CMessageSynchronizeCodec::Decode(const im::ba
     // only the peers, and one small store serves every message in turn.
     const uint32_t count = item->GetRepeatedStringSize(3);
     for (uint32_t j = 0; j < count; ++j) {
-      if (messages == kMaxMessages) {
-        dropped = true;
-        break;
-      }
       const std::string& bytes = item->GetRepeatedString(3, j);
       PbFieldReader message_reader;
       if (!message_reader.ParseFromArray(bytes.data(), bytes.size())) continue;
       peer.messages.push_back(encoder_->DecodeWholeMessage(&message_reader));
-      ++messages;
     }
     response->peers.emplace(tiny_id, std::move(peer));
   }
-  if (dropped) NEROVA_LOG(kLogWarn, "sync page over limits|peers:%d|messages:%zu", items, messages);
   return response;
 }

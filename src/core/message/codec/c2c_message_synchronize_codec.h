@@ -26,11 +26,6 @@ class C2CMessageSynchronizeCodec {
  public:
   // The previous page said the paging is over.
   static constexpr int32_t kFlagFinished = 2;
-  // The most peers and messages one page yields; the rest are dropped with
-  // a warning.
-  static constexpr int kMaxPeers = 1000;
-  static constexpr size_t kMaxMessages = 1000;
-
   C2CMessageSynchronizeCodec();
   // Decodes the messages with |encoder| (a test names the user through it).
   explicit C2CMessageSynchronizeCodec(std::unique_ptr<MessageEncoder> encoder);
@@ -48,7 +43,9 @@ class C2CMessageSynchronizeCodec {
   // A non-zero result gives the result with no peers and leaves the state.
   // After a page that carried flag 2 the result is complete with the saved
   // cookie and nothing else is read; otherwise the state takes the page's
-  // flag and cookie.
+  // flag and cookie. Every peer and message of the page is taken: the
+  // cookie moves past all of them, so none may be left behind (the packet
+  // size limit bounds the page).
   std::unique_ptr<C2CSyncResponse> Decode(const im::basic::NQCopyOnWriteBuffer& body);
 
   int32_t flag() const { return flag_; }

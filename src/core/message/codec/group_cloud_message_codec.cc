@@ -1,7 +1,5 @@
 #include "core/message/codec/group_cloud_message_codec.h"
 
-#include <algorithm>
-
 #include "core/engine/util/module_util.h"
 #include "core/foundation/pb/i_pb_codec.h"
 
@@ -83,7 +81,7 @@ base::Value GroupCloudMessageCodec::Decode(const im::basic::NQCopyOnWriteBuffer&
   if (messages != nullptr) {
     // One reader per message keeps the answer's reader small.
     const uint32_t items = reader->GetRepeatedStringSize(2);
-    for (uint32_t i = 0; i < items && messages->size() < kMaxMessages; ++i) {
+    for (uint32_t i = 0; i < items; ++i) {
       const std::string& bytes = reader->GetRepeatedString(2, i);
       PbFieldReader message_reader;
       if (message_reader.ParseFromArray(bytes.data(), bytes.size())) {
@@ -99,8 +97,7 @@ base::Value GroupCloudMessageCodec::Decode(const im::basic::NQCopyOnWriteBuffer&
   IPbCodec::DecodeUint64(reader.get(), 5, &dict, "RspBody::uint64_last_msg_seq");
   IPbCodec::DecodeUint32(reader.get(), 6, &dict, "RspBody::uint32_last_msg_time");
   if (invisible_sequences != nullptr) {
-    const uint32_t count =
-        std::min(reader->GetRepeatedUint32Size(7), static_cast<uint32_t>(kMaxInvisibleSequences));
+    const uint32_t count = reader->GetRepeatedUint32Size(7);
     for (uint32_t i = 0; i < count; ++i) invisible_sequences->insert(reader->GetRepeatedUint32(7, i));
   }
   return dict;

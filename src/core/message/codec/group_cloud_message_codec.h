@@ -34,9 +34,6 @@ class GroupCloudMessageCodec {
   static constexpr uint32_t kKindTimeRange = 2;
   static constexpr uint32_t kKindSequenceList = 3;
   static constexpr uint32_t kDecodeFailedCode = 6001;
-  // The most messages and invisible sequences one answer yields.
-  static constexpr size_t kMaxMessages = 1000;
-  static constexpr size_t kMaxInvisibleSequences = 10000;
 
   GroupCloudMessageCodec();
   explicit GroupCloudMessageCodec(std::unique_ptr<MessageEncoder> encoder);

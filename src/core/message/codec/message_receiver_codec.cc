@@ -1,7 +1,5 @@
 #include "core/message/codec/message_receiver_codec.h"
 
-#include <algorithm>
-
 #include "core/foundation/log/logger.h"
 #include "core/foundation/pb/i_pb_codec.h"
 
@@ -44,9 +42,7 @@ std::unique_ptr<base::Value> MessageReceiverCodec::DecodeMultiMessagePush(
   std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
   if (reader != nullptr && messages != nullptr) {
     const int items = reader->GetRepeatedMessageSize(1);
-    const int taken = std::min(items, static_cast<int>(kMaxMessages));
-    if (taken < items) NEROVA_LOG(kLogWarn, "too many messages in push|count:%d|taken:%d", items, taken);
-    for (int i = 0; i < taken; ++i) {
+    for (int i = 0; i < items; ++i) {
       messages->push_back(encoder_->DecodeWholeMessage(reader->GetRepeatedMessage(1, static_cast<uint32_t>(i)).get()));
     }
   }

@@ -24,8 +24,6 @@
 class MessageReceiverCodec {
  public:
   static constexpr uint32_t kDecodeFailedCode = 6001;
-  // The most messages one multiple push yields; the rest are dropped.
-  static constexpr size_t kMaxMessages = 1000;
 
   MessageReceiverCodec();
   explicit MessageReceiverCodec(std::unique_ptr<MessageEncoder> encoder);
@@ -39,8 +37,8 @@ class MessageReceiverCodec {
   // the push's first message, or empty when it has none.
   std::unique_ptr<base::Value> DecodeMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
                                                  std::shared_ptr<im::Message>* message) const;
-  // As above; the push's messages are appended in order (entries that do
-  // not parse as messages are left out).
+  // As above; every message of the push is appended in order (its
+  // acknowledgement covers them all; the packet size limit bounds it).
   std::unique_ptr<base::Value> DecodeMultiMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
                                                       std::vector<std::shared_ptr<im::Message>>* messages) const;
   // The acknowledgement: field 2, the session data unchanged.

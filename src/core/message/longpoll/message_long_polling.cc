@@ -57,9 +57,13 @@ const LongPollingTask* MessageLongPolling::FindTask(const std::string& group_id)
   return found == tasks_.end() ? nullptr : found->second.get();
 }
 
-void MessageLongPolling::Uninit() {
+void MessageLongPolling::StopAllTasks() {
   for (auto& [group_id, task] : tasks_) task->timer.Stop();
   tasks_.clear();
+}
+
+void MessageLongPolling::Uninit() {
+  StopAllTasks();
   // Answers and conversions still under way belong to the session that
   // ends: messages converted after the logout would reach the app, and the
   // next user's session, as newly received.
@@ -74,7 +78,10 @@ void MessageLongPolling::StartLongPollingTask(const std::string& group_id, const
                             long_polling_key.size()));
   }
   if (ServerConfig("message_longpolling_limit_count") == 1) {
-    Uninit();
+    // Only one task may run: the others end, but the messages they fetched
+    // and are still converting belong to this session and are delivered
+    // (unlike at Uninit). Their answers still on the way are dropped.
+    StopAllTasks();
   } else if (auto found = tasks_.find(group_id); found != tasks_.end()) {
     Log(kLogWarn, "StartLongPollingTask",
         FormatString("long polling task of group_id:%s is already running, restart now", group_id.c_str()));

@@ -67,6 +67,9 @@ class MessageLongPolling {
   const LongPollingTask* FindTask(const std::string& group_id) const;
 
  private:
+  // Ends every task (timers stopped, answers on the way dropped); the
+  // deliveries of conversions under way still happen.
+  void StopAllTasks();
   void SendLongPollingRequest(const std::string& group_id);
   // An answer to a request of an earlier task of the group (restarted
   // since) is dropped: the new task has its own request out, and taking

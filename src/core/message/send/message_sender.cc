@@ -15,6 +15,7 @@
 #include "core/message/store/message_storage_codec.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/element/custom_element.h"
+#include "core/model/element/relay_element.h"
 #include "core/model/element/text_element.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/sso/sso_packet.h"
@@ -72,6 +73,18 @@ MessageSender::TaskPtr MessageSender::FindTask(const std::string& unique_id, uin
   return it != tasks_.end() && it->second->serial == serial ? it->second : nullptr;
 }
 
+bool MessageSender::MergedListIsRelayable(const im::Message& message) {
+  for (const auto& element : message.message_elements) {
+    if (element == nullptr || element->element_type != im::kElementTypeMerger) continue;
+    for (const auto& listed : static_cast<const im::RelayElement&>(*element).message_list) {
+      // Only C2C and group messages have a relay form; anything else would
+      // leave the merged message with neither its list nor a relay key.
+      if (listed != nullptr && listed->message_type != 1 && listed->message_type != 2) return false;
+    }
+  }
+  return true;
+}
+
 void MessageSender::FailTask(const TaskPtr& task, int32_t code, const std::string& text) {
   auto it = tasks_.find(task->unique_id);
   if (it != tasks_.end() && it->second == task) tasks_.erase(it);
@@ -91,6 +104,7 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
   } else {
     invalid = "invalid message_type";
   }
+  if (invalid == nullptr && !MergedListIsRelayable(*message)) invalid = "invalid message_type in merged message list";
   if (invalid != nullptr) {
     NEROVA_LOG(kLogError, "%s", invalid);
     if (completion) std::move(completion).Run(kInvalidParameterCode, invalid, std::move(message));

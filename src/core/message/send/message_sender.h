@@ -109,6 +109,9 @@ class MessageSender {
   TaskPtr FindTask(const std::string& unique_id, uint64_t serial) const;
   // Removes the task and answers its completion with |code|, |text|.
   void FailTask(const TaskPtr& task, int32_t code, const std::string& text);
+  // False when a merged element's list holds a message that has no relay
+  // form (neither C2C nor group).
+  static bool MergedListIsRelayable(const im::Message& message);
 
   void StartC2CMessage(const TaskPtr& task);
   void OnConvertUserIDForC2CMessage(std::string unique_id, uint64_t serial,

@@ -207,7 +207,15 @@ void MessageSender::CheckRelay(const TaskPtr& task) {
   }
   if (merger == nullptr || merger->message_list.empty()) return SendMessageRequest(task);
   std::unique_ptr<im::basic::NQCopyOnWriteBuffer> buffer = MessageRelayCodec().EncodeMessageList(merger->message_list);
-  merger->relay_buffer = buffer != nullptr ? std::string(reinterpret_cast<const char*>(buffer->cdata()), buffer->size()) : std::string();
+  if (buffer == nullptr) {
+    // Never send a merged message that carries neither its list nor a key.
+    task->error_code = kInvalidParameterCode;
+    task->error_message = "invalid merged message list";
+    message->message_status = kStatusFailed;
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s", task->error_code, task->error_message.c_str());
+    return SendMessageComplete(task);
+  }
+  merger->relay_buffer = std::string(reinterpret_cast<const char*>(buffer->cdata()), buffer->size());
   std::unique_ptr<im::basic::NQCopyOnWriteBuffer> body = MessageSenderCodec().Encode(*message);
   const size_t size = body != nullptr ? body->size() : 0;
   if (size < kRelayThreshold) return SendMessageRequest(task);

@@ -1,14 +1,11 @@
 #include "core/quic/cache/quic_server_info.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/base/file_util.h"
 
 namespace quic {
 namespace {
@@ -117,22 +114,10 @@ bool QuicServerInfo::Persist() {
     if (error) return false;
     std::filesystem::permissions(directory, std::filesystem::perms::owner_all, error);
   }
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const std::string bytes = Serialize();
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (written != bytes.size()) {
-    ::unlink(path_.c_str());
-    return false;
-  }
-  return true;
+  // The newest ticket replaces the one before (which may have expired): a
+  // whole new file renamed over the old, so a reader never sees half of
+  // one, and created 0600.
+  return base::WriteFileAtomically(path_, Serialize(), base::kPrivateFileMode);
 }
 
 }  // namespace quic

@@ -49,9 +49,10 @@ class QuicServerInfo {
   // Reads the file; a missing, unreadable or malformed file leaves the state
   // empty.
   void Load();
-  // Writes the state to a new file and clears it in memory; false when the
-  // directory cannot be made or the file exists already or cannot be
-  // written.
+  // Writes the state to the file, replacing the one there at once (a new
+  // file renamed over it), and clears it in memory; false when the
+  // directory cannot be made or the file cannot be written (the old one
+  // then stays).
   bool Persist();
 
   // The stored form (see above); the state is cleared afterwards.

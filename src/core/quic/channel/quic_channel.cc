@@ -32,6 +32,9 @@ constexpr uint32_t kRuntimeWifiBindError = 1015;
 constexpr uint32_t kRuntimeCellularBindError = 1016;
 constexpr uint32_t kRuntimeBindMessage = 1017;
 constexpr int32_t kConnectTimeoutCode = 9510;
+// A receive of zero bytes is the peer's close; it is reported as this error,
+// as over TCP.
+constexpr int kPeerClosedError = net::ERR_SOCKS_CONNECTION_FAILED;
 constexpr char kZeroReadText[] =
     "receive 0-length datagram because of disconnected by operator system or router or server";
 
@@ -383,7 +386,7 @@ void QuicChannel::OnDataAvailableTask(int length, std::string bytes) {
   }
   if (length == 0) {
     NEROVA_LOG(kLogError, "channel id:%u|%s", channel_id_, kZeroReadText);
-    NotifyNetError(net::ERR_CONNECTION_CLOSED);
+    NotifyNetError(kPeerClosedError);
     return;
   }
   NotifyNetError(length);

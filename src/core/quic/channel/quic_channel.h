@@ -76,6 +76,9 @@ class QuicChannel : public Channel {
   static std::string StatisticsText(const std::map<std::string, std::string>& statistics);
 
  private:
+  // Plays the client's reports in tests.
+  friend class QuicChannelTestPeer;
+
   // The client's delegate: a small object shared with the client that posts
   // every call to the channel on the logic thread (bound to a weak
   // pointer), so the channel itself is only ever touched, and destroyed,

@@ -37,7 +37,7 @@ HttpClient::~HttpClient() {
   if (running_) request_->Cancel();
 }
 
-void HttpClient::SetTimeout(uint32_t timeout_ms) { request_->SetTimeout(timeout_ms); }
+void HttpClient::SetTimeout(uint32_t timeout_ms) { timeout_ms_ = timeout_ms; }
 
 void HttpClient::SetHeaders(const im::common::HttpHeaders& headers) { request_->SetHeaders(headers); }
 
@@ -95,7 +95,7 @@ void HttpClient::SendRequest(const std::string& url, const im::basic::NQCopyOnWr
   completion_ = std::move(completion);
   progress_ = std::move(progress);
   last_progress_ms_ = 0;
-  request_->SetTimeout(kDefaultTimeoutMs);
+  request_->SetTimeout(timeout_ms_ != 0 ? timeout_ms_ : kDefaultTimeoutMs);
   request_->Request(url, body, BindProgress(), BindResponse());
 }
 

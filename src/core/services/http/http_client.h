@@ -94,9 +94,9 @@ class HttpClient {
   // Identifies this client for its whole life (process-wide counter; the
   // first client is 1).
   uint32_t GetClientID() const { return client_id_; }
-  // Handed to the platform object. Every start sets its own time-out (15 s
-  // for Get and Post, the server's file time-outs for GetFile and Put), so
-  // this lasts only until the next start.
+  // The time-out of this client's Get and Post requests, kept for each
+  // later one (0: the default of 15 s). GetFile and Put always take the
+  // server's file time-outs.
   void SetTimeout(uint32_t timeout_ms);
   // The next request carries a copy of |headers|; headers and method are
   // emptied after every answer.
@@ -134,6 +134,8 @@ class HttpClient {
   ProgressCallback progress_;
   bool running_ = false;
   uint64_t last_progress_ms_ = 0;
+  // Get and Post's time-out; 0 for kDefaultTimeoutMs.
+  uint32_t timeout_ms_ = 0;
 
   base::WeakPtrFactory<HttpClient> weak_factory_{this};
 };

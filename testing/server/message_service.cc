@@ -160,8 +160,17 @@ std::string MessageService::OnRelayUpload(const SsoRequest& request) {
 std::string MessageService::OnRelayDownload(const SsoRequest& request) {
   PbWireReader reader;
   PbWireWriter answer;
-  const std::string buffer = reader.Parse(request.body) ? RelayBuffer(reader.Text(1)) : std::string();
-  if (buffer.empty()) {
+  std::string buffer;
+  bool found = false;
+  if (reader.Parse(request.body)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = relay_buffers_.find(reader.Text(1));
+    found = it != relay_buffers_.end();
+    if (found) buffer = it->second;
+  }
+  // A key kept with an empty list answers that empty list; an unknown key is
+  // an error.
+  if (!found) {
     answer.Varint(1, kBadRequestCode);
     answer.Bytes(2, "no such relay key");
     return answer.Take();

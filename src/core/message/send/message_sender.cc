@@ -11,12 +11,14 @@
 #include "core/message/codec/message_sender_codec.h"
 #include "core/message/relay/message_relay.h"
 #include "core/message/road/repeat_message_checker.h"
+#include "core/message/send/send_size_bound.h"
 #include "core/message/store/message_storage.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/element/custom_element.h"
 #include "core/model/element/text_element.h"
 #include "core/network/connection/long_connection.h"
+#include "core/network/packet/packet_processor.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/services/qorm/qorm_helper.h"
 #include "core/services/report/data_report.h"
@@ -102,6 +104,19 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
   // driven by the first one's steps too (the server got the message twice)
   // and the first caller would never hear. The running send answers its
   // caller; this one hears at once.
+  // A message that could only end in the request size refusal is refused
+  // here, before it is stored, filtered, copied or encoded: a huge one
+  // would otherwise hold the logic thread and its memory through all of
+  // that first.
+  const size_t bound = SendSizeBound::Compute(*message, PacketProcessor::kMaxSendPacketSize);
+  if (bound > PacketProcessor::kMaxSendPacketSize) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s|size at least:%zu|elements:%zu", kMessageTooLargeCode,
+               kMessageTooLargeText, bound, message->message_elements.size());
+    message->message_status = kStatusFailed;
+    if (completion) std::move(completion).Run(kMessageTooLargeCode, kMessageTooLargeText, std::move(message));
+    return;
+  }
+
   const std::string unique_id = message->GetMessageUniqueID();
   if (tasks_.count(unique_id) != 0) {
     NEROVA_LOG(kLogWarn, "message is already sending|message_id:%s", unique_id.c_str());

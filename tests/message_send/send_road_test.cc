@@ -670,11 +670,11 @@ TEST_F(SendRoadTest, OversizedMessagesAreRefusedBeforeAnyWorkAndOneJustUnderTheL
     std::function<std::unique_ptr<im::Message>()> make;
   };
   const std::vector<Case> cases = {
-      {"text of 10 MB", [] { return C2CMessage(Text("forbidden" + std::string(10 * 1024 * 1024, 'x'))); }},
+      {"text of 10 MB", [] { return C2CMessage(Text("forbidden " + std::string(10 * 1024 * 1024, 'x'))); }},
       {"custom data of 2 MB",
        [] {
          auto custom = std::make_unique<im::CustomElement>();
-         custom->data = "forbidden" + std::string(2 * 1024 * 1024, 'c');
+         custom->data = "forbidden " + std::string(2 * 1024 * 1024, 'c');
          return GroupMessage(std::move(custom));
        }},
       {"300,000 small elements",

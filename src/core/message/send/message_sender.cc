@@ -99,11 +99,6 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
     return;
   }
 
-  // A message still under way is not sent a second time: its steps find
-  // their task by the message ID, so a second task under that ID would be
-  // driven by the first one's steps too (the server got the message twice)
-  // and the first caller would never hear. The running send answers its
-  // caller; this one hears at once.
   // A message that could only end in the request size refusal is refused
   // here, before it is stored, filtered, copied or encoded: a huge one
   // would otherwise hold the logic thread and its memory through all of
@@ -117,6 +112,11 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
     return;
   }
 
+  // A message still under way is not sent a second time: its steps find
+  // their task by the message ID, so a second task under that ID would be
+  // driven by the first one's steps too (the server got the message twice)
+  // and the first caller would never hear. The running send answers its
+  // caller; this one hears at once.
   const std::string unique_id = message->GetMessageUniqueID();
   if (tasks_.count(unique_id) != 0) {
     NEROVA_LOG(kLogWarn, "message is already sending|message_id:%s", unique_id.c_str());

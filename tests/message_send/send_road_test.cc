@@ -686,6 +686,63 @@ TEST_F(SendRoadTest, AMergedListWithAMessageOfAnotherTypeIsRefused) {
   }
 }
 
+// Oversized messages are refused with the request size code before they
+// are stored, announced, filtered, relayed or encoded: each one holds a
+// blocking word, which the filter would answer first (7015) had it run.
+TEST_F(SendRoadTest, OversizedMessagesAreRefusedBeforeAnyWorkAndOneJustUnderTheLimitIsSent) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<im::Message>()> make;
+  };
+  const std::vector<Case> cases = {
+      {"text of 10 MB", [] { return C2CMessage(Text("forbidden " + std::string(10 * 1024 * 1024, 'x'))); }},
+      {"custom data of 2 MB",
+       [] {
+         auto custom = std::make_unique<im::CustomElement>();
+         custom->data = "forbidden " + std::string(2 * 1024 * 1024, 'c');
+         return GroupMessage(std::move(custom));
+       }},
+      {"300,000 small elements",
+       [] {
+         auto message = C2CMessage(Text("forbidden"));
+         for (int i = 0; i < 300000; ++i) message->message_elements.push_back(Text("forbidden"));
+         return message;
+       }},
+      {"merged list of 100,000 messages",
+       [] {
+         auto relay = std::make_unique<im::RelayElement>();
+         relay->title = "chat";
+         for (int i = 0; i < 100000; ++i) {
+           auto inner = C2CMessage(Text("forbidden"));
+           inner->sender_user_id = "bob";
+           relay->message_list.push_back(std::move(inner));
+         }
+         auto message = C2CMessage(std::move(relay));
+         message->message_elements.push_back(Text("forbidden"));
+         message->is_forward = true;
+         return message;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int stored_events = events_.stored.load();
+    const size_t relays = messages_->relay_count();
+    std::unique_ptr<Outcome> sent = Send(c.make());
+    EXPECT_EQ(sent->code, MessageSender::kMessageTooLargeCode) << sent->text;
+    ASSERT_NE(sent->message, nullptr);
+    EXPECT_EQ(sent->message->message_status, 3);
+    OnLogicThread([] { EXPECT_EQ(MessageCenterAccess::Current()->sender()->task_count(), 0u); });
+    EXPECT_EQ(events_.stored.load(), stored_events);
+    EXPECT_EQ(messages_->relay_count(), relays);
+    EXPECT_EQ(StoredMessage(sent->message->GetMessageKey()), nullptr);
+  }
+
+  // Just under the limit a message goes out.
+  std::unique_ptr<Outcome> large = Send(C2CMessage(Text(std::string(1000 * 1000, 'y'))));
+  ASSERT_EQ(large->code, 0) << large->text;
+  EXPECT_EQ(large->message->message_status, 2);
+}
+
 TEST_F(SendRoadTest, AMessageCancelledAndSentAgainReachesTheServerOnce) {
   constexpr uint32_t kRandom = 626262;
   std::atomic<int> at_service{0};

@@ -260,16 +260,18 @@ V2KEVString V2KEVMessageManagerImpl::SendMessage(V2KEVMessage& message, const V2
     v2kev::PostToCallback(kFile, ref, [percent](V2KEVSendCallback* cb) { cb->OnProgress(percent); });
   };
   auto on_result = [ref](int32_t code, const std::string& desc, std::unique_ptr<im::Message> sent) {
-    // Converted here, on the engine's thread, whatever the outcome: the main
-    // queue only delivers. Built in place and shared, never copied (a copy
-    // clones the engine record).
-    auto value = std::make_shared<V2KEVMessage>();
-    ConvertToV2KEVMessage(sent.get(), value.get());
+    // A failure reports its code and text only: the message it hands back
+    // (a refused one may be huge) is not converted.
     if (code != 0) {
       V2KEVString text = ConvertToV2KEVString(desc);
       v2kev::PostToCallback(kFile, ref, [code, text](V2KEVSendCallback* cb) { cb->OnError(code, text); });
       return;
     }
+    // Converted here, on the engine's thread: the main queue only delivers.
+    // Built in place and shared, never copied (a copy clones the engine
+    // record).
+    auto value = std::make_shared<V2KEVMessage>();
+    ConvertToV2KEVMessage(sent.get(), value.get());
     v2kev::PostToCallback(kFile, ref, [value = std::shared_ptr<const V2KEVMessage>(std::move(value))](
                                           V2KEVSendCallback* cb) { cb->OnSuccess(*value); });
   };

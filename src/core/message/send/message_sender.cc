@@ -11,6 +11,7 @@
 #include "core/message/codec/message_sender_codec.h"
 #include "core/message/relay/message_relay.h"
 #include "core/message/road/repeat_message_checker.h"
+#include "core/message/send/send_size_bound.h"
 #include "core/message/store/message_storage.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/model/conversation/conversation.h"
@@ -18,6 +19,7 @@
 #include "core/model/element/relay_element.h"
 #include "core/model/element/text_element.h"
 #include "core/network/connection/long_connection.h"
+#include "core/network/packet/packet_processor.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/services/qorm/qorm_helper.h"
 #include "core/services/report/data_report.h"
@@ -108,6 +110,19 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
   if (invalid != nullptr) {
     NEROVA_LOG(kLogError, "%s", invalid);
     if (completion) std::move(completion).Run(kInvalidParameterCode, invalid, std::move(message));
+    return;
+  }
+
+  // A message that could only end in the request size refusal is refused
+  // here, before it is stored, filtered, copied or encoded: a huge one
+  // would otherwise hold the logic thread and its memory through all of
+  // that first.
+  const size_t bound = SendSizeBound::Compute(*message, PacketProcessor::kMaxSendPacketSize);
+  if (bound > PacketProcessor::kMaxSendPacketSize) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s|size at least:%zu|elements:%zu", kMessageTooLargeCode,
+               kMessageTooLargeText, bound, message->message_elements.size());
+    message->message_status = kStatusFailed;
+    if (completion) std::move(completion).Run(kMessageTooLargeCode, kMessageTooLargeText, std::move(message));
     return;
   }
 

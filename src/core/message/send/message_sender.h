@@ -2,14 +2,17 @@
 // the message center hands it over until the server has answered. The
 // road, one step per method:
 //
-//   SendMessage (checks, the task) -> StartC2C / StartGroup (sequence,
-//   receiver tiny ID or group conversation) -> GetSenderUserInfo ->
+//   SendMessage (checks, the size bound, the task) -> StartC2C /
+//   StartGroup (sequence, receiver tiny ID or group conversation) ->
+//   GetSenderUserInfo ->
 //   ConvertTargetUsers -> PrepareSendMessage (store with status 1, event
 //   10004, repeat checker, sensitive words) -> StartUploads (object
 //   storage) or CheckRelay (large merged lists) -> SendMessageRequest (the
 //   long connection) -> OnSendMessageResponse -> SendMessageComplete (row,
 //   events 10004 and 10017, reports, the caller's completion).
 //
+// A message whose size already passes the request limit (SendSizeBound) is
+// refused at once with 9522 and status 3, before any row is written.
 // Nothing is retried: every failure from the store on ends with status 3
 // ("send failed") in the row and in the message handed back. The engine has
 // stamped the message (client time, random, sender) before it arrives here;
@@ -55,6 +58,10 @@ class MessageSender {
   static constexpr int32_t kInterruptedCode = 7009;
   static constexpr int32_t kInvalidMessageIDCode = 8020;
   static constexpr int32_t kCancelledCode = 8021;
+  // A message too large for one request (the long connection's own code
+  // for an oversized request).
+  static constexpr int32_t kMessageTooLargeCode = 9522;
+  static constexpr char kMessageTooLargeText[] = "message size out of limit(1MB)";
   // A merged list whose send body reaches this size travels by relay.
   static constexpr size_t kRelayThreshold = 11264;
   // NotifyCenter: a message of a conversation was stored or sent

@@ -17,7 +17,7 @@ std::string UrlLogText(const std::string& url) {
   if (path_end == std::string::npos) path_end = url.size();
   std::string path = url.substr(authority_end, path_end - authority_end);
   // Appended, not assigned from "/": GCC 12 sees an overlapping copy in the
-  // assignment of a literal that cannot overlap (-Wrestrict).
+  // assignment of a one-character literal (-Wrestrict).
   if (path.empty()) path.push_back('/');
 
   std::string text = url.substr(0, authority_begin) + authority + path;

@@ -1,7 +1,7 @@
 # Debian packages the build, the tests and the benchmarks need. Sourced by the
 # scripts; installs only what is missing.
 NEROVA_PACKAGES=(
-  cmake ninja-build ccache clang libclang-rt-14-dev pkg-config
+  cmake ninja-build ccache clang clang-tidy libclang-rt-14-dev pkg-config
   libasio-dev libsqlite3-dev sqlite3 libprotobuf-dev protobuf-compiler libmbedtls-dev
   zlib1g-dev libminizip-dev libcurl4-gnutls-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -27,7 +27,7 @@ void AppTest::TearDown() {
   // Stop the events, then let every delivery already queued finish before
   // the test's listeners and callbacks go.
   manager_->UnInitSDK();
-  if (main_queue_runs_) EXPECT_TRUE(DrainMainQueue());
+  if (main_queue_runs_) { EXPECT_TRUE(DrainMainQueue()); }
   if (peer_ && peer_->running()) {
     // The peer runs sanitized as well: its exit status carries its findings.
     EXPECT_EQ(Peer("quit"), 0);

@@ -156,7 +156,7 @@ TEST_F(ConversationTest, PagesLookupsPinsDraftsUnreadCountsAndDeletion) {
     RecordingCallback clean;
     conversations_->CleanConversationUnreadMessageCount(id.c_str(), 0, 0, &clean);
     ASSERT_TRUE(Answered(clean)) << "\"" << id << "\"";
-    if (!id.empty()) EXPECT_EQ(Get(id).unreadCount, 0);
+    if (!id.empty()) { EXPECT_EQ(Get(id).unreadCount, 0); }
   }
   EXPECT_EQ(Total(), 0u);
   EXPECT_TRUE(WaitFor([&] { return events_.Saw("total:0"); }));

@@ -96,7 +96,7 @@ TEST_F(UnreadInfoTest, ReceivedMessagesDeletedInTheCloudLeaveTheUnreadCount) {
     ASSERT_EQ(cached.size(), 1u);
     EXPECT_EQ(cached.begin()->second->unread_message_count, c.expected);
     for (const auto& row : stored.list) {
-      if (row->user_id == c.peer) EXPECT_EQ(row->unread_message_count, c.expected);
+      if (row->user_id == c.peer) { EXPECT_EQ(row->unread_message_count, c.expected); }
     }
   }
   env_.RunUntilIdle();

@@ -250,7 +250,7 @@ TEST_F(ConversationGroupNoticeTest, AnUnreadSubscriptionFollowsItsGroupToTheNewN
     return false;
   }));
   for (const auto& event : recorder_->group_events()) {
-    if (event.rfind("total ", 0) == 0) EXPECT_EQ(event.rfind("total home ", 0), 0u) << event;
+    if (event.rfind("total ", 0) == 0) { EXPECT_EQ(event.rfind("total home ", 0), 0u) << event; }
   }
 }
 

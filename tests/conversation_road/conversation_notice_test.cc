@@ -352,7 +352,9 @@ TEST_F(ConversationSystemNoticeTest, MutedConversationsLeaveTheTotalsAcrossLogin
   const uint64_t bob = 2;
   EXPECT_EQ(Totals(filters), (std::vector<uint64_t>{all[0] - bob, 0, all[0] - bob}));
   for (const auto& conversation : ListAll()) {
-    if (conversation->GetConversationKey().ToString() == "c2c_bob") EXPECT_EQ(conversation->c2c_receive_message_option, 3);
+    if (conversation->GetConversationKey().ToString() == "c2c_bob") {
+      EXPECT_EQ(conversation->c2c_receive_message_option, 3);
+    }
     if (conversation->GetConversationKey().ToString() == "group_group1") {
       EXPECT_EQ(conversation->group_receive_message_option, 2);
     }

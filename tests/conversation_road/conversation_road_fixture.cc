@@ -116,7 +116,7 @@ void ConversationRoadTest::SetUp() {
 }
 
 void ConversationRoadTest::TearDown() {
-  if (engine_ != nullptr) EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+  if (engine_ != nullptr) { EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_)); }
   if (service_) service_->Stop();
 }
 

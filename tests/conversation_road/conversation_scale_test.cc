@@ -114,7 +114,7 @@ TEST_F(ConversationScaleTest, TenThousandConversationsPageInOrderAcrossConcurren
     ++pages;
     for (size_t i = 0; i < page.rows.size(); ++i) {
       listed.push_back(page.rows[i].first);
-      if (i > 0) EXPECT_GE(page.rows[i - 1].second, page.rows[i].second) << "page " << pages << " out of order";
+      if (i > 0) { EXPECT_GE(page.rows[i - 1].second, page.rows[i].second) << "page " << pages << " out of order"; }
     }
     if (page.is_finished) break;
     ASSERT_LT(page.next_sequence, previous_cursor) << "the cursor must move down the list";

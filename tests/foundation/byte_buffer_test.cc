@@ -210,7 +210,7 @@ TEST(NQCopyOnWriteBufferTest, SlicesShareUntilModified) {
     c.modify(slice);
     EXPECT_EQ(Bytes(slice), c.expect) << c.name;
     EXPECT_EQ(Bytes(source), "head:body") << c.name;
-    if (!slice.empty()) EXPECT_NE(slice.cdata(), source.cdata() + 5) << c.name;
+    if (!slice.empty()) { EXPECT_NE(slice.cdata(), source.cdata() + 5) << c.name; }
 
     NQCopyOnWriteBuffer other = source.Slice(5, 4);
     source.SetData("x", 1);

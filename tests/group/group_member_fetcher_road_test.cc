@@ -101,7 +101,7 @@ TEST_F(GroupMemberFetcherRoadTest, InformationInBatchesOfFiftyOneAfterTheOther) 
     EXPECT_EQ(member.nick_name, "nick-" + member.user_id);
     // Friend information was asked for, with the remarks.
     EXPECT_EQ(member.friend_remark, "remark-" + member.user_id);
-    if (member.user_id == "u007") EXPECT_EQ(member.name_card, "seven");
+    if (member.user_id == "u007") { EXPECT_EQ(member.name_card, "seven"); }
   }
   // One provider call for all members of the answer.
   EXPECT_EQ(provider_.friend_queries, std::vector<bool>{true});

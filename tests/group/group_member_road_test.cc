@@ -113,7 +113,7 @@ TEST_F(GroupMemberLogicRoadTest, ListInPagesThenInformationFromTheTableByFreshne
   ASSERT_EQ(std::get<0>(stored.results).size(), 2u);
   EXPECT_EQ(members_->Requests("info"), before);
   for (const im::GroupMemberInfo& member : std::get<0>(stored.results)) {
-    if (member.user_id == "carol") EXPECT_EQ(member.name_card, "Caro");
+    if (member.user_id == "carol") { EXPECT_EQ(member.name_card, "Caro"); }
   }
 
   // A member not stored yet: only it is fetched, after the stored ones.
@@ -133,7 +133,7 @@ TEST_F(GroupMemberLogicRoadTest, ListInPagesThenInformationFromTheTableByFreshne
   EXPECT_EQ(members_->Requests("info"), before + 2);
   EXPECT_EQ(members_->InfoBatches().back().size(), 2u);
   for (const im::GroupMemberInfo& member : std::get<0>(stale.results)) {
-    if (member.user_id == "carol") EXPECT_EQ(member.name_card, "Carol B.");
+    if (member.user_id == "carol") { EXPECT_EQ(member.name_card, "Carol B."); }
   }
 
   // Nothing stored and the fetch refused: the fetch's failure.

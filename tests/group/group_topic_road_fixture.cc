@@ -59,7 +59,7 @@ void GroupTopicRoadTest::SetUp() {
 }
 
 void GroupTopicRoadTest::TearDown() {
-  if (engine_ != nullptr) EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+  if (engine_ != nullptr) { EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_)); }
   if (service_) service_->Stop();
 }
 

@@ -435,7 +435,7 @@ TEST(MessageSideBlobTest, ReactionsKeepAtMostTheUserLimit) {
     codec.DecodeMessageReactions(out, limit, &back);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].user_id_list.size(), std::min<size_t>(limit, 30));
-    if (limit == 10) EXPECT_EQ(back[0].user_id_list[9], "user9");
+    if (limit == 10) { EXPECT_EQ(back[0].user_id_list[9], "user9"); }
     EXPECT_EQ(back[0].total_user_count, 31u);
   }
   std::vector<im::MessageReactionItem> none;

@@ -219,7 +219,7 @@ void MessageRoadTest::SetUp() {
 }
 
 void MessageRoadTest::TearDown() {
-  if (engine_ != nullptr) EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+  if (engine_ != nullptr) { EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_)); }
   if (service_) service_->Stop();
 }
 

@@ -549,7 +549,7 @@ TEST_F(RevokeRoadTest, LocalLookupsByKeyByIDAndByLocator) {
       EXPECT_EQ(looked->code.load(), 0) << c.name;
       EXPECT_EQ(looked->ids.size(), c.found) << c.name;
     }
-    if (c.found > 0) EXPECT_EQ(by_id.ids.back(), id_of(two)) << c.name;
+    if (c.found > 0) { EXPECT_EQ(by_id.ids.back(), id_of(two)) << c.name; }
   }
 
   // Message IDs: too few parts are skipped; only such IDs is 6017.

@@ -323,7 +323,7 @@ TEST_F(SendRoadTest, C2CMessagesOfEachKindAreSentStoredAndStampedByTheServer) {
     // The key returned at once names the message the callback hands back.
     EXPECT_EQ(result.message_key.GetMessageUniqueID(), sent->message->GetMessageUniqueID());
     // C2C randoms of one engine run one after another.
-    if (previous_random != 0) EXPECT_EQ(sent->message->random, previous_random + 1);
+    if (previous_random != 0) { EXPECT_EQ(sent->message->random, previous_random + 1); }
     previous_random = sent->message->random;
 
     // Stored before the request and updated after the answer.

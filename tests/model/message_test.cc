@@ -107,7 +107,7 @@ TEST(MessageKeyTest, EqualityMatchesOrderEquivalence) {
       EXPECT_EQ(a == b, equivalent) << a.ToString() << "\n" << b.ToString();
       EXPECT_NE(a == b, a != b);
       for (const MessageKey& c : keys) {
-        if (a < b && b < c) EXPECT_TRUE(a < c);
+        if (a < b && b < c) { EXPECT_TRUE(a < c); }
       }
     }
   }

@@ -460,7 +460,7 @@ TEST_F(LongConnectionTest, ServerThatBreaksEveryHandshakeIsRetriedWithGrowingCoo
     const int failures = static_cast<int>(std::count_if(listener.events.begin(), listener.events.end(),
                                                         [](const std::string& e) { return e.starts_with("failed:"); }));
     EXPECT_GE(failures + 1, static_cast<int>(attempts_ms.size()));
-    if (!answer.empty()) EXPECT_EQ(listener.Count("failed:9502"), failures);
+    if (!answer.empty()) { EXPECT_EQ(listener.Count("failed:9502"), failures); }
     ASSERT_GE(attempts_ms.size(), 5u);
     EXPECT_LE(attempts_ms.size(), 11u);
     EXPECT_LE(handshakes.size(), attempts_ms.size() * ChannelSwitcher::kDefaultMaxReconnectCount);

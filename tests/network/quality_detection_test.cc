@@ -137,7 +137,7 @@ class QualityDetectionTest : public ::testing::Test {
   QualityReport WaitForReport(size_t index = 0) {
     QualityReport report;
     EXPECT_TRUE(env_.RunUntil([&] { return sink_.bodies.size() > index; }));
-    if (sink_.bodies.size() > index) EXPECT_TRUE(QualityBodies::ReadReport(sink_.bodies[index], &report));
+    if (sink_.bodies.size() > index) { EXPECT_TRUE(QualityBodies::ReadReport(sink_.bodies[index], &report)); }
     return report;
   }
 

@@ -241,7 +241,7 @@ TEST_F(ShortConnectionTest, ReportsThroughTestService) {
     connection.Send(Packet(c.command, c.body), 5000, Record(&result));
     ASSERT_TRUE(WaitFor(result));
     EXPECT_EQ(result->code, c.code);
-    if (c.code != TestService::kUnknownCommandCode) EXPECT_EQ(result->message, c.message);
+    if (c.code != TestService::kUnknownCommandCode) { EXPECT_EQ(result->message, c.message); }
     EXPECT_EQ(result->body, c.answer);
   }
   ASSERT_FALSE(service.ReceivedRequests().empty());

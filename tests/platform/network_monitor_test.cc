@@ -96,7 +96,7 @@ TEST(NetworkSnapshotTest, DefaultRoutesFromProcFiles) {
     for (const std::string& name : snapshot.default_route_interfaces) {
       const bool usable = address.name == name && address.up &&
                           address.address.rfind("fe80", 0) != 0 && address.address.rfind("169.254", 0) != 0;
-      if (usable) EXPECT_EQ(state.network_status, kNetworkStatusConnected) << name;
+      if (usable) { EXPECT_EQ(state.network_status, kNetworkStatusConnected) << name; }
     }
   }
 }

@@ -142,7 +142,7 @@ class RelationshipRoadTest : public ::testing::Test {
     engine_->Init(config);
   }
   void TearDown() override {
-    if (engine_ != nullptr) EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+    if (engine_ != nullptr) { EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_)); }
     host_.world().Stop();
   }
 

@@ -380,7 +380,7 @@ TEST_F(HttpClientTest, StatisticsAndProgressOfTheLastRequest) {
       << text;
   // The progress call, if libcurl made one, came before the completion; the
   // last one counts the whole body.
-  if (last_progress != 0) EXPECT_EQ(last_progress, 5u);
+  if (last_progress != 0) { EXPECT_EQ(last_progress, 5u); }
 }
 
 TEST(HttpClientIdTest, EveryClientHasItsOwnId) {

@@ -210,7 +210,7 @@ TEST_F(HttpTransferTest, HttpsIsRefusedUntilItsCAIsTrusted) {
     client.SetRequestFlag(true);
     Answer answer = GetAndWait(client, url);
     EXPECT_EQ(answer.code, code) << name;
-    if (code == 200) EXPECT_EQ(answer.body, "hello localhost:" + std::to_string(server.port()));
+    if (code == 200) { EXPECT_EQ(answer.body, "hello localhost:" + std::to_string(server.port())); }
   }
   platform::CurlHttpSession::SetCaBundlePath("");
 }

@@ -302,7 +302,7 @@ TEST_F(QormTransferTest, ThreeUploadsRunAtOnceInRequestOrderAndCancelFreesASlot)
               order->push_back(id);
             },
             &outcomes[i], &finished));
-    if (i > 0) EXPECT_EQ(ids[i], ids[i - 1] + 1);
+    if (i > 0) { EXPECT_EQ(ids[i], ids[i - 1] + 1); }
   }
   ASSERT_TRUE(WaitFor([&] { return service_.object_store().in_flight() == 3; }));
   EXPECT_EQ(helper_->running_uploads(), 3u);

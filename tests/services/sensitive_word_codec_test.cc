@@ -87,8 +87,8 @@ TEST(SensitiveWordCodecTest, ErrorsAndDamagedAnswers) {
     base::Value result = SensitiveWordCodec().DecodeSensitiveWordResponse(Bytes(c.body), &key, &last, &next,
                                                                           &version, &words, &mask);
     EXPECT_EQ(Code(result), c.code);
-    if (c.code == 60022) EXPECT_EQ(*result.FindStringKey("error_message"), "gone");
-    if (c.code != 0) EXPECT_TRUE(key.empty());
+    if (c.code == 60022) { EXPECT_EQ(*result.FindStringKey("error_message"), "gone"); }
+    if (c.code != 0) { EXPECT_TRUE(key.empty()); }
   }
 }
 

@@ -257,7 +257,7 @@ TEST_F(SensitiveWordStoreTest, DamagedCacheIsFetchedAgain) {
                        CachedWords() == AsEntries(kServerWords); });
     const std::vector<SensitiveWordRequest> requests = Requests();
     size_t i = before;
-    if (d.loads) EXPECT_EQ(requests[i++].version, kVersion);
+    if (d.loads) { EXPECT_EQ(requests[i++].version, kVersion); }
     for (uint64_t cursor = 0; i < requests.size(); ++i, cursor += 2) {
       EXPECT_EQ(requests[i].version, 0u);
       EXPECT_EQ(requests[i].cursor, cursor);

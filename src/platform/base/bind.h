@@ -207,7 +207,10 @@ class BindState<kOnce, F, TypeList<Unbound...>, Bound...> final
     return Call(std::index_sequence_for<Bound...>(), std::forward<Unbound>(args)...);
   }
   BindStateBase<R, Unbound...>* MoveTo(void* storage) noexcept override {
-    if constexpr (std::is_nothrow_move_constructible_v<BindState>) {
+    // Only a state that OnceCallback::Create put inline is ever moved; for
+    // any other the move into the small buffer is not even compiled, so no
+    // compiler looks at a copy of a large state into it.
+    if constexpr (kFitsInline<BindState>) {
       return new (storage) BindState(std::move(*this));
     } else {
       std::abort();  // never: such states are not stored inline

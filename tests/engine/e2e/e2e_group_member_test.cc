@@ -36,7 +36,7 @@ TEST_P(MessageEndToEndTest, MembersSeeNameCardsAndAnAdministratorMayMute) {
       EXPECT_EQ(Field(member, "name_card"), "Caro");
       EXPECT_EQ(Field(member, "role"), "200");
     }
-    if (Field(member, "id") == "alice") EXPECT_EQ(Field(member, "role"), "400");
+    if (Field(member, "id") == "alice") { EXPECT_EQ(Field(member, "role"), "400"); }
   }
   EXPECT_TRUE(carol_listed);
   EXPECT_EQ(Field(ParseFields(bob->WaitFor("^result group_members ", kLongWait).value_or("")), "count"), "3");

@@ -105,7 +105,7 @@ TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
     ASSERT_EQ(sent.count("code") ? sent.at("code") : "", "0") << kind;
     EXPECT_EQ(sent.at("status"), "2") << kind;
     EXPECT_NE(sent.at("time"), "0") << kind;
-    if (kind.find("title=relayed") != std::string::npos) EXPECT_NE(sent.at("e0.key_len"), "0");
+    if (kind.find("title=relayed") != std::string::npos) { EXPECT_NE(sent.at("e0.key_len"), "0"); }
     const Fields received = NextMessage(bob);
     ExpectSameMessage(sent, received, "c2c " + kind);
     if (sent.at("e0") == "merger") ExpectSameRelayList(bob, received.at("id"), sent);

@@ -13,7 +13,7 @@ using nerova::test::Sample;
 
 std::string Encode(const PbFieldWriter& writer) {
   std::string out(writer.ByteSize(), '\0');
-  if (!out.empty()) EXPECT_TRUE(writer.SerializeToArray(reinterpret_cast<uint8_t*>(out.data())));
+  if (!out.empty()) { EXPECT_TRUE(writer.SerializeToArray(reinterpret_cast<uint8_t*>(out.data()))); }
   return out;
 }
 

@@ -24,7 +24,7 @@ std::string Bytes(std::initializer_list<int> bytes) {
 
 std::string Serialize(const PbFieldWriter& writer) {
   std::string out(writer.ByteSize(), '\0');
-  if (!out.empty()) EXPECT_TRUE(writer.SerializeToArray(reinterpret_cast<uint8_t*>(out.data())));
+  if (!out.empty()) { EXPECT_TRUE(writer.SerializeToArray(reinterpret_cast<uint8_t*>(out.data()))); }
   return out;
 }
 

@@ -95,7 +95,7 @@ class TCPClientSocketTest : public ::testing::Test {
   void ConnectTo(TCPClientSocket& socket, LoopbackPeer& peer) {
     TestCompletionCallback done;
     int rv = socket.Connect(done.callback());
-    if (rv == ERR_IO_PENDING) EXPECT_FALSE(done.have_result());
+    if (rv == ERR_IO_PENDING) { EXPECT_FALSE(done.have_result()); }
     ASSERT_EQ(done.GetResult(env_, rv), OK);
     ASSERT_TRUE(env_.RunUntil([&] { return peer.accepted(); }));
   }

@@ -391,7 +391,9 @@ void MessageExtension::GetWholeMessageExtensionsRequest(std::shared_ptr<MessageE
   // The queued task keeps the key with its tiny IDs from now on.
   task->message_key = key;
   ++task->pages;
-  SendLongConnectionRequest(kGetCommand, MessageExtensionCodec::EncodeGetRequest(key, task->sequence + 1),
+  // Encoded before the call whose callback takes the task away.
+  auto body = MessageExtensionCodec::EncodeGetRequest(key, task->sequence + 1);
+  SendLongConnectionRequest(kGetCommand, std::move(body),
                             base::BindOnce(&MessageExtension::HandleGetWholeMessageExtensionsResponse,
                                            weak_factory_.GetWeakPtr(), std::move(task)));
 }

@@ -138,8 +138,11 @@ void MessageModify::StoreModifiedMessage(std::shared_ptr<im::Message> message, b
   }
   // The local-only state (local custom data, receipt counts, file paths)
   // is the row's: the caller's copy may predate a change made while the
-  // request was out, which writing it back would undo.
-  storage->GetMessage(message->GetMessageKey(),
+  // request was out, which writing it back would undo. The key is taken
+  // before the call: the callback's arguments move the message away, and a
+  // compiler may evaluate them first.
+  const im::MessageKey key = message->GetMessageKey();
+  storage->GetMessage(key,
                       base::BindOnce(
                           [](base::WeakPtr<MessageModify> self, std::shared_ptr<im::Message> message, bool notify,
                              int32_t code, std::string text, OwnedMessageCallback callback, int read_code,

@@ -359,7 +359,9 @@ void MessageReaction::OnGetTinyIDByUserIDForGetReactions(std::vector<im::Message
 
 void MessageReaction::SendGetReactionsRequest(std::vector<im::MessageKey> keys, uint32_t max_user_count,
                                               StatisticsCallback callback) {
-  SendLongConnectionRequest(kStatisticsCommand, MessageReactionCodec::EncodeGetReactionsRequest(keys, max_user_count),
+  // Encoded before the call whose callback takes the keys away.
+  auto body = MessageReactionCodec::EncodeGetReactionsRequest(keys, max_user_count);
+  SendLongConnectionRequest(kStatisticsCommand, std::move(body),
                             base::BindOnce(&MessageReaction::HandleGetMessageReactionsResponse,
                                            weak_factory_.GetWeakPtr(), std::move(keys), std::move(callback)));
 }

@@ -16,7 +16,9 @@ std::string UrlLogText(const std::string& url) {
   std::size_t path_end = url.find_first_of("?#", authority_end);
   if (path_end == std::string::npos) path_end = url.size();
   std::string path = url.substr(authority_end, path_end - authority_end);
-  if (path.empty()) path = "/";
+  // Appended, not assigned from "/": GCC 12 sees an overlapping copy in the
+  // assignment of a one-character literal (-Wrestrict).
+  if (path.empty()) path.push_back('/');
 
   std::string text = url.substr(0, authority_begin) + authority + path;
   if (path_end < url.size() && url[path_end] == '?') {

@@ -251,9 +251,10 @@ void FriendInfoLogic::HandleIDConvertResponse(std::string user_id, std::vector<i
     if (callback) std::move(callback).Run(6011, "invalid friend userid");
     return;
   }
+  // Encoded before the call whose other argument moves the items away.
+  auto body = FriendInfoCodec::EncodeSetFriendInfoRequest(GetSelfTinyID(), converted->second, items);
   SendLongConnectionRequest(
-      FriendInfoCodec::kSetFriendInfoCommand,
-      FriendInfoCodec::EncodeSetFriendInfoRequest(GetSelfTinyID(), converted->second, items),
+      FriendInfoCodec::kSetFriendInfoCommand, std::move(body),
       base::BindOnce(&FriendInfoLogic::HandleSetFriendInfoResponse, weak_factory_.GetWeakPtr(), std::move(user_id),
                      std::move(items), std::move(callback)));
 }
@@ -310,15 +311,16 @@ void FriendInfoLogic::MergeFriendCustomInfo(uint64_t tiny_id, std::vector<im::Us
     // A store edit: the items go into the row as it is when written, so a
     // change of the friend written since the read above stays.
     im::FriendInfo read = first.friend_info;
+    const std::string user_id = read.user_id;  // read is moved in the same call
     storage->EditFriendInfo(
-        {read.user_id}, base::BindOnce(
-                            [](im::FriendInfo read, std::vector<im::UserInfoItem> items,
-                               const std::vector<im::FriendInfo>& rows) {
-                              im::FriendInfo info = rows.empty() ? std::move(read) : rows.front();
-                              info.SetUserInfoItem(items);
-                              return std::vector<im::FriendInfo>{std::move(info)};
-                            },
-                            std::move(read), items));
+        {user_id}, base::BindOnce(
+                       [](im::FriendInfo read, std::vector<im::UserInfoItem> items,
+                          const std::vector<im::FriendInfo>& rows) {
+                         im::FriendInfo info = rows.empty() ? std::move(read) : rows.front();
+                         info.SetUserInfoItem(items);
+                         return std::vector<im::FriendInfo>{std::move(info)};
+                       },
+                       std::move(read), items));
   } else {
     NEROVA_LOG(kLogError, "invalid friend_info_storage_");
   }

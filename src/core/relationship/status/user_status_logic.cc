@@ -215,8 +215,10 @@ void UserStatusLogic::SetSelfStatus(const im::UserStatus& status, ModuleCallback
       }
     }
   }
+  // Encoded before the call whose callback takes the text away.
+  auto body = UserStatusCodec::EncodeSetCustomStatusRequest(GetSelfTinyID(), text);
   SendLongConnectionRequest(
-      UserStatusCodec::kSetCustomCommand, UserStatusCodec::EncodeSetCustomStatusRequest(GetSelfTinyID(), text),
+      UserStatusCodec::kSetCustomCommand, std::move(body),
       base::BindOnce(
           [](std::string text, ModuleCallback<> callback, int32_t code, const std::string& message,
              im::basic::NQCopyOnWriteBuffer body) {

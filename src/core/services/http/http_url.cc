@@ -57,7 +57,9 @@ HttpUrl::HttpUrl(const std::string& url) : text_length_(url.size()) {
   host_ = host;
   port_ = static_cast<uint16_t>(port);
   path_ = GetPart(handle.get(), CURLUPART_PATH);
-  if (path_.empty()) path_ = "/";
+  // Appended, not assigned from "/": GCC 12 sees an overlapping copy in the
+  // assignment of a one-character literal (-Wrestrict).
+  if (path_.empty()) path_.push_back('/');
   query_ = GetPart(handle.get(), CURLUPART_QUERY);
   query_length_ = query_.size();
   fragment_ = GetPart(handle.get(), CURLUPART_FRAGMENT);

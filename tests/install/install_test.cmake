@@ -1,7 +1,8 @@
 # Installs the built tree into a fresh prefix, then configures, builds and
 # runs an outside project that finds it with find_package(nerova).
 # -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DCXX, -DCXX_FLAGS, -DOBJC (ON when the
-# Objective-C interface is built).
+# Objective-C interface is built), -DVERSION (the project's version, which the
+# library must report).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -52,7 +53,11 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "building the outside project failed: ${result}")
 endif()
 # The app must not see the source tree: only the installed headers and library.
-execute_process(COMMAND ${WORK_DIR}/app/install_app RESULT_VARIABLE result)
+execute_process(COMMAND ${WORK_DIR}/app/install_app RESULT_VARIABLE result OUTPUT_VARIABLE output)
+message(STATUS "${output}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the outside app failed: ${result}")
+endif()
+if(NOT output MATCHES "version ${VERSION}\n")
+  message(FATAL_ERROR "the library reports another version than the package's ${VERSION}: ${output}")
 endif()

@@ -7,7 +7,7 @@
 // ports, the app ID and the login side's public key; no secret is printed),
 // then "ready".
 //
-//   nerova-testserver [--commands] [--single-device] [--quic]
+//   nerova-testserver [--commands] [--single-device] [--quic] [--help]
 //   quic_port=40128
 //   quic_ca_file=/tmp/nerova-testserver-ca-<pid>.pem
 //   sso_port=40123
@@ -52,6 +52,44 @@
 
 namespace {
 
+constexpr char kHelp[] =
+    "usage: nerova-testserver [--commands] [--single-device] [--quic] [--help]\n"
+    "\n"
+    "Runs a local test service of libnerova on 127.0.0.1 (ephemeral ports), for\n"
+    "trying an app and for tests. It prints what a client needs, then \"ready\":\n"
+    "\n"
+    "  sso_port=N        the long connection: the port of \"setCustomServerInfo\"\n"
+    "                    ({\"longconnectionAddressList\":[{\"ip\":\"127.0.0.1\",\n"
+    "                    \"port\":N}],\"serverPublicKey\":\"<public_key>\"})\n"
+    "  public_key=HEX    the login side's public key: \"serverPublicKey\" above\n"
+    "  sdk_app_id=N      the app ID to pass to V2KEVManager::InitSDK\n"
+    "  quic_port, quic_ca_file, http_port, anycast_url, http_dns_url,\n"
+    "  object_store_port, quality_tcp_port, quality_http_port, tiny_id:\n"
+    "                    the service's other sides, used by tests\n"
+    "\n"
+    "A user logs in with a user ID and a user signature: the credential that an\n"
+    "app's own server issues for the user, and that this service compares with\n"
+    "the one it was given. No user exists at start; with --commands, type\n"
+    "\n"
+    "  add_user <user ID> <user signature>   (answer: user id=<ID> tiny_id=<n>)\n"
+    "\n"
+    "and the user can log in with that signature (any text without spaces).\n"
+    "\n"
+    "  --commands        read one command a line on standard input and answer\n"
+    "                    each with one line: add_user, single_device on|off,\n"
+    "                    expire <user> on|off, reset, kick <user> [device],\n"
+    "                    sessions, acks, offlines, add_group <group> <type>\n"
+    "                    <user>..., deliver_c2c <from> <to> [text=<word>], ...;\n"
+    "                    \"quit\" or the end of the input stops the service\n"
+    "                    (without it, the service runs until SIGINT or SIGTERM)\n"
+    "  --single-device   a user's login on one device kicks out its others\n"
+    "  --quic            clients are pointed at the QUIC port (they must trust\n"
+    "                    the test CA in quic_ca_file)\n"
+    "  --help            this text\n"
+    "\n"
+    "Everything lives in memory and goes when the service stops. Signatures are\n"
+    "never printed.\n";
+
 void PrintLine(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
@@ -70,8 +108,11 @@ int main(int argc, char** argv) {
       single_device = true;
     } else if (std::strcmp(argv[i], "--quic") == 0) {
       use_quic = true;
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
     } else {
-      std::fprintf(stderr, "usage: nerova-testserver [--commands] [--single-device] [--quic]\n");
+      std::fprintf(stderr, "nerova-testserver: unknown option %s\n%s", argv[i], kHelp);
       return 2;
     }
   }

@@ -102,7 +102,7 @@ bool V2KEVManagerImpl::InitSDK(uint32_t sdkAppID, const V2KEVSDKConfig& config) 
   sdk_config_.api_type = kApiTypeCpp;
   sdk_config_.sdk_init_path =
       config.initPath.Empty() ? platform::GetDataDirectory() : ConvertToStdString(config.initPath);
-  sdk_config_.log_setting.enable_console_log = true;
+  sdk_config_.log_setting.enable_console_log = config.enableConsoleLog;
   sdk_config_.log_setting.log_level = ConvertToIMLogLevel(config.logLevel);
   sdk_config_.log_setting.log_file_path =
       config.logPath.Empty() ? platform::GetLogDirectory() : ConvertToStdString(config.logPath);

@@ -33,7 +33,7 @@ std::string LookupOrNumber(const Entry (&table)[N], long long value) {
 }  // namespace
 
 int GetSDKType() { return 2; }
-std::string GetSDKVersionString() { return "7.4.4643"; }
+// GetSDKVersionString is generated from the project's version (sdk_version.cc.in).
 int GetClientTypeCode() { return 1023; }
 
 std::string BoolToString(bool value) { return value ? "true" : "false"; }

@@ -1,16 +1,11 @@
 #include "core/network/sso/sso_outer_head.h"
 
+#include "core/foundation/enum/enum_texts.h"
 #include "core/network/sso/sso_wire_reader.h"
 #include "core/network/sso/sso_wire_writer.h"
 
-namespace {
-
-// The library version every request names.
-constexpr char kSdkVersion[] = "7.4.4643";
-
-}  // namespace
-
-SsoOuterHead::SsoOuterHead() : sdk_version(kSdkVersion) {}
+// Every request names the library's version.
+SsoOuterHead::SsoOuterHead() : sdk_version(GetSDKVersionString()) {}
 
 size_t SsoOuterHead::RequestSize() const {
   return kRequestFixedSize + d2.size() + tiny_id_text.size() + reserved_text.size() + sdk_version.size();

@@ -30,13 +30,24 @@ class NEROVA_API V2KEVSDKConfig {
   V2KEVSDKConfig& operator=(const V2KEVSDKConfig& other) = default;
   ~V2KEVSDKConfig();
 
-  // Data folder; empty: the platform's data folder.
+  // Data folder (the SQLite databases and settings, one folder per user);
+  // empty: $HOME/Documents/com_ormel_nerova_data/.
   V2KEVString initPath;
-  // Log folder; empty: the platform's log folder.
+  // Log folder (daily compressed files, read with nerova-logcat); empty:
+  // $HOME/Library/Caches/com_ormel_nerova_log/.
   V2KEVString logPath;
+  // The lowest level of the lines that reach the console and the log
+  // listener (V2KEV_LOG_NONE: none; default V2KEV_LOG_DEBUG). The log files
+  // take every line at or above this level, and at or above the server's
+  // file level (debug unless the server sets another) whatever it is.
   V2KEVLogLevel logLevel;
-  // Receives the log lines on the main queue; not owned; null: none.
+  // Receives the log lines that pass |logLevel| on the main queue; not
+  // owned; null: none.
   V2KEVLogListener* logListener;
+  // The lines that pass |logLevel| are also printed on the process's
+  // standard output while this is true (the default); false keeps the
+  // console quiet and leaves the log files and the listener as they are.
+  bool enableConsoleLog;
 };
 
 #endif  // NEROVA_V2KEV_SDK_CONFIG_H_

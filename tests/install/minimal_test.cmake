@@ -1,0 +1,91 @@
+# The README's way for an app, end to end: installs the built tree, moves the
+# installed tree elsewhere (the packages find their prefix from where they
+# lie), builds the minimal app (examples/minimal) against it once with
+# find_package(nerova <version>) and once with pkg-config, checks that the
+# README shows the app's source as it is, and runs both builds against
+# nerova-testserver (install_minimal_run).
+# -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DCXX, -DCXX_FLAGS, -DVERSION,
+# -DLIBDIR (the install's library folder), -DRUNNER, -DTESTSERVER.
+cmake_policy(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK_DIR})
+set(app_source ${SOURCE_DIR}/examples/minimal/minimal_chat.cc)
+
+# The README's code block is the app's source, character for character.
+file(READ ${SOURCE_DIR}/README.md readme)
+file(READ ${app_source} source)
+string(FIND "${readme}" "```cpp\n${source}```\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README.md does not show examples/minimal/minimal_chat.cc as it is")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/staging
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(prefix ${WORK_DIR}/moved/prefix)
+file(MAKE_DIRECTORY ${WORK_DIR}/moved)
+file(RENAME ${WORK_DIR}/staging ${prefix})
+
+# find_package(nerova <version>), as examples/minimal/CMakeLists.txt asks it.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/minimal -B ${WORK_DIR}/cmake-app -G Ninja
+                        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
+                        "-DCMAKE_CXX_FLAGS=${CXX_FLAGS} -Wall -Wextra -Werror" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "configuring examples/minimal against the installed package failed: ${result}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-app RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "building examples/minimal with find_package failed: ${result}")
+endif()
+# A version the package does not satisfy is refused.
+file(WRITE ${WORK_DIR}/too-new/CMakeLists.txt
+     "cmake_minimum_required(VERSION 3.25)\nproject(too_new LANGUAGES CXX)\nfind_package(nerova 99 REQUIRED)\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/too-new -B ${WORK_DIR}/too-new/build
+                        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+if(result EQUAL 0)
+  message(FATAL_ERROR "find_package(nerova 99) accepted version ${VERSION}")
+endif()
+
+# pkg-config, from the moved tree.
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+execute_process(COMMAND ${PKG_CONFIG} --modversion nerova OUTPUT_VARIABLE pc_version
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT pc_version STREQUAL VERSION)
+  message(FATAL_ERROR "pkg-config --modversion nerova: '${pc_version}' (${result}), the library is ${VERSION}")
+endif()
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs nerova OUTPUT_VARIABLE pc_flags
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pkg-config --cflags --libs nerova failed: ${result}")
+endif()
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+set(libdir "")
+set(includedir "")
+foreach(flag IN LISTS pc_flags)
+  if(flag MATCHES "^-L(.*)$")
+    set(libdir ${CMAKE_MATCH_1})
+  elseif(flag MATCHES "^-I(.*)$")
+    set(includedir ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT EXISTS ${libdir}/libnerova.so OR NOT EXISTS ${includedir}/nerova/V2KEVManager.h)
+  message(FATAL_ERROR "pkg-config names a tree without the library or its headers: ${pc_flags}")
+endif()
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+execute_process(COMMAND ${CXX} -std=c++17 -Wall -Wextra -Werror ${cxx_flags} ${app_source} ${pc_flags}
+                        -Wl,-rpath,${libdir} -o ${WORK_DIR}/minimal_chat_pkgconfig
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "building examples/minimal with pkg-config failed: ${result}")
+endif()
+
+# Both builds chat with each other; the homes go in the work folder.
+execute_process(COMMAND ${RUNNER} ${TESTSERVER} ${WORK_DIR}/cmake-app/minimal_chat ${WORK_DIR}/minimal_chat_pkgconfig
+                WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the minimal app did not chat against nerova-testserver: ${result}")
+endif()

@@ -19,8 +19,9 @@ endfunction()
 # includes (directly or through platform/base), and for tests GoogleTest's.
 # Each target builds its own, as it must match the target's flags. A source
 # that forgets one of these includes still builds here: a build without
-# precompiled headers for that target finds it (CI builds the libraries
-# without them with clang, with them with GCC, where they save the most).
+# precompiled headers finds it (CI's clang build uses them, where they save
+# about 40% of a compile, its GCC build does not: GCC loads the whole header
+# for every file and gains little).
 set(NEROVA_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint>
     <cstring> <deque> <functional> <limits> <map> <memory> <mutex> <optional> <set> <string>
     <string_view> <thread> <utility> <vector>

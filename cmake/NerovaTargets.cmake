@@ -13,6 +13,32 @@ function(nerova_hide_symbols name)
                                            OBJCXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# nerova_precompile_headers(<target> LIBRARY|TEST)
+# With NEROVA_PRECOMPILE_HEADERS, the target's C++ sources see a precompiled
+# header of the standard library and Asio headers that nearly every file
+# includes (directly or through platform/base), and for tests GoogleTest's.
+# Each target builds its own, as it must match the target's flags. A source
+# that forgets one of these includes still builds here: a build without
+# precompiled headers finds it (CI's clang build uses them, where they save
+# about 40% of a compile, its GCC build does not: GCC loads the whole header
+# for every file and gains little).
+set(NEROVA_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint>
+    <cstring> <deque> <functional> <limits> <map> <memory> <mutex> <optional> <set> <string>
+    <string_view> <thread> <utility> <vector>
+    <asio/error.hpp> <asio/executor_work_guard.hpp> <asio/io_context.hpp> <asio/ip/tcp.hpp>
+    <asio/ip/udp.hpp> <asio/steady_timer.hpp>)
+function(nerova_precompile_headers name kind)
+  if(NEROVA_PRECOMPILE_HEADERS STREQUAL "ALL" OR (NEROVA_PRECOMPILE_HEADERS STREQUAL "LIBRARIES" AND kind STREQUAL "LIBRARY")
+     OR (NEROVA_PRECOMPILE_HEADERS STREQUAL "TESTS" AND kind STREQUAL "TEST"))
+    set(headers ${NEROVA_PCH_HEADERS})
+    if(kind STREQUAL "TEST")
+      list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    list(TRANSFORM headers REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+    target_precompile_headers(${name} PRIVATE ${headers})
+  endif()
+endfunction()
+
 # nerova_add_library(<name> <folder> DEPS <targets...>)
 # A static library of every .cc/.cpp/.c under <folder>. The include root is
 # src/, so code includes "platform/base/thread.h", "core/model/message.h".
@@ -40,7 +66,10 @@ function(nerova_add_library name dir)
         target_compile_options(${name} PRIVATE -fsanitize-coverage=inline-8bit-counters,pc-table)
       endif()
       nerova_hide_symbols(${name})
+      nerova_precompile_headers(${name} LIBRARY)
       set(NEROVA_ALL_LIBRARIES ${NEROVA_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
+    else()
+      nerova_precompile_headers(${name} TEST)
     endif()
   else()
     add_library(${name} INTERFACE)
@@ -74,8 +103,9 @@ endfunction()
 
 # Every test runs with TMPDIR in a folder of its own under test-tmp/, removed
 # when it ends (cmake/NerovaTestTmp.sh): no temporary folder outlives its
-# test, also when the test crashed or was killed. The fixture's cleanup sweeps
-# what killed runs left once a CTest run is done.
+# test, also when the test crashed or was killed. The fixture nerova_test_env
+# (tests/CMakeLists.txt) sweeps what killed runs left once a CTest run is
+# done, and gives the run the system account of the proxy tests.
 set(NEROVA_TEST_TMP_LAUNCHER /bin/sh ${CMAKE_SOURCE_DIR}/cmake/NerovaTestTmp.sh ${CMAKE_BINARY_DIR}/test-tmp)
 
 # nerova_discover_tests(<target>): the target's GoogleTest cases as CTest
@@ -84,7 +114,7 @@ function(nerova_discover_tests name)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${NEROVA_TEST_TMP_LAUNCHER}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
-                                  FIXTURES_REQUIRED nerova_test_tmp)
+                                  FIXTURES_REQUIRED nerova_test_env)
 endfunction()
 
 # nerova_add_test(<name> <folder> DEPS <targets...>)
@@ -99,6 +129,7 @@ function(nerova_add_test name dir)
   target_compile_options(${name} PRIVATE ${NEROVA_WARNING_FLAGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  nerova_precompile_headers(${name} TEST)
   nerova_discover_tests(${name})
 endfunction()
 

@@ -1,7 +1,7 @@
 # Debian packages the build, the tests and the benchmarks need. Sourced by the
 # scripts; installs only what is missing.
 NEROVA_PACKAGES=(
-  cmake ninja-build ccache clang clang-tidy libclang-rt-14-dev pkg-config
+  cmake ninja-build ccache clang libclang-rt-14-dev pkg-config g++ lld clang-tidy
   libasio-dev libsqlite3-dev sqlite3 libprotobuf-dev protobuf-compiler libmbedtls-dev
   zlib1g-dev libminizip-dev libcurl4-gnutls-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
@@ -26,18 +26,4 @@ nerova_install_packages() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
-}
-
-# The proxy tests run danted with its "username" method, which checks the
-# system's accounts: they need the user below with this password (the same
-# as testing/support/proxy_process.h). It has no home and no login shell.
-# The tests create it themselves when they run as root; this lets a later
-# run find it too.
-nerova_prepare_proxy_user() {
-  local user=nerovaproxy password=nerova-proxy-pass sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  if ! getent passwd "$user" >/dev/null; then
-    $sudo useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-  fi
-  echo "$user:$password" | $sudo chpasswd
 }

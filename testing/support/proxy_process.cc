@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -92,31 +93,78 @@ int RunCommand(const std::vector<std::string>& args, const std::string& input) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string RandomHex(size_t bytes) {
+  std::ifstream in("/dev/urandom", std::ios::binary);
+  std::string raw(bytes, '\0');
+  in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : raw) {
+    text += kDigits[c >> 4];
+    text += kDigits[c & 15];
+  }
+  return text;
+}
+
+struct SocksAccount {
+  std::string user;
+  std::string password;
+  // Read from the CTest run's account file; otherwise made up here, and the
+  // account is this process's own to create and remove.
+  bool own = false;
+};
+
+// The CTest run's account (see the header), or one of this process's own.
+const SocksAccount& Account() {
+  static const SocksAccount account = [] {
+    SocksAccount a;
+    if (const char* dir = std::getenv("NEROVA_TEST_BINARY_DIR")) {
+      std::ifstream in(std::string(dir) + "/proxy-user/account");
+      in >> a.user >> a.password;
+    }
+    if (a.user.empty() || a.password.empty()) {
+      a.user = "nerovaproxy-" + RandomHex(4);
+      a.password = RandomHex(18);
+      a.own = true;
+    }
+    return a;
+  }();
+  return account;
+}
+
+void RemoveOwnAccount() { RunCommand({"/usr/sbin/userdel", Account().user}, ""); }
+
 }  // namespace
 
 ProxyProcess::~ProxyProcess() { Stop(); }
 
+const std::string& ProxyProcess::SocksUser() { return Account().user; }
+
+const std::string& ProxyProcess::SocksPassword() { return Account().password; }
+
 bool ProxyProcess::EnsureSocksUser(std::string* error) {
   static bool ready = false;
   if (ready) return true;
-  const bool exists = getpwnam(kSocksUser) != nullptr;
+  const SocksAccount& account = Account();
+  const bool exists = getpwnam(account.user.c_str()) != nullptr;
   if (geteuid() != 0) {
     // danted checks the password against the shadow file, which only root
     // reads; an unprivileged run cannot use the method at all.
-    *error = exists ? "the SOCKS5 username method needs the tests to run as root (danted reads /etc/shadow)"
-                    : std::string("the SOCKS5 username method needs the system user ") + kSocksUser +
-                          ": run the tests as root or run scripts/test once";
+    *error = "the SOCKS5 username method needs the tests to run as root (danted reads /etc/shadow)";
     return false;
   }
-  if (!exists && RunCommand({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                             kSocksUser},
-                            "") != 0) {
-    *error = std::string("useradd ") + kSocksUser + " failed";
-    return false;
-  }
-  if (RunCommand({"/usr/sbin/chpasswd"}, std::string(kSocksUser) + ":" + kSocksPassword + "\n") != 0) {
-    *error = std::string("chpasswd for ") + kSocksUser + " failed";
-    return false;
+  if (!exists) {
+    if (RunCommand({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                    account.user},
+                   "") != 0) {
+      *error = "useradd " + account.user + " failed";
+      return false;
+    }
+    if (account.own) std::atexit(RemoveOwnAccount);
+    if (RunCommand({"/usr/sbin/chpasswd"}, account.user + ":" + account.password + "\n") != 0) {
+      *error = "chpasswd for " + account.user + " failed";
+      return false;
+    }
   }
   ready = true;
   return true;

@@ -5,11 +5,13 @@
 // output and the pid file live in a temporary folder of the object.
 //
 // The SOCKS5 "username" method checks the system's own accounts, so it
-// needs the system user kSocksUser with kSocksPassword: EnsureSocksUser
-// creates it (or resets its password) when the process runs as root, and
-// otherwise finds it or says why it cannot. scripts/test creates it too,
-// so that unprivileged runs after it find it. The user has no home and no
-// login shell.
+// needs a system user, SocksUser() with SocksPassword(), both random. Under
+// CTest the run's fixture creates it and removes it when the run ends
+// (cmake/NerovaProxyUser.sh writes them to proxy-user/account in the build
+// folder). A test program run by hand as root creates an account of its own
+// in EnsureSocksUser and removes it when it exits. Only root can use the
+// method (danted reads /etc/shadow); otherwise EnsureSocksUser says why it
+// cannot. The user has no home and no login shell.
 //
 // Start waits for the port to accept connections (bounded); a proxy that
 // does not come up makes Start return false with the reason in error(),
@@ -31,15 +33,16 @@ namespace nerova::testing {
 
 class ProxyProcess {
  public:
-  static constexpr char kSocksUser[] = "nerovaproxy";
-  static constexpr char kSocksPassword[] = "nerova-proxy-pass";
+  // The account of the SOCKS5 "username" method (see the file comment).
+  static const std::string& SocksUser();
+  static const std::string& SocksPassword();
 
   enum class Kind { kSocks5, kHttp };
 
   struct Options {
     Kind kind = Kind::kSocks5;
     // SOCKS5: any non-empty user turns the "username" method on, which
-    // accepts only kSocksUser with kSocksPassword. HTTP: Basic credentials
+    // accepts only SocksUser() with SocksPassword(). HTTP: Basic credentials
     // that tinyproxy requires.
     std::string user;
     std::string password;

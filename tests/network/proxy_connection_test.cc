@@ -123,8 +123,8 @@ struct ProxySetup {
 
 const ProxySetup kWorkingSetups[] = {
     {"socks5", ProxyProcess::Kind::kSocks5, false, "", ""},
-    {"socks5 with user and password", ProxyProcess::Kind::kSocks5, true, ProxyProcess::kSocksUser,
-     ProxyProcess::kSocksPassword},
+    {"socks5 with user and password", ProxyProcess::Kind::kSocks5, true, ProxyProcess::SocksUser(),
+     ProxyProcess::SocksPassword()},
     {"http connect", ProxyProcess::Kind::kHttp, false, "", ""},
     {"http connect with basic credentials", ProxyProcess::Kind::kHttp, true, kHttpUser, kHttpPassword},
 };
@@ -157,8 +157,8 @@ class ProxyConnectionTest : public testing::Test {
     ProxyProcess::Options options;
     options.kind = setup.kind;
     if (setup.proxy_requires_credentials) {
-      options.user = setup.kind == ProxyProcess::Kind::kSocks5 ? ProxyProcess::kSocksUser : kHttpUser;
-      options.password = setup.kind == ProxyProcess::Kind::kSocks5 ? ProxyProcess::kSocksPassword : kHttpPassword;
+      options.user = setup.kind == ProxyProcess::Kind::kSocks5 ? ProxyProcess::SocksUser() : kHttpUser;
+      options.password = setup.kind == ProxyProcess::Kind::kSocks5 ? ProxyProcess::SocksPassword() : kHttpPassword;
     }
     options.connect_ports = {service_.sso_port()};
     ASSERT_TRUE(proxy.Start(options)) << setup.name << ": " << proxy.error();
@@ -227,7 +227,7 @@ TEST_F(ProxyConnectionTest, LongConnectionThroughEachProxy) {
 
 TEST_F(ProxyConnectionTest, WrongOrMissingCredentialsFailTheConnect) {
   const ProxySetup setups[] = {
-      {"socks5, wrong password", ProxyProcess::Kind::kSocks5, true, ProxyProcess::kSocksUser, "wrong"},
+      {"socks5, wrong password", ProxyProcess::Kind::kSocks5, true, ProxyProcess::SocksUser(), "wrong"},
       {"socks5, no credentials", ProxyProcess::Kind::kSocks5, true, "", ""},
       {"http, wrong password", ProxyProcess::Kind::kHttp, true, kHttpUser, "wrong"},
       {"http, no credentials", ProxyProcess::Kind::kHttp, true, "", ""},
@@ -256,7 +256,7 @@ TEST_F(ProxyConnectionTest, ProxyPasswordsNeverReachTheLog) {
   const ProxySetup setups[] = {
       kWorkingSetups[1],
       kWorkingSetups[3],
-      {"socks5, wrong password", ProxyProcess::Kind::kSocks5, true, ProxyProcess::kSocksUser, wrong},
+      {"socks5, wrong password", ProxyProcess::Kind::kSocks5, true, ProxyProcess::SocksUser(), wrong},
       {"http, wrong password", ProxyProcess::Kind::kHttp, true, kHttpUser, wrong},
   };
   for (const ProxySetup& setup : setups) {
@@ -274,7 +274,7 @@ TEST_F(ProxyConnectionTest, ProxyPasswordsNeverReachTheLog) {
   // The settings were logged, with the credentials as their sizes only.
   EXPECT_GT(log.Count("proxy_password size:"), 0);
   for (const std::string& secret :
-       {std::string(ProxyProcess::kSocksPassword), std::string(kHttpPassword), wrong,
+       {std::string(ProxyProcess::SocksPassword()), std::string(kHttpPassword), wrong,
         CommonUtil::Base64Encode(std::string(kHttpUser) + ":" + kHttpPassword, false),
         CommonUtil::Base64Encode(std::string(kHttpUser) + ":" + wrong, false)}) {
     EXPECT_EQ(log.Count(secret), 0) << secret;

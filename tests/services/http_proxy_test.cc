@@ -67,8 +67,8 @@ class HttpProxyTest : public testing::Test {
     ProxyProcess::Options options;
     options.kind = kind;
     if (with_credentials) {
-      options.user = kind == ProxyProcess::Kind::kSocks5 ? ProxyProcess::kSocksUser : kHttpUser;
-      options.password = kind == ProxyProcess::Kind::kSocks5 ? ProxyProcess::kSocksPassword : kHttpPassword;
+      options.user = kind == ProxyProcess::Kind::kSocks5 ? ProxyProcess::SocksUser() : kHttpUser;
+      options.password = kind == ProxyProcess::Kind::kSocks5 ? ProxyProcess::SocksPassword() : kHttpPassword;
     }
     options.connect_ports = {server_.port()};
     ASSERT_TRUE(proxy.Start(options)) << proxy.error();
@@ -122,8 +122,8 @@ TEST_F(HttpProxyTest, DownloadThroughEachProxy) {
     StartProxy(proxy, c.kind, c.with_credentials);
     if (HasFatalFailure()) return;
     const bool socks = c.kind == ProxyProcess::Kind::kSocks5;
-    UseProxy(proxy, c.kind, c.with_credentials ? (socks ? ProxyProcess::kSocksUser : kHttpUser) : "",
-             c.with_credentials ? (socks ? ProxyProcess::kSocksPassword : kHttpPassword) : "");
+    UseProxy(proxy, c.kind, c.with_credentials ? (socks ? ProxyProcess::SocksUser() : kHttpUser) : "",
+             c.with_credentials ? (socks ? ProxyProcess::SocksPassword() : kHttpPassword) : "");
     std::optional<Answer> answer = Get(server_.Url("http"));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->code, 200);
@@ -155,7 +155,7 @@ TEST_F(HttpProxyTest, WrongCredentialsAreRefusedByTheProxy) {
     ProxyProcess proxy;
     StartProxy(proxy, ProxyProcess::Kind::kSocks5, true);
     if (HasFatalFailure()) return;
-    UseProxy(proxy, ProxyProcess::Kind::kSocks5, ProxyProcess::kSocksUser, "wrong");
+    UseProxy(proxy, ProxyProcess::Kind::kSocks5, ProxyProcess::SocksUser(), "wrong");
     // The proxy refuses the login: no answer, a transfer error.
     std::optional<Answer> answer = Get(server_.Url("http"));
     ASSERT_TRUE(answer.has_value());

@@ -66,6 +66,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {
   messages_.groups().AddGroup(group_id, type, members);
+  // A group made by the world has no creator to name it: its ID is its name.
+  if (messages_.groups().Name(group_id).empty()) messages_.groups().SetName(group_id, group_id);
   for (const std::string& member : members) contacts_.JoinGroup(member, group_id, type);
 }
 

@@ -70,8 +70,9 @@ class MessageWorld {
   OfflinePushService& offline_push() { return offline_push_; }
   GroupMemberService& group_members() { return group_members_; }
 
-  // A group of |type| with |members| (replacing one of the same ID); each
-  // member has it in the conversation list.
+  // A group of |type| with |members| (replacing one of the same ID), named
+  // by its ID unless it has a name already; each member has it in the
+  // conversation list.
   void AddGroup(const std::string& group_id, const std::string& type, const std::vector<std::string>& members);
 
   // A C2C message from |from| to |to| as the service would store it (IDs,

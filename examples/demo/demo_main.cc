@@ -11,7 +11,8 @@
 //      message is printed by its receiver as it arrives;
 //   4. bob logs out; alice writes to him and to the group;
 //   5. bob logs in again and catches up by synchronisation;
-//   6. each prints the conversation list with unread counts, pins one
+//   6. each prints the conversation list with unread counts (bob's must
+//      agree with what he missed, and his total with his list), pins one
 //      conversation, clears the unread count of another, and prints the list
 //      again;
 //   7. both quit, then the server stops.
@@ -193,8 +194,19 @@ int main(int argc, char** argv) {
     };
     for (const Plan& plan : {Plan{&alice, "c2c_bob", "group_team"}, Plan{&bob, "group_team", "c2c_alice"}}) {
       ChatUser* user = plan.user;
+      // Only this list's lines are looked at.
+      user->process().DiscardUnconsumed();
       ok = ok && steps.Check(user->Run("list") == 0, user->name() + " could not list the conversations");
       ok = ok && steps.Check(user->Run("unread") == 0, user->name() + " could not count the unread messages");
+      if (ok && user == &bob) {
+        // What bob has not read: alice's three one-to-one messages (his
+        // reply reads none of them) and the group message after his own;
+        // the group under the name it was made with; the total of both.
+        steps.Check(bob.Expect("^conversation id=c2c_alice .* unread=3 "), "bob's list does not show 3 unread from alice");
+        steps.Check(bob.Expect("^conversation id=group_team name=team unread=1 "),
+                    "bob's list does not show the group team with 1 unread");
+        steps.Check(bob.Expect("^unread_total count=4$"), "bob's unread total is not 4");
+      }
       ok = ok && steps.Check(user->Run("pin " + plan.pin) == 0, user->name() + " could not pin " + plan.pin);
       std::string line;
       const auto code = ok ? user->Run("clear " + plan.clear, &line) : std::nullopt;

@@ -65,8 +65,14 @@ size_t ClientObservers::log_hits() {
   return log_hits_;
 }
 
+std::vector<std::string> ClientObservers::error_lines() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_lines_;
+}
+
 void ClientObservers::OnLog(int level, const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (level >= kLogError && error_lines_.size() < kMaxErrorLines) error_lines_.push_back(line);
   if (level >= kLogInfo) {
     for (const std::string& word : watched_) {
       if (line.find(word) != std::string::npos) ++log_hits_;

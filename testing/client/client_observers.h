@@ -14,7 +14,8 @@
 //                                          MessagePrinter's form)
 //
 // Log lines are not printed; a test may have them searched for words
-// (WatchLog, log_hits: the client's log_watch and log_hits commands).
+// (WatchLog, log_hits: the client's log_watch and log_hits commands) and
+// read the error-level ones (error_lines: the log_errors command).
 //
 // The kick-out's type and platform are not arguments of OnKickedOffline:
 // they are taken from the engine's kick-out log line, which the log observer
@@ -52,6 +53,10 @@ class ClientObservers : public im::IMConnectionObserver,
   // that contain |word| (log_hits gives the count).
   void WatchLog(const std::string& word);
   size_t log_hits();
+  // The engine's log lines of error level (6) and above seen since the
+  // client started, oldest first; the first kMaxErrorLines are kept.
+  static constexpr size_t kMaxErrorLines = 1000;
+  std::vector<std::string> error_lines();
 
   // Also hears each new message, before its line is printed (set before
   // the engine runs).
@@ -119,6 +124,7 @@ class ClientObservers : public im::IMConnectionObserver,
   std::string kick_platform_;  // guarded by mutex_
   std::vector<std::string> watched_;  // guarded by mutex_
   size_t log_hits_ = 0;  // guarded by mutex_
+  std::vector<std::string> error_lines_;  // guarded by mutex_
 };
 
 }  // namespace nerova::testing

@@ -78,6 +78,7 @@ TestClient::TestClient(EventPrinter* printer, im::IMEngine* engine)
   add("echo", "echo <words>", &TestClient::Echo);
   add("log_watch", "log_watch <word>", &TestClient::LogWatch);
   add("log_hits", "log_hits", &TestClient::LogHits);
+  add("log_errors", "log_errors", &TestClient::LogErrors);
   add("help", "help", &TestClient::Help);
 
   engine_->SetLogObserver(observers_);
@@ -231,6 +232,12 @@ void TestClient::LogWatch(const LineCommand& command) {
 
 void TestClient::LogHits(const LineCommand&) {
   printer_->Print("result log_hits value=" + std::to_string(observers_->log_hits()));
+}
+
+void TestClient::LogErrors(const LineCommand&) {
+  const std::vector<std::string> lines = observers_->error_lines();
+  for (const std::string& line : lines) printer_->Print("log_error " + LineCommand::FormatField("line", line));
+  printer_->Print("result log_errors count=" + std::to_string(lines.size()));
 }
 
 void TestClient::Help(const LineCommand&) {

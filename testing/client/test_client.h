@@ -19,6 +19,9 @@
 //                                  lines of info level and above holding the
 //                                  word are counted)
 //   log_hits                       result log_hits value=<lines counted>
+//   log_errors                     log_error line=<text> for each log line of
+//                                  error level seen so far, then
+//                                  result log_errors count=<lines>
 //   echo <words>                   echo <words>
 //   help                           commands <name> ...
 //   quit                           result quit code=0 (after every answer still
@@ -92,6 +95,7 @@ class TestClient {
   void Echo(const LineCommand& command);
   void LogWatch(const LineCommand& command);
   void LogHits(const LineCommand& command);
+  void LogErrors(const LineCommand& command);
   void Help(const LineCommand& command);
 
   void Usage(const std::string& name);

@@ -12,6 +12,7 @@
 #include "core/group/manager/group_module_factory.h"
 #include "testing/client/event_printer.h"
 #include "testing/client/conversation_group_commands.h"
+#include "testing/client/conversation_unread_commands.h"
 #include "testing/client/extension_commands.h"
 #include "testing/client/friendship_commands.h"
 #include "testing/client/group_attr_commands.h"
@@ -58,6 +59,9 @@ int main() {
   static auto* const conversation_groups =
       new nerova::testing::ConversationGroupCommands(printer, im::IMEngine::GetInstance());
   conversation_groups->Register(client);
+  static auto* const conversation_unread =
+      new nerova::testing::ConversationUnreadCommands(printer, im::IMEngine::GetInstance());
+  conversation_unread->Register(client);
   static auto* const groups = new nerova::testing::GroupCommands(printer, im::IMEngine::GetInstance());
   groups->Register(client);
   static auto* const topics = new nerova::testing::TopicCommands(printer, im::IMEngine::GetInstance());

@@ -375,15 +375,10 @@ SsoAnswer GroupService::OnRemove(const std::string& user, const std::string& bod
 }
 
 void GroupService::SetName(const std::string& group_id, const std::string& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  names_[group_id] = name;
+  messages_->groups().SetName(group_id, name);
 }
 
-std::string GroupService::NameOf(const std::string& group_id) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = names_.find(group_id);
-  return found != names_.end() ? found->second : std::string();
-}
+std::string GroupService::NameOf(const std::string& group_id) const { return messages_->groups().Name(group_id); }
 
 void GroupService::Count(const std::string& command) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -443,6 +438,13 @@ SsoAnswer GroupService::OnChangeOwner(const std::string& user, const std::string
   return IDAnswer(group_id);
 }
 
+PbWireWriter GroupService::SelfRecord(const std::string& user, const std::string& group_id) const {
+  PbWireWriter self;
+  self.Varint(4, contacts_->GroupReadSequence(user, group_id));
+  self.Varint(5, OwnerOf(group_id) == user ? 400 : 200);
+  return self;
+}
+
 SsoAnswer GroupService::OnList(const std::string& user, const std::string& body, bool communities) {
   std::optional<PbWireReader> request = Inner(body);
   if (!request) return BadRequest();
@@ -467,11 +469,10 @@ SsoAnswer GroupService::OnList(const std::string& user, const std::string& body,
     group.Bytes(2, NameOf(group_id));
     std::shared_ptr<const TestUser> owner = service_->users().FindByUserId(OwnerOf(group_id));
     if (owner != nullptr) group.Varint(4, owner->tiny_id);
+    group.Varint(7, messages_->store().GroupLatestSequence(group_id) + 1);
     group.Varint(10, messages_->groups().Members(group_id).size());
     group.Bytes(13, messages_->groups().Type(group_id));
-    PbWireWriter self;
-    self.Varint(5, OwnerOf(group_id) == user ? 400 : 200);
-    group.Message(20, self);
+    group.Message(20, SelfRecord(user, group_id));
     page.Message(1, group);
   }
   page.Varint(3, index >= mine.size() ? 1 : 0);
@@ -511,11 +512,10 @@ SsoAnswer GroupService::OnInfo(const std::string& user, const std::string& body)
       group.Bytes(3, NameOf(group_id));
       std::shared_ptr<const TestUser> owner = service_->users().FindByUserId(OwnerOf(group_id));
       if (owner != nullptr) group.Varint(5, owner->tiny_id);
+      group.Varint(8, messages_->store().GroupLatestSequence(group_id) + 1);
       group.Varint(11, groups.Members(group_id).size());
       group.Bytes(17, groups.Type(group_id));
-      PbWireWriter self;
-      self.Varint(5, OwnerOf(group_id) == user ? 400 : 200);
-      entry.Message(2, self);
+      entry.Message(2, SelfRecord(user, group_id));
     }
     entry.Message(1, group);
     answer.Message(1, entry);

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/server/pb_wire_writer.h"
 #include "testing/server/sso_answer.h"
 #include "testing/server/sso_request.h"
 #include "testing/server/sso_responder.h"
@@ -139,7 +140,8 @@ class GroupService {
   // answer. Held: how many are held.
   void Hold(const std::string& command, bool hold);
   size_t Held() const;
-  // The name a group is reported with (groups made by create keep theirs).
+  // The name a group is reported with (groups made by create keep theirs);
+  // kept in the world's group table. The group must exist.
   void SetName(const std::string& group_id, const std::string& name);
   // The most groups one list page carries (default: no limit of its own).
   void SetListPageSize(uint32_t page_size) { list_page_size_ = page_size; }
@@ -170,6 +172,9 @@ class GroupService {
   SsoAnswer OnInfo(const std::string& user, const std::string& body);
   SsoAnswer OnPublicInfo(const std::string& user, const std::string& body);
   std::string NameOf(const std::string& group_id) const;
+  // The user's own record in a group's list or information answer: the
+  // read sequence (4) and the role (5).
+  PbWireWriter SelfRecord(const std::string& user, const std::string& group_id) const;
   // Asks the invitation handler (outside the lock) whether the invitation
   // now waits.
   bool WaitsForApproval(const std::string& group_id, const std::string& inviter, const std::string& invitee);
@@ -189,7 +194,6 @@ class GroupService {
   std::map<std::string, uint32_t> refusals_;                 // guarded by mutex_
   std::set<std::string> held_commands_;                      // guarded by mutex_
   std::vector<std::pair<SsoResponder, SsoAnswer>> held_;     // guarded by mutex_
-  std::map<std::string, std::string> names_;                 // guarded by mutex_
   std::map<std::string, std::vector<std::vector<std::string>>> asked_;  // guarded by mutex_
   std::string current_command_;                              // guarded by mutex_
   JoinApplicationHandler join_application_handler_;          // guarded by mutex_

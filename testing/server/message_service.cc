@@ -18,6 +18,8 @@ namespace nerova::testing {
 namespace {
 
 constexpr int32_t kFlagFinished = 2;
+// The synchronisation mode of a request: 0 full (after login), 1 incremental.
+constexpr uint32_t kModeFull = 0;
 constexpr int32_t kDirectionOlderFromPoint = 2;
 constexpr int32_t kDirectionOlderInRange = 6;
 constexpr int32_t kDirectionNewerInRange = 7;
@@ -237,17 +239,27 @@ std::string MessageService::AnswerSync(const std::string& user_id, const std::st
 
   size_t next = 0;
   const std::vector<TestMessage> page = store_.C2CMessagesAfter(user_id, ParseCookie(cookie), sync_page_size_, &next);
+  const bool more = next < store_.C2CMessageCount(user_id);
+  // A peer's unread count and read time are the server's whole record of
+  // the conversation, not a count of this page's messages: what was read
+  // before the cookie and what arrived after it both count.
+  const std::map<uint64_t, TestMessageStore::C2CUnread> unread = store_.C2CUnreadByPeer(user_id);
   std::vector<TestSyncPeer> peers;
+  auto peer_of = [&](uint64_t peer_tiny_id) {
+    auto peer = std::find_if(peers.begin(), peers.end(), [&](const TestSyncPeer& p) { return p.tiny_id == peer_tiny_id; });
+    if (peer != peers.end()) return peer;
+    peers.emplace_back();
+    peers.back().tiny_id = peer_tiny_id;
+    auto record = unread.find(peer_tiny_id);
+    if (record != unread.end()) {
+      peers.back().unread_count = record->second.count;
+      peers.back().read_timestamp = record->second.read_time;
+    }
+    return peers.end() - 1;
+  };
   for (const TestMessage& message : page) {
     const bool sent = message.sender_user_id == user_id;
-    const uint64_t peer_tiny_id = sent ? message.receiver_tiny_id : message.sender_tiny_id;
-    auto peer = std::find_if(peers.begin(), peers.end(), [&](const TestSyncPeer& p) { return p.tiny_id == peer_tiny_id; });
-    if (peer == peers.end()) {
-      peers.emplace_back();
-      peer = peers.end() - 1;
-      peer->tiny_id = peer_tiny_id;
-    }
-    if (!sent) ++peer->unread_count;
+    auto peer = peer_of(sent ? message.receiver_tiny_id : message.sender_tiny_id);
     peer->last_server_time = message.server_time;
     peer->last_sequence = static_cast<uint32_t>(message.sequence);
     peer->last_random = message.random;
@@ -261,7 +273,13 @@ std::string MessageService::AnswerSync(const std::string& user_id, const std::st
       peer.messages.erase(peer.messages.begin(), peer.messages.begin() + static_cast<std::ptrdiff_t>(dropped));
     }
   }
-  const bool more = next < store_.C2CMessageCount(user_id);
+  // A full synchronisation's list is complete: the last page also names
+  // every peer with unread messages that sent nothing since the cookie.
+  if (mode == kModeFull && !more) {
+    for (const auto& [peer_tiny_id, record] : unread) {
+      if (record.count != 0) peer_of(peer_tiny_id);
+    }
+  }
   return MessageBodies::SyncAnswer(0, "", std::to_string(next), more ? 0 : kFlagFinished, peers);
 }
 

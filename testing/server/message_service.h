@@ -18,7 +18,10 @@
 //   "im_open_msg.msg_sync": pages through the user's C2C messages,
 //     kPageSize at a time (SetSyncPageSize); the cookie is the decimal position in the user's
 //     store, and the last page carries flag 2 (SetSyncMessagesPerPeer
-//     leaves older messages of a page counted but not listed)
+//     leaves older messages of a page counted but not listed); each peer
+//     carries its unread count and read time from the whole conversation
+//     (TestMessageStore::C2CUnreadByPeer), and a full synchronisation's last
+//     page also lists the peers with unread messages and none in the pages
 //   "im_open_msg.c2cramble": a page of the conversation with one peer
 //   "group_open_svc.group_msg_get", "million_group_open_svc.group_msg_get":
 //     a page of a group by sequence range, time range or sequence list

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "testing/server/message_bodies.h"
 
@@ -36,7 +37,16 @@ MessageWorld::MessageWorld(LoginWorld* world)
       group_notices_(&world->service(), &pushes_, &group_operations_),
       chat_room_notices_(&world->service(), &messages_, &group_notices_),
       offline_push_(&world->service()),
-      group_members_(&world->service(), &messages_.groups(), &group_operations_) {
+      group_members_(&world->service(), &messages_.groups(), &group_operations_),
+      read_states_(&world->service(), &contacts_, &pushes_) {
+  // Both the message side and the read side answer "im_open_msg.msg_remove";
+  // the message side holds the stored messages that a removal takes out, so
+  // its answer is the one kept.
+  world_->service().RegisterHandler(MessageService::kRemoveCommand, [this](SsoRequest& request) {
+    std::shared_ptr<const TestUser> user = world_->service().users().FindByD2(request.d2);
+    return std::optional<SsoAnswer>(
+        SsoAnswer{0, "", messages_.AnswerRemove(user != nullptr ? user->user_id : std::string(), request.body)});
+  });
   group_notices_.SetChatRoomListener(
       [this](const GroupServiceEvent& event) { chat_room_notices_.OnEvent(event); });
   group_members_.SetChatRoomOnlineCount(
@@ -66,6 +76,8 @@ MessageWorld::MessageWorld(LoginWorld* world)
 void MessageWorld::AddGroup(const std::string& group_id, const std::string& type,
                             const std::vector<std::string>& members) {
   messages_.groups().AddGroup(group_id, type, members);
+  // A group made by the world has no creator to name it: its ID is its name.
+  if (messages_.groups().Name(group_id).empty()) messages_.groups().SetName(group_id, group_id);
   for (const std::string& member : members) contacts_.JoinGroup(member, group_id, type);
 }
 

@@ -1,7 +1,8 @@
 // MessageWorld: the message side of a LoginWorld: the message commands
 // (MessageService), the pushes of what is sent to who is online
-// (MessagePushService) and the server conversation lists that follow the
-// messages (RecentContactService), on the world's service. nerova-testserver runs one
+// (MessagePushService), the server conversation lists that follow the
+// messages (RecentContactService) and the read positions and marks on them
+// (ReadStateService), on the world's service. nerova-testserver runs one
 // beside its LoginWorld, and so does a test's InProcessServiceHost, so that
 // clients in child processes send and receive through the same world
 // whichever form the service takes. Its line commands are
@@ -32,6 +33,7 @@
 #include "testing/server/modify_service.h"
 #include "testing/server/offline_push_service.h"
 #include "testing/server/reaction_service.h"
+#include "testing/server/read_state_service.h"
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/receipt_service.h"
 #include "testing/server/relationship_service.h"
@@ -69,9 +71,11 @@ class MessageWorld {
   GroupChatRoomNoticeService& chat_room_notices() { return chat_room_notices_; }
   OfflinePushService& offline_push() { return offline_push_; }
   GroupMemberService& group_members() { return group_members_; }
+  ReadStateService& read_states() { return read_states_; }
 
-  // A group of |type| with |members| (replacing one of the same ID); each
-  // member has it in the conversation list.
+  // A group of |type| with |members| (replacing one of the same ID), named
+  // by its ID unless it has a name already; each member has it in the
+  // conversation list.
   void AddGroup(const std::string& group_id, const std::string& type, const std::vector<std::string>& members);
 
   // A C2C message from |from| to |to| as the service would store it (IDs,
@@ -102,6 +106,7 @@ class MessageWorld {
   GroupChatRoomNoticeService chat_room_notices_;
   OfflinePushService offline_push_;
   GroupMemberService group_members_;
+  ReadStateService read_states_;
   std::atomic<uint32_t> next_counter_{0};
 };
 

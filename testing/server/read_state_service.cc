@@ -9,6 +9,7 @@
 #include "testing/server/pb_wire_reader.h"
 #include "testing/server/pb_wire_writer.h"
 #include "testing/server/recent_contact_service.h"
+#include "testing/server/test_message_store.h"
 #include "testing/server/test_service.h"
 
 namespace nerova::testing {
@@ -93,9 +94,7 @@ uint32_t ReadStateService::NextRandom() {
 }
 
 uint32_t ReadStateService::C2CReadTime(const std::string& user_id, const std::string& peer) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = c2c_read_.find({user_id, peer});
-  return it == c2c_read_.end() ? 0 : it->second;
+  return contacts_->store().C2CReadTime(user_id, peer);
 }
 
 void ReadStateService::RefuseGroup(const std::string& group_id, uint32_t code) {
@@ -130,11 +129,7 @@ SsoAnswer ReadStateService::OnC2CReport(const SsoRequest& request) {
   const uint32_t time = static_cast<uint32_t>(report->Number(2));
   std::shared_ptr<const TestUser> peer = service_->users().FindByTinyId(peer_tiny_id);
   if (peer == nullptr) return ReportAnswer(kBadRequestCode, "no such peer");
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    uint32_t& read = c2c_read_[{user_id, peer->user_id}];
-    read = std::max(read, time);
-  }
+  contacts_->store().ReadC2C(user_id, peer->user_id, time);
   const uint64_t self = TinyIdOf(user_id);
   pushes_->PushNotify(user_id, ReadNotify(self, {{peer_tiny_id, time}}, {}, Now(), NextRandom()),
                       request.connection_id);
@@ -193,12 +188,7 @@ SsoAnswer ReadStateService::OnReadAll(const SsoRequest& request) {
     result.Varint(3, code);
     answer.Message(3, result);
   }
-  if (clear_c2c) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& [key, time] : c2c_read_) {
-      if (key.first == user_id) time = std::max(time, Now());
-    }
-  }
+  if (clear_c2c) contacts_->store().ReadAllC2C(user_id, Now());
   const uint64_t self = TinyIdOf(user_id);
   pushes_->PushNotify(user_id, ClearUnreadNotify(self, clear_c2c, cleared, Now()), request.connection_id);
   return Body(answer.Take());

@@ -95,7 +95,6 @@ class ReadStateService {
   RecentContactService* const contacts_;
   MessagePushService* const pushes_;
   mutable std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, uint32_t> c2c_read_;  // guarded by mutex_
   std::map<std::string, uint32_t> refused_groups_;                    // guarded by mutex_
   int32_t remove_failure_ = 0;                                        // guarded by mutex_
   size_t mark_page_size_ = 100;                                       // guarded by mutex_

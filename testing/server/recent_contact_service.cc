@@ -224,6 +224,28 @@ void RecentContactService::SetReadSequence(const std::string& user_id, const std
   entry.version = ++version_;
 }
 
+uint64_t RecentContactService::GroupReadSequence(const std::string& user_id, const std::string& group_id) const {
+  uint64_t reported = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto list = lists_.find(user_id);
+    if (list != lists_.end()) {
+      auto entry = list->second.entries.find({2, group_id});
+      if (entry != list->second.entries.end()) reported = entry->second.read_sequence;
+    }
+  }
+  return ReadUpTo(user_id, group_id, reported);
+}
+
+TestMessageStore& RecentContactService::store() { return messages_->store(); }
+
+uint64_t RecentContactService::ReadUpTo(const std::string& user_id, const std::string& group_id,
+                                        uint64_t reported) const {
+  // Sending to a group reads it up to one's own message, as a real server
+  // keeps it.
+  return std::max(reported, messages_->store().GroupLatestSequenceSentBy(group_id, user_id));
+}
+
 void RecentContactService::SetConversationGroups(const std::string& user_id,
                                                  const std::map<uint64_t, std::string>& groups) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -278,9 +300,9 @@ std::string RecentContactService::EncodeItem(const std::string& user_id, const E
     item.Varint(1, peer ? peer->tiny_id : 0);
   } else {
     item.Bytes(4, entry.peer);
-    item.Bytes(7, entry.peer + " name");
-    // Sending to a group reads it up to one's own message, as a real server keeps it.
-    item.Varint(17, std::max(entry.read_sequence, messages_->store().GroupLatestSequenceSentBy(entry.peer, user_id)));
+    const std::string name = messages_->groups().Name(entry.peer);
+    if (!name.empty()) item.Bytes(7, name);
+    item.Varint(17, ReadUpTo(user_id, entry.peer, entry.read_sequence));
     item.Bytes(27, entry.group_type);
     item.Varint(28, messages_->store().GroupLatestSequence(entry.peer) + 1);
   }

@@ -68,6 +68,7 @@
 namespace nerova::testing {
 
 class MessageService;
+class TestMessageStore;
 class TestService;
 
 class RecentContactService {
@@ -114,6 +115,12 @@ class RecentContactService {
   void SetConversationGroups(const std::string& user_id, const std::map<uint64_t, std::string>& groups);
   // Moves the user's read sequence of a group (never back).
   void SetReadSequence(const std::string& user_id, const std::string& group_id, uint64_t sequence);
+  // The sequence up to which |user_id| has read the group: the reported one,
+  // or the user's own latest message there when later (sending to a group
+  // reads it up to one's own message, as a real server keeps it).
+  uint64_t GroupReadSequence(const std::string& user_id, const std::string& group_id) const;
+  // The world's stored messages, which also keep the C2C read positions.
+  TestMessageStore& store();
   // Sets mark, custom data and groups of a conversation as another device
   // of the user would; creates the entry when absent.
   void SetMarkData(const std::string& user_id, uint32_t type, const std::string& peer, uint64_t mark,
@@ -174,6 +181,8 @@ class RecentContactService {
   void Refresh(const std::string& user_id);
   Entry& EntryOf(const std::string& user_id, uint32_t type, const std::string& peer);
   std::string EncodeItem(const std::string& user_id, const Entry& entry) const;
+  // The group's read sequence of |user_id| from the |reported| one.
+  uint64_t ReadUpTo(const std::string& user_id, const std::string& group_id, uint64_t reported) const;
   std::string UserOf(const SsoRequest& request) const;
   void Register(const char* command,
                 std::string (RecentContactService::*answer)(const std::string&, const std::string&));

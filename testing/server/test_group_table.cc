@@ -10,6 +10,18 @@ void TestGroupTable::AddGroup(const std::string& group_id, const std::string& ty
   group.members = std::set<std::string>(members.begin(), members.end());
 }
 
+void TestGroupTable::SetName(const std::string& group_id, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = groups_.find(group_id);
+  if (it != groups_.end()) it->second.name = name;
+}
+
+std::string TestGroupTable::Name(const std::string& group_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = groups_.find(group_id);
+  return it != groups_.end() ? it->second.name : std::string();
+}
+
 void TestGroupTable::AddMember(const std::string& group_id, const std::string& user_id) {
   std::lock_guard<std::mutex> lock(mutex_);
   groups_[group_id].members.insert(user_id);

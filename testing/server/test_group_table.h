@@ -1,7 +1,9 @@
-// TestGroupTable: the groups of the test service's world: each group's type
-// and members (user IDs), for the group send handlers (who may send, which
-// targets are members) and for the side that pushes group messages to the
-// members.
+// TestGroupTable: the groups of the test service's world: each group's type,
+// name and members (user IDs), for the group send handlers (who may send,
+// which targets are members), for the side that pushes group messages to the
+// members and for every answer that names a group (the group list, the
+// group information, the conversation list), so that all of them give the
+// name as it was last set.
 //
 //   groups.AddGroup("@TGS#1", "Public", {"alice", "bob"});
 //   groups.IsMember("@TGS#1", "carol");  // false
@@ -20,8 +22,12 @@ namespace nerova::testing {
 
 class TestGroupTable {
  public:
-  // Adds or replaces the group.
+  // Adds or replaces the group (a replaced group keeps its name).
   void AddGroup(const std::string& group_id, const std::string& type, const std::vector<std::string>& members);
+  // Sets the name of a known group; nothing for an unknown one.
+  void SetName(const std::string& group_id, const std::string& name);
+  // Empty for an unknown group or one never named.
+  std::string Name(const std::string& group_id) const;
   void RemoveGroup(const std::string& group_id);
   void AddMember(const std::string& group_id, const std::string& user_id);
   void RemoveMember(const std::string& group_id, const std::string& user_id);
@@ -36,6 +42,7 @@ class TestGroupTable {
  private:
   struct Group {
     std::string type;
+    std::string name;
     std::set<std::string> members;
   };
 

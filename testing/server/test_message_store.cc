@@ -64,6 +64,55 @@ size_t TestMessageStore::RemoveFromSync(const std::string& user_id, const std::v
   return count;
 }
 
+void TestMessageStore::ReadC2C(const std::string& user_id, const std::string& peer_user_id, uint32_t time) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  uint32_t& read = c2c_read_[user_id][peer_user_id];
+  read = std::max(read, time);
+}
+
+void TestMessageStore::ReadAllC2C(const std::string& user_id, uint32_t time) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::map<std::string, uint32_t>& reads = c2c_read_[user_id];
+  auto it = c2c_.find(user_id);
+  if (it != c2c_.end()) {
+    for (const TestMessage& m : it->second) {
+      const std::string& peer = m.sender_user_id == user_id ? m.receiver_user_id : m.sender_user_id;
+      if (!peer.empty()) reads.emplace(peer, 0);
+    }
+  }
+  for (auto& [peer, read] : reads) read = std::max(read, time);
+}
+
+uint32_t TestMessageStore::C2CReadTime(const std::string& user_id, const std::string& peer_user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto user = c2c_read_.find(user_id);
+  if (user == c2c_read_.end()) return 0;
+  auto peer = user->second.find(peer_user_id);
+  return peer == user->second.end() ? 0 : peer->second;
+}
+
+std::map<uint64_t, TestMessageStore::C2CUnread> TestMessageStore::C2CUnreadByPeer(const std::string& user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::map<uint64_t, C2CUnread> out;
+  auto it = c2c_.find(user_id);
+  if (it == c2c_.end()) return out;
+  auto removed = removed_.find(user_id);
+  auto reads = c2c_read_.find(user_id);
+  for (size_t i = 0; i < it->second.size(); ++i) {
+    const TestMessage& m = it->second[i];
+    if (m.is_group() || m.sender_user_id == user_id) continue;
+    C2CUnread& peer = out[m.sender_tiny_id];
+    if (reads != c2c_read_.end()) {
+      auto read = reads->second.find(m.sender_user_id);
+      if (read != reads->second.end()) peer.read_time = read->second;
+    }
+    if (m.state == TestMessage::kStateDeleted || m.excluded_from_unread_count) continue;
+    if (removed != removed_.end() && removed->second.count(i) != 0) continue;
+    if (m.server_time > peer.read_time) ++peer.count;
+  }
+  return out;
+}
+
 std::vector<TestMessageKey> TestMessageStore::RemovedFromSync(const std::string& user_id) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = removed_keys_.find(user_id);

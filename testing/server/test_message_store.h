@@ -50,6 +50,23 @@ class TestMessageStore {
   // then sequence, then arrival).
   std::vector<TestMessage> C2CConversation(const std::string& user_id, uint64_t peer_tiny_id) const;
 
+  // Read positions of C2C conversations: the time (seconds) up to which
+  // |user_id| has read what |peer_user_id| sent. ReadC2C never moves one
+  // back; ReadAllC2C moves every conversation of the user up to |time|.
+  void ReadC2C(const std::string& user_id, const std::string& peer_user_id, uint32_t time);
+  void ReadAllC2C(const std::string& user_id, uint32_t time);
+  // 0 when the user never read the conversation.
+  uint32_t C2CReadTime(const std::string& user_id, const std::string& peer_user_id) const;
+  // What a peer left unread for |user_id|: the messages the peer sent after
+  // the user's read time, leaving out those deleted by the user, taken out
+  // of the synchronisation or excluded from the unread count. One entry per
+  // peer the user has a message from, by the peer's tiny ID.
+  struct C2CUnread {
+    uint32_t read_time = 0;
+    uint32_t count = 0;
+  };
+  std::map<uint64_t, C2CUnread> C2CUnreadByPeer(const std::string& user_id) const;
+
   // Sequences in (last - count, last], newest first; |last| 0 is the
   // latest sequence.
   std::vector<TestMessage> GroupBySequence(const std::string& group_id, uint64_t last, uint64_t count) const;
@@ -96,6 +113,8 @@ class TestMessageStore {
   std::map<std::string, std::set<size_t>> removed_;                   // guarded by mutex_
   std::map<std::string, std::vector<TestMessageKey>> removed_keys_;   // guarded by mutex_
   std::map<std::string, std::map<uint64_t, TestMessage>> groups_;     // guarded by mutex_
+  // User ID -> peer user ID -> read time.
+  std::map<std::string, std::map<std::string, uint32_t>> c2c_read_;   // guarded by mutex_
 };
 
 }  // namespace nerova::testing

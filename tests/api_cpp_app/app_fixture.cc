@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <vector>
 
 namespace app_test {
 namespace {
@@ -59,10 +60,12 @@ bool AppTest::LogIn(const std::string& user) {
   return login.code() == 0;
 }
 
-bool AppTest::StartPeer(const std::string& user) {
+bool AppTest::StartPeer(const std::string& user, const std::string& first) {
   peer_home_ = std::make_unique<nerova::testing::TempDir>();
   peer_ = std::make_unique<nerova::testing::ChildProcess>();
-  if (!peer_->Start(NEROVA_APP_TEST_PATH, {"--peer"}, {"HOME=" + peer_home_->path()})) return false;
+  std::vector<std::string> arguments = {"--peer"};
+  if (!first.empty()) arguments.push_back("--first=" + first);
+  if (!peer_->Start(NEROVA_APP_TEST_PATH, arguments, {"HOME=" + peer_home_->path()})) return false;
   if (!PeerSaw("^ready$")) return false;
   const nerova::testing::ServiceEndpoint endpoint = server_->endpoint();
   return Peer("start port=" + std::to_string(endpoint.sso_port) + " key=" + endpoint.public_key_hex +

@@ -41,8 +41,10 @@ class AppTest : public ::testing::Test {
   bool Init();
   // Logs |user| in and waits for the answer; true on success.
   bool LogIn(const std::string& user);
-  // Starts the peer process as |user|, logged in. False on failure.
-  bool StartPeer(const std::string& user);
+  // Starts the peer process as |user|, logged in; a non-empty |first| is
+  // what the process touches the library with before anything else
+  // (app_first_call.h). False on failure.
+  bool StartPeer(const std::string& user, const std::string& first = "");
   // Writes |command| to the peer and returns its result code; nullopt when
   // no answer came before the deadline.
   std::optional<int> Peer(const std::string& command);

@@ -1,9 +1,11 @@
 // The app-side interface tests' main: "--peer" runs the binary as the second
-// user's client (see app_peer.h); otherwise it runs the tests.
+// user's client (see app_peer.h), "--peer --first=<kind>" after touching the
+// library that way first (app_first_call.h); otherwise it runs the tests.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "tests/api_cpp_app/app_first_call.h"
 #include "tests/api_cpp_app/app_peer.h"
 
 #if defined(__has_feature)
@@ -22,7 +24,16 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--peer") == 0) return app_test::RunPeer();
+  if (argc >= 2 && std::strcmp(argv[1], "--peer") == 0) {
+    // "--first=<kind>": the process touches the library that way before
+    // anything else (app_first_call.h).
+    constexpr char kFirst[] = "--first=";
+    if (argc == 3 && std::strncmp(argv[2], kFirst, sizeof(kFirst) - 1) == 0 &&
+        !app_test::TouchLibraryFirst(argv[2] + sizeof(kFirst) - 1)) {
+      return 2;
+    }
+    return app_test::RunPeer();
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,7 +1,8 @@
 // Total unread counts by filter through the real storage: answers by
 // conversation type, the 250 ms recount that gathers questions (run by hand
 // on the logic thread), and the reports of subscribed totals when a pushed
-// group message raises a count.
+// group message raises a count, and the group counts that the list
+// synchronisation of a later login brings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +87,25 @@ TEST_F(ConversationUnreadTest, ADeletedConversationLeavesTheTotalsAtOnce) {
   // The count of before is not taken for an answer: the question waits for
   // the recount, which no longer counts group1's three messages.
   EXPECT_EQ(CountTogether({OfType(0)}), (std::vector<uint64_t>{1}));
+}
+
+TEST_F(ConversationUnreadTest, GroupMessagesThatArrivedWhileAwayCountInTheTotalAfterTheNextLogin) {
+  Login("alice");
+  EXPECT_EQ(CountTogether({OfType(0)}), (std::vector<uint64_t>{4}));
+  Logout();
+  for (int i = 0; i < 2; ++i) {
+    messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 10 + i, "away"));
+  }
+  // The list synchronisation of the next login brings the group's new
+  // latest sequence; the total is counted from the table, which must have
+  // it as well as the list.
+  Login("alice");
+  for (const auto& conversation : ListAll()) {
+    if (conversation->GetConversationKey().ToString() == "group_group1") {
+      EXPECT_EQ(conversation->unread_message_count, 5u);
+    }
+  }
+  EXPECT_EQ(CountTogether({OfType(0)}), (std::vector<uint64_t>{6}));
 }
 
 TEST_F(ConversationUnreadTest, QuestionsPendingAtLogoutAreAnsweredAsInterrupted) {

@@ -207,6 +207,32 @@ TEST_F(MessageServiceTest, SyncPagesThroughEverything) {
   EXPECT_EQ(again.flag(), 2);
 }
 
+TEST_F(MessageServiceTest, SyncGivesEachPeerItsUnreadCountOverTheWholeConversation) {
+  // Read up to the second message; bob's own message counts for nobody.
+  for (uint32_t i = 0; i < 4; ++i) SendC2C(bob_, alice_, "b" + std::to_string(i), 1700000000 + i);
+  SendC2C(alice_, bob_, "reply", 1700000010);
+  messages_.store().ReadC2C("alice", "bob", 1700000001);
+  struct Case {
+    const char* name;
+    uint32_t mode;
+    std::string cookie;
+    bool bob_listed;
+  };
+  for (const Case& c : {Case{"full, from the start", 0, "", true}, Case{"full, nothing new", 0, "5", true},
+                        Case{"incremental, nothing new", 1, "5", false}}) {
+    SCOPED_TRACE(c.name);
+    C2CMessageSynchronizeCodec codec(NewEncoder());
+    codec.SetState(c.mode, 0, 0, c.cookie);
+    auto answer = codec.Decode(Buffer(messages_.AnswerSync("alice", Bytes(codec.Encode().get()))));
+    ASSERT_NE(answer, nullptr);
+    auto bob = answer->peers.find(bob_.tiny_id);
+    ASSERT_EQ(bob != answer->peers.end(), c.bob_listed);
+    if (!c.bob_listed) continue;
+    EXPECT_EQ(bob->second.unread_message_count, 2u);
+    EXPECT_EQ(bob->second.message_read_timestamp, 1700000001u);
+  }
+}
+
 TEST_F(MessageServiceTest, CloudPagesOfOneConversation) {
   for (uint32_t i = 0; i < 10; ++i) SendC2C(alice_, bob_, "c" + std::to_string(i), 1700000000 + i * 10);
   C2CCloudMessageCodec codec(NewEncoder());

@@ -1,8 +1,7 @@
 // nerova-testserver: runs the local test service on 127.0.0.1, with its
 // login side, the ID conversions, the data reports, the quality reports,
-// the sensitive-word list, the messages with their pushes (MessageWorld)
-// and the read positions (ReadStateService), and the object store, and the
-// quality-probe
+// the sensitive-word list, the messages with their pushes and read
+// positions (MessageWorld), and the object store, and the quality-probe
 // targets beside it, after printing what a client needs to reach it (the
 // ports, the app ID and the login side's public key; no secret is printed),
 // then "ready".
@@ -44,7 +43,6 @@
 #include "testing/server/message_world_commands.h"
 #include "testing/server/quality_probe_targets.h"
 #include "testing/server/quality_test_handler.h"
-#include "testing/server/read_state_service.h"
 #include "testing/server/test_quic_certificates.h"
 #include "testing/server/test_object_store.h"
 #include "testing/support/line_command.h"
@@ -132,17 +130,6 @@ int main(int argc, char** argv) {
   world.login().SetSingleDevice(single_device);
   // Stopped with the world below, before it goes.
   nerova::testing::MessageWorld messages(&world);
-  // Read reports and clearing all unread, on the message world's lists.
-  nerova::testing::ReadStateService read_state(&world.service(), &messages.contacts(), &messages.pushes());
-  // Both sides answer "im_open_msg.msg_remove"; the message side holds the
-  // stored messages that a removal takes out, so its answer is the one kept.
-  world.service().RegisterHandler(
-      nerova::testing::MessageService::kRemoveCommand, [&world, &messages](nerova::testing::SsoRequest& request) {
-        std::shared_ptr<const nerova::testing::TestUser> user = world.service().users().FindByD2(request.d2);
-        const std::string user_id = user != nullptr ? user->user_id : std::string();
-        return std::optional<nerova::testing::SsoAnswer>(
-            nerova::testing::SsoAnswer{0, "", messages.messages().AnswerRemove(user_id, request.body)});
-      });
   // A small sensitive-word list for every scene, under a cache key of this
   // run: one blocking word, one masked word, one masked pattern.
   std::random_device random;

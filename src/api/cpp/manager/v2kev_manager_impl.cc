@@ -3,10 +3,8 @@
 #include "api/cpp/callback/main_queue_delivery.h"
 #include "api/cpp/callback/operation_answer.h"
 #include "api/cpp/convert/message_convert.h"
-#include "core/conversation/manager/conversation_module_factory.h"
+#include "api/cpp/manager/engine_modules.h"
 #include "core/engine/im_engine.h"
-#include "core/group/manager/group_module_factory.h"
-#include "core/relationship/manager/relationship_module_factory.h"
 #include "platform/system/app_directories.h"
 #include "platform/system/device_info.h"
 #include "platform/system/load_sampler.h"
@@ -55,13 +53,10 @@ V2KEVElem* CustomElem(const V2KEVBuffer& data) {
 
 V2KEVManager* V2KEVManager::GetInstance() {
   static V2KEVManager* instance = [] {
-    // The interface links every feature library: the engine it drives gets
-    // their modules (the conversation factory chains the message library's).
-    // Before anything here reaches the engine, which takes its modules when
-    // it is built. The group factory wraps the relationship one, which wraps
-    // the conversation one.
-    EngineModuleFactory::SetForProcess(std::make_unique<GroupModuleFactory>(
-        std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>())));
+    // The engine it drives gets the feature libraries' modules; the library
+    // installed them when it was loaded, a static build does it here, before
+    // anything here reaches the engine.
+    v2kev::InstallEngineModules();
     return new V2KEVManagerImpl();
   }();
   return instance;

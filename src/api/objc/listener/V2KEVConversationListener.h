@@ -21,6 +21,10 @@
 - (void)onConversationChanged:(NSArray*)conversationList;
 // Conversation IDs ("c2c_<user>", "group_<group>").
 - (void)onConversationDeleted:(NSArray*)conversationIDList;
+// The unread total of all conversations changed. Reported only once the app
+// has asked for that total (V2KEVManager's getTotalUnreadMessageCount:fail:)
+// since the login: the first question starts the reports, a logout ends
+// them, and after the next login the app asks again.
 - (void)onTotalUnreadMessageCountChanged:(uint64_t)totalUnreadCount;
 - (void)onUnreadMessageCountChangedByFilter:(V2KEVConversationListFilter*)filter
                            totalUnreadCount:(uint64_t)totalUnreadCount;

@@ -180,6 +180,9 @@ void ConversationListSynchronizer::OnConvertIDForLastMessage(TaskPtr task, Conve
   for (const auto& conversation : conversations) {
     // Setting it again refreshes the stored key with the user IDs.
     if (conversation->last_message) conversation->SetLastMessage(conversation->last_message);
+    // Only the C2C conversations have peers to convert: a page of groups
+    // alone converts nothing (and is no "null tinyid set" error).
+    if (conversation->conversation_type != 1) continue;
     auto item = std::make_shared<im::ConversationItem>();
     item->conversation_type = conversation->conversation_type;
     item->tiny_id = conversation->tiny_id;
@@ -195,10 +198,11 @@ void ConversationListSynchronizer::OnConvertIDForC2CConversation(
     TaskPtr task, ConversationList conversations, const std::vector<std::shared_ptr<im::ConversationItem>>& items) {
   if (!IsCurrent(task)) return;
   ConversationList valid;
-  for (size_t i = 0; i < conversations.size(); ++i) {
-    auto& conversation = conversations[i];
+  // The items are the C2C conversations', in the conversations' order.
+  size_t next_item = 0;
+  for (auto& conversation : conversations) {
     if (conversation->conversation_type == 1) {
-      if (i < items.size() && items[i]->conversation_type == 1) conversation->user_id = items[i]->user_id;
+      if (next_item < items.size()) conversation->user_id = items[next_item++]->user_id;
       if (conversation->user_id.empty()) {
         --task->received_count;
         continue;
@@ -307,6 +311,15 @@ void ConversationListSynchronizer::OnGetExistenceOfRemoteConversation(TaskPtr ta
       row.SetKey("custom_info", base::Value(std::string(conversation->custom_data)));
       row.SetKey("group_ids", base::Value(conversation->GetConversationGroupID()));
       row.SetKey("last_message_key", base::Value(std::span<const uint8_t>(key_codec.Encode(conversation->last_message_key))));
+      if (conversation->conversation_type == 2) {
+        // The group's positions and unread count just taken from the server
+        // go to the table as well: the unread totals are counted there, and
+        // the group records after login find the cached values unchanged
+        // and store nothing.
+        row.SetKey("msg_unread", base::Value(conversation->unread_message_count));
+        row.SetKey("group_latest_seq", base::Value(conversation->group_latest_sequence));
+        row.SetKey("group_readed_seq", base::Value(conversation->group_read_sequence));
+      }
       rows[conversation->GetConversationKey()] = std::move(row);
       NEROVA_LOG(kLogInfo, "conversation changed|%s", conversation->ToBriefString().c_str());
     } else {

@@ -39,7 +39,11 @@ class NEROVA_API V2KEVConversationListener {
   virtual void OnConversationChanged(const NQV2KEVConversationVector& /*conversationList*/) {}
   // IDs "c2c_<user ID>" or "group_<group ID>".
   virtual void OnConversationDeleted(const NQV2KEVStringVector& /*conversationIDList*/) {}
-  // The unread total of all conversations changed.
+  // The unread total of all conversations changed. Reported only once the
+  // app has asked for that total with
+  // V2KEVConversationManager::GetTotalUnreadMessageCount since the login:
+  // the first question starts the reports (of changes after it), a logout
+  // ends them, and after the next login the app asks again.
   virtual void OnTotalUnreadMessageCountChanged(uint64_t /*totalUnreadCount*/) {}
   // The unread total of a filter subscribed with
   // SubscribeUnreadMessageCountByFilter changed.

@@ -78,7 +78,9 @@ class NEROVA_API V2KEVConversationManager {
   // invalid", then "markType can not be 0".
   virtual void MarkConversation(const NQV2KEVStringVector& conversationIDList, uint64_t markType, bool enableMark,
                                 V2KEVValueCallback<NQV2KEVConversationOperationResultVector>* callback) = 0;
-  // The unread total of every conversation.
+  // The unread total of every conversation. The first call after a login
+  // also starts the reports of its changes
+  // (V2KEVConversationListener::OnTotalUnreadMessageCountChanged).
   virtual void GetTotalUnreadMessageCount(V2KEVValueCallback<uint64_t>* callback) = 0;
   // 6017 "one of type, conversationGroup and markType fields of the filter
   // must be set" for an empty filter.

@@ -39,3 +39,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/server/message_world_commands.cc
                               DIRECTORY ${CMAKE_SOURCE_DIR}/testing PROPERTIES COMPILE_OPTIONS -Wno-restrict)
 endif()
+
+# -Warray-bounds, -Wstringop-overread: GCC 12 at -O2 reports a memcpy past the end of a 10-byte
+# vector when a test appends a range of another vector to it (the range is
+# inside its source and the destination grows first). Test sources only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/message/message_storage_codec_test.cc
+                              DIRECTORY ${CMAKE_SOURCE_DIR}/tests PROPERTIES COMPILE_OPTIONS "-Wno-array-bounds;-Wno-stringop-overread")
+endif()

@@ -234,7 +234,9 @@ TEST_F(MessageExtrasTest, UploadedImageSizesDownloadByTheirOwnAddress) {
     ASSERT_TRUE(Succeeded(done));
     std::stringstream read;
     read << std::ifstream(path, std::ios::binary).rdbuf();
-    if (image.type == 1) EXPECT_EQ(read.str(), bytes);
+    if (image.type == 1) {
+      EXPECT_EQ(read.str(), bytes);
+    }
     EXPECT_FALSE(read.str().empty());
     ASSERT_FALSE(done.progress().empty());
     EXPECT_EQ(done.progress().back().second, read.str().size());

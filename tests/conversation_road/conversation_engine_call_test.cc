@@ -150,7 +150,9 @@ TEST_F(ConversationRoadTest, CallsAreLoggedAndCountedAndADeletionWithMessagesCle
       Waiters().Changed();
     });
     ASSERT_TRUE(Waiters().WaitUntil([&] { return done.load(); }));
-    if (*c.line != '\0') EXPECT_EQ(lines.Count(c.line), before + 1);
+    if (*c.line != '\0') {
+      EXPECT_EQ(lines.Count(c.line), before + 1);
+    }
     if (c.api_id == 0) continue;
     DataReport::ApiCallRecord record;
     OnLogicThread([&] { record = DataReport::GetInstance()->api_call_record(c.api_id); });

@@ -186,8 +186,12 @@ TEST_F(MessageOperationReportsTest, EachOperationLogsItsArgumentsAndFilesItsUsag
     LogLines log;
     row.call(engine_);
     ASSERT_TRUE(shared_->Flush());
-    if (!row.log_line.empty()) EXPECT_EQ(log.CountExact(kLogInfo, row.operation, row.log_line), 1);
-    if (row.api_id != 0) EXPECT_EQ(ApiCalls(row.api_id), before + 1);
+    if (!row.log_line.empty()) {
+      EXPECT_EQ(log.CountExact(kLogInfo, row.operation, row.log_line), 1);
+    }
+    if (row.api_id != 0) {
+      EXPECT_EQ(ApiCalls(row.api_id), before + 1);
+    }
   }
 
   // Without keys the reactions line holds only the count.

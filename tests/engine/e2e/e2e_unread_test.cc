@@ -87,7 +87,9 @@ TEST_P(MessageEndToEndTest, UnreadCountsAfterComingBackAgreeWithWhatWasSent) {
   LogIn(bob, "bob");
   auto send = [&](TestClientProcess* from, TestClientProcess* to, const std::string& command) {
     EXPECT_EQ(Field(SendAndWait(from, "send " + command), "code"), "0") << command;
-    if (to != nullptr) EXPECT_FALSE(NextMessage(to).empty()) << command;
+    if (to != nullptr) {
+      EXPECT_FALSE(NextMessage(to).empty()) << command;
+    }
   };
   send(alice, bob, "c2c bob text text=hi-bob");
   send(bob, alice, "c2c alice text text=hi-alice");

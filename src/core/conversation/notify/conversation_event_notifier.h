@@ -27,6 +27,7 @@
 #include "core/model/conversation/conversation_key.h"
 #include "core/model/group_change/group_info_modify_param.h"
 #include "core/model/message/message.h"
+#include "core/conversation/notify/conversation_info_change.h"
 #include "core/model/user/user_info_item.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/time_delta.h"
@@ -37,15 +38,17 @@ class NotifyCenter;
 class ConversationEventNotifier {
  public:
   using ConversationList = std::vector<std::shared_ptr<im::Conversation>>;
-  using UserProfileChanges = std::map<std::string, std::vector<im::UserInfoItem>>;
-  using GroupInfoChanges = std::map<std::string, im::GroupInfoModifyParam>;
-  using GroupNameCards = std::map<std::string, std::string>;
+  // The profile, group and name-card events and their payloads are the ones
+  // the cache applies too.
+  using UserProfileChanges = ConversationInfoChange::UserProfileChanges;
+  using GroupInfoChanges = ConversationInfoChange::GroupInfoChanges;
+  using GroupNameCards = ConversationInfoChange::GroupNameCards;
 
-  static constexpr int32_t kUserProfileChangedEvent = 10014;
-  static constexpr int32_t kGroupInfoChangedEvent = 10015;
+  static constexpr int32_t kUserProfileChangedEvent = ConversationInfoChange::kUserProfileChangedEvent;
+  static constexpr int32_t kGroupInfoChangedEvent = ConversationInfoChange::kGroupInfoChangedEvent;
   static constexpr int32_t kTopicConversationEvent = 10027;
   static constexpr int32_t kConversationDeletedEvent = 10034;
-  static constexpr int32_t kGroupNameCardEvent = 10036;
+  static constexpr int32_t kGroupNameCardEvent = ConversationInfoChange::kGroupNameCardEvent;
   static constexpr int64_t kBatchDelayMs = 500;
 
   // |notify_center| null: the process-wide bus.

@@ -7,6 +7,10 @@
 # The two buffers cannot overlap; GCC 13 no longer warns. The files below are
 # the ones where a Release build of GCC 12 reports it; elsewhere the warning
 # stays on.
+# A source's properties can be set only in a folder that this configuration
+# adds (a library-only or benchmark build leaves tests/ or testing/ out).
+get_property(nerova_added_dirs DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   set(nerova_gcc12_restrict_sources
       src/core/conversation/store/conversation_sql.cc
@@ -36,14 +40,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   set_source_files_properties(${nerova_gcc12_restrict_sources} DIRECTORY ${CMAKE_SOURCE_DIR}
                               PROPERTIES COMPILE_OPTIONS -Wno-restrict)
   # The test service is built in testing/.
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/server/message_world_commands.cc
-                              DIRECTORY ${CMAKE_SOURCE_DIR}/testing PROPERTIES COMPILE_OPTIONS -Wno-restrict)
+  if(${CMAKE_SOURCE_DIR}/testing IN_LIST nerova_added_dirs)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/server/message_world_commands.cc
+                                DIRECTORY ${CMAKE_SOURCE_DIR}/testing PROPERTIES COMPILE_OPTIONS -Wno-restrict)
+  endif()
 endif()
 
 # -Warray-bounds, -Wstringop-overread: GCC 12 at -O2 reports a memcpy past the end of a 10-byte
 # vector when a test appends a range of another vector to it (the range is
 # inside its source and the destination grows first). Test sources only.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+   AND ${CMAKE_SOURCE_DIR}/tests IN_LIST nerova_added_dirs)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/message/message_storage_codec_test.cc
                               DIRECTORY ${CMAKE_SOURCE_DIR}/tests PROPERTIES COMPILE_OPTIONS "-Wno-array-bounds;-Wno-stringop-overread")
 endif()

@@ -225,5 +225,28 @@ TEST(ImjsonWriterTest, OutputBytes) {
   }
 }
 
+// Large documents are written in two walks (counted, then written into a
+// text reserved at that size) once they pass a limit of a few tens of
+// kilobytes: the bytes must be those of the one-walk writer, also for sizes
+// right around the limit.
+TEST(ImjsonWriterTest, LargeDocumentsWriteTheSameBytes) {
+  const Value element = Obj({{"a\"b", Arr({Value(0.1), Value(-9223372036854775807LL - 1)})},
+                             {"t", Value(std::string("/\"\t\x01\xc3\xa9", 6))}});
+  const std::string one = Serialize(element);
+  for (std::size_t count : {std::size_t{1}, 64 * 1024 / (one.size() + 1) - 1, 64 * 1024 / (one.size() + 1),
+                            64 * 1024 / (one.size() + 1) + 1, std::size_t{20000}}) {
+    SCOPED_TRACE(count);
+    Array elements;
+    std::string expected = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+      elements.push_back(element);
+      if (i) expected += ',';
+      expected += one;
+    }
+    expected += ']';
+    EXPECT_EQ(Serialize(Value(elements)), expected);
+  }
+}
+
 }  // namespace
 }  // namespace imjson

@@ -3,15 +3,60 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace imjson {
 namespace {
+
+// Where the writer puts its output. A document is first written straight
+// into its text; one that outgrows kDirectLimit is counted instead and then
+// written into a text reserved once at its exact size: growing a text of a
+// megabyte step by step costs far more in fresh pages and copies than
+// walking the document twice, while a small document is walked once.
+constexpr std::size_t kDirectLimit = 64 * 1024;
+
+// Appends to a text, and stops (dropping the rest) past |limit| bytes.
+class TextSink {
+ public:
+  TextSink(std::string* out, std::size_t limit) : out_(out), limit_(limit) {}
+  void append(const char* data, std::size_t size) {
+    if (stopped_ || out_->size() + size > limit_) {
+      stopped_ = true;
+      return;
+    }
+    out_->append(data, size);
+  }
+  void append(const char* text) { append(text, std::strlen(text)); }
+  void append(const std::string& text) { append(text.data(), text.size()); }
+  void push_back(char c) { append(&c, 1); }
+  bool stopped() const { return stopped_; }
+
+ private:
+  std::string* out_;
+  std::size_t limit_;
+  bool stopped_ = false;
+};
+
+// Adds up the length of what would be written.
+class CountingSink {
+ public:
+  void append(const char*, std::size_t size) { size_ += size; }
+  void append(const char* text) { size_ += std::strlen(text); }
+  void append(const std::string& text) { size_ += text.size(); }
+  void push_back(char) { ++size_; }
+  static constexpr bool stopped() { return false; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
 
 // Bytes that need an escape: the controls, the double quote, "/" and the
 // backslash.
 constexpr bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '/' || c == '\\'; }
 
-void AppendEscaped(const std::string& text, std::string* out) {
+template <typename Sink>
+void AppendEscaped(const std::string& text, Sink* out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const char* p = text.data();
   const char* end = p + text.size();
@@ -52,15 +97,16 @@ bool ReadsBackRaw(const std::string& key) {
   return backslashes % 2 == 0;
 }
 
-template <typename T, typename... Format>
-void AppendNumber(T number, std::string* out, Format... format) {
+template <typename Sink, typename T, typename... Format>
+void AppendNumber(T number, Sink* out, Format... format) {
   // Large enough for any double in fixed notation with six decimals.
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof(buffer), number, format...);
-  out->append(buffer, result.ptr);
+  out->append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-void Write(const Value& value, std::string* out) {
+template <typename Sink>
+void Write(const Value& value, Sink* out) {
   switch (value.GetType()) {
     case NullValue:
       out->append("null");
@@ -99,6 +145,7 @@ void Write(const Value& value, std::string* out) {
       out->push_back('{');
       bool first = true;
       for (const auto& [key, member] : value.object_ref()) {
+        if (out->stopped()) return;
         if (!first) out->push_back(',');
         first = false;
         // Keys are written as stored, so that a document read and written
@@ -120,6 +167,7 @@ void Write(const Value& value, std::string* out) {
       out->push_back('[');
       bool first = true;
       for (const Value& element : value.array_ref()) {
+        if (out->stopped()) return;
         if (!first) out->push_back(',');
         first = false;
         Write(element, out);
@@ -134,7 +182,16 @@ void Write(const Value& value, std::string* out) {
 
 std::string Serialize(const Value& value) {
   std::string out;
-  if (value.GetType() == ObjectValue || value.GetType() == ArrayValue) Write(value, &out);
+  if (value.GetType() != ObjectValue && value.GetType() != ArrayValue) return out;
+  TextSink direct(&out, kDirectLimit);
+  Write(value, &direct);
+  if (!direct.stopped()) return out;
+  CountingSink counter;
+  Write(value, &counter);
+  out.clear();
+  out.reserve(counter.size());
+  TextSink sink(&out, std::numeric_limits<std::size_t>::max());
+  Write(value, &sink);
   return out;
 }
 

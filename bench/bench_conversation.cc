@@ -267,6 +267,7 @@ class BurstObserver : public im::IMConversationObserver {
 // runs through, wired as the manager wires them, on a bus of their own.
 struct BurstWorld {
   BurstWorld() {
+    dir.RemoveAtExit();
     auto env = std::make_shared<DefaultDatabaseEnvironment>();
     env->SetEncryption({4, ""});
     database = std::make_unique<Database>(env);

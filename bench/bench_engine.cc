@@ -29,6 +29,7 @@ im::IMEngine* InitialisedEngine() {
     auto* service = new nerova::testing::TestService();
     service->Start();
     auto* dir = new nerova::testing::TempDir();
+    dir->RemoveAtExit();
     im::IMEngine* e = im::IMEngine::GetInstance();
     im::ServerInfoSetting custom;
     custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service->sso_port())};

@@ -187,6 +187,7 @@ class LoginBench {
 
  private:
   LoginBench() {
+    home_.RemoveAtExit();
     world_.service().SetRecordRequests(false);
     world_.Start();
     world_.AddUser(kUser, kSig);

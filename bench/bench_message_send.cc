@@ -52,6 +52,7 @@ im::IMEngine* LoggedInEngine() {
     ids->AddUser("bob", bob.tiny_id);
     new nerova::testing::MessageService(service);
     auto* dir = new nerova::testing::TempDir();
+    dir->RemoveAtExit();
     im::IMEngine* e = im::IMEngine::GetInstance();
     im::ServerInfoSetting custom;
     custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service->sso_port())};

@@ -26,6 +26,7 @@ constexpr size_t kFileSize = 100 * 1000 * 1000;
 
 struct Fixture {
   Fixture() {
+    dir.RemoveAtExit();
     store.Start();
     std::string bytes(kFileSize, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));

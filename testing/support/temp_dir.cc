@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 #include <stdexcept>
 
 namespace nerova::testing {
@@ -16,6 +18,34 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+std::mutex& ExitFoldersMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+std::vector<std::string>& ExitFolders() {
+  static auto* folders = new std::vector<std::string>();
+  return *folders;
+}
+
+void RemoveExitFolders() {
+  std::lock_guard<std::mutex> lock(ExitFoldersMutex());
+  for (const std::string& folder : ExitFolders()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+}
+
+}  // namespace
+
+void TempDir::RemoveAtExit() const {
+  std::lock_guard<std::mutex> lock(ExitFoldersMutex());
+  if (ExitFolders().empty()) std::atexit(RemoveExitFolders);
+  ExitFolders().push_back(path_);
 }
 
 bool TempDir::HoldsNameEndingWith(const std::string& suffix) const {

@@ -19,6 +19,10 @@ class TempDir {
   std::string Child(const std::string& name) const { return path_ + "/" + name; }
   // True when an entry directly in the folder has a name ending in |suffix|.
   bool HoldsNameEndingWith(const std::string& suffix) const;
+  // For a folder owned by a fixture that is never freed (it must outlive
+  // threads that run until the process ends): removes the folder when the
+  // process exits normally.
+  void RemoveAtExit() const;
 
  private:
   std::string path_;

@@ -1,5 +1,6 @@
 #include "core/foundation/crypto/tea.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -72,10 +73,11 @@ Bytes ChainDecrypt(const Bytes& cipher, const uint8_t* key) {
 // head | padding | salt | data | 7 zeros, with the given filler bytes.
 Bytes Layout(const Bytes& data, const uint8_t filler[10], int forced_pad = -1) {
   int pad = (8 - (int(data.size()) + 10) % 8) % 8;
-  Bytes p{uint8_t((filler[0] & 0xF8) | (forced_pad >= 0 ? forced_pad : pad))};
-  p.insert(p.end(), filler + 1, filler + 3 + pad);
-  p.insert(p.end(), data.begin(), data.end());
-  p.insert(p.end(), 7, 0);
+  // Sized once and filled in place (the 7 zeros are already there).
+  Bytes p(3 + pad + data.size() + 7, 0);
+  p[0] = uint8_t((filler[0] & 0xF8) | (forced_pad >= 0 ? forced_pad : pad));
+  std::copy(filler + 1, filler + 3 + pad, p.begin() + 1);
+  std::copy(data.begin(), data.end(), p.begin() + 3 + pad);
   return p;
 }
 

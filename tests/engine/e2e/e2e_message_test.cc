@@ -507,6 +507,9 @@ TEST_P(MessageEndToEndTest, PushesAndSynchronisationPagesOfFifteenHundredArriveW
   World("sync_page 2000");
   World("deliver_c2c alice bob text=synced count=1500");
   LogIn(bob, "bob");
+  // The end of the login's synchronisation (conversations, unread counts)
+  // does not wait for the message pages, which are still being stored.
+  ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "c2c", "alice").size() >= 3000; }));
   EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 3000u);
 }
 

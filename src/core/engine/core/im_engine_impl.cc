@@ -113,7 +113,10 @@ IMEngineImpl::~IMEngineImpl() {
 }
 
 void IMEngineImpl::Init(const im::SDKConfig& config) {
-  if (PostToLogicThread("Init", &IMEngineImpl::Init, config)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("Init", &IMEngineImpl::Init, config);
+    return;
+  }
   if (inited_.load()) return;
   InternalInit(config);
 }

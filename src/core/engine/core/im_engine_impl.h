@@ -474,10 +474,18 @@ class IMEngineImpl : public LoginObserver,
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_task_runner() const { return logic_runner_; }
 
  private:
-  // True when the caller is off the logic thread and must return: the
-  // operation |name| has been posted there with |args|.
+  // Every public operation runs on the logic thread. Called elsewhere, it
+  // posts itself there and returns at once:
+  //   if (!OnLogicThread()) {
+  //     PostToLogicThread("Name", &IMEngineImpl::Name, arg, std::move(callback));
+  //     return;
+  //   }
+  // The arguments are moved only on the path that returns, so the rest of
+  // the operation reads them whole.
+  bool OnLogicThread() const { return logic_runner_->BelongsToCurrentThread(); }
+  // Posts |method| with |args| to the logic thread as the operation |name|.
   template <typename... Params, typename... Args>
-  bool PostToLogicThread(const char* name, void (IMEngineImpl::*method)(Params...), Args&&... args);
+  void PostToLogicThread(const char* name, void (IMEngineImpl::*method)(Params...), Args&&... args);
   // False (after the 6013 log line of |name|) before Init.
   bool CheckInited(const char* name);
   // False (after the 6014 log line of |name|) when nobody is logged in.
@@ -529,11 +537,9 @@ class IMEngineImpl : public LoginObserver,
 };
 
 template <typename... Params, typename... Args>
-bool IMEngineImpl::PostToLogicThread(const char* name, void (IMEngineImpl::*method)(Params...), Args&&... args) {
-  if (logic_runner_->BelongsToCurrentThread()) return false;
+void IMEngineImpl::PostToLogicThread(const char* name, void (IMEngineImpl::*method)(Params...), Args&&... args) {
   logic_runner_->PostTask(base::Location::FromName(name),
                           base::BindOnce(method, weak_this_, std::forward<Args>(args)...));
-  return true;
 }
 
 #endif  // NEROVA_CORE_ENGINE_CORE_IM_ENGINE_IMPL_H_

@@ -43,12 +43,13 @@ void LogGroupKeysCall(const char* name, const std::string& group_name, const std
 void IMEngineImpl::GetConversationList(
     const im::ConversationListFilter& filter,
     im::IMResultCallback<std::vector<std::unique_ptr<im::Conversation>>, uint64_t, bool> callback) {
-  if (PostToLogicThread("GetConversationList",
-                        static_cast<void (IMEngineImpl::*)(
-                            const im::ConversationListFilter&,
-                            im::IMResultCallback<std::vector<std::unique_ptr<im::Conversation>>, uint64_t, bool>)>(
-                            &IMEngineImpl::GetConversationList),
-                        filter, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetConversationList",
+                      static_cast<void (IMEngineImpl::*)(
+                          const im::ConversationListFilter&,
+                          im::IMResultCallback<std::vector<std::unique_ptr<im::Conversation>>, uint64_t, bool>)>(
+                          &IMEngineImpl::GetConversationList),
+                      filter, std::move(callback));
     return;
   }
   if (!CheckInited("GetConversationList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -58,12 +59,13 @@ void IMEngineImpl::GetConversationList(
 void IMEngineImpl::GetConversationInfoList(
     const std::vector<im::ConversationKey>& keys,
     im::IMResultCallback<std::vector<std::unique_ptr<im::Conversation>>> callback) {
-  if (PostToLogicThread(
-          "GetConversationInfoList",
-          static_cast<void (IMEngineImpl::*)(const std::vector<im::ConversationKey>&,
-                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Conversation>>>)>(
-              &IMEngineImpl::GetConversationInfoList),
-          keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetConversationInfoList",
+        static_cast<void (IMEngineImpl::*)(const std::vector<im::ConversationKey>&,
+                                           im::IMResultCallback<std::vector<std::unique_ptr<im::Conversation>>>)>(
+            &IMEngineImpl::GetConversationInfoList),
+        keys, std::move(callback));
     return;
   }
   if (!CheckInited("GetConversationInfoList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -72,11 +74,12 @@ void IMEngineImpl::GetConversationInfoList(
 
 void IMEngineImpl::GetConversationInfo(const im::ConversationKey& key,
                                        im::IMResultCallback<std::unique_ptr<im::Conversation>> callback) {
-  if (PostToLogicThread("GetConversationInfo",
-                        static_cast<void (IMEngineImpl::*)(const im::ConversationKey&,
-                                                           im::IMResultCallback<std::unique_ptr<im::Conversation>>)>(
-                            &IMEngineImpl::GetConversationInfo),
-                        key, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetConversationInfo",
+                      static_cast<void (IMEngineImpl::*)(const im::ConversationKey&,
+                                                         im::IMResultCallback<std::unique_ptr<im::Conversation>>)>(
+                          &IMEngineImpl::GetConversationInfo),
+                      key, std::move(callback));
     return;
   }
   if (!CheckInited("GetConversationInfo")) {
@@ -89,11 +92,12 @@ void IMEngineImpl::GetConversationInfo(const im::ConversationKey& key,
 
 void IMEngineImpl::SetDraftMessage(const im::ConversationKey& key, std::unique_ptr<im::DraftMessage> draft,
                                    im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "SetDraftMessage",
-          static_cast<void (IMEngineImpl::*)(const im::ConversationKey&, std::unique_ptr<im::DraftMessage>,
-                                             im::IMResultCallback<>)>(&IMEngineImpl::SetDraftMessage),
-          key, std::move(draft), std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetDraftMessage",
+        static_cast<void (IMEngineImpl::*)(const im::ConversationKey&, std::unique_ptr<im::DraftMessage>,
+                                           im::IMResultCallback<>)>(&IMEngineImpl::SetDraftMessage),
+        key, std::move(draft), std::move(callback));
     return;
   }
   if (!CheckInited("SetDraftMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -104,10 +108,11 @@ void IMEngineImpl::SetDraftMessage(const im::ConversationKey& key, std::unique_p
 }
 
 void IMEngineImpl::PinConversation(const im::ConversationKey& key, bool place_head, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("PinConversation",
-                        static_cast<void (IMEngineImpl::*)(const im::ConversationKey&, bool, im::IMResultCallback<>)>(
-                            &IMEngineImpl::PinConversation),
-                        key, place_head, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("PinConversation",
+                      static_cast<void (IMEngineImpl::*)(const im::ConversationKey&, bool, im::IMResultCallback<>)>(
+                          &IMEngineImpl::PinConversation),
+                      key, place_head, std::move(callback));
     return;
   }
   if (!CheckInited("PinConversation")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -120,12 +125,13 @@ void IMEngineImpl::PinConversation(const im::ConversationKey& key, bool place_he
 void IMEngineImpl::DeleteConversationList(
     const std::vector<im::ConversationKey>& keys, bool clear_messages,
     im::IMResultCallback<const std::vector<im::ConversationOperationResult>&> callback) {
-  if (PostToLogicThread("DeleteConversationList",
-                        static_cast<void (IMEngineImpl::*)(
-                            const std::vector<im::ConversationKey>&, bool,
-                            im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
-                            &IMEngineImpl::DeleteConversationList),
-                        keys, clear_messages, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("DeleteConversationList",
+                      static_cast<void (IMEngineImpl::*)(
+                          const std::vector<im::ConversationKey>&, bool,
+                          im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
+                          &IMEngineImpl::DeleteConversationList),
+                      keys, clear_messages, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteConversationList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -144,12 +150,13 @@ void IMEngineImpl::DeleteConversationList(
 
 void IMEngineImpl::GetUnreadMessageCount(const im::ConversationListFilter& filter,
                                          im::IMResultCallback<const im::ConversationListFilter&, uint64_t> callback) {
-  if (PostToLogicThread(
-          "GetUnreadMessageCount",
-          static_cast<void (IMEngineImpl::*)(const im::ConversationListFilter&,
-                                             im::IMResultCallback<const im::ConversationListFilter&, uint64_t>)>(
-              &IMEngineImpl::GetUnreadMessageCount),
-          filter, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetUnreadMessageCount",
+        static_cast<void (IMEngineImpl::*)(const im::ConversationListFilter&,
+                                           im::IMResultCallback<const im::ConversationListFilter&, uint64_t>)>(
+            &IMEngineImpl::GetUnreadMessageCount),
+        filter, std::move(callback));
     return;
   }
   if (!CheckInited("GetUnreadMessageCount")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -160,11 +167,12 @@ void IMEngineImpl::GetUnreadMessageCount(const im::ConversationListFilter& filte
 
 void IMEngineImpl::SetQormSaveRegionForConversation(const im::ConversationKey& key, const std::string& region,
                                                     im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "SetQormSaveRegionForConversation",
-          static_cast<void (IMEngineImpl::*)(const im::ConversationKey&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::SetQormSaveRegionForConversation),
-          key, region, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetQormSaveRegionForConversation",
+        static_cast<void (IMEngineImpl::*)(const im::ConversationKey&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::SetQormSaveRegionForConversation),
+        key, region, std::move(callback));
     return;
   }
   if (!CheckInited("SetQormSaveRegionForConversation"))
@@ -177,10 +185,11 @@ void IMEngineImpl::SetQormSaveRegionForConversation(const im::ConversationKey& k
 }
 
 void IMEngineImpl::ClearAllUnreadMessage(bool clear_c2c, bool clear_group, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "ClearAllUnreadMessage",
-          static_cast<void (IMEngineImpl::*)(bool, bool, im::IMResultCallback<>)>(&IMEngineImpl::ClearAllUnreadMessage),
-          clear_c2c, clear_group, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "ClearAllUnreadMessage",
+        static_cast<void (IMEngineImpl::*)(bool, bool, im::IMResultCallback<>)>(&IMEngineImpl::ClearAllUnreadMessage),
+        clear_c2c, clear_group, std::move(callback));
     return;
   }
   if (!CheckInited("ClearAllUnreadMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -194,12 +203,13 @@ void IMEngineImpl::ClearAllUnreadMessage(bool clear_c2c, bool clear_group, im::I
 void IMEngineImpl::MarkConversation(
     const std::vector<im::ConversationKey>& keys, std::set<uint64_t> mark_types, bool enable_mark,
     im::IMResultCallback<const std::vector<im::ConversationOperationResult>&> callback) {
-  if (PostToLogicThread("MarkConversation",
-                        static_cast<void (IMEngineImpl::*)(
-                            const std::vector<im::ConversationKey>&, std::set<uint64_t>, bool,
-                            im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
-                            &IMEngineImpl::MarkConversation),
-                        keys, std::move(mark_types), enable_mark, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("MarkConversation",
+                      static_cast<void (IMEngineImpl::*)(
+                          const std::vector<im::ConversationKey>&, std::set<uint64_t>, bool,
+                          im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
+                          &IMEngineImpl::MarkConversation),
+                      keys, std::move(mark_types), enable_mark, std::move(callback));
     return;
   }
   if (!CheckInited("MarkConversation")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -216,12 +226,13 @@ void IMEngineImpl::MarkConversation(
 void IMEngineImpl::SetConversationCustomData(
     const std::vector<im::ConversationKey>& keys, const std::string& custom_data,
     im::IMResultCallback<const std::vector<im::ConversationOperationResult>&> callback) {
-  if (PostToLogicThread("SetConversationCustomData",
-                        static_cast<void (IMEngineImpl::*)(
-                            const std::vector<im::ConversationKey>&, const std::string&,
-                            im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
-                            &IMEngineImpl::SetConversationCustomData),
-                        keys, custom_data, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetConversationCustomData",
+                      static_cast<void (IMEngineImpl::*)(
+                          const std::vector<im::ConversationKey>&, const std::string&,
+                          im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
+                          &IMEngineImpl::SetConversationCustomData),
+                      keys, custom_data, std::move(callback));
     return;
   }
   if (!CheckInited("SetConversationCustomData")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -234,12 +245,13 @@ void IMEngineImpl::SetConversationCustomData(
 void IMEngineImpl::CreateConversationGroup(
     const std::string& name, const std::vector<im::ConversationKey>& keys,
     im::IMResultCallback<const std::vector<im::ConversationOperationResult>&> callback) {
-  if (PostToLogicThread("CreateConversationGroup",
-                        static_cast<void (IMEngineImpl::*)(
-                            const std::string&, const std::vector<im::ConversationKey>&,
-                            im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
-                            &IMEngineImpl::CreateConversationGroup),
-                        name, keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("CreateConversationGroup",
+                      static_cast<void (IMEngineImpl::*)(
+                          const std::string&, const std::vector<im::ConversationKey>&,
+                          im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
+                          &IMEngineImpl::CreateConversationGroup),
+                      name, keys, std::move(callback));
     return;
   }
   if (!CheckInited("CreateConversationGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -250,10 +262,11 @@ void IMEngineImpl::CreateConversationGroup(
 }
 
 void IMEngineImpl::GetConversationGroupList(im::IMResultCallback<const std::vector<std::string>&> callback) {
-  if (PostToLogicThread("GetConversationGroupList",
-                        static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<std::string>&>)>(
-                            &IMEngineImpl::GetConversationGroupList),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetConversationGroupList",
+                      static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<std::string>&>)>(
+                          &IMEngineImpl::GetConversationGroupList),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("GetConversationGroupList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -263,10 +276,11 @@ void IMEngineImpl::GetConversationGroupList(im::IMResultCallback<const std::vect
 }
 
 void IMEngineImpl::DeleteConversationGroup(const std::string& name, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("DeleteConversationGroup",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::DeleteConversationGroup),
-                        name, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("DeleteConversationGroup",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::DeleteConversationGroup),
+                      name, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteConversationGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -278,11 +292,12 @@ void IMEngineImpl::DeleteConversationGroup(const std::string& name, im::IMResult
 
 void IMEngineImpl::RenameConversationGroup(const std::string& old_name, const std::string& new_name,
                                            im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "RenameConversationGroup",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::RenameConversationGroup),
-          old_name, new_name, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "RenameConversationGroup",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::RenameConversationGroup),
+        old_name, new_name, std::move(callback));
     return;
   }
   if (!CheckInited("RenameConversationGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -296,12 +311,13 @@ void IMEngineImpl::RenameConversationGroup(const std::string& old_name, const st
 void IMEngineImpl::AddConversationsToGroup(
     const std::string& name, const std::vector<im::ConversationKey>& keys,
     im::IMResultCallback<const std::vector<im::ConversationOperationResult>&> callback) {
-  if (PostToLogicThread("AddConversationsToGroup",
-                        static_cast<void (IMEngineImpl::*)(
-                            const std::string&, const std::vector<im::ConversationKey>&,
-                            im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
-                            &IMEngineImpl::AddConversationsToGroup),
-                        name, keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("AddConversationsToGroup",
+                      static_cast<void (IMEngineImpl::*)(
+                          const std::string&, const std::vector<im::ConversationKey>&,
+                          im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
+                          &IMEngineImpl::AddConversationsToGroup),
+                      name, keys, std::move(callback));
     return;
   }
   if (!CheckInited("AddConversationsToGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -314,12 +330,13 @@ void IMEngineImpl::AddConversationsToGroup(
 void IMEngineImpl::DeleteConversationsFromGroup(
     const std::string& name, const std::vector<im::ConversationKey>& keys,
     im::IMResultCallback<const std::vector<im::ConversationOperationResult>&> callback) {
-  if (PostToLogicThread("DeleteConversationsFromGroup",
-                        static_cast<void (IMEngineImpl::*)(
-                            const std::string&, const std::vector<im::ConversationKey>&,
-                            im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
-                            &IMEngineImpl::DeleteConversationsFromGroup),
-                        name, keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("DeleteConversationsFromGroup",
+                      static_cast<void (IMEngineImpl::*)(
+                          const std::string&, const std::vector<im::ConversationKey>&,
+                          im::IMResultCallback<const std::vector<im::ConversationOperationResult>&>)>(
+                          &IMEngineImpl::DeleteConversationsFromGroup),
+                      name, keys, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteConversationsFromGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -330,10 +347,11 @@ void IMEngineImpl::DeleteConversationsFromGroup(
 }
 
 void IMEngineImpl::SetConversationGroupOrderData(const std::string& order_data, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetConversationGroupOrderData",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SetConversationGroupOrderData),
-                        order_data, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetConversationGroupOrderData",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SetConversationGroupOrderData),
+                      order_data, std::move(callback));
     return;
   }
   if (!CheckInited("SetConversationGroupOrderData"))
@@ -345,10 +363,11 @@ void IMEngineImpl::SetConversationGroupOrderData(const std::string& order_data, 
 }
 
 void IMEngineImpl::GetConversationGroupOrderData(im::IMResultCallback<const std::string&> callback) {
-  if (PostToLogicThread("GetConversationGroupOrderData",
-                        static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::string&>)>(
-                            &IMEngineImpl::GetConversationGroupOrderData),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetConversationGroupOrderData",
+                      static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::string&>)>(
+                          &IMEngineImpl::GetConversationGroupOrderData),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("GetConversationGroupOrderData"))
@@ -358,14 +377,20 @@ void IMEngineImpl::GetConversationGroupOrderData(im::IMResultCallback<const std:
 }
 
 void IMEngineImpl::SubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
-  if (PostToLogicThread("SubscribeUnreadMessageCount", &IMEngineImpl::SubscribeUnreadMessageCount, filter)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SubscribeUnreadMessageCount", &IMEngineImpl::SubscribeUnreadMessageCount, filter);
+    return;
+  }
   LogConversationCall("SubscribeUnreadMessageCount",
                       FormatString("Subscribe unread message count by filter:%s", filter.ToString().c_str()));
   conversation_->SubscribeUnreadMessageCount(filter);
 }
 
 void IMEngineImpl::UnsubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
-  if (PostToLogicThread("UnsubscribeUnreadMessageCount", &IMEngineImpl::UnsubscribeUnreadMessageCount, filter)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("UnsubscribeUnreadMessageCount", &IMEngineImpl::UnsubscribeUnreadMessageCount, filter);
+    return;
+  }
   LogConversationCall("UnsubscribeUnreadMessageCount",
                       FormatString("Unsubscribe unread message count by filter:%s", filter.ToString().c_str()));
   conversation_->UnsubscribeUnreadMessageCount(filter);

@@ -26,11 +26,12 @@ void CountGroupApi(uint32_t api_id) { DataReport::GetInstance()->ReportAPICall(a
 
 void IMEngineImpl::CreateGroup(const im::GroupInfo& info, const std::vector<im::GroupMemberInfo>& members,
                                im::IMResultCallback<const std::string&> callback) {
-  if (PostToLogicThread(
-          "CreateGroup",
-          static_cast<void (IMEngineImpl::*)(const im::GroupInfo&, const std::vector<im::GroupMemberInfo>&,
-                                             im::IMResultCallback<const std::string&>)>(&IMEngineImpl::CreateGroup),
-          info, members, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "CreateGroup",
+        static_cast<void (IMEngineImpl::*)(const im::GroupInfo&, const std::vector<im::GroupMemberInfo>&,
+                                           im::IMResultCallback<const std::string&>)>(&IMEngineImpl::CreateGroup),
+        info, members, std::move(callback));
     return;
   }
   if (!CheckInited("CreateGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -43,10 +44,11 @@ void IMEngineImpl::CreateGroup(const im::GroupInfo& info, const std::vector<im::
 }
 
 void IMEngineImpl::DeleteGroup(const std::string& group_id, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "DeleteGroup",
-          static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(&IMEngineImpl::DeleteGroup),
-          group_id, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteGroup",
+        static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(&IMEngineImpl::DeleteGroup),
+        group_id, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -57,11 +59,12 @@ void IMEngineImpl::DeleteGroup(const std::string& group_id, im::IMResultCallback
 
 void IMEngineImpl::JoinGroup(const std::string& group_id, const std::string& apply_message,
                              im::IMResultCallback<bool> callback) {
-  if (PostToLogicThread(
-          "JoinGroup",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<bool>)>(
-              &IMEngineImpl::JoinGroup),
-          group_id, apply_message, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "JoinGroup",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<bool>)>(
+            &IMEngineImpl::JoinGroup),
+        group_id, apply_message, std::move(callback));
     return;
   }
   if (!CheckInited("JoinGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -71,10 +74,11 @@ void IMEngineImpl::JoinGroup(const std::string& group_id, const std::string& app
 }
 
 void IMEngineImpl::QuitGroup(const std::string& group_id, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "QuitGroup",
-          static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(&IMEngineImpl::QuitGroup),
-          group_id, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "QuitGroup",
+        static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(&IMEngineImpl::QuitGroup),
+        group_id, std::move(callback));
     return;
   }
   if (!CheckInited("QuitGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -86,12 +90,13 @@ void IMEngineImpl::QuitGroup(const std::string& group_id, im::IMResultCallback<>
 void IMEngineImpl::InviteGroupMembers(
     const std::string& group_id, const std::vector<std::string>& user_ids, const std::string& invite_message,
     im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "InviteGroupMembers",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&, const std::string&,
-                                             im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&>)>(
-              &IMEngineImpl::InviteGroupMembers),
-          group_id, user_ids, invite_message, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "InviteGroupMembers",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&, const std::string&,
+                                           im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&>)>(
+            &IMEngineImpl::InviteGroupMembers),
+        group_id, user_ids, invite_message, std::move(callback));
     return;
   }
   if (!CheckInited("InviteGroupMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -103,12 +108,13 @@ void IMEngineImpl::InviteGroupMembers(
 void IMEngineImpl::DeleteGroupMembers(
     const std::string& group_id, const std::vector<std::string>& user_ids, const std::string& delete_message,
     im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "DeleteGroupMembers",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&, const std::string&,
-                                             im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&>)>(
-              &IMEngineImpl::DeleteGroupMembers),
-          group_id, user_ids, delete_message, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteGroupMembers",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&, const std::string&,
+                                           im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&>)>(
+            &IMEngineImpl::DeleteGroupMembers),
+        group_id, user_ids, delete_message, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteGroupMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -118,10 +124,11 @@ void IMEngineImpl::DeleteGroupMembers(
 }
 
 void IMEngineImpl::GetJoinedGroupList(im::IMResultCallback<const std::vector<im::GroupInfo>&> callback) {
-  if (PostToLogicThread("GetJoinedGroupList",
-                        static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<im::GroupInfo>&>)>(
-                            &IMEngineImpl::GetJoinedGroupList),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetJoinedGroupList",
+                      static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<im::GroupInfo>&>)>(
+                          &IMEngineImpl::GetJoinedGroupList),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("GetJoinedGroupList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -132,12 +139,13 @@ void IMEngineImpl::GetJoinedGroupList(im::IMResultCallback<const std::vector<im:
 
 void IMEngineImpl::GetGroupsInfo(const std::vector<std::string>& group_ids,
                                  im::IMResultCallback<const std::vector<im::GroupInfoGetResult>&> callback) {
-  if (PostToLogicThread(
-          "GetGroupsInfo",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::GroupInfoGetResult>&>)>(
-              &IMEngineImpl::GetGroupsInfo),
-          group_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetGroupsInfo",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::GroupInfoGetResult>&>)>(
+            &IMEngineImpl::GetGroupsInfo),
+        group_ids, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupsInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -147,11 +155,12 @@ void IMEngineImpl::GetGroupsInfo(const std::vector<std::string>& group_ids,
 
 void IMEngineImpl::SearchGroups(const im::GroupSearchParam& param,
                                 im::IMResultCallback<const std::vector<im::GroupInfo>&> callback) {
-  if (PostToLogicThread("SearchGroups",
-                        static_cast<void (IMEngineImpl::*)(const im::GroupSearchParam&,
-                                                           im::IMResultCallback<const std::vector<im::GroupInfo>&>)>(
-                            &IMEngineImpl::SearchGroups),
-                        param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SearchGroups",
+                      static_cast<void (IMEngineImpl::*)(const im::GroupSearchParam&,
+                                                         im::IMResultCallback<const std::vector<im::GroupInfo>&>)>(
+                          &IMEngineImpl::SearchGroups),
+                      param, std::move(callback));
     return;
   }
   if (!CheckInited("SearchGroups")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -161,10 +170,11 @@ void IMEngineImpl::SearchGroups(const im::GroupSearchParam& param,
 }
 
 void IMEngineImpl::SetGroupInfo(const im::GroupInfoModifyParam& param, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetGroupInfo",
-                        static_cast<void (IMEngineImpl::*)(const im::GroupInfoModifyParam&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SetGroupInfo),
-                        param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetGroupInfo",
+                      static_cast<void (IMEngineImpl::*)(const im::GroupInfoModifyParam&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SetGroupInfo),
+                      param, std::move(callback));
     return;
   }
   if (!CheckInited("SetGroupInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -175,11 +185,12 @@ void IMEngineImpl::SetGroupInfo(const im::GroupInfoModifyParam& param, im::IMRes
 
 void IMEngineImpl::MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                                        uint32_t mark_type, bool enable_mark, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "MarkGroupMemberList",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&, uint32_t, bool,
-                                             im::IMResultCallback<>)>(&IMEngineImpl::MarkGroupMemberList),
-          group_id, user_ids, mark_type, enable_mark, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "MarkGroupMemberList",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&, uint32_t, bool,
+                                           im::IMResultCallback<>)>(&IMEngineImpl::MarkGroupMemberList),
+        group_id, user_ids, mark_type, enable_mark, std::move(callback));
     return;
   }
   if (!CheckInited("MarkGroupMemberList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -190,11 +201,12 @@ void IMEngineImpl::MarkGroupMemberList(const std::string& group_id, const std::v
 
 void IMEngineImpl::SetGroupOwner(const std::string& group_id, const std::string& user_id,
                                  im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "SetGroupOwner",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::SetGroupOwner),
-          group_id, user_id, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetGroupOwner",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::SetGroupOwner),
+        group_id, user_id, std::move(callback));
     return;
   }
   if (!CheckInited("SetGroupOwner")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -206,12 +218,13 @@ void IMEngineImpl::SetGroupOwner(const std::string& group_id, const std::string&
 void IMEngineImpl::GetGroupMemberList(
     const std::string& group_id, uint32_t filter, uint64_t next_sequence,
     im::IMResultCallback<uint64_t, const std::vector<im::GroupMemberInfo>&> callback) {
-  if (PostToLogicThread(
-          "GetGroupMemberList",
-          static_cast<void (IMEngineImpl::*)(const std::string&, uint32_t, uint64_t,
-                                             im::IMResultCallback<uint64_t, const std::vector<im::GroupMemberInfo>&>)>(
-              &IMEngineImpl::GetGroupMemberList),
-          group_id, filter, next_sequence, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetGroupMemberList",
+        static_cast<void (IMEngineImpl::*)(const std::string&, uint32_t, uint64_t,
+                                           im::IMResultCallback<uint64_t, const std::vector<im::GroupMemberInfo>&>)>(
+            &IMEngineImpl::GetGroupMemberList),
+        group_id, filter, next_sequence, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupMemberList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -222,12 +235,13 @@ void IMEngineImpl::GetGroupMemberList(
 
 void IMEngineImpl::GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                        im::IMResultCallback<const std::vector<im::GroupMemberInfo>&> callback) {
-  if (PostToLogicThread(
-          "GetGroupMembersInfo",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::GroupMemberInfo>&>)>(
-              &IMEngineImpl::GetGroupMembersInfo),
-          group_id, user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetGroupMembersInfo",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::GroupMemberInfo>&>)>(
+            &IMEngineImpl::GetGroupMembersInfo),
+        group_id, user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupMembersInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -236,11 +250,12 @@ void IMEngineImpl::GetGroupMembersInfo(const std::string& group_id, const std::v
 }
 
 void IMEngineImpl::SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& param, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "SetGroupMemberInfo",
-          static_cast<void (IMEngineImpl::*)(const im::GroupMemberInfoModifyParam&, im::IMResultCallback<>)>(
-              &IMEngineImpl::SetGroupMemberInfo),
-          param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetGroupMemberInfo",
+        static_cast<void (IMEngineImpl::*)(const im::GroupMemberInfoModifyParam&, im::IMResultCallback<>)>(
+            &IMEngineImpl::SetGroupMemberInfo),
+        param, std::move(callback));
     return;
   }
   if (!CheckInited("SetGroupMemberInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -252,12 +267,13 @@ void IMEngineImpl::SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& para
 void IMEngineImpl::SearchGroupMembers(
     const im::GroupMemberSearchParam& param,
     im::IMResultCallback<const std::map<std::string, std::vector<im::GroupMemberInfo>>&> callback) {
-  if (PostToLogicThread("SearchGroupMembers",
-                        static_cast<void (IMEngineImpl::*)(
-                            const im::GroupMemberSearchParam&,
-                            im::IMResultCallback<const std::map<std::string, std::vector<im::GroupMemberInfo>>&>)>(
-                            &IMEngineImpl::SearchGroupMembers),
-                        param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SearchGroupMembers",
+                      static_cast<void (IMEngineImpl::*)(
+                          const im::GroupMemberSearchParam&,
+                          im::IMResultCallback<const std::map<std::string, std::vector<im::GroupMemberInfo>>&>)>(
+                          &IMEngineImpl::SearchGroupMembers),
+                      param, std::move(callback));
     return;
   }
   if (!CheckInited("SearchGroupMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -267,10 +283,11 @@ void IMEngineImpl::SearchGroupMembers(
 }
 
 void IMEngineImpl::GetGroupOnlineMemberCount(const std::string& group_id, im::IMResultCallback<uint32_t> callback) {
-  if (PostToLogicThread("GetGroupOnlineMemberCount",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<uint32_t>)>(
-                            &IMEngineImpl::GetGroupOnlineMemberCount),
-                        group_id, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetGroupOnlineMemberCount",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<uint32_t>)>(
+                          &IMEngineImpl::GetGroupOnlineMemberCount),
+                      group_id, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupOnlineMemberCount")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -280,11 +297,12 @@ void IMEngineImpl::GetGroupOnlineMemberCount(const std::string& group_id, im::IM
 
 void IMEngineImpl::GetGroupApplicationList(
     im::IMResultCallback<uint64_t, uint64_t, const std::vector<im::GroupApplication>&> callback) {
-  if (PostToLogicThread("GetGroupApplicationList",
-                        static_cast<void (IMEngineImpl::*)(
-                            im::IMResultCallback<uint64_t, uint64_t, const std::vector<im::GroupApplication>&>)>(
-                            &IMEngineImpl::GetGroupApplicationList),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetGroupApplicationList",
+                      static_cast<void (IMEngineImpl::*)(
+                          im::IMResultCallback<uint64_t, uint64_t, const std::vector<im::GroupApplication>&>)>(
+                          &IMEngineImpl::GetGroupApplicationList),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupApplicationList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -293,10 +311,11 @@ void IMEngineImpl::GetGroupApplicationList(
 }
 
 void IMEngineImpl::SetGroupApplicationListRead(uint64_t read_time, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetGroupApplicationListRead",
-                        static_cast<void (IMEngineImpl::*)(uint64_t, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SetGroupApplicationListRead),
-                        read_time, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetGroupApplicationListRead",
+                      static_cast<void (IMEngineImpl::*)(uint64_t, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SetGroupApplicationListRead),
+                      read_time, std::move(callback));
     return;
   }
   if (!CheckInited("SetGroupApplicationListRead")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -305,10 +324,11 @@ void IMEngineImpl::SetGroupApplicationListRead(uint64_t read_time, im::IMResultC
 }
 
 void IMEngineImpl::ResponseGroupApplication(const im::GroupApplication& application, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("ResponseGroupApplication",
-                        static_cast<void (IMEngineImpl::*)(const im::GroupApplication&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::ResponseGroupApplication),
-                        application, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("ResponseGroupApplication",
+                      static_cast<void (IMEngineImpl::*)(const im::GroupApplication&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::ResponseGroupApplication),
+                      application, std::move(callback));
     return;
   }
   if (!CheckInited("ResponseGroupApplication")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -320,11 +340,12 @@ void IMEngineImpl::ResponseGroupApplication(const im::GroupApplication& applicat
 void IMEngineImpl::InitGroupAttributes(const std::string& group_id,
                                        const std::map<std::string, std::string>& attributes,
                                        im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "InitGroupAttributes",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, std::string>&,
-                                             im::IMResultCallback<>)>(&IMEngineImpl::InitGroupAttributes),
-          group_id, attributes, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "InitGroupAttributes",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, std::string>&,
+                                           im::IMResultCallback<>)>(&IMEngineImpl::InitGroupAttributes),
+        group_id, attributes, std::move(callback));
     return;
   }
   if (!CheckInited("InitGroupAttributes")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -336,11 +357,12 @@ void IMEngineImpl::InitGroupAttributes(const std::string& group_id,
 void IMEngineImpl::UpdateGroupAttributes(const std::string& group_id,
                                          const std::map<std::string, std::string>& attributes,
                                          im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "UpdateGroupAttributes",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, std::string>&,
-                                             im::IMResultCallback<>)>(&IMEngineImpl::UpdateGroupAttributes),
-          group_id, attributes, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "UpdateGroupAttributes",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, std::string>&,
+                                           im::IMResultCallback<>)>(&IMEngineImpl::UpdateGroupAttributes),
+        group_id, attributes, std::move(callback));
     return;
   }
   if (!CheckInited("UpdateGroupAttributes")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -351,11 +373,12 @@ void IMEngineImpl::UpdateGroupAttributes(const std::string& group_id,
 
 void IMEngineImpl::DeleteGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
                                          im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "DeleteGroupAttributes",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
-                                             im::IMResultCallback<>)>(&IMEngineImpl::DeleteGroupAttributes),
-          group_id, keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteGroupAttributes",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
+                                           im::IMResultCallback<>)>(&IMEngineImpl::DeleteGroupAttributes),
+        group_id, keys, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteGroupAttributes")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -366,12 +389,13 @@ void IMEngineImpl::DeleteGroupAttributes(const std::string& group_id, const std:
 
 void IMEngineImpl::GetGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
                                       im::IMResultCallback<const std::map<std::string, std::string>&> callback) {
-  if (PostToLogicThread(
-          "GetGroupAttributes",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::map<std::string, std::string>&>)>(
-              &IMEngineImpl::GetGroupAttributes),
-          group_id, keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetGroupAttributes",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::map<std::string, std::string>&>)>(
+            &IMEngineImpl::GetGroupAttributes),
+        group_id, keys, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupAttributes")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -381,10 +405,11 @@ void IMEngineImpl::GetGroupAttributes(const std::string& group_id, const std::ve
 }
 
 void IMEngineImpl::GetJoinedCommunityList(im::IMResultCallback<const std::vector<im::GroupInfo>&> callback) {
-  if (PostToLogicThread("GetJoinedCommunityList",
-                        static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<im::GroupInfo>&>)>(
-                            &IMEngineImpl::GetJoinedCommunityList),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetJoinedCommunityList",
+                      static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<im::GroupInfo>&>)>(
+                          &IMEngineImpl::GetJoinedCommunityList),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("GetJoinedCommunityList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -394,11 +419,12 @@ void IMEngineImpl::GetJoinedCommunityList(im::IMResultCallback<const std::vector
 }
 
 void IMEngineImpl::CreateGroupTopic(const im::GroupInfo& topic, im::IMResultCallback<const std::string&> callback) {
-  if (PostToLogicThread(
-          "CreateGroupTopic",
-          static_cast<void (IMEngineImpl::*)(const im::GroupInfo&, im::IMResultCallback<const std::string&>)>(
-              &IMEngineImpl::CreateGroupTopic),
-          topic, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "CreateGroupTopic",
+        static_cast<void (IMEngineImpl::*)(const im::GroupInfo&, im::IMResultCallback<const std::string&>)>(
+            &IMEngineImpl::CreateGroupTopic),
+        topic, std::move(callback));
     return;
   }
   if (!CheckInited("CreateGroupTopic")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -409,12 +435,13 @@ void IMEngineImpl::CreateGroupTopic(const im::GroupInfo& topic, im::IMResultCall
 
 void IMEngineImpl::DeleteGroupTopic(const std::string& group_id, const std::vector<std::string>& topic_ids,
                                     im::IMResultCallback<const std::vector<im::GroupTopicOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "DeleteGroupTopic",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::GroupTopicOperationResult>&>)>(
-              &IMEngineImpl::DeleteGroupTopic),
-          group_id, topic_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteGroupTopic",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::GroupTopicOperationResult>&>)>(
+            &IMEngineImpl::DeleteGroupTopic),
+        group_id, topic_ids, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteGroupTopic")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -424,10 +451,11 @@ void IMEngineImpl::DeleteGroupTopic(const std::string& group_id, const std::vect
 }
 
 void IMEngineImpl::SetGroupTopicInfo(const im::GroupInfoModifyParam& param, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetGroupTopicInfo",
-                        static_cast<void (IMEngineImpl::*)(const im::GroupInfoModifyParam&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SetGroupTopicInfo),
-                        param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetGroupTopicInfo",
+                      static_cast<void (IMEngineImpl::*)(const im::GroupInfoModifyParam&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SetGroupTopicInfo),
+                      param, std::move(callback));
     return;
   }
   if (!CheckInited("SetGroupTopicInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -438,12 +466,13 @@ void IMEngineImpl::SetGroupTopicInfo(const im::GroupInfoModifyParam& param, im::
 
 void IMEngineImpl::GetGroupTopics(const std::string& group_id, const std::vector<std::string>& topic_ids,
                                   im::IMResultCallback<const std::vector<im::GroupTopicInfo>&> callback) {
-  if (PostToLogicThread(
-          "GetGroupTopics",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::GroupTopicInfo>&>)>(
-              &IMEngineImpl::GetGroupTopics),
-          group_id, topic_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetGroupTopics",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::GroupTopicInfo>&>)>(
+            &IMEngineImpl::GetGroupTopics),
+        group_id, topic_ids, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupTopics")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -455,12 +484,13 @@ void IMEngineImpl::GetGroupTopics(const std::string& group_id, const std::vector
 
 void IMEngineImpl::SetGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
                                     im::IMResultCallback<const std::map<std::string, int64_t>&> callback) {
-  if (PostToLogicThread(
-          "SetGroupCounters",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, int64_t>&,
-                                             im::IMResultCallback<const std::map<std::string, int64_t>&>)>(
-              &IMEngineImpl::SetGroupCounters),
-          group_id, counters, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetGroupCounters",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, int64_t>&,
+                                           im::IMResultCallback<const std::map<std::string, int64_t>&>)>(
+            &IMEngineImpl::SetGroupCounters),
+        group_id, counters, std::move(callback));
     return;
   }
   if (!CheckInited("SetGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -472,12 +502,13 @@ void IMEngineImpl::SetGroupCounters(const std::string& group_id, const std::map<
 
 void IMEngineImpl::GetGroupCounters(const std::string& group_id, const std::set<std::string>& keys,
                                     im::IMResultCallback<const std::map<std::string, int64_t>&> callback) {
-  if (PostToLogicThread(
-          "GetGroupCounters",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::set<std::string>&,
-                                             im::IMResultCallback<const std::map<std::string, int64_t>&>)>(
-              &IMEngineImpl::GetGroupCounters),
-          group_id, keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetGroupCounters",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::set<std::string>&,
+                                           im::IMResultCallback<const std::map<std::string, int64_t>&>)>(
+            &IMEngineImpl::GetGroupCounters),
+        group_id, keys, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -488,12 +519,13 @@ void IMEngineImpl::GetGroupCounters(const std::string& group_id, const std::set<
 
 void IMEngineImpl::IncreaseGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
                                          im::IMResultCallback<const std::map<std::string, int64_t>&> callback) {
-  if (PostToLogicThread(
-          "IncreaseGroupCounters",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, int64_t>&,
-                                             im::IMResultCallback<const std::map<std::string, int64_t>&>)>(
-              &IMEngineImpl::IncreaseGroupCounters),
-          group_id, counters, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "IncreaseGroupCounters",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, int64_t>&,
+                                           im::IMResultCallback<const std::map<std::string, int64_t>&>)>(
+            &IMEngineImpl::IncreaseGroupCounters),
+        group_id, counters, std::move(callback));
     return;
   }
   if (!CheckInited("IncreaseGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -505,12 +537,13 @@ void IMEngineImpl::IncreaseGroupCounters(const std::string& group_id, const std:
 
 void IMEngineImpl::DecreaseGroupCounters(const std::string& group_id, const std::map<std::string, int64_t>& counters,
                                          im::IMResultCallback<const std::map<std::string, int64_t>&> callback) {
-  if (PostToLogicThread(
-          "DecreaseGroupCounters",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, int64_t>&,
-                                             im::IMResultCallback<const std::map<std::string, int64_t>&>)>(
-              &IMEngineImpl::DecreaseGroupCounters),
-          group_id, counters, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DecreaseGroupCounters",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::map<std::string, int64_t>&,
+                                           im::IMResultCallback<const std::map<std::string, int64_t>&>)>(
+            &IMEngineImpl::DecreaseGroupCounters),
+        group_id, counters, std::move(callback));
     return;
   }
   if (!CheckInited("DecreaseGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -522,11 +555,12 @@ void IMEngineImpl::DecreaseGroupCounters(const std::string& group_id, const std:
 
 void IMEngineImpl::DeleteGroupCounters(const std::string& group_id, const std::set<std::string>& keys,
                                        im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "DeleteGroupCounters",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::set<std::string>&, im::IMResultCallback<>)>(
-              &IMEngineImpl::DeleteGroupCounters),
-          group_id, keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteGroupCounters",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::set<std::string>&, im::IMResultCallback<>)>(
+            &IMEngineImpl::DeleteGroupCounters),
+        group_id, keys, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteGroupCounters")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -538,12 +572,13 @@ void IMEngineImpl::DeleteGroupCounters(const std::string& group_id, const std::s
 void IMEngineImpl::BanGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
                                    const std::string& ban_message, uint32_t duration,
                                    im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&> callback) {
-  if (PostToLogicThread("BanGroupMembers",
-                        static_cast<void (IMEngineImpl::*)(
-                            const std::string&, const std::vector<std::string>&, const std::string&, uint32_t,
-                            im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&>)>(
-                            &IMEngineImpl::BanGroupMembers),
-                        group_id, user_ids, ban_message, duration, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("BanGroupMembers",
+                      static_cast<void (IMEngineImpl::*)(
+                          const std::string&, const std::vector<std::string>&, const std::string&, uint32_t,
+                          im::IMResultCallback<const std::vector<im::GroupMemberOperationResult>&>)>(
+                          &IMEngineImpl::BanGroupMembers),
+                      group_id, user_ids, ban_message, duration, std::move(callback));
     return;
   }
   if (!CheckInited("BanGroupMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");

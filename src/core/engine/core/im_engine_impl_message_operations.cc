@@ -37,11 +37,12 @@ std::string MessageIDListText(const std::vector<im::MessageKey>& keys) {
 
 void IMEngineImpl::RevokeMessage(const im::MessageKey& key, const std::string& reason,
                                  im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "RevokeMessage",
-          static_cast<void (IMEngineImpl::*)(const im::MessageKey&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::RevokeMessage),
-          key, reason, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "RevokeMessage",
+        static_cast<void (IMEngineImpl::*)(const im::MessageKey&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::RevokeMessage),
+        key, reason, std::move(callback));
     return;
   }
   if (!CheckInited("RevokeMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -52,11 +53,12 @@ void IMEngineImpl::RevokeMessage(const im::MessageKey& key, const std::string& r
 
 void IMEngineImpl::ModifyMessage(std::unique_ptr<im::Message> message,
                                  im::IMResultCallback<std::unique_ptr<im::Message>> callback) {
-  if (PostToLogicThread("ModifyMessage",
-                        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>,
-                                                           im::IMResultCallback<std::unique_ptr<im::Message>>)>(
-                            &IMEngineImpl::ModifyMessage),
-                        std::move(message), std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("ModifyMessage",
+                      static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>,
+                                                         im::IMResultCallback<std::unique_ptr<im::Message>>)>(
+                          &IMEngineImpl::ModifyMessage),
+                      std::move(message), std::move(callback));
     return;
   }
   if (!CheckInited("ModifyMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -67,10 +69,11 @@ void IMEngineImpl::ModifyMessage(std::unique_ptr<im::Message> message,
 }
 
 void IMEngineImpl::SetC2CMessageRead(const std::string& user_id, uint64_t read_time, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetC2CMessageRead",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, uint64_t, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SetC2CMessageRead),
-                        user_id, read_time, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetC2CMessageRead",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, uint64_t, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SetC2CMessageRead),
+                      user_id, read_time, std::move(callback));
     return;
   }
   if (!CheckInited("SetC2CMessageRead")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -80,10 +83,11 @@ void IMEngineImpl::SetC2CMessageRead(const std::string& user_id, uint64_t read_t
 
 void IMEngineImpl::SetGroupMessageRead(const std::string& group_id, uint64_t read_sequence,
                                        im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetGroupMessageRead",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, uint64_t, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SetGroupMessageRead),
-                        group_id, read_sequence, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetGroupMessageRead",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, uint64_t, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SetGroupMessageRead),
+                      group_id, read_sequence, std::move(callback));
     return;
   }
   if (!CheckInited("SetGroupMessageRead")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -93,12 +97,13 @@ void IMEngineImpl::SetGroupMessageRead(const std::string& group_id, uint64_t rea
 
 void IMEngineImpl::GetC2CHistoryMessageList(const std::string& user_id, const im::MessageListGetOption& option,
                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
-  if (PostToLogicThread(
-          "GetC2CHistoryMessageList",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const im::MessageListGetOption&,
-                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
-              &IMEngineImpl::GetC2CHistoryMessageList),
-          user_id, option, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetC2CHistoryMessageList",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const im::MessageListGetOption&,
+                                           im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
+            &IMEngineImpl::GetC2CHistoryMessageList),
+        user_id, option, std::move(callback));
     return;
   }
   if (!CheckInited("GetC2CHistoryMessageList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -108,12 +113,13 @@ void IMEngineImpl::GetC2CHistoryMessageList(const std::string& user_id, const im
 void IMEngineImpl::GetGroupHistoryMessageList(
     const std::string& group_id, const im::MessageListGetOption& option,
     im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
-  if (PostToLogicThread(
-          "GetGroupHistoryMessageList",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const im::MessageListGetOption&,
-                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
-              &IMEngineImpl::GetGroupHistoryMessageList),
-          group_id, option, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetGroupHistoryMessageList",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const im::MessageListGetOption&,
+                                           im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
+            &IMEngineImpl::GetGroupHistoryMessageList),
+        group_id, option, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupHistoryMessageList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -122,12 +128,13 @@ void IMEngineImpl::GetGroupHistoryMessageList(
 
 void IMEngineImpl::QueryLocalMessageByMessageKey(
     const std::vector<im::MessageKey>& keys, im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
-  if (PostToLogicThread(
-          "QueryLocalMessageByMessageKey",
-          static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&,
-                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
-              &IMEngineImpl::QueryLocalMessageByMessageKey),
-          keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "QueryLocalMessageByMessageKey",
+        static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&,
+                                           im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
+            &IMEngineImpl::QueryLocalMessageByMessageKey),
+        keys, std::move(callback));
     return;
   }
   if (!CheckInited("QueryLocalMessageByMessageKey"))
@@ -138,12 +145,13 @@ void IMEngineImpl::QueryLocalMessageByMessageKey(
 void IMEngineImpl::QueryLocalMessageByMessageID(
     const std::vector<std::string>& message_ids,
     im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
-  if (PostToLogicThread(
-          "QueryLocalMessageByMessageID",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
-                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
-              &IMEngineImpl::QueryLocalMessageByMessageID),
-          message_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "QueryLocalMessageByMessageID",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
+                                           im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
+            &IMEngineImpl::QueryLocalMessageByMessageID),
+        message_ids, std::move(callback));
     return;
   }
   if (!CheckInited("QueryLocalMessageByMessageID")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -153,12 +161,13 @@ void IMEngineImpl::QueryLocalMessageByMessageID(
 void IMEngineImpl::QueryLocalMessageByMessageLocator(
     const std::vector<im::MessageLocator>& locators,
     im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
-  if (PostToLogicThread(
-          "QueryLocalMessageByMessageLocator",
-          static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageLocator>&,
-                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
-              &IMEngineImpl::QueryLocalMessageByMessageLocator),
-          locators, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "QueryLocalMessageByMessageLocator",
+        static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageLocator>&,
+                                           im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
+            &IMEngineImpl::QueryLocalMessageByMessageLocator),
+        locators, std::move(callback));
     return;
   }
   message_->QueryLocalMessageByMessageLocator(locators, ToModule(std::move(callback)));
@@ -167,12 +176,13 @@ void IMEngineImpl::QueryLocalMessageByMessageLocator(
 void IMEngineImpl::SearchLocalMessage(
     const im::MessageSearchParam& param,
     im::IMResultCallback<uint32_t, const std::vector<im::MessageSearchResultItem>&> callback) {
-  if (PostToLogicThread("SearchLocalMessage",
-                        static_cast<void (IMEngineImpl::*)(
-                            const im::MessageSearchParam&,
-                            im::IMResultCallback<uint32_t, const std::vector<im::MessageSearchResultItem>&>)>(
-                            &IMEngineImpl::SearchLocalMessage),
-                        param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SearchLocalMessage",
+                      static_cast<void (IMEngineImpl::*)(
+                          const im::MessageSearchParam&,
+                          im::IMResultCallback<uint32_t, const std::vector<im::MessageSearchResultItem>&>)>(
+                          &IMEngineImpl::SearchLocalMessage),
+                      param, std::move(callback));
     return;
   }
   if (!CheckInited("SearchLocalMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -183,13 +193,14 @@ void IMEngineImpl::SearchLocalMessage(
 void IMEngineImpl::SearchCloudMessage(
     const im::MessageSearchParam& param,
     im::IMResultCallback<uint32_t, const std::string&, const std::vector<im::MessageSearchResultItem>&> callback) {
-  if (PostToLogicThread(
-          "SearchCloudMessage",
-          static_cast<void (IMEngineImpl::*)(
-              const im::MessageSearchParam&,
-              im::IMResultCallback<uint32_t, const std::string&, const std::vector<im::MessageSearchResultItem>&>)>(
-              &IMEngineImpl::SearchCloudMessage),
-          param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SearchCloudMessage",
+        static_cast<void (IMEngineImpl::*)(
+            const im::MessageSearchParam&,
+            im::IMResultCallback<uint32_t, const std::string&, const std::vector<im::MessageSearchResultItem>&>)>(
+            &IMEngineImpl::SearchCloudMessage),
+        param, std::move(callback));
     return;
   }
   if (!CheckInited("SearchCloudMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -197,10 +208,11 @@ void IMEngineImpl::SearchCloudMessage(
 }
 
 void IMEngineImpl::UpdateLocalMessageContent(std::unique_ptr<im::Message> message, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("UpdateLocalMessageContent",
-                        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, im::IMResultCallback<>)>(
-                            &IMEngineImpl::UpdateLocalMessageContent),
-                        std::move(message), std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("UpdateLocalMessageContent",
+                      static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, im::IMResultCallback<>)>(
+                          &IMEngineImpl::UpdateLocalMessageContent),
+                      std::move(message), std::move(callback));
     return;
   }
   if (!CheckInited("UpdateLocalMessageContent")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -214,10 +226,11 @@ void IMEngineImpl::UpdateLocalMessageContent(std::unique_ptr<im::Message> messag
 }
 
 void IMEngineImpl::DeleteLocalMessage(const im::MessageKey& key, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("DeleteLocalMessage",
-                        static_cast<void (IMEngineImpl::*)(const im::MessageKey&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::DeleteLocalMessage),
-                        key, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("DeleteLocalMessage",
+                      static_cast<void (IMEngineImpl::*)(const im::MessageKey&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::DeleteLocalMessage),
+                      key, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteLocalMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -227,10 +240,11 @@ void IMEngineImpl::DeleteLocalMessage(const im::MessageKey& key, im::IMResultCal
 }
 
 void IMEngineImpl::DeleteCloudMessageList(const std::vector<im::MessageKey>& keys, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("DeleteCloudMessageList",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::DeleteCloudMessageList),
-                        keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("DeleteCloudMessageList",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::DeleteCloudMessageList),
+                      keys, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteCloudMessageList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -241,11 +255,12 @@ void IMEngineImpl::DeleteCloudMessageList(const std::vector<im::MessageKey>& key
 
 void IMEngineImpl::ClearLocalHistoryMessage(const im::ConversationKey& key, uint64_t begin_time, uint64_t end_time,
                                             im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "ClearLocalHistoryMessage",
-          static_cast<void (IMEngineImpl::*)(const im::ConversationKey&, uint64_t, uint64_t, im::IMResultCallback<>)>(
-              &IMEngineImpl::ClearLocalHistoryMessage),
-          key, begin_time, end_time, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "ClearLocalHistoryMessage",
+        static_cast<void (IMEngineImpl::*)(const im::ConversationKey&, uint64_t, uint64_t, im::IMResultCallback<>)>(
+            &IMEngineImpl::ClearLocalHistoryMessage),
+        key, begin_time, end_time, std::move(callback));
     return;
   }
   if (!CheckInited("ClearLocalHistoryMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -256,10 +271,11 @@ void IMEngineImpl::ClearLocalHistoryMessage(const im::ConversationKey& key, uint
 }
 
 void IMEngineImpl::ClearC2CCloudMessage(const std::string& user_id, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("ClearC2CCloudMessage",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::ClearC2CCloudMessage),
-                        user_id, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("ClearC2CCloudMessage",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::ClearC2CCloudMessage),
+                      user_id, std::move(callback));
     return;
   }
   if (!CheckInited("ClearC2CCloudMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -269,10 +285,11 @@ void IMEngineImpl::ClearC2CCloudMessage(const std::string& user_id, im::IMResult
 }
 
 void IMEngineImpl::ClearGroupCloudMessage(const std::string& group_id, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("ClearGroupCloudMessage",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::ClearGroupCloudMessage),
-                        group_id, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("ClearGroupCloudMessage",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::ClearGroupCloudMessage),
+                      group_id, std::move(callback));
     return;
   }
   if (!CheckInited("ClearGroupCloudMessage")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -283,12 +300,13 @@ void IMEngineImpl::ClearGroupCloudMessage(const std::string& group_id, im::IMRes
 
 void IMEngineImpl::DownloadRelayMessageList(std::unique_ptr<im::Message> message,
                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>> callback) {
-  if (PostToLogicThread(
-          "DownloadRelayMessageList",
-          static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>,
-                                             im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
-              &IMEngineImpl::DownloadRelayMessageList),
-          std::move(message), std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DownloadRelayMessageList",
+        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>,
+                                           im::IMResultCallback<std::vector<std::unique_ptr<im::Message>>>)>(
+            &IMEngineImpl::DownloadRelayMessageList),
+        std::move(message), std::move(callback));
     return;
   }
   if (!CheckInited("DownloadRelayMessageList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -297,10 +315,11 @@ void IMEngineImpl::DownloadRelayMessageList(std::unique_ptr<im::Message> message
 }
 
 void IMEngineImpl::SendMessageReceipts(const std::vector<im::MessageKey>& keys, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SendMessageReceipts",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SendMessageReceipts),
-                        keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SendMessageReceipts",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SendMessageReceipts),
+                      keys, std::move(callback));
     return;
   }
   if (!CheckInited("SendMessageReceipts")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -320,12 +339,13 @@ void IMEngineImpl::SendMessageReceipts(const std::vector<im::MessageKey>& keys, 
 void IMEngineImpl::GetGroupMessageReceipts(
     const std::vector<im::MessageKey>& keys,
     im::IMResultCallback<const std::vector<im::GroupMessageReceiptInfo>&> callback) {
-  if (PostToLogicThread(
-          "GetGroupMessageReceipts",
-          static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&,
-                                             im::IMResultCallback<const std::vector<im::GroupMessageReceiptInfo>&>)>(
-              &IMEngineImpl::GetGroupMessageReceipts),
-          keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetGroupMessageReceipts",
+        static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&,
+                                           im::IMResultCallback<const std::vector<im::GroupMessageReceiptInfo>&>)>(
+            &IMEngineImpl::GetGroupMessageReceipts),
+        keys, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupMessageReceipts")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -342,11 +362,12 @@ void IMEngineImpl::GetGroupMessageReceipts(
 void IMEngineImpl::GetGroupMessageReadMembers(std::unique_ptr<im::Message> message, uint32_t filter,
                                               uint64_t next_sequence, uint32_t count,
                                               im::IMResultCallback<const im::GroupMessageReadMembers&> callback) {
-  if (PostToLogicThread("GetGroupMessageReadMembers",
-                        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, uint32_t, uint64_t, uint32_t,
-                                                           im::IMResultCallback<const im::GroupMessageReadMembers&>)>(
-                            &IMEngineImpl::GetGroupMessageReadMembers),
-                        std::move(message), filter, next_sequence, count, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetGroupMessageReadMembers",
+                      static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, uint32_t, uint64_t, uint32_t,
+                                                         im::IMResultCallback<const im::GroupMessageReadMembers&>)>(
+                          &IMEngineImpl::GetGroupMessageReadMembers),
+                      std::move(message), filter, next_sequence, count, std::move(callback));
     return;
   }
   if (!CheckInited("GetGroupMessageReadMembers")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -363,12 +384,13 @@ void IMEngineImpl::GetGroupMessageReadMembers(std::unique_ptr<im::Message> messa
 void IMEngineImpl::SetMessageExtensions(
     std::unique_ptr<im::Message> message, const std::vector<im::MessageExtensionItem>& extensions,
     im::IMResultCallback<const std::vector<im::MessageExtensionResultItem>&> callback) {
-  if (PostToLogicThread(
-          "SetMessageExtensions",
-          static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::vector<im::MessageExtensionItem>&,
-                                             im::IMResultCallback<const std::vector<im::MessageExtensionResultItem>&>)>(
-              &IMEngineImpl::SetMessageExtensions),
-          std::move(message), extensions, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetMessageExtensions",
+        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::vector<im::MessageExtensionItem>&,
+                                           im::IMResultCallback<const std::vector<im::MessageExtensionResultItem>&>)>(
+            &IMEngineImpl::SetMessageExtensions),
+        std::move(message), extensions, std::move(callback));
     return;
   }
   if (!CheckInited("SetMessageExtensions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -382,12 +404,13 @@ void IMEngineImpl::SetMessageExtensions(
 
 void IMEngineImpl::GetMessageExtensions(std::unique_ptr<im::Message> message,
                                         im::IMResultCallback<const std::vector<im::MessageExtensionItem>&> callback) {
-  if (PostToLogicThread(
-          "GetMessageExtensions",
-          static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>,
-                                             im::IMResultCallback<const std::vector<im::MessageExtensionItem>&>)>(
-              &IMEngineImpl::GetMessageExtensions),
-          std::move(message), std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetMessageExtensions",
+        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>,
+                                           im::IMResultCallback<const std::vector<im::MessageExtensionItem>&>)>(
+            &IMEngineImpl::GetMessageExtensions),
+        std::move(message), std::move(callback));
     return;
   }
   if (!CheckInited("GetMessageExtensions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -399,12 +422,13 @@ void IMEngineImpl::GetMessageExtensions(std::unique_ptr<im::Message> message,
 void IMEngineImpl::DeleteMessageExtensions(
     std::unique_ptr<im::Message> message, const std::vector<std::string>& keys,
     im::IMResultCallback<const std::vector<im::MessageExtensionResultItem>&> callback) {
-  if (PostToLogicThread(
-          "DeleteMessageExtensions",
-          static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::MessageExtensionResultItem>&>)>(
-              &IMEngineImpl::DeleteMessageExtensions),
-          std::move(message), keys, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteMessageExtensions",
+        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::MessageExtensionResultItem>&>)>(
+            &IMEngineImpl::DeleteMessageExtensions),
+        std::move(message), keys, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteMessageExtensions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -418,11 +442,12 @@ void IMEngineImpl::DeleteMessageExtensions(
 
 void IMEngineImpl::AddMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
                                       im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "AddMessageReaction",
-          static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::AddMessageReaction),
-          std::move(message), reaction_id, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "AddMessageReaction",
+        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::AddMessageReaction),
+        std::move(message), reaction_id, std::move(callback));
     return;
   }
   if (!CheckInited("AddMessageReaction")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -434,11 +459,12 @@ void IMEngineImpl::AddMessageReaction(std::unique_ptr<im::Message> message, cons
 
 void IMEngineImpl::RemoveMessageReaction(std::unique_ptr<im::Message> message, const std::string& reaction_id,
                                          im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "RemoveMessageReaction",
-          static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::RemoveMessageReaction),
-          std::move(message), reaction_id, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "RemoveMessageReaction",
+        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::RemoveMessageReaction),
+        std::move(message), reaction_id, std::move(callback));
     return;
   }
   if (!CheckInited("RemoveMessageReaction")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -451,12 +477,13 @@ void IMEngineImpl::RemoveMessageReaction(std::unique_ptr<im::Message> message, c
 void IMEngineImpl::GetMessageReactions(
     const std::vector<im::MessageKey>& keys, uint32_t max_user_count,
     im::IMResultCallback<const std::vector<im::MessageReactionResultItem>&> callback) {
-  if (PostToLogicThread(
-          "GetMessageReactions",
-          static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&, uint32_t,
-                                             im::IMResultCallback<const std::vector<im::MessageReactionResultItem>&>)>(
-              &IMEngineImpl::GetMessageReactions),
-          keys, max_user_count, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetMessageReactions",
+        static_cast<void (IMEngineImpl::*)(const std::vector<im::MessageKey>&, uint32_t,
+                                           im::IMResultCallback<const std::vector<im::MessageReactionResultItem>&>)>(
+            &IMEngineImpl::GetMessageReactions),
+        keys, max_user_count, std::move(callback));
     return;
   }
   if (!CheckInited("GetMessageReactions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -469,12 +496,13 @@ void IMEngineImpl::GetMessageReactions(
 void IMEngineImpl::GetMessageReactionUserList(
     std::unique_ptr<im::Message> message, const std::string& reaction_id, uint32_t next_sequence, uint32_t count,
     im::IMResultCallback<const std::vector<im::UserInfo>&, uint32_t, bool> callback) {
-  if (PostToLogicThread(
-          "GetMessageReactionUserList",
-          static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::string&, uint32_t, uint32_t,
-                                             im::IMResultCallback<const std::vector<im::UserInfo>&, uint32_t, bool>)>(
-              &IMEngineImpl::GetMessageReactionUserList),
-          std::move(message), reaction_id, next_sequence, count, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetMessageReactionUserList",
+        static_cast<void (IMEngineImpl::*)(std::unique_ptr<im::Message>, const std::string&, uint32_t, uint32_t,
+                                           im::IMResultCallback<const std::vector<im::UserInfo>&, uint32_t, bool>)>(
+            &IMEngineImpl::GetMessageReactionUserList),
+        std::move(message), reaction_id, next_sequence, count, std::move(callback));
     return;
   }
   if (!CheckInited("GetMessageReactionUserList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -489,12 +517,13 @@ void IMEngineImpl::GetMessageReactionUserList(
 void IMEngineImpl::TranslateText(const std::vector<std::string>& texts, const std::string& source_language,
                                  const std::string& target_language,
                                  im::IMResultCallback<const std::map<std::string, std::string>&> callback) {
-  if (PostToLogicThread(
-          "TranslateText",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, const std::string&, const std::string&,
-                                             im::IMResultCallback<const std::map<std::string, std::string>&>)>(
-              &IMEngineImpl::TranslateText),
-          texts, source_language, target_language, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "TranslateText",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, const std::string&, const std::string&,
+                                           im::IMResultCallback<const std::map<std::string, std::string>&>)>(
+            &IMEngineImpl::TranslateText),
+        texts, source_language, target_language, std::move(callback));
     return;
   }
   if (!CheckInited("TranslateText")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -504,11 +533,12 @@ void IMEngineImpl::TranslateText(const std::vector<std::string>& texts, const st
 
 void IMEngineImpl::ConvertVoiceToText(const std::string& url, const std::string& language,
                                       im::IMResultCallback<const std::string&> callback) {
-  if (PostToLogicThread("ConvertVoiceToText",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&,
-                                                           im::IMResultCallback<const std::string&>)>(
-                            &IMEngineImpl::ConvertVoiceToText),
-                        url, language, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("ConvertVoiceToText",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&,
+                                                         im::IMResultCallback<const std::string&>)>(
+                          &IMEngineImpl::ConvertVoiceToText),
+                      url, language, std::move(callback));
     return;
   }
   if (!CheckInited("ConvertVoiceToText")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -522,8 +552,9 @@ bool IMEngineImpl::IsMessagePeerRead(const im::MessageKey& key) { return convers
 
 void IMEngineImpl::DownloadMessageElement(const im::DownloadParam& param,
                                           im::IMResultCallback<uint32_t, uint32_t> progress, im::IMCallback callback) {
-  if (PostToLogicThread("DownloadMessageElement", &IMEngineImpl::DownloadMessageElement, param, std::move(progress),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("DownloadMessageElement", &IMEngineImpl::DownloadMessageElement, param, std::move(progress),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("DownloadMessageElement")) return AnswerWith(callback, kNotInitializedCode, "not initialized");

@@ -126,8 +126,9 @@ void IMEngineImpl::InternalSendMessage(std::unique_ptr<im::Message> message, im:
 }
 
 void IMEngineImpl::CancelSendingMessage(const std::string& message_id, im::IMMessageCallback callback) {
-  if (PostToLogicThread("CancelSendingMessage", &IMEngineImpl::CancelSendingMessage, message_id,
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("CancelSendingMessage", &IMEngineImpl::CancelSendingMessage, message_id,
+                      std::move(callback));
     return;
   }
   if (!CheckInited("CancelSendingMessage")) {

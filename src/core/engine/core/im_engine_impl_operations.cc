@@ -38,7 +38,10 @@ void AnswerNow(const im::IMCallback& callback, int32_t code, const char* message
 
 void IMEngineImpl::Login(const std::string& user_id, const std::string& user_sig, im::IMCallback callback,
                          bool retried) {
-  if (PostToLogicThread("Login", &IMEngineImpl::Login, user_id, user_sig, std::move(callback), retried)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("Login", &IMEngineImpl::Login, user_id, user_sig, std::move(callback), retried);
+    return;
+  }
   if (!CheckInited("Login")) return AnswerNow(callback, kNotInitializedCode, "not initialized");
   login_->AddLoginRequest(user_id, user_sig,
                           base::BindOnce(&IMEngineImpl::OnLoginCallback, weak_this_, user_id, user_sig,
@@ -65,7 +68,10 @@ void IMEngineImpl::OnLoginCallback(const std::string& user_id, const std::string
 }
 
 void IMEngineImpl::Logout(im::IMCallback callback) {
-  if (PostToLogicThread("Logout", &IMEngineImpl::Logout, std::move(callback))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("Logout", &IMEngineImpl::Logout, std::move(callback));
+    return;
+  }
   if (!CheckInited("Logout")) return AnswerNow(callback, kNotInitializedCode, "not initialized");
   login_->AddLogoutRequest(WrapResult(std::move(callback)));
 }
@@ -78,64 +84,93 @@ std::string IMEngineImpl::GetLoginUserID() {
 uint32_t IMEngineImpl::GetLoginStatus() { return login_->GetLoginStatus(); }
 
 void IMEngineImpl::SetUserPreference(const im::UserPreference& preference) {
-  if (PostToLogicThread("SetUserPreference", &IMEngineImpl::SetUserPreference, preference)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetUserPreference", &IMEngineImpl::SetUserPreference, preference);
+    return;
+  }
   NEROVA_LOG(kLogInfo, "disable_storage:%d|enable_signaling:%d", preference.disable_storage ? 1 : 0,
              preference.enable_signaling ? 1 : 0);
   UserConfig::GetInstance()->SetUserPreference(preference);
 }
 
 void IMEngineImpl::SetCustomServerInfo(const im::ServerInfoSetting& setting) {
-  if (PostToLogicThread("SetCustomServerInfo", &IMEngineImpl::SetCustomServerInfo, setting)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetCustomServerInfo", &IMEngineImpl::SetCustomServerInfo, setting);
+    return;
+  }
   NEROVA_LOG(kLogInfo, "%s", setting.ToString().c_str());
   SystemConfig::GetInstance()->SetCustomServerInfo(setting);
 }
 
 void IMEngineImpl::SetLogObserver(std::weak_ptr<im::IMLogObserver> observer) {
-  if (PostToLogicThread("SetLogObserver", &IMEngineImpl::SetLogObserver, std::move(observer))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetLogObserver", &IMEngineImpl::SetLogObserver, std::move(observer));
+    return;
+  }
   observer_proxy_->AddLogObserver(std::move(observer));
 }
 
 void IMEngineImpl::SetConnectionObserver(std::weak_ptr<im::IMConnectionObserver> observer) {
-  if (PostToLogicThread("SetConnectionObserver", &IMEngineImpl::SetConnectionObserver, std::move(observer))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetConnectionObserver", &IMEngineImpl::SetConnectionObserver, std::move(observer));
+    return;
+  }
   observer_proxy_->AddConnectionObserver(std::move(observer));
 }
 
 void IMEngineImpl::SetUserStatusObserver(std::weak_ptr<im::IMUserStatusObserver> observer) {
-  if (PostToLogicThread("SetUserStatusObserver", &IMEngineImpl::SetUserStatusObserver, std::move(observer))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetUserStatusObserver", &IMEngineImpl::SetUserStatusObserver, std::move(observer));
+    return;
+  }
   observer_proxy_->AddUserStatusObserver(std::move(observer));
 }
 
 void IMEngineImpl::SetRelationshipObserver(std::weak_ptr<im::IMRelationshipObserver> observer) {
-  if (PostToLogicThread("SetRelationshipObserver", &IMEngineImpl::SetRelationshipObserver, std::move(observer))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetRelationshipObserver", &IMEngineImpl::SetRelationshipObserver, std::move(observer));
     return;
   }
   observer_proxy_->AddRelationshipObserver(std::move(observer));
 }
 
 void IMEngineImpl::SetGroupObserver(std::weak_ptr<im::IMGroupObserver> observer) {
-  if (PostToLogicThread("SetGroupObserver", &IMEngineImpl::SetGroupObserver, std::move(observer))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetGroupObserver", &IMEngineImpl::SetGroupObserver, std::move(observer));
+    return;
+  }
   observer_proxy_->AddGroupObserver(std::move(observer));
 }
 
 void IMEngineImpl::SetConversationObserver(std::weak_ptr<im::IMConversationObserver> observer) {
-  if (PostToLogicThread("SetConversationObserver", &IMEngineImpl::SetConversationObserver, std::move(observer))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetConversationObserver", &IMEngineImpl::SetConversationObserver, std::move(observer));
     return;
   }
   observer_proxy_->AddConversationObserver(std::move(observer));
 }
 
 void IMEngineImpl::SetMessageObserver(std::weak_ptr<im::IMMessageObserver> observer) {
-  if (PostToLogicThread("SetMessageObserver", &IMEngineImpl::SetMessageObserver, std::move(observer))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetMessageObserver", &IMEngineImpl::SetMessageObserver, std::move(observer));
+    return;
+  }
   observer_proxy_->AddMessageObserver(std::move(observer));
 }
 
 void IMEngineImpl::SetSignalingObserver(std::weak_ptr<im::IMSignalingObserver> observer) {
-  if (PostToLogicThread("SetSignalingObserver", &IMEngineImpl::SetSignalingObserver, std::move(observer))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetSignalingObserver", &IMEngineImpl::SetSignalingObserver, std::move(observer));
+    return;
+  }
   observer_proxy_->AddSignalingObserver(std::move(observer));
 }
 
 void IMEngineImpl::NotifySystemNetworkChange(const im::NetworkInfo& info) {
-  if (PostToLogicThread("NotifySystemNetworkChange", &IMEngineImpl::NotifySystemNetworkChange, info)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("NotifySystemNetworkChange", &IMEngineImpl::NotifySystemNetworkChange, info);
+    return;
+  }
   const bool inited = inited_.load();
   const std::string line =
       FormatString("Network changed|sdk_inited:%s|%s", inited ? "true" : "false", info.ToString().c_str());
@@ -149,7 +184,10 @@ void IMEngineImpl::NotifySystemNetworkChange(const im::NetworkInfo& info) {
 }
 
 void IMEngineImpl::NotifyProxyInfoChange(const im::ProxyInfo& info) {
-  if (PostToLogicThread("NotifyProxyInfoChange", &IMEngineImpl::NotifyProxyInfoChange, info)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("NotifyProxyInfoChange", &IMEngineImpl::NotifyProxyInfoChange, info);
+    return;
+  }
   if (!inited_.load()) return;
   NEROVA_LOG(kLogInfo, "%s", info.ToString().c_str());
   ProxyConfig* proxy_config = ProxyConfig::GetInstance();
@@ -171,7 +209,10 @@ std::string IMEngineImpl::GetSDKVersion() { return GetSDKVersionString(); }
 int64_t IMEngineImpl::GetServerTime() { return static_cast<int64_t>(GetServerTimeSeconds()); }
 
 void IMEngineImpl::InitLocalStorage(const std::string& user_id, im::IMCallback callback) {
-  if (PostToLogicThread("InitLocalStorage", &IMEngineImpl::InitLocalStorage, user_id, std::move(callback))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("InitLocalStorage", &IMEngineImpl::InitLocalStorage, user_id, std::move(callback));
+    return;
+  }
   if (!CheckInited("InitLocalStorage")) return AnswerNow(callback, kNotInitializedCode, "not initialized");
   NEROVA_LOG(kLogInfo, "user_id:%s", user_id.c_str());
   SystemConfig* config = SystemConfig::GetInstance();
@@ -181,7 +222,8 @@ void IMEngineImpl::InitLocalStorage(const std::string& user_id, im::IMCallback c
 }
 
 void IMEngineImpl::GetServerConfigUInt64(const std::string& key, im::IMValueCallback<uint64_t> callback) {
-  if (PostToLogicThread("GetServerConfigUInt64", &IMEngineImpl::GetServerConfigUInt64, key, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetServerConfigUInt64", &IMEngineImpl::GetServerConfigUInt64, key, std::move(callback));
     return;
   }
   if (!CheckInited("GetServerConfigUInt64")) {
@@ -192,7 +234,10 @@ void IMEngineImpl::GetServerConfigUInt64(const std::string& key, im::IMValueCall
 }
 
 void IMEngineImpl::ReportDoruComponentUsage(const std::map<im::DoruComponentType, im::DoruStyleType>& usage) {
-  if (PostToLogicThread("ReportDoruComponentUsage", &IMEngineImpl::ReportDoruComponentUsage, usage)) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("ReportDoruComponentUsage", &IMEngineImpl::ReportDoruComponentUsage, usage);
+    return;
+  }
   if (!CheckInited("ReportDoruComponentUsage")) return;
   const uint32_t ui_platform = SystemConfig::GetInstance()->GetUIPlatformNumber();
   for (const auto& [component, style] : usage) {
@@ -213,7 +258,8 @@ void IMEngineImpl::PostDelayedTask(uint64_t delay_ms, im::IMCallback callback) {
 }
 
 void IMEngineImpl::SetOfflinePushToken(const im::OfflinePushToken& token, im::IMCallback callback) {
-  if (PostToLogicThread("SetOfflinePushToken", &IMEngineImpl::SetOfflinePushToken, token, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetOfflinePushToken", &IMEngineImpl::SetOfflinePushToken, token, std::move(callback));
     return;
   }
   if (!CheckInited("SetOfflinePushToken")) return AnswerNow(callback, kNotInitializedCode, "not initialized");
@@ -223,7 +269,8 @@ void IMEngineImpl::SetOfflinePushToken(const im::OfflinePushToken& token, im::IM
 }
 
 void IMEngineImpl::SetOfflinePushConfig(const im::OfflinePushConfig& config, im::IMCallback callback) {
-  if (PostToLogicThread("SetOfflinePushConfig", &IMEngineImpl::SetOfflinePushConfig, config, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetOfflinePushConfig", &IMEngineImpl::SetOfflinePushConfig, config, std::move(callback));
     return;
   }
   if (!CheckInited("SetOfflinePushConfig")) return AnswerNow(callback, kNotInitializedCode, "not initialized");
@@ -233,7 +280,10 @@ void IMEngineImpl::SetOfflinePushConfig(const im::OfflinePushConfig& config, im:
 }
 
 void IMEngineImpl::GetOfflinePushConfig(im::IMValueCallback<im::OfflinePushConfig> callback) {
-  if (PostToLogicThread("GetOfflinePushConfig", &IMEngineImpl::GetOfflinePushConfig, std::move(callback))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetOfflinePushConfig", &IMEngineImpl::GetOfflinePushConfig, std::move(callback));
+    return;
+  }
   if (!CheckInited("GetOfflinePushConfig")) {
     if (callback) callback(kNotInitializedCode, "not initialized", im::OfflinePushConfig());
     return;
@@ -249,7 +299,10 @@ void IMEngineImpl::GetOfflinePushConfig(im::IMValueCallback<im::OfflinePushConfi
 }
 
 void IMEngineImpl::DoEnterBackground(const im::EnterBackgroundParam& param, im::IMCallback callback) {
-  if (PostToLogicThread("DoEnterBackground", &IMEngineImpl::DoEnterBackground, param, std::move(callback))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("DoEnterBackground", &IMEngineImpl::DoEnterBackground, param, std::move(callback));
+    return;
+  }
   if (!CheckInited("DoEnterBackground")) return AnswerNow(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DoEnterBackground")) return AnswerNow(callback, kNotLoginCode, "not login");
   NEROVA_LOG(kLogInfo, "App enter background, %s", param.ToString().c_str());
@@ -257,7 +310,10 @@ void IMEngineImpl::DoEnterBackground(const im::EnterBackgroundParam& param, im::
 }
 
 void IMEngineImpl::DoEnterForeground(const im::EnterForegroundParam& param, im::IMCallback callback) {
-  if (PostToLogicThread("DoEnterForeground", &IMEngineImpl::DoEnterForeground, param, std::move(callback))) return;
+  if (!OnLogicThread()) {
+    PostToLogicThread("DoEnterForeground", &IMEngineImpl::DoEnterForeground, param, std::move(callback));
+    return;
+  }
   if (!CheckInited("DoEnterForeground")) return AnswerNow(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("DoEnterForeground")) return AnswerNow(callback, kNotLoginCode, "not login");
   NEROVA_LOG(kLogInfo, "App enter foreground, device_brand:%u", static_cast<unsigned>(param.device_brand));

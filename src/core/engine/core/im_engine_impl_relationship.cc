@@ -25,10 +25,11 @@ std::string ItemsText(const std::vector<im::UserInfoItem>& items) {
 }  // namespace
 
 void IMEngineImpl::GetFriendList(im::IMResultCallback<const std::vector<im::FriendInfo>&> callback) {
-  if (PostToLogicThread("GetFriendList",
-                        static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<im::FriendInfo>&>)>(
-                            &IMEngineImpl::GetFriendList),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetFriendList",
+                      static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<im::FriendInfo>&>)>(
+                          &IMEngineImpl::GetFriendList),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("GetFriendList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -38,12 +39,13 @@ void IMEngineImpl::GetFriendList(im::IMResultCallback<const std::vector<im::Frie
 
 void IMEngineImpl::GetFriendsInfo(const std::vector<std::string>& user_ids,
                                   im::IMResultCallback<const std::vector<im::FriendInfoGetResult>&> callback) {
-  if (PostToLogicThread(
-          "GetFriendsInfo",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::FriendInfoGetResult>&>)>(
-              &IMEngineImpl::GetFriendsInfo),
-          user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetFriendsInfo",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::FriendInfoGetResult>&>)>(
+            &IMEngineImpl::GetFriendsInfo),
+        user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("GetFriendsInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -53,10 +55,11 @@ void IMEngineImpl::GetFriendsInfo(const std::vector<std::string>& user_ids,
 
 void IMEngineImpl::SetFriendInfo(const std::string& user_id, const std::vector<im::UserInfoItem>& items,
                                  im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetFriendInfo",
-                        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<im::UserInfoItem>&,
-                                                           im::IMResultCallback<>)>(&IMEngineImpl::SetFriendInfo),
-                        user_id, items, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetFriendInfo",
+                      static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<im::UserInfoItem>&,
+                                                         im::IMResultCallback<>)>(&IMEngineImpl::SetFriendInfo),
+                      user_id, items, std::move(callback));
     return;
   }
   if (!CheckInited("SetFriendInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -67,12 +70,13 @@ void IMEngineImpl::SetFriendInfo(const std::string& user_id, const std::vector<i
 
 void IMEngineImpl::SearchFriends(const im::FriendSearchParam& param,
                                  im::IMResultCallback<const std::vector<im::FriendInfoGetResult>&> callback) {
-  if (PostToLogicThread(
-          "SearchFriends",
-          static_cast<void (IMEngineImpl::*)(const im::FriendSearchParam&,
-                                             im::IMResultCallback<const std::vector<im::FriendInfoGetResult>&>)>(
-              &IMEngineImpl::SearchFriends),
-          param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SearchFriends",
+        static_cast<void (IMEngineImpl::*)(const im::FriendSearchParam&,
+                                           im::IMResultCallback<const std::vector<im::FriendInfoGetResult>&>)>(
+            &IMEngineImpl::SearchFriends),
+        param, std::move(callback));
     return;
   }
   if (!CheckInited("SearchFriends")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -83,12 +87,13 @@ void IMEngineImpl::SearchFriends(const im::FriendSearchParam& param,
 
 void IMEngineImpl::GetUsersInfo(const std::vector<std::string>& user_ids, const std::vector<std::string>& fields,
                                 im::IMResultCallback<const std::vector<im::UserInfo>&> callback) {
-  if (PostToLogicThread(
-          "GetUsersInfo",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::UserInfo>&>)>(
-              &IMEngineImpl::GetUsersInfo),
-          user_ids, fields, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetUsersInfo",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::UserInfo>&>)>(
+            &IMEngineImpl::GetUsersInfo),
+        user_ids, fields, std::move(callback));
     return;
   }
   if (!CheckInited("GetUsersInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -97,11 +102,12 @@ void IMEngineImpl::GetUsersInfo(const std::vector<std::string>& user_ids, const 
 }
 
 void IMEngineImpl::SetSelfInfo(const std::vector<im::UserInfoItem>& items, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "SetSelfInfo",
-          static_cast<void (IMEngineImpl::*)(const std::vector<im::UserInfoItem>&, im::IMResultCallback<>)>(
-              &IMEngineImpl::SetSelfInfo),
-          items, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetSelfInfo",
+        static_cast<void (IMEngineImpl::*)(const std::vector<im::UserInfoItem>&, im::IMResultCallback<>)>(
+            &IMEngineImpl::SetSelfInfo),
+        items, std::move(callback));
     return;
   }
   if (!CheckInited("SetSelfInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -111,10 +117,11 @@ void IMEngineImpl::SetSelfInfo(const std::vector<im::UserInfoItem>& items, im::I
 }
 
 void IMEngineImpl::SubscribeUserInfo(const std::vector<std::string>& user_ids, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SubscribeUserInfo",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SubscribeUserInfo),
-                        user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SubscribeUserInfo",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SubscribeUserInfo),
+                      user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("SubscribeUserInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -125,10 +132,11 @@ void IMEngineImpl::SubscribeUserInfo(const std::vector<std::string>& user_ids, i
 }
 
 void IMEngineImpl::UnsubscribeUserInfo(const std::vector<std::string>& user_ids, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("UnsubscribeUserInfo",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::UnsubscribeUserInfo),
-                        user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("UnsubscribeUserInfo",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::UnsubscribeUserInfo),
+                      user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("UnsubscribeUserInfo")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -140,11 +148,12 @@ void IMEngineImpl::UnsubscribeUserInfo(const std::vector<std::string>& user_ids,
 
 void IMEngineImpl::AddFriend(const im::AddFriendParam& param,
                              im::IMResultCallback<const im::FriendOperationResult&> callback) {
-  if (PostToLogicThread("AddFriend",
-                        static_cast<void (IMEngineImpl::*)(const im::AddFriendParam&,
-                                                           im::IMResultCallback<const im::FriendOperationResult&>)>(
-                            &IMEngineImpl::AddFriend),
-                        param, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("AddFriend",
+                      static_cast<void (IMEngineImpl::*)(const im::AddFriendParam&,
+                                                         im::IMResultCallback<const im::FriendOperationResult&>)>(
+                          &IMEngineImpl::AddFriend),
+                      param, std::move(callback));
     return;
   }
   if (!CheckInited("AddFriend")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -155,12 +164,13 @@ void IMEngineImpl::AddFriend(const im::AddFriendParam& param,
 
 void IMEngineImpl::DeleteFriends(const std::vector<std::string>& user_ids, im::FriendType type,
                                  im::IMResultCallback<const std::vector<im::FriendOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "DeleteFriends",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::FriendType,
-                                             im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
-              &IMEngineImpl::DeleteFriends),
-          user_ids, type, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteFriends",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::FriendType,
+                                           im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
+            &IMEngineImpl::DeleteFriends),
+        user_ids, type, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteFriends")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -172,12 +182,13 @@ void IMEngineImpl::DeleteFriends(const std::vector<std::string>& user_ids, im::F
 
 void IMEngineImpl::CheckFriends(const std::vector<std::string>& user_ids, im::FriendType type,
                                 im::IMResultCallback<const std::vector<im::FriendCheckResult>&> callback) {
-  if (PostToLogicThread(
-          "CheckFriends",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::FriendType,
-                                             im::IMResultCallback<const std::vector<im::FriendCheckResult>&>)>(
-              &IMEngineImpl::CheckFriends),
-          user_ids, type, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "CheckFriends",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::FriendType,
+                                           im::IMResultCallback<const std::vector<im::FriendCheckResult>&>)>(
+            &IMEngineImpl::CheckFriends),
+        user_ids, type, std::move(callback));
     return;
   }
   if (!CheckInited("CheckFriends")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -187,11 +198,12 @@ void IMEngineImpl::CheckFriends(const std::vector<std::string>& user_ids, im::Fr
 
 void IMEngineImpl::GetFriendApplicationList(
     im::IMResultCallback<uint64_t, const std::vector<im::FriendApplication>&> callback) {
-  if (PostToLogicThread("GetFriendApplicationList",
-                        static_cast<void (IMEngineImpl::*)(
-                            im::IMResultCallback<uint64_t, const std::vector<im::FriendApplication>&>)>(
-                            &IMEngineImpl::GetFriendApplicationList),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetFriendApplicationList",
+                      static_cast<void (IMEngineImpl::*)(
+                          im::IMResultCallback<uint64_t, const std::vector<im::FriendApplication>&>)>(
+                          &IMEngineImpl::GetFriendApplicationList),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("GetFriendApplicationList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -200,10 +212,11 @@ void IMEngineImpl::GetFriendApplicationList(
 }
 
 void IMEngineImpl::SetFriendApplicationListRead(uint64_t read_time, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetFriendApplicationListRead",
-                        static_cast<void (IMEngineImpl::*)(uint64_t, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SetFriendApplicationListRead),
-                        read_time, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetFriendApplicationListRead",
+                      static_cast<void (IMEngineImpl::*)(uint64_t, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SetFriendApplicationListRead),
+                      read_time, std::move(callback));
     return;
   }
   if (!CheckInited("SetFriendApplicationListRead")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -213,11 +226,12 @@ void IMEngineImpl::SetFriendApplicationListRead(uint64_t read_time, im::IMResult
 
 void IMEngineImpl::RespondFriendApplication(const im::FriendResponse& response,
                                             im::IMResultCallback<const im::FriendOperationResult&> callback) {
-  if (PostToLogicThread("RespondFriendApplication",
-                        static_cast<void (IMEngineImpl::*)(const im::FriendResponse&,
-                                                           im::IMResultCallback<const im::FriendOperationResult&>)>(
-                            &IMEngineImpl::RespondFriendApplication),
-                        response, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("RespondFriendApplication",
+                      static_cast<void (IMEngineImpl::*)(const im::FriendResponse&,
+                                                         im::IMResultCallback<const im::FriendOperationResult&>)>(
+                          &IMEngineImpl::RespondFriendApplication),
+                      response, std::move(callback));
     return;
   }
   if (!CheckInited("RespondFriendApplication")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -229,12 +243,13 @@ void IMEngineImpl::RespondFriendApplication(const im::FriendResponse& response,
 void IMEngineImpl::DeleteFriendApplication(
     const std::set<std::string>& user_ids, im::FriendApplicationType type,
     im::IMResultCallback<const std::vector<im::FriendOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "DeleteFriendApplication",
-          static_cast<void (IMEngineImpl::*)(const std::set<std::string>&, im::FriendApplicationType,
-                                             im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
-              &IMEngineImpl::DeleteFriendApplication),
-          user_ids, type, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteFriendApplication",
+        static_cast<void (IMEngineImpl::*)(const std::set<std::string>&, im::FriendApplicationType,
+                                           im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
+            &IMEngineImpl::DeleteFriendApplication),
+        user_ids, type, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteFriendApplication")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -244,10 +259,11 @@ void IMEngineImpl::DeleteFriendApplication(
 }
 
 void IMEngineImpl::GetBlackList(im::IMResultCallback<const std::vector<im::FriendInfo>&> callback) {
-  if (PostToLogicThread("GetBlackList",
-                        static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<im::FriendInfo>&>)>(
-                            &IMEngineImpl::GetBlackList),
-                        std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetBlackList",
+                      static_cast<void (IMEngineImpl::*)(im::IMResultCallback<const std::vector<im::FriendInfo>&>)>(
+                          &IMEngineImpl::GetBlackList),
+                      std::move(callback));
     return;
   }
   if (!CheckInited("GetBlackList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -257,12 +273,13 @@ void IMEngineImpl::GetBlackList(im::IMResultCallback<const std::vector<im::Frien
 
 void IMEngineImpl::AddToBlackList(const std::vector<std::string>& user_ids,
                                   im::IMResultCallback<const std::vector<im::FriendOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "AddToBlackList",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
-              &IMEngineImpl::AddToBlackList),
-          user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "AddToBlackList",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
+            &IMEngineImpl::AddToBlackList),
+        user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("AddToBlackList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -273,12 +290,13 @@ void IMEngineImpl::AddToBlackList(const std::vector<std::string>& user_ids,
 
 void IMEngineImpl::DeleteFromBlackList(const std::vector<std::string>& user_ids,
                                        im::IMResultCallback<const std::vector<im::FriendOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "DeleteFromBlackList",
-          static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
-              &IMEngineImpl::DeleteFromBlackList),
-          user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteFromBlackList",
+        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
+            &IMEngineImpl::DeleteFromBlackList),
+        user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteFromBlackList")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -289,11 +307,12 @@ void IMEngineImpl::DeleteFromBlackList(const std::vector<std::string>& user_ids,
 
 void IMEngineImpl::GetFriendGroups(const std::vector<std::string>& names,
                                    im::IMResultCallback<const std::vector<im::FriendGroup>&> callback) {
-  if (PostToLogicThread("GetFriendGroups",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
-                                                           im::IMResultCallback<const std::vector<im::FriendGroup>&>)>(
-                            &IMEngineImpl::GetFriendGroups),
-                        names, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetFriendGroups",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
+                                                         im::IMResultCallback<const std::vector<im::FriendGroup>&>)>(
+                          &IMEngineImpl::GetFriendGroups),
+                      names, std::move(callback));
     return;
   }
   if (!CheckInited("GetFriendGroups")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -303,12 +322,13 @@ void IMEngineImpl::GetFriendGroups(const std::vector<std::string>& names,
 
 void IMEngineImpl::CreateFriendGroup(const std::string& name, const std::vector<std::string>& user_ids,
                                      im::IMResultCallback<const std::vector<im::FriendOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "CreateFriendGroup",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
-              &IMEngineImpl::CreateFriendGroup),
-          name, user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "CreateFriendGroup",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
+            &IMEngineImpl::CreateFriendGroup),
+        name, user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("CreateFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -318,10 +338,11 @@ void IMEngineImpl::CreateFriendGroup(const std::string& name, const std::vector<
 }
 
 void IMEngineImpl::DeleteFriendGroup(const std::vector<std::string>& names, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("DeleteFriendGroup",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::DeleteFriendGroup),
-                        names, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("DeleteFriendGroup",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::DeleteFriendGroup),
+                      names, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -332,11 +353,12 @@ void IMEngineImpl::DeleteFriendGroup(const std::vector<std::string>& names, im::
 
 void IMEngineImpl::RenameFriendGroup(const std::string& old_name, const std::string& new_name,
                                      im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "RenameFriendGroup",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::RenameFriendGroup),
-          old_name, new_name, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "RenameFriendGroup",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::RenameFriendGroup),
+        old_name, new_name, std::move(callback));
     return;
   }
   if (!CheckInited("RenameFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -348,12 +370,13 @@ void IMEngineImpl::RenameFriendGroup(const std::string& old_name, const std::str
 void IMEngineImpl::AddFriendsToFriendGroup(
     const std::string& name, const std::vector<std::string>& user_ids,
     im::IMResultCallback<const std::vector<im::FriendOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "AddFriendsToFriendGroup",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
-              &IMEngineImpl::AddFriendsToFriendGroup),
-          name, user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "AddFriendsToFriendGroup",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
+            &IMEngineImpl::AddFriendsToFriendGroup),
+        name, user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("AddFriendsToFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -365,12 +388,13 @@ void IMEngineImpl::AddFriendsToFriendGroup(
 void IMEngineImpl::DeleteFriendsFromFriendGroup(
     const std::string& name, const std::vector<std::string>& user_ids,
     im::IMResultCallback<const std::vector<im::FriendOperationResult>&> callback) {
-  if (PostToLogicThread(
-          "DeleteFriendsFromFriendGroup",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
-                                             im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
-              &IMEngineImpl::DeleteFriendsFromFriendGroup),
-          name, user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "DeleteFriendsFromFriendGroup",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::vector<std::string>&,
+                                           im::IMResultCallback<const std::vector<im::FriendOperationResult>&>)>(
+            &IMEngineImpl::DeleteFriendsFromFriendGroup),
+        name, user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("DeleteFriendsFromFriendGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -381,11 +405,12 @@ void IMEngineImpl::DeleteFriendsFromFriendGroup(
 
 void IMEngineImpl::SetUserReceiveMessageOption(const std::set<std::string>& user_ids, im::MessageReceiveOption option,
                                                im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "SetUserReceiveMessageOption",
-          static_cast<void (IMEngineImpl::*)(const std::set<std::string>&, im::MessageReceiveOption,
-                                             im::IMResultCallback<>)>(&IMEngineImpl::SetUserReceiveMessageOption),
-          user_ids, option, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetUserReceiveMessageOption",
+        static_cast<void (IMEngineImpl::*)(const std::set<std::string>&, im::MessageReceiveOption,
+                                           im::IMResultCallback<>)>(&IMEngineImpl::SetUserReceiveMessageOption),
+        user_ids, option, std::move(callback));
     return;
   }
   if (!CheckInited("SetUserReceiveMessageOption")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -399,12 +424,13 @@ void IMEngineImpl::SetUserReceiveMessageOption(const std::set<std::string>& user
 void IMEngineImpl::GetUserReceiveMessageOption(
     const std::set<std::string>& user_ids,
     im::IMResultCallback<const std::map<std::string, im::MessageReceiveOption>&> callback) {
-  if (PostToLogicThread("GetUserReceiveMessageOption",
-                        static_cast<void (IMEngineImpl::*)(
-                            const std::set<std::string>&,
-                            im::IMResultCallback<const std::map<std::string, im::MessageReceiveOption>&>)>(
-                            &IMEngineImpl::GetUserReceiveMessageOption),
-                        user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetUserReceiveMessageOption",
+                      static_cast<void (IMEngineImpl::*)(
+                          const std::set<std::string>&,
+                          im::IMResultCallback<const std::map<std::string, im::MessageReceiveOption>&>)>(
+                          &IMEngineImpl::GetUserReceiveMessageOption),
+                      user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("GetUserReceiveMessageOption")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -414,11 +440,12 @@ void IMEngineImpl::GetUserReceiveMessageOption(
 
 void IMEngineImpl::GetUserStatus(const std::vector<std::string>& user_ids,
                                  im::IMResultCallback<const std::vector<im::UserStatus>&> callback) {
-  if (PostToLogicThread("GetUserStatus",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
-                                                           im::IMResultCallback<const std::vector<im::UserStatus>&>)>(
-                            &IMEngineImpl::GetUserStatus),
-                        user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("GetUserStatus",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&,
+                                                         im::IMResultCallback<const std::vector<im::UserStatus>&>)>(
+                          &IMEngineImpl::GetUserStatus),
+                      user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("GetUserStatus")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -429,10 +456,11 @@ void IMEngineImpl::GetUserStatus(const std::vector<std::string>& user_ids,
 }
 
 void IMEngineImpl::SetSelfStatus(const im::UserStatus& status, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SetSelfStatus",
-                        static_cast<void (IMEngineImpl::*)(const im::UserStatus&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SetSelfStatus),
-                        status, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SetSelfStatus",
+                      static_cast<void (IMEngineImpl::*)(const im::UserStatus&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SetSelfStatus),
+                      status, std::move(callback));
     return;
   }
   if (!CheckInited("SetSelfStatus")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -443,10 +471,11 @@ void IMEngineImpl::SetSelfStatus(const im::UserStatus& status, im::IMResultCallb
 }
 
 void IMEngineImpl::SubscribeUserStatus(const std::vector<std::string>& user_ids, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("SubscribeUserStatus",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::SubscribeUserStatus),
-                        user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("SubscribeUserStatus",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::SubscribeUserStatus),
+                      user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("SubscribeUserStatus")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -457,10 +486,11 @@ void IMEngineImpl::SubscribeUserStatus(const std::vector<std::string>& user_ids,
 }
 
 void IMEngineImpl::UnsubscribeUserStatus(const std::vector<std::string>& user_ids, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("UnsubscribeUserStatus",
-                        static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::UnsubscribeUserStatus),
-                        user_ids, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("UnsubscribeUserStatus",
+                      static_cast<void (IMEngineImpl::*)(const std::vector<std::string>&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::UnsubscribeUserStatus),
+                      user_ids, std::move(callback));
     return;
   }
   if (!CheckInited("UnsubscribeUserStatus")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -473,11 +503,12 @@ void IMEngineImpl::UnsubscribeUserStatus(const std::vector<std::string>& user_id
 void IMEngineImpl::SetAllMessageReceiveOption(im::MessageReceiveOption option, int32_t start_hour, int32_t start_minute,
                                               int32_t start_second, uint32_t start_time_stamp, uint32_t duration,
                                               im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "SetAllMessageReceiveOption",
-          static_cast<void (IMEngineImpl::*)(im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t,
-                                             im::IMResultCallback<>)>(&IMEngineImpl::SetAllMessageReceiveOption),
-          option, start_hour, start_minute, start_second, start_time_stamp, duration, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SetAllMessageReceiveOption",
+        static_cast<void (IMEngineImpl::*)(im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t,
+                                           im::IMResultCallback<>)>(&IMEngineImpl::SetAllMessageReceiveOption),
+        option, start_hour, start_minute, start_second, start_time_stamp, duration, std::move(callback));
     return;
   }
   if (!CheckInited("SetAllMessageReceiveOption")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -492,12 +523,13 @@ void IMEngineImpl::SetAllMessageReceiveOption(im::MessageReceiveOption option, i
 
 void IMEngineImpl::GetAllMessageReceiveOption(
     im::IMResultCallback<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t> callback) {
-  if (PostToLogicThread(
-          "GetAllMessageReceiveOption",
-          static_cast<void (IMEngineImpl::*)(
-              im::IMResultCallback<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t>)>(
-              &IMEngineImpl::GetAllMessageReceiveOption),
-          std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "GetAllMessageReceiveOption",
+        static_cast<void (IMEngineImpl::*)(
+            im::IMResultCallback<im::MessageReceiveOption, int32_t, int32_t, int32_t, uint32_t, uint32_t>)>(
+            &IMEngineImpl::GetAllMessageReceiveOption),
+        std::move(callback));
     return;
   }
   if (!CheckInited("GetAllMessageReceiveOption")) return AnswerWith(callback, kNotInitializedCode, "not initialized");

@@ -28,8 +28,9 @@ std::string IMEngineImpl::InviteInGroup(const std::string& group_id, const std::
 void IMEngineImpl::InternalInvite(const std::string& invite_id, const std::string& invitee, const std::string& data,
                                   bool online_user_only, const im::MessageOfflinePushInfo& push_info, int32_t timeout,
                                   im::IMResultCallback<> callback) {
-  if (PostToLogicThread("Invite", &IMEngineImpl::InternalInvite, invite_id, invitee, data, online_user_only,
-                        push_info, timeout, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("Invite", &IMEngineImpl::InternalInvite, invite_id, invitee, data, online_user_only,
+                      push_info, timeout, std::move(callback));
     return;
   }
   if (!CheckInited("Invite")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -40,8 +41,9 @@ void IMEngineImpl::InternalInvite(const std::string& invite_id, const std::strin
 void IMEngineImpl::InternalInviteInGroup(const std::string& invite_id, const std::string& group_id,
                                          const std::vector<std::string>& invitee_list, const std::string& data,
                                          bool online_user_only, int32_t timeout, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("InviteInGroup", &IMEngineImpl::InternalInviteInGroup, invite_id, group_id, invitee_list,
-                        data, online_user_only, timeout, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("InviteInGroup", &IMEngineImpl::InternalInviteInGroup, invite_id, group_id, invitee_list,
+                      data, online_user_only, timeout, std::move(callback));
     return;
   }
   if (!CheckInited("InviteInGroup")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -59,11 +61,12 @@ im::SignalingInfo IMEngineImpl::GetSignalingInfo(std::unique_ptr<im::Message> me
 }
 
 void IMEngineImpl::Cancel(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "Cancel",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::Cancel),
-          invite_id, data, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "Cancel",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::Cancel),
+        invite_id, data, std::move(callback));
     return;
   }
   if (!CheckInited("Cancel")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -72,11 +75,12 @@ void IMEngineImpl::Cancel(const std::string& invite_id, const std::string& data,
 }
 
 void IMEngineImpl::Accept(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "Accept",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::Accept),
-          invite_id, data, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "Accept",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::Accept),
+        invite_id, data, std::move(callback));
     return;
   }
   if (!CheckInited("Accept")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -85,11 +89,12 @@ void IMEngineImpl::Accept(const std::string& invite_id, const std::string& data,
 }
 
 void IMEngineImpl::Reject(const std::string& invite_id, const std::string& data, im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "Reject",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::Reject),
-          invite_id, data, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "Reject",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::Reject),
+        invite_id, data, std::move(callback));
     return;
   }
   if (!CheckInited("Reject")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -98,10 +103,11 @@ void IMEngineImpl::Reject(const std::string& invite_id, const std::string& data,
 }
 
 void IMEngineImpl::AddInvitedSignaling(const im::SignalingInfo& info, im::IMResultCallback<> callback) {
-  if (PostToLogicThread("AddInvitedSignaling",
-                        static_cast<void (IMEngineImpl::*)(const im::SignalingInfo&, im::IMResultCallback<>)>(
-                            &IMEngineImpl::AddInvitedSignaling),
-                        info, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread("AddInvitedSignaling",
+                      static_cast<void (IMEngineImpl::*)(const im::SignalingInfo&, im::IMResultCallback<>)>(
+                          &IMEngineImpl::AddInvitedSignaling),
+                      info, std::move(callback));
     return;
   }
   if (!CheckInited("AddInvitedSignaling")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -111,11 +117,12 @@ void IMEngineImpl::AddInvitedSignaling(const im::SignalingInfo& info, im::IMResu
 
 void IMEngineImpl::ModifyInvitation(const std::string& invite_id, const std::string& data,
                                     im::IMResultCallback<> callback) {
-  if (PostToLogicThread(
-          "ModifyInvitation",
-          static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
-              &IMEngineImpl::ModifyInvitation),
-          invite_id, data, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "ModifyInvitation",
+        static_cast<void (IMEngineImpl::*)(const std::string&, const std::string&, im::IMResultCallback<>)>(
+            &IMEngineImpl::ModifyInvitation),
+        invite_id, data, std::move(callback));
     return;
   }
   if (!CheckInited("ModifyInvitation")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
@@ -124,11 +131,12 @@ void IMEngineImpl::ModifyInvitation(const std::string& invite_id, const std::str
 }
 
 void IMEngineImpl::SendHalvoCustomData(const std::string& data, im::IMResultCallback<const std::string&> callback) {
-  if (PostToLogicThread(
-          "SendHalvoCustomData",
-          static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<const std::string&>)>(
-              &IMEngineImpl::SendHalvoCustomData),
-          data, std::move(callback))) {
+  if (!OnLogicThread()) {
+    PostToLogicThread(
+        "SendHalvoCustomData",
+        static_cast<void (IMEngineImpl::*)(const std::string&, im::IMResultCallback<const std::string&>)>(
+            &IMEngineImpl::SendHalvoCustomData),
+        data, std::move(callback));
     return;
   }
   if (!CheckInited("SendHalvoCustomData")) return AnswerWith(callback, kNotInitializedCode, "not initialized");

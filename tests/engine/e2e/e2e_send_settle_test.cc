@@ -4,6 +4,7 @@
 // cloud read brings) and received once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -81,10 +82,11 @@ TEST_P(SendSettleEndToEndTest, ASenderKilledDuringABurstShowsEveryMessageOnceWit
   const long on_service = StoredOnService("alice");
   ASSERT_GE(on_service, static_cast<long>(told_sent.size()));
   // Settled: every message the service holds shows as sent.
-  ASSERT_TRUE(Eventually(alice, [&] {
+  EXPECT_TRUE(Eventually(alice, [&] {
     return static_cast<long>(CountStatus(Stored(alice, "c2c", "bob"), 2) + CountStatus(Stored(alice, "group", "burst"), 2)) >=
            on_service;
   }));
+  const size_t rows_before_read = Stored(alice, "c2c", "bob").rows + Stored(alice, "group", "burst").rows;
   // A cloud read of both conversations on top deletes and doubles nothing.
   for (const char* read : {"history c2c bob count=300 cloud=1", "history group burst count=300 cloud=1"}) {
     ASSERT_TRUE(alice->Send(read));
@@ -93,25 +95,33 @@ TEST_P(SendSettleEndToEndTest, ASenderKilledDuringABurstShowsEveryMessageOnceWit
 
   const StoredRows c2c = Stored(alice, "c2c", "bob");
   const StoredRows group = Stored(alice, "group", "burst");
+  size_t told_but_not_sent = 0;
+  for (const Fields& sent : told_sent) {
+    const StoredRows& rows = Field(sent, "type") == "1" ? c2c : group;
+    auto found = rows.status.find("alice:" + Field(sent, "seq") + ":" + Field(sent, "random"));
+    told_but_not_sent += found == rows.status.end() || found->second != 2 ? 1 : 0;
+  }
+  std::printf("[ figures  ] told sent %zu, on the service %ld; sender: rows %zu, sent %zu, failed %zu, doubled %zu, "
+              "told sent but not stored as sent %zu, deleted by the cloud read %ld\n",
+              told_sent.size(), on_service, c2c.rows + group.rows, CountStatus(c2c, 2) + CountStatus(group, 2),
+              CountStatus(c2c, 3) + CountStatus(group, 3), Doubled(c2c) + Doubled(group), told_but_not_sent,
+              static_cast<long>(rows_before_read) - static_cast<long>(c2c.rows + group.rows));
+  EXPECT_EQ(told_but_not_sent, 0u);
+  EXPECT_EQ(c2c.rows + group.rows, rows_before_read);
   EXPECT_EQ(Doubled(c2c) + Doubled(group), 0u);
   EXPECT_EQ(static_cast<long>(CountStatus(c2c, 2) + CountStatus(group, 2)), on_service);
   // Beside them only rows of sends the service never got (failed).
   EXPECT_EQ(c2c.rows + group.rows - CountStatus(c2c, 2) - CountStatus(group, 2), CountStatus(c2c, 3) + CountStatus(group, 3));
   EXPECT_LE(c2c.rows + group.rows, static_cast<size_t>(kSends));
-  for (const Fields& sent : told_sent) {
-    const StoredRows& rows = Field(sent, "type") == "1" ? c2c : group;
-    const std::string key = "alice:" + Field(sent, "seq") + ":" + Field(sent, "random");
-    auto found = rows.status.find(key);
-    ASSERT_NE(found, rows.status.end()) << key;
-    EXPECT_EQ(found->second, 2) << key;
-  }
 
   // The receiver holds each message the service holds exactly once.
-  ASSERT_TRUE(Eventually(bob, [&] {
+  EXPECT_TRUE(Eventually(bob, [&] {
     return static_cast<long>(Stored(bob, "c2c", "alice").rows + Stored(bob, "group", "burst").rows) >= on_service;
   }));
   const StoredRows received_c2c = Stored(bob, "c2c", "alice");
   const StoredRows received_group = Stored(bob, "group", "burst");
+  std::printf("[ figures  ] receiver: rows %zu, doubled %zu\n", received_c2c.rows + received_group.rows,
+              Doubled(received_c2c) + Doubled(received_group));
   EXPECT_EQ(Doubled(received_c2c) + Doubled(received_group), 0u);
   EXPECT_EQ(static_cast<long>(received_c2c.rows + received_group.rows), on_service);
   for (const Fields& sent : told_sent) {
@@ -148,6 +158,7 @@ TEST_P(SendSettleEndToEndTest, ASendRetriedAfterALostAnswerIsStoredAndDeliveredO
   for (TestClientProcess* client : {alice, bob}) {
     const StoredRows c2c = Stored(client, "c2c", client == alice ? "bob" : "alice");
     const StoredRows group = Stored(client, "group", "retry");
+    std::printf("[ figures  ] %s: c2c rows %zu, group rows %zu\n", client->name().c_str(), c2c.rows, group.rows);
     EXPECT_EQ(c2c.rows, 1u) << client->name();
     EXPECT_EQ(group.rows, 1u) << client->name();
     EXPECT_EQ(c2c.status.count("alice:" + Field(by_type["1"], "seq") + ":" + Field(by_type["1"], "random")), 1u)

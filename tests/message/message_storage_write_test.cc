@@ -542,7 +542,7 @@ TEST_F(MessageStorageWriteTest, AServerCopyOfASentMessageSettlesTheSendersRowIns
   received->client_time = 2000;
   Store(received.get());
   auto other_send = C2C("bob", 2003, 8, 900, false);
-  other_send->client_time = 2000;
+  other_send->client_time = 2001;
   Store(other_send.get());
   EXPECT_EQ(Raw("select id from message where rand=900 and status=1").GetList().size(), 1u);
   EXPECT_EQ(Raw("select id from message where rand=900").GetList().size(), 3u);

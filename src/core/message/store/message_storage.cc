@@ -78,45 +78,38 @@ bool HasSentRowToSettle(const im::Message& m) {
 
 // [0] moves the sender's row onto the server key; [1] removes it instead
 // when a row under the server key exists already. The sender's row is the
-// one a send wrote: the client time in "time", status sending or failed.
-// C2C rows also match the sender's own sequence, which the server keeps; a
-// group row's sequence was only a guess.
-const std::array<std::string, 2>& SentRowMergeStatements(bool c2c) {
-  static const auto* const statements = new std::array<std::array<std::string, 2>, 2>([] {
-    std::array<std::array<std::string, 2>, 2> all;
+// one a send wrote: the client time in "time", status sending or failed,
+// found by its client time and random (a group row's sequence was only a
+// guess, and an older C2C row may lack its sequence).
+const std::array<std::string, 2>& SentRowMergeStatements() {
+  static const auto* const statements = new std::array<std::string, 2>([] {
     const std::string table = mt::kTable;
-    const std::string pending = " where type=? and sid=? and time=? and is_self=1 and rand=? and client_time=? and status in (" +
-                                std::to_string(mt::kStatusSending) + ", " + std::to_string(mt::kStatusSendFailed) + ")";
-    for (int c = 0; c < 2; ++c) {
-      const std::string row = pending + (c == 1 ? " and seq=?" : "");
-      all[c][0] = "update or ignore " + table + " set time=?, seq=?, status=?" + row;
-      all[c][1] = "delete from " + table + row + " and exists (select 1 from " + table +
-                  " where type=? and sid=? and seq=? and rand=? and time=? and is_self=1)";
-    }
-    return all;
+    const std::string row = " where type=? and sid=? and time=? and is_self=1 and rand=? and client_time=? and status in (" +
+                            std::to_string(mt::kStatusSending) + ", " + std::to_string(mt::kStatusSendFailed) + ")";
+    return std::array<std::string, 2>{"update or ignore " + table + " set time=?, seq=?, status=?" + row,
+                                      "delete from " + table + row + " and exists (select 1 from " + table +
+                                          " where type=? and sid=? and seq=? and rand=? and time=? and is_self=1)"};
   }());
-  return (*statements)[c2c ? 1 : 0];
+  return *statements;
 }
 
 // The values of SentRowMergeStatements for |m|, in the order of their
 // placeholders.
 std::array<base::Value, 2> SentRowMergeValues(const im::Message& m) {
-  const bool c2c = m.message_type == mt::kTypeC2C;
   const std::string sid = GetConversationIDOfMessage(&m);
-  auto pending = [&](base::Value* values) {
+  auto row = [&](base::Value* values) {
     values->Append(m.message_type);
     values->Append(sid);
     values->Append(static_cast<uint64_t>(m.client_time));
     values->Append(static_cast<uint64_t>(m.random));
     values->Append(static_cast<uint64_t>(m.client_time));
-    if (c2c) values->Append(static_cast<uint64_t>(m.sequence));
   };
   std::array<base::Value, 2> values{base::Value(base::Value::Type::LIST), base::Value(base::Value::Type::LIST)};
   values[0].Append(static_cast<uint64_t>(m.server_time));
   values[0].Append(static_cast<uint64_t>(m.sequence));
   values[0].Append(SettledStatus(m.message_status));
-  pending(&values[0]);
-  pending(&values[1]);
+  row(&values[0]);
+  row(&values[1]);
   values[1].Append(m.message_type);
   values[1].Append(sid);
   values[1].Append(static_cast<uint64_t>(m.sequence));
@@ -165,7 +158,7 @@ base::Value SameC2CMessageValues(const im::Message& m) {
 std::vector<std::pair<const std::string*, base::Value>> RowMerges(const im::Message& m) {
   std::vector<std::pair<const std::string*, base::Value>> merges;
   if (HasSentRowToSettle(m)) {
-    const std::array<std::string, 2>& statements = SentRowMergeStatements(m.message_type == mt::kTypeC2C);
+    const std::array<std::string, 2>& statements = SentRowMergeStatements();
     std::array<base::Value, 2> values = SentRowMergeValues(m);
     merges.emplace_back(&statements[0], std::move(values[0]));
     merges.emplace_back(&statements[1], std::move(values[1]));

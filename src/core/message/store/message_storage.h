@@ -148,8 +148,8 @@ class MessageStorage {
   // time and sequence. Every insert of such a copy, and this call, first
   // moves that row onto the copy's key with the copy's status, so the copy
   // lands on the row instead of beside it. The row is found by conversation,
-  // direction, client time and random (and, for C2C, the sender's own
-  // sequence); a row already settled is never touched, and a stale
+  // direction, client time and random; a row already settled is never
+  // touched, and a stale
   // "sending" twin of a row that already holds the server key is removed.
   // |sent| without a server time, or not sent by the user, does nothing.
   void SettleSentMessage(const im::Message& sent, WriteCallback done = {});

@@ -227,12 +227,16 @@ void MessageCommands::Stored(const LineCommand& command) {
   EventPrinter* printer = printer_;
   auto answer = [printer](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> page) {
     std::string keys;
+    std::string statuses;
     // The page runs newest first; the line lists oldest first.
     for (auto it = page.rbegin(); it != page.rend(); ++it) {
       if (!keys.empty()) keys += ",";
+      if (!statuses.empty()) statuses += ",";
       keys += (*it)->sender_user_id + ":" + std::to_string((*it)->sequence) + ":" + std::to_string((*it)->random);
+      statuses += std::to_string((*it)->message_status);
     }
-    printer->Print(LineCommand::ResultLine("stored", code, text) + " count=" + std::to_string(page.size()) + " keys=" + keys);
+    printer->Print(LineCommand::ResultLine("stored", code, text) + " count=" + std::to_string(page.size()) +
+                   " keys=" + keys + " statuses=" + statuses);
   };
   if (type == "c2c") {
     engine_->GetC2CHistoryMessageList(peer, option, answer);

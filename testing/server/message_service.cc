@@ -60,9 +60,22 @@ MessageService::~MessageService() {
 }
 
 void MessageService::Register(const char* command, std::string (MessageService::*answer)(const SsoRequest&)) {
-  service_->RegisterHandler(command, [this, answer](SsoRequest& request) {
-    return std::optional<SsoAnswer>(SsoAnswer{0, "", (this->*answer)(request)});
+  const bool send = answer == &MessageService::OnSend || answer == &MessageService::OnGroupSend;
+  service_->RegisterHandler(command, [this, answer, send](SsoRequest& request) {
+    std::string body = (this->*answer)(request);
+    // A lost answer: the send took effect, its sender never hears.
+    size_t drops = drop_send_answers_.load();
+    while (send && drops > 0 && !drop_send_answers_.compare_exchange_weak(drops, drops - 1)) {
+    }
+    if (send && drops > 0) return std::optional<SsoAnswer>();
+    return std::optional<SsoAnswer>(SsoAnswer{0, "", std::move(body)});
   });
+}
+
+MessageService::SendCounts MessageService::SendCountsOf(const std::string& user_id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = send_counts_.find(user_id);
+  return it != send_counts_.end() ? it->second : SendCounts();
 }
 
 std::string MessageService::UserOf(const SsoRequest& request) const {
@@ -201,6 +214,28 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
   std::shared_ptr<const TestUser> sender = service_->users().FindByUserId(user_id);
   message.sender_user_id = user_id;
   if (sender != nullptr) message.sender_tiny_id = sender->tiny_id;
+  // A retried send (its answer was lost; the same sender sends the same
+  // message again) is answered with the original's result: no second copy,
+  // no second delivery. A C2C send is named by the sender's sequence and
+  // random, a group send by the random and the client time.
+  TestMessage original;
+  const bool retried =
+      !message.online_only &&
+      (group ? store_.FindGroupSend(message.group_id, user_id, message.random, message.client_time, &original)
+             : store_.FindC2C(user_id,
+                              TestMessageKey{message.sender_tiny_id, message.receiver_tiny_id,
+                                             static_cast<uint32_t>(message.sequence), message.random, ""},
+                              &original));
+  auto count = [this, &user_id](size_t SendCounts::*field) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++(send_counts_[user_id].*field);
+  };
+  if (retried) {
+    count(&SendCounts::retried);
+    return group ? MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(original.sequence),
+                                                  original.server_time, {}, 0)
+                 : MessageBodies::C2CSendAnswer(0, "", original.server_time);
+  }
   message.server_time = Now();
   if (group) {
     std::vector<uint64_t> rejected;
@@ -216,6 +251,7 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
     message.need_read_receipt = request.Number(5) == 1;
     message.sequence = 0;
     const uint64_t sequence = message.online_only ? 0 : store_.AddGroupMessage(message);
+    if (!message.online_only) count(&SendCounts::stored);
     message.sequence = sequence;
     if (stored_listener_) stored_listener_(message);
     return MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(sequence), message.server_time, rejected, 0);
@@ -223,7 +259,10 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
   if (std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(message.receiver_tiny_id)) {
     message.receiver_user_id = receiver->user_id;
   }
-  if (!message.online_only) store_.AddC2CMessage(message);
+  if (!message.online_only) {
+    store_.AddC2CMessage(message);
+    count(&SendCounts::stored);
+  }
   if (stored_listener_) stored_listener_(message);
   return MessageBodies::C2CSendAnswer(0, "", message.server_time);
 }

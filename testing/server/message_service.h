@@ -98,6 +98,16 @@ class MessageService {
   void SetSyncMessagesPerPeer(size_t count) { sync_messages_per_peer_ = count; }
   // msg_sync pages list up to |count| messages (0 restores kPageSize).
   void SetSyncPageSize(size_t count) { sync_page_size_ = count == 0 ? kPageSize : count; }
+  // Fault: the next |count| sends are handled (stored, delivered) but get
+  // no answer, as if the answer were lost on the way back.
+  void DropSendAnswers(size_t count) { drop_send_answers_ = count; }
+  // Per sender: sends stored, and sends answered with an earlier send's
+  // result (a retry of a send the service already holds).
+  struct SendCounts {
+    size_t stored = 0;
+    size_t retried = 0;
+  };
+  SendCounts SendCountsOf(const std::string& user_id) const;
   // The server time given to sent messages; 0 (the default) uses the clock.
   void SetServerTime(uint32_t seconds) { server_time_ = seconds; }
 
@@ -136,6 +146,8 @@ class MessageService {
   std::atomic<size_t> sync_messages_per_peer_{0};
   std::atomic<size_t> sync_page_size_{kPageSize};
   std::atomic<size_t> remove_requests_{0};
+  std::atomic<size_t> drop_send_answers_{0};
+  std::map<std::string, SendCounts> send_counts_;  // guarded by mutex_
   std::function<void(const TestMessage&)> stored_listener_;
 };
 

@@ -58,6 +58,21 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     *answer = "release_pushes ok";
   } else if (name == "fail_send") {
     *answer = FailSend(command);
+  } else if (name == "drop_send_answers") {
+    size_t count = 0;
+    if (!ParseCount(command.Word(0), &count)) {
+      *answer = "error usage: drop_send_answers <count>";
+    } else {
+      world_->messages().DropSendAnswers(count);
+      *answer = "drop_send_answers ok";
+    }
+  } else if (name == "send_counts") {
+    if (command.Word(0).empty()) {
+      *answer = "error usage: send_counts <user>";
+    } else {
+      const MessageService::SendCounts counts = world_->messages().SendCountsOf(command.Word(0));
+      *answer = "send_counts stored=" + std::to_string(counts.stored) + " retried=" + std::to_string(counts.retried);
+    }
   } else if (name == "push_counts") {
     *answer = "push_counts sent=" + std::to_string(pushes.pushes_sent()) + " acks=" + std::to_string(pushes.acks()) +
               " unacked=" + std::to_string(pushes.unacknowledged());

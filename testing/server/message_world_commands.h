@@ -8,6 +8,9 @@
 //               [sync=<flag>]              push_faults ok
 //   release_pushes                         release_pushes ok
 //   fail_send <code> [text]                fail_send ok   (0 clears)
+//   drop_send_answers <n>                  drop_send_answers ok (the next n
+//                                          sends take effect, unanswered)
+//   send_counts <user>                     send_counts stored=<n> retried=<n>
 //   push_counts                            push_counts sent=<n> acks=<n> unacked=<n>
 //   acked <user>                           acked count=<n> <sender>:<sequence>:<random>...
 //   deliver_c2c <from> <to> [sub=<type>] [text=<word>] [count=<n>]

@@ -243,6 +243,20 @@ bool TestMessageStore::FindGroup(const std::string& group_id, uint64_t sequence,
   return true;
 }
 
+bool TestMessageStore::FindGroupSend(const std::string& group_id, const std::string& sender_user_id, uint32_t random,
+                                     uint32_t client_time, TestMessage* message) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto group = groups_.find(group_id);
+  if (group == groups_.end()) return false;
+  for (const auto& [sequence, m] : group->second) {
+    if (m.sender_user_id == sender_user_id && m.random == random && m.client_time == client_time) {
+      *message = m;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool TestMessageStore::RevokeC2C(const TestMessageKey& key, uint64_t revoker_tiny_id,
                                  const std::string& revoker_user_id, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -87,6 +87,10 @@ class TestMessageStore {
   // there is none.
   bool FindC2C(const std::string& user_id, const TestMessageKey& key, TestMessage* message) const;
   bool FindGroup(const std::string& group_id, uint64_t sequence, TestMessage* message) const;
+  // The group message |sender_user_id| sent with |random| and |client_time|
+  // (what names one send of a group message); false when there is none.
+  bool FindGroupSend(const std::string& group_id, const std::string& sender_user_id, uint32_t random,
+                     uint32_t client_time, TestMessage* message) const;
   // Marks the message of |key| revoked (state, revoker, reason) in the
   // stores of its sender and receiver; false when neither holds it.
   bool RevokeC2C(const TestMessageKey& key, uint64_t revoker_tiny_id, const std::string& revoker_user_id,

@@ -473,4 +473,90 @@ TEST_F(MessageStorageWriteTest, DisabledStorageWritesNothingAndReadsAnswerEmpty)
   EXPECT_EQ(RowCount(), 0u);
 }
 
+// A message the user sent is one row whatever way its server copy comes
+// back: the row the send wrote (client time in "time", status sending or
+// failed, a group's guessed sequence) takes the copy's key and status.
+TEST_F(MessageStorageWriteTest, AServerCopyOfASentMessageSettlesTheSendersRowInsteadOfAddingOne) {
+  enum class Way { kInsert, kInsertKeep, kLastMessage, kSettle };
+  struct Case {
+    const char* name;
+    bool group;
+    int32_t row_status;
+    Way way;
+    bool twin_present;  // a row under the server key exists already
+  };
+  const Case cases[] = {
+      {"c2c sending, synchronised copy", false, 1, Way::kInsert, false},
+      {"c2c failed, copy kept as is", false, 3, Way::kInsertKeep, false},
+      {"c2c sending, last message", false, 1, Way::kLastMessage, false},
+      {"c2c sending, settled by the cloud", false, 1, Way::kSettle, false},
+      {"group sending, synchronised copy", true, 1, Way::kInsert, false},
+      {"group sending, last message", true, 1, Way::kLastMessage, false},
+      {"group failed, settled by the cloud", true, 3, Way::kSettle, false},
+      {"c2c sending beside its stored copy", false, 1, Way::kSettle, true},
+      {"group sending beside its stored copy", true, 1, Way::kInsert, true},
+  };
+  uint64_t rand = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++rand;
+    // The sender's row: no server time yet; a group row's sequence a guess.
+    auto sending = c.group ? Group("team", 4, 0, rand, "alice") : C2C("bob", 0, 7, rand, false);
+    sending->client_time = 2000;
+    sending->message_status = c.row_status;
+    auto copy = c.group ? Group("team", 9, 2003, rand, "alice") : C2C("bob", 2003, 7, rand, false);
+    copy->client_time = 2000;
+    // A database that already holds both rows (written before rows were
+    // settled) keeps the one under the server key.
+    if (c.twin_present) Store(copy.get());
+    Store(sending.get());
+    Result r;
+    switch (c.way) {
+      case Way::kInsert:
+      case Way::kInsertKeep:
+        storage_->InsertMessage(copy.get(), c.way == Way::kInsert, Done(&r));
+        break;
+      case Way::kLastMessage:
+        storage_->InsertConvsationLastMessage(copy.get(), Done(&r));
+        break;
+      case Way::kSettle:
+        storage_->SettleSentMessage(*copy, Done(&r));
+        break;
+    }
+    Wait(&r);
+    ASSERT_EQ(r.code, 0) << r.message;
+    const base::Value rows = Raw("select time, seq, status from message where rand=" + std::to_string(rand));
+    ASSERT_EQ(rows.GetList().size(), 1u);
+    const base::Value& row = rows.GetList()[0];
+    EXPECT_EQ(row.FindInt64Key("time").value_or(0), 2003);
+    EXPECT_EQ(row.FindInt64Key("seq").value_or(0), c.group ? 9 : 7);
+    EXPECT_EQ(row.FindInt64Key("status").value_or(0), 2);
+  }
+
+  // Not the user's own row, or not the same send: nothing moves.
+  auto sending = C2C("bob", 0, 7, 900, false);
+  sending->client_time = 2000;
+  sending->message_status = 1;
+  Store(sending.get());
+  auto received = C2C("bob", 2003, 7, 900, true);
+  received->client_time = 2000;
+  Store(received.get());
+  auto other_send = C2C("bob", 2003, 8, 900, false);
+  other_send->client_time = 2001;
+  Store(other_send.get());
+  EXPECT_EQ(Raw("select id from message where rand=900 and status=1").GetList().size(), 1u);
+  EXPECT_EQ(Raw("select id from message where rand=900").GetList().size(), 3u);
+
+  // A received C2C message stored again under another server time (a
+  // server that kept a retried send twice) stays one row.
+  for (uint64_t time : {2003, 2008}) {
+    auto copy = C2C("bob", time, 3, 901, true);
+    copy->client_time = 2000;
+    Store(copy.get());
+  }
+  const base::Value rows = Raw("select time from message where rand=901");
+  ASSERT_EQ(rows.GetList().size(), 1u);
+  EXPECT_EQ(rows.GetList()[0].FindInt64Key("time").value_or(0), 2008);
+}
+
 }  // namespace

@@ -255,7 +255,7 @@ TEST_F(HistoryRoadTest, C2CPagesReconcileStoredRowsWithTheCloudCopies) {
   ASSERT_EQ(page.items.size(), 2u);
   EXPECT_EQ(page.items[0].status, 2);
 
-  // The failed row is gone.
+  // The failed row took the server's key: nothing is left under its old one.
   std::atomic<int> left{-1};
   OnLogicThread([&] {
     center_->storage()->GetMessageListByKeys(

@@ -180,12 +180,15 @@ void HistoryMessageList::OnGetCloudMessageList(std::unique_ptr<Task> task, int32
       ++it;
       continue;
     }
-    NEROVA_LOG(kLogError, "delete local message|message_id:%s", local.GetMessageUniqueID().c_str());
+    // The server holds this message: the local row takes the server's
+    // key and status in place (never deleted: the stored fetched copy would
+    // be its only trace, and a copy the repeat check drops is not stored).
+    NEROVA_LOG(kLogInfo, "settle local message|message_id:%s", local.GetMessageUniqueID().c_str());
     CopyLocalMessageData(local, fetched->second.get());
     if (task->last_message_key && *task->last_message_key == it->first) {
       NotifyCenter::GetInstance()->Post(kLastMessageStatusEvent, it->first, static_cast<uint32_t>(kStatusSuccess));
     }
-    if (storage) storage->DeleteMessage(it->first);
+    if (storage) storage->SettleSentMessage(*fetched->second);
     it = task->local.erase(it);
   }
   DeliverCloudList(messages);

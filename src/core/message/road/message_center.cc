@@ -8,6 +8,7 @@
 #include "core/message/history/c2c_history_message.h"
 #include "core/message/extension/message_extension.h"
 #include "core/message/history/group_history_message.h"
+#include "core/message/send/sent_message_settler.h"
 #include "core/message/media/message_element_download.h"
 #include "core/message/modify/message_modify.h"
 #include "core/message/query/message_query.h"
@@ -60,6 +61,7 @@ MessageCenter::MessageCenter(Database* database)
       c2c_synchronizer_(std::make_unique<C2CMessageSynchronizer>()),
       group_synchronizer_(std::make_unique<GroupMessageSynchronizer>()),
       sender_(std::make_unique<MessageSender>()),
+      sent_settler_(std::make_unique<SentMessageSettler>()),
       c2c_history_(std::make_unique<C2CHistoryMessage>()),
       group_history_(std::make_unique<GroupHistoryMessage>()),
       read_report_(std::make_unique<MessageReadReport>()),
@@ -89,6 +91,7 @@ MessageCenter::MessageCenter(Database* database)
   read_report_->SetMessageStorage(message_storage_);
   sender_->SetMessageStorage(message_storage_);
   sender_->SetRepeatMessageChecker(repeat_message_checker_);
+  sent_settler_->SetMessageStorage(message_storage_);
   repeat_message_checker_->SetMessageStorage(message_storage_);
   receiver_->SetDelegate(this);
   dispatcher_->SetMessageStorage(message_storage_);
@@ -150,6 +153,7 @@ void MessageCenter::SetConversationProvider(ConversationProvider* provider) {
   c2c_synchronizer_->SetConversationProvider(provider);
   group_synchronizer_->SetConversationProvider(provider);
   sender_->SetConversationProvider(provider);
+  sent_settler_->SetConversationProvider(provider);
   c2c_history_->SetConversationProvider(provider);
   group_history_->SetConversationProvider(provider);
   read_report_->SetConversationProvider(provider);
@@ -205,6 +209,7 @@ void MessageCenter::Uninit() {
   long_polling_->Uninit();
   // First, while the storage still serves this user: sends under way end.
   sender_->Uninit();
+  sent_settler_->Uninit();
   c2c_history_->Uninit();
   group_history_->Uninit();
   read_report_->Uninit();
@@ -294,6 +299,12 @@ void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
                  [](MessageCenter* center, C2CUnreadInfoCallback callback, int32_t code, const std::string& message,
                     const std::vector<C2CUnreadInfo>& infos) {
                    center->full_sync_finished_ = true;
+                   // What this login synchronised has settled the rows it
+                   // could; the server's history settles the rest.
+                   if (code == 0) {
+                     center->sent_settler_->Start(SystemConfig::GetInstance()->GetLoginTimestamp(),
+                                                  GetSelfUserID());
+                   }
                    if (callback) std::move(callback).Run(code, message, infos);
                  },
                  base::Unretained(this), std::move(callback)));

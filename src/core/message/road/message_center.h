@@ -58,6 +58,7 @@ class MessageRevoke;
 class MessageSearch;
 class MessageReceiver;
 class MessageSender;
+class SentMessageSettler;
 class MessageStorage;
 class RelayMessageList;
 class RepeatMessageChecker;
@@ -250,6 +251,9 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<C2CMessageSynchronizer> c2c_synchronizer_;
   std::unique_ptr<GroupMessageSynchronizer> group_synchronizer_;
   std::unique_ptr<MessageSender> sender_;
+  // Settles, after the login's synchronisation, the sends an earlier run
+  // left "sending".
+  std::unique_ptr<SentMessageSettler> sent_settler_;
   std::unique_ptr<C2CHistoryMessage> c2c_history_;
   std::unique_ptr<GroupHistoryMessage> group_history_;
   std::unique_ptr<MessageReadReport> read_report_;

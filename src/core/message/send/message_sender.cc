@@ -334,6 +334,13 @@ int32_t MessageSender::CheckSensitiveWords(im::Message* message) const {
 }
 
 void MessageSender::SendMessageRequest(const TaskPtr& task) {
+  if (task->stored && !task->row_committed) {
+    if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
+      task->row_committed = true;
+      storage->CommitWrites(base::BindOnce(&MessageSender::OnStoredRowCommitted, weak_factory_.GetWeakPtr(), task));
+      return;
+    }
+  }
   im::Message* message = task->message.get();
   const std::string self = GetSelfUserID();
   if (message->sender_user_id != self) {
@@ -360,6 +367,16 @@ void MessageSender::SendMessageRequest(const TaskPtr& task) {
   packet->SetBody(std::move(*body));
   connection()->Send(std::move(packet), base::BindOnce(&MessageSender::OnSendMessageResponse,
                                                        weak_factory_.GetWeakPtr(), task));
+}
+
+void MessageSender::OnStoredRowCommitted(TaskPtr task, int code, const std::string& text) {
+  // Cancelled meanwhile: nothing goes out.
+  if (task->ended) return;
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "sending row not committed|message_id:%s|error code:%d|error message:%s",
+               task->unique_id.c_str(), code, text.c_str());
+  }
+  SendMessageRequest(task);
 }
 
 void MessageSender::OnSendMessageResponse(TaskPtr task, int32_t code, const std::string& text,
@@ -430,6 +447,7 @@ void MessageSender::SendMessageComplete(const TaskPtr& task) {
   if (group && !task->is_xchatroom && !message->IsOnlineOnly() && message->message_status != kStatusFailed) {
     NotifyCenter::GetInstance()->Post(kGroupMessageSentEvent, message->group_id, message->sequence);
   }
+  std::shared_ptr<MessageStorage> storage = task->need_store ? message_storage_.lock() : nullptr;
   UpdateStoredMessage(task);
   // The message's text stays out of the log: its key, status and elements
   // count are enough to follow the send.
@@ -437,10 +455,23 @@ void MessageSender::SendMessageComplete(const TaskPtr& task) {
              "error code:%d|error message:%s|message_id:%s|status:%d|sequence:%llu|elements:%zu", task->error_code,
              task->error_message.c_str(), task->unique_id.c_str(), message->message_status,
              static_cast<unsigned long long>(message->sequence), message->message_elements.size());
-  RunCompletion(task.get(), task->error_code, task->error_message);
   auto it = tasks_.find(task->unique_id);
   if (it != tasks_.end() && it->second == task) tasks_.erase(it);
   task->ended = true;
+  if (storage == nullptr) return RunCompletion(task.get(), task->error_code, task->error_message);
+  // The caller hears the result only once the row holds it on disk: a
+  // process killed right after a "sent" must not come back with that
+  // message still "sending". The answer is bound to the task alone, so a
+  // logout meanwhile still answers it.
+  storage->CommitWrites(base::BindOnce(
+      [](TaskPtr task, int code, const std::string& text) {
+        if (code != 0) {
+          NEROVA_LOG(kLogError, "send result not committed|message_id:%s|error code:%d|error message:%s",
+                     task->unique_id.c_str(), code, text.c_str());
+        }
+        RunCompletion(task.get(), task->error_code, task->error_message);
+      },
+      task));
 }
 
 void MessageSender::UpdateStoredMessage(const TaskPtr& task) {

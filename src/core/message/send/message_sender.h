@@ -13,6 +13,11 @@
 //
 // A message whose size already passes the request limit (SendSizeBound) is
 // refused at once with 9522 and status 3, before any row is written.
+// The row goes to disk before the request goes out, and the result to disk
+// before the caller hears it: a process killed at any point leaves a row
+// that is either settled or still "sending" (SentMessageSettler settles it
+// after the next login), never a "sent" the row does not hold.
+//
 // Nothing is retried: every failure from the store on ends with status 3
 // ("send failed") in the row and in the message handed back. The engine has
 // stamped the message (client time, random, sender) before it arrives here;
@@ -144,7 +149,9 @@ class MessageSender {
   void OnRelayUploaded(TaskPtr task, int32_t code, const std::string& text, const std::string& pb_key,
                        const std::string& json_key);
 
+  // Commits the stored row first (once), then sends the request.
   void SendMessageRequest(const TaskPtr& task);
+  void OnStoredRowCommitted(TaskPtr task, int code, const std::string& text);
   void OnSendMessageResponse(TaskPtr task, int32_t code, const std::string& text,
                              im::basic::NQCopyOnWriteBuffer body);
   void SendMessageComplete(const TaskPtr& task);

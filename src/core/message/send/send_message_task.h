@@ -45,6 +45,9 @@ struct SendMessageTask {
   bool is_xchatroom = false;
   // The row was written (status 1) before the request.
   bool stored = false;
+  // The stored row is on disk: the request may go out (a process killed
+  // after it leaves the row to be settled, never no row at all).
+  bool row_committed = false;
   // Set once the task has been answered and removed (cancel, logout or the
   // end of the send): a request still in flight then changes nothing.
   bool ended = false;

@@ -60,6 +60,119 @@ bool ParseMessageID(const std::string& id, uint64_t* client_time, uint64_t* rand
          parse(id.data() + last + 1, id.data() + id.size(), random);
 }
 
+// The status a sent row takes from a copy the server gave back: sent or
+// revoked (the last-message marks stand for what they are read back as);
+// 0 when the copy settles nothing (still sending, failed, deleted, ...).
+int32_t SettledStatus(int32_t status) {
+  if (status == mt::kStatusSuccess || status == mt::kStatusNeedNotified) return mt::kStatusSuccess;
+  if (status == mt::kStatusRevoked || status == mt::kStatusRevokedNeedNotified) return mt::kStatusRevoked;
+  return 0;
+}
+
+// A copy of a message the user sent, with its server time: the row the
+// sender wrote for it may still wait under the client time.
+bool HasSentRowToSettle(const im::Message& m) {
+  return m.is_message_sender && m.server_time != 0 && m.client_time != 0 &&
+         (m.message_type == mt::kTypeC2C || m.message_type == mt::kTypeGroup) && SettledStatus(m.message_status) != 0;
+}
+
+// [0] moves the sender's row onto the server key; [1] removes it instead
+// when a row under the server key exists already. The sender's row is the
+// one a send wrote: the client time in "time", status sending or failed,
+// found by its client time and random (a group row's sequence was only a
+// guess, and an older C2C row may lack its sequence).
+const std::array<std::string, 2>& SentRowMergeStatements() {
+  static const auto* const statements = new std::array<std::string, 2>([] {
+    const std::string table = mt::kTable;
+    const std::string row = " where type=? and sid=? and time=? and is_self=1 and rand=? and client_time=? and status in (" +
+                            std::to_string(mt::kStatusSending) + ", " + std::to_string(mt::kStatusSendFailed) + ")";
+    return std::array<std::string, 2>{"update or ignore " + table + " set time=?, seq=?, status=?" + row,
+                                      "delete from " + table + row + " and exists (select 1 from " + table +
+                                          " where type=? and sid=? and seq=? and rand=? and time=? and is_self=1)"};
+  }());
+  return *statements;
+}
+
+// The values of SentRowMergeStatements for |m|, in the order of their
+// placeholders.
+std::array<base::Value, 2> SentRowMergeValues(const im::Message& m) {
+  const std::string sid = GetConversationIDOfMessage(&m);
+  auto row = [&](base::Value* values) {
+    values->Append(m.message_type);
+    values->Append(sid);
+    values->Append(static_cast<uint64_t>(m.client_time));
+    values->Append(static_cast<uint64_t>(m.random));
+    values->Append(static_cast<uint64_t>(m.client_time));
+  };
+  std::array<base::Value, 2> values{base::Value(base::Value::Type::LIST), base::Value(base::Value::Type::LIST)};
+  values[0].Append(static_cast<uint64_t>(m.server_time));
+  values[0].Append(static_cast<uint64_t>(m.sequence));
+  values[0].Append(SettledStatus(m.message_status));
+  row(&values[0]);
+  row(&values[1]);
+  values[1].Append(m.message_type);
+  values[1].Append(sid);
+  values[1].Append(static_cast<uint64_t>(m.sequence));
+  values[1].Append(static_cast<uint64_t>(m.random));
+  values[1].Append(static_cast<uint64_t>(m.server_time));
+  return values;
+}
+
+// A C2C message is one send of its sender, named by the sender's sequence,
+// the random and the client time; the server time is only where the row
+// sorts. A copy of a stored C2C message that comes with another server time
+// (a server that stored a retried send twice) moves the row to that time
+// instead of adding a second row. Rows still sending or failed are the
+// sender's (above); deleted rows stay as they are. The lookup runs on the
+// unique key's index (type, sid, seq, rand).
+const std::string& SameC2CMessageStatement() {
+  static const std::string* const statement = new std::string(
+      std::string("update or ignore ") + mt::kTable +
+      " set time=? where type=? and sid=? and seq=? and rand=? and is_self=? and client_time=? and time<>? and "
+      "status not in (" +
+      std::to_string(mt::kStatusSending) + ", " + std::to_string(mt::kStatusSendFailed) + ", " +
+      std::to_string(mt::kStatusDeleted) + ")");
+  return *statement;
+}
+
+bool HasC2CRowToMove(const im::Message& m) {
+  return m.message_type == mt::kTypeC2C && m.server_time != 0 && m.client_time != 0;
+}
+
+base::Value SameC2CMessageValues(const im::Message& m) {
+  base::Value values(base::Value::Type::LIST);
+  values.Append(static_cast<uint64_t>(m.server_time));
+  values.Append(m.message_type);
+  values.Append(GetConversationIDOfMessage(&m));
+  values.Append(static_cast<uint64_t>(m.sequence));
+  values.Append(static_cast<uint64_t>(m.random));
+  values.Append(m.is_message_sender);
+  values.Append(static_cast<uint64_t>(m.client_time));
+  values.Append(static_cast<uint64_t>(m.server_time));
+  return values;
+}
+
+// The statements (a statement constant and its values) that put the row
+// |m| already has under another key under its key now, to run before its
+// insert; empty when there is nothing to move.
+std::vector<std::pair<const std::string*, base::Value>> RowMerges(const im::Message& m) {
+  std::vector<std::pair<const std::string*, base::Value>> merges;
+  if (HasSentRowToSettle(m)) {
+    const std::array<std::string, 2>& statements = SentRowMergeStatements();
+    std::array<base::Value, 2> values = SentRowMergeValues(m);
+    merges.emplace_back(&statements[0], std::move(values[0]));
+    merges.emplace_back(&statements[1], std::move(values[1]));
+  }
+  if (HasC2CRowToMove(m)) merges.emplace_back(&SameC2CMessageStatement(), SameC2CMessageValues(m));
+  return merges;
+}
+
+std::vector<DatabaseStatement> RowMergeStatements(const im::Message& m) {
+  std::vector<DatabaseStatement> statements;
+  for (auto& [sql, values] : RowMerges(m)) statements.emplace_back(*sql, std::move(values));
+  return statements;
+}
+
 }  // namespace
 
 MessageStorage::MessageStorage(Database* database)
@@ -179,13 +292,11 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
       encode_failed = true;
       continue;
     }
+    QueueRowMerge(*message);
     // C2C rows carry read_receipt and group rows do not: consecutive rows of
     // one statement share a batch, which runs the statement once per row.
-    const std::string& sql = RowInsertStatement(message->message_type, replace);
-    if (pending_inserts_.empty() || pending_inserts_.back().statement != &sql) {
-      pending_inserts_.push_back(InsertBatch{&sql});
-    }
-    pending_inserts_.back().rows.Append(MessageRowCodec::MessageToRowValues(*message, std::move(content)));
+    QueueRow(&RowInsertStatement(message->message_type, replace),
+             MessageRowCodec::MessageToRowValues(*message, std::move(content)));
     ++pending_row_count_;
     any_row = true;
   }
@@ -199,6 +310,43 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
   flush_posted_ = true;
   base::ThreadTaskRunnerHandle::Get()->PostTask(
       FROM_HERE, base::BindOnce(&MessageStorage::FlushInserts, weak_factory_.GetWeakPtr()));
+}
+
+void MessageStorage::QueueRow(const std::string* statement, base::Value row) {
+  if (pending_inserts_.empty() || pending_inserts_.back().statement != statement) {
+    pending_inserts_.push_back(InsertBatch{statement});
+  }
+  pending_inserts_.back().rows.Append(std::move(row));
+}
+
+void MessageStorage::QueueRowMerge(const im::Message& message) {
+  for (auto& [sql, values] : RowMerges(message)) QueueRow(sql, std::move(values));
+}
+
+void MessageStorage::SettleSentMessage(const im::Message& sent, WriteCallback done) {
+  if (StorageDisabled() || !HasSentRowToSettle(sent)) return AnswerDisabled(std::move(done));
+  std::vector<DatabaseStatement> statements = RowMergeStatements(sent);
+  database()->AdvanceExecute(std::move(statements),
+                             base::BindOnce(&MessageStorage::OnWriteDone, weak_factory_.GetWeakPtr(),
+                                            std::string("SettleSentMessage"), std::move(done)),
+                             true);
+}
+
+void MessageStorage::MarkSendingMessageFailed(const im::MessageKey& key, WriteCallback done) {
+  if (StorageDisabled()) return AnswerDisabled(std::move(done));
+  base::Value values(base::Value::Type::DICTIONARY);
+  values.SetIntKey(mt::kStatus, mt::kStatusSendFailed);
+  base::Value condition = MessageRowCodec::KeyCondition(key);
+  condition.SetIntKey(mt::kStatus, mt::kStatusSending);
+  base::Value params(base::Value::Type::LIST);
+  std::string sql = DatabaseUtil::CreateAdvanceUpdateSql(mt::kTable, values, condition, "", &params);
+  RunWrite("MarkSendingMessageFailed", sql, std::move(params), std::move(done));
+}
+
+void MessageStorage::CommitWrites(WriteCallback done) {
+  if (StorageDisabled()) return AnswerDisabled(std::move(done));
+  database()->Commit(true, base::BindOnce(&MessageStorage::OnWriteDone, weak_factory_.GetWeakPtr(),
+                                          std::string("CommitWrites"), std::move(done)));
 }
 
 void MessageStorage::FlushInserts() {
@@ -246,7 +394,9 @@ void MessageStorage::InsertConvsationLastMessage(im::Message* message, WriteCall
   base::Value row = MessageRowCodec::MessageToRow(*message, content);
   row.SetIntKey(mt::kStatus, revoked ? mt::kStatusRevokedNeedNotified : mt::kStatusNeedNotified);
 
-  std::vector<DatabaseStatement> statements;
+  // The row this message already has under another key (the sender's,
+  // still under its client time) becomes the row of this last message.
+  std::vector<DatabaseStatement> statements = RowMergeStatements(*message);
   // A row of this message that already exists is left in place.
   const std::vector<std::string> columns = ColumnsOf(row);
   statements.emplace_back(InsertStatement(columns, false), ValuesOf(row));

@@ -109,8 +109,11 @@ class MessageStorage {
   // the message columns of an existing row with the same unique key (type,
   // sid, seq, rand, time, is_self) and keeps its side columns (read
   // members, extensions, reactions, group receipt counts) and its id;
-  // without it an existing row stays as it is. A content blob that cannot
-  // be encoded stores nothing and answers 6017.
+  // without it an existing row stays as it is. One message keeps one row:
+  // a C2C row found by sender sequence, random and client time under
+  // another server time moves to this one first, and so does the row a send
+  // wrote (SettleSentMessage). A content blob that cannot be encoded stores
+  // nothing and answers 6017.
   void InsertMessage(im::Message* message, bool replace, WriteCallback done = {});
   void InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done = {});
   // Stores the last message the conversation list delivered (status 7, or
@@ -138,6 +141,24 @@ class MessageStorage {
   // skipped.
   void UpdateGroupMessageReadReceipt(const std::vector<im::GroupMessageReceiptInfo>& receipts,
                                      WriteCallback done = {});
+  // One row per message the user sent. While a message is sending (or
+  // after its send failed) its row holds the client time in "time" and, for
+  // a group, a guessed sequence; a copy that comes back from the server
+  // (synchronisation, cloud history, conversation list) carries the server
+  // time and sequence. Every insert of such a copy, and this call, first
+  // moves that row onto the copy's key with the copy's status, so the copy
+  // lands on the row instead of beside it. The row is found by conversation,
+  // direction, client time and random; a row already settled is never
+  // touched, and a stale
+  // "sending" twin of a row that already holds the server key is removed.
+  // |sent| without a server time, or not sent by the user, does nothing.
+  void SettleSentMessage(const im::Message& sent, WriteCallback done = {});
+  // Status 3 for the row of |key| if it is still sending (1); a row that
+  // settled meanwhile stays as it is.
+  void MarkSendingMessageFailed(const im::MessageKey& key, WriteCallback done = {});
+  // Commits every write queued so far; |done| hears once they are on disk
+  // (a process killed afterwards keeps them).
+  void CommitWrites(WriteCallback done);
   // Deletes the rows of one conversation (type 1 or 2, ID not empty) whose
   // time lies in [begin_time, end_time] (0: open end); then, with
   // |release_space|, compacts the message database. Another conversation
@@ -166,6 +187,11 @@ class MessageStorage {
                                              MessageListCallback callback);
   void GetC2CLastMessage(const std::string& peer, MessageCallback callback);
   void GetGroupLastMessage(const std::string& group_id, MessageCallback callback);
+  // Rows the user sent that are still "sending" (status 1) and were made
+  // at or before |up_to_client_time| (the login): sends a killed or crashed
+  // process left behind. Oldest first, at most |limit|; they read back as
+  // every older sending row does (status 3, no server time).
+  void GetUnsettledSentMessages(uint64_t up_to_client_time, size_t limit, MessageListCallback callback);
   void GetMessageListBySearchKey(const im::MessageSearchParam& param, SearchCallback callback);
   void GetTotalCountBySearchKey(const im::MessageSearchParam& param, CountCallback callback);
   // Received messages of |peer| after |after_time| that count as unread:
@@ -214,6 +240,13 @@ class MessageStorage {
   void RunWrite(const char* name, const std::string& sql, base::Value values, WriteCallback done);
   void UpdateRow(const im::MessageKey& key, bool skip_deleted, base::Value values, WriteCallback done);
   void OnWriteDone(std::string name, WriteCallback done, int code, const std::string& message);
+  // Queues, ahead of the insert of |message|, what puts the row it already
+  // has under another key (the sender's row, settled; a C2C row under
+  // another server time) under its key now.
+  void QueueRowMerge(const im::Message& message);
+  // Adds |row| to the pending batch of |statement| (a new batch when the
+  // last one runs another statement).
+  void QueueRow(const std::string* statement, base::Value row);
   // Statement of the upsert (or "insert or ignore") of rows with |columns|.
   static std::string InsertStatement(const std::vector<std::string>& columns, bool replace);
   // InsertStatement of the row columns of |message_type|, made once.

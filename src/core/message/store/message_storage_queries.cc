@@ -395,3 +395,17 @@ void MessageStorage::GetGroupHistoryMessageListBySequences(const std::string& gr
   sql += ")";
   RunPageQuery("GetGroupHistoryMessageListBySequences", sql, std::move(values), std::move(callback));
 }
+
+void MessageStorage::GetUnsettledSentMessages(uint64_t up_to_client_time, size_t limit,
+                                              MessageListCallback callback) {
+  if (!callback) return;
+  if (StorageDisabled()) return std::move(callback).Run(0, "", {});
+  static const std::string& sql = *new std::string(std::string("select * from ") + mt::kTable +
+                                                   " where status=? and is_self=1 and client_time<=? "
+                                                   "order by client_time asc, id asc limit ?");
+  base::Value values(base::Value::Type::LIST);
+  values.Append(mt::kStatusSending);
+  values.Append(up_to_client_time);
+  values.Append(static_cast<uint64_t>(limit));
+  RunPageQuery("GetUnsettledSentMessages", sql, std::move(values), std::move(callback));
+}

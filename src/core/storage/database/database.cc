@@ -225,6 +225,11 @@ void Database::ReleaseDatabaseSpace(bool message_db) {
   PostToDb(base::BindOnce(&Database::ReleaseSpaceTask, base::Unretained(this), message_db, base::TimeTicks::Now()));
 }
 
+void Database::Commit(bool message_db, DatabaseCallback done) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::CommitTask, base::Unretained(this), message_db, std::move(done)));
+}
+
 // ---- database thread ----
 
 std::unique_ptr<SqliteStore> Database::NewStore() {
@@ -561,6 +566,15 @@ void Database::ReleaseSpaceTask(bool message_db, base::TimeTicks called) {
     STORAGE_LOG(kLogError, "database execute vacuum failed");
   }
   AfterTask("vacuum", called);
+}
+
+void Database::CommitTask(bool message_db, DatabaseCallback done) {
+  if (!inited_.load()) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+    return Answer(std::move(done), kFailure, kNotInited);
+  }
+  StoreFor(message_db)->CommitTransaction();
+  Answer(std::move(done), kSuccess, "succ");
 }
 
 void Database::StartSlimming(const DatabaseSlimmingConfig& config) {

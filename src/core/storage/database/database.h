@@ -104,6 +104,10 @@ class Database {
   }
   // "vacuum" outside any transaction; no answer.
   void ReleaseDatabaseSpace(bool message_db);
+  // Commits the open write transaction now instead of on its timer, and
+  // answers once every write queued before it is on disk (a process killed
+  // after the answer keeps them). Nothing open: answers at once.
+  void Commit(bool message_db, DatabaseCallback done);
 
   bool IsInited() const { return inited_.load(); }
   // The user's folder: <data path>/<app ID>_<hex user ID>/.
@@ -144,6 +148,7 @@ class Database {
   void ReadTask(std::string sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader, bool message_db,
                 base::TimeTicks called, DatabaseReadCallback done);
   void ReleaseSpaceTask(bool message_db, base::TimeTicks called);
+  void CommitTask(bool message_db, DatabaseCallback done);
   void StartSlimming(const DatabaseSlimmingConfig& config);
   void SlimTask();
   SqliteStore* StoreFor(bool message_db);

@@ -42,6 +42,11 @@ IDService::IDService(TestService* service) : service_(service) {
   TestUser self = service_->user();
   if (!self.user_id.empty()) AddUser(self.user_id, self.tiny_id);
   service_->RegisterHandler(kTinyIDToUserIDCommand, [this](const SsoRequest& request) {
+    ++tiny_id_requests_;
+    if (tiny_id_failure_) {
+      ++tiny_id_failures_;
+      return std::optional<SsoAnswer>(SsoAnswer{0, "", Answer(kUnavailableCode, "directory unavailable", {})});
+    }
     return std::optional<SsoAnswer>(SsoAnswer{0, "", AnswerTinyIDToUserID(request.body)});
   });
   service_->RegisterHandler(kUserIDToTinyIDCommand, [this](const SsoRequest& request) {

@@ -107,13 +107,21 @@ void MessagePushService::PushToUser(const std::string& user_id, const std::strin
   std::vector<Push> pushes;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<TestMessage> bare;
+    if (faults_.group_sender_by_tiny_id) {
+      bare = messages;
+      for (TestMessage& message : bare) {
+        if (message.is_group()) message.sender_user_id.clear();
+      }
+    }
+    const std::vector<TestMessage>& written = faults_.group_sender_by_tiny_id ? bare : messages;
     for (const auto& [device, connection] : devices) {
       const std::string session_data = "push-" + std::to_string(++next_session_);
       pushed_[session_data] = {user_id, messages};
       Push push{user_id, connection, command, ""};
       push.body = command == kMessagePushCommand
-                      ? MessageBodies::MessagePush(messages.front(), session_data, faults_.sync_flag, false)
-                      : MessageBodies::MultiMessagePush(messages, session_data, faults_.sync_flag, false);
+                      ? MessageBodies::MessagePush(written.front(), session_data, faults_.sync_flag, false)
+                      : MessageBodies::MultiMessagePush(written, session_data, faults_.sync_flag, false);
       pushes.push_back(std::move(push));
     }
     pushes = Schedule(std::move(pushes));

@@ -55,6 +55,9 @@ class MessagePushService {
     bool reverse_on_release = false;
     // The push's flag field (asks the client for a C2C synchronisation).
     uint32_t sync_flag = 0;
+    // Group messages name their sender by tiny ID alone (the user ID left
+    // out of the push), so the client must convert it.
+    bool group_sender_by_tiny_id = false;
   };
 
   MessagePushService(TestService* service, LoginService* login, MessageService* messages);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "testing/server/id_service.h"
+#include "testing/server/login_world.h"
 #include "testing/server/message_bodies.h"
 #include "testing/server/relationship_commands.h"
 #include "testing/server/test_object_store.h"
@@ -150,6 +152,8 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
       world_->group_members().SetOnline(command.Word(0), state == "on");
       *answer = "group_online ok";
     }
+  } else if (name == "id_faults") {
+    *answer = IDFaults(command);
   } else if (name == "push_state") {
     *answer = command.Word(0).empty() ? "error usage: push_state <user>"
                                       : "push_state " + world_->offline_push().Describe(command.Word(0));
@@ -166,13 +170,26 @@ std::string MessageWorldCommands::AddGroup(const LineCommand& command) {
   return "add_group ok";
 }
 
+std::string MessageWorldCommands::IDFaults(const LineCommand& command) {
+  IDService& ids = world_->world().ids();
+  if (command.HasOption("fail")) {
+    bool fail = false;
+    if (!OnOffOption(command, "fail", &fail)) return "error usage: id_faults [fail=on|off]";
+    ids.SetTinyIDFailure(fail);
+  }
+  return "id_faults requests=" + std::to_string(ids.tiny_id_requests()) +
+         " failed=" + std::to_string(ids.tiny_id_failures());
+}
+
 std::string MessageWorldCommands::PushFaults(const LineCommand& command) {
   MessagePushService::Faults faults;
   size_t sync = 0;
   if (!CountOption(command, "drop", 0, &faults.drop_every) ||
       !CountOption(command, "double", 0, &faults.duplicate_every) || !OnOffOption(command, "hold", &faults.hold) ||
-      !OnOffOption(command, "reverse", &faults.reverse_on_release) || !CountOption(command, "sync", 0, &sync)) {
-    return "error usage: push_faults [drop=<n>] [double=<n>] [hold=on|off] [reverse=on|off] [sync=<flag>]";
+      !OnOffOption(command, "reverse", &faults.reverse_on_release) || !CountOption(command, "sync", 0, &sync) ||
+      !OnOffOption(command, "tiny_sender", &faults.group_sender_by_tiny_id)) {
+    return "error usage: push_faults [drop=<n>] [double=<n>] [hold=on|off] [reverse=on|off] [sync=<flag>] "
+           "[tiny_sender=on|off]";
   }
   faults.sync_flag = static_cast<uint32_t>(sync);
   world_->pushes().SetFaults(faults);

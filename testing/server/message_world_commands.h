@@ -5,7 +5,14 @@
 //
 //   add_group <group_id> <type> <user>...  add_group ok
 //   push_faults [drop=<n>] [double=<n>] [hold=on|off] [reverse=on|off]
-//               [sync=<flag>]              push_faults ok
+//               [sync=<flag>] [tiny_sender=on|off]
+//                                          push_faults ok (tiny_sender: group
+//                                          messages pushed name their sender
+//                                          by tiny ID alone)
+//   id_faults [fail=on|off]                id_faults requests=<n> failed=<n>
+//                                          (on: tiny ID -> user ID requests
+//                                          answered "unavailable"; the counts
+//                                          of such requests so far)
 //   release_pushes                         release_pushes ok
 //   fail_send <code> [text]                fail_send ok   (0 clears)
 //   drop_send_answers <n>                  drop_send_answers ok (the next n
@@ -78,6 +85,7 @@ class MessageWorldCommands {
  private:
   std::string AddGroup(const LineCommand& command);
   std::string PushFaults(const LineCommand& command);
+  std::string IDFaults(const LineCommand& command);
   std::string FailSend(const LineCommand& command);
   std::string Acked(const LineCommand& command);
   std::string DeliverC2C(const LineCommand& command);

@@ -344,6 +344,23 @@ TEST_F(ModuleUtilConvertTest, AMessageWhoseIDsItCarriesNeedsNoConverter) {
   EXPECT_EQ(m->sender_user_id, "erin");
 }
 
+TEST_F(ModuleUtilConvertTest, AConversionThatFailsKeepsTheUserIDTheMessageCarries) {
+  // 50000 is in neither the cache nor the table, and the server is not
+  // reachable: the conversion gives nothing for it.
+  auto named = std::make_shared<im::Message>();
+  named->sender_tiny_id = 50000;
+  named->sender_user_id = "frank";
+  named->sender_group_member_info.tiny_id = 50000;
+  named->sender_group_member_info.user_id = "frank";
+  auto bare = std::make_shared<im::Message>();
+  bare->sender_tiny_id = 50000;
+  Convert({named, bare}, true);
+  EXPECT_EQ(named->sender_user_id, "frank");
+  EXPECT_EQ(named->sender_group_member_info.user_id, "frank");
+  EXPECT_EQ(bare->sender_user_id, "");
+  EXPECT_EQ(bare->sender_tiny_id, 50000u);  // what is known stays for a later try
+}
+
 TEST_F(ModuleUtilConvertTest, UserIDsBecomeTinyIDs) {
   auto m = std::make_shared<im::Message>();
   m->sender_user_id = "bob";

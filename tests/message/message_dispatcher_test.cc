@@ -158,6 +158,21 @@ TEST_F(MessageDispatcherTest, AKnownMessageIsNeitherStoredNorAnnouncedAgain) {
   EXPECT_EQ(Dispatch(Shared(C2C("bob", T + 1, 2, 2), 6), kMessageSourceC2CSync).observed, 0u);
 }
 
+TEST_F(MessageDispatcherTest, AGroupMessageFetchedAgainFillsAStoredRowThatLacksItsSender) {
+  // Rows older than the login, one stored without its sender.
+  Store(Group("g", 5, T - 50, 5, "").get());
+  Store(Group("g", 6, T - 50, 6, "carol").get());
+  for (MessageSource source : {kMessageSourceGroupCloud, kMessageSourceGroupSync}) {
+    SCOPED_TRACE(MessageSourceText(source));
+    for (uint64_t seq : {5u, 6u}) {
+      const Seen seen = Dispatch(Shared(Group("g", seq, T - 50, seq, "dave"), 6), source);
+      EXPECT_EQ(seen.observed, 0u);  // known: not announced again
+    }
+    EXPECT_EQ(Get(Group("g", 5, T - 50, 5)->GetMessageKey())->sender_user_id, "dave");
+    EXPECT_EQ(Get(Group("g", 6, T - 50, 6)->GetMessageKey())->sender_user_id, "carol");  // never replaced
+  }
+}
+
 TEST_F(MessageDispatcherTest, UninitDropsMessagesWhoseCheckIsStillReadingTheTable) {
   auto gate = BlockDatabaseThread();
   bool settled = false;

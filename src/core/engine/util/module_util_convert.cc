@@ -29,7 +29,10 @@ void AppendUnique(std::vector<T>& list, const T& value) {
 }
 
 // Writes user IDs from tiny IDs; the tiny IDs the map lacks (and that could
-// be valid) are collected into |missing|.
+// be valid) are collected into |missing|. A user ID the message already
+// carries (the server names many senders by both IDs) stays while its valid
+// tiny ID is not converted: a failed or late conversion never blanks a
+// known user. Beside an invalid tiny ID the user ID is emptied.
 class UserIDWriter : public MessageIDFieldVisitor {
  public:
   UserIDWriter(const TinyToUser& ids, std::set<uint64_t>* missing) : ids_(ids), missing_(missing) {}
@@ -39,7 +42,7 @@ class UserIDWriter : public MessageIDFieldVisitor {
     const std::string* found = Find(tiny_id);
     if (found != nullptr) {
       user_id = *found;
-    } else {
+    } else if (!IsValidTinyID(tiny_id)) {
       user_id.clear();
     }
   }

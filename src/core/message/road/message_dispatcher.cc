@@ -42,6 +42,8 @@ constexpr char kPrivateGroup[] = "Private";
 constexpr char kProfileNickTag[] = "Tag_Profile_IM_Nick";
 constexpr char kProfileImageTag[] = "Tag_Profile_IM_Image";
 constexpr uint32_t kStringItem = 2;
+// Sets the sender of a row that has none; a row's own sender stays.
+constexpr char kFillEmptySenderClause[] = "sender = case when sender = '' then ? else sender end";
 
 bool OneOf(uint32_t value, std::initializer_list<uint32_t> values) {
   for (uint32_t v : values) {
@@ -201,6 +203,18 @@ void MessageDispatcher::HandleKnownMessage(Pending* pending) {
     NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()),
                                       static_cast<uint32_t>(pending->source), message);
     if (auto observer = message_observer_.lock()) observer->OnReceiveMessageModified(*message->Clone());
+  }
+  // A group message read again from the server mends a stored row that lacks
+  // its sender (stored while the sender's ID could not be converted); the
+  // server's copy never replaces a sender the row has.
+  const bool fetched = pending->source == kMessageSourceGroupCloud || pending->source == kMessageSourceGroupSync;
+  if (fetched && message->message_type == kGroup && !message->sender_user_id.empty()) {
+    if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
+      // Only an empty sender column takes the value.
+      base::Value sender(base::Value::Type::LIST);
+      sender.Append(message->sender_user_id);
+      storage->UpdateMessageList({message->GetMessageKey()}, kFillEmptySenderClause, std::move(sender));
+    }
   }
   // The server's echo of the user's own group message still counts for the
   // group's sequence quality.

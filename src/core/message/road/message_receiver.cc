@@ -27,7 +27,8 @@ bool OnlyOrdinaryGroupMessages(const std::vector<std::shared_ptr<im::Message>>& 
 
 }  // namespace
 
-MessageReceiver::MessageReceiver() = default;
+// The hold is owned and answers only from its own weakly bound tasks.
+MessageReceiver::MessageReceiver() : hold_(base::BindRepeating(&MessageReceiver::PassHeld, base::Unretained(this))) {}
 
 MessageReceiver::~MessageReceiver() {
   if (listening_) NotifyCenter::GetInstance()->Unregister(kServerPushEvent, this);
@@ -44,7 +45,9 @@ void MessageReceiver::Init() {
 void MessageReceiver::Uninit() {
   if (listening_) NotifyCenter::GetInstance()->Unregister(kServerPushEvent, this);
   listening_ = false;
-  // Conversions still in flight belong to the session that ends.
+  // Conversions still in flight and held messages belong to the session
+  // that ends.
+  hold_.Clear();
   weak_factory_.InvalidateWeakPtrs();
 }
 
@@ -91,5 +94,14 @@ void MessageReceiver::SendAck(const std::string& command, const std::string& ses
 }
 
 void MessageReceiver::OnConvertMessages(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
-  if (delegate_ != nullptr) delegate_->OnReceiveS2CMessage(need_sync, messages);
+  // The synchronisation a push asks for does not wait for held messages.
+  std::vector<std::shared_ptr<im::Message>> known;
+  std::vector<std::shared_ptr<im::Message>> unknown;
+  for (const auto& message : messages) (SenderHold::SenderUnknown(*message) ? unknown : known).push_back(message);
+  if (delegate_ != nullptr && (!known.empty() || need_sync)) delegate_->OnReceiveS2CMessage(need_sync, known);
+  if (!unknown.empty()) hold_.Take(unknown);
+}
+
+void MessageReceiver::PassHeld(const std::vector<std::shared_ptr<im::Message>>& messages) {
+  if (delegate_ != nullptr) delegate_->OnReceiveS2CMessage(false, messages);
 }

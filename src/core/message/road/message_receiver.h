@@ -10,8 +10,13 @@
 // C2C synchronisation, whose cookie moves only after a page's messages are
 // stored, and a group's messages are fetched again by sequence after login.
 //
+// A message whose sender's tiny ID could not be converted (the conversion
+// failed or timed out) is held back by a SenderHold and passed on, converted
+// again, later: no message goes on with an empty sender (see
+// sender_hold.h for what the app sees meanwhile).
+//
 // Pushes reach it as event 10002 (command, body) from Init to Uninit; Uninit
-// also drops conversions still in flight, so a push of one user never
+// also drops conversions still in flight and the held messages, so a push of one user never
 // reaches the next user's session.
 //
 // Owned by the message center; logic thread only.
@@ -25,6 +30,7 @@
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/message/codec/message_receiver_codec.h"
 #include "core/message/road/message_receiver_delegate.h"
+#include "core/message/road/sender_hold.h"
 #include "core/model/message/message.h"
 #include "platform/base/weak_ptr.h"
 
@@ -51,11 +57,14 @@ class MessageReceiver {
  private:
   void SendAck(const std::string& command, const std::string& session_data);
   void OnConvertMessages(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages);
+  // Messages the hold lets go, their senders converted.
+  void PassHeld(const std::vector<std::shared_ptr<im::Message>>& messages);
 
   // Made once: every push and its acknowledgement go through it.
   MessageReceiverCodec codec_;
   MessageReceiverDelegate* delegate_ = nullptr;
   bool listening_ = false;
+  SenderHold hold_;
   base::WeakPtrFactory<MessageReceiver> weak_factory_{this};
 };
 

@@ -227,12 +227,17 @@ void MessageCommands::Stored(const LineCommand& command) {
   EventPrinter* printer = printer_;
   auto answer = [printer](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> page) {
     std::string keys;
-    // The page runs newest first; the line lists oldest first.
+    std::string states;
+    // The page runs newest first; the line lists oldest first, with each
+    // message's status in the same order.
     for (auto it = page.rbegin(); it != page.rend(); ++it) {
       if (!keys.empty()) keys += ",";
+      if (!states.empty()) states += ",";
       keys += (*it)->sender_user_id + ":" + std::to_string((*it)->sequence) + ":" + std::to_string((*it)->random);
+      states += std::to_string((*it)->message_status);
     }
-    printer->Print(LineCommand::ResultLine("stored", code, text) + " count=" + std::to_string(page.size()) + " keys=" + keys);
+    printer->Print(LineCommand::ResultLine("stored", code, text) + " count=" + std::to_string(page.size()) +
+                   " keys=" + keys + " states=" + states);
   };
   if (type == "c2c") {
     engine_->GetC2CHistoryMessageList(peer, option, answer);

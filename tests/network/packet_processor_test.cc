@@ -109,11 +109,13 @@ class RecordingDelegate : public PacketProcessorDelegate {
   void NotifyUserSigExpired() override { ++sig_expired; }
   void OnSsoIsland(const net::IPAddress&) override { ++islands; }
   void OnServerOverload(const net::IPAddress&) override { ++overloads; }
+  void OnUndecodablePacket() override { ++undecodable; }
   void OnRecvPush(size_t, const std::string& command, uint32_t sequence, const NQCopyOnWriteBuffer& body) override {
     pushes.push_back({command, sequence, ToBytes(body)});
   }
 
   std::vector<int32_t> send_errors;
+  int undecodable = 0;
   std::vector<std::string> send_error_messages;
   std::vector<std::string> enqueued;
   std::vector<size_t> sent_sizes;
@@ -670,6 +672,63 @@ TEST_F(PacketProcessorTest, OversizeOrImpossibleLengthBreaksTheStream) {
     channel->Deliver(SessionResponse(1, "x", {}, -10001));
     EXPECT_EQ(delegate_.sig_expired, 0);
   }
+}
+
+// A length field damaged on the way announces bytes that never come (or
+// swallows the packets after it): the stream is given up once the packet
+// has had its time, instead of waiting until the link is found dead.
+TEST_F(PacketProcessorTest, APacketThatDoesNotCompleteInTimeBreaksTheStream) {
+  struct Case {
+    uint32_t length;
+    int64_t limit_ms;
+  };
+  for (const Case& c : {Case{64, 10000}, Case{1024 * 1024, 18000}, Case{3 * 1024 * 1024, 34000}}) {
+    SCOPED_TRACE(c.length);
+    auto channel = Connect();
+    delegate_.send_errors.clear();
+    Bytes bytes;
+    sso_test::PutU32(&bytes, c.length);
+    bytes.resize(40, 0);
+    channel->Deliver(bytes);
+    env_.FastForwardBy(base::TimeDelta::FromMilliseconds(c.limit_ms - 1));
+    EXPECT_TRUE(delegate_.send_errors.empty());
+    env_.FastForwardBy(base::TimeDelta::FromMilliseconds(1));
+    EXPECT_EQ(delegate_.send_errors, std::vector<int32_t>{9522});
+    // Nothing more of that stream is read.
+    channel->Deliver(SessionResponse(1, "x", {}, -10001));
+    EXPECT_EQ(delegate_.sig_expired, 0);
+  }
+  // A packet that completes, or a stream that ends, leaves no deadline
+  // behind.
+  auto channel = Connect();
+  delegate_.send_errors.clear();
+  const Bytes answer = SessionResponse(1, "x", {}, -10001);
+  channel->Deliver(Bytes(answer.begin(), answer.begin() + 10));
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(5));
+  channel->Deliver(Bytes(answer.begin() + 10, answer.end()));
+  EXPECT_EQ(delegate_.sig_expired, 1);
+  channel->Deliver(Bytes(answer.begin(), answer.begin() + 10));
+  Connect();
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(60));
+  EXPECT_TRUE(delegate_.send_errors.empty());
+}
+
+// A packet that cannot be read and answers no request may have been a push:
+// the delegate hears of it, so that what it carried can be fetched.
+TEST_F(PacketProcessorTest, AnUnreadablePacketThatAnswersNothingIsReported) {
+  auto channel = Connect();
+  Answer& answer = NewAnswer();
+  const uint32_t sequence = SendRequest("cmd.other", &answer);
+  Bytes junk;
+  sso_test::PutU32(&junk, 64);
+  junk.resize(64, 0x5a);
+  channel->Deliver(junk);
+  EXPECT_EQ(delegate_.undecodable, 1);
+  EXPECT_FALSE(answer.called);
+  // The stream goes on.
+  channel->Deliver(SessionResponse(sequence, "cmd.other", {1, 2, 3}));
+  EXPECT_TRUE(answer.called);
+  EXPECT_EQ(delegate_.undecodable, 1);
 }
 
 TEST_F(PacketProcessorTest, AnswerThatDoesNotInflateFailsItsRequest) {

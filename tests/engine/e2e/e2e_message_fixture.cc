@@ -93,11 +93,12 @@ void MessageEndToEndTest::TearDown() {
   }
 }
 
-TestClientProcess* MessageEndToEndTest::StartClient(const std::string& device) {
+TestClientProcess* MessageEndToEndTest::StartClient(const std::string& device,
+                                                    const std::optional<nerova::testing::ServiceEndpoint>& endpoint) {
   clients_.push_back(std::make_unique<TestClientProcess>(NEROVA_TESTCLIENT_PATH, device));
   TestClientProcess* client = clients_.back().get();
   EXPECT_TRUE(client->Start()) << device;
-  EXPECT_TRUE(client->Init(host_->endpoint(), device)) << device;
+  EXPECT_TRUE(client->Init(endpoint.value_or(host_->endpoint()), device)) << device;
   EXPECT_TRUE(client->Expect("^event connect_success$", kLongWait)) << device;
   return client;
 }
@@ -107,9 +108,10 @@ void MessageEndToEndTest::LogIn(TestClientProcess* client, const std::string& us
   EXPECT_TRUE(client->Expect("^event sync_finish code=0 ", kLongWait)) << client->name();
 }
 
-void MessageEndToEndTest::Restart(TestClientProcess* client, const std::string& device, const std::string& user) {
+void MessageEndToEndTest::Restart(TestClientProcess* client, const std::string& device, const std::string& user,
+                                  const std::optional<nerova::testing::ServiceEndpoint>& endpoint) {
   ASSERT_TRUE(client->Start()) << device;
-  ASSERT_TRUE(client->Init(host_->endpoint(), device)) << device;
+  ASSERT_TRUE(client->Init(endpoint.value_or(host_->endpoint()), device)) << device;
   ASSERT_TRUE(client->Expect("^event connect_success$", kLongWait)) << device;
   LogIn(client, user);
 }

@@ -48,12 +48,15 @@ class MessageEndToEndTest : public ::testing::TestWithParam<Host> {
   void SetUp() override;
   void TearDown() override;
 
-  // A client started and initialised as |device|, its connection up.
-  TestClientProcess* StartClient(const std::string& device);
+  // A client started and initialised as |device|, its connection up; it
+  // reaches the service at |endpoint| when given (a relay in between).
+  TestClientProcess* StartClient(const std::string& device,
+                                 const std::optional<nerova::testing::ServiceEndpoint>& endpoint = std::nullopt);
   // Logs |user| in and waits for the end of the synchronisation after it.
   void LogIn(TestClientProcess* client, const std::string& user);
   // (Re)starts |client| over its home folder and logs |user| in.
-  void Restart(TestClientProcess* client, const std::string& device, const std::string& user);
+  void Restart(TestClientProcess* client, const std::string& device, const std::string& user,
+               const std::optional<nerova::testing::ServiceEndpoint>& endpoint = std::nullopt);
 
   // A message world command; fails the test on an error answer.
   std::string World(const std::string& line);

@@ -51,6 +51,21 @@ class SettleCounter {
   base::OnceClosure done_;
 };
 
+constexpr int32_t kGroupMessageType = 2;
+constexpr uint32_t kOrdinarySubType = 6;
+constexpr uint32_t kGroupTipsSubType = 20;
+
+// A message that takes a place in its group's stored sequence: ordinary
+// and tips messages of a group whose history the server keeps (not a live
+// broadcast group, whose pushes may skip by design). A push need not name
+// the group's type.
+bool HasGroupSequence(const im::Message& message) {
+  return message.message_type == kGroupMessageType && !message.is_xchatroom && !message.group_id.empty() &&
+         !message.IsOnlineOnly() &&
+         (message.message_sub_type == kOrdinarySubType || message.message_sub_type == kGroupTipsSubType) &&
+         message.group_type != "AVChatRoom";
+}
+
 }  // namespace
 
 MessageCenter::MessageCenter(Database* database)
@@ -229,6 +244,7 @@ void MessageCenter::Uninit() {
   dispatcher_->Uninit();
   c2c_synchronizer_->Uninit();
   group_synchronizer_->Uninit();
+  group_sequences_.Clear();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
   if (!listening_) return;
@@ -253,12 +269,24 @@ void MessageCenter::OnReceiveLongPollingBroadcastMessages(
 // ---- Sending ----
 
 void MessageCenter::SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
-  sender_->SendMessage(std::move(message), SendProgressCallback(), std::move(callback));
+  SendMessageWithProgress(std::move(message), SendProgressCallback(), std::move(callback));
 }
 
 void MessageCenter::SendMessageWithProgress(std::unique_ptr<im::Message> message, SendProgressCallback progress,
                                             OwnedMessageCallback callback) {
-  sender_->SendMessage(std::move(message), std::move(progress), std::move(callback));
+  // A group message the user sent takes its place in the group's sequence,
+  // so the next push of another member is no gap.
+  sender_->SendMessage(
+      std::move(message), std::move(progress),
+      base::BindOnce(
+          [](base::WeakPtr<MessageCenter> center, OwnedMessageCallback callback, int32_t code,
+             const std::string& text, std::unique_ptr<im::Message> result) {
+            if (center && code == 0 && result != nullptr) {
+              center->group_sequences_.Note(result->group_id, result->sequence);
+            }
+            if (callback) std::move(callback).Run(code, text, std::move(result));
+          },
+          weak_factory_.GetWeakPtr(), std::move(callback)));
 }
 
 void MessageCenter::CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) {
@@ -311,7 +339,13 @@ void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
 }
 
 void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
-  for (const auto& message : messages) dispatcher_->Dispatch(message, kMessageSourcePush);
+  for (const auto& message : messages) {
+    dispatcher_->Dispatch(message, kMessageSourcePush);
+    if (HasGroupSequence(*message)) {
+      group_synchronizer_->FetchGroupSequences(message->group_id,
+                                               group_sequences_.Receive(message->group_id, message->sequence));
+    }
+  }
   if (!need_sync) return;
   if (!full_sync_finished_) {
     NEROVA_LOG(kLogError, "cann't send increase-synchronize request before full-synchronize finished");
@@ -372,7 +406,10 @@ void MessageCenter::SynchronizeGroupMessage(const std::string& group_id, uint32_
 void MessageCenter::OnSynchronizeGroupMessage(const std::string&,
                                               const std::vector<std::shared_ptr<im::Message>>& messages) {
   // The fetch answers newest first; the dispatcher takes them oldest first.
-  for (auto it = messages.rbegin(); it != messages.rend(); ++it) dispatcher_->Dispatch(*it, kMessageSourceGroupSync);
+  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    if (HasGroupSequence(**it)) group_sequences_.Note((*it)->group_id, (*it)->sequence);
+    dispatcher_->Dispatch(*it, kMessageSourceGroupSync);
+  }
 }
 
 // ---- Reads ----

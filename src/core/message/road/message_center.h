@@ -11,7 +11,8 @@
 // decides when an incremental C2C synchronisation may run, forwards the
 // engine's message calls, stores the conversations' last messages that the
 // conversation synchronisation hands over, and inserts and updates local
-// messages.
+// messages. A group push whose sequence jumps past the last one seen has
+// the messages between fetched at once (GroupSequenceTracker).
 //
 // Created by the engine through EngineModuleFactory (see
 // MessageModuleFactory) and kept for the engine's life; Init at each login,
@@ -37,6 +38,7 @@
 #include "core/message/road/message_receiver_delegate.h"
 #include "core/message/sync/c2c_message_synchronizer_delegate.h"
 #include "core/message/sync/group_message_synchronizer_delegate.h"
+#include "core/message/sync/group_sequence_tracker.h"
 #include "core/model/conversation/conversation_key.h"
 #include "platform/base/weak_ptr.h"
 
@@ -250,6 +252,7 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageDispatcher> dispatcher_;
   std::unique_ptr<C2CMessageSynchronizer> c2c_synchronizer_;
   std::unique_ptr<GroupMessageSynchronizer> group_synchronizer_;
+  GroupSequenceTracker group_sequences_;
   std::unique_ptr<MessageSender> sender_;
   // Settles, after the login's synchronisation, the sends an earlier run
   // left "sending".

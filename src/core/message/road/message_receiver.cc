@@ -37,13 +37,17 @@ MessageReceiver::~MessageReceiver() {
 void MessageReceiver::Init() {
   if (listening_) return;
   listening_ = true;
+  LongConnection::GetInstance()->AddListener(this);
   NotifyCenter::GetInstance()->Register(
       kServerPushEvent, this,
       base::BindRepeating(&MessageReceiver::OnReceiveS2CPacket, weak_factory_.GetWeakPtr()));
 }
 
 void MessageReceiver::Uninit() {
-  if (listening_) NotifyCenter::GetInstance()->Unregister(kServerPushEvent, this);
+  if (listening_) {
+    NotifyCenter::GetInstance()->Unregister(kServerPushEvent, this);
+    LongConnection::GetInstance()->RemoveListener(this);
+  }
   listening_ = false;
   // Conversions still in flight and held messages belong to the session
   // that ends.
@@ -54,13 +58,18 @@ void MessageReceiver::Uninit() {
 void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::basic::NQCopyOnWriteBuffer& body) {
   std::vector<std::shared_ptr<im::Message>> messages;
   std::unique_ptr<base::Value> push;
+  // A message of the push that did not decode.
+  bool lost = false;
   if (command == kMessagePushCommand) {
     std::shared_ptr<im::Message> message;
     push = codec_.DecodeMessagePush(body, &message);
+    lost = message == nullptr;
     if (message) messages.push_back(std::move(message));
   } else if (command == kMultiMessagePushCommand) {
     push = codec_.DecodeMultiMessagePush(body, &messages);
+    const size_t decoded = messages.size();
     messages.erase(std::remove(messages.begin(), messages.end(), nullptr), messages.end());
+    lost = messages.size() != decoded;
   } else {
     return;
   }
@@ -68,6 +77,7 @@ void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::b
   if (code != 0) {
     const std::string* text = push->FindStringKey("bytes_err_msg");
     NEROVA_LOG(kLogError, "error code:%u|error message:%s", code, text ? text->c_str() : "");
+    if (code == MessageReceiverCodec::kDecodeFailedCode) SynchronizeLost();
     return;
   }
   if (!push->FindBoolKey("uint32_no_need_ack").value_or(false)) {
@@ -77,9 +87,14 @@ void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::b
   for (auto& message : messages) {
     if (message->is_message_sender) message->is_self_read = true;
   }
+  if (lost) NEROVA_LOG(kLogError, "push|message decode failed|command:%s", command.c_str());
   const bool need_sync =
-      push->FindBoolKey("uint32_flag").value_or(false) && !messages.empty() && !OnlyOrdinaryGroupMessages(messages);
-  if (messages.empty()) return;
+      lost ||
+      (push->FindBoolKey("uint32_flag").value_or(false) && !messages.empty() && !OnlyOrdinaryGroupMessages(messages));
+  if (messages.empty()) {
+    if (need_sync) SynchronizeLost();
+    return;
+  }
   ConvertMessageTinyIDToUserID(
       messages, base::BindOnce(&MessageReceiver::OnConvertMessages, weak_factory_.GetWeakPtr(), need_sync));
 }
@@ -91,6 +106,15 @@ void MessageReceiver::SendAck(const std::string& command, const std::string& ses
   packet->SetCommand(command);
   packet->SetBody(*body);
   LongConnection::GetInstance()->Send(std::move(packet), {});
+}
+
+void MessageReceiver::OnUndecodablePacket() {
+  NEROVA_LOG(kLogWarn, "push|undecodable packet|synchronize");
+  SynchronizeLost();
+}
+
+void MessageReceiver::SynchronizeLost() {
+  if (delegate_ != nullptr) delegate_->OnReceiveS2CMessage(true, {});
 }
 
 void MessageReceiver::OnConvertMessages(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {

@@ -15,9 +15,14 @@
 // again, later: no message goes on with an empty sender (see
 // sender_hold.h for what the app sees meanwhile).
 //
+// A push that cannot be read (a packet the connection could not decipher, a
+// body or a message that does not decode) is not left for some later
+// trigger: what it carried is fetched at once through an incremental C2C
+// synchronisation.
+//
 // Pushes reach it as event 10002 (command, body) from Init to Uninit; Uninit
-// also drops conversions still in flight and the held messages, so a push of one user never
-// reaches the next user's session.
+// also drops conversions still in flight and the held messages, so a push of
+// one user never reaches the next user's session.
 //
 // Owned by the message center; logic thread only.
 #ifndef NEROVA_CORE_MESSAGE_ROAD_MESSAGE_RECEIVER_H_
@@ -32,9 +37,10 @@
 #include "core/message/road/message_receiver_delegate.h"
 #include "core/message/road/sender_hold.h"
 #include "core/model/message/message.h"
+#include "core/network/connection/long_connection_listener.h"
 #include "platform/base/weak_ptr.h"
 
-class MessageReceiver {
+class MessageReceiver : public LongConnectionListener {
  public:
   static constexpr char kMessagePushCommand[] = "im_open_push.msg_push";
   static constexpr char kMultiMessagePushCommand[] = "im_open_push.multi_msg_push";
@@ -43,7 +49,7 @@ class MessageReceiver {
   MessageReceiver();
   MessageReceiver(const MessageReceiver&) = delete;
   MessageReceiver& operator=(const MessageReceiver&) = delete;
-  virtual ~MessageReceiver();
+  ~MessageReceiver() override;
 
   // Not owned; null drops what arrives.
   void SetDelegate(MessageReceiverDelegate* delegate) { delegate_ = delegate; }
@@ -54,8 +60,13 @@ class MessageReceiver {
   // ignored.
   void OnReceiveS2CPacket(const std::string& command, const im::basic::NQCopyOnWriteBuffer& body);
 
+  // LongConnectionListener.
+  void OnUndecodablePacket() override;
+
  private:
   void SendAck(const std::string& command, const std::string& session_data);
+  // Something pushed was lost: asks the delegate for a synchronisation.
+  void SynchronizeLost();
   void OnConvertMessages(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages);
   // Messages the hold lets go, their senders converted.
   void PassHeld(const std::vector<std::shared_ptr<im::Message>>& messages);

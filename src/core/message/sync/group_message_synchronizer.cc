@@ -33,6 +33,28 @@ void GroupMessageSynchronizer::SynchronizeGroupMessage(const std::string& group_
                                          weak_factory_.GetWeakPtr(), group_id, count));
 }
 
+void GroupMessageSynchronizer::FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences) {
+  if (sequences.empty()) return;
+  NEROVA_LOG(kLogWarn, "group sequence gap|group_id:%s|from:%llu|count:%zu", group_id.c_str(),
+             static_cast<unsigned long long>(sequences.front()), sequences.size());
+  im::MessageListGetOption option;
+  option.to_older_message = true;
+  option.get_cloud_message = true;
+  option.count = static_cast<uint32_t>(sequences.size());
+  option.sequence_list = std::move(sequences);
+  cloud_->GetCloudMessage(
+      group_id, option,
+      base::BindOnce(&GroupMessageSynchronizer::OnFetchGroupSequences, weak_factory_.GetWeakPtr(), group_id));
+}
+
+void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id, int32_t code,
+                                                     const std::string& text,
+                                                     const std::vector<std::shared_ptr<im::Message>>& messages,
+                                                     const std::set<uint32_t>&, bool) {
+  if (!messages.empty() && delegate_ != nullptr) delegate_->OnSynchronizeGroupMessage(group_id, messages);
+  if (code != 0) NEROVA_LOG(kLogError, "group sequence gap|error code:%d|error message:%s", code, text.c_str());
+}
+
 void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code,
                                                          const std::string& text,
                                                          const std::vector<std::shared_ptr<im::Message>>& messages,

@@ -43,11 +43,17 @@ class GroupMessageSynchronizer {
   void Uninit();
 
   void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period);
+  // Fetches the messages of |sequences| (a gap seen in the pushes) and hands
+  // them to the delegate like synchronised ones.
+  void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences);
 
  private:
   void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code, const std::string& text,
                                  const std::vector<std::shared_ptr<im::Message>>& messages,
                                  const std::set<uint32_t>& invisible, bool all_fetched);
+  void OnFetchGroupSequences(const std::string& group_id, int32_t code, const std::string& text,
+                             const std::vector<std::shared_ptr<im::Message>>& messages,
+                             const std::set<uint32_t>& invisible, bool all_fetched);
 
   GroupMessageSynchronizerDelegate* delegate_ = nullptr;
   std::unique_ptr<GroupCloudMessage> cloud_;

@@ -273,6 +273,10 @@ void LongConnection::OnRecvPush(size_t /*packet_size*/, const std::string& comma
   monitor_.OnPacketReceived();
 }
 
+void LongConnection::OnUndecodablePacket() {
+  NotifyListeners([](LongConnectionListener* listener) { listener->OnUndecodablePacket(); });
+}
+
 void LongConnection::OnRecvRecommandIPList(const NQCopyOnWriteBuffer& body) {
   uint32_t cached_seconds = 0;
   bool force_use = false;

@@ -121,6 +121,7 @@ class LongConnection : public ChannelSwitcherDelegate,
   void NotifyUserSigExpired() override;
   void OnSsoIsland(const net::IPAddress& address) override;
   void OnServerOverload(const net::IPAddress& address) override;
+  void OnUndecodablePacket() override;
   void OnRecvPush(size_t packet_size, const std::string& command, uint32_t sequence,
                   const im::basic::NQCopyOnWriteBuffer& body) override;
 

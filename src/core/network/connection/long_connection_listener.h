@@ -34,6 +34,9 @@ class LongConnectionListener {
   virtual void OnUserSigExpired() {}
   // A server push that the transport does not handle itself.
   virtual void OnReceivePush(const std::string& /*command*/, const im::basic::NQCopyOnWriteBuffer& /*body*/) {}
+  // A received packet could not be read and answered no request: a push may
+  // have been lost on the way.
+  virtual void OnUndecodablePacket() {}
 
   // The handle the long connection keeps; invalid once this listener is gone.
   base::WeakPtr<LongConnectionListener> GetListenerWeakPtr() { return listener_weak_factory_.GetWeakPtr(); }

@@ -486,6 +486,11 @@ size_t PacketProcessor::Consume(const uint8_t* data, size_t length) {
         receive_packet_ = im::basic::NQCopyOnWriteBuffer(packet_length);
       }
       std::memcpy(receive_packet_.data(), receive_length_field_.data(), 4);
+      const int64_t limit_ms = kPartialPacketBaseSeconds * 1000 +
+                               static_cast<int64_t>(packet_length) * 1000 / kPartialPacketBytesPerSecond;
+      partial_packet_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(limit_ms),
+                                  base::BindOnce(&PacketProcessor::OnPartialPacketTimeout,
+                                                 weak_factory_.GetWeakPtr(), stream_epoch_));
     }
     const size_t take = std::min(receive_packet_.size() - receive_filled_, length - used);
     // Bytes read in place (GetReadBuffer) are already where they belong.
@@ -526,6 +531,14 @@ void PacketProcessor::KeepSpare(im::basic::NQCopyOnWriteBuffer buffer, im::basic
 void PacketProcessor::ResetReceiveState() {
   receive_packet_ = im::basic::NQCopyOnWriteBuffer();
   receive_filled_ = 0;
+  partial_packet_timer_.Stop();
+}
+
+void PacketProcessor::OnPartialPacketTimeout(uint64_t epoch) {
+  if (epoch != stream_epoch_ || stream_broken_ || receive_filled_ < 4) return;
+  NEROVA_LOG_LIMITED(kLogError, "receiver packet|packet incomplete in time|length:%zu|received:%zu",
+                     receive_packet_.size(), receive_filled_);
+  BreakStream();
 }
 
 size_t PacketProcessor::SplitPackets(const uint8_t* data, size_t size) {
@@ -570,6 +583,12 @@ bool PacketProcessor::HandlePacket(const uint8_t* data, size_t size, const im::b
         Complete({Take(it), kErrPacketCodec, "sso packet decode failed"});
         return still_reading();
       }
+    }
+    // An unread request is sent again at its time-out; an unread push is
+    // gone unless somebody fetches what it carried.
+    if (pending_.find(packet.GetSequence()) == pending_.end()) {
+      if (delegate_) delegate_->OnUndecodablePacket();
+      return still_reading();
     }
     return true;
   }

@@ -72,6 +72,14 @@ class PacketProcessor : public ChannelDelegate {
   // paused, so that a flood of small packets cannot keep the logic thread
   // from its other tasks.
   static constexpr size_t kMaxPacketsPerTurn = 64;
+  // A received packet must be whole within kPartialPacketBaseSeconds plus
+  // one second per kPartialPacketBytesPerSecond of its length (at most 34
+  // s for the largest). One that is not is taken as a length field that
+  // lies (bytes damaged on the way): the packets after it would be
+  // swallowed into it, so the stream counts as broken (9522) and the
+  // connection is made again instead of waiting for bytes that never come.
+  static constexpr int64_t kPartialPacketBaseSeconds = 10;
+  static constexpr size_t kPartialPacketBytesPerSecond = 128 * 1024;
 
   PacketProcessor();
   PacketProcessor(const PacketProcessor&) = delete;
@@ -161,6 +169,9 @@ class PacketProcessor : public ChannelDelegate {
   void DrainBacklog(uint64_t epoch);
   void ResetBacklog();
   void BreakStream();
+  // The packet being read did not complete in time (see
+  // kPartialPacketBaseSeconds).
+  void OnPartialPacketTimeout(uint64_t epoch);
   // Sends the queued requests once the current burst of tasks is done.
   void ScheduleWrite();
   void RunScheduledWrite();
@@ -210,6 +221,8 @@ class PacketProcessor : public ChannelDelegate {
   std::array<uint8_t, 4> receive_length_field_{};
   im::basic::NQCopyOnWriteBuffer receive_packet_;
   size_t receive_filled_ = 0;
+  // Runs while an incomplete packet (its length known) is being read.
+  base::OneShotTimer partial_packet_timer_;
   // The storages of the last large packet received and the last large
   // request answered, reused for the next ones of a similar size once
   // nobody else holds them (a caller may keep an answer's body, which lies

@@ -37,6 +37,9 @@ class PacketProcessorDelegate {
   // A server push of this account's session.
   virtual void OnRecvPush(size_t packet_size, const std::string& command, uint32_t sequence,
                           const im::basic::NQCopyOnWriteBuffer& body) = 0;
+  // A received packet that answers no pending request could not be read
+  // (damaged on the way): it may have been a push, now lost.
+  virtual void OnUndecodablePacket() {}
 };
 
 #endif  // NEROVA_CORE_NETWORK_PACKET_PACKET_PROCESSOR_DELEGATE_H_

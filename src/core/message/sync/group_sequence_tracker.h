@@ -1,0 +1,36 @@
+// GroupSequenceTracker: the highest message sequence of each group seen in
+// this session, so that a push whose sequence jumps ahead shows that the
+// messages between were lost on the way. Receive answers the sequences
+// missing before the pushed one (the newest kMaxGapFetch of them when more
+// are missing); Note moves the mark without asking for anything (messages
+// that came by a fetch, or that the user sent).
+//
+// The first sequence of a group in the session only sets the mark: what
+// came before it is the login's synchronisation's business.
+//
+// Owned by the message center; logic thread only.
+#ifndef NEROVA_CORE_MESSAGE_SYNC_GROUP_SEQUENCE_TRACKER_H_
+#define NEROVA_CORE_MESSAGE_SYNC_GROUP_SEQUENCE_TRACKER_H_
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class GroupSequenceTracker {
+ public:
+  // The most sequences one gap asks for; a longer gap is a fetch of the
+  // newest this many.
+  static constexpr uint64_t kMaxGapFetch = 100;
+  // Groups tracked at most; beyond it the mark of every group starts over.
+  static constexpr size_t kMaxGroups = 10000;
+
+  std::vector<uint64_t> Receive(const std::string& group_id, uint64_t sequence);
+  void Note(const std::string& group_id, uint64_t sequence);
+  void Clear() { highest_.clear(); }
+
+ private:
+  std::unordered_map<std::string, uint64_t> highest_;
+};
+
+#endif  // NEROVA_CORE_MESSAGE_SYNC_GROUP_SEQUENCE_TRACKER_H_

@@ -1,0 +1,320 @@
+// End to end through the fault relay (testing/fault_relay): clients of the
+// real engine, one process each, send and receive while the relay between
+// them and the local test service duplicates, reorders, injects junk,
+// flips bits, cuts and stalls; or while a client is killed with SIGKILL.
+// Once the faults are lifted, the receiver holds every message the sender
+// was told was sent, exactly once, in order, from its sender, and the
+// sender's own history shows each once with the state it was told.
+//
+// The relay's seed is printed; NEROVA_FAULT_SEED=<seed> repeats a run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/fault_relay/fault_relay.h"
+#include "tests/engine/e2e/e2e_message_fixture.h"
+
+namespace e2e_message_test {
+namespace {
+
+using nerova::testing::FaultRelay;
+using nerova::testing::ServiceEndpoint;
+
+constexpr char kGroup[] = "@TGS#fault";
+
+std::string KeyOf(const Fields& result) { return result.at("sender") + ":" + result.at("seq") + ":" + result.at("random"); }
+
+// The messages in conversation order: server time, then sequence.
+std::vector<Fields> InServerOrder(std::vector<Fields> results) {
+  std::stable_sort(results.begin(), results.end(), [](const Fields& a, const Fields& b) {
+    const auto key = [](const Fields& f) { return std::make_pair(std::stoull(f.at("time")), std::stoull(f.at("seq"))); };
+    return key(a) < key(b);
+  });
+  return results;
+}
+
+class FaultEndToEndTest : public MessageEndToEndTest {
+ protected:
+  void SetUp() override {
+    MessageEndToEndTest::SetUp();
+    if (HasFatalFailure()) return;
+    FaultRelay::Options options;
+    options.target_port = host_->endpoint().sso_port;
+    relay_ = std::make_unique<FaultRelay>(options);
+    ASSERT_TRUE(relay_->ok()) << relay_->error();
+    // A failing run is repeated with NEROVA_FAULT_SEED set to this.
+    std::cout << "fault relay seed=" << relay_->seed() << std::endl;
+    RecordProperty("fault_seed", std::to_string(relay_->seed()));
+  }
+
+  std::string SeedNote() const { return "NEROVA_FAULT_SEED=" + std::to_string(relay_->seed()); }
+
+  ServiceEndpoint ViaRelay() const {
+    ServiceEndpoint endpoint = host_->endpoint();
+    endpoint.sso_port = relay_->port();
+    return endpoint;
+  }
+
+  // Writes |count| sends of numbered texts to |target| ("c2c bob", "group
+  // <id>") and returns every result, in the order they came.
+  std::vector<Fields> SendTexts(TestClientProcess* sender, const std::string& target, const std::string& prefix,
+                                int count) {
+    Strings commands;
+    for (int i = 0; i < count; ++i) {
+      char text[48];
+      std::snprintf(text, sizeof(text), "%s%04d", prefix.c_str(), i);
+      commands.push_back("send " + target + " text text=" + text);
+    }
+    std::vector<Fields> results = SendAll(sender, commands);
+    EXPECT_EQ(results.size(), commands.size()) << "sends left unanswered";
+    return results;
+  }
+
+  // The fields of the stored conversation: keys and states, oldest first.
+  std::pair<Strings, Strings> Stored(TestClientProcess* client, const std::string& type, const std::string& peer) {
+    if (!client->Send("stored " + type + " " + peer)) return {};
+    const Fields fields = ParseFields(client->WaitFor("^result stored ", kLongWait).value_or(""));
+    return {SplitKeys(Field(fields, "keys"), ','), SplitKeys(Field(fields, "statuses"), ',')};
+  }
+
+  // What the sender was told was sent is held once by the receiver, in the
+  // conversation's order, from its sender, and reported to the receiver's
+  // app once; the sender's history holds each message it tried once, the
+  // sent ones with the state it was told. |reports_in_one_run|: false when
+  // the receiver was killed in between, since a message reported just
+  // before the kill may be reported again after the restart.
+  void ExpectExactlyOnce(TestClientProcess* sender, const std::string& sender_peer, TestClientProcess* receiver,
+                         const std::string& receiver_peer, const std::string& type,
+                         const std::vector<Fields>& results, bool reports_in_one_run = true) {
+    std::vector<Fields> sent;
+    std::set<std::string> tried;
+    // Each message tried, by its random: a row of it under another key has
+    // the wrong sender or sequence.
+    std::map<std::string, std::string> by_random;
+    for (const Fields& r : results) {
+      if (r.count("seq") != 0) {
+        tried.insert(KeyOf(r));
+        by_random[r.at("random")] = KeyOf(r);
+      }
+      if (Field(r, "code") == "0") sent.push_back(r);
+    }
+    const auto random_of = [](const std::string& key) { return key.substr(key.rfind(':') + 1); };
+    ASSERT_FALSE(sent.empty());
+    const std::vector<Fields> ordered = InServerOrder(sent);
+    Strings expected;
+    for (const Fields& r : ordered) expected.push_back(KeyOf(r));
+
+    ASSERT_TRUE(Eventually(receiver, [&] {
+      const Strings held = Stored(receiver, type, receiver_peer).first;
+      const std::set<std::string> unique(held.begin(), held.end());
+      return std::all_of(expected.begin(), expected.end(), [&](const std::string& k) { return unique.count(k) != 0; });
+    })) << "the receiver never held every sent message";
+    const Strings held = Stored(receiver, type, receiver_peer).first;
+    Strings held_sent;
+    std::multiset<std::string> counts(held.begin(), held.end());
+    for (const std::string& key : held) {
+      auto known = by_random.find(random_of(key));
+      if (known != by_random.end()) EXPECT_EQ(key, known->second) << "held under another sender or sequence";
+      if (counts.count(key) != 1) ADD_FAILURE() << key << " held " << counts.count(key) << " times";
+      if (std::find(expected.begin(), expected.end(), key) != expected.end()) held_sent.push_back(key);
+    }
+    EXPECT_EQ(held_sent, expected) << "out of order at the receiver";
+
+    std::multiset<std::string> reported;
+    for (const std::string& line : receiver->process().lines()) {
+      if (line.rfind("event message ", 0) != 0) continue;
+      const Fields f = ParseFields(line);
+      if (Field(f, "self") == "0") reported.insert(KeyOf(f));
+    }
+    for (const std::string& key : expected) {
+      if (reports_in_one_run) {
+        EXPECT_EQ(reported.count(key), 1u) << "reported to the app: " << key;
+      } else {
+        EXPECT_GE(reported.count(key), 1u) << "reported to the app: " << key;
+      }
+    }
+
+    const auto [own, states] = Stored(sender, type, sender_peer);
+    ASSERT_EQ(own.size(), states.size());
+    std::map<std::string, std::string> state_of;
+    std::multiset<std::string> own_counts(own.begin(), own.end());
+    for (size_t i = 0; i < own.size(); ++i) state_of[own[i]] = states[i];
+    for (const std::string& key : own) {
+      auto known = by_random.find(random_of(key));
+      if (known != by_random.end()) EXPECT_EQ(key, known->second) << "in the sender's history";
+      if (tried.count(key) != 0) EXPECT_EQ(own_counts.count(key), 1u) << "in the sender's history: " << key;
+    }
+    Strings own_sent;
+    for (const std::string& key : own) {
+      if (std::find(expected.begin(), expected.end(), key) != expected.end()) own_sent.push_back(key);
+    }
+    EXPECT_EQ(own_sent, expected) << "the sender's history";
+    for (const Fields& r : sent) EXPECT_EQ(state_of[KeyOf(r)], r.at("status")) << "state of " << KeyOf(r);
+  }
+
+  std::unique_ptr<FaultRelay> relay_;
+};
+
+// Faults on every frame both ways, at modest rates, during the sends.
+FaultRelay::FaultPlan Hostile() {
+  FaultRelay::FaultPlan plan;
+  plan.duplicate = 0.05;
+  plan.reorder = 0.05;
+  plan.garbage = 0.02;
+  plan.bit_flip = 0.01;
+  plan.length_flip = 0.004;
+  plan.cut = 0.004;
+  plan.stall = 0.01;
+  plan.stall_ms = 500;
+  return plan;
+}
+
+// Gated until the user ID conversion survives a lossy link: today its
+// request times out (9520) under these faults and every send of the burst
+// then fails with 6017 "invalid receiver userid". Set NEROVA_E2E_HOSTILE=1.
+TEST_P(FaultEndToEndTest, C2CTextsThroughAHostileLinkArriveOnceInOrder) {
+  if (std::getenv("NEROVA_E2E_HOSTILE") == nullptr) {
+    GTEST_SKIP() << "the ID conversion does not survive the faults yet; set NEROVA_E2E_HOSTILE=1";
+  }
+  SCOPED_TRACE(SeedNote());
+  TestClientProcess* alice = StartClient("phone-a", ViaRelay());
+  TestClientProcess* bob = StartClient("phone-b", ViaRelay());
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  relay_->SetFaults(Hostile());
+  const std::vector<Fields> results = SendTexts(alice, "c2c bob", "hostile", 150);
+  relay_->Heal();
+  const FaultRelay::Stats stats = relay_->stats();
+  std::cout << "faults: duplicated=" << stats.duplicated << " reordered=" << stats.reordered
+            << " garbage=" << stats.garbage << " bit_flips=" << stats.bit_flips
+            << " length_flips=" << stats.length_flips << " cuts=" << stats.cuts << " stalls=" << stats.stalls
+            << std::endl;
+  ExpectExactlyOnce(alice, "bob", bob, "alice", "c2c", results);
+}
+
+// Gated until a retried group send keeps its sequence: today a retry after
+// a lost answer is stored again under a new group sequence (two rows with
+// one random). Set NEROVA_E2E_HOSTILE=1.
+TEST_P(FaultEndToEndTest, GroupTextsThroughAHostileLinkArriveOnceInOrder) {
+  if (std::getenv("NEROVA_E2E_HOSTILE") == nullptr) {
+    GTEST_SKIP() << "group retries get new sequences; set NEROVA_E2E_HOSTILE=1";
+  }
+  SCOPED_TRACE(SeedNote());
+  World(std::string("add_group ") + kGroup + " Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a", ViaRelay());
+  TestClientProcess* bob = StartClient("phone-b", ViaRelay());
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  relay_->SetFaults(Hostile());
+  const std::vector<Fields> results = SendTexts(alice, std::string("group ") + kGroup, "crowd", 100);
+  relay_->Heal();
+  // The last message after the heal shows the receiver where the group is.
+  std::vector<Fields> all = results;
+  const Fields last = SendAndWait(alice, std::string("send group ") + kGroup + " text text=healed");
+  all.push_back(last);
+  ExpectExactlyOnce(alice, kGroup, bob, kGroup, "group", all);
+}
+
+TEST_P(FaultEndToEndTest, AReceiverKilledDuringItsCatchUpHoldsEveryMessageOnceAfterARestart) {
+  SCOPED_TRACE(SeedNote());
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b", ViaRelay());
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  ASSERT_EQ(bob->Logout(kLongWait), 0);
+  const std::vector<Fields> results = SendTexts(alice, "c2c bob", "away", 300);
+  // Back, and killed as soon as the catch-up has begun to store.
+  ASSERT_EQ(bob->Login("bob", "bob-sig", kLongWait), 0);
+  ASSERT_TRUE(bob->Expect("^event message ", kLongWait));
+  bob->Kill();
+  Restart(bob, "phone-b", "bob", ViaRelay());
+  ExpectExactlyOnce(alice, "bob", bob, "alice", "c2c", results, /*reports_in_one_run=*/false);
+}
+
+TEST_P(FaultEndToEndTest, ASenderKilledDuringABurstKeepsOneTrueRowPerMessageAfterARestart) {
+  SCOPED_TRACE(SeedNote());
+  TestClientProcess* alice = StartClient("phone-a", ViaRelay());
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(alice->Send("send c2c bob text text=burst" + std::to_string(i)));
+  // Killed once a quarter of the burst was answered.
+  std::vector<Fields> told;
+  while (told.size() < 50) {
+    const std::optional<std::string> line = alice->WaitFor("^result send ", kLongWait);
+    ASSERT_TRUE(line.has_value());
+    told.push_back(ParseFields(*line));
+  }
+  alice->Kill();
+  Restart(alice, "phone-a", "alice", ViaRelay());
+  ExpectExactlyOnce(alice, "bob", bob, "alice", "c2c", told);
+}
+
+// A group push lost on the way shows as a gap at the next one: the
+// messages between are fetched at once, not at the next history read.
+TEST_P(FaultEndToEndTest, AGroupPushLostOnTheWayIsFetchedAtTheNextOne) {
+  SCOPED_TRACE(SeedNote());
+  World(std::string("add_group ") + kGroup + " Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b", ViaRelay());
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  const std::string target = std::string("send group ") + kGroup + " text text=";
+  std::vector<Fields> sent = {SendAndWait(alice, target + "before")};
+  EXPECT_EQ(Field(NextMessage(bob), "e0.text"), "before");
+  FaultRelay::FaultPlan plan;
+  plan.bit_flip = 1;
+  plan.flip_in_last_bytes = 8;
+  plan.limit = 1;
+  plan.direction = FaultRelay::Direction::kToClient;
+  relay_->SetFaults(plan);
+  sent.push_back(SendAndWait(alice, target + "lost"));
+  ASSERT_TRUE(Eventually(alice, [&] { return relay_->stats().bit_flips >= 1; }));
+  relay_->Heal();
+  sent.push_back(SendAndWait(alice, target + "after"));
+  const auto start = std::chrono::steady_clock::now();
+  std::set<std::string> texts;
+  for (int i = 0; i < 2; ++i) texts.insert(Field(NextMessage(bob, std::chrono::seconds(20)), "e0.text"));
+  std::cout << "lost group push back after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << " ms" << std::endl;
+  EXPECT_EQ(texts, (std::set<std::string>{"lost", "after"}));
+  ExpectExactlyOnce(alice, kGroup, bob, kGroup, "group", sent);
+}
+
+// A length field that announces far more than will come must not hold the
+// stream: the packets after it arrive once the packet has had its time.
+TEST_P(FaultEndToEndTest, ALyingLengthFieldDoesNotStallReception) {
+  SCOPED_TRACE(SeedNote());
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b", ViaRelay());
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  ASSERT_TRUE(bob->Settle());
+  relay_->CorruptNextLength(FaultRelay::Direction::kToClient, 512 * 1024);
+  std::vector<Fields> sent = {SendAndWait(alice, "send c2c bob text text=swallowed1")};
+  ASSERT_TRUE(Eventually(alice, [&] { return relay_->stats().length_flips >= 1; }));
+  sent.push_back(SendAndWait(alice, "send c2c bob text text=swallowed2"));
+  const auto start = std::chrono::steady_clock::now();
+  std::set<std::string> texts;
+  for (int i = 0; i < 2; ++i) texts.insert(Field(NextMessage(bob, std::chrono::seconds(45)), "e0.text"));
+  std::cout << "reception back after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << " ms" << std::endl;
+  EXPECT_EQ(texts, (std::set<std::string>{"swallowed1", "swallowed2"}));
+  ExpectExactlyOnce(alice, "bob", bob, "alice", "c2c", sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(InProcess, FaultEndToEndTest, ::testing::Values(Host::kInProcess));
+
+}  // namespace
+}  // namespace e2e_message_test

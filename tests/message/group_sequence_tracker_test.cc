@@ -1,0 +1,37 @@
+#include "core/message/sync/group_sequence_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using Sequences = std::vector<uint64_t>;
+
+TEST(GroupSequenceTrackerTest, AJumpAheadAsksForTheSequencesBetweenAndNothingElseDoes) {
+  GroupSequenceTracker tracker;
+  // The first of a group only sets the mark.
+  EXPECT_EQ(tracker.Receive("g", 10), Sequences());
+  EXPECT_EQ(tracker.Receive("g", 11), Sequences());
+  EXPECT_EQ(tracker.Receive("g", 14), (Sequences{12, 13}));
+  // Late or repeated ones are no gap, and do not lower the mark.
+  EXPECT_EQ(tracker.Receive("g", 12), Sequences());
+  EXPECT_EQ(tracker.Receive("g", 14), Sequences());
+  EXPECT_EQ(tracker.Receive("g", 15), Sequences());
+  // Groups are apart; a noted sequence (the user's own, a fetched one)
+  // moves the mark without a gap of its own.
+  EXPECT_EQ(tracker.Receive("h", 3), Sequences());
+  tracker.Note("g", 16);
+  EXPECT_EQ(tracker.Receive("g", 17), Sequences());
+  // A long gap asks for its newest sequences only.
+  const Sequences long_gap = tracker.Receive("g", 1000);
+  ASSERT_EQ(long_gap.size(), GroupSequenceTracker::kMaxGapFetch);
+  EXPECT_EQ(long_gap.front(), 900u);
+  EXPECT_EQ(long_gap.back(), 999u);
+  // A new session starts over.
+  tracker.Clear();
+  EXPECT_EQ(tracker.Receive("g", 2000), Sequences());
+}
+
+}  // namespace

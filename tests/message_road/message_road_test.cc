@@ -211,8 +211,9 @@ TEST_F(MessageRoadTest, AppCallMadeDuringALongCatchUpIsAnsweredAfterOneSliceNotT
   OnLogicThread([] {});
 
   // The slice under way when the call arrived (and one more it may have
-  // joined), never the whole catch-up.
+  // joined), never the whole catch-up nor a whole peer's share of it.
   EXPECT_LE(handed_before_answer.load(), 2 * C2CMessageSynchronizer::kDeliverySlice);
+  EXPECT_LT(handed_before_answer.load(), kOffline / 2);
   EXPECT_EQ(app_->received_count(), kOffline);
   std::map<std::string, std::vector<int>> by_peer;
   for (const auto& r : app_->received()) {

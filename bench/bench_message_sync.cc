@@ -6,9 +6,14 @@
 // peak resident memory (VmHWM) and how much the catch-up raised it (the
 // test service runs in the same process; its store is filled before the
 // measurement), as counters and as two plain lines after the table.
+// During the catch-up a second thread keeps posting an empty call to the
+// logic thread, one after the other, as an app's calls would arrive; the
+// longest any of them waited for its answer is "app_call_max_ms" (goal:
+// under 100 ms while thousands of messages arrive).
 // One run: the engine is process-wide.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +36,7 @@
 #include "testing/server/message_bodies.h"
 #include "testing/server/message_service.h"
 #include "testing/server/test_service.h"
+#include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
 
@@ -72,6 +79,8 @@ struct Summary {
   double seconds = 0;
   double peak_mb = 0;
   double growth_mb = 0;
+  double app_call_max_ms = 0;
+  size_t app_calls = 0;
 };
 Summary g_summary;
 
@@ -138,6 +147,23 @@ void CatchUp10000(benchmark::State& state) {
 
   const long peak_before = PeakRssKb();
   const auto start = std::chrono::steady_clock::now();
+  // The app's calls: one at a time until every message has arrived.
+  std::atomic<bool> catching_up{true};
+  double app_call_max_ms = 0;
+  size_t app_calls = 0;
+  std::thread app([&] {
+    while (catching_up.load() && observer->received.load() < static_cast<size_t>(kMissed)) {
+      const auto called = std::chrono::steady_clock::now();
+      if (!nerova::testing::RunOnEngineLogicThread(engine, [] {})) break;
+      const double waited =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - called).count();
+      // Only calls made while messages were still arriving count.
+      if (observer->received.load() > 0 && observer->received.load() < static_cast<size_t>(kMissed)) {
+        app_call_max_ms = std::max(app_call_max_ms, waited);
+        ++app_calls;
+      }
+    }
+  });
   for (auto _ : state) {
     std::atomic<int32_t> code{-1};
     engine->Login("me", "me-sig", [&](int32_t c, const std::string&) {
@@ -149,6 +175,11 @@ void CatchUp10000(benchmark::State& state) {
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  catching_up = false;
+  app.join();
+  g_summary.app_call_max_ms = app_call_max_ms;
+  g_summary.app_calls = app_calls;
+  state.counters["app_call_max_ms"] = app_call_max_ms;
   const long peak_after = PeakRssKb();
   g_summary.received = observer->received.load();
   g_summary.seconds = seconds;
@@ -185,6 +216,9 @@ int main(int argc, char** argv) {
                 "peak resident memory of the process (high-water mark): %.1f MB; the catch-up raised it by %.1f MB\n",
                 kMissed, g_summary.received, g_summary.seconds * 1000.0,
                 static_cast<double>(g_summary.received) / g_summary.seconds, g_summary.peak_mb, g_summary.growth_mb);
+    std::printf("app calls to the logic thread during the catch-up: %zu, the longest answered after %.1f ms "
+                "(goal: under 100 ms)\n",
+                g_summary.app_calls, g_summary.app_call_max_ms);
   }
   return 0;
 }

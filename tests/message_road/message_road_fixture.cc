@@ -189,6 +189,13 @@ void RecordingMessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callbac
       base::Unretained(this), std::move(callback)));
 }
 
+void RecordingMessageCenter::OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
+                                                     base::OnceClosure stored) {
+  if (first_hand_over_) std::move(first_hand_over_).Run();
+  sync_handed_over_ += messages.size();
+  MessageCenter::OnSynchronizeC2CMessage(messages, std::move(stored));
+}
+
 std::vector<int32_t> RecordingMessageCenter::full_sync_codes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return codes_;

@@ -105,15 +105,25 @@ struct TestConversations {
 };
 
 // The message center the engine makes, recording the answers of the full
-// C2C synchronisation.
+// C2C// synchronisation, and counting the messages the synchroniser hands over.
 class RecordingMessageCenter : public MessageCenter {
  public:
   void SynchronizeC2CMessage(C2CUnreadInfoCallback callback) override;
   std::vector<int32_t> full_sync_codes() const;
 
+  void OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
+                               base::OnceClosure stored) override;
+  // Messages handed over by the C2C synchroniser so far (logic thread).
+  size_t sync_handed_over() const { return sync_handed_over_; }
+  // Runs on the logic thread when the synchroniser first hands over
+  // messages, before they are dispatched.
+  void SetFirstHandOverHook(base::OnceClosure hook) { first_hand_over_ = std::move(hook); }
+
  private:
   mutable std::mutex mutex_;
   std::vector<int32_t> codes_;
+  size_t sync_handed_over_ = 0;
+  base::OnceClosure first_hand_over_;
 };
 
 class MessageRoadTest : public ::testing::Test {

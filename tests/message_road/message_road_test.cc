@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "core/message/store/message_storage.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
 #include "core/model/element/text_element.h"
+#include "platform/base/thread_task_runner_handle.h"
 #include "testing/server/message_bodies.h"
 #include "tests/message_road/message_road_fixture.h"
 
@@ -178,6 +180,49 @@ INSTANTIATE_TEST_SUITE_P(
                       PushFaultCase{"DroppedAndDoubled", {.drop_every = 3, .duplicate_every = 4}},
                       PushFaultCase{"HeldAndReordered", {.hold = true, .reverse_on_release = true}}),
     [](const ::testing::TestParamInfo<PushFaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MessageRoadTest, AppCallMadeDuringALongCatchUpIsAnsweredAfterOneSliceNotTheWholeCatchUp) {
+  constexpr size_t kOffline = 1000;
+  for (size_t i = 0; i < kOffline; ++i) {
+    messages_->store().AddC2CMessage(
+        C2CText(i % 2 ? "bob" : "carol", "alice", now_ - 5000 + static_cast<uint32_t>(i), Text(static_cast<int>(i))));
+  }
+  // The app's call reaches the logic thread as the catch-up starts handing
+  // its messages over; what was handed over before it ran is the work it
+  // waited behind.
+  std::atomic<bool> answered{false};
+  std::atomic<size_t> handed_before_answer{0};
+  RecordingMessageCenter* center = center_;
+  center_->SetFirstHandOverHook(base::BindOnce(
+      [](RecordingMessageCenter* center, std::atomic<bool>* answered, std::atomic<size_t>* handed) {
+        base::ThreadTaskRunnerHandle::Get()->PostTask(
+            FROM_HERE, base::BindOnce(
+                           [](RecordingMessageCenter* center, std::atomic<bool>* answered,
+                              std::atomic<size_t>* handed) {
+                             *handed = center->sync_handed_over();
+                             *answered = true;
+                             Waiters().Changed();
+                           },
+                           center, answered, handed));
+      },
+      center, &answered, &handed_before_answer));
+  Login("alice");
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return answered.load() && app_->received_count() >= kOffline; }));
+  OnLogicThread([] {});
+
+  // The slice under way when the call arrived (and one more it may have
+  // joined), never the whole catch-up nor a whole peer's share of it.
+  EXPECT_LE(handed_before_answer.load(), 2 * C2CMessageSynchronizer::kDeliverySlice);
+  EXPECT_LT(handed_before_answer.load(), kOffline / 2);
+  EXPECT_EQ(app_->received_count(), kOffline);
+  std::map<std::string, std::vector<int>> by_peer;
+  for (const auto& r : app_->received()) {
+    const int i = std::stoi(r.text.substr(r.text.find(' ') + 1));
+    by_peer[i % 2 ? "bob" : "carol"].push_back(i);
+  }
+  for (const auto& [peer, order] : by_peer) EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << peer;
+  EXPECT_EQ(StoredC2CCount("bob") + StoredC2CCount("carol"), kOffline);
+}
 
 TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {
   // Five messages the group received while alice was away.

@@ -25,10 +25,12 @@ constexpr uint32_t kSourceReplace = 10;
 constexpr int32_t kStatusSending = 1;
 constexpr int32_t kStatusSuccess = 2;
 
+std::vector<uint8_t> LastMessageKeyBytes(const im::Conversation& conversation) {
+  return conversation.last_message ? MessageKeyCodec().Encode(conversation.last_message_key) : std::vector<uint8_t>();
+}
+
 base::Value EncodedLastMessageKey(const im::Conversation& conversation) {
-  MessageKeyCodec codec;
-  std::vector<uint8_t> bytes =
-      conversation.last_message ? codec.Encode(conversation.last_message_key) : std::vector<uint8_t>();
+  std::vector<uint8_t> bytes = LastMessageKeyBytes(conversation);
   return base::Value(std::span<const uint8_t>(bytes));
 }
 
@@ -203,12 +205,9 @@ void ConversationNotifyHandler::Store(const std::shared_ptr<im::Conversation>& c
   const bool stored = storage && !conversation->IsXChatRoom();
   if (was_local) {
     if (stored) {
-      base::Value row(base::Value::Type::DICTIONARY);
-      row.SetKey("msg_unread", base::Value(conversation->unread_message_count));
-      row.SetKey("active_time", base::Value(conversation->active_time));
-      row.SetKey("group_latest_seq", base::Value(conversation->group_latest_sequence));
-      row.SetKey("last_message_key", EncodedLastMessageKey(*conversation));
-      storage->UpdateConversation(conversation->GetConversationKey(), row);
+      storage->UpdateLastMessage(conversation->GetConversationKey(), conversation->unread_message_count,
+                                 conversation->active_time, conversation->group_latest_sequence,
+                                 LastMessageKeyBytes(*conversation));
     }
     if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
     return;

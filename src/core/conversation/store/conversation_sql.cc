@@ -155,6 +155,23 @@ DatabaseStatement ConversationSql::SelectUnreadRows() {
                            std::move(params));
 }
 
+DatabaseStatement ConversationSql::UpdateLastMessage(const im::ConversationKey& key, uint64_t unread,
+                                                     uint64_t active_time, uint64_t group_latest_sequence,
+                                                     std::vector<uint8_t> last_message_key) {
+  static const std::string* const sql = new std::string(std::string("update ") + kTable + " set " + kMsgUnread +
+                                                        " = ?, " + kActiveTime + " = ?, " + kGroupLatestSeq +
+                                                        " = ?, " + kLastMessageKey + " = ? where " + kSid +
+                                                        " == ? and " + kType + " == ?;");
+  Value params(Value::Type::LIST);
+  params.Append(unread);
+  params.Append(active_time);
+  params.Append(group_latest_sequence);
+  params.Append(Value(Value::BlobStorage(std::move(last_message_key))));
+  params.Append(key.conversation_id);
+  params.Append(key.conversation_type);
+  return DatabaseStatement(*sql, std::move(params));
+}
+
 DatabaseStatement ConversationSql::RaiseC2CReceiptTime(const im::ConversationKey& key, uint64_t time) {
   Value params(Value::Type::LIST);
   params.Append(time);

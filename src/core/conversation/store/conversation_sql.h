@@ -65,6 +65,11 @@ class ConversationSql {
   static DatabaseStatement SelectUnreadRows();
   // Raises c2c_receipt_time of the row to |time|; a later time stays.
   static DatabaseStatement RaiseC2CReceiptTime(const im::ConversationKey& key, uint64_t time);
+  // The columns a new last message changes: unread count, activity, the
+  // group's latest sequence and the encoded last-message key. One text for
+  // every row, so the statement is prepared once.
+  static DatabaseStatement UpdateLastMessage(const im::ConversationKey& key, uint64_t unread, uint64_t active_time,
+                                             uint64_t group_latest_sequence, std::vector<uint8_t> last_message_key);
   // The "group_ids" pattern of one conversation group: %|ID|%.
   static std::string GroupIdPattern(uint64_t group_id);
   static std::string UnreadAlias(size_t index);

@@ -189,6 +189,15 @@ void ConversationStorage::UpdateConversation(const im::ConversationKey& key, con
   ExecuteLogged(std::move(statements), "UpdateConversation failed");
 }
 
+void ConversationStorage::UpdateLastMessage(const im::ConversationKey& key, uint64_t unread, uint64_t active_time,
+                                            uint64_t group_latest_sequence, std::vector<uint8_t> last_message_key) {
+  if (IsStorageDisabled()) return;
+  std::vector<DatabaseStatement> statements;
+  statements.push_back(
+      S::UpdateLastMessage(key, unread, active_time, group_latest_sequence, std::move(last_message_key)));
+  ExecuteLogged(std::move(statements), "UpdateLastMessage failed");
+}
+
 void ConversationStorage::UpdateConversationUnreadInfo(const ConversationList& conversations) {
   if (IsStorageDisabled()) return;
   ConversationContentCodec content_codec;

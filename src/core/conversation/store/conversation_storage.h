@@ -101,6 +101,10 @@ class ConversationStorage {
   // Column name -> new value per row; "c2c_receipt_time" only ever rises.
   void UpdateConversationList(const ColumnChanges& changes);
   void UpdateConversation(const im::ConversationKey& key, const base::Value& fields);
+  // msg_unread, active_time, group_latest_seq and last_message_key of one
+  // row: what each received or sent message changes.
+  void UpdateLastMessage(const im::ConversationKey& key, uint64_t unread, uint64_t active_time,
+                         uint64_t group_latest_sequence, std::vector<uint8_t> last_message_key);
   // msg_unread, group_latest_seq, group_readed_seq, c2c_readed_time, content
   // and flag of each conversation.
   void UpdateConversationUnreadInfo(const ConversationList& conversations);

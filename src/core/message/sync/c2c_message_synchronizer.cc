@@ -14,6 +14,7 @@
 #include "core/network/sso/sso_packet.h"
 #include "core/storage/config/user_config.h"
 #include "platform/base/bind.h"
+#include "platform/base/thread_task_runner_handle.h"
 
 namespace {
 
@@ -285,27 +286,47 @@ void C2CMessageSynchronizer::HandleConvertMessageTinyIDResponse(
   if (!messages.empty() && delegate_ != nullptr) {
     std::vector<std::shared_ptr<im::Message>> sorted = messages;
     std::stable_sort(sorted.begin(), sorted.end(), OlderThan);
-    std::vector<im::MessageKey> removed;
-    for (const auto& message : sorted) {
-      if (IsRemovedAfterDelivery(message->message_sub_type)) removed.push_back(message->GetMessageKey());
+    for (size_t begin = 0; begin < sorted.size(); begin += kDeliverySlice) {
+      const size_t end = std::min(sorted.size(), begin + kDeliverySlice);
+      Slice slice;
+      slice.messages.assign(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                            sorted.begin() + static_cast<std::ptrdiff_t>(end));
+      for (const auto& message : slice.messages) {
+        if (IsRemovedAfterDelivery(message->message_sub_type)) slice.removed.push_back(message->GetMessageKey());
+      }
+      run_->slices.push_back(std::move(slice));
     }
-    ++run_->stores_pending;
-    delegate_->OnSynchronizeC2CMessage(sorted, base::BindOnce(&C2CMessageSynchronizer::OnPeerStored,
-                                                              weak_factory_.GetWeakPtr(), run_id,
-                                                              std::move(removed)));
-    if (!IsCurrent(run_id)) return;
   }
   run_->peers.erase(tiny_id);
-  MaybeFinishMessagePhase();
+  DeliverNextSlice();
+  if (IsCurrent(run_id)) MaybeFinishMessagePhase();
 }
 
-void C2CMessageSynchronizer::OnPeerStored(uint64_t run_id, std::vector<im::MessageKey> removed) {
+void C2CMessageSynchronizer::DeliverNextSlice() {
+  if (run_->slice_pending || run_->slices.empty()) return;
+  Slice slice = std::move(run_->slices.front());
+  run_->slices.pop_front();
+  run_->slice_pending = true;
+  delegate_->OnSynchronizeC2CMessage(slice.messages,
+                                     base::BindOnce(&C2CMessageSynchronizer::OnSliceStored,
+                                                    weak_factory_.GetWeakPtr(), run_->id, std::move(slice.removed)));
+}
+
+void C2CMessageSynchronizer::OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed) {
   if (!IsCurrent(run_id)) return;
   // Only once the messages are handled: a process that ends before would
   // otherwise lose them on the server and here alike.
   RemoveSystemMessages(removed);
-  --run_->stores_pending;
-  MaybeFinishMessagePhase();
+  run_->slice_pending = false;
+  if (run_->slices.empty()) return MaybeFinishMessagePhase();
+  // The next slice in a task of its own, also when this one was stored at
+  // once: what was posted meanwhile (an app call) runs in between.
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::WeakPtr<C2CMessageSynchronizer> self, uint64_t run_id) {
+                       if (self && self->IsCurrent(run_id)) self->DeliverNextSlice();
+                     },
+                     weak_factory_.GetWeakPtr(), run_id));
 }
 
 void C2CMessageSynchronizer::RemoveSystemMessages(const std::vector<im::MessageKey>& keys) {
@@ -328,7 +349,7 @@ void C2CMessageSynchronizer::HandleSystemMessageRemoveResponse(int32_t code, con
 }
 
 void C2CMessageSynchronizer::MaybeFinishMessagePhase() {
-  if (!run_->message_phase || !run_->peers.empty() || run_->stores_pending != 0) return;
+  if (!run_->message_phase || !run_->peers.empty() || run_->slice_pending || !run_->slices.empty()) return;
   // Every message of the run is stored: only now may the next run start
   // after them.
   UserConfig::GetInstance()->SetStringValue(kCookieKey, run_->cookie);

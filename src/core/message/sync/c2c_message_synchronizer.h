@@ -21,6 +21,11 @@
 // pages again from the old cookie next time; the repeat checker drops what
 // was already stored.
 //
+// Messages are handed to the delegate in slices of at most kDeliverySlice,
+// the next slice in a task of its own once the one before is stored: a
+// catch-up of thousands of messages never holds the logic thread for long,
+// and an app call made meanwhile is answered after at most one slice.
+//
 // Uninit ends a run in flight: its callback is answered (7009) and every
 // later answer of the run is dropped, so nothing reaches the next user's
 // session, and the next Synchronize is accepted.
@@ -30,6 +35,7 @@
 #define NEROVA_CORE_MESSAGE_SYNC_C2C_MESSAGE_SYNCHRONIZER_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +67,8 @@ class C2CMessageSynchronizer {
   static constexpr uint32_t kMaxRetries = 3;
   // Pages of one run; a server that never ends the paging fails the run.
   static constexpr uint32_t kMaxPages = 10000;
+  // Messages handed to the delegate in one logic-thread task.
+  static constexpr size_t kDeliverySlice = 100;
 
   using SynchronizeCallback =
       base::OnceCallback<void(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos)>;
@@ -84,7 +92,15 @@ class C2CMessageSynchronizer {
   bool running() const { return run_ != nullptr; }
 
  private:
-  // One run: its answer, paging state, peers and the stores still awaited.
+  // Messages of one peer handed over together, oldest first, with the keys
+  // of the system messages among them that the server is to remove.
+  struct Slice {
+    std::vector<std::shared_ptr<im::Message>> messages;
+    std::vector<im::MessageKey> removed;
+  };
+
+  // One run: its answer, paging state, peers, the slices waiting to be
+  // handed over and the stores still awaited.
   struct Run {
     uint64_t id = 0;
     bool increase_mode = false;
@@ -95,7 +111,9 @@ class C2CMessageSynchronizer {
     std::string cookie;
     std::map<uint64_t, C2CSyncPeerInfo> peers;
     bool message_phase = false;
-    size_t stores_pending = 0;
+    std::deque<Slice> slices;
+    // A slice is with the delegate until its messages are stored.
+    bool slice_pending = false;
   };
 
   void OnReadCookie(uint64_t run_id, int32_t code, const std::string& message, const std::string& cookie);
@@ -110,10 +128,12 @@ class C2CMessageSynchronizer {
   void ConvertAndDeliver(uint64_t tiny_id);
   void HandleConvertMessageTinyIDResponse(uint64_t run_id, uint64_t tiny_id,
                                           const std::vector<std::shared_ptr<im::Message>>& messages);
-  // |removed|: the keys of the peer's system messages that the server is
+  // Hands the next waiting slice to the delegate unless one is with it.
+  void DeliverNextSlice();
+  // |removed|: the keys of the slice's system messages that the server is
   // asked to stop delivering ("im_open_msg.msg_remove") now that they are
   // handled.
-  void OnPeerStored(uint64_t run_id, std::vector<im::MessageKey> removed);
+  void OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed);
   void RemoveSystemMessages(const std::vector<im::MessageKey>& keys);
   void HandleSystemMessageRemoveResponse(int32_t code, const std::string& message,
                                          im::basic::NQCopyOnWriteBuffer body);

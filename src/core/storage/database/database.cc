@@ -482,9 +482,9 @@ void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool messa
                                                                  : store->Execute(s.sql, true);
     all_ok = all_ok && ok;
   }
-  Answer(std::move(done), all_ok ? kSuccess : kFailure, all_ok ? "succ" : "exec sql failed!");
-  AfterTask(description, called);
-  FreeOnLogicThread(std::move(statements));
+  AnswerAfterTask(StatementsAnswer(std::move(done), all_ok ? kSuccess : kFailure,
+                                   all_ok ? "succ" : "exec sql failed!", std::move(statements)),
+                  std::move(description), called);
 }
 
 void Database::SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called,
@@ -496,8 +496,12 @@ void Database::SelectTask(DatabaseStatement query, bool message_db, base::TimeTi
   }
   bool ok = StoreFor(message_db)->AdvanceSelect(query.sql, query.values, &rows);
   if (!ok && !message_db) STORAGE_LOG(kLogError, "exec sql failed!");
-  AnswerRows(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failue!", std::move(rows));
-  AfterTask(query.sql, called);
+  base::OnceClosure answer;
+  if (done) {
+    answer = base::BindOnce(std::move(done), ok ? kSuccess : kFailure, std::string(ok ? "succ" : "exec sql failue!"),
+                            std::move(rows));
+  }
+  AnswerAfterTask(std::move(answer), std::move(query.sql), called);
 }
 
 void Database::AdvanceExecuteTask(std::vector<DatabaseStatement> statements, bool message_db,
@@ -511,11 +515,11 @@ void Database::AdvanceExecuteTask(std::vector<DatabaseStatement> statements, boo
   for (const DatabaseStatement& s : statements) {
     if (!(ok = store->AdvanceExecute(s.sql, s.values))) break;
   }
-  Answer(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failed!");
   std::string description = FormatString("sql_param_list size:%zu", statements.size());
   if (!statements.empty()) description += "|sql:" + statements[0].sql + "...";
-  AfterTask(description, called);
-  FreeOnLogicThread(std::move(statements));
+  AnswerAfterTask(StatementsAnswer(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failed!",
+                                   std::move(statements)),
+                  std::move(description), called);
 }
 
 void Database::AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
@@ -617,13 +621,17 @@ void Database::AnswerRows(DatabaseSelectCallback done, int code, const std::stri
   logic_runner_->PostTask(FROM_HERE, base::BindOnce(std::move(done), code, message, std::move(rows)));
 }
 
-void Database::FreeOnLogicThread(std::vector<DatabaseStatement> statements) {
-  // The bound values were allocated on the logic thread: freed there, a
-  // burst of rows does not make this thread wait on the logic thread's
-  // allocator arena for every value (and the logic thread reuses the memory
-  // from its own cache).
-  if (statements.empty() || !logic_runner_) return;
-  logic_runner_->PostTask(FROM_HERE, base::BindOnce([](std::vector<DatabaseStatement>) {}, std::move(statements)));
+base::OnceClosure Database::StatementsAnswer(DatabaseCallback done, int code, const char* message,
+                                             std::vector<DatabaseStatement> statements) {
+  // The bound values were allocated on the logic thread: freed there, with
+  // the answer, a burst of rows does not make this thread wait on the logic
+  // thread's allocator arena for every value (and the logic thread reuses
+  // the memory from its own cache).
+  return base::BindOnce(
+      [](DatabaseCallback done, int code, const std::string& message, std::vector<DatabaseStatement>) {
+        if (done) std::move(done).Run(code, message);
+      },
+      std::move(done), code, std::string(message), std::move(statements));
 }
 
 void Database::AfterTask(const std::string& description, base::TimeTicks called) {

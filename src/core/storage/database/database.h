@@ -158,8 +158,10 @@ class Database {
   // Answer and AfterTask in one task of the logic thread: |answer| runs
   // first, then the watchdog's bookkeeping (while the service lives).
   void AnswerAfterTask(base::OnceClosure answer, std::string description, base::TimeTicks called);
-  // Hands statements that have run back to the logic thread to be freed.
-  void FreeOnLogicThread(std::vector<DatabaseStatement> statements);
+  // The answer to a write: runs |done| and frees the statements that have
+  // run, on the logic thread that made them.
+  static base::OnceClosure StatementsAnswer(DatabaseCallback done, int code, const char* message,
+                                            std::vector<DatabaseStatement> statements);
 
   base::Thread thread_;
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_runner_;

@@ -16,6 +16,7 @@
 #include "api/objc/KEVEngineObserver.h"
 #include "api/objc/V2KEVManager+Internal.h"
 #include "core/engine/im_engine.h"
+#include "core/foundation/log/logger.h"
 #include "core/model/server/server_address.h"
 #include "platform/apple/network_reachability.h"
 #include "platform/system/main_queue_poster.h"
@@ -180,6 +181,25 @@ TEST_F(V2KEVManagerTest, InitRefusesBadIDsAndIgnoresASecondInit) {
   EXPECT_FALSE([manager isInit]);
   ASSERT_TRUE([manager initSDK:1400000001 config:nil]);
   EXPECT_TRUE([[[NSUserDefaults standardUserDefaults] objectForKey:@"terminalID"] isEqualToString:stored]);
+}
+
+TEST_F(V2KEVManagerTest, ConsoleLogFollowsTheConfig) {
+  V2KEVManager* manager = [V2KEVManager sharedInstance];
+  V2KEVSDKConfig* quiet = [[[V2KEVSDKConfig alloc] init] autorelease];
+  quiet.enableConsoleLog = NO;
+  V2KEVSDKConfig* loud = [[[V2KEVSDKConfig alloc] init] autorelease];
+  EXPECT_TRUE(loud.enableConsoleLog);
+  const struct {
+    V2KEVSDKConfig* config;
+    bool console;
+  } cases[] = {{quiet, false}, {loud, true}, {quiet, false}, {nil, true}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE([manager initSDK:1400000001 config:c.config]);
+    // The initialisation runs on the logic thread, before this task.
+    ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(im::IMEngine::GetInstance(), [] {}));
+    EXPECT_EQ(Logger::GetInstance()->console_log_enabled(), c.console) << (c.config == nil ? "nil" : "config");
+    [manager unInitSDK];
+  }
 }
 
 TEST_F(V2KEVManagerTest, SettingsTextShowsSecretsAsLengthsOnly) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <set>
@@ -188,6 +192,87 @@ TEST_F(LoggerTest, AnObserverThatLogsDoesNotRecurse) {
   const std::string text = FileText();
   EXPECT_NE(text.find("|outer line\n"), std::string::npos);
   EXPECT_NE(text.find("|logged from the observer\n"), std::string::npos);
+}
+
+// Holds its first call until released.
+class BlockingObserver : public im::IMLogObserver {
+ public:
+  void OnLog(int, const std::string&) override {
+    entered.count_down();
+    release.wait();
+    returned.store(true);
+  }
+  std::latch entered{1};
+  std::latch release{1};
+  std::atomic<bool> returned{false};
+};
+
+TEST_F(LoggerTest, ChangingTheObserverWaitsForTheCallsIntoTheOldOne) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "cleared");
+    BlockingObserver blocking;
+    RecordingObserver next;
+    logger_.SetLogLevel(3);
+    logger_.SetLogObserver(&blocking);
+    std::thread writer([this] { logger_.LogLine(4, "f.cc", "F", 1, "held line"); });
+    blocking.entered.wait();
+    std::promise<void> waiting;
+    std::future<void> waiting_seen = waiting.get_future();
+    logger_.SetObserverWaitHookForTesting([&waiting] { waiting.set_value(); });
+    // The held call ends only once the change waits for it.
+    std::thread releaser([&] {
+      EXPECT_EQ(waiting_seen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+      blocking.release.count_down();
+    });
+    logger_.SetLogObserver(replace ? &next : nullptr);
+    EXPECT_TRUE(blocking.returned.load());
+    releaser.join();
+    writer.join();
+    logger_.SetObserverWaitHookForTesting(nullptr);
+    logger_.LogLine(4, "f.cc", "F", 1, "after the change");
+    EXPECT_EQ(next.lines.size(), replace ? 1u : 0u);
+  }
+}
+
+TEST_F(LoggerTest, AnObserverFreedRightAfterItsReplacementIsNeverCalledAgain) {
+  logger_.SetLogLevel(3);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 3; ++t) {
+    writers.emplace_back([this, &stop] {
+      while (!stop.load()) logger_.LogLine(4, "f.cc", "F", 1, "busy line");
+    });
+  }
+  for (int i = 0; i < 300; ++i) {
+    auto observer = std::make_unique<RecordingObserver>();
+    logger_.SetLogObserver(observer.get());
+    logger_.SetLogObserver(i % 2 ? nullptr : &observer_);
+  }
+  stop.store(true);
+  for (std::thread& writer : writers) writer.join();
+}
+
+// Unregisters itself from inside its own call.
+class SelfRemovingObserver : public im::IMLogObserver {
+ public:
+  explicit SelfRemovingObserver(Logger* logger) : logger_(logger) {}
+  void OnLog(int, const std::string&) override {
+    ++calls;
+    logger_->SetLogObserver(nullptr);
+  }
+  int calls = 0;
+
+ private:
+  Logger* logger_;
+};
+
+TEST_F(LoggerTest, AnObserverMayUnregisterItselfFromItsOwnCall) {
+  SelfRemovingObserver observer(&logger_);
+  logger_.SetLogLevel(3);
+  logger_.SetLogObserver(&observer);
+  logger_.LogLine(4, "f.cc", "F", 1, "first");
+  logger_.LogLine(4, "f.cc", "F", 1, "second");
+  EXPECT_EQ(observer.calls, 1);
 }
 
 TEST_F(LoggerTest, NoLineIsStrandedWhileTheFolderChanges) {

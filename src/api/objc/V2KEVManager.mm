@@ -218,6 +218,7 @@ std::string BundleValue(NSString* key) {
   sdk.log_setting.log_file_path =
       [KEVConvert convertToNativeString:[home stringByAppendingString:@"/Library/Caches/com_ormel_nerova_log/"]];
   if (config != nil) {
+    sdk.log_setting.enable_console_log = [config enableConsoleLog] ? true : false;
     sdk.log_setting.log_level = [KEVConvert convertToNativeLogLevel:[config logLevel]];
     if ([config logListener] != NULL) {
       im::IMEngine::GetInstance()->SetLogObserver(_state->observer);

@@ -5,11 +5,13 @@
 @implementation V2KEVSDKConfig
 
 @synthesize logLevel = _logLevel;
+@synthesize enableConsoleLog = _enableConsoleLog;
 
 - (instancetype)init {
   self = [super init];
   if (self == nil) return nil;
   _logLevel = 3;
+  _enableConsoleLog = YES;
   return self;
 }
 

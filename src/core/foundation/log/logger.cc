@@ -22,6 +22,9 @@ namespace {
 // Set while this thread runs the observer: a line the observer logs itself
 // still reaches the console and the file, but not the observer again.
 thread_local bool t_in_observer = false;
+// The logger whose observer this thread is running (null outside a call):
+// SetLogObserver does not wait for the call it is made from.
+thread_local const Logger* t_observer_of = nullptr;
 
 const char kRule[] =
     "KEV: ==========================================================================\n";
@@ -70,13 +73,7 @@ void Logger::Write(int level, const std::string& console_text, const std::string
   if (app_gate && console_enabled_.load(std::memory_order_relaxed)) {
     fwrite(console_text.data(), 1, console_text.size(), stdout);
   }
-  if (app_gate && !t_in_observer) {
-    if (im::IMLogObserver* observer = observer_.load()) {
-      t_in_observer = true;
-      observer->OnLog(level, line);
-      t_in_observer = false;
-    }
-  }
+  if (app_gate && !t_in_observer && observer_.load(std::memory_order_relaxed) != nullptr) CallObserver(level, line);
   if (level < FileLevel() && (log_level == 0 || level < log_level)) return;
 
   // Pass the turnstile first: a change of the appender holds it while it
@@ -90,6 +87,49 @@ void Logger::Write(int level, const std::string& console_text, const std::string
   std::lock_guard<std::mutex> lock(early_mutex_);
   early_lines_.push_back(line);
   while (early_lines_.size() > kMaxEarlyLines) early_lines_.pop_front();
+}
+
+void Logger::SetLogObserver(im::IMLogObserver* observer) {
+  std::unique_lock<std::mutex> lock(observer_mutex_);
+  const uint64_t replaced_epoch = observer_epoch_;
+  observer_.store(observer);
+  ++observer_epoch_;
+  // A call from inside this logger's own observer cannot wait for itself.
+  if (t_observer_of == this) return;
+  auto idle = [this, replaced_epoch] {
+    return observer_calls_.empty() || observer_calls_.begin()->first > replaced_epoch;
+  };
+  if (idle()) return;
+  if (observer_wait_hook_) observer_wait_hook_();
+  observer_idle_.wait(lock, idle);
+}
+
+void Logger::SetObserverWaitHookForTesting(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(observer_mutex_);
+  observer_wait_hook_ = std::move(hook);
+}
+
+void Logger::CallObserver(int level, const std::string& line) {
+  im::IMLogObserver* observer = nullptr;
+  uint64_t epoch = 0;
+  {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    observer = observer_.load();
+    if (observer == nullptr) return;
+    epoch = observer_epoch_;
+    ++observer_calls_[epoch];
+  }
+  t_in_observer = true;
+  t_observer_of = this;
+  observer->OnLog(level, line);
+  t_observer_of = nullptr;
+  t_in_observer = false;
+  std::lock_guard<std::mutex> lock(observer_mutex_);
+  auto it = observer_calls_.find(epoch);
+  if (--it->second == 0) {
+    observer_calls_.erase(it);
+    observer_idle_.notify_all();
+  }
 }
 
 void Logger::SetBannerInfoSource(BannerInfoSource source) {

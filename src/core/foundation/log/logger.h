@@ -13,17 +13,21 @@
 // Threads: Log runs on every thread and never blocks on file I/O; the
 // observer is called on the logging thread, outside every lock of the
 // logger. The setters are meant for the engine's logic thread but are safe
-// anywhere. The upload of the log files (SetLogUploadDelegate,
-// StartUploadLogFileTimer, UploadLogFile) belongs to the logic thread alone.
+// anywhere. SetLogObserver returns only when no call into the observer it
+// replaces is under way, so the caller may free that observer right after.
+// The upload of the log files (SetLogUploadDelegate, StartUploadLogFileTimer,
+// UploadLogFile) belongs to the logic thread alone.
 // The process-wide instance (GetInstance) is never destroyed and closes its
 // appender at exit; tests may create their own instances.
 #ifndef NEROVA_CORE_FOUNDATION_LOG_LOGGER_H_
 #define NEROVA_CORE_FOUNDATION_LOG_LOGGER_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -79,8 +83,15 @@ class Logger {
   void SetLogLevel(int level) { log_level_.store(level); }
   int log_level() const { return log_level_.load(); }
   void SetConsoleLogEnabled(bool enabled) { console_enabled_.store(enabled); }
-  // Not owned; null clears it.
-  void SetLogObserver(im::IMLogObserver* observer) { observer_.store(observer); }
+  bool console_log_enabled() const { return console_enabled_.load(); }
+  // Not owned; null clears it. Blocks until every call into the observer
+  // it replaces, on any thread, has returned; from then on the old
+  // observer is never called again and may be freed. Called from inside
+  // the observer's own OnLog (on the thread running it), it cannot wait for
+  // that call and returns at once: the old observer must then stay alive
+  // until its running calls have returned. The observer must not wait for
+  // a thread that is setting the observer, or both wait for ever.
+  void SetLogObserver(im::IMLogObserver* observer);
   // Where the file level comes from (null: the default 3).
   void SetFileLevelSource(FileLevelSource source) { file_level_source_.store(source); }
   void SetBannerInfoSource(BannerInfoSource source);
@@ -131,6 +142,9 @@ class Logger {
   bool IsUploadTimerRunning() const { return upload_timer_.IsRunning(); }
 
   LogAppender* appender_for_testing() { return &appender_; }
+  // Called, under the observer's lock, when SetLogObserver starts waiting
+  // for a call into the observer it replaced.
+  void SetObserverWaitHookForTesting(std::function<void()> hook);
   std::size_t early_line_count_for_testing();
 
  private:
@@ -138,6 +152,9 @@ class Logger {
   // turnstile that lines pass.
   std::unique_lock<std::shared_mutex> LockStateForChange();
   void Write(int level, const std::string& console_text, const std::string& line);
+  // Hands |line| to the observer, counting the call so that a replacement
+  // of the observer can wait for it.
+  void CallObserver(int level, const std::string& line);
   std::string BuildHeaderBanner();
   void RemoveOldLogFiles();
   // Deletes the upload archives in the log folder that no transfer of this
@@ -147,7 +164,17 @@ class Logger {
 
   std::atomic<int> log_level_{0};
   std::atomic<bool> console_enabled_{true};
+  // Written under |observer_mutex_|; read without it only as a hint that
+  // an observer is set.
   std::atomic<im::IMLogObserver*> observer_{nullptr};
+  std::mutex observer_mutex_;
+  std::condition_variable observer_idle_;
+  // Raised by every change of the observer; a call counts under the epoch
+  // it started in, so a change waits only for calls into the observers it
+  // replaced, never for the lines that keep coming to the new one.
+  uint64_t observer_epoch_ = 0;
+  std::map<uint64_t, int> observer_calls_;
+  std::function<void()> observer_wait_hook_;
   std::atomic<FileLevelSource> file_level_source_{nullptr};
 
   // Serialises SetLogDir and CloseAppender.

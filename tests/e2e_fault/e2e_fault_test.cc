@@ -123,7 +123,9 @@ class FaultEndToEndTest : public MessageEndToEndTest {
     std::multiset<std::string> counts(held.begin(), held.end());
     for (const std::string& key : held) {
       auto known = by_random.find(random_of(key));
-      if (known != by_random.end()) EXPECT_EQ(key, known->second) << "held under another sender or sequence";
+      if (known != by_random.end()) {
+        EXPECT_EQ(key, known->second) << "held under another sender or sequence";
+      }
       if (counts.count(key) != 1) ADD_FAILURE() << key << " held " << counts.count(key) << " times";
       if (std::find(expected.begin(), expected.end(), key) != expected.end()) held_sent.push_back(key);
     }
@@ -150,8 +152,12 @@ class FaultEndToEndTest : public MessageEndToEndTest {
     for (size_t i = 0; i < own.size(); ++i) state_of[own[i]] = states[i];
     for (const std::string& key : own) {
       auto known = by_random.find(random_of(key));
-      if (known != by_random.end()) EXPECT_EQ(key, known->second) << "in the sender's history";
-      if (tried.count(key) != 0) EXPECT_EQ(own_counts.count(key), 1u) << "in the sender's history: " << key;
+      if (known != by_random.end()) {
+        EXPECT_EQ(key, known->second) << "in the sender's history";
+      }
+      if (tried.count(key) != 0) {
+        EXPECT_EQ(own_counts.count(key), 1u) << "in the sender's history: " << key;
+      }
     }
     Strings own_sent;
     for (const std::string& key : own) {

@@ -204,7 +204,14 @@ void ConversationMarkListSynchronizer::OnGetLocalConversationList(uint64_t run, 
   for (const auto& [key, item] : items) {
     auto it = answered.find(key);
     if (it == answered.end()) {
-      NEROVA_LOG(kLogError, "Unexpected!");
+      // The store answers only the conversations it holds. A valid key
+      // without a row (its first message is still on the way) is a normal
+      // race of the first sync; only a key that could not be made is a fault.
+      if (key.IsValid()) {
+        NEROVA_LOG(kLogInfo, "no local conversation yet|key:%s", key.ToString().c_str());
+      } else {
+        NEROVA_LOG(kLogError, "Unexpected!");
+      }
       continue;
     }
     const std::shared_ptr<im::Conversation>& conversation = it->second;

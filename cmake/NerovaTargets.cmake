@@ -101,6 +101,17 @@ function(nerova_add_shared_library name)
                              $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src/api/cpp/include>)
 endfunction()
 
+# nerova_quick_start(<target>)
+# An executable that the tests start over and over (every test case is a
+# process of its own, and end-to-end tests start client and service
+# processes) links position-dependent: the loader then has no relative
+# relocations to apply at each start. In the sanitizer build the libraries'
+# coverage and sanitizer tables carry over a million of them, which made the
+# start of a test binary cost about half a second.
+function(nerova_quick_start name)
+  target_link_options(${name} PRIVATE -no-pie)
+endfunction()
+
 # Every test runs with TMPDIR in a folder of its own under test-tmp/, removed
 # when it ends (cmake/NerovaTestTmp.sh): no temporary folder outlives its
 # test, also when the test crashed or was killed. The fixture nerova_test_env
@@ -130,6 +141,7 @@ function(nerova_add_test name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   nerova_precompile_headers(${name} TEST)
+  nerova_quick_start(${name})
   nerova_discover_tests(${name})
 endfunction()
 

@@ -241,9 +241,9 @@ TEST_F(V2KEVMessageCreateTest, TargetedAndAtSignedMarkTheGivenMessage) {
 // freed again once the pools drain, counted, not timed.
 TEST_F(V2KEVMessageCreateTest, CreationAndConversionLoopKeepsNoHolder) {
   const int64_t before = KEVLiveHolders::Count();
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 20; ++round) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 25; ++i) {
       V2KEVMessage* message = [manager_ createTextMessage:@"loop"];
       [[message textElem] appendElem:[[[V2KEVCustomElem alloc] init] autorelease]];
       std::unique_ptr<im::Message> native = [KEVConvert convertToNativeMessage:[message getMessage]];

@@ -151,7 +151,7 @@ TEST_F(ConversationGroupTest, AGroupWhoseConversationsCouldNotBeLoadedIsNotAsked
   // conversations: each fails with the cache's code and the server is not
   // asked (a create used to make the group without its members and answer
   // success; the member changes answered "all conversations not exist").
-  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  std::atomic<size_t> flood_left{QueueLimit()};
   OperationAnswer created = RunOperation([&](auto done) {
     FillCacheQueue(&flood_left);
     manager_->CreateConversationGroup("work", {{1, "bob"}}, std::move(done));
@@ -165,7 +165,7 @@ TEST_F(ConversationGroupTest, AGroupWhoseConversationsCouldNotBeLoadedIsNotAsked
               manager_->CreateConversationGroup("work", {{1, "bob"}}, std::move(done));
             }).code,
             0);
-  flood_left = ConversationCache::kMaxQueuedTasks;
+  flood_left = QueueLimit();
   OperationAnswer added = RunOperation([&](auto done) {
     FillCacheQueue(&flood_left);
     manager_->AddConversationsToGroup("work", {{1, "carol"}}, std::move(done));

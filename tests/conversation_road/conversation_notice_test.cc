@@ -199,7 +199,7 @@ TEST_F(ConversationSystemNoticeTest, AFloodOfMessagesBeyondTheCacheQueueLeavesTh
 
   // More announcements in one turn than the cache queues: the ones it
   // refuses are dropped rather than stored as a conversation without a row.
-  const size_t flood = ConversationCache::kMaxQueuedTasks + 10;
+  const size_t flood = QueueLimit() + 10;
   OnLogicThread([&] {
     for (size_t n = 0; n < flood; ++n) {
       auto message = std::make_shared<im::Message>();
@@ -222,7 +222,7 @@ TEST_F(ConversationSystemNoticeTest, AFloodOfMessagesBeyondTheCacheQueueLeavesTh
 }
 
 TEST_F(ConversationSystemNoticeTest, AConversationLookupTheCacheRefusesIsAnsweredAsRefused) {
-  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  std::atomic<size_t> flood_left{QueueLimit()};
   std::atomic<int32_t> code{-1};
   std::atomic<bool> given{false};
   OnLogicThread([&] {
@@ -252,7 +252,7 @@ TEST_F(ConversationSystemNoticeTest, AMentionWhoseConversationCannotBeLoadedLeav
   ASSERT_GT(before->unread_message_count, 0u);
 
   // The cache's queue is full when the group's mention list arrives.
-  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  std::atomic<size_t> flood_left{QueueLimit()};
   OnLogicThread([&] {
     FillCacheQueue(&flood_left);
     im::GroupAtInfo mention;

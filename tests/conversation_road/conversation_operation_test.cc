@@ -289,7 +289,7 @@ TEST_F(ConversationOperationTest, ADraftWhoseConversationCannotBeLoadedIsRefused
   ASSERT_TRUE(before->last_message_key.IsValid());
 
   // The cache's queue is full when the draft's conversation is asked for.
-  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  std::atomic<size_t> flood_left{QueueLimit()};
   OperationAnswer set = RunResult([&](ResultCallback done) {
     FillCacheQueue(&flood_left);
     auto draft = std::make_unique<im::DraftMessage>();
@@ -311,7 +311,7 @@ TEST_F(ConversationOperationTest, AMarkOrPinWhoseConversationsCannotBeLoadedIsAn
   // The cache's queue is full when the conversations are asked for: the
   // caller hears the cache's code, not that the conversations do not exist,
   // and nothing is sent.
-  std::atomic<size_t> flood_left{ConversationCache::kMaxQueuedTasks};
+  std::atomic<size_t> flood_left{QueueLimit()};
   OperationAnswer marked = RunOperation([&](auto done) {
     FillCacheQueue(&flood_left);
     manager_->MarkConversation({{1, "bob"}}, {1}, true, std::move(done));
@@ -321,7 +321,7 @@ TEST_F(ConversationOperationTest, AMarkOrPinWhoseConversationsCannotBeLoadedIsAn
   ASSERT_TRUE(Waiters().WaitUntil([&] { return flood_left.load() == 0; }));
   EXPECT_TRUE(contacts_->requests(RecentContactService::kMarkCommand).empty());
 
-  flood_left = ConversationCache::kMaxQueuedTasks;
+  flood_left = QueueLimit();
   OperationAnswer pinned = RunResult([&](ResultCallback done) {
     FillCacheQueue(&flood_left);
     manager_->PinConversation(im::ConversationKey(1, "bob"), true, std::move(done));

@@ -113,6 +113,7 @@ void ConversationRoadTest::SetUp() {
   engine_->SetConversationObserver(app_);
   nerova::testing::InitEngineAgainstService(engine_, service_->user().sdk_app_id, service_->sso_port(),
                                             dir_.Child("data"), dir_.Child("log"));
+  OnLogicThread([this] { manager_->cache()->set_max_queued_tasks_for_testing(kQueueLimit); });
 }
 
 void ConversationRoadTest::TearDown() {
@@ -228,7 +229,7 @@ std::vector<std::unique_ptr<im::Conversation>> ConversationRoadTest::ListAll() {
 }
 
 void ConversationRoadTest::FillCacheQueue(std::atomic<size_t>* left) {
-  for (size_t n = 0; n < ConversationCache::kMaxQueuedTasks; ++n) {
+  for (size_t n = 0; n < QueueLimit(); ++n) {
     manager_->cache()->GetConversationList(
         {im::ConversationKey(1, "nobody" + std::to_string(n))},
         base::BindOnce(

@@ -94,6 +94,12 @@ class ConversationRoadTest : public ::testing::Test {
   // The app's whole list (one page of up to 1000), copies.
   std::vector<std::unique_ptr<im::Conversation>> ListAll();
 
+  // How many lookups the conversation cache queues before it refuses one:
+  // lowered for these tests (kMaxQueuedTasks under a sanitizer takes tens of
+  // seconds to fill), the same rule either way.
+  static constexpr size_t kQueueLimit = 200;
+  static size_t QueueLimit() { return kQueueLimit; }
+
   // On the logic thread: fills the conversation cache's task queue with
   // lookups of conversations nobody has; |left| counts down as each is
   // answered, and the next lookup is refused until one is.

@@ -138,8 +138,8 @@ ConversationCache::ConversationMap ConversationCache::GetCachedConversationList(
 }
 
 void ConversationCache::ExecuteTask(TaskPtr task) {
-  if (queue_.size() >= kMaxQueuedTasks) {
-    NEROVA_LOG(kLogWarn, "out of limit count(%zu), API calls are too frequent", kMaxQueuedTasks);
+  if (queue_.size() >= max_queued_tasks_) {
+    NEROVA_LOG(kLogWarn, "out of limit count(%zu), API calls are too frequent", max_queued_tasks_);
     if (task->callback) std::move(task->callback).Run(kTooFrequentCode, "API calls are too frequent", {});
     return;
   }

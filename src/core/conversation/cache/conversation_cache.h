@@ -101,6 +101,10 @@ class ConversationCache {
   size_t size() const { return entries_.size(); }
   uint32_t capacity() const { return capacity_; }
   void set_capacity_for_testing(uint32_t capacity) { capacity_ = capacity; }
+  // The most tasks the queue holds (kMaxQueuedTasks); tests lower it to
+  // reach the limit without queueing ten thousand loads.
+  size_t max_queued_tasks() const { return max_queued_tasks_; }
+  void set_max_queued_tasks_for_testing(size_t max) { max_queued_tasks_ = max; }
 
  private:
   using TaskPtr = std::shared_ptr<ConversationLoadTask>;
@@ -136,6 +140,7 @@ class ConversationCache {
   bool running_ = false;
   bool listening_ = false;
   std::deque<TaskPtr> queue_;
+  size_t max_queued_tasks_ = kMaxQueuedTasks;
   // The queued tasks by the keys they wait for, so that a completed load is
   // handed to the tasks behind it without walking the whole queue. Entries
   // may be stale (a task that found the key elsewhere); they are dropped

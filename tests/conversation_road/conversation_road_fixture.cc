@@ -229,9 +229,12 @@ std::vector<std::unique_ptr<im::Conversation>> ConversationRoadTest::ListAll() {
 }
 
 void ConversationRoadTest::FillCacheQueue(std::atomic<size_t>* left) {
-  for (size_t n = 0; n < QueueLimit(); ++n) {
+  // Keys no earlier fill asked for: a key looked up before may be answered
+  // from the cache at once and then never waits in the queue.
+  static size_t filled = 0;
+  for (size_t n = 0; n < QueueLimit(); ++n, ++filled) {
     manager_->cache()->GetConversationList(
-        {im::ConversationKey(1, "nobody" + std::to_string(n))},
+        {im::ConversationKey(1, "nobody" + std::to_string(filled))},
         base::BindOnce(
             [](std::atomic<size_t>* left, int32_t, const std::string&, const ConversationCache::ConversationList&) {
               --*left;

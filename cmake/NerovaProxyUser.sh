@@ -36,7 +36,12 @@ case $action in
     user=nerovaproxy-$(random 4)
     password=$(random 18)
     useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
-    if ! echo "$user:$password" | chpasswd; then
+    # SHA-512 crypt rather than the system's default yescrypt, which is made
+    # to be slow: danted checks the password at every handshake, a refused
+    # one is tried again by each reconnect cycle, and under load each check
+    # took a large share of a test's wait. The password is random and the
+    # account lives for one run.
+    if ! echo "$user:$password" | chpasswd -c SHA512; then
       userdel "$user"
       exit 1
     fi

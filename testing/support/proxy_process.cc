@@ -27,7 +27,9 @@ namespace {
 
 constexpr char kDanted[] = "/usr/sbin/danted";
 constexpr char kTinyproxy[] = "/usr/bin/tinyproxy";
-constexpr auto kStartDeadline = std::chrono::seconds(10);
+// A bound on the start (a hang), not a measure: danted's first answer can
+// take seconds on a busy machine.
+constexpr auto kStartDeadline = std::chrono::seconds(30);
 constexpr auto kStopDeadline = std::chrono::seconds(5);
 // A port taken between choosing it and the proxy binding it: try another.
 constexpr int kStartAttempts = 3;
@@ -48,16 +50,51 @@ uint16_t FreeLoopbackPort() {
   return port;
 }
 
-bool Accepts(uint16_t port) {
+// A blocking TCP connection to |port| on 127.0.0.1, or -1.
+int ConnectLoopback(uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(port);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Accepts(uint16_t port) {
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return false;
   ::close(fd);
-  return ok;
+  return true;
+}
+
+// Whether the SOCKS5 proxy on |port| answers a greeting that offers only
+// |method| before |deadline|. danted listens before the processes that
+// negotiate with clients run (under load that takes seconds), so a port
+// that accepts is not yet a proxy that answers.
+bool AnswersSocksGreeting(uint16_t port, uint8_t method, std::chrono::steady_clock::time_point deadline) {
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return false;
+  const char greeting[] = {0x05, 0x01, static_cast<char>(method)};
+  uint8_t reply[2] = {};
+  size_t received = 0;
+  if (::send(fd, greeting, sizeof(greeting), MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(greeting))) {
+    while (received < sizeof(reply)) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd readable{fd, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+      const ssize_t n = ::recv(fd, reply + received, sizeof(reply) - received, 0);
+      if (n <= 0) break;
+      received += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  return received == sizeof(reply) && reply[0] == 0x05 && reply[1] == method;
 }
 
 // The end of a proxy's output: it says why the proxy stopped.
@@ -161,7 +198,8 @@ bool ProxyProcess::EnsureSocksUser(std::string* error) {
       return false;
     }
     if (account.own) std::atexit(RemoveOwnAccount);
-    if (RunCommand({"/usr/sbin/chpasswd"}, account.user + ":" + account.password + "\n") != 0) {
+    // SHA-512 crypt, as cmake/NerovaProxyUser.sh sets it (see there).
+    if (RunCommand({"/usr/sbin/chpasswd", "-c", "SHA512"}, account.user + ":" + account.password + "\n") != 0) {
       *error = "chpasswd for " + account.user + " failed";
       return false;
     }
@@ -250,10 +288,10 @@ bool ProxyProcess::StartOnce(const Options& options) {
     error_ = args[0] + " could not be started: " + std::strerror(spawned);
     return false;
   }
-  return WaitUntilAccepting();
+  return WaitUntilReady(options);
 }
 
-bool ProxyProcess::WaitUntilAccepting() {
+bool ProxyProcess::WaitUntilReady(const Options& options) {
   const auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
@@ -262,10 +300,15 @@ bool ProxyProcess::WaitUntilAccepting() {
       error_ = "the proxy exited at start (status " + std::to_string(status) + "): " + Tail(Output());
       return false;
     }
-    if (Accepts(port_)) return true;
+    if (Accepts(port_)) {
+      if (options.kind != Kind::kSocks5) return true;
+      const uint8_t method = options.user.empty() ? 0x00 : 0x02;
+      if (AnswersSocksGreeting(port_, method, deadline)) return true;
+    }
     Pause(5);
   }
-  error_ = "the proxy did not accept connections on port " + std::to_string(port_) + " within 10 s: " + Tail(Output());
+  error_ = "the proxy did not answer on port " + std::to_string(port_) + " within " +
+           std::to_string(kStartDeadline.count()) + " s: " + Tail(Output());
   return false;
 }
 

@@ -13,9 +13,10 @@
 // method (danted reads /etc/shadow); otherwise EnsureSocksUser says why it
 // cannot. The user has no home and no login shell.
 //
-// Start waits for the port to accept connections (bounded); a proxy that
-// does not come up makes Start return false with the reason in error(),
-// which a test reports as its failure. Stop (and the destructor) ends the
+// Start waits for the port to accept connections and, for SOCKS5, for the
+// proxy to answer a greeting (bounded); a proxy that does not come up makes
+// Start return false with the reason in error(), which a test reports as
+// its failure. Stop (and the destructor) ends the
 // proxy's process group and reaps it. Test thread only.
 #ifndef NEROVA_TESTING_SUPPORT_PROXY_PROCESS_H_
 #define NEROVA_TESTING_SUPPORT_PROXY_PROCESS_H_
@@ -70,7 +71,9 @@ class ProxyProcess {
  private:
   bool StartOnce(const Options& options);
   std::string WriteConfig(const Options& options) const;
-  bool WaitUntilAccepting();
+  // Until the port accepts connections and, for SOCKS5, a greeting is
+  // answered (bounded); false with the reason in |error_|.
+  bool WaitUntilReady(const Options& options);
 
   std::unique_ptr<TempDir> dir_;
   pid_t pid_ = -1;

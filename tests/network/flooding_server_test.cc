@@ -1,29 +1,29 @@
 // The long connection against a server that floods it, on a real logic
 // thread: a loopback peer answers the ping and then writes frames without
-// pause (bounded in count and time) from a thread of its own, while the test
-// measures how long a task posted to the logic thread waits, and how long
-// Close takes.
+// pause (bounded in count and time) from a thread of its own.
 //
-// A task's wait is measured twice: in the logic thread's own CPU time, which
-// is the work the transport did before the task ran (every probe must stay
-// under the bound), and in real time, which also holds the time the busy
-// machine did not run the thread at all (the median must stay under it).
+// What the flood must not do is told by order, not by time: a task posted to
+// the logic thread between two received packets runs before more than a few
+// turns' share of packets has been handled (the transport handles at most
+// PacketProcessor::kMaxPacketsPerTurn packets per turn of the loop, then lets
+// the other tasks run), while the flood goes on; and Close, posted the same
+// way while the server writes, handles no further packet and does not wait
+// for the flood to end.
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "core/foundation/log/im_log_observer.h"
 #include "core/foundation/log/log_rate_limiter.h"
@@ -32,10 +32,12 @@
 #include "core/model/server/server_info_setting.h"
 #include "core/network/connection/long_connection.h"
 #include "core/network/connection/long_connection_listener.h"
+#include "core/network/packet/packet_processor.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
 #include "platform/base/thread.h"
+#include "platform/base/thread_task_runner_handle.h"
 #include "platform/base/waitable_event.h"
 #include "testing/server/server_sso_codec.h"
 #include "testing/server/test_service.h"
@@ -52,23 +54,25 @@ using nerova::testing::SsoResponseHead;
 using nerova::testing::TestService;
 using nerova::testing::TestUser;
 
-// A posted task may wait this long while the server floods (see above).
-constexpr auto kMaxTaskDelay = std::chrono::milliseconds(50);
-// A probe that has not run after this counts as starved; the test stops
-// probing (the flood would otherwise end before Close is tried).
-constexpr base::TimeDelta kProbeGiveUp = base::TimeDelta::FromSeconds(1);
-// Close, posted during the flood, returns within this.
-constexpr base::TimeDelta kCloseDeadline = base::TimeDelta::FromSeconds(2);
-// The peer's flood ends by itself after this many chunks or this long.
+// Packets the transport may handle between the post of a task and its run:
+// the rest of the turn that posted it, and one read that completed
+// meanwhile.
+constexpr size_t kMaxPacketsBeforeATask = 2 * PacketProcessor::kMaxPacketsPerTurn;
+// The peer's flood ends by itself after this many chunks or this long; the
+// tests end it far earlier (a close, or TearDown).
 constexpr int kMaxFloodChunks = 40000;
-constexpr auto kMaxFloodTime = std::chrono::seconds(8);
+constexpr auto kMaxFloodTime = std::chrono::seconds(60);
 constexpr int kProbes = 20;
-constexpr base::TimeDelta kWaitLimit = base::TimeDelta::FromSeconds(10);
+// How long a wait for an event may take before the test gives up on it (a
+// hang, not a measure of speed).
+constexpr base::TimeDelta kWaitLimit = base::TimeDelta::FromSeconds(30);
 
-// Called on the logic thread; read from the test's.
-class PushCounter : public LongConnectionListener {
+// Counts the packets the long connection hands on (pushes, or undecodable
+// packets), and runs a task between two of them when asked. Called on the
+// logic thread; the counters are read from the test's.
+class PacketCounter : public LongConnectionListener {
  public:
-  // Signalled when the |count|-th push arrives.
+  // Signalled when the |count|-th packet arrives.
   static constexpr size_t kBusyCount = 2000;
 
   void OnConnecting() override {}
@@ -76,13 +80,41 @@ class PushCounter : public LongConnectionListener {
   void OnConnectFailed(int32_t, const std::string&) override {}
   void OnConnectionClosed() override {}
   void OnUserSigExpired() override {}
-  void OnReceivePush(const std::string&, const im::basic::NQCopyOnWriteBuffer&) override {
-    if (++pushes == kBusyCount) busy.Signal();
+  void OnReceivePush(const std::string&, const im::basic::NQCopyOnWriteBuffer&) override { Count(); }
+  void OnUndecodablePacket() override { Count(); }
+
+  // The next packet posts |task| to the logic thread; |*posted_at| is the
+  // number of packets handled when it was posted. From the test's thread,
+  // one at a time.
+  void PostBetweenPackets(std::function<void()> task, size_t* posted_at) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = std::move(task);
+    posted_at_ = posted_at;
   }
 
   base::WaitableEvent connected;
   base::WaitableEvent busy;
-  std::atomic<size_t> pushes{0};
+  std::atomic<size_t> packets{0};
+
+ private:
+  void Count() {
+    const size_t count = ++packets;
+    if (count == kBusyCount) busy.Signal();
+    std::function<void()> task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!pending_) return;
+      task = std::move(pending_);
+      pending_ = nullptr;
+      *posted_at_ = count;
+    }
+    base::ThreadTaskRunnerHandle::Get()->PostTask(
+        FROM_HERE, base::BindOnce([](std::function<void()> t) { t(); }, std::move(task)));
+  }
+
+  std::mutex mutex_;
+  std::function<void()> pending_;  // guarded by mutex_
+  size_t* posted_at_ = nullptr;    // guarded by mutex_
 };
 
 // Counts the error lines that contain |text|.
@@ -111,21 +143,6 @@ class ErrorLineCounter : public im::IMLogObserver {
   int saved_level_ = 0;
 };
 
-// CPU time used so far by the thread whose CPU clock is |clock|.
-std::chrono::microseconds CpuTime(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(
-                                                std::chrono::nanoseconds(now.tv_nsec));
-}
-
-// How long the probes waited between their post and their start.
-struct TaskDelays {
-  std::chrono::microseconds longest_cpu{0};
-  std::chrono::microseconds median_wall{0};
-  std::chrono::microseconds longest_wall{0};
-};
-
 // Runs |task| on |runner| and waits for it to end.
 void RunOn(const scoped_refptr<base::SingleThreadTaskRunner>& runner, std::function<void()> task) {
   base::WaitableEvent done;
@@ -140,6 +157,9 @@ void RunOn(const scoped_refptr<base::SingleThreadTaskRunner>& runner, std::funct
 
 class FloodingServerTest : public ::testing::Test {
  protected:
+  // How the peer's flood ended.
+  enum class FloodEnd { kRunning, kClientClosed, kStopped, kBound };
+
   void SetUp() override {
     ASSERT_TRUE(listener_.ok());
     SystemConfig* config = SystemConfig::GetInstance();
@@ -152,7 +172,6 @@ class FloodingServerTest : public ::testing::Test {
     config->SetNetworkInfo(network);
     ASSERT_TRUE(logic_.StartAndWaitForTesting());
     runner_ = logic_.task_runner();
-    RunOn(runner_, [this] { pthread_getcpuclockid(pthread_self(), &logic_cpu_); });
   }
 
   void TearDown() override {
@@ -169,7 +188,7 @@ class FloodingServerTest : public ::testing::Test {
   void Connect() {
     RunOn(runner_, [this] {
       connection_ = std::make_unique<LongConnection>();
-      connection_->AddListener(&listener_events_);
+      connection_->AddListener(&counter_);
       connection_->Open();
     });
     ASSERT_TRUE(nerova::testing::WaitReadable(listener_.fd(), 10000));
@@ -179,24 +198,23 @@ class FloodingServerTest : public ::testing::Test {
     }
     ASSERT_EQ(peer_->received().size(), 26u);
     ASSERT_TRUE(peer_->Send(ServerSsoCodec::EncodeLight(1, "OS.Hello", "", 0x7F000001)));
-    ASSERT_TRUE(listener_events_.connected.TimedWait(kWaitLimit));
+    ASSERT_TRUE(counter_.connected.TimedWait(kWaitLimit));
   }
 
   // Writes |chunk| again and again from a thread of its own until told to
-  // stop, the client goes, or the bounds are reached. |flooded_| is
-  // signalled once |signal_at| bytes are written.
-  void StartFlood(std::string chunk, size_t signal_at = 0) {
-    flood_ = std::thread([this, signal_at, chunk = std::move(chunk)] {
+  // stop, the client goes, or the bounds are reached.
+  void StartFlood(std::string chunk) {
+    flood_ = std::thread([this, chunk = std::move(chunk)] {
       const int fd = peer_->fd();
       const auto end = Clock::now() + kMaxFloodTime;
-      for (int i = 0; i < kMaxFloodChunks && !stop_flood_ && Clock::now() < end; ++i) {
+      for (int i = 0; i < kMaxFloodChunks; ++i) {
         size_t sent = 0;
-        while (sent < chunk.size() && !stop_flood_ && Clock::now() < end) {
+        while (sent < chunk.size()) {
+          if (stop_flood_) return flood_end_.store(FloodEnd::kStopped);
+          if (Clock::now() >= end) return flood_end_.store(FloodEnd::kBound);
           const ssize_t n = ::send(fd, chunk.data() + sent, chunk.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
           if (n > 0) {
             sent += static_cast<size_t>(n);
-            bytes_sent_ += static_cast<size_t>(n);
-            if (signal_at != 0 && bytes_sent_ >= signal_at) flooded_.Signal();
             continue;
           }
           if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -204,9 +222,10 @@ class FloodingServerTest : public ::testing::Test {
             ::poll(&wait, 1, 50);
             continue;
           }
-          return;  // the client closed the connection
+          return flood_end_.store(FloodEnd::kClientClosed);
         }
       }
+      flood_end_ = FloodEnd::kBound;
     });
   }
 
@@ -215,63 +234,56 @@ class FloodingServerTest : public ::testing::Test {
     if (flood_.joinable()) flood_.join();
   }
 
-  // Posts kProbes tasks one after another and measures how long each waited
-  // to start. A probe that does not start within kProbeGiveUp ends the
-  // probing, counted with the time it waited so far.
-  TaskDelays MeasureTaskDelays() {
-    struct Probe {
-      Clock::time_point started;
-      std::chrono::microseconds started_cpu{0};
-      base::WaitableEvent ran;
-    };
-    TaskDelays delays;
-    std::vector<std::chrono::microseconds> walls;
+  // What a task posted between packets saw when it ran. Shared with the
+  // task, which may run after a wait that gave up.
+  struct Probe {
+    size_t posted_at = 0;
+    size_t ran_at = 0;
+    size_t after = 0;
+    bool flood_running = false;
+    base::WaitableEvent ran;
+  };
+
+  // Posts |work| between two packets; the probe records the packet counts
+  // around it and whether the flood still went on when it started.
+  std::shared_ptr<Probe> PostProbe(std::function<void()> work = nullptr) {
+    auto probe = std::make_shared<Probe>();
+    counter_.PostBetweenPackets(
+        [this, probe, work = std::move(work)] {
+          probe->ran_at = counter_.packets;
+          probe->flood_running = flood_end_ == FloodEnd::kRunning;
+          if (work) work();
+          probe->after = counter_.packets;
+          probe->ran.Signal();
+        },
+        &probe->posted_at);
+    return probe;
+  }
+
+  // Posts kProbes tasks between packets, one after another, and expects
+  // each to run before more than kMaxPacketsBeforeATask further packets
+  // were handled, with the flood still going.
+  void ExpectTasksRunBetweenPackets() {
     for (int i = 0; i < kProbes; ++i) {
-      // Shared with the task, which may run after a probe that gave up.
-      auto probe = std::make_shared<Probe>();
-      const std::chrono::microseconds posted_cpu = CpuTime(logic_cpu_);
-      const Clock::time_point posted = Clock::now();
-      runner_->PostTask(FROM_HERE, base::BindOnce(
-                                       [](std::shared_ptr<Probe> p) {
-                                         p->started_cpu = CpuTime(CLOCK_THREAD_CPUTIME_ID);
-                                         p->started = Clock::now();
-                                         p->ran.Signal();
-                                       },
-                                       probe));
-      const bool ran = probe->ran.TimedWait(kProbeGiveUp);
-      const Clock::time_point started = ran ? probe->started : Clock::now();
-      const std::chrono::microseconds started_cpu = ran ? probe->started_cpu : CpuTime(logic_cpu_);
-      walls.push_back(std::chrono::duration_cast<std::chrono::microseconds>(started - posted));
-      delays.longest_cpu = std::max(delays.longest_cpu, started_cpu - posted_cpu);
-      if (!ran) break;
+      SCOPED_TRACE(i);
+      const std::shared_ptr<Probe> probe = PostProbe();
+      ASSERT_TRUE(probe->ran.TimedWait(kWaitLimit)) << "no packet arrived, or the task never ran";
+      EXPECT_LE(probe->ran_at - probe->posted_at, kMaxPacketsBeforeATask);
+      EXPECT_TRUE(probe->flood_running);
     }
-    std::sort(walls.begin(), walls.end());
-    delays.median_wall = walls[walls.size() / 2];
-    delays.longest_wall = walls.back();
-    return delays;
   }
 
-  void ExpectResponsive(const TaskDelays& delays) {
-    EXPECT_LT(delays.longest_cpu, kMaxTaskDelay) << delays.longest_cpu.count() << " us of work";
-    EXPECT_LT(delays.median_wall, kMaxTaskDelay)
-        << delays.median_wall.count() << " us median, " << delays.longest_wall.count() << " us at most";
-  }
-
-  // Closes the long connection from a posted task; true when Close has
-  // returned within the deadline.
-  bool CloseWithinDeadline() {
-    auto closed = std::make_shared<base::WaitableEvent>();
-    runner_->PostTask(FROM_HERE, base::BindOnce(
-                                     [](LongConnection* connection, std::shared_ptr<base::WaitableEvent> done) {
-                                       connection->Close();
-                                       done->Signal();
-                                     },
-                                     connection_.get(), closed));
-    const bool in_time = closed->TimedWait(kCloseDeadline);
-    // Without the bound the flood ends by itself and Close then runs.
-    if (!in_time) StopFlood();
-    closed->Wait();
-    return in_time;
+  // Posts Close between packets, while the peer writes, and expects it to
+  // handle no further packet and to return without waiting for the flood:
+  // the flood then ends because the client closed, not at its bounds.
+  void ExpectCloseLeavesTheFloodAlone() {
+    const std::shared_ptr<Probe> probe = PostProbe([this] { connection_->Close(); });
+    ASSERT_TRUE(probe->ran.TimedWait(kWaitLimit));
+    EXPECT_LE(probe->ran_at - probe->posted_at, kMaxPacketsBeforeATask);
+    EXPECT_EQ(probe->after, probe->ran_at);
+    EXPECT_TRUE(probe->flood_running);
+    if (flood_.joinable()) flood_.join();
+    EXPECT_EQ(flood_end_, FloodEnd::kClientClosed);
   }
 
   // |count| push frames of this account's session, as the server writes
@@ -298,28 +310,21 @@ class FloodingServerTest : public ::testing::Test {
   LoopbackListener listener_;
   base::Thread logic_{"im_logic_thread"};
   scoped_refptr<base::SingleThreadTaskRunner> runner_;
-  // The logic thread's CPU-time clock.
-  clockid_t logic_cpu_{};
   std::unique_ptr<LongConnection> connection_;
-  PushCounter listener_events_;
+  PacketCounter counter_;
   std::unique_ptr<LoopbackPeer> peer_;
   std::thread flood_;
   std::atomic<bool> stop_flood_{false};
-  std::atomic<size_t> bytes_sent_{0};
-  base::WaitableEvent flooded_;
+  std::atomic<FloodEnd> flood_end_{FloodEnd::kRunning};
 };
 
 TEST_F(FloodingServerTest, SmallPushesLeaveTheLogicThreadResponsiveAndCloseEndsPromptly) {
   Connect();
   StartFlood(Pushes(1000));
   // The client is busy with the flood before the probes start.
-  ASSERT_TRUE(listener_events_.busy.TimedWait(kWaitLimit));
-
-  const size_t before = listener_events_.pushes;
-  ExpectResponsive(MeasureTaskDelays());
-  // The flood went on meanwhile.
-  EXPECT_GT(listener_events_.pushes, before);
-  EXPECT_TRUE(CloseWithinDeadline());
+  ASSERT_TRUE(counter_.busy.TimedWait(kWaitLimit));
+  ExpectTasksRunBetweenPackets();
+  ExpectCloseLeavesTheFloodAlone();
 }
 
 TEST_F(FloodingServerTest, UndecodableFramesLeaveTheLogicThreadResponsiveWithBoundedLogLines) {
@@ -329,13 +334,12 @@ TEST_F(FloodingServerTest, UndecodableFramesLeaveTheLogicThreadResponsiveWithBou
   // Frames of 8 bytes whose light head cannot fit.
   std::string chunk;
   for (int i = 0; i < 8192; ++i) chunk += std::string("\0\0\0\x08" "abcd", 8);
-  StartFlood(chunk, 4u << 20);
-  ASSERT_TRUE(flooded_.TimedWait(kWaitLimit));
-
-  ExpectResponsive(MeasureTaskDelays());
-  EXPECT_TRUE(CloseWithinDeadline());
-  // Hundreds of thousands of bad frames were read (what the socket buffers
-  // hold is far less than 4 MiB), and a burst of lines was written.
+  StartFlood(chunk);
+  ASSERT_TRUE(counter_.busy.TimedWait(kWaitLimit));
+  ExpectTasksRunBetweenPackets();
+  ExpectCloseLeavesTheFloodAlone();
+  // Thousands of bad frames were read, and a burst of lines was written.
+  EXPECT_GE(counter_.packets, PacketCounter::kBusyCount);
   EXPECT_LE(decode_failures.count, static_cast<int>(LogRateLimiter::kDefaultBurst));
   EXPECT_GE(decode_failures.count, 1);
 }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/storage/database/database.h"
 #include "platform/base/bind.h"
+#include "testing/support/task_runner_hold.h"
 #include "tests/conversation_road/conversation_road_fixture.h"
 
 namespace conversation_road {
@@ -110,6 +112,9 @@ TEST_F(ConversationUnreadTest, GroupMessagesThatArrivedWhileAwayCountInTheTotalA
 
 TEST_F(ConversationUnreadTest, QuestionsPendingAtLogoutAreAnsweredAsInterrupted) {
   Login("alice");
+  // The database thread is held, so the recount the question waits for
+  // cannot finish before the logout, however slow the machine is.
+  nerova::testing::TaskRunnerHold hold(Database::GetInstance()->db_task_runner().get());
   std::atomic<int32_t> code{-1};
   OnLogicThread([&] {
     manager_->GetUnreadMessageCount(OfType(1), base::BindOnce(
@@ -120,9 +125,15 @@ TEST_F(ConversationUnreadTest, QuestionsPendingAtLogoutAreAnsweredAsInterrupted)
                                                    },
                                                    &code));
   });
-  Logout();
+  std::atomic<int32_t> logged_out{-1};
+  engine_->Logout([&logged_out](int32_t result, const std::string&) {
+    logged_out = result;
+    Waiters().Changed();
+  });
   ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
   EXPECT_EQ(code.load(), 7009);
+  hold.Release();
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return logged_out.load() != -1; }));
 }
 
 }  // namespace

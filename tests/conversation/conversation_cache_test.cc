@@ -90,6 +90,37 @@ TEST_F(CacheTest, AWaitingTaskAnsweredFromTheCacheAloneEndsCleanly) {
   env_.RunUntilIdle();
 }
 
+// A field update that arrives while a load of its conversation is under way
+// (its row still being read, or its profiles being supplied) is in what the
+// load answers and caches; the row read may predate it, and an update of
+// memory only is in no row at all.
+TEST_F(CacheTest, AnUpdateDuringALoadReachesWhatItLoads) {
+  storage_->InsertConversationList({C2C("bob", 5), C2C("carol", 6)}, true);
+  Drain();
+  Loaded bob;
+  cache_.GetConversationList({{1, "bob"}}, Capture(&bob));
+  cache_.UpdateC2CReceiptTime({1, "bob"}, 77);
+  ASSERT_TRUE(env_.RunUntil([&] { return bob.done; }));
+  ASSERT_EQ(bob.list.size(), 1u);
+  EXPECT_EQ(bob.list[0]->c2c_receipt_timestamp, 77u);
+
+  providers_.hold = true;
+  Loaded carol;
+  cache_.GetConversationList({{1, "carol"}}, Capture(&carol));
+  ASSERT_TRUE(env_.RunUntil([&] { return !providers_.held.empty(); }));
+  cache_.UpdateConversationMark({1, "carol"}, 3);
+  providers_.hold = false;
+  providers_.Release();
+  ASSERT_TRUE(env_.RunUntil([&] { return carol.done; }));
+  ASSERT_EQ(carol.list.size(), 1u);
+  EXPECT_EQ(carol.list[0]->mark_value, 3u);
+
+  auto cached = cache_.GetCachedConversationList({{1, "bob"}, {1, "carol"}});
+  ASSERT_EQ(cached.size(), 2u);
+  EXPECT_EQ(cached.at({1, "bob"})->c2c_receipt_timestamp, 77u);
+  EXPECT_EQ(cached.at({1, "carol"})->mark_value, 3u);
+}
+
 // The profile and group events change the cached conversations of their
 // keys only (a group named like the user keeps its data), by tag or by the
 // modify flag; the server configuration event re-reads the capacity.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -39,8 +38,31 @@ class ConversationSystemNoticeTest : public ConversationNoticeTest {
     messages_->store().AddC2CMessage(C2CText("dave", "alice", now_ - 80, "four"));
     contacts_->JoinGroup("alice", "group1", "Public");
     for (int i = 0; i < 3; ++i) messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 70 + i, "g"));
+    // Counts the messages handed to carol's conversation (her one message
+    // comes with the C2C synchronisation after login).
+    OnLogicThread([this] {
+      NotifyCenter::GetInstance()->Register(
+          kConversationMessageEvent, this,
+          base::BindRepeating(
+              [](std::shared_ptr<std::atomic<int>> count, const im::ConversationKey& key, uint32_t,
+                 const std::shared_ptr<im::Message>&) {
+                if (key.ToString() != "c2c_carol") return;
+                ++*count;
+                Waiters().Changed();
+              },
+              carol_messages_));
+    });
     ASSERT_NO_FATAL_FAILURE(Login("alice"));
   }
+  void TearDown() override {
+    if (engine_ != nullptr) {
+      OnLogicThread([this] { NotifyCenter::GetInstance()->Unregister(kConversationMessageEvent, this); });
+    }
+    ConversationNoticeTest::TearDown();
+  }
+
+  static constexpr int32_t kConversationMessageEvent = 10004;
+  std::shared_ptr<std::atomic<int>> carol_messages_ = std::make_shared<std::atomic<int>>(0);
 
   // The stored rows of |keys| (rows kept for marks alone included).
   std::map<std::string, std::shared_ptr<im::Conversation>> Rows(const std::vector<im::ConversationKey>& keys) {
@@ -314,18 +336,26 @@ TEST_F(ConversationSystemNoticeTest, DeleteNoticeAndRevokeTimes) {
   });
   EXPECT_EQ(Rows({{2, "group1"}}).at("group_group1")->group_revoke_timestamp, 777u);
 
-  // The synchronised messages reach their rows a little after the login
-  // reports its end, and a message stored later brings its conversation
-  // back: the notice comes once both rows hold their last message.
-  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    auto rows = Rows({{1, "carol"}, {2, "group1"}});
-    if (rows.size() == 2 && rows.at("c2c_carol")->last_message_key.server_time != 0 &&
-        rows.at("group_group1")->last_message_key.server_time != 0) {
-      break;
-    }
-    ASSERT_LT(std::chrono::steady_clock::now(), settled) << "the synchronised messages never reached their rows";
-  }
+  // The C2C synchronisation hands its messages to the conversations a little
+  // after the login reports its end, and a message handled after the notice
+  // brings its conversation back (the group's messages all came with the
+  // conversation list). The notice comes once carol's message was handed
+  // over and its conversation written: a load through the cache queues
+  // behind that message's own load and is answered after it.
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return carol_messages_->load() >= 1; }));
+  auto loaded = std::make_shared<std::atomic<bool>>(false);
+  OnLogicThread([&] {
+    manager_->cache()->GetConversationList(
+        {{1, "carol"}}, base::BindOnce(
+                            [](std::shared_ptr<std::atomic<bool>> loaded, int32_t, const std::string&,
+                               const ConversationCache::ConversationList&) {
+                              *loaded = true;
+                              Waiters().Changed();
+                            },
+                            loaded));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return loaded->load(); }));
+  ASSERT_EQ(Rows({{1, "carol"}, {2, "group1"}}).size(), 2u);
 
   PushNotice("alice", h::Num(1, 1) + h::Len(2, h::Len(1, h::C2CItem(TinyID("carol"))) +
                                                    h::Len(1, h::GroupItem("group1"))));

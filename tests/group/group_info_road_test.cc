@@ -184,8 +184,10 @@ TEST_F(GroupRoadTest, JoinedListFailuresByKind) {
   // A page too large (10018) is asked again at 100 once, then given up.
   groups_->Refuse("million_group_open_tcp_svc.get_group_list", 0);
   groups_->Refuse("group_open_tcp_svc.get_group_list", 10018);
-  const size_t pages = groups_->Requests("group_open_tcp_svc.get_group_list");
   Login("alice");
+  // The synchronisation's own fetch has failed and ended: the call below
+  // fetches anew rather than sharing it.
+  const size_t pages = groups_->Requests("group_open_tcp_svc.get_group_list");
   auto failed = Call<const Infos&>([&](auto cb) { engine_->GetJoinedGroupList(cb); });
   EXPECT_EQ(failed.code, 10018);
   EXPECT_EQ(failed.message, "fail");

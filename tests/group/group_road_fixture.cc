@@ -1,5 +1,7 @@
 #include "tests/group/group_road_fixture.h"
 
+#include <atomic>
+
 #include "core/engine/module/engine_module_factory.h"
 #include "core/group/info/group_info_logic.h"
 #include "core/group/manager/group_manager.h"
@@ -32,6 +34,29 @@ void Record(int32_t event, const std::string& group_id) {
   nerova::testing::EngineWaiters().Changed();
 }
 
+// The synchronisations after login that ended in this process.
+std::atomic<int> g_sync_finishes{0};
+
+// Counts the ends of the synchronisations after login; ignores the rest.
+class SyncCounter : public im::IMConversationObserver {
+ public:
+  void OnSyncServerStart() override {}
+  void OnSyncServerFinish(int32_t&, const std::string&) override {
+    ++g_sync_finishes;
+    nerova::testing::EngineWaiters().Changed();
+  }
+  void OnNewConversation(const ConversationList&) override {}
+  void OnConversationChanged(const ConversationList&) override {}
+  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
+  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
+  void OnConversationGroupDeleted(const std::string&) override {}
+  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
+  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
+  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
+  void OnExperimentalNotify(const std::string&) override {}
+};
+
 GroupManager* g_manager = nullptr;
 
 // Owner of the fixture's notice registrations; they are dropped at the end
@@ -56,6 +81,13 @@ class NotingGroupModuleFactory : public GroupModuleFactory {
 GroupManager* GroupRoadTest::manager() { return g_manager; }
 
 void GroupRoadTest::SetUp() {
+  // The log outlives the test (the engine is process-wide): what an earlier
+  // test of this process recorded is not this test's.
+  {
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    Log().events.clear();
+    Log().changes.clear();
+  }
   EngineModuleFactory::SetForProcess(MakeModuleFactory());
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());
@@ -71,6 +103,8 @@ void GroupRoadTest::SetUp() {
   engine_ = im::IMEngine::GetInstance();
   nerova::testing::InitEngineAgainstService(engine_, service_->user().sdk_app_id, service_->sso_port(),
                                             dir_.Child("data"), dir_.Child("log"));
+  sync_observer_ = std::make_shared<SyncCounter>();
+  engine_->SetConversationObserver(sync_observer_);
   ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(engine_, [] {
     NotifyCenter* center = NotifyCenter::GetInstance();
     center->Register(GroupManager::kGroupJoinedEvent, &g_owner,
@@ -109,9 +143,12 @@ void GroupRoadTest::TearDown() {
 }
 
 void GroupRoadTest::Login(const std::string& user_id) {
+  const int finishes = g_sync_finishes.load();
   ASSERT_EQ(nerova::testing::CallEngineAndWait(
                 [&](im::IMCallback cb) { engine_->Login(user_id, user_id + "-sig", std::move(cb)); }),
             0);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return g_sync_finishes.load() > finishes; }))
+      << "the synchronisation after login never ended";
 }
 
 void GroupRoadTest::Logout() {

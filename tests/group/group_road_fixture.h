@@ -20,6 +20,7 @@
 
 #include "core/engine/im_engine.h"
 #include "core/engine/module/engine_module_factory.h"
+#include "core/engine/observer/im_conversation_observer.h"
 #include "testing/server/group_service.h"
 #include "testing/server/id_service.h"
 #include "testing/server/login_service.h"
@@ -75,6 +76,9 @@ class GroupRoadTest : public ::testing::Test {
   virtual std::unique_ptr<EngineModuleFactory> MakeModuleFactory();
   void TearDown() override;
 
+  // Logs in and waits until the synchronisation after login has ended, so
+  // that its joined-group list (written over the stored rows) and its events
+  // come before whatever the test does next.
   void Login(const std::string& user_id);
   void Logout();
   // The engine's group manager (logic thread only).
@@ -95,6 +99,8 @@ class GroupRoadTest : public ::testing::Test {
   std::unique_ptr<nerova::testing::GroupService> groups_;
   nerova::testing::TempDir dir_;
   im::IMEngine* engine_ = nullptr;
+  // Counts the ends of the synchronisations after login.
+  std::shared_ptr<im::IMConversationObserver> sync_observer_;
 };
 
 }  // namespace group_test

@@ -61,7 +61,7 @@ void ConversationCache::StopListening() {
 void ConversationCache::OnUserProfileChanged(const ConversationInfoChange::UserProfileChanges& changes, bool) {
   for (const auto& entry : changes) {
     const std::vector<im::UserInfoItem>& items = entry.second;
-    ForEachCopy(im::ConversationKey(1, entry.first), [&items](im::Conversation* conversation) {
+    ForEachCopy(im::ConversationKey(1, entry.first), [items](im::Conversation* conversation) {
       ConversationInfoChange::ApplyUserProfile(items, conversation);
     });
   }
@@ -70,7 +70,7 @@ void ConversationCache::OnUserProfileChanged(const ConversationInfoChange::UserP
 void ConversationCache::OnGroupInfoChanged(const ConversationInfoChange::GroupInfoChanges& changes) {
   for (const auto& entry : changes) {
     const im::GroupInfoModifyParam& change = entry.second;
-    ForEachCopy(im::ConversationKey(2, entry.first), [&change](im::Conversation* conversation) {
+    ForEachCopy(im::ConversationKey(2, entry.first), [change](im::Conversation* conversation) {
       ConversationInfoChange::ApplyGroupInfo(change, conversation);
     });
   }
@@ -80,7 +80,7 @@ void ConversationCache::OnGroupNameCards(const ConversationInfoChange::GroupName
   for (const auto& entry : name_cards) {
     const std::string& name_card = entry.second;
     ForEachCopy(im::ConversationKey(2, entry.first),
-                [&name_card](im::Conversation* conversation) { conversation->group_self_name_card = name_card; });
+                [name_card](im::Conversation* conversation) { conversation->group_self_name_card = name_card; });
   }
 }
 
@@ -203,6 +203,14 @@ void ConversationCache::OnGetConversationListFromStorage(TaskPtr task, int32_t /
     conversations.push_back(std::move(empty));
   }
   task->pending_keys.clear();
+  std::vector<std::pair<im::ConversationKey, ConversationLoadTask::Change>> deferred = std::move(task->deferred);
+  task->deferred.clear();
+  for (const auto& [key, change] : deferred) {
+    for (const auto& conversation : conversations) {
+      if (conversation->GetConversationKey() == key) change(conversation.get());
+    }
+  }
+  task->loading = conversations;
   auto supplement = info_supplement_.lock();
   if (!supplement) {
     NEROVA_LOG(kLogError, "invalid conversation_info_supplement_");
@@ -219,6 +227,7 @@ void ConversationCache::OnSupplyConversationInfo(TaskPtr task, int32_t /*code*/,
     NEROVA_LOG(kLogWarn, "interrupt by uninit");
     return;
   }
+  task->loading.clear();
   task->result.insert(task->result.begin(), conversations.begin(), conversations.end());
   for (const auto& conversation : task->result) {
     im::ConversationKey key = conversation->GetConversationKey();
@@ -299,34 +308,36 @@ void ConversationCache::ShrinkCache() {
   }
 }
 
-void ConversationCache::ForEachCopy(const im::ConversationKey& key,
-                                    const std::function<void(im::Conversation*)>& change) {
+void ConversationCache::ForEachCopy(const im::ConversationKey& key, const ConversationLoadTask::Change& change) {
   auto it = entries_.find(key);
   if (it != entries_.end()) change(it->second.conversation.get());
   for (const TaskPtr& task : queue_) {
-    for (const auto& conversation : task->result) {
-      if (conversation->GetConversationKey() == key) change(conversation.get());
+    for (const ConversationList* list : {&task->result, &task->loading}) {
+      for (const auto& conversation : *list) {
+        if (conversation->GetConversationKey() == key) change(conversation.get());
+      }
     }
+    if (task->pending_keys.count(key) != 0) task->deferred.emplace_back(key, change);
   }
 }
 
 void ConversationCache::UpdateLastMessage(const std::shared_ptr<im::Message>& message) {
   if (!message) return;
-  ForEachCopy(GetConversationKeyOfMessage(message.get()), [&](im::Conversation* conversation) {
+  ForEachCopy(GetConversationKeyOfMessage(message.get()), [message](im::Conversation* conversation) {
     if (IsMessageNewer(conversation->last_message.get(), message.get())) return;
     conversation->SetLastMessage(message);
   });
 }
 
 void ConversationCache::UpdateC2CUnreadInfo(const C2CUnreadInfo& info) {
-  ForEachCopy(im::ConversationKey(1, info.user_id), [&](im::Conversation* conversation) {
+  ForEachCopy(im::ConversationKey(1, info.user_id), [info](im::Conversation* conversation) {
     conversation->c2c_read_timestamp = info.message_read_timestamp;
     conversation->unread_message_count = info.unread_message_count;
   });
 }
 
 void ConversationCache::UpdateGroupUnreadInfo(const GroupUnreadInfo& info) {
-  ForEachCopy(im::ConversationKey(2, info.group_id), [&](im::Conversation* conversation) {
+  ForEachCopy(im::ConversationKey(2, info.group_id), [info](im::Conversation* conversation) {
     conversation->group_latest_sequence = info.group_latest_sequence;
     conversation->group_read_sequence = info.group_read_sequence;
     conversation->group_ignored_unread_sequence_count = info.ignored_unread_sequence_count;
@@ -343,26 +354,26 @@ void ConversationCache::UpdateGroupUnreadInfo(const GroupUnreadInfo& info) {
 
 void ConversationCache::UpdateC2CReceiptTime(const im::ConversationKey& key, uint64_t time) {
   // A late or repeated receipt never lowers a newer one.
-  ForEachCopy(key, [&](im::Conversation* conversation) {
+  ForEachCopy(key, [time](im::Conversation* conversation) {
     conversation->c2c_receipt_timestamp = std::max(conversation->c2c_receipt_timestamp, time);
   });
 }
 
 void ConversationCache::UpdateGroupRevokeTime(const im::ConversationKey& key, uint64_t time) {
-  ForEachCopy(key, [&](im::Conversation* conversation) { conversation->group_revoke_timestamp = time; });
+  ForEachCopy(key, [time](im::Conversation* conversation) { conversation->group_revoke_timestamp = time; });
 }
 
 void ConversationCache::UpdateConversationMark(const im::ConversationKey& key, uint64_t mark) {
-  ForEachCopy(key, [&](im::Conversation* conversation) { conversation->mark_value = mark; });
+  ForEachCopy(key, [mark](im::Conversation* conversation) { conversation->mark_value = mark; });
 }
 
 void ConversationCache::UpdateConversationCustomData(const im::ConversationKey& key, const std::string& data) {
-  ForEachCopy(key, [&](im::Conversation* conversation) { conversation->custom_data = data; });
+  ForEachCopy(key, [data](im::Conversation* conversation) { conversation->custom_data = data; });
 }
 
 void ConversationCache::UpdateConversationGroup(const im::ConversationKey& key, const std::set<uint64_t>& group_ids,
                                                 const std::set<std::string>& group_names) {
-  ForEachCopy(key, [&](im::Conversation* conversation) {
+  ForEachCopy(key, [group_ids, group_names](im::Conversation* conversation) {
     conversation->conversation_group_ids = group_ids;
     conversation->conversation_group_names = group_names;
   });

@@ -131,7 +131,10 @@ class ConversationCache {
   void ShrinkCache();
   // Applies |change| to the cached conversation of |key| and to the queued
   // tasks' conversations of that key.
-  void ForEachCopy(const im::ConversationKey& key, const std::function<void(im::Conversation*)>& change);
+  // Applies |change| to every copy of |key|: the cached one, those of the
+  // queued tasks, and those that a queued task has yet to read, once read
+  // (|change| is kept until then, so it holds its values, not references).
+  void ForEachCopy(const im::ConversationKey& key, const ConversationLoadTask::Change& change);
 
   NotifyCenter* const notify_center_;
   ConversationCacheDelegate* delegate_ = nullptr;

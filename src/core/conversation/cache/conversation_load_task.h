@@ -6,9 +6,11 @@
 #define NEROVA_CORE_CONVERSATION_CACHE_CONVERSATION_LOAD_TASK_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/conversation/conversation.h"
@@ -19,9 +21,19 @@ struct ConversationLoadTask {
   using ConversationList = std::vector<std::shared_ptr<im::Conversation>>;
   using Callback = base::OnceCallback<void(int32_t code, const std::string& message, const ConversationList& list)>;
 
+  using Change = std::function<void(im::Conversation*)>;
+
   std::set<im::ConversationKey> pending_keys;
   ConversationList result;
   Callback callback;
+  // Field updates of |pending_keys| made before the storage read of them
+  // returned: the rows it returns may predate an update (whose own write is
+  // queued behind the read) or never hold it (a change of memory only), so
+  // the updates are applied to what the read returns.
+  std::vector<std::pair<im::ConversationKey, Change>> deferred;
+  // What the read returned, while its information is being supplied: field
+  // updates reach these as they reach |result|.
+  ConversationList loading;
 };
 
 #endif  // NEROVA_CORE_CONVERSATION_CACHE_CONVERSATION_LOAD_TASK_H_

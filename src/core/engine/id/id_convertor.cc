@@ -62,18 +62,21 @@ void ReadAnswer(int32_t code, const std::string& message, const im::basic::NQCop
   if (wrong > kMaxWrongIDLines) NEROVA_LOG(kLogError, "wrong ids skipped|count:%zu", wrong);
 }
 
-// A request whose answer never came (it timed out, or the answer could not
-// be read) is asked again, at most this many times in all: on a lossy link
-// one lost frame must not leave IDs unconverted, which would fail every send
-// to the user and every message from him waiting on it. A request the
-// server answered, even with an error, is not repeated.
+// A request whose answer never came (it timed out, the answer could not be
+// read, or the connection dropped it when the session's ticket was renewed
+// after a reconnect) is asked again, at most this many times in all: on a
+// lossy link one lost frame must not leave IDs unconverted, which would fail
+// every send to the user and every message from him waiting on it. A
+// request the server answered, even with an error, is not repeated; nor is
+// one ended by a logout (the user is no longer logged in then).
 constexpr int kMaxServerAttempts = 3;
 
 bool AnswerWasLost(int32_t code) {
   constexpr int32_t kUnreadableAnswer = 9501;
+  constexpr int32_t kInterrupted = 7009;
   // 9519-9525 are the time-outs of the long connection; 9522, a packet over
   // the size limit, would fail again.
-  return code == kUnreadableAnswer || (code >= 9519 && code <= 9525 && code != 9522);
+  return code == kUnreadableAnswer || code == kInterrupted || (code >= 9519 && code <= 9525 && code != 9522);
 }
 
 // The ticket to ask the server under: only a user who is logged in (not one

@@ -212,10 +212,10 @@ FaultRelay::FaultPlan Hostile() {
 // The receiver's user ID is converted to its tiny ID over the same link:
 // a conversion request lost on the way is asked again, so no send of the
 // burst should be refused as if its receiver did not exist (6017).
-// Gated until that holds on every seed: on a link down longer than the
-// conversion's three requests (or between a reconnect and its new ticket)
-// part of a burst still ends with 6017 (about one seed in four), and now
-// and then a run of pushes lost at the receiver is not fetched again.
+// Gated until that holds on every seed: when reconnects and renewed tickets
+// interrupt the conversion's requests more often than it asks again, part
+// of a burst still ends with 6017 (2 runs of 15), and now and then a run of
+// pushes lost at the receiver is not fetched again (1 run of 15).
 // Set NEROVA_E2E_HOSTILE=1.
 TEST_P(FaultEndToEndTest, C2CTextsThroughAHostileLinkArriveOnceInOrder) {
   if (std::getenv("NEROVA_E2E_HOSTILE") == nullptr) {

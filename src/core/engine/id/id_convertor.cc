@@ -62,21 +62,25 @@ void ReadAnswer(int32_t code, const std::string& message, const im::basic::NQCop
   if (wrong > kMaxWrongIDLines) NEROVA_LOG(kLogError, "wrong ids skipped|count:%zu", wrong);
 }
 
-// A request whose answer never came (it timed out, the answer could not be
-// read, or the connection dropped it when the session's ticket was renewed
-// after a reconnect) is asked again, at most this many times in all: on a
+// A request whose answer never came is asked again, within a budget: on a
 // lossy link one lost frame must not leave IDs unconverted, which would fail
 // every send to the user and every message from him waiting on it. A
-// request the server answered, even with an error, is not repeated; nor is
-// one ended by a logout (the user is no longer logged in then).
-constexpr int kMaxServerAttempts = 3;
+// request that timed out or whose answer could not be read costs 2 of the
+// budget (three requests at most, 45 s on a dead link); one the connection
+// dropped when the session's ticket was renewed after a reconnect costs 1,
+// as it comes back at once and each reconnect of a flapping link renews the
+// ticket. A request the server answered, even with an error, is not
+// repeated; nor is one ended by a logout (nobody is logged in then).
+constexpr int kRetryBudget = 4;
 
-bool AnswerWasLost(int32_t code) {
+int RetryCost(int32_t code) {
   constexpr int32_t kUnreadableAnswer = 9501;
   constexpr int32_t kInterrupted = 7009;
+  if (code == kInterrupted) return 1;
   // 9519-9525 are the time-outs of the long connection; 9522, a packet over
   // the size limit, would fail again.
-  return code == kUnreadableAnswer || code == kInterrupted || (code >= 9519 && code <= 9525 && code != 9522);
+  if (code == kUnreadableAnswer || (code >= 9519 && code <= 9525 && code != 9522)) return 2;
+  return 0;
 }
 
 // The ticket to ask the server under: only a user who is logged in (not one
@@ -185,11 +189,11 @@ void IDConvertor::GetUserIDFromServer(std::shared_ptr<UserIDContext> context) {
     return;
   }
   std::vector<uint64_t> batch = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
-  SendUserIDRequest(std::move(context), std::set<uint64_t>(batch.begin(), batch.end()), ticket->sdk_app_id, 1);
+  SendUserIDRequest(std::move(context), std::set<uint64_t>(batch.begin(), batch.end()), ticket->sdk_app_id, 0);
 }
 
 void IDConvertor::SendUserIDRequest(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch,
-                                    uint32_t sdk_app_id, int attempt) {
+                                    uint32_t sdk_app_id, int spent) {
   auto body = IDConvertorCodec().EncodeTinyIDToUserIDRequest(sdk_app_id,
                                                             std::vector<uint64_t>(batch.begin(), batch.end()));
   if (body == nullptr) {
@@ -199,21 +203,21 @@ void IDConvertor::SendUserIDRequest(std::shared_ptr<UserIDContext> context, std:
   }
   connection()->Send(MakePacket(kTinyIDToUserIDCommand, *body),
                      base::BindOnce(&IDConvertor::OnGetUserIDFromServer, weak_factory_.GetWeakPtr(),
-                                    std::move(context), std::move(batch), attempt));
+                                    std::move(context), std::move(batch), spent));
 }
 
 void IDConvertor::OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch,
-                                        int attempt, int32_t code, const std::string& message,
+                                        int spent, int32_t code, const std::string& message,
                                         im::basic::NQCopyOnWriteBuffer body) {
   if (context->generation != generation_) {
     FinishUserID(std::move(context));
     return;
   }
-  if (AnswerWasLost(code) && attempt < kMaxServerAttempts) {
+  if (const int cost = RetryCost(code); cost != 0 && spent + cost <= kRetryBudget) {
     if (base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket()) {
-      NEROVA_LOG(kLogWarn, "tinyid to userid request lost, asking again|error code:%d|count:%zu|attempt:%d", code,
-                 batch.size(), attempt + 1);
-      SendUserIDRequest(std::move(context), std::move(batch), ticket->sdk_app_id, attempt + 1);
+      NEROVA_LOG(kLogWarn, "tinyid to userid request lost, asking again|error code:%d|count:%zu|spent:%d", code,
+                 batch.size(), spent + cost);
+      SendUserIDRequest(std::move(context), std::move(batch), ticket->sdk_app_id, spent + cost);
       return;
     }
   }
@@ -282,11 +286,11 @@ void IDConvertor::GetTinyIDFromServer(std::shared_ptr<TinyIDContext> context) {
   std::vector<std::string> batch = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
   SendTinyIDRequest(std::move(context),
                     std::set<std::string>(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end())),
-                    ticket->sdk_app_id, 1);
+                    ticket->sdk_app_id, 0);
 }
 
 void IDConvertor::SendTinyIDRequest(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch,
-                                    uint32_t sdk_app_id, int attempt) {
+                                    uint32_t sdk_app_id, int spent) {
   auto body = IDConvertorCodec().EncodeUserIDToTinyIDRequest(sdk_app_id,
                                                             std::vector<std::string>(batch.begin(), batch.end()));
   if (body == nullptr) {
@@ -296,21 +300,21 @@ void IDConvertor::SendTinyIDRequest(std::shared_ptr<TinyIDContext> context, std:
   }
   connection()->Send(MakePacket(kUserIDToTinyIDCommand, *body),
                      base::BindOnce(&IDConvertor::OnGetTinyIDFromServer, weak_factory_.GetWeakPtr(),
-                                    std::move(context), std::move(batch), attempt));
+                                    std::move(context), std::move(batch), spent));
 }
 
 void IDConvertor::OnGetTinyIDFromServer(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch,
-                                        int attempt, int32_t code, const std::string& message,
+                                        int spent, int32_t code, const std::string& message,
                                         im::basic::NQCopyOnWriteBuffer body) {
   if (context->generation != generation_) {
     FinishTinyID(std::move(context));
     return;
   }
-  if (AnswerWasLost(code) && attempt < kMaxServerAttempts) {
+  if (const int cost = RetryCost(code); cost != 0 && spent + cost <= kRetryBudget) {
     if (base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket()) {
-      NEROVA_LOG(kLogWarn, "userid to tinyid request lost, asking again|error code:%d|count:%zu|attempt:%d", code,
-                 batch.size(), attempt + 1);
-      SendTinyIDRequest(std::move(context), std::move(batch), ticket->sdk_app_id, attempt + 1);
+      NEROVA_LOG(kLogWarn, "userid to tinyid request lost, asking again|error code:%d|count:%zu|spent:%d", code,
+                 batch.size(), spent + cost);
+      SendTinyIDRequest(std::move(context), std::move(batch), ticket->sdk_app_id, spent + cost);
       return;
     }
   }

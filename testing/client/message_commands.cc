@@ -54,6 +54,7 @@ void MessageCommands::Register(TestClient* client) {
     client->AddCommand(name, usage, [this, method](const LineCommand& command) { (this->*method)(command); });
   };
   add("send", "send c2c|group <to> <kind> [options]", &MessageCommands::Send);
+  add("resend", "resend <message ID>", &MessageCommands::Resend);
   add("cancel", "cancel <message ID>", &MessageCommands::Cancel);
   add("history", "history c2c|group <peer> count=<n> [older=0|1] [cloud=0|1] [from=<ID>]", &MessageCommands::History);
   add("stored", "stored c2c|group <peer>", &MessageCommands::Stored);
@@ -166,6 +167,16 @@ void MessageCommands::Send(const LineCommand& command) {
   std::string error;
   std::unique_ptr<im::Message> message = MakeMessage(command, &error);
   if (message == nullptr) return Error(error);
+  Submit(std::move(message));
+}
+
+void MessageCommands::Resend(const LineCommand& command) {
+  std::unique_ptr<im::Message> message = Recall(command.Word(0));
+  if (message == nullptr) return Error("usage: resend <message ID> (of a message this client sent)");
+  Submit(std::move(message));
+}
+
+void MessageCommands::Submit(std::unique_ptr<im::Message> message) {
   EventPrinter* printer = printer_;
   const im::MessageResult result = engine_->SendMessage(
       std::move(message), nullptr,

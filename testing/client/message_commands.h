@@ -14,6 +14,8 @@
 //          merger    count=<n> size=<text bytes> title=<word>
 //                            sending id=<ID>      (at once: the key to cancel)
 //                            result send code=<n> [message=<text>] <message>
+//   resend <ID>              sending id=<ID>, then result send as for send
+//                            (a message this client sent, sent again)
 //   cancel <ID>              result cancel code=<n>
 //   history c2c|group <peer> count=<n> [older=0|1] [cloud=0|1] [from=<ID>]
 //                            history_message <message>   (one per message)
@@ -73,6 +75,11 @@ class MessageCommands {
 
  private:
   void Send(const LineCommand& command);
+  // Sends again a message this client sent before (a failed one keeps its
+  // sequence and random), as an app's "send again" does.
+  void Resend(const LineCommand& command);
+  // Hands |message| to the engine; prints "sending", then its result.
+  void Submit(std::unique_ptr<im::Message> message);
   void Cancel(const LineCommand& command);
   void History(const LineCommand& command);
   void Stored(const LineCommand& command);

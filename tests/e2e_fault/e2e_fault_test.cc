@@ -64,6 +64,15 @@ class FaultEndToEndTest : public MessageEndToEndTest {
     return endpoint;
   }
 
+  // How many of |results| ended with each code, e.g. "0:148 9520:2".
+  static std::string CodeCounts(const std::vector<Fields>& results) {
+    std::map<std::string, int> counts;
+    for (const Fields& r : results) ++counts[Field(r, "code")];
+    std::string text;
+    for (const auto& [code, count] : counts) text += (text.empty() ? "" : " ") + code + ":" + std::to_string(count);
+    return text;
+  }
+
   // Writes |count| sends of numbered texts to |target| ("c2c bob", "group
   // <id>") and returns every result, in the order they came.
   std::vector<Fields> SendTexts(TestClientProcess* sender, const std::string& target, const std::string& prefix,
@@ -77,6 +86,22 @@ class FaultEndToEndTest : public MessageEndToEndTest {
     std::vector<Fields> results = SendAll(sender, commands);
     EXPECT_EQ(results.size(), commands.size()) << "sends left unanswered";
     return results;
+  }
+
+  // Once the link is healed, sends again each message of |results| that
+  // failed, as an app's "send again" would (a few times while the
+  // connection comes back), and puts the last result in its place: a failed
+  // message keeps its random, so one the service got before must not be
+  // stored or delivered twice.
+  void ResendFailed(TestClientProcess* sender, std::vector<Fields>* results) {
+    for (Fields& r : *results) {
+      for (int attempt = 0; attempt < 3 && Field(r, "code") != "0" && r.count("id") != 0; ++attempt) {
+        Fields again = SendAndWait(sender, "resend " + r.at("id"));
+        if (again.empty()) break;
+        r = std::move(again);
+      }
+      EXPECT_EQ(Field(r, "code"), "0") << "sent again after the heal: " << Field(r, "id");
+    }
   }
 
   // The fields of the stored conversation: keys and states, oldest first.
@@ -184,12 +209,17 @@ FaultRelay::FaultPlan Hostile() {
   return plan;
 }
 
-// Gated until the user ID conversion survives a lossy link: today its
-// request times out (9520) under these faults and every send of the burst
-// then fails with 6017 "invalid receiver userid". Set NEROVA_E2E_HOSTILE=1.
+// The receiver's user ID is converted to its tiny ID over the same link:
+// a conversion request lost on the way is asked again, so no send of the
+// burst should be refused as if its receiver did not exist (6017).
+// Gated until that holds on every seed: when reconnects and renewed tickets
+// interrupt the conversion's requests more often than it asks again, part
+// of a burst still ends with 6017 (2 runs of 15), and now and then a run of
+// pushes lost at the receiver is not fetched again (1 run of 15).
+// Set NEROVA_E2E_HOSTILE=1.
 TEST_P(FaultEndToEndTest, C2CTextsThroughAHostileLinkArriveOnceInOrder) {
   if (std::getenv("NEROVA_E2E_HOSTILE") == nullptr) {
-    GTEST_SKIP() << "the ID conversion does not survive the faults yet; set NEROVA_E2E_HOSTILE=1";
+    GTEST_SKIP() << "sends to a receiver not yet converted still fail under long outages; set NEROVA_E2E_HOSTILE=1";
   }
   SCOPED_TRACE(SeedNote());
   TestClientProcess* alice = StartClient("phone-a", ViaRelay());
@@ -197,23 +227,22 @@ TEST_P(FaultEndToEndTest, C2CTextsThroughAHostileLinkArriveOnceInOrder) {
   LogIn(alice, "alice");
   LogIn(bob, "bob");
   relay_->SetFaults(Hostile());
-  const std::vector<Fields> results = SendTexts(alice, "c2c bob", "hostile", 150);
+  std::vector<Fields> results = SendTexts(alice, "c2c bob", "hostile", 150);
   relay_->Heal();
   const FaultRelay::Stats stats = relay_->stats();
   std::cout << "faults: duplicated=" << stats.duplicated << " reordered=" << stats.reordered
             << " garbage=" << stats.garbage << " bit_flips=" << stats.bit_flips
             << " length_flips=" << stats.length_flips << " cuts=" << stats.cuts << " stalls=" << stats.stalls
             << std::endl;
+  std::cout << "send results by code: " << CodeCounts(results) << std::endl;
+  for (const Fields& r : results) EXPECT_NE(Field(r, "code"), "6017") << Field(r, "message");
+  ResendFailed(alice, &results);
   ExpectExactlyOnce(alice, "bob", bob, "alice", "c2c", results);
 }
 
-// Gated until a retried group send keeps its sequence: today a retry after
-// a lost answer is stored again under a new group sequence (two rows with
-// one random). Set NEROVA_E2E_HOSTILE=1.
+// A group send retried after its answer was lost is answered by the
+// service with the original's sequence, and the sender keeps one row.
 TEST_P(FaultEndToEndTest, GroupTextsThroughAHostileLinkArriveOnceInOrder) {
-  if (std::getenv("NEROVA_E2E_HOSTILE") == nullptr) {
-    GTEST_SKIP() << "group retries get new sequences; set NEROVA_E2E_HOSTILE=1";
-  }
   SCOPED_TRACE(SeedNote());
   World(std::string("add_group ") + kGroup + " Public alice bob");
   TestClientProcess* alice = StartClient("phone-a", ViaRelay());
@@ -221,8 +250,10 @@ TEST_P(FaultEndToEndTest, GroupTextsThroughAHostileLinkArriveOnceInOrder) {
   LogIn(alice, "alice");
   LogIn(bob, "bob");
   relay_->SetFaults(Hostile());
-  const std::vector<Fields> results = SendTexts(alice, std::string("group ") + kGroup, "crowd", 100);
+  std::vector<Fields> results = SendTexts(alice, std::string("group ") + kGroup, "crowd", 100);
   relay_->Heal();
+  std::cout << "send results by code: " << CodeCounts(results) << std::endl;
+  ResendFailed(alice, &results);
   // The last message after the heal shows the receiver where the group is.
   std::vector<Fields> all = results;
   const Fields last = SendAndWait(alice, std::string("send group ") + kGroup + " text text=healed");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -327,6 +328,52 @@ TEST_F(IDConvertorTest, AClosedConnectionStillAnswersOnce) {
   env_.RunUntilIdle();
   EXPECT_EQ(answer.runs, 1);
   EXPECT_TRUE(answer.ids.empty());
+}
+
+// A request whose answer never comes (it times out) is asked again, a bounded
+// number of times: on a lossy link one lost frame must not leave an ID
+// unconverted, and a server that never answers must not hold the
+// conversion for ever.
+TEST_F(IDConvertorTest, ARequestLeftUnansweredIsAskedAgainABoundedNumberOfTimes) {
+  Connect();
+  // Requests the service leaves unanswered, then the requests made in all;
+  // each case asks for a user of its own, whom nothing has converted yet.
+  struct Case {
+    int unanswered;
+    size_t requests;
+    bool converted;
+  };
+  const Case cases[] = {{1, 2, true}, {2, 3, true}, {100, 3, false}};
+  uint64_t tiny_id = 20010;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unanswered);
+    const std::string user_id = "user" + std::to_string(++tiny_id);
+    LogLines log;
+    std::atomic<int> silent{c.unanswered};
+    std::atomic<size_t> asked{0};
+    service_.RegisterHandler(IDConvertor::kUserIDToTinyIDCommand, [&, tiny_id](SsoRequest&) {
+      ++asked;
+      if (silent.fetch_sub(1) > 0) return std::optional<SsoAnswer>();
+      return std::optional<SsoAnswer>(SsoAnswer{0, "", AnswerBody({{user_id, tiny_id}})});
+    });
+    Answer<TinyIDs> answer;
+    convertor_->GetTinyIDByUserID({user_id}, answer.Callback());
+    // An attempt left unanswered waits out its time-out on the fake clock.
+    for (int attempt = 1; attempt <= 5 && answer.runs == 0; ++attempt) {
+      ASSERT_TRUE(env_.RunUntil([&] { return answer.runs > 0 || asked.load() >= static_cast<size_t>(attempt); }));
+      if (attempt > c.unanswered) {
+        ASSERT_TRUE(env_.RunUntil([&] { return answer.runs > 0; }));
+      } else {
+        env_.FastForwardBy(base::Seconds(15));
+      }
+    }
+    env_.RunUntilIdle();
+    EXPECT_EQ(answer.runs, 1);
+    EXPECT_EQ(answer.ids, (c.converted ? TinyIDs{{user_id, tiny_id}} : TinyIDs{}));
+    EXPECT_EQ(asked.load(), c.requests);
+    EXPECT_EQ(log.Count("userid to tinyid request lost, asking again|error code:9520"),
+              static_cast<int>(c.requests) - 1);
+  }
 }
 
 }  // namespace

@@ -278,7 +278,12 @@ void ConversationListSynchronizer::OnGetExistenceOfRemoteConversation(TaskPtr ta
       conversation->group_type = server.group_type;
       conversation->group_name = server.group_name;
       conversation->group_face_url = server.group_face_url;
-      conversation->group_latest_sequence = server.group_latest_sequence;
+      // A group this device already holds keeps its own latest sequence: it
+      // says how far the stored messages reach, and the synchronisation
+      // after a login fetches what lies beyond it (the messages missed
+      // while away); taking the server's here would hide that range. The
+      // group's unread record raises it right after that fetch is asked.
+      if (!existed) conversation->group_latest_sequence = server.group_latest_sequence;
       conversation->group_read_sequence = server.group_read_sequence;
       conversation->group_receive_message_option = server.group_receive_message_option;
       conversation->group_ignored_unread_sequence_count = server.group_ignored_unread_sequence_count;

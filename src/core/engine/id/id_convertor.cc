@@ -62,6 +62,27 @@ void ReadAnswer(int32_t code, const std::string& message, const im::basic::NQCop
   if (wrong > kMaxWrongIDLines) NEROVA_LOG(kLogError, "wrong ids skipped|count:%zu", wrong);
 }
 
+// A request whose answer never came is asked again, within a budget: on a
+// lossy link one lost frame must not leave IDs unconverted, which would fail
+// every send to the user and every message from him waiting on it. A
+// request that timed out or whose answer could not be read costs 2 of the
+// budget (three requests at most, 45 s on a dead link); one the connection
+// dropped when the session's ticket was renewed after a reconnect costs 1,
+// as it comes back at once and each reconnect of a flapping link renews the
+// ticket. A request the server answered, even with an error, is not
+// repeated; nor is one ended by a logout (nobody is logged in then).
+constexpr int kRetryBudget = 4;
+
+int RetryCost(int32_t code) {
+  constexpr int32_t kUnreadableAnswer = 9501;
+  constexpr int32_t kInterrupted = 7009;
+  if (code == kInterrupted) return 1;
+  // 9519-9525 are the time-outs of the long connection; 9522, a packet over
+  // the size limit, would fail again.
+  if (code == kUnreadableAnswer || (code >= 9519 && code <= 9525 && code != 9522)) return 2;
+  return 0;
+}
+
 // The ticket to ask the server under: only a user who is logged in (not one
 // being logged in or out, whose ticket may be another account's or dead).
 base::scoped_refptr<LoginUserTicket> LoggedInTicket() {
@@ -168,24 +189,37 @@ void IDConvertor::GetUserIDFromServer(std::shared_ptr<UserIDContext> context) {
     return;
   }
   std::vector<uint64_t> batch = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
-  auto body = IDConvertorCodec().EncodeTinyIDToUserIDRequest(ticket->sdk_app_id, batch);
+  SendUserIDRequest(std::move(context), std::set<uint64_t>(batch.begin(), batch.end()), ticket->sdk_app_id, 0);
+}
+
+void IDConvertor::SendUserIDRequest(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch,
+                                    uint32_t sdk_app_id, int spent) {
+  auto body = IDConvertorCodec().EncodeTinyIDToUserIDRequest(sdk_app_id,
+                                                            std::vector<uint64_t>(batch.begin(), batch.end()));
   if (body == nullptr) {
     NEROVA_LOG(kLogError, "encode request failed|count:%zu", batch.size());
     GetUserIDFromServer(std::move(context));
     return;
   }
-  std::set<uint64_t> asked(batch.begin(), batch.end());
   connection()->Send(MakePacket(kTinyIDToUserIDCommand, *body),
                      base::BindOnce(&IDConvertor::OnGetUserIDFromServer, weak_factory_.GetWeakPtr(),
-                                    std::move(context), std::move(asked)));
+                                    std::move(context), std::move(batch), spent));
 }
 
 void IDConvertor::OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch,
-                                        int32_t code, const std::string& message,
+                                        int spent, int32_t code, const std::string& message,
                                         im::basic::NQCopyOnWriteBuffer body) {
   if (context->generation != generation_) {
     FinishUserID(std::move(context));
     return;
+  }
+  if (const int cost = RetryCost(code); cost != 0 && spent + cost <= kRetryBudget) {
+    if (base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket()) {
+      NEROVA_LOG(kLogWarn, "tinyid to userid request lost, asking again|error code:%d|count:%zu|spent:%d", code,
+                 batch.size(), spent + cost);
+      SendUserIDRequest(std::move(context), std::move(batch), ticket->sdk_app_id, spent + cost);
+      return;
+    }
   }
   std::map<uint64_t, std::string> found;
   ReadAnswer(code, message, body, [&](const std::string& user_id, uint64_t tiny_id) {
@@ -250,24 +284,39 @@ void IDConvertor::GetTinyIDFromServer(std::shared_ptr<TinyIDContext> context) {
     return;
   }
   std::vector<std::string> batch = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
-  auto body = IDConvertorCodec().EncodeUserIDToTinyIDRequest(ticket->sdk_app_id, batch);
+  SendTinyIDRequest(std::move(context),
+                    std::set<std::string>(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end())),
+                    ticket->sdk_app_id, 0);
+}
+
+void IDConvertor::SendTinyIDRequest(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch,
+                                    uint32_t sdk_app_id, int spent) {
+  auto body = IDConvertorCodec().EncodeUserIDToTinyIDRequest(sdk_app_id,
+                                                            std::vector<std::string>(batch.begin(), batch.end()));
   if (body == nullptr) {
     NEROVA_LOG(kLogError, "encode request failed|count:%zu", batch.size());
     GetTinyIDFromServer(std::move(context));
     return;
   }
-  std::set<std::string> asked(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
   connection()->Send(MakePacket(kUserIDToTinyIDCommand, *body),
                      base::BindOnce(&IDConvertor::OnGetTinyIDFromServer, weak_factory_.GetWeakPtr(),
-                                    std::move(context), std::move(asked)));
+                                    std::move(context), std::move(batch), spent));
 }
 
 void IDConvertor::OnGetTinyIDFromServer(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch,
-                                        int32_t code, const std::string& message,
+                                        int spent, int32_t code, const std::string& message,
                                         im::basic::NQCopyOnWriteBuffer body) {
   if (context->generation != generation_) {
     FinishTinyID(std::move(context));
     return;
+  }
+  if (const int cost = RetryCost(code); cost != 0 && spent + cost <= kRetryBudget) {
+    if (base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket()) {
+      NEROVA_LOG(kLogWarn, "userid to tinyid request lost, asking again|error code:%d|count:%zu|spent:%d", code,
+                 batch.size(), spent + cost);
+      SendTinyIDRequest(std::move(context), std::move(batch), ticket->sdk_app_id, spent + cost);
+      return;
+    }
   }
   std::map<uint64_t, std::string> found;
   ReadAnswer(code, message, body, [&](const std::string& user_id, uint64_t tiny_id) {

@@ -92,15 +92,21 @@ class IDConvertor {
   void OnGetUserIDFromStorage(std::shared_ptr<UserIDContext> context, bool force_server,
                               std::map<uint64_t, std::string> result, std::set<uint64_t> missing);
   void GetUserIDFromServer(std::shared_ptr<UserIDContext> context);
-  void OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch, int32_t code,
-                             const std::string& message, im::basic::NQCopyOnWriteBuffer body);
+  // Asks the server for |batch|; |spent| is what earlier requests for it
+  // used of the retry budget.
+  void SendUserIDRequest(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch, uint32_t sdk_app_id,
+                         int spent);
+  void OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch, int spent,
+                             int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body);
   void FinishUserID(std::shared_ptr<UserIDContext> context);
 
   void OnGetTinyIDFromStorage(std::shared_ptr<TinyIDContext> context, bool force_server,
                               std::map<std::string, uint64_t> result, std::set<std::string> missing);
   void GetTinyIDFromServer(std::shared_ptr<TinyIDContext> context);
-  void OnGetTinyIDFromServer(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch, int32_t code,
-                             const std::string& message, im::basic::NQCopyOnWriteBuffer body);
+  void SendTinyIDRequest(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch, uint32_t sdk_app_id,
+                         int spent);
+  void OnGetTinyIDFromServer(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch, int spent,
+                             int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body);
   void FinishTinyID(std::shared_ptr<TinyIDContext> context);
 
   LongConnection* connection_;

@@ -490,6 +490,13 @@ void MessageSender::UpdateStoredMessage(const TaskPtr& task) {
     values.SetUint64Key("flag", GetMessageFlag(*message));
     // The user may have deleted the row while the send ran.
     storage->UpdateMessageUnlessDeleted(task->message_key, std::move(values));
+    // A message sent again after a failure may already have its row under
+    // the server's key: a copy of the first attempt, which the server got
+    // though its answer was lost, settled the failed row meanwhile, and the
+    // new attempt wrote a row of its own beside it. The update above then
+    // cannot move this row onto the server's key; it goes, and the settled
+    // row stands for the message. One row per message.
+    if (task->error_code == 0) storage->SettleSentMessage(*message);
   } else {
     NEROVA_LOG(kLogWarn, "invalid message_storage_");
   }

@@ -129,8 +129,6 @@ class ConversationCache {
   void ExecuteNextTask();
   void RunNextTask();
   void ShrinkCache();
-  // Applies |change| to the cached conversation of |key| and to the queued
-  // tasks' conversations of that key.
   // Applies |change| to every copy of |key|: the cached one, those of the
   // queued tasks, and those that a queued task has yet to read, once read
   // (|change| is kept until then, so it holds its values, not references).

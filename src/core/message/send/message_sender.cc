@@ -140,6 +140,7 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
 
   auto task = std::make_shared<SendMessageTask>();
   task->need_store = !message->IsOnlineOnly();
+  task->sent_again = message->message_status == kStatusFailed;
   task->unique_id = unique_id;
   task->serial = ++last_serial_;
   task->message = std::move(message);
@@ -496,7 +497,7 @@ void MessageSender::UpdateStoredMessage(const TaskPtr& task) {
     // new attempt wrote a row of its own beside it. The update above then
     // cannot move this row onto the server's key; it goes, and the settled
     // row stands for the message. One row per message.
-    if (task->error_code == 0) storage->SettleSentMessage(*message);
+    if (task->error_code == 0 && task->sent_again) storage->SettleSentMessage(*message);
   } else {
     NEROVA_LOG(kLogWarn, "invalid message_storage_");
   }

@@ -41,6 +41,8 @@ struct SendMessageTask {
   OwnedMessageCallback completion;
   // Monotonic milliseconds when the send began.
   uint64_t start_time = 0;
+  // The message had failed before: this send tries it again.
+  bool sent_again = false;
   bool has_upload = false;
   bool is_xchatroom = false;
   // The row was written (status 1) before the request.

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/support/page_faults.h"
 #include "bench/support/ratio_reporter.h"
 #include "core/foundation/json/json_reader.h"
 #include "core/foundation/json/json_writer.h"
@@ -62,13 +63,19 @@ void BM_Read_peer(benchmark::State& state) {
 
 void BM_Write_ours(benchmark::State& state) {
   imjson::Value v = imjson::Deserialize(Document(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(imjson::Serialize(v));
+  {
+    nerova::bench::FaultCounter faults(state);
+    for (auto _ : state) benchmark::DoNotOptimize(imjson::Serialize(v));
+  }
   SetBytes(state);
 }
 
 void BM_Write_peer(benchmark::State& state) {
   nlohmann::json j = nlohmann::json::parse(Document(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(j.dump());
+  {
+    nerova::bench::FaultCounter faults(state);
+    for (auto _ : state) benchmark::DoNotOptimize(j.dump());
+  }
   SetBytes(state);
 }
 

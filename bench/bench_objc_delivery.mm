@@ -25,6 +25,7 @@
 #include "api/objc/value/V2KEVTextElem.h"
 #include "api/objc/value/V2KEVUserInfo.h"
 #include "bench/support/cpp_message_delivery.h"
+#include "bench/support/page_faults.h"
 #include "bench/support/ratio_reporter.h"
 #include "core/model/element/text_element.h"
 #include "platform/system/main_queue_poster.h"
@@ -86,6 +87,7 @@ void BM_Deliver_ours(benchmark::State& state) {
   observer->AddSimpleMsgListener(app);
   observer->AddAdvancedMsgListener(app);
   queue->RunUntilIdle();
+  nerova::bench::FaultCounter faults(state);
   for (auto _ : state) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     for (const auto& event : events) observer->OnReceiveNewMessages(event);
@@ -107,6 +109,7 @@ void BM_Deliver_peer(benchmark::State& state) {
   const auto events = Events();
   CppMessageDelivery delivery;
   queue->RunUntilIdle();
+  nerova::bench::FaultCounter faults(state);
   for (auto _ : state) {
     for (const auto& event : events) delivery.OnReceiveNewMessages(event);
     queue->RunUntilIdle();

@@ -5,6 +5,7 @@
 
 #include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/KEVStringReuse.h"
 #include "api/objc/convert/KEVConvert+Element.h"
 #include "api/objc/convert/KEVConvert+Message.h"
 #include "api/objc/convert/KEVConvert+User.h"
@@ -95,16 +96,16 @@ using OwnedElements = std::vector<KEVElem*>;
   _random = message->random;
   _clientTime = message->client_time;
   _serverTime = message->server_time;
-  _sender = KEVNewOCString(message->sender_user_id);
+  _sender = KEVNewSharedOCString(message->sender_user_id);
   _senderTinyID = message->sender_tiny_id;
   // The sender's friend record begins with the sender's profile.
-  _nickName = KEVNewOCString(message->sender_user_info.nick_name);
-  _faceURL = KEVNewOCString(message->sender_user_info.face_url);
-  _friendRemark = KEVNewOCString(message->sender_user_info.remark);
-  _nameCard = KEVNewOCString(message->sender_group_member_info.name_card);
-  _receiver = KEVNewOCString(message->receiver_user_id);
+  _nickName = KEVNewSharedOCString(message->sender_user_info.nick_name);
+  _faceURL = KEVNewSharedOCString(message->sender_user_info.face_url);
+  _friendRemark = KEVNewSharedOCString(message->sender_user_info.remark);
+  _nameCard = KEVNewSharedOCString(message->sender_group_member_info.name_card);
+  _receiver = KEVNewSharedOCString(message->receiver_user_id);
   _receiverTinyID = message->receiver_tiny_id;
-  _groupID = KEVNewOCString(message->group_id);
+  _groupID = KEVNewSharedOCString(message->group_id);
   _nativeStatus = message->message_status;
   _nativePriority = message->message_priority;
   _isForward = message->is_forward;
@@ -158,10 +159,15 @@ using OwnedElements = std::vector<KEVElem*>;
 - (void)dealloc {
   // Every element that still names this message as its owner forgets it
   // before the message goes (a copy: clearing edits the set).
-  std::vector<KEVElem*> owned;
-  if (_firstOwned != nil) owned.push_back(_firstOwned);
-  if (OWNED != nullptr) owned.insert(owned.end(), OWNED->begin(), OWNED->end());
-  for (KEVElem* element : owned) [element setMessage:nil];
+  if (OWNED == nullptr) {
+    // The usual case, one owned element: nothing to copy.
+    [_firstOwned setMessage:nil];
+  } else {
+    std::vector<KEVElem*> owned;
+    if (_firstOwned != nil) owned.push_back(_firstOwned);
+    owned.insert(owned.end(), OWNED->begin(), OWNED->end());
+    for (KEVElem* element : owned) [element setMessage:nil];
+  }
   delete OWNED;
   _ownedElements = nullptr;
   [_msgID release];

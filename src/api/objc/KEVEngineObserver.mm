@@ -3,6 +3,7 @@
 #include <Block.h>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "api/objc/value/V2KEVUserInfo.h"
 #include "core/model/element/custom_element.h"
 #include "core/model/element/text_element.h"
+#include "platform/system/main_queue_poster.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ NSMutableArray* ConversationViews(const im::IMConversationObserver::Conversation
 }
 
 // One listener call of a new-message event, with the objects it sends
-// (retained while the call waits for the main queue).
+// (retained until the call is made).
 struct NewMessageCall {
   enum Kind { kC2CText, kC2CCustom, kGroupText, kGroupCustom, kAdvanced };
 
@@ -163,7 +165,11 @@ void PrefetchRecord(const im::Message& message) {
   for (std::size_t offset = 0; offset < sizeof(im::Message); offset += 64) __builtin_prefetch(bytes + offset);
 }
 
-// As PrefetchRecord, for the elements, once the message itself is loaded.
+// As PrefetchRecord, for the list of the elements, once the message itself
+// is loaded.
+void PrefetchElementList(const im::Message& message) { __builtin_prefetch(message.message_elements.data()); }
+
+// As PrefetchRecord, for the elements, once their list is loaded.
 void PrefetchElements(const im::Message& message) {
   for (const auto& element : message.message_elements) __builtin_prefetch(element.get());
 }
@@ -263,9 +269,9 @@ KEVEngineObserver::~KEVEngineObserver() {
   [friend_listener_proxy_ release];
 }
 
-void KEVEngineObserver::DispatchToMainQueue(KEVMainBlock block) {
+uint64_t KEVEngineObserver::DispatchToMainQueue(KEVMainBlock block) {
   std::weak_ptr<KEVEngineObserver> weak = weak_from_this();
-  KEVDispatchMain(^{
+  return KEVDispatchMain(^{
     std::shared_ptr<KEVEngineObserver> strong = weak.lock();
     if (strong) block();
   });
@@ -426,40 +432,65 @@ void KEVEngineObserver::OnLog(int level, const std::string& line) {
 
 // ---- Messages ----
 
+struct KEVEngineObserver::NewMessageBatch {
+  // The engine's copies, in the order they were reported. A burst can bring
+  // thousands: they are kept in small blocks, never moved as they grow.
+  std::deque<std::shared_ptr<const im::Message>> records;
+};
+
 void KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
   // The engine made these copies for its observers and changes them no
   // more, so they are kept as they are and each message is converted on the
   // main queue just before its calls: it is built in memory still in the
   // cache, and what the app does not keep is freed before the next one is
-  // built. One posted block delivers the event, so the order holds and each
-  // table is read once per event.
-  auto records = std::make_shared<std::vector<std::shared_ptr<const im::Message>>>();
-  records->reserve(messages.size());
-  for (const auto& message : messages) {
-    if (message) records->push_back(message);
+  // built.
+  std::size_t count = 0;
+  for (const auto& message : messages) count += message != nullptr;
+  if (count == 0) return;
+  platform::MainQueuePoster* queue = platform::MainQueuePoster::GetInstance();
+  std::lock_guard<std::mutex> lock(new_messages_mutex_);
+  // Nothing was posted after the open batch's block, which has not started
+  // either: the messages join it and are heard exactly where a block of
+  // their own would run. Else a new batch and block, one for a whole burst.
+  if (!open_batch_ || queue->PostedCount() != open_batch_post_) {
+    auto batch = std::make_shared<NewMessageBatch>();
+    open_batch_ = batch;
+    open_batch_post_ = DispatchToMainQueue(^{ DeliverNewMessages(batch); });
   }
-  if (records->empty()) return;
-  DispatchToMainQueue(^{
-    NewMessageListeners listeners([simple_msg_listeners_ allObjects], [advanced_msg_listeners_ allObjects]);
-    // The messages of one event mostly share their sender and receiver:
-    // their IDs and names become one string each.
-    KEVStringReuse reuse;
-    std::vector<NewMessageCall> calls;
-    const std::size_t count = records->size();
-    for (std::size_t i = 0; i < count; ++i) {
-      // The records were written on another thread a while ago and are no
-      // longer in the cache: the next ones are brought in, a step at a time
-      // (each step reads what the one before loaded), while this one is
-      // converted.
-      if (i + 3 < count) PrefetchRecord(*(*records)[i + 3]);
-      if (i + 2 < count) PrefetchElements(*(*records)[i + 2]);
-      if (i + 1 < count) PrefetchContents(*(*records)[i + 1]);
-      KEVScopedPool pool;
-      AppendNewMessageCalls(*(*records)[i], &calls);
-      for (const NewMessageCall& call : calls) call.Deliver(listeners.For(call.kind));
-      calls.clear();
-    }
-  });
+  for (const auto& message : messages) {
+    if (message) open_batch_->records.push_back(message);
+  }
+}
+
+void KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch) {
+  std::deque<std::shared_ptr<const im::Message>> records;
+  {
+    std::lock_guard<std::mutex> lock(new_messages_mutex_);
+    if (open_batch_ == batch) open_batch_.reset();
+    records.swap(batch->records);
+  }
+  // The tables are read once for the batch, so every message of it reaches
+  // the same listeners, in order.
+  NewMessageListeners listeners([simple_msg_listeners_ allObjects], [advanced_msg_listeners_ allObjects]);
+  // The messages of a burst mostly share their sender and receiver: their
+  // IDs and names become one string each.
+  KEVStringReuse reuse;
+  std::vector<NewMessageCall> calls;
+  const std::size_t count = records.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // The records were written on another thread a while ago and are no
+    // longer in the cache: the next ones are brought in, a step at a time
+    // (each step reads what the one before loaded), while this one is
+    // converted.
+    if (i + 4 < count) PrefetchRecord(*records[i + 4]);
+    if (i + 3 < count) PrefetchElementList(*records[i + 3]);
+    if (i + 2 < count) PrefetchElements(*records[i + 2]);
+    if (i + 1 < count) PrefetchContents(*records[i + 1]);
+    KEVScopedPool pool;
+    AppendNewMessageCalls(*records[i], &calls);
+    for (const NewMessageCall& call : calls) call.Deliver(listeners.For(call.kind));
+    calls.clear();
+  }
 }
 
 void KEVEngineObserver::PostReceipts(SEL selector, NSArray* receipts) {

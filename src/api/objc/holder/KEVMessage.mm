@@ -1,6 +1,9 @@
 #include "api/objc/holder/KEVMessage.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "api/objc/KEVClassCache.h"
@@ -89,7 +92,16 @@ using OwnedElements = std::vector<KEVElem*>;
   self = [super init];
   if (self == nil) return nil;
   KEVLiveHolders::Created();
-  _msgID = KEVNewOCString(message->GetMessageUniqueID());
+  {
+    // Written into a buffer on the stack: the ID needs no text of its own.
+    char id_buffer[256];
+    const std::size_t capacity = message->MessageUniqueIDCapacity();
+    if (capacity <= sizeof(id_buffer)) {
+      _msgID = KEVNewOCString(std::string_view(id_buffer, message->WriteMessageUniqueID(id_buffer)));
+    } else {
+      _msgID = KEVNewOCString(message->GetMessageUniqueID());
+    }
+  }
   _nativeMessageType = message->message_type;
   _nativeMessageVersion = message->message_version;
   _sequence = message->sequence;
@@ -170,22 +182,13 @@ using OwnedElements = std::vector<KEVElem*>;
   }
   delete OWNED;
   _ownedElements = nullptr;
-  [_msgID release];
-  [_sender release];
-  [_nickName release];
-  [_friendRemark release];
-  [_nameCard release];
-  [_faceURL release];
-  [_receiver release];
-  [_groupID release];
-  [_localCustomData release];
-  [_cloudCustomData release];
-  [_offlinePushInfo release];
-  [_elements release];
-  [_atUserList release];
-  [_targetGroupMemberList release];
-  [_revokerInfo release];
-  [_revokeReason release];
+  // Most of these are nil for a received message; a message to nil still
+  // costs a method lookup on this runtime.
+  for (id field : std::initializer_list<id>{_msgID, _sender, _nickName, _friendRemark, _nameCard, _faceURL, _receiver,
+                                            _groupID, _localCustomData, _cloudCustomData, _offlinePushInfo, _elements,
+                                            _atUserList, _targetGroupMemberList, _revokerInfo, _revokeReason}) {
+    if (field != nil) [field release];
+  }
   KEVLiveHolders::Freed();
   [super dealloc];
 }

@@ -1,16 +1,26 @@
 // Delivering received messages to the app, 10,000 C2C text messages in
 // events of 10 (as multi-message pushes bring them), each iteration ending
 // when the main queue (served by hand on this thread) is idle again:
-//   deliver_10000/ours: KEVEngineObserver converts each message on the
-//     engine's side into Objective-C objects (the message holder with its
-//     element, the sender, the texts), posts the simple listener's call and
-//     the advanced listener's call, and the main queue calls an Objective-C
-//     listener implementing both;
+//   deliver_10000/ours: KEVEngineObserver keeps the engine's copies of each
+//     event (later events join the block already posted), and on the main
+//     queue converts each message into Objective-C objects (the message
+//     holder with its element, the sender, the texts) just before calling an
+//     Objective-C listener that implements the simple and the advanced call;
 //   deliver_10000/peer: the same events through the C++ interface's engine
 //     observer (V2KEVEngineObserver), which converts each message into its
 //     C++ value classes and calls a C++ simple and advanced listener reading
 //     the same fields.
-// The ratio ours/peer is printed at the end.
+// The ratio ours/peer is printed at the end. Goal: at most 2x. Last measured
+// on a loaded 8-core machine (load average above 20, so the times run far
+// above the processor times), three passes: 1.87-2.91 by time, 1.98-3.4 by
+// processor time; with ours and the peer run in turns
+// (--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true)
+// 1.7-2.2. Before the conversion moved to the main queue: 3.2-6.0.
+// Its profile: most of what is left is the Objective-C runtime itself: a
+// method lookup for every message sent (about a fifth of the time), making
+// and freeing nine objects a message (the C++ listener reads values on the
+// stack), and the engine's records, which the conversion reads nearly all
+// of (prefetched; the C++ interface keeps the record and reads it lazily).
 #import <Foundation/Foundation.h>
 #include <benchmark/benchmark.h>
 

@@ -189,11 +189,13 @@ void PrefetchContents(const im::Message& message) {
 // advanced call. The objects are autoreleased into the caller's pool and
 // held by the calls.
 void AppendNewMessageCalls(const im::Message& message, std::vector<NewMessageCall>* calls) {
-  // The whole message first: the simple calls share its ID and texts.
-  V2KEVMessage* view = MessageView(&message);
-  KEVMessage* holder = [view getMessage];
+  // The whole message first: the simple calls share its ID and texts. The
+  // objects made here are owned by the calls alone (no autorelease): they go
+  // as soon as the calls are made, unless the app keeps them.
+  KEVMessage* holder = [[KEV_CLASS(KEVMessage) alloc] initWithNativeMessage:&message];
+  V2KEVMessage* view = holder != nil ? [[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:holder] : nil;
   const bool c2c = message.message_type == 1;
-  id sender = nil;
+  id sender = nil;  // owned
   NSString* group_id = nil;
   NSArray* elements = [holder elements];
   NSUInteger count = [elements count];
@@ -212,13 +214,13 @@ void AppendNewMessageCalls(const im::Message& message, std::vector<NewMessageCal
     }
     // The sender is made once per message, for its first simple call.
     if (sender == nil && c2c) {
-      KEVUserFullInfo* profile =
-          [[[KEV_CLASS(KEVUserFullInfo) alloc] initWithNativeInfo:&message.sender_user_info] autorelease];
-      sender = [[[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:profile] autorelease];
+      KEVUserFullInfo* profile = [[KEV_CLASS(KEVUserFullInfo) alloc] initWithNativeInfo:&message.sender_user_info];
+      sender = [[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:profile];
+      [profile release];
     } else if (sender == nil) {
       group_id = [holder groupID];
       KEVGroupMemberFullInfo* member = [KEVConvert convertToOCGroupMemberInfo:message.sender_group_member_info];
-      sender = [[[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member] autorelease];
+      sender = [[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member];
     }
     call.Hold(&call.message_id, [holder msgID]);
     call.Hold(&call.sender, sender);
@@ -229,6 +231,9 @@ void AppendNewMessageCalls(const im::Message& message, std::vector<NewMessageCal
   advanced.kind = NewMessageCall::kAdvanced;
   advanced.Hold(&advanced.payload, view);
   calls->push_back(std::move(advanced));
+  [sender release];
+  [view release];
+  [holder release];
 }
 
 }  // namespace

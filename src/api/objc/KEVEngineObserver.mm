@@ -178,7 +178,7 @@ void PrefetchElements(const im::Message& message) {
 // are loaded.
 void PrefetchContents(const im::Message& message) {
   for (const auto& element : message.message_elements) {
-    if (element->element_type == im::kElementTypeText) {
+    if (element != nullptr && element->element_type == im::kElementTypeText) {
       __builtin_prefetch(static_cast<const im::TextElement*>(element.get())->content.data());
     }
   }

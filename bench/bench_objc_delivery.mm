@@ -11,11 +11,12 @@
 //     C++ value classes and calls a C++ simple and advanced listener reading
 //     the same fields.
 // The ratio ours/peer is printed at the end. Goal: at most 2x. Last measured
-// on a loaded 8-core machine (load average above 20, so the times run far
-// above the processor times), three passes: 1.87-2.91 by time, 1.98-3.4 by
-// processor time; with ours and the peer run in turns
-// (--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true)
-// 1.7-2.2. Before the conversion moved to the main queue: 3.2-6.0.
+// on a loaded 8-core machine (load average 25-30), three passes: 1.99-2.12
+// (1.87-2.91 in earlier passes of the same code under heavier load); before
+// the conversion moved to the main queue 3.2-6.0. Ours and the peer run one
+// after the other, so a change of load between them moves the ratio; run in
+// turns (--benchmark_repetitions=9 --benchmark_enable_random_interleaving)
+// when the machine is busy.
 // Its profile: most of what is left is the Objective-C runtime itself: a
 // method lookup for every message sent (about a fifth of the time), making
 // and freeing nine objects a message (the C++ listener reads values on the

@@ -485,10 +485,10 @@ void KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBatch
   for (std::size_t i = 0; i < count; ++i) {
     // The records were written on another thread a while ago and are no
     // longer in the cache: the next ones are brought in, a step at a time
-    // (each step reads what the one before loaded), while this one is
-    // converted.
-    if (i + 4 < count) PrefetchRecord(*records[i + 4]);
-    if (i + 3 < count) PrefetchElementList(*records[i + 3]);
+    // (each step reads what an earlier one loaded, a message or two before),
+    // while this one is converted.
+    if (i + 6 < count) PrefetchRecord(*records[i + 6]);
+    if (i + 4 < count) PrefetchElementList(*records[i + 4]);
     if (i + 2 < count) PrefetchElements(*records[i + 2]);
     if (i + 1 < count) PrefetchContents(*records[i + 1]);
     KEVScopedPool pool;

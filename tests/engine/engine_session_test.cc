@@ -114,7 +114,9 @@ TEST_F(EngineSessionTest, LoginStartsTheModulesThenSynchronisesAndLogoutStopsThe
                         // At login the missed messages are fetched with
                         // signaling off too, at most 20.
                         "message.SynchronizeGroupMessage|g1|20|0",
-                        "conversation.ProcessGroupUnreadInfo|g1:40/30",
+                        // The group keeps its latest sequence (10) while
+                        // its missed messages are fetched.
+                        "conversation.ProcessGroupUnreadInfo|g1:10/30",
                         "message.SynchronizeC2CMessage",
                         "conversation.ProcessC2CUnreadInfo",
                         "conversation.SynchronizeConversationMarkList",

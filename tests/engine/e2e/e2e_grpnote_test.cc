@@ -92,8 +92,9 @@ TEST_P(MessageEndToEndTest, AGroupRenameReachesTheOtherMembersListAndConversatio
   ASSERT_TRUE(changed.has_value());
   EXPECT_EQ(Field(ParseFields(*changed), "group"), group);
   EXPECT_EQ(Field(ParseFields(*changed), "changes"), "1:renamed");
-  // The tip itself came before, as a group tips message; older list lines
-  // are not looked at again.
+  // The tip itself comes as a group tips message once it is stored; older
+  // list lines are not looked at again.
+  ASSERT_TRUE(bob->WaitFor("^event message .* e0=tips", kLongWait).has_value());
   bob->process().DiscardUnconsumed();
 
   ASSERT_TRUE(bob->Send("group_list"));

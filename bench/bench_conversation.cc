@@ -17,8 +17,15 @@
 //     run directly on the file in one committed transaction. Goal: ours <= 2x
 //     the peer.
 // The ratio ours/peer is printed at the end. On the 8-core development
-// machine (three passes, under the load of other builds): page_of_100
-// RATIO_PAGE; burst_of_10000 RATIO_BURST.
+// machine, under a load of 25 from other builds, six passes: page_of_100
+// 0.49-1.82 (10,000 and 100,000 conversations), burst_of_10000 0.71-2.61.
+// The low ratios come from passes in which the peer, a thread that never
+// waits, was preempted more than ours; in passes where the peer's time
+// equals its processor time the page is 1.6-1.8x and the burst 1.8-2.6x,
+// so neither goal is met yet. Where the page's time goes: "db_thread" about
+// as long as the peer (stepping and making the rows conversations), then
+// the logic thread about 0.8x the peer again, nearly half of it the line
+// logged for each conversation of the page.
 #include <benchmark/benchmark.h>
 
 #include <map>

@@ -130,6 +130,37 @@ TEST_F(StorageTest, GatheredLastMessageUpdatesKeepTheirOrderAgainstOtherWrites) 
   }
 }
 
+// An update of the next session never joins a batch of the last one that
+// still waits: it would run on the last user's database.
+TEST_F(StorageTest, AnUpdateAfterLogoutDoesNotJoinTheLastSessionsBatch) {
+  storage_->InsertConversationList({C2C("a", 1)}, true);
+  Drain();
+  const im::ConversationKey a(1, "a");
+  bool closed = false;
+  bool opened = false;
+  {
+    nerova::testing::TaskRunnerHold hold(database_->db_task_runner().get());
+    storage_->UpdateLastMessage(a, 1, 10, 0, {});
+    storage_->Uninit();
+    database_->Uninit(base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &closed));
+    database_->Init(dir_.path(), 1400000000, "bob",
+                    base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &opened));
+    // The next session's first message may come before its modules start.
+    storage_->UpdateLastMessage(a, 5, 11, 0, {});
+    storage_->Init();
+  }
+  ASSERT_TRUE(env_.RunUntil([&] { return closed && opened; }));
+  Drain();
+  storage_.reset();
+  CloseDatabase();
+  OpenDatabase();
+  NewStorage();
+  Listed read = ByKeys({a});
+  ASSERT_EQ(read.list.size(), 1u);
+  EXPECT_EQ(read.list[0]->unread_message_count, 1u);
+  EXPECT_EQ(read.list[0]->active_time, 10u);
+}
+
 TEST_F(StorageTest, WritesBindIDsAndValues) {
   // IDs that would change a statement written into its text.
   const std::string tricky = "x' or '1'='1";

@@ -80,6 +80,10 @@ void ConversationStorage::Uninit() {
   group_load_weak_factory_.InvalidateWeakPtrs();
   groups_loaded_ = false;
   ResetConversationGroups();
+  // A batch still waiting belongs to this session's database: an update of
+  // the next session must not join it (it would run before the next user's
+  // databases open, on this user's).
+  last_message_batch_.reset();
 }
 
 void ConversationStorage::OnInitMaxActiveTime(int32_t code, const std::string& message, Value rows) {

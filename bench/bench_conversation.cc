@@ -1,24 +1,37 @@
 // The conversation list's reads on an enciphered database (page cipher 4):
 //   page_of_100: the first page of 100 through ConversationQuery (task,
-//     thread hop to "db_thread" and back, row parsing, the info supplement
-//     with providers that answer at once) beside the same statement run
-//     directly on the same file through a store of its own;
+//     thread hop to "db_thread" and back, rows made conversations as they
+//     are stepped, the info supplement with providers that answer at once,
+//     the page's log lines, the copies handed out) beside the same
+//     statement run directly on the same file through a store of its own,
+//     every column of every row copied out. Goal: ours <= 1.5x the peer.
 //   unread_total: the unread totals of three filters through
-//     ConversationStorage beside one hand-written statement computing them;
+//     ConversationStorage beside one hand-written statement computing them.
 //   burst_of_10000: 10,000 incoming messages over 500 conversations (half
 //     C2C, half groups) announced as event 10004, through the notify handler,
 //     the cache, the storage and the change notifier, until the app has been
-//     told every conversation's newest message and the table holds it; the
-//     counters give the notifier's batches, the conversations they carried
-//     and the fake-clock time until the list was current (the batching
-//     delay). Beside it the same 10,000 row updates run directly on the
-//     file in one transaction.
-// The ratio ours/peer is printed at the end.
+//     told every conversation's newest message and the table holds it on
+//     disk (a commit); the counters give the notifier's batches, the
+//     conversations they carried and the fake-clock time until the list was
+//     current (the batching delay). Beside it the same 10,000 row updates
+//     run directly on the file in one committed transaction. Goal: ours <= 2x
+//     the peer.
+// The ratio ours/peer is printed at the end. On the 8-core development
+// machine, under a load of 25 from other builds, six passes: page_of_100
+// 0.49-1.82 (10,000 and 100,000 conversations), burst_of_10000 0.71-2.61.
+// The low ratios come from passes in which the peer, a thread that never
+// waits, was preempted more than ours; in passes where the peer's time
+// equals its processor time the page is 1.6-1.8x and the burst 1.8-2.6x,
+// so neither goal is met yet. Where the page's time goes: "db_thread" about
+// as long as the peer (stepping and making the rows conversations), then
+// the logic thread about 0.8x the peer again, nearly half of it the line
+// logged for each conversation of the page.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
@@ -36,6 +49,7 @@
 #include "core/storage/config/user_config_main_database.h"
 #include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
+#include "core/storage/sqlite/sqlite_row.h"
 #include "core/storage/sqlite/sqlite_store.h"
 #include "core/engine/util/module_util.h"
 #include "core/message/codec/message_key_codec.h"
@@ -108,6 +122,7 @@ struct World {
     }
     storage->InsertConversationList(rows, true);
     Drain();
+    Commit();
     supplement = std::make_shared<ConversationInfoSupplement>(&bus);
     supplement->SetBriefUserInfoProvider(&providers);
     supplement->SetBriefGroupInfoProvider(&providers);
@@ -126,6 +141,13 @@ struct World {
     storage->GetPinConversationList(base::BindOnce(
         [](bool* done, int32_t, const std::string&, std::vector<std::shared_ptr<im::Conversation>>) { *done = true; },
         &done));
+    tasks.RunUntil([&] { return done; }, base::TimeDelta::FromSeconds(120));
+  }
+
+  // The rows on disk, so that the peer's own connection reads all of them.
+  void Commit() {
+    bool done = false;
+    database->Commit(false, base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &done));
     tasks.RunUntil([&] { return done; }, base::TimeDelta::FromSeconds(120));
   }
 
@@ -156,6 +178,25 @@ im::ConversationListFilter FirstPage() {
   return filter;
 }
 
+// A column's value as the peer keeps it: every column of every row is
+// copied out of SQLite, as a list read must.
+using Column = std::variant<std::monostate, uint64_t, std::string, std::vector<uint8_t>>;
+
+std::vector<Column> CopyRow(const SqliteRow& row) {
+  std::vector<Column> columns(static_cast<size_t>(row.ColumnCount()));
+  for (int i = 0; i < row.ColumnCount(); ++i) {
+    Column& column = columns[static_cast<size_t>(i)];
+    if (auto v = row.Integer(i)) {
+      column = *v;
+    } else if (auto text = row.Text(i)) {
+      column = std::string(*text);
+    } else if (auto blob = row.Blob(i)) {
+      column = std::vector<uint8_t>(blob->begin(), blob->end());
+    }
+  }
+  return columns;
+}
+
 void BM_Page_ours(benchmark::State& state) {
   World* world = World::Get(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -178,9 +219,9 @@ void BM_Page_peer(benchmark::State& state) {
   World* world = World::Get(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     DatabaseStatement statement = ConversationSql::SelectByFilter(FirstPage());
-    base::Value rows;
-    world->direct.AdvanceSelect(statement.sql, statement.values, &rows);
-    if (!rows.is_list() || rows.GetList().size() != 100) state.SkipWithError("short page");
+    std::vector<std::vector<Column>> rows;
+    world->direct.Read(statement.sql, statement.values, [&rows](const SqliteRow& row) { rows.push_back(CopyRow(row)); });
+    if (rows.size() != 100) state.SkipWithError("short page");
   }
 }
 
@@ -325,6 +366,12 @@ struct BurstWorld {
     tasks.RunUntil([&] { return done; }, base::TimeDelta::FromSeconds(120));
   }
 
+  void Commit() {
+    bool done = false;
+    database->Commit(false, base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &done));
+    tasks.RunUntil([&] { return done; }, base::TimeDelta::FromSeconds(120));
+  }
+
   // The burst's messages, round robin over the conversations, each newer
   // than everything before it.
   std::vector<std::shared_ptr<im::Message>> NextBurst() {
@@ -391,13 +438,13 @@ void BM_Burst_ours(benchmark::State& state) {
                       uint32_t{4}, m);
     }
     // Current: the app holds every conversation's newest message and the
-    // table has been written (statements run in order, so a read answered
-    // after them proves it).
+    // table holds it on disk, as the peer's commit does (a commit answers
+    // once every write queued before it is on disk).
     for (int steps = 0; world->observer->newest != final_times && steps < 100; ++steps) {
       world->tasks.RunUntilIdle();
       if (world->observer->newest != final_times) world->tasks.FastForwardBy(world->tasks.NextMainThreadPendingTaskDelay());
     }
-    world->Drain();
+    world->Commit();
 
     state.PauseTiming();
     if (world->observer->newest != final_times) state.SkipWithError("the list did not become current");

@@ -4,6 +4,7 @@
 
 #include "conversation/conversation_test_env.h"
 #include "core/conversation/unread/conversation_unread_info.h"
+#include "testing/support/task_runner_hold.h"
 
 namespace conversation_test {
 namespace {
@@ -100,6 +101,64 @@ TEST_F(StorageTest, OrdinalsHandedOutBeforeTheTableAnswersAreNotHandedOutAgain) 
   ASSERT_GT(handed, 5u);
   Drain();
   EXPECT_GT(storage_->GetNextActiveTime(), handed);
+}
+
+// Last-message updates made while the database thread is busy share one
+// task; a write of another kind made between them is not overtaken by the
+// updates that follow it.
+TEST_F(StorageTest, GatheredLastMessageUpdatesKeepTheirOrderAgainstOtherWrites) {
+  storage_->InsertConversationList({C2C("a", 1), C2C("b", 2)}, true);
+  Drain();
+  const im::ConversationKey a(1, "a");
+  const im::ConversationKey b(1, "b");
+  {
+    nerova::testing::TaskRunnerHold hold(database_->db_task_runner().get());
+    storage_->UpdateLastMessage(a, 1, 10, 0, {});
+    storage_->UpdateLastMessage(b, 1, 11, 0, {});
+    // A whole row written after those updates and before the next ones.
+    storage_->InsertConversationList({C2C("b", 20, 7)}, true);
+    storage_->UpdateLastMessage(b, 8, 21, 0, {});
+    storage_->UpdateLastMessage(a, 2, 22, 0, {});
+  }
+  Drain();
+  Listed read = ByKeys({a, b});
+  ASSERT_EQ(read.list.size(), 2u);
+  for (const auto& conversation : read.list) {
+    const bool is_a = conversation->user_id == "a";
+    EXPECT_EQ(conversation->unread_message_count, is_a ? 2u : 8u) << conversation->user_id;
+    EXPECT_EQ(conversation->active_time, is_a ? 22u : 21u) << conversation->user_id;
+  }
+}
+
+// An update of the next session never joins a batch of the last one that
+// still waits: it would run on the last user's database.
+TEST_F(StorageTest, AnUpdateAfterLogoutDoesNotJoinTheLastSessionsBatch) {
+  storage_->InsertConversationList({C2C("a", 1)}, true);
+  Drain();
+  const im::ConversationKey a(1, "a");
+  bool closed = false;
+  bool opened = false;
+  {
+    nerova::testing::TaskRunnerHold hold(database_->db_task_runner().get());
+    storage_->UpdateLastMessage(a, 1, 10, 0, {});
+    storage_->Uninit();
+    database_->Uninit(base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &closed));
+    database_->Init(dir_.path(), 1400000000, "bob",
+                    base::BindOnce([](bool* done, int, const std::string&) { *done = true; }, &opened));
+    // The next session's first message may come before its modules start.
+    storage_->UpdateLastMessage(a, 5, 11, 0, {});
+    storage_->Init();
+  }
+  ASSERT_TRUE(env_.RunUntil([&] { return closed && opened; }));
+  Drain();
+  storage_.reset();
+  CloseDatabase();
+  OpenDatabase();
+  NewStorage();
+  Listed read = ByKeys({a});
+  ASSERT_EQ(read.list.size(), 1u);
+  EXPECT_EQ(read.list[0]->unread_message_count, 1u);
+  EXPECT_EQ(read.list[0]->active_time, 10u);
 }
 
 TEST_F(StorageTest, WritesBindIDsAndValues) {

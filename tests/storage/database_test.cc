@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/storage/database/database_write_batch.h"
 #include "core/storage/schema/database_schema.h"
 #include "core/storage/sql/sql_builders.h"
 #include "core/storage/sqlite/sqlite_store.h"
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
 #include "testing/support/task_environment.h"
+#include "testing/support/task_runner_hold.h"
 #include "testing/support/temp_dir.h"
 
 namespace {
@@ -227,6 +229,47 @@ TEST_F(DatabaseTest, ACommitPutsBothStoresOnDisk) {
     EXPECT_EQ(count_in(user_dir + "msg_0.db", "message"), messages + 1);
     EXPECT_EQ(count_in(user_dir + "im.db", "session"), sessions + 1);
   }
+}
+
+// Writes added to a batch while its task waits run in that task, in order;
+// once the task has taken them, or the batch is full, it takes no more.
+TEST_F(DatabaseTest, WriteBatchRunsWhatWasAddedBeforeItsTaskStarted) {
+  ASSERT_EQ(InitUser("alice").code, 0);
+  auto update = [](int unread) {
+    Value params(Value::Type::LIST);
+    params.Append(unread);
+    return DatabaseStatement("update session set msg_unread = ? where sid = 'bob';", std::move(params));
+  };
+  Answer ins;
+  db_->Execute({DatabaseStatement("insert into session (type, sid, mark) values (1, 'bob', 0);")}, Done(&ins), false);
+  auto batch = std::make_shared<DatabaseWriteBatch>(3);
+  Answer ex;
+  {
+    nerova::testing::TaskRunnerHold hold(db_->db_task_runner().get());
+    for (int unread : {1, 2}) {
+      DatabaseStatement statement = update(unread);
+      ASSERT_TRUE(batch->Add(&statement));
+    }
+    db_->ExecuteBatch(batch, Done(&ex), false);
+    // Still waiting: joins the task. The fourth does not fit.
+    DatabaseStatement third = update(3);
+    ASSERT_TRUE(batch->Add(&third));
+    DatabaseStatement fourth = update(4);
+    EXPECT_FALSE(batch->Add(&fourth));
+    EXPECT_FALSE(fourth.empty());
+  }
+  EXPECT_EQ(Wait(&ins).code, 0);
+  EXPECT_EQ(Wait(&ex).code, 0);
+  // Taken: a later write needs a batch of its own.
+  DatabaseStatement late = update(5);
+  EXPECT_FALSE(batch->Add(&late));
+
+  Answer sel;
+  db_->AdvanceSelect("select msg_unread from session where sid = 'bob';", Value(Value::Type::LIST), Rows(&sel),
+                     false);
+  Answer rows = Wait(&sel);
+  ASSERT_EQ(rows.rows.GetList().size(), 1u);
+  EXPECT_EQ(rows.rows.GetList()[0].FindUint64Key("msg_unread"), 3u);
 }
 
 // A builder that fails yields an empty statement: the write did not happen,

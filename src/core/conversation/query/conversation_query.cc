@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "core/conversation/query/conversation_info_supplement.h"
@@ -171,8 +172,16 @@ void ConversationQuery::EndFilterTask(const FilterTaskPtr& task, int32_t code, c
 void ConversationQuery::FinishFilterTask(const FilterTaskPtr& task) {
   if (task->next_sequence == 0) task->is_finished = true;
   const auto task_id = static_cast<unsigned long long>(task->task_id);
-  for (const auto& conversation : task->conversations) {
-    NEROVA_LOG(kLogInfo, "task_id:%llu|%s", task_id, conversation->ToBriefString().c_str());
+  // One line per conversation of the page: "task_id:%llu|" and its brief
+  // text, put together without formatting the brief text a second time.
+  if (Logger::GetInstance()->ShouldLog(kLogInfo)) {
+    const std::string prefix = "task_id:" + std::to_string(task_id) + "|";
+    std::string line;
+    for (const auto& conversation : task->conversations) {
+      line = prefix;
+      line += conversation->ToBriefString().c_str();
+      Logger::Log(kLogInfo, __FILE__, __func__, __LINE__, line);
+    }
   }
   NEROVA_LOG(kLogInfo,
              "task_id:%llu|error_code:%d|error_message:%s|conversation list size:%zu|last_sequence:%llu|"

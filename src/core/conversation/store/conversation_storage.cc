@@ -1,5 +1,5 @@
 // ConversationStorage: lifecycle, the activity ordinal, whole-row writes,
-// column updates, deletes, the pinned list and the row parser. The reads by
+// column updates, deletes, the pinned list and the reads of whole rows. The reads by
 // filter, key and unread state are in conversation_storage_reads.cc, the
 // conversation groups in conversation_storage_groups.cc.
 #include "core/conversation/store/conversation_storage.h"
@@ -8,11 +8,13 @@
 #include <utility>
 
 #include "core/conversation/blob/conversation_content_codec.h"
+#include "core/conversation/store/conversation_row_reader.h"
 #include "core/conversation/store/conversation_sql.h"
 #include "core/foundation/log/logger.h"
 #include "core/message/codec/message_key_codec.h"
 #include "core/storage/config/user_config.h"
 #include "core/storage/database/database.h"
+#include "core/storage/database/database_write_batch.h"
 #include "core/storage/sql/sql_builders.h"
 #include "platform/base/bind.h"
 
@@ -60,7 +62,7 @@ void ConversationStorage::Init() {
   // waiting on it would stall every load queued behind it.
   groups_.clear();
   if (IsStorageDisabled()) return;
-  database_->Select(S::SelectMaxActiveTime(),
+  InOrder()->Select(S::SelectMaxActiveTime(),
                     base::BindOnce(&ConversationStorage::OnInitMaxActiveTime, weak_factory_.GetWeakPtr()), false);
   LoadConversationGroupList();
 }
@@ -78,6 +80,10 @@ void ConversationStorage::Uninit() {
   group_load_weak_factory_.InvalidateWeakPtrs();
   groups_loaded_ = false;
   ResetConversationGroups();
+  // A batch still waiting belongs to this session's database: an update of
+  // the next session must not join it (it would run before the next user's
+  // databases open, on this user's).
+  last_message_batch_.reset();
 }
 
 void ConversationStorage::OnInitMaxActiveTime(int32_t code, const std::string& message, Value rows) {
@@ -131,7 +137,7 @@ void ConversationStorage::InsertConversationList(const ConversationList& convers
   if (rows.GetList().empty()) return;
   Value params(Value::Type::LIST);
   std::string sql = DatabaseUtil::CreateAdvanceInsertSql(S::kTable, rows, replace, &params);
-  database_->AdvanceExecuteOne(
+  InOrder()->AdvanceExecuteOne(
       sql, std::move(params),
       base::BindOnce([](int code, const std::string& message) {
         if (code != 0) {
@@ -164,7 +170,7 @@ void ConversationStorage::AppendUpdateStatements(const im::ConversationKey& key,
 
 void ConversationStorage::ExecuteLogged(std::vector<DatabaseStatement> statements, const char* what) {
   if (statements.empty()) return;
-  database_->Execute(std::move(statements),
+  InOrder()->Execute(std::move(statements),
                      base::BindOnce(
                          [](const char* what, int code, const std::string& message) {
                            if (code != 0) {
@@ -192,10 +198,26 @@ void ConversationStorage::UpdateConversation(const im::ConversationKey& key, con
 void ConversationStorage::UpdateLastMessage(const im::ConversationKey& key, uint64_t unread, uint64_t active_time,
                                             uint64_t group_latest_sequence, std::vector<uint8_t> last_message_key) {
   if (IsStorageDisabled()) return;
-  std::vector<DatabaseStatement> statements;
-  statements.push_back(
-      S::UpdateLastMessage(key, unread, active_time, group_latest_sequence, std::move(last_message_key)));
-  ExecuteLogged(std::move(statements), "UpdateLastMessage failed");
+  DatabaseStatement statement =
+      S::UpdateLastMessage(key, unread, active_time, group_latest_sequence, std::move(last_message_key));
+  // Joins the batch still waiting for the database thread, if any: a burst
+  // of messages costs one task, not one per message.
+  if (last_message_batch_ && last_message_batch_->Add(&statement)) return;
+  last_message_batch_ = std::make_shared<DatabaseWriteBatch>(kLastMessageBatchLimit);
+  last_message_batch_->Add(&statement);
+  database_->ExecuteBatch(last_message_batch_,
+                          base::BindOnce([](int code, const std::string& message) {
+                            if (code != 0) {
+                              NEROVA_LOG(kLogError, "UpdateLastMessage failed, error_code:%d|error_message:%s", code,
+                                         message.c_str());
+                            }
+                          }),
+                          false);
+}
+
+Database* ConversationStorage::InOrder() {
+  last_message_batch_.reset();
+  return database_;
 }
 
 void ConversationStorage::UpdateConversationUnreadInfo(const ConversationList& conversations) {
@@ -229,80 +251,36 @@ void ConversationStorage::DeleteConversationList(const std::vector<im::Conversat
 void ConversationStorage::GetPinConversationList(ListCallback callback) {
   if (!callback) return;
   if (IsStorageDisabled()) return std::move(callback).Run(0, "", {});
-  database_->Select(S::SelectPinned(),
-                    base::BindOnce(&ConversationStorage::OnGetPinConversationList, weak_factory_.GetWeakPtr(),
-                                   std::move(callback)),
-                    false);
+  ReadConversations(S::SelectPinned(), true,
+                    base::BindOnce(
+                        [](ListCallback callback, int32_t code, const std::string& message, ConversationList list) {
+                          if (code != 0) {
+                            NEROVA_LOG(kLogError, "get top conversation list|error code:%d|error message:%s", code,
+                                       message.c_str());
+                            return std::move(callback).Run(code, message, {});
+                          }
+                          std::move(callback).Run(0, "", std::move(list));
+                        },
+                        std::move(callback)));
 }
 
-void ConversationStorage::OnGetPinConversationList(ListCallback callback, int32_t code, const std::string& message,
-                                                   Value rows) {
-  if (code != 0) {
-    NEROVA_LOG(kLogError, "get top conversation list|error code:%d|error message:%s", code, message.c_str());
-    return std::move(callback).Run(code, message, {});
-  }
-  std::move(callback).Run(0, "", ParseRows(rows, true));
+void ConversationStorage::ReadConversations(DatabaseStatement query, bool typed_only, ListCallback done) {
+  InOrder()->Read<ConversationRowReader>(
+      query.sql, std::move(query.values), std::make_unique<ConversationRowReader>(typed_only),
+      base::BindOnce(&ConversationStorage::OnReadConversations, weak_factory_.GetWeakPtr(), std::move(done)), false);
 }
 
-ConversationStorage::ConversationList ConversationStorage::ParseRows(const Value& rows, bool typed_only) const {
-  ConversationList list;
-  if (!rows.is_list()) return list;
-  list.reserve(rows.GetList().size());
-  for (const Value& row : rows.GetList()) {
-    std::shared_ptr<im::Conversation> conversation = Parse(row);
-    if (typed_only && conversation->conversation_type != 1 && conversation->conversation_type != 2) continue;
-    list.push_back(std::move(conversation));
-  }
-  return list;
-}
-
-std::shared_ptr<im::Conversation> ConversationStorage::Parse(const Value& row) const {
-  auto conversation = std::make_shared<im::Conversation>();
-  if (!row.is_dict()) return conversation;
-  if (std::optional<uint64_t> type = row.FindUint64Key(S::kType)) {
-    conversation->conversation_type = static_cast<int32_t>(*type);
-  } else {
-    NEROVA_LOG(kLogError, "invalid conversation type");
-  }
-  if (const std::string* sid = row.FindStringKey(S::kSid)) {
-    (conversation->conversation_type == 1 ? conversation->user_id : conversation->group_id) = *sid;
-  } else {
-    NEROVA_LOG(kLogError, "null conversation sid");
-  }
-  if (auto v = row.FindUint64Key(S::kMsgUnread)) conversation->unread_message_count = *v;
-  if (auto v = row.FindUint64Key(S::kActiveTime)) {
-    conversation->active_time = *v;
-    std::optional<uint64_t> flag = row.FindUint64Key(S::kFlag);
-    if (*v == 0 && flag && (*flag & S::kHiddenFlags) == 0) {
-      NEROVA_LOG(kLogWarn, "active_time should not be 0|conversation_key:%s",
-                 conversation->GetConversationKey().ToString().c_str());
+void ConversationStorage::OnReadConversations(ListCallback done, int code, const std::string& message,
+                                              std::unique_ptr<ConversationRowReader> reader) {
+  // A failed read answers no rows, not the ones stepped before the failure.
+  if (code != 0 || !reader) return std::move(done).Run(code != 0 ? code : Database::kFailure, message, {});
+  ConversationList list = reader->TakeConversations();
+  // The group names come from the group map, which only this thread reads.
+  for (const auto& conversation : list) {
+    for (uint64_t id : conversation->conversation_group_ids) {
+      auto it = groups_.find(id);
+      if (it != groups_.end()) conversation->conversation_group_names.insert(it->second);
     }
   }
-  if (const Value::BlobStorage* key = row.FindBlobKey(S::kLastMessageKey)) {
-    conversation->last_message_key = MessageKeyCodec().Decode(*key);
-  }
-  if (const Value::BlobStorage* content = row.FindBlobKey(S::kContent)) {
-    ConversationContentCodec content_codec;
-    conversation->draft = content_codec.DecodeDraftMessage(*content);
-    conversation->group_at_info_list = content_codec.DecodeGroupAtInfoList(*content);
-  }
-  if (auto v = row.FindUint64Key(S::kGroupLatestSeq)) conversation->group_latest_sequence = *v;
-  if (auto v = row.FindUint64Key(S::kGroupReadedSeq)) conversation->group_read_sequence = *v;
-  if (auto v = row.FindUint64Key(S::kGroupRevokeTime)) conversation->group_revoke_timestamp = *v;
-  if (auto v = row.FindUint64Key(S::kC2CReadedTime)) conversation->c2c_read_timestamp = *v;
-  if (auto v = row.FindUint64Key(S::kC2CReceiptTime)) conversation->c2c_receipt_timestamp = *v;
-  if (const std::string* name = row.FindStringKey(S::kGroupName)) conversation->group_name = *name;
-  if (auto v = row.FindUint64Key(S::kMark)) {
-    conversation->mark_value = *v;
-  } else {
-    NEROVA_LOG(kLogError, "null conversation mark|conversation_key:%s",
-               conversation->GetConversationKey().ToString().c_str());
-  }
-  if (const std::string* custom = row.FindStringKey(S::kCustomInfo)) conversation->custom_data = *custom;
-  if (const std::string* ids = row.FindStringKey(S::kGroupIds)) conversation->SetConversationGroupID(*ids);
-  for (uint64_t id : conversation->conversation_group_ids) {
-    auto it = groups_.find(id);
-    if (it != groups_.end()) conversation->conversation_group_names.insert(it->second);
-  }
-  return conversation;
+  std::move(done).Run(0, message, std::move(list));
 }

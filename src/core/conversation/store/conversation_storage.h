@@ -43,7 +43,9 @@
 #include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 
+class ConversationRowReader;
 class Database;
+class DatabaseWriteBatch;
 class UserConfig;
 
 class ConversationStorage {
@@ -71,6 +73,8 @@ class ConversationStorage {
   static constexpr size_t kMaxCustomDataSize = 1024;
   // A stored group list above this size is logged (and written all the same).
   static constexpr size_t kMaxGroupListByteSize = 10240;
+  // Last-message updates per database task at most.
+  static constexpr size_t kLastMessageBatchLimit = 500;
   static const char kGroupListKey[];
 
   // Null |database| / |user_config|: the process-wide services.
@@ -102,7 +106,8 @@ class ConversationStorage {
   void UpdateConversationList(const ColumnChanges& changes);
   void UpdateConversation(const im::ConversationKey& key, const base::Value& fields);
   // msg_unread, active_time, group_latest_seq and last_message_key of one
-  // row: what each received or sent message changes.
+  // row: what each received or sent message changes. Updates made while the
+  // last one still waits for the database thread join its task.
   void UpdateLastMessage(const im::ConversationKey& key, uint64_t unread, uint64_t active_time,
                          uint64_t group_latest_sequence, std::vector<uint8_t> last_message_key);
   // msg_unread, group_latest_seq, group_readed_seq, c2c_readed_time, content
@@ -134,10 +139,6 @@ class ConversationStorage {
                              const std::set<std::string>& excluded_group_ids,
                              const std::set<std::string>& excluded_user_ids, UnreadCountCallback callback);
 
-  // A conversation from one row dictionary (missing columns keep their
-  // defaults); its group names come from the loaded group map.
-  std::shared_ptr<im::Conversation> Parse(const base::Value& row) const;
-
   // ---- Conversation groups ----
   // Names in ascending ID order; waits for the load when it is running.
   void GetConversationGroupList(GroupNamesCallback callback);
@@ -156,14 +157,19 @@ class ConversationStorage {
  private:
   bool IsStorageDisabled() const;
   void OnInitMaxActiveTime(int32_t code, const std::string& message, base::Value rows);
-  void OnGetPinConversationList(ListCallback callback, int32_t code, const std::string& message, base::Value rows);
+  // Whole rows of |query|, each made a conversation on "db_thread" as it is
+  // stepped (ConversationRowReader); the answer names their conversation
+  // groups from the group map. A failure answers its code and no rows.
+  void ReadConversations(DatabaseStatement query, bool typed_only, ListCallback done);
+  void OnReadConversations(ListCallback done, int code, const std::string& message,
+                           std::unique_ptr<ConversationRowReader> reader);
   void OnGetConversationListByFilter(uint32_t count, FilterCallback callback, int32_t code,
-                                     const std::string& message, base::Value rows);
+                                     const std::string& message, ConversationList list);
   void StartKeyListRead(std::deque<im::ConversationKey> keys, ConversationList found, ListCallback callback);
   void InternalGetConversationList(uint32_t task_id);
-  void OnGetConversationList(uint32_t task_id, int32_t code, const std::string& message, base::Value rows);
+  void OnGetConversationList(uint32_t task_id, int32_t code, const std::string& message, ConversationList list);
   void OnGetC2CConversationListWithUnreadMessage(std::set<im::ConversationKey> extra_keys, ListCallback callback,
-                                                 int32_t code, const std::string& message, base::Value rows);
+                                                 int32_t code, const std::string& message, ConversationList list);
   void OnGetUnreadMessageCountWithNumber(std::vector<im::ConversationListFilter> filters,
                                          UnreadCountCallback callback, int32_t code, const std::string& message,
                                          base::Value rows);
@@ -171,12 +177,15 @@ class ConversationStorage {
                                            std::set<std::string> excluded_group_ids,
                                            std::set<std::string> excluded_user_ids, UnreadCountCallback callback,
                                            int32_t code, const std::string& message, base::Value rows);
+  // The database, for every statement but a last-message update: the open
+  // batch of those updates is closed first, so that none made after this
+  // statement runs before it.
+  Database* InOrder();
   // Runs |statements| on the main database; a failure logs |what|.
   void ExecuteLogged(std::vector<DatabaseStatement> statements, const char* what);
   void AppendUpdateStatements(const im::ConversationKey& key, const base::Value& fields,
                               std::vector<DatabaseStatement>* statements) const;
   base::Value BuildRow(const im::Conversation& conversation) const;
-  ConversationList ParseRows(const base::Value& rows, bool typed_only) const;
 
   void ResetConversationGroups();
   void LoadConversationGroupList();
@@ -186,6 +195,8 @@ class ConversationStorage {
 
   Database* const database_;
   UserConfig* const user_config_;
+  // The last-message updates whose task has not started yet (see InOrder).
+  std::shared_ptr<DatabaseWriteBatch> last_message_batch_;
 
   uint64_t max_active_time_ = 1;
   uint32_t task_counter_ = 0;

@@ -38,19 +38,17 @@ void ConversationStorage::GetConversationListByFilter(const im::ConversationList
                                                       FilterCallback callback) {
   if (!callback) return;
   if (IsStorageDisabled()) return std::move(callback).Run(0, "", {}, 0, true);
-  database_->Select(S::SelectByFilter(filter),
+  ReadConversations(S::SelectByFilter(filter), true,
                     base::BindOnce(&ConversationStorage::OnGetConversationListByFilter, weak_factory_.GetWeakPtr(),
-                                   filter.count, std::move(callback)),
-                    false);
+                                   filter.count, std::move(callback)));
 }
 
 void ConversationStorage::OnGetConversationListByFilter(uint32_t count, FilterCallback callback, int32_t code,
-                                                        const std::string& message, Value rows) {
+                                                        const std::string& message, ConversationList list) {
   if (code != 0) {
     NEROVA_LOG(kLogError, "get conversation list|error code:%d|error message:%s", code, message.c_str());
     return std::move(callback).Run(code, message, {}, 0, true);
   }
-  ConversationList list = ParseRows(rows, true);
   const uint64_t next_sequence = list.empty() ? 0 : list.back()->active_time;
   const bool is_finished = list.size() < count;
   std::move(callback).Run(0, "", std::move(list), next_sequence, is_finished);
@@ -81,13 +79,12 @@ void ConversationStorage::InternalGetConversationList(uint32_t task_id) {
   const size_t take = std::min(task->keys.size(), kKeysPerPage);
   std::vector<im::ConversationKey> page(task->keys.begin(), task->keys.begin() + static_cast<std::ptrdiff_t>(take));
   task->keys.erase(task->keys.begin(), task->keys.begin() + static_cast<std::ptrdiff_t>(take));
-  database_->Select(S::SelectByKeys(page),
-                    base::BindOnce(&ConversationStorage::OnGetConversationList, weak_factory_.GetWeakPtr(), task_id),
-                    false);
+  ReadConversations(S::SelectByKeys(page), false,
+                    base::BindOnce(&ConversationStorage::OnGetConversationList, weak_factory_.GetWeakPtr(), task_id));
 }
 
 void ConversationStorage::OnGetConversationList(uint32_t task_id, int32_t code, const std::string& message,
-                                                Value rows) {
+                                                ConversationList list) {
   auto it = key_list_tasks_.find(task_id);
   if (it == key_list_tasks_.end()) return;
   KeyListReadTask* task = it->second.get();
@@ -99,7 +96,7 @@ void ConversationStorage::OnGetConversationList(uint32_t task_id, int32_t code, 
     key_list_tasks_.erase(it);
     return std::move(done->callback).Run(code, message, std::move(done->conversations));
   }
-  for (auto& conversation : ParseRows(rows, false)) task->conversations.push_back(std::move(conversation));
+  for (auto& conversation : list) task->conversations.push_back(std::move(conversation));
   if (!task->keys.empty()) return InternalGetConversationList(task_id);
   std::unique_ptr<KeyListReadTask> done = std::move(it->second);
   key_list_tasks_.erase(it);
@@ -109,19 +106,16 @@ void ConversationStorage::OnGetConversationList(uint32_t task_id, int32_t code, 
 void ConversationStorage::GetConversationListByGroupID(uint64_t group_id, ListCallback callback) {
   if (!callback) return;
   if (IsStorageDisabled()) return std::move(callback).Run(0, "", {});
-  database_->Select(S::SelectByGroupID(group_id),
+  ReadConversations(S::SelectByGroupID(group_id), false,
                     base::BindOnce(
-                        [](base::WeakPtr<ConversationStorage> self, ListCallback callback, int32_t code,
-                           const std::string& message, Value rows) {
-                          if (!self) return;
+                        [](ListCallback callback, int32_t code, const std::string& message, ConversationList list) {
                           if (code != 0) {
                             NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
                             return std::move(callback).Run(code, message, {});
                           }
-                          std::move(callback).Run(0, "", self->ParseRows(rows, false));
+                          std::move(callback).Run(0, "", std::move(list));
                         },
-                        weak_factory_.GetWeakPtr(), std::move(callback)),
-                    false);
+                        std::move(callback)));
 }
 
 void ConversationStorage::GetC2CConversationListWithUnreadMessage(const std::vector<std::string>& user_ids,
@@ -132,20 +126,19 @@ void ConversationStorage::GetC2CConversationListWithUnreadMessage(const std::vec
   std::vector<std::string> first(user_ids.begin(), user_ids.begin() + static_cast<std::ptrdiff_t>(in_list));
   std::set<im::ConversationKey> extra_keys;
   for (size_t i = in_list; i < user_ids.size(); ++i) extra_keys.insert(im::ConversationKey(1, user_ids[i]));
-  database_->Select(S::SelectC2CWithUnread(first),
+  ReadConversations(S::SelectC2CWithUnread(first), false,
                     base::BindOnce(&ConversationStorage::OnGetC2CConversationListWithUnreadMessage,
-                                   weak_factory_.GetWeakPtr(), std::move(extra_keys), std::move(callback)),
-                    false);
+                                   weak_factory_.GetWeakPtr(), std::move(extra_keys), std::move(callback)));
 }
 
 void ConversationStorage::OnGetC2CConversationListWithUnreadMessage(std::set<im::ConversationKey> extra_keys,
                                                                     ListCallback callback, int32_t code,
-                                                                    const std::string& message, Value rows) {
+                                                                    const std::string& message,
+                                                                    ConversationList list) {
   if (code != 0) {
     NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
     return std::move(callback).Run(code, message, {});
   }
-  ConversationList list = ParseRows(rows, false);
   for (const auto& conversation : list) extra_keys.erase(conversation->GetConversationKey());
   if (extra_keys.empty()) return std::move(callback).Run(0, "", std::move(list));
   StartKeyListRead(std::deque<im::ConversationKey>(extra_keys.begin(), extra_keys.end()), std::move(list),
@@ -170,7 +163,7 @@ void ConversationStorage::GetUnreadMessageCount(const std::set<im::ConversationL
   }
   std::vector<im::ConversationListFilter> ordered(filters.begin(), filters.end());
   if (excluded_group_ids.size() + excluded_user_ids.size() > kMaxExcludedIDsInStatement) {
-    database_->Select(S::SelectUnreadRows(),
+    InOrder()->Select(S::SelectUnreadRows(),
                       base::BindOnce(&ConversationStorage::OnGetUnreadMessageCountWithFullInfo,
                                      weak_factory_.GetWeakPtr(), std::move(ordered), excluded_group_ids,
                                      excluded_user_ids, std::move(callback)),
@@ -178,7 +171,7 @@ void ConversationStorage::GetUnreadMessageCount(const std::set<im::ConversationL
     return;
   }
   DatabaseStatement query = S::SelectUnreadTotals(ordered, excluded_group_ids, excluded_user_ids);
-  database_->Select(std::move(query),
+  InOrder()->Select(std::move(query),
                     base::BindOnce(&ConversationStorage::OnGetUnreadMessageCountWithNumber,
                                    weak_factory_.GetWeakPtr(), std::move(ordered), std::move(callback)),
                     false);

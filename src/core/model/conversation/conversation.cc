@@ -172,27 +172,45 @@ std::string Conversation::ToString() const {
 }
 
 std::string Conversation::ToBriefString() const {
-  int32_t option = conversation_type == 2 ? group_receive_message_option : c2c_receive_message_option;
-  std::string receipt;
+  // Appended piece by piece rather than formatted: the conversation list
+  // logs this line for every conversation of every page. Texts go in as C
+  // strings, as a "%s" would take them.
+  const int32_t option = conversation_type == 2 ? group_receive_message_option : c2c_receive_message_option;
+  std::string out;
+  out.reserve(256);
+  out += "conversation_key:";
+  out += GetConversationKey().ToString().c_str();
+  out += "|unread_message_count:";
+  out += std::to_string(unread_message_count);
+  out += "|active_time:";
+  out += std::to_string(active_time);
+  out += "|message_receive_option:";
+  out += MessageReceiveOptionToString(option).c_str();
+  out += "|";
   if (conversation_type == 1) {
-    receipt = internal::Format("c2c_receipt_timestamp:%llu|", internal::Ull(c2c_receipt_timestamp));
+    out += "c2c_receipt_timestamp:";
+    out += std::to_string(c2c_receipt_timestamp);
+    out += "|";
   }
-  std::string last = "last_message:";
-  if (last_message) {
-    last += internal::Format(
-        "<sender_user_id:%s|client_time:%llu|server_time:%llu|sequence:%llu|random:%llu|"
-        "message_status:%s>",
-        last_message->sender_user_id.c_str(), internal::Ull(last_message->client_time),
-        internal::Ull(last_message->server_time), internal::Ull(last_message->sequence),
-        internal::Ull(last_message->random), MessageStatusToString(last_message->message_status).c_str());
-  } else {
-    last += "null";
+  out += "last_message:";
+  if (!last_message) {
+    out += "null";
+    return out;
   }
-  return internal::Format(
-      "conversation_key:%s|unread_message_count:%llu|active_time:%llu|message_receive_option:%s|%s%s",
-      GetConversationKey().ToString().c_str(), internal::Ull(unread_message_count),
-      internal::Ull(active_time), MessageReceiveOptionToString(option).c_str(), receipt.c_str(),
-      last.c_str());
+  out += "<sender_user_id:";
+  out += last_message->sender_user_id.c_str();
+  out += "|client_time:";
+  out += std::to_string(last_message->client_time);
+  out += "|server_time:";
+  out += std::to_string(last_message->server_time);
+  out += "|sequence:";
+  out += std::to_string(last_message->sequence);
+  out += "|random:";
+  out += std::to_string(last_message->random);
+  out += "|message_status:";
+  out += MessageStatusToString(last_message->message_status).c_str();
+  out += ">";
+  return out;
 }
 
 }  // namespace im

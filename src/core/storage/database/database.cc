@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/foundation/util/common_util.h"
+#include "core/storage/database/database_write_batch.h"
 #include "core/storage/database/system_config_database_environment.h"
 #include "core/storage/notify/notify_center.h"
 #include "core/storage/schema/database_schema.h"
@@ -184,6 +185,12 @@ void Database::Uninit(DatabaseCallback done) {
 void Database::Execute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db) {
   TakeLogicRunner();
   PostToDb(base::BindOnce(&Database::ExecuteTask, base::Unretained(this), std::move(statements), message_db,
+                          base::TimeTicks::Now(), std::move(done)));
+}
+
+void Database::ExecuteBatch(std::shared_ptr<DatabaseWriteBatch> batch, DatabaseCallback done, bool message_db) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::ExecuteBatchTask, base::Unretained(this), std::move(batch), message_db,
                           base::TimeTicks::Now(), std::move(done)));
 }
 
@@ -493,6 +500,11 @@ void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool messa
   AnswerAfterTask(StatementsAnswer(std::move(done), all_ok ? kSuccess : kFailure,
                                    all_ok ? "succ" : "exec sql failed!", std::move(statements)),
                   std::move(description), called);
+}
+
+void Database::ExecuteBatchTask(std::shared_ptr<DatabaseWriteBatch> batch, bool message_db, base::TimeTicks called,
+                                DatabaseCallback done) {
+  ExecuteTask(batch->Take(), message_db, called, std::move(done));
 }
 
 void Database::SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called,

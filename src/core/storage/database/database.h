@@ -42,6 +42,8 @@ using DatabaseSelectCallback = base::OnceCallback<void(int code, const std::stri
 using DatabaseReadCallback =
     base::OnceCallback<void(int code, const std::string& message, std::unique_ptr<DatabaseRowReader> reader)>;
 
+class DatabaseWriteBatch;
+
 class Database {
  public:
   static constexpr int kSuccess = 0;
@@ -75,6 +77,9 @@ class Database {
   // any failed (an empty statement, a builder's failure, counts as failed).
   void Execute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db);
   void Select(DatabaseStatement query, DatabaseSelectCallback done, bool message_db);
+  // Execute for statements still being gathered: the task runs, as Execute
+  // does, every statement added to |batch| until "db_thread" starts it.
+  void ExecuteBatch(std::shared_ptr<DatabaseWriteBatch> batch, DatabaseCallback done, bool message_db);
   // Stops at the first statement that fails.
   void AdvanceExecute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db);
   void AdvanceExecuteOne(const std::string& sql, base::Value values, DatabaseCallback done, bool message_db);
@@ -142,6 +147,8 @@ class Database {
   void CloseTask(DatabaseCallback done);
   void ExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
                    DatabaseCallback done);
+  void ExecuteBatchTask(std::shared_ptr<DatabaseWriteBatch> batch, bool message_db, base::TimeTicks called,
+                        DatabaseCallback done);
   void SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called, DatabaseSelectCallback done);
   void AdvanceExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
                           DatabaseCallback done);

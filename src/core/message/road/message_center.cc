@@ -41,14 +41,17 @@ constexpr int32_t kStatusNeedNotified = 7;
 // Runs |done| once every one of |count| dispatched messages is settled.
 class SettleCounter {
  public:
-  SettleCounter(size_t count, base::OnceClosure done) : left_(count), done_(std::move(done)) {}
-  void Settle() {
-    if (left_ > 0 && --left_ == 0 && done_) std::move(done_).Run();
+  SettleCounter(size_t count, base::OnceCallback<void(bool all_stored)> done)
+      : left_(count), done_(std::move(done)) {}
+  void Settle(bool stored) {
+    all_stored_ = all_stored_ && stored;
+    if (left_ > 0 && --left_ == 0 && done_) std::move(done_).Run(all_stored_);
   }
 
  private:
   size_t left_;
-  base::OnceClosure done_;
+  bool all_stored_ = true;
+  base::OnceCallback<void(bool all_stored)> done_;
 };
 
 constexpr int32_t kGroupMessageType = 2;
@@ -381,9 +384,9 @@ void MessageCenter::OnIncreaseSynchronized(int32_t, const std::string&, const st
 }
 
 void MessageCenter::OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
-                                            base::OnceClosure stored) {
+                                            base::OnceCallback<void(bool all_stored)> stored) {
   if (messages.empty()) {
-    if (stored) std::move(stored).Run();
+    if (stored) std::move(stored).Run(true);
     return;
   }
   auto counter = std::make_shared<SettleCounter>(messages.size(), std::move(stored));

@@ -158,7 +158,7 @@ class MessageCenter : public MessageModule,
   void OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) override;
   // ---- C2CMessageSynchronizerDelegate ----
   void OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
-                               base::OnceClosure stored) override;
+                               base::OnceCallback<void(bool all_stored)> stored) override;
   void OnSynchronizeC2CMessageFinish(bool success) override;
   // ---- GroupMessageSynchronizerDelegate ----
   void OnSynchronizeGroupMessage(const std::string& group_id,

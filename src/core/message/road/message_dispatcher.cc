@@ -69,10 +69,12 @@ struct MessageDispatcher::Pending {
   MessagePtr message;
   MessageSource source = kMessageSourcePush;
   bool multi_sync = false;
-  base::OnceClosure settled;
+  // False once the message could not be handled as it should.
+  bool stored = true;
+  SettledCallback settled;
 
   ~Pending() {
-    if (settled) std::move(settled).Run();
+    if (settled) std::move(settled).Run(stored);
   }
 };
 
@@ -96,11 +98,12 @@ void MessageDispatcher::Uninit() {
   weak_factory_.InvalidateWeakPtrs();
 }
 
-void MessageDispatcher::Dispatch(MessagePtr message, MessageSource source, base::OnceClosure settled) {
+void MessageDispatcher::Dispatch(MessagePtr message, MessageSource source, SettledCallback settled) {
   auto pending = std::make_unique<Pending>();
   pending->settled = std::move(settled);
   if (!message) {
     NEROVA_LOG(kLogError, "message is null");
+    pending->stored = false;
     return;
   }
   pending->multi_sync = message->message_type == kMultiSync;
@@ -114,6 +117,7 @@ void MessageDispatcher::CheckRepeatMessage(std::unique_ptr<Pending> pending) {
   std::shared_ptr<RepeatMessageChecker> checker = repeat_message_checker_.lock();
   if (!checker) {
     NEROVA_LOG(kLogError, "invalid repeat_message_checker_");
+    pending->stored = false;
     return;
   }
   const im::Message& message = *pending->message;
@@ -356,15 +360,17 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
     if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
       // |settled| runs with the database's answer for this row; without one
       // the row needs no answer at all.
-      base::OnceClosure settled = std::move(pending->settled);
+      SettledCallback settled = std::move(pending->settled);
       MessageStorage::WriteCallback written;
       if (settled) {
-        written = base::BindOnce([](base::OnceClosure done, int, const std::string&) { std::move(done).Run(); },
-                                 std::move(settled));
+        written = base::BindOnce(
+            [](SettledCallback done, int code, const std::string&) { std::move(done).Run(code == 0); },
+            std::move(settled));
       }
       storage->InsertMessage(message.get(), true, std::move(written));
     } else {
       NEROVA_LOG(kLogError, "invalid message_storage_");
+      pending->stored = false;
     }
   }
   if (!polled && message->message_status != kStatusDeleted) {

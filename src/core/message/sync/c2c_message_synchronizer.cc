@@ -321,11 +321,16 @@ void C2CMessageSynchronizer::DeliverNextSlice() {
                                                     weak_factory_.GetWeakPtr(), run_->id, std::move(slice.removed)));
 }
 
-void C2CMessageSynchronizer::OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed) {
+void C2CMessageSynchronizer::OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed, bool all_stored) {
   if (!IsCurrent(run_id)) return;
   // Only once the messages are handled: a process that ends before would
   // otherwise lose them on the server and here alike.
-  RemoveSystemMessages(removed);
+  if (all_stored) {
+    RemoveSystemMessages(removed);
+  } else {
+    NEROVA_LOG(kLogError, "synchronized messages not all stored|removals kept:%zu", removed.size());
+    run_->incomplete = true;
+  }
   run_->slice_pending = false;
   if (run_->slices.empty()) return MaybeFinishMessagePhase();
   // The next slice in a task of its own, also when this one was stored at

@@ -139,8 +139,9 @@ class C2CMessageSynchronizer {
   void DeliverNextSlice();
   // |removed|: the keys of the slice's system messages that the server is
   // asked to stop delivering ("im_open_msg.msg_remove") now that they are
-  // handled.
-  void OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed);
+  // handled; not when some row of the slice could not be written
+  // (|all_stored| false), which also keeps the run's old cookie.
+  void OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed, bool all_stored);
   void RemoveSystemMessages(const std::vector<im::MessageKey>& keys);
   void HandleSystemMessageRemoveResponse(int32_t code, const std::string& message,
                                          im::basic::NQCopyOnWriteBuffer body);

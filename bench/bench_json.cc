@@ -1,13 +1,21 @@
 // The imjson reader and writer against nlohmann-json on the same documents of
 // about 1 KB, 100 KB and 1 MB (objects of texts, integers, doubles, booleans
 // and small nested arrays, as configuration and signaling payloads are).
-// Ratios are printed at the end (goal: at least as fast as nlohmann).
+// Ratios are printed at the end. Goal: at least as fast as nlohmann (ratio
+// <= 1) at every size. Last measured on a loaded 8-core machine, three
+// passes: write 0.57-0.95 at 1 KB, 0.34-1.28 at 100 KB (the highest with
+// equal processor time), 0.35-0.98 at 1 MB; read 0.77-1.06.
+// The write benchmarks also report the page faults of an iteration
+// ("faults"): under a paravirtualized kernel a fresh page costs tens of
+// microseconds, so a writer that takes fresh memory on every call loses
+// most of its time there (3.5-6.5x the peer at 1 MB).
 #include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/support/page_faults.h"
 #include "bench/support/ratio_reporter.h"
 #include "core/foundation/json/json_reader.h"
 #include "core/foundation/json/json_writer.h"
@@ -62,13 +70,19 @@ void BM_Read_peer(benchmark::State& state) {
 
 void BM_Write_ours(benchmark::State& state) {
   imjson::Value v = imjson::Deserialize(Document(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(imjson::Serialize(v));
+  {
+    nerova::bench::FaultCounter faults(state);
+    for (auto _ : state) benchmark::DoNotOptimize(imjson::Serialize(v));
+  }
   SetBytes(state);
 }
 
 void BM_Write_peer(benchmark::State& state) {
   nlohmann::json j = nlohmann::json::parse(Document(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(j.dump());
+  {
+    nerova::bench::FaultCounter faults(state);
+    for (auto _ : state) benchmark::DoNotOptimize(j.dump());
+  }
   SetBytes(state);
 }
 

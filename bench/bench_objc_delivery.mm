@@ -1,16 +1,27 @@
 // Delivering received messages to the app, 10,000 C2C text messages in
 // events of 10 (as multi-message pushes bring them), each iteration ending
 // when the main queue (served by hand on this thread) is idle again:
-//   deliver_10000/ours: KEVEngineObserver converts each message on the
-//     engine's side into Objective-C objects (the message holder with its
-//     element, the sender, the texts), posts the simple listener's call and
-//     the advanced listener's call, and the main queue calls an Objective-C
-//     listener implementing both;
+//   deliver_10000/ours: KEVEngineObserver keeps the engine's copies of each
+//     event (later events join the block already posted), and on the main
+//     queue converts each message into Objective-C objects (the message
+//     holder with its element, the sender, the texts) just before calling an
+//     Objective-C listener that implements the simple and the advanced call;
 //   deliver_10000/peer: the same events through the C++ interface's engine
 //     observer (V2KEVEngineObserver), which converts each message into its
 //     C++ value classes and calls a C++ simple and advanced listener reading
 //     the same fields.
-// The ratio ours/peer is printed at the end.
+// The ratio ours/peer is printed at the end. Goal: at most 2x. Last measured
+// on a loaded 8-core machine (load average 25-30), three passes: 1.99-2.12
+// (1.87-2.91 in earlier passes of the same code under heavier load); before
+// the conversion moved to the main queue 3.2-6.0. Ours and the peer run one
+// after the other, so a change of load between them moves the ratio; run in
+// turns (--benchmark_repetitions=9 --benchmark_enable_random_interleaving)
+// when the machine is busy.
+// Its profile: most of what is left is the Objective-C runtime itself: a
+// method lookup for every message sent (about a fifth of the time), making
+// and freeing nine objects a message (the C++ listener reads values on the
+// stack), and the engine's records, which the conversion reads nearly all
+// of (prefetched; the C++ interface keeps the record and reads it lazily).
 #import <Foundation/Foundation.h>
 #include <benchmark/benchmark.h>
 
@@ -25,6 +36,7 @@
 #include "api/objc/value/V2KEVTextElem.h"
 #include "api/objc/value/V2KEVUserInfo.h"
 #include "bench/support/cpp_message_delivery.h"
+#include "bench/support/page_faults.h"
 #include "bench/support/ratio_reporter.h"
 #include "core/model/element/text_element.h"
 #include "platform/system/main_queue_poster.h"
@@ -86,6 +98,7 @@ void BM_Deliver_ours(benchmark::State& state) {
   observer->AddSimpleMsgListener(app);
   observer->AddAdvancedMsgListener(app);
   queue->RunUntilIdle();
+  nerova::bench::FaultCounter faults(state);
   for (auto _ : state) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     for (const auto& event : events) observer->OnReceiveNewMessages(event);
@@ -107,6 +120,7 @@ void BM_Deliver_peer(benchmark::State& state) {
   const auto events = Events();
   CppMessageDelivery delivery;
   queue->RunUntilIdle();
+  nerova::bench::FaultCounter faults(state);
   for (auto _ : state) {
     for (const auto& event : events) delivery.OnReceiveNewMessages(event);
     queue->RunUntilIdle();

@@ -229,6 +229,48 @@ TEST_F(KEVMessageEventsTest, SimpleCallsPerElementThenTheAdvancedCallPerMessage)
   EXPECT_EQ(lines_, (std::vector<std::string>{"group text to all in g1 from Bob in g1", "new bob first to all"}));
 }
 
+// Events that arrive while their block waits join it, until something else
+// is posted: that comes between them, in the order reported. Within one
+// block the senders' IDs and names are shared strings: each message keeps
+// its own, also when two differ only in case and when more names pass than
+// are kept at once.
+TEST_F(KEVMessageEventsTest, EventsJoinTheWaitingBlockAndKeepTheirOrderAndNames) {
+  observer_->AddSimpleMsgListener(log_);
+  observer_->AddConversationListener(log_);
+  DrainMainQueue();
+  auto from = [](const std::string& sender, const std::string& nick, const std::string& text) {
+    std::vector<std::unique_ptr<im::MessageBaseElement>> elements;
+    elements.push_back(Text(text));
+    auto message = C2C(sender, std::move(elements));
+    message->sender_user_info.nick_name = nick;
+    return message;
+  };
+  std::vector<std::string> expected;
+  // Twelve senders, twice over, in events of three; "bob" and "Bob" swap
+  // their names.
+  std::vector<std::pair<std::string, std::string>> senders = {{"bob", "Bob"}, {"Bob", "bob"}};
+  for (int i = 0; i < 10; ++i) senders.emplace_back("u" + std::to_string(i), "nick " + std::to_string(i));
+  im::IMMessageObserver::MessageList event;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [id, nick] : senders) {
+      const std::string text = "r" + std::to_string(round) + id;
+      event.push_back(from(id, nick, text));
+      expected.push_back("c2c text " + text + " from " + id + " (" + nick + ")");
+      if (event.size() == 3) {
+        observer_->OnReceiveNewMessages(event);
+        event.clear();
+      }
+    }
+  }
+  observer_->OnConversationDeleted({im::ConversationKey(1, "1001")});
+  expected.push_back("c2c_1001");
+  observer_->OnReceiveNewMessages({from("carol", "Carol", "after")});
+  expected.push_back("c2c text after from carol (Carol)");
+  EXPECT_TRUE(lines_.empty());
+  DrainMainQueue();
+  EXPECT_EQ(lines_, expected);
+}
+
 TEST_F(KEVMessageEventsTest, RevocationsGiveOneBlockEachAndBothSelectors) {
   observer_->AddAdvancedMsgListener(log_);
   std::map<im::MessageKey, MessageRevokerInfo> revoked;

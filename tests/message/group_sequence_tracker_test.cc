@@ -34,4 +34,18 @@ TEST(GroupSequenceTrackerTest, AJumpAheadAsksForTheSequencesBetweenAndNothingEls
   EXPECT_EQ(tracker.Receive("g", 2000), Sequences());
 }
 
+// The synchronisation after login seeds the mark, so the first push of the
+// session that went missing is a gap too; so is the very first message of
+// a group that had none.
+TEST(GroupSequenceTrackerTest, ASeededMarkMakesALostFirstPushAGap) {
+  GroupSequenceTracker tracker;
+  tracker.Seed("g", 7);
+  EXPECT_EQ(tracker.Receive("g", 9), (Sequences{8}));
+  tracker.Seed("empty", 0);
+  EXPECT_EQ(tracker.Receive("empty", 2), (Sequences{1}));
+  // A seed never lowers a mark the session already moved.
+  tracker.Seed("g", 3);
+  EXPECT_EQ(tracker.Receive("g", 10), Sequences());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/storage/schema/database_schema.h"
 #include "core/storage/sql/sql_builders.h"
+#include "core/storage/sqlite/sqlite_store.h"
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
 #include "testing/support/task_environment.h"
@@ -185,6 +186,47 @@ TEST_F(DatabaseTest, RequestsRunInOrderAndExecuteReportsFailures) {
   Answer bad;
   db_->AdvanceSelect("select * from nowhere;", Value(Value::Type::LIST), Rows(&bad), true);
   EXPECT_EQ(Wait(&bad).code, Database::kFailure);
+}
+
+// An explicit commit (the one a caller asks for before it tells the app a
+// message is kept) puts both stores' open writes on disk: the rows of the
+// message store and what the main store says of them.
+TEST_F(DatabaseTest, ACommitPutsBothStoresOnDisk) {
+  ASSERT_EQ(InitUser("alice").code, 0);
+  const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "alice");
+  auto count_in = [](const std::string& path, const std::string& table) -> uint64_t {
+    SqliteStore reader;
+    if (!reader.Open(path, 1400000000, "alice", nullptr, false)) return 99;
+    Value out(Value::Type::LIST);
+    if (!reader.Select("select count(*) as n from " + table + ";", &out)) return 98;
+    return out.GetList()[0].FindUint64Key("n").value_or(97);
+  };
+  // The tables the open made reach the disk first.
+  Answer schema;
+  db_->Commit(true, Done(&schema));
+  ASSERT_EQ(Wait(&schema).code, 0);
+  for (bool message_db : {true, false}) {
+    SCOPED_TRACE(message_db);
+    const uint64_t messages = count_in(user_dir + "msg_0.db", "message");
+    const uint64_t sessions = count_in(user_dir + "im.db", "session");
+    Answer m;
+    std::vector<DatabaseStatement> insert_message;
+    insert_message.push_back(DatabaseStatement("insert into message(type, sid, seq, rand, time, is_self) values (2, 'g', " +
+                                               std::to_string(messages + 1) + ", 1, 1, 0);"));
+    db_->Execute(std::move(insert_message), Done(&m), true);
+    Answer c;
+    std::vector<DatabaseStatement> insert_session;
+    insert_session.push_back(
+        DatabaseStatement("insert into session(type, sid) values (2, 'g" + std::to_string(sessions) + "');"));
+    db_->Execute(std::move(insert_session), Done(&c), false);
+    Answer committed;
+    db_->Commit(message_db, Done(&committed));
+    ASSERT_EQ(Wait(&m).code, 0);
+    ASSERT_EQ(Wait(&c).code, 0);
+    ASSERT_EQ(Wait(&committed).code, 0);
+    EXPECT_EQ(count_in(user_dir + "msg_0.db", "message"), messages + 1);
+    EXPECT_EQ(count_in(user_dir + "im.db", "session"), sessions + 1);
+  }
 }
 
 // A builder that fails yields an empty statement: the write did not happen,

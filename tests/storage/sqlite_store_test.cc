@@ -247,6 +247,54 @@ TEST(SqliteStoreTest, TableColumnsOnlyForPlainNames) {
 
 // A process killed in the middle of a transaction loses that transaction and
 // nothing that was committed before it, enciphered or plain.
+// Two stores of one user: the first one's commit puts the second one's
+// rows on disk first, whatever ends the first one's transaction.
+TEST(SqliteStoreTest, BeforeCommitRunsFirstWhateverEndsTheTransaction) {
+  nerova::testing::TempDir dir;
+  auto count_in = [](const std::string& path) -> uint64_t {
+    SqliteStore reader;
+    if (!reader.Open(path, 1, "u", nullptr, false)) return 99;
+    Value out(Value::Type::LIST);
+    if (!reader.Select("select count(*) as n from t;", &out)) return 98;
+    return out.GetList()[0].FindUint64Key("n").value_or(97);
+  };
+  const std::string first_path = dir.Child("first.db");
+  const std::string second_path = dir.Child("second.db");
+  auto first_timer = std::make_unique<ManualCommitTimer>();
+  ManualCommitTimer* fire_first = first_timer.get();
+  SqliteStore first(std::move(first_timer));
+  SqliteStore second(std::make_unique<ManualCommitTimer>());
+  ASSERT_TRUE(first.Open(first_path, 1, "u", nullptr, false));
+  ASSERT_TRUE(second.Open(second_path, 1, "u", nullptr, false));
+  ASSERT_TRUE(first.Execute("create table t(k);", false));
+  ASSERT_TRUE(second.Execute("create table t(k);", false));
+  std::vector<uint64_t> first_rows_on_disk_before;
+  first.SetBeforeCommit([&] {
+    first_rows_on_disk_before.push_back(count_in(first_path));
+    second.CommitTransaction();
+  });
+
+  enum class End { kTimer, kExplicit, kStatementOutside, kClose };
+  for (End end : {End::kTimer, End::kExplicit, End::kStatementOutside, End::kClose}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    const uint64_t before = count_in(second_path);
+    ASSERT_TRUE(second.Execute("insert into t values (1);", true));
+    ASSERT_TRUE(first.Execute("insert into t values (1);", true));
+    const uint64_t first_before = count_in(first_path);
+    switch (end) {
+      case End::kTimer: ASSERT_TRUE(fire_first->Fire()); break;
+      case End::kExplicit: first.CommitTransaction(); break;
+      case End::kStatementOutside: ASSERT_TRUE(first.Execute("select 1;", false)); break;
+      case End::kClose: first.Close(); break;
+    }
+    EXPECT_EQ(count_in(second_path), before + 1);
+    EXPECT_EQ(count_in(first_path), first_before + 1);
+    // The second store's rows went first: the first one's were not yet there.
+    ASSERT_FALSE(first_rows_on_disk_before.empty());
+    EXPECT_EQ(first_rows_on_disk_before.back(), first_before);
+  }
+}
+
 TEST(SqliteStoreTest, KilledMidTransactionKeepsEveryCommittedRow) {
   for (uint32_t type : {0u, 4u, 1u}) {
     SCOPED_TRACE(type);

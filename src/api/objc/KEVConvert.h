@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/conversation/conversation_key.h"
@@ -26,7 +27,7 @@
 NSString* KEVOCString(const std::string& text);
 // As KEVOCString, but owned by the caller (+1, not autoreleased), for the
 // holders that keep the string at once.
-NSString* KEVNewOCString(const std::string& text);
+NSString* KEVNewOCString(std::string_view text);
 NSData* KEVOCData(const std::string& bytes);
 
 @interface KEVConvert : NSObject

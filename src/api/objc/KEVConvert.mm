@@ -12,7 +12,7 @@ bool IsNumber(id object) { return object != nil && [object isKindOfClass:[NSNumb
 
 }  // namespace
 
-NSString* KEVNewOCString(const std::string& text) {
+NSString* KEVNewOCString(std::string_view text) {
   if (text.empty()) return nil;
   const size_t length = strnlen(text.data(), text.size());
   NSString* string = [[KEV_CLASS(NSString) alloc] initWithBytes:text.data()

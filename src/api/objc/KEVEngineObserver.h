@@ -26,6 +26,7 @@
 
 #import <Foundation/Foundation.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,8 +91,9 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   // whether any signaling listener remains.
   void SetSignalingPresenceCallback(std::function<void(bool)> callback);
 
-  // Runs |block| on the main queue while this observer lives.
-  void DispatchToMainQueue(KEVMainBlock block);
+  // Runs |block| on the main queue while this observer lives. Answers what
+  // KEVDispatchMain answered for it.
+  uint64_t DispatchToMainQueue(KEVMainBlock block);
 
   // Live member counts, read on the main queue (tests).
   NSUInteger SDKListenerCount() const;
@@ -225,6 +227,11 @@ class KEVEngineObserver : public im::IMConnectionObserver,
                         const std::vector<im::GroupMemberInfo>& members);
   // Posts one block that sends (group ID, object) with |selector|.
   void PostGroupEvent(SEL selector, const std::string& group_id, id object);
+  // Received messages on their way to the main queue (defined with the
+  // delivery).
+  struct NewMessageBatch;
+  // On the main queue: converts and delivers the messages of |batch|.
+  void DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch);
 
   KEVWeakTable* sdk_listeners_;        // retained
   KEVWeakTable* simple_msg_listeners_;    // retained
@@ -242,6 +249,12 @@ class KEVEngineObserver : public im::IMConnectionObserver,
   std::mutex log_mutex_;
   KEVLogBlock log_listener_ = nullptr; // a Block_copy, guarded by log_mutex_
   std::function<void(bool)> signaling_presence_callback_;
+  // The batch whose block is posted and has not started, while nothing was
+  // posted after it (open_batch_post_ is what the post answered): the
+  // messages of later events join it, so one block delivers a burst.
+  std::mutex new_messages_mutex_;
+  std::shared_ptr<NewMessageBatch> open_batch_;  // guarded by new_messages_mutex_
+  uint64_t open_batch_post_ = 0;                 // guarded by new_messages_mutex_
 };
 
 #endif  // NEROVA_API_OBJC_KEV_ENGINE_OBSERVER_H_

@@ -2,6 +2,8 @@
 
 #include <Block.h>
 
+#include <array>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/KEVScopedPool.h"
+#include "api/objc/KEVStringReuse.h"
 #include "api/objc/KEVWeakTable.h"
 #include "api/objc/V2KEVSDKListener.h"
 #include "api/objc/convert/KEVConvert+Conversation.h"
@@ -35,6 +38,7 @@
 #include "api/objc/value/V2KEVUserInfo.h"
 #include "core/model/element/custom_element.h"
 #include "core/model/element/text_element.h"
+#include "platform/system/main_queue_poster.h"
 
 namespace {
 
@@ -49,7 +53,7 @@ NSMutableArray* ConversationViews(const im::IMConversationObserver::Conversation
 }
 
 // One listener call of a new-message event, with the objects it sends
-// (retained while the call waits for the main queue).
+// (retained until the call is made).
 struct NewMessageCall {
   enum Kind { kC2CText, kC2CCustom, kGroupText, kGroupCustom, kAdvanced };
 
@@ -73,32 +77,41 @@ struct NewMessageCall {
     *field = [object retain];
   }
 
-  // Sends the call to each listener of |listeners| that implements it.
-  void Deliver(NSArray* listeners) const {
-    for (id listener in listeners) {
+  // The selector of the listeners' method for |kind|.
+  static SEL Selector(Kind kind) {
+    switch (kind) {
+      case kC2CText:
+        return @selector(onRecvC2CTextMessage:sender:text:);
+      case kC2CCustom:
+        return @selector(onRecvC2CCustomMessage:sender:customData:);
+      case kGroupText:
+        return @selector(onRecvGroupTextMessage:groupID:sender:text:);
+      case kGroupCustom:
+        return @selector(onRecvGroupCustomMessage:groupID:sender:customData:);
+      case kAdvanced:
+        break;
+    }
+    return @selector(onRecvNewMessage:);
+  }
+
+  // Sends the call to each of |listeners|, which implement it.
+  void Deliver(const std::vector<id>& listeners) const {
+    for (id listener : listeners) {
       switch (kind) {
         case kC2CText:
-          if ([listener respondsToSelector:@selector(onRecvC2CTextMessage:sender:text:)]) {
-            [listener onRecvC2CTextMessage:message_id sender:sender text:payload];
-          }
+          [listener onRecvC2CTextMessage:message_id sender:sender text:payload];
           break;
         case kC2CCustom:
-          if ([listener respondsToSelector:@selector(onRecvC2CCustomMessage:sender:customData:)]) {
-            [listener onRecvC2CCustomMessage:message_id sender:sender customData:payload];
-          }
+          [listener onRecvC2CCustomMessage:message_id sender:sender customData:payload];
           break;
         case kGroupText:
-          if ([listener respondsToSelector:@selector(onRecvGroupTextMessage:groupID:sender:text:)]) {
-            [listener onRecvGroupTextMessage:message_id groupID:group_id sender:sender text:payload];
-          }
+          [listener onRecvGroupTextMessage:message_id groupID:group_id sender:sender text:payload];
           break;
         case kGroupCustom:
-          if ([listener respondsToSelector:@selector(onRecvGroupCustomMessage:groupID:sender:customData:)]) {
-            [listener onRecvGroupCustomMessage:message_id groupID:group_id sender:sender customData:payload];
-          }
+          [listener onRecvGroupCustomMessage:message_id groupID:group_id sender:sender customData:payload];
           break;
         case kAdvanced:
-          if ([listener respondsToSelector:@selector(onRecvNewMessage:)]) [listener onRecvNewMessage:payload];
+          [listener onRecvNewMessage:payload];
           break;
       }
     }
@@ -111,9 +124,116 @@ struct NewMessageCall {
   id payload = nil;
 };
 
+// The listeners of one new-message event that implement each call, in
+// their tables' order. Whether a listener implements a call is asked once
+// per event, not once per message.
+class NewMessageListeners {
+ public:
+  NewMessageListeners(NSArray* simple, NSArray* advanced) : simple_(simple), advanced_(advanced) {}
+
+  const std::vector<id>& For(NewMessageCall::Kind kind) {
+    Kind& entry = kinds_[kind];
+    if (!entry.asked) {
+      entry.asked = true;
+      const SEL selector = NewMessageCall::Selector(kind);
+      for (id listener in kind == NewMessageCall::kAdvanced ? advanced_ : simple_) {
+        if ([listener respondsToSelector:selector]) entry.listeners.push_back(listener);
+      }
+    }
+    return entry.listeners;
+  }
+
+ private:
+  struct Kind {
+    bool asked = false;
+    std::vector<id> listeners;
+  };
+  NSArray* simple_;    // autoreleased; lives through the event
+  NSArray* advanced_;  // as |simple_|
+  std::array<Kind, NewMessageCall::kAdvanced + 1> kinds_;
+};
+
 V2KEVMessage* MessageView(const im::Message* message) {
   KEVMessage* holder = [KEV_CLASS(KEVConvert) convertToOCMessage:message];
   return holder != nil ? [[[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:holder] autorelease] : nil;
+}
+
+// Asks the processor to load a received message's fields, which the
+// conversion reads nearly all of, ahead of their use.
+void PrefetchRecord(const im::Message& message) {
+  const char* bytes = reinterpret_cast<const char*>(&message);
+  for (std::size_t offset = 0; offset < sizeof(im::Message); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
+// As PrefetchRecord, for the list of the elements, once the message itself
+// is loaded.
+void PrefetchElementList(const im::Message& message) { __builtin_prefetch(message.message_elements.data()); }
+
+// As PrefetchRecord, for the elements, once their list is loaded.
+void PrefetchElements(const im::Message& message) {
+  for (const auto& element : message.message_elements) __builtin_prefetch(element.get());
+}
+
+// As PrefetchRecord, for the texts of the text elements, once the elements
+// are loaded.
+void PrefetchContents(const im::Message& message) {
+  for (const auto& element : message.message_elements) {
+    if (element != nullptr && element->element_type == im::kElementTypeText) {
+      __builtin_prefetch(static_cast<const im::TextElement*>(element.get())->content.data());
+    }
+  }
+}
+
+// The calls of one received message, converted, in the order the listeners
+// get them: its simple calls (one per text or custom element), then its
+// advanced call. The objects are autoreleased into the caller's pool and
+// held by the calls.
+void AppendNewMessageCalls(const im::Message& message, std::vector<NewMessageCall>* calls) {
+  // The whole message first: the simple calls share its ID and texts. The
+  // objects made here are owned by the calls alone (no autorelease): they go
+  // as soon as the calls are made, unless the app keeps them.
+  KEVMessage* holder = [[KEV_CLASS(KEVMessage) alloc] initWithNativeMessage:&message];
+  V2KEVMessage* view = holder != nil ? [[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:holder] : nil;
+  const bool c2c = message.message_type == 1;
+  id sender = nil;  // owned
+  NSString* group_id = nil;
+  NSArray* elements = [holder elements];
+  NSUInteger count = [elements count];
+  for (NSUInteger i = 0; i < count; ++i) {
+    KEVElem* element = [elements objectAtIndex:i];
+    const int type = [element nativeElementType];
+    NewMessageCall call;
+    if (type == im::kElementTypeText) {
+      call.kind = c2c ? NewMessageCall::kC2CText : NewMessageCall::kGroupText;
+      call.Hold(&call.payload, [(KEVTextElem*)element text]);
+    } else if (type == im::kElementTypeCustom) {
+      call.kind = c2c ? NewMessageCall::kC2CCustom : NewMessageCall::kGroupCustom;
+      call.Hold(&call.payload, [(KEVCustomElem*)element data]);
+    } else {
+      continue;
+    }
+    // The sender is made once per message, for its first simple call.
+    if (sender == nil && c2c) {
+      KEVUserFullInfo* profile = [[KEV_CLASS(KEVUserFullInfo) alloc] initWithNativeInfo:&message.sender_user_info];
+      sender = [[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:profile];
+      [profile release];
+    } else if (sender == nil) {
+      group_id = [holder groupID];
+      KEVGroupMemberFullInfo* member = [KEVConvert convertToOCGroupMemberInfo:message.sender_group_member_info];
+      sender = [[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member];
+    }
+    call.Hold(&call.message_id, [holder msgID]);
+    call.Hold(&call.sender, sender);
+    call.Hold(&call.group_id, group_id);
+    calls->push_back(std::move(call));
+  }
+  NewMessageCall advanced;
+  advanced.kind = NewMessageCall::kAdvanced;
+  advanced.Hold(&advanced.payload, view);
+  calls->push_back(std::move(advanced));
+  [sender release];
+  [view release];
+  [holder release];
 }
 
 }  // namespace
@@ -154,9 +274,9 @@ KEVEngineObserver::~KEVEngineObserver() {
   [friend_listener_proxy_ release];
 }
 
-void KEVEngineObserver::DispatchToMainQueue(KEVMainBlock block) {
+uint64_t KEVEngineObserver::DispatchToMainQueue(KEVMainBlock block) {
   std::weak_ptr<KEVEngineObserver> weak = weak_from_this();
-  KEVDispatchMain(^{
+  return KEVDispatchMain(^{
     std::shared_ptr<KEVEngineObserver> strong = weak.lock();
     if (strong) block();
   });
@@ -317,60 +437,65 @@ void KEVEngineObserver::OnLog(int level, const std::string& line) {
 
 // ---- Messages ----
 
+struct KEVEngineObserver::NewMessageBatch {
+  // The engine's copies, in the order they were reported. A burst can bring
+  // thousands: they are kept in small blocks, never moved as they grow.
+  std::deque<std::shared_ptr<const im::Message>> records;
+};
+
 void KEVEngineObserver::OnReceiveNewMessages(const MessageList& messages) {
-  // Every call of the event, converted here, in the order the listeners
-  // get them: per message its simple calls (one per text or custom
-  // element), then its advanced call. One posted block makes them all, so
-  // the order holds and each table is read once per event.
-  KEVScopedPool pool;
-  auto calls = std::make_shared<std::vector<NewMessageCall>>();
-  calls->reserve(messages.size() * 2);
-  for (const auto& message : messages) {
-    if (!message) continue;
-    // The whole message first: the simple calls share its ID and texts.
-    V2KEVMessage* view = MessageView(message.get());
-    KEVMessage* holder = [view getMessage];
-    const bool c2c = message->message_type == 1;
-    id sender = nil;
-    NSString* group_id = nil;
-    NSUInteger count = [[holder elements] count];
-    for (NSUInteger i = 0; i < count; ++i) {
-      KEVElem* element = [[holder elements] objectAtIndex:i];
-      NewMessageCall call;
-      if ([element nativeElementType] == im::kElementTypeText) {
-        call.kind = c2c ? NewMessageCall::kC2CText : NewMessageCall::kGroupText;
-        call.Hold(&call.payload, [(KEVTextElem*)element text]);
-      } else if ([element nativeElementType] == im::kElementTypeCustom) {
-        call.kind = c2c ? NewMessageCall::kC2CCustom : NewMessageCall::kGroupCustom;
-        call.Hold(&call.payload, [(KEVCustomElem*)element data]);
-      } else {
-        continue;
-      }
-      // The sender is made once per message, for its first simple call.
-      if (sender == nil && c2c) {
-        KEVUserFullInfo* profile =
-            [[[KEV_CLASS(KEVUserFullInfo) alloc] initWithNativeInfo:&message->sender_user_info] autorelease];
-        sender = [[[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:profile] autorelease];
-      } else if (sender == nil) {
-        group_id = [holder groupID];
-        KEVGroupMemberFullInfo* member = [KEVConvert convertToOCGroupMemberInfo:message->sender_group_member_info];
-        sender = [[[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member] autorelease];
-      }
-      call.Hold(&call.message_id, [holder msgID]);
-      call.Hold(&call.sender, sender);
-      call.Hold(&call.group_id, group_id);
-      calls->push_back(std::move(call));
-    }
-    NewMessageCall advanced;
-    advanced.kind = NewMessageCall::kAdvanced;
-    advanced.Hold(&advanced.payload, view);
-    calls->push_back(std::move(advanced));
+  // The engine made these copies for its observers and changes them no
+  // more, so they are kept as they are and each message is converted on the
+  // main queue just before its calls: it is built in memory still in the
+  // cache, and what the app does not keep is freed before the next one is
+  // built.
+  std::size_t count = 0;
+  for (const auto& message : messages) count += message != nullptr;
+  if (count == 0) return;
+  platform::MainQueuePoster* queue = platform::MainQueuePoster::GetInstance();
+  std::lock_guard<std::mutex> lock(new_messages_mutex_);
+  // Nothing was posted after the open batch's block, which has not started
+  // either: the messages join it and are heard exactly where a block of
+  // their own would run. Else a new batch and block, one for a whole burst.
+  if (!open_batch_ || queue->PostedCount() != open_batch_post_) {
+    auto batch = std::make_shared<NewMessageBatch>();
+    open_batch_ = batch;
+    open_batch_post_ = DispatchToMainQueue(^{ DeliverNewMessages(batch); });
   }
-  DispatchToMainQueue(^{
-    NSArray* simple = [simple_msg_listeners_ allObjects];
-    NSArray* advanced = [advanced_msg_listeners_ allObjects];
-    for (const NewMessageCall& call : *calls) call.Deliver(call.kind == NewMessageCall::kAdvanced ? advanced : simple);
-  });
+  for (const auto& message : messages) {
+    if (message) open_batch_->records.push_back(message);
+  }
+}
+
+void KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBatch>& batch) {
+  std::deque<std::shared_ptr<const im::Message>> records;
+  {
+    std::lock_guard<std::mutex> lock(new_messages_mutex_);
+    if (open_batch_ == batch) open_batch_.reset();
+    records.swap(batch->records);
+  }
+  // The tables are read once for the batch, so every message of it reaches
+  // the same listeners, in order.
+  NewMessageListeners listeners([simple_msg_listeners_ allObjects], [advanced_msg_listeners_ allObjects]);
+  // The messages of a burst mostly share their sender and receiver: their
+  // IDs and names become one string each.
+  KEVStringReuse reuse;
+  std::vector<NewMessageCall> calls;
+  const std::size_t count = records.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // The records were written on another thread a while ago and are no
+    // longer in the cache: the next ones are brought in, a step at a time
+    // (each step reads what an earlier one loaded, a message or two before),
+    // while this one is converted.
+    if (i + 6 < count) PrefetchRecord(*records[i + 6]);
+    if (i + 4 < count) PrefetchElementList(*records[i + 4]);
+    if (i + 2 < count) PrefetchElements(*records[i + 2]);
+    if (i + 1 < count) PrefetchContents(*records[i + 1]);
+    KEVScopedPool pool;
+    AppendNewMessageCalls(*records[i], &calls);
+    for (const NewMessageCall& call : calls) call.Deliver(listeners.For(call.kind));
+    calls.clear();
+  }
 }
 
 void KEVEngineObserver::PostReceipts(SEL selector, NSArray* receipts) {

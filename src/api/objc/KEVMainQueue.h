@@ -10,9 +10,13 @@
 #ifndef NEROVA_API_OBJC_KEV_MAIN_QUEUE_H_
 #define NEROVA_API_OBJC_KEV_MAIN_QUEUE_H_
 
+#include <cstdint>
+
 typedef void (^KEVMainBlock)(void);
 
-// Posts |block| to the main queue; a NULL block posts nothing.
-void KEVDispatchMain(KEVMainBlock block);
+// Posts |block| to the main queue; a NULL block posts nothing. Answers the
+// queue's count of posts with this one (platform::MainQueuePoster::PostTask),
+// 0 when nothing was posted.
+uint64_t KEVDispatchMain(KEVMainBlock block);
 
 #endif  // NEROVA_API_OBJC_KEV_MAIN_QUEUE_H_

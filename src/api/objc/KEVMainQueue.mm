@@ -25,10 +25,10 @@ class BlockHolder {
 
 }  // namespace
 
-void KEVDispatchMain(KEVMainBlock block) {
-  if (block == NULL) return;
+uint64_t KEVDispatchMain(KEVMainBlock block) {
+  if (block == NULL) return 0;
   auto holder = std::make_shared<BlockHolder>(block);
-  platform::MainQueuePoster::GetInstance()->PostTask([holder] {
+  return platform::MainQueuePoster::GetInstance()->PostTask([holder] {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     holder->Run();
     [pool release];

@@ -6,9 +6,11 @@
 
 #import <Foundation/Foundation.h>
 
+#include "api/objc/KEVClassCache.h"
+
 class KEVScopedPool {
  public:
-  KEVScopedPool() : pool_([[NSAutoreleasePool alloc] init]) {}
+  KEVScopedPool() : pool_([[KEV_CLASS(NSAutoreleasePool) alloc] init]) {}
   ~KEVScopedPool() { [pool_ release]; }
   KEVScopedPool(const KEVScopedPool&) = delete;
   KEVScopedPool& operator=(const KEVScopedPool&) = delete;

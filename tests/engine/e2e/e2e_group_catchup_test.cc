@@ -1,11 +1,9 @@
 // End to end (see e2e_message_fixture.h): a group member away while others
 // write, after a logout, finds the messages it missed once it is logged in
 // again: the login's synchronisation fetches them, each once, with its
-// sender, without the member opening the group's history.
-//
-// The same after a SIGKILL (the |killed| round) is not run yet: with the
-// optimized GCC build the restarted member held only the last message of
-// each round, and the login fetched 1 of the 15 it missed.
+// sender, without the member opening the group's history. The same after a
+// SIGKILL right after the member showed the last message it got: what it
+// showed is on disk, and the restart's login fetches the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +28,7 @@ TEST_P(MessageEndToEndTest, GroupMessagesMissedWhileLoggedOutArriveAtTheNextLogi
   LogIn(bob, "bob");
   const std::string send = std::string("send group ") + kGroup + " text text=";
 
-  for (const bool killed : {false}) {
+  for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "killed" : "logged out");
     const std::string round = killed ? "k" : "l";
     // Bob holds the group's conversation with its latest message first.

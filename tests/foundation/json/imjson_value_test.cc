@@ -225,26 +225,37 @@ TEST(ImjsonWriterTest, OutputBytes) {
   }
 }
 
-// Large documents are written in two walks (counted, then written into a
-// text reserved at that size) once they pass a limit of a few tens of
-// kilobytes: the bytes must be those of the one-walk writer, also for sizes
-// right around the limit.
+// The writer changes where it puts the text as a document grows (a stack
+// block of 4 KB, heap blocks of 64 KB up to 196 KB, then a text that
+// doubles): the bytes must be those of the elements written one by one, for
+// documents of many small values and for one text longer than a block, at
+// sizes right around each change.
 TEST(ImjsonWriterTest, LargeDocumentsWriteTheSameBytes) {
   const Value element = Obj({{"a\"b", Arr({Value(0.1), Value(-9223372036854775807LL - 1)})},
                              {"t", Value(std::string("/\"\t\x01\xc3\xa9", 6))}});
   const std::string one = Serialize(element);
-  for (std::size_t count : {std::size_t{1}, 64 * 1024 / (one.size() + 1) - 1, 64 * 1024 / (one.size() + 1),
-                            64 * 1024 / (one.size() + 1) + 1, std::size_t{20000}}) {
-    SCOPED_TRACE(count);
-    Array elements;
-    std::string expected = "[";
-    for (std::size_t i = 0; i < count; ++i) {
-      elements.push_back(element);
-      if (i) expected += ',';
-      expected += one;
+  constexpr std::size_t kKB = 1024;
+  for (std::size_t boundary : {4 * kKB, 68 * kKB, 196 * kKB, 392 * kKB, 784 * kKB}) {
+    for (std::size_t count : {boundary / (one.size() + 1) - 1, boundary / (one.size() + 1),
+                              boundary / (one.size() + 1) + 1}) {
+      SCOPED_TRACE(count);
+      Array elements;
+      std::string expected = "[";
+      for (std::size_t i = 0; i < count; ++i) {
+        elements.push_back(element);
+        if (i) expected += ',';
+        expected += one;
+      }
+      expected += ']';
+      EXPECT_EQ(Serialize(Value(elements)), expected);
     }
-    expected += ']';
-    EXPECT_EQ(Serialize(Value(elements)), expected);
+    for (std::size_t size : {boundary - 1, boundary, boundary + 1}) {
+      SCOPED_TRACE(size);
+      // ["xyz..."] of |size| bytes, the text written in one piece.
+      std::string text(size - 4, 'x');
+      for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+      EXPECT_EQ(Serialize(Value(Arr({Value(text)}))), "[\"" + text + "\"]");
+    }
   }
 }
 

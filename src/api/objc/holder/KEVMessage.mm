@@ -1,10 +1,14 @@
 #include "api/objc/holder/KEVMessage.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/KEVStringReuse.h"
 #include "api/objc/convert/KEVConvert+Element.h"
 #include "api/objc/convert/KEVConvert+Message.h"
 #include "api/objc/convert/KEVConvert+User.h"
@@ -88,23 +92,32 @@ using OwnedElements = std::vector<KEVElem*>;
   self = [super init];
   if (self == nil) return nil;
   KEVLiveHolders::Created();
-  _msgID = KEVNewOCString(message->GetMessageUniqueID());
+  {
+    // Written into a buffer on the stack: the ID needs no text of its own.
+    char id_buffer[256];
+    const std::size_t capacity = message->MessageUniqueIDCapacity();
+    if (capacity <= sizeof(id_buffer)) {
+      _msgID = KEVNewOCString(std::string_view(id_buffer, message->WriteMessageUniqueID(id_buffer)));
+    } else {
+      _msgID = KEVNewOCString(message->GetMessageUniqueID());
+    }
+  }
   _nativeMessageType = message->message_type;
   _nativeMessageVersion = message->message_version;
   _sequence = message->sequence;
   _random = message->random;
   _clientTime = message->client_time;
   _serverTime = message->server_time;
-  _sender = KEVNewOCString(message->sender_user_id);
+  _sender = KEVNewSharedOCString(message->sender_user_id);
   _senderTinyID = message->sender_tiny_id;
   // The sender's friend record begins with the sender's profile.
-  _nickName = KEVNewOCString(message->sender_user_info.nick_name);
-  _faceURL = KEVNewOCString(message->sender_user_info.face_url);
-  _friendRemark = KEVNewOCString(message->sender_user_info.remark);
-  _nameCard = KEVNewOCString(message->sender_group_member_info.name_card);
-  _receiver = KEVNewOCString(message->receiver_user_id);
+  _nickName = KEVNewSharedOCString(message->sender_user_info.nick_name);
+  _faceURL = KEVNewSharedOCString(message->sender_user_info.face_url);
+  _friendRemark = KEVNewSharedOCString(message->sender_user_info.remark);
+  _nameCard = KEVNewSharedOCString(message->sender_group_member_info.name_card);
+  _receiver = KEVNewSharedOCString(message->receiver_user_id);
   _receiverTinyID = message->receiver_tiny_id;
-  _groupID = KEVNewOCString(message->group_id);
+  _groupID = KEVNewSharedOCString(message->group_id);
   _nativeStatus = message->message_status;
   _nativePriority = message->message_priority;
   _isForward = message->is_forward;
@@ -158,28 +171,24 @@ using OwnedElements = std::vector<KEVElem*>;
 - (void)dealloc {
   // Every element that still names this message as its owner forgets it
   // before the message goes (a copy: clearing edits the set).
-  std::vector<KEVElem*> owned;
-  if (_firstOwned != nil) owned.push_back(_firstOwned);
-  if (OWNED != nullptr) owned.insert(owned.end(), OWNED->begin(), OWNED->end());
-  for (KEVElem* element : owned) [element setMessage:nil];
+  if (OWNED == nullptr) {
+    // The usual case, one owned element: nothing to copy.
+    [_firstOwned setMessage:nil];
+  } else {
+    std::vector<KEVElem*> owned;
+    if (_firstOwned != nil) owned.push_back(_firstOwned);
+    owned.insert(owned.end(), OWNED->begin(), OWNED->end());
+    for (KEVElem* element : owned) [element setMessage:nil];
+  }
   delete OWNED;
   _ownedElements = nullptr;
-  [_msgID release];
-  [_sender release];
-  [_nickName release];
-  [_friendRemark release];
-  [_nameCard release];
-  [_faceURL release];
-  [_receiver release];
-  [_groupID release];
-  [_localCustomData release];
-  [_cloudCustomData release];
-  [_offlinePushInfo release];
-  [_elements release];
-  [_atUserList release];
-  [_targetGroupMemberList release];
-  [_revokerInfo release];
-  [_revokeReason release];
+  // Most of these are nil for a received message; a message to nil still
+  // costs a method lookup on this runtime.
+  for (id field : std::initializer_list<id>{_msgID, _sender, _nickName, _friendRemark, _nameCard, _faceURL, _receiver,
+                                            _groupID, _localCustomData, _cloudCustomData, _offlinePushInfo, _elements,
+                                            _atUserList, _targetGroupMemberList, _revokerInfo, _revokeReason}) {
+    if (field != nil) [field release];
+  }
   KEVLiveHolders::Freed();
   [super dealloc];
 }

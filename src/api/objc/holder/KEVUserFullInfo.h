@@ -42,7 +42,7 @@ std::vector<im::UserInfoItem> KEVModifyItemList(const KEVModifyItems& items);
   uint32_t _birthday;
   int32_t _coreAllowType;
   NSMutableDictionary* _customStringInfo;
-  KEVModifyItems* _modifyItems;  // owned
+  KEVModifyItems* _modifyItems;  // owned; made by the first setter
 }
 
 @property(nonatomic, retain) NSString* userID;

@@ -1,6 +1,7 @@
 #include "api/objc/holder/KEVUserFullInfo.h"
 
 #include "api/objc/KEVConvert.h"
+#include "api/objc/KEVStringReuse.h"
 
 namespace {
 
@@ -73,11 +74,11 @@ std::vector<im::UserInfoItem> KEVModifyItemList(const KEVModifyItems& items) {
 @synthesize birthday = _birthday;
 @synthesize coreAllowType = _coreAllowType;
 
-- (instancetype)init {
-  self = [super init];
-  if (self == nil) return nil;
-  _modifyItems = new KEVModifyItems();
-  return self;
+// The record of changes is made by the first setter: a profile that comes
+// with a received message is read, never changed.
+- (KEVModifyItems*)modifyItems {
+  if (_modifyItems == nullptr) _modifyItems = new KEVModifyItems();
+  return _modifyItems;
 }
 
 - (void)dealloc {
@@ -98,53 +99,53 @@ std::vector<im::UserInfoItem> KEVModifyItemList(const KEVModifyItems& items) {
 }
 
 - (void)setCustomStringInfo:(NSMutableDictionary*)customStringInfo {
-  KEVRecordCustom(_modifyItems, kCustomPrefix, customStringInfo, [self customStringInfo]);
+  KEVRecordCustom([self modifyItems], kCustomPrefix, customStringInfo, [self customStringInfo]);
 }
 
 - (void)setNickName:(NSString*)nickName {
   if (SameText(_nickName, nickName)) return;
   [_nickName autorelease];
   _nickName = [nickName retain];
-  KEVRecordText(_modifyItems, "Tag_Profile_IM_Nick", [KEVConvert convertToNativeString:nickName]);
+  KEVRecordText([self modifyItems], "Tag_Profile_IM_Nick", [KEVConvert convertToNativeString:nickName]);
 }
 
 - (void)setFaceURL:(NSString*)faceURL {
   if (SameText(_faceURL, faceURL)) return;
   [_faceURL autorelease];
   _faceURL = [faceURL retain];
-  KEVRecordText(_modifyItems, "Tag_Profile_IM_Image", [KEVConvert convertToNativeString:faceURL]);
+  KEVRecordText([self modifyItems], "Tag_Profile_IM_Image", [KEVConvert convertToNativeString:faceURL]);
 }
 
 - (void)setSelfSignature:(NSString*)selfSignature {
   if (SameText(_selfSignature, selfSignature)) return;
   [_selfSignature autorelease];
   _selfSignature = [selfSignature retain];
-  KEVRecordText(_modifyItems, "Tag_Profile_IM_SelfSignature", [KEVConvert convertToNativeString:selfSignature]);
+  KEVRecordText([self modifyItems], "Tag_Profile_IM_SelfSignature", [KEVConvert convertToNativeString:selfSignature]);
 }
 
 - (void)setCoreGender:(int32_t)coreGender {
   if (coreGender == _coreGender) return;
   _coreGender = coreGender;
   const char* word = coreGender == 1 ? "Gender_Type_Male" : coreGender == 2 ? "Gender_Type_Female" : "Gender_Type_Unknown";
-  KEVRecordText(_modifyItems, "Tag_Profile_IM_Gender", word);
+  KEVRecordText([self modifyItems], "Tag_Profile_IM_Gender", word);
 }
 
 - (void)setRole:(uint32_t)role {
   if (role == _role) return;
   _role = role;
-  RecordNumber(_modifyItems, "Tag_Profile_IM_Role", role);
+  RecordNumber([self modifyItems], "Tag_Profile_IM_Role", role);
 }
 
 - (void)setLevel:(uint32_t)level {
   if (level == _level) return;
   _level = level;
-  RecordNumber(_modifyItems, "Tag_Profile_IM_Level", level);
+  RecordNumber([self modifyItems], "Tag_Profile_IM_Level", level);
 }
 
 - (void)setBirthday:(uint32_t)birthday {
   if (birthday == _birthday) return;
   _birthday = birthday;
-  RecordNumber(_modifyItems, "Tag_Profile_IM_BirthDay", birthday);
+  RecordNumber([self modifyItems], "Tag_Profile_IM_BirthDay", birthday);
 }
 
 // Recorded even when unchanged: the rule is always sent once set.
@@ -153,11 +154,11 @@ std::vector<im::UserInfoItem> KEVModifyItemList(const KEVModifyItems& items) {
   const char* word = coreAllowType == 0   ? "AllowType_Type_AllowAny"
                      : coreAllowType == 1 ? "AllowType_Type_NeedConfirm"
                                           : "AllowType_Type_DenyAny";
-  KEVRecordText(_modifyItems, "Tag_Profile_IM_AllowType", word);
+  KEVRecordText([self modifyItems], "Tag_Profile_IM_AllowType", word);
 }
 
 - (std::vector<im::UserInfoItem>)getModifyItemList {
-  return KEVModifyItemList(*_modifyItems);
+  return _modifyItems != nullptr ? KEVModifyItemList(*_modifyItems) : std::vector<im::UserInfoItem>();
 }
 
 - (instancetype)initWithNativeInfo:(const im::UserInfo*)info {
@@ -165,10 +166,10 @@ std::vector<im::UserInfoItem> KEVModifyItemList(const KEVModifyItems& items) {
   if (self == nil || info == nullptr) return self;
   // A new holder: the fields are empty, so they are written directly (a
   // profile comes with every received message) and nothing is recorded.
-  _userID = KEVNewOCString(info->user_id);
-  _nickName = KEVNewOCString(info->nick_name);
-  _faceURL = KEVNewOCString(info->face_url);
-  _selfSignature = KEVNewOCString(info->signature);
+  _userID = KEVNewSharedOCString(info->user_id);
+  _nickName = KEVNewSharedOCString(info->nick_name);
+  _faceURL = KEVNewSharedOCString(info->face_url);
+  _selfSignature = KEVNewSharedOCString(info->signature);
   _coreGender = info->gender;
   _role = info->role;
   _level = info->level;

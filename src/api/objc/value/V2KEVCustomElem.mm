@@ -2,6 +2,7 @@
 
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVCustomElem.h"
+#include "api/objc/KEVClassCache.h"
 
 @implementation V2KEVCustomElem
 
@@ -15,7 +16,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVCustomElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVCustomElem class]] ? (KEVCustomElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVCustomElem)] ? (KEVCustomElem*)element : nil;
 }
 
 - (NSData*)data {

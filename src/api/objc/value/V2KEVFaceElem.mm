@@ -2,6 +2,7 @@
 
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVFaceElem.h"
+#include "api/objc/KEVClassCache.h"
 
 @implementation V2KEVFaceElem
 
@@ -15,7 +16,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVFaceElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVFaceElem class]] ? (KEVFaceElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVFaceElem)] ? (KEVFaceElem*)element : nil;
 }
 
 - (int)index {

@@ -2,6 +2,7 @@
 
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVFileElem.h"
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/operation/KEVElementDownload.h"
 
@@ -17,7 +18,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVFileElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVFileElem class]] ? (KEVFileElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVFileElem)] ? (KEVFileElem*)element : nil;
 }
 
 - (NSString*)path {

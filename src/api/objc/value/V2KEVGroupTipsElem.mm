@@ -2,6 +2,7 @@
 
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVGroupTipsElem.h"
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/value/V2KEVGroupChangeInfo.h"
 #include "api/objc/value/V2KEVGroupMemberChangeInfo.h"
 #include "api/objc/value/V2KEVGroupMemberInfo.h"
@@ -18,7 +19,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVGroupTipsElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVGroupTipsElem class]] ? (KEVGroupTipsElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVGroupTipsElem)] ? (KEVGroupTipsElem*)element : nil;
 }
 
 - (NSString*)groupID {

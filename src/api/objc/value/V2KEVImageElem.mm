@@ -3,6 +3,7 @@
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVImage.h"
 #include "api/objc/holder/KEVImageElem.h"
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/value/V2KEVImage.h"
 
 @implementation V2KEVImageElem
@@ -17,7 +18,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVImageElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVImageElem class]] ? (KEVImageElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVImageElem)] ? (KEVImageElem*)element : nil;
 }
 
 - (NSString*)path {

@@ -2,6 +2,7 @@
 
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVLocationElem.h"
+#include "api/objc/KEVClassCache.h"
 
 @implementation V2KEVLocationElem
 
@@ -15,7 +16,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVLocationElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVLocationElem class]] ? (KEVLocationElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVLocationElem)] ? (KEVLocationElem*)element : nil;
 }
 
 - (NSString*)desc {

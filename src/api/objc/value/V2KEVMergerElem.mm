@@ -6,6 +6,7 @@
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVMergerElem.h"
 #include "api/objc/holder/KEVMessage.h"
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/operation/KEVResultPosts.h"
 #include "core/engine/im_engine.h"
@@ -22,7 +23,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVMergerElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVMergerElem class]] ? (KEVMergerElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVMergerElem)] ? (KEVMergerElem*)element : nil;
 }
 
 - (BOOL)layersOverLimit {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVConvert.h"
 #include "api/objc/convert/KEVConvert+Message.h"
 #include "api/objc/convert/KEVConvert+Properties.h"
@@ -162,43 +163,43 @@
 }
 
 - (V2KEVTextElem*)textElem {
-  return [self firstElementOfType:1 view:[V2KEVTextElem class]];
+  return [self firstElementOfType:1 view:KEV_CLASS(V2KEVTextElem)];
 }
 
 - (V2KEVCustomElem*)customElem {
-  return [self firstElementOfType:2 view:[V2KEVCustomElem class]];
+  return [self firstElementOfType:2 view:KEV_CLASS(V2KEVCustomElem)];
 }
 
 - (V2KEVImageElem*)imageElem {
-  return [self firstElementOfType:3 view:[V2KEVImageElem class]];
+  return [self firstElementOfType:3 view:KEV_CLASS(V2KEVImageElem)];
 }
 
 - (V2KEVSoundElem*)soundElem {
-  return [self firstElementOfType:4 view:[V2KEVSoundElem class]];
+  return [self firstElementOfType:4 view:KEV_CLASS(V2KEVSoundElem)];
 }
 
 - (V2KEVVideoElem*)videoElem {
-  return [self firstElementOfType:5 view:[V2KEVVideoElem class]];
+  return [self firstElementOfType:5 view:KEV_CLASS(V2KEVVideoElem)];
 }
 
 - (V2KEVFileElem*)fileElem {
-  return [self firstElementOfType:6 view:[V2KEVFileElem class]];
+  return [self firstElementOfType:6 view:KEV_CLASS(V2KEVFileElem)];
 }
 
 - (V2KEVLocationElem*)locationElem {
-  return [self firstElementOfType:7 view:[V2KEVLocationElem class]];
+  return [self firstElementOfType:7 view:KEV_CLASS(V2KEVLocationElem)];
 }
 
 - (V2KEVFaceElem*)faceElem {
-  return [self firstElementOfType:8 view:[V2KEVFaceElem class]];
+  return [self firstElementOfType:8 view:KEV_CLASS(V2KEVFaceElem)];
 }
 
 - (V2KEVGroupTipsElem*)groupTipsElem {
-  return [self firstElementOfType:9 view:[V2KEVGroupTipsElem class]];
+  return [self firstElementOfType:9 view:KEV_CLASS(V2KEVGroupTipsElem)];
 }
 
 - (V2KEVMergerElem*)mergerElem {
-  return [self firstElementOfType:10 view:[V2KEVMergerElem class]];
+  return [self firstElementOfType:10 view:KEV_CLASS(V2KEVMergerElem)];
 }
 
 // Writes the holder's local custom fields to the stored message; the answer

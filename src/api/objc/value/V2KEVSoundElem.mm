@@ -5,6 +5,7 @@
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVSoundElem.h"
 #include "api/objc/KEVBlock.h"
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVMainQueue.h"
 #include "api/objc/KEVRetained.h"
@@ -24,7 +25,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVSoundElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVSoundElem class]] ? (KEVSoundElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVSoundElem)] ? (KEVSoundElem*)element : nil;
 }
 
 - (NSString*)path {

@@ -2,6 +2,7 @@
 
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVTextElem.h"
+#include "api/objc/KEVClassCache.h"
 
 @implementation V2KEVTextElem
 
@@ -15,7 +16,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVTextElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVTextElem class]] ? (KEVTextElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVTextElem)] ? (KEVTextElem*)element : nil;
 }
 
 - (NSString*)text {

@@ -2,6 +2,7 @@
 
 #include "api/objc/convert/KEVConvert+Properties.h"
 #include "api/objc/holder/KEVVideoElem.h"
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/KEVRetained.h"
 #include "api/objc/operation/KEVElementDownload.h"
 
@@ -17,7 +18,7 @@
 // The holder when it is of this kind, else nil (whose answers are 0 and nil).
 - (KEVVideoElem*)holder {
   KEVElem* element = [self getElement];
-  return [element isKindOfClass:[KEVVideoElem class]] ? (KEVVideoElem*)element : nil;
+  return [element isKindOfClass:KEV_CLASS(KEVVideoElem)] ? (KEVVideoElem*)element : nil;
 }
 
 - (NSString*)videoPath {

@@ -282,7 +282,7 @@ void ConversationListSynchronizer::OnGetExistenceOfRemoteConversation(TaskPtr ta
       // says how far the stored messages reach, and the synchronisation
       // after a login fetches what lies beyond it (the messages missed
       // while away); taking the server's here would hide that range. The
-      // group's unread record raises it right after that fetch is asked.
+      // fetched messages raise it as they are stored.
       if (!existed) conversation->group_latest_sequence = server.group_latest_sequence;
       conversation->group_read_sequence = server.group_read_sequence;
       conversation->group_receive_message_option = server.group_receive_message_option;

@@ -91,6 +91,9 @@ class MessageModule {
   virtual void SynchronizeC2CMessage(C2CUnreadInfoCallback callback);
   // Fetches up to |count| missed messages of the group.
   virtual void SynchronizeGroupMessage(const std::string& /*group_id*/, uint32_t /*count*/, uint32_t /*time_period*/) {}
+  // The group's latest sequence on the server at a synchronisation: a later
+  // push beyond the next one shows that the messages between were lost.
+  virtual void NoteGroupLatestSequence(const std::string& /*group_id*/, uint64_t /*sequence*/) {}
   virtual void SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& /*records*/) {}
 
   virtual void SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback);

@@ -121,7 +121,7 @@ void ServerInfoSynchronizer::OnGetConversationList(TaskPtr task, GroupMap groups
                                                    const std::string& /*message*/,
                                                    std::vector<std::unique_ptr<im::Conversation>> conversations) {
   if (!IsCurrent(task)) return;
-  SynchronizeMissedGroupMessages(*task, groups, conversations);
+  const std::map<std::string, uint64_t> fetching = SynchronizeMissedGroupMessages(*task, groups, conversations);
 
   std::vector<GroupUnreadInfo> unread_infos;
   std::map<std::string, std::string> name_cards;
@@ -129,6 +129,7 @@ void ServerInfoSynchronizer::OnGetConversationList(TaskPtr task, GroupMap groups
   std::set<std::string> muted_groups;
   std::map<std::string, std::vector<im::GroupAtInfo>> at_infos;
   for (const auto& [group_id, group] : groups) {
+    if (group.next_message_sequence != 0) message_->NoteGroupLatestSequence(group_id, group.next_message_sequence - 1);
     const im::GroupMemberInfo& self = group.self_member_info;
     if (group.next_message_sequence <= self.message_read_sequence) {
       NEROVA_LOG(kLogError, "wrong next sequence:%u|read sequence:%u|group id:%s", group.next_message_sequence,
@@ -137,6 +138,13 @@ void ServerInfoSynchronizer::OnGetConversationList(TaskPtr task, GroupMap groups
       GroupUnreadInfo info;
       info.group_id = group_id;
       info.group_latest_sequence = group.next_message_sequence - 1;
+      // A group whose missed messages are being fetched keeps its latest
+      // sequence: the messages raise it as they are stored. Raised now, it
+      // would reach the disk before them, and a process killed in between
+      // would never fetch them again.
+      if (auto held = fetching.find(group_id); held != fetching.end()) {
+        info.group_latest_sequence = std::min<uint64_t>(info.group_latest_sequence, held->second);
+      }
       info.group_read_sequence = self.message_read_sequence;
       info.ignored_unread_sequence_count = static_cast<uint32_t>(self.ignored_unread_sequence.size());
       unread_infos.push_back(std::move(info));
@@ -162,9 +170,10 @@ void ServerInfoSynchronizer::OnGetConversationList(TaskPtr task, GroupMap groups
   if (!at_infos.empty()) bus->Post(kGroupAtInfoEvent, at_infos, true);
 }
 
-void ServerInfoSynchronizer::SynchronizeMissedGroupMessages(
+std::map<std::string, uint64_t> ServerInfoSynchronizer::SynchronizeMissedGroupMessages(
     const SynchronizeTask& task, const GroupMap& groups,
     const std::vector<std::unique_ptr<im::Conversation>>& conversations) {
+  std::map<std::string, uint64_t> fetching;
   uint32_t max_count = kDefaultGroupMessageCount;
   uint32_t time_period = 0;
   if (task.invoke_from_login_complete) {
@@ -185,14 +194,19 @@ void ServerInfoSynchronizer::SynchronizeMissedGroupMessages(
       // At login the missed messages are fetched whatever the signaling
       // preference: without them the conversation would show a gap.
       const uint64_t count = task.invoke_from_login_complete ? std::min<uint64_t>(missing, max_count) : missing;
-      message_->SynchronizeGroupMessage(group.group_id, static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX)),
-                                        task.invoke_from_login_complete ? time_period : 0);
+      if (count != 0) {
+        message_->SynchronizeGroupMessage(group.group_id,
+                                          static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX)),
+                                          task.invoke_from_login_complete ? time_period : 0);
+        fetching[group.group_id] = conversation->group_latest_sequence;
+      }
     }
     if (conversation->group_revoke_timestamp < group.message_revoke_timestamp) {
       revokes.push_back({group.group_id, conversation->group_revoke_timestamp, group.message_revoke_timestamp});
     }
   }
   if (!revokes.empty()) message_->SynchronizeGroupRevokeMessage(revokes);
+  return fetching;
 }
 
 void ServerInfoSynchronizer::ProcessGroupUnreadInfo(TaskPtr task, const std::vector<GroupUnreadInfo>& infos) {

@@ -74,8 +74,11 @@ class ServerInfoSynchronizer {
                             const std::vector<im::GroupInfo>& groups);
   void OnGetConversationList(TaskPtr task, GroupMap groups, int32_t code, const std::string& message,
                              std::vector<std::unique_ptr<im::Conversation>> conversations);
-  void SynchronizeMissedGroupMessages(const SynchronizeTask& task, const GroupMap& groups,
-                                      const std::vector<std::unique_ptr<im::Conversation>>& conversations);
+  // Asks for the messages of each group beyond what its conversation holds;
+  // answers the groups asked for, with the latest sequence they hold now.
+  std::map<std::string, uint64_t> SynchronizeMissedGroupMessages(
+      const SynchronizeTask& task, const GroupMap& groups,
+      const std::vector<std::unique_ptr<im::Conversation>>& conversations);
   void ProcessGroupUnreadInfo(TaskPtr task, const std::vector<GroupUnreadInfo>& infos);
   void ProcessC2CUnreadInfo(TaskPtr task, int32_t code, const std::string& message,
                             const std::vector<C2CUnreadInfo>& infos);

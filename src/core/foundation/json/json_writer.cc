@@ -1,54 +1,130 @@
 #include "core/foundation/json/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <memory>
+#include <vector>
 
 namespace imjson {
 namespace {
 
-// Where the writer puts its output. A document is first written straight
-// into its text; one that outgrows kDirectLimit is counted instead and then
-// written into a text reserved once at its exact size: growing a text of a
-// megabyte step by step costs far more in fresh pages and copies than
-// walking the document twice, while a small document is walked once.
-constexpr std::size_t kDirectLimit = 64 * 1024;
+// Where the writer puts its output. Touching fresh pages costs far more than
+// writing the text (tens of microseconds a page on some virtual machines),
+// and so does walking a large document twice (its values no longer fit in
+// the caches), so the writer walks the document once and takes as little
+// memory on the way as it can.
+//
+// A document is first written into a draft: a block on the stack, then
+// blocks of kBlockSize on the heap (under the allocator's threshold for
+// mapping fresh pages, so they are reused from one call to the next), up to
+// kDraftLimit. A document that fits is copied once into a text of its exact
+// size. One that outgrows the draft moves into a text that doubles when it
+// is full, and that text is the result.
+constexpr std::size_t kFirstBlockSize = 4 * 1024;
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kDraftLimit = kFirstBlockSize + 3 * kBlockSize;
 
-// Appends to a text, and stops (dropping the rest) past |limit| bytes.
 class TextSink {
  public:
-  TextSink(std::string* out, std::size_t limit) : out_(out), limit_(limit) {}
+  TextSink() : pos_(first_), end_(first_ + sizeof(first_)) {}
+  TextSink(const TextSink&) = delete;
+  TextSink& operator=(const TextSink&) = delete;
+
   void append(const char* data, std::size_t size) {
-    if (stopped_ || out_->size() + size > limit_) {
-      stopped_ = true;
+    if (static_cast<std::size_t>(end_ - pos_) >= size) {
+      std::memcpy(pos_, data, size);
+      pos_ += size;
       return;
     }
-    out_->append(data, size);
+    AppendSlow(data, size);
   }
-  void append(const char* text) { append(text, std::strlen(text)); }
+  template <std::size_t N>
+  void append(const char (&text)[N]) {
+    append(text, N - 1);
+  }
   void append(const std::string& text) { append(text.data(), text.size()); }
-  void push_back(char c) { append(&c, 1); }
-  bool stopped() const { return stopped_; }
+  void push_back(char c) {
+    if (pos_ == end_) return AppendSlow(&c, 1);
+    *pos_++ = c;
+  }
+
+  // The text written.
+  std::string Take() {
+    if (grown_) {
+      text_.resize(static_cast<std::size_t>(pos_ - text_.data()));
+      return std::move(text_);
+    }
+    std::string out;
+    out.reserve(kept_ + InLastBlock());
+    AppendDraft(&out);
+    return out;
+  }
 
  private:
-  std::string* out_;
-  std::size_t limit_;
-  bool stopped_ = false;
-};
+  const char* LastBlock() const { return blocks_.empty() ? first_ : blocks_.back().get(); }
+  std::size_t InLastBlock() const { return static_cast<std::size_t>(pos_ - LastBlock()); }
 
-// Adds up the length of what would be written.
-class CountingSink {
- public:
-  void append(const char*, std::size_t size) { size_ += size; }
-  void append(const char* text) { size_ += std::strlen(text); }
-  void append(const std::string& text) { size_ += text.size(); }
-  void push_back(char) { ++size_; }
-  static constexpr bool stopped() { return false; }
-  std::size_t size() const { return size_; }
+  // Copies the draft, in order, to |out|. Every block but the last is full:
+  // a block is only added when the one before it has no room left.
+  void AppendDraft(std::string* out) const {
+    if (blocks_.empty()) {
+      out->append(first_, InLastBlock());
+      return;
+    }
+    out->append(first_, sizeof(first_));
+    for (std::size_t i = 0; i + 1 < blocks_.size(); ++i) out->append(blocks_[i].get(), kBlockSize);
+    out->append(blocks_.back().get(), InLastBlock());
+  }
 
- private:
-  std::size_t size_ = 0;
+  void AppendSlow(const char* data, std::size_t size) {
+    while (size > 0) {
+      std::size_t n = std::min(size, static_cast<std::size_t>(end_ - pos_));
+      std::memcpy(pos_, data, n);
+      pos_ += n;
+      data += n;
+      size -= n;
+      if (size > 0) Grow(size);
+    }
+  }
+
+  // Makes room for at least |size| more bytes once the current range is
+  // full.
+  void Grow(std::size_t size) {
+    if (!grown_ && kept_ + InLastBlock() + kBlockSize <= kDraftLimit) {
+      kept_ += InLastBlock();
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+      pos_ = blocks_.back().get();
+      end_ = pos_ + kBlockSize;
+      return;
+    }
+    std::size_t used;
+    if (grown_) {
+      used = static_cast<std::size_t>(pos_ - text_.data());
+      text_.resize(used);
+    } else {
+      used = kept_ + InLastBlock();
+      text_.reserve(2 * kDraftLimit);
+      AppendDraft(&text_);
+      blocks_.clear();
+      grown_ = true;
+    }
+    // The text at least doubles (reserve grows its capacity geometrically),
+    // and all of its capacity is opened for writing.
+    text_.reserve(used + std::max(size, used));
+    text_.resize(text_.capacity());
+    pos_ = text_.data() + used;
+    end_ = text_.data() + text_.size();
+  }
+
+  char* pos_;
+  char* end_;
+  std::size_t kept_ = 0;  // bytes in the draft's full blocks
+  bool grown_ = false;    // the draft has moved into |text_|
+  std::string text_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char first_[kFirstBlockSize];
 };
 
 // Bytes that need an escape: the controls, the double quote, "/" and the
@@ -112,7 +188,11 @@ void Write(const Value& value, Sink* out) {
       out->append("null");
       return;
     case BoolValue:
-      out->append(value.ToBool() ? "true" : "false");
+      if (value.ToBool()) {
+        out->append("true");
+      } else {
+        out->append("false");
+      }
       return;
     case IntValue:
       AppendNumber(value.ToInt(), out);
@@ -145,7 +225,6 @@ void Write(const Value& value, Sink* out) {
       out->push_back('{');
       bool first = true;
       for (const auto& [key, member] : value.object_ref()) {
-        if (out->stopped()) return;
         if (!first) out->push_back(',');
         first = false;
         // Keys are written as stored, so that a document read and written
@@ -167,7 +246,6 @@ void Write(const Value& value, Sink* out) {
       out->push_back('[');
       bool first = true;
       for (const Value& element : value.array_ref()) {
-        if (out->stopped()) return;
         if (!first) out->push_back(',');
         first = false;
         Write(element, out);
@@ -181,18 +259,10 @@ void Write(const Value& value, Sink* out) {
 }  // namespace
 
 std::string Serialize(const Value& value) {
-  std::string out;
-  if (value.GetType() != ObjectValue && value.GetType() != ArrayValue) return out;
-  TextSink direct(&out, kDirectLimit);
-  Write(value, &direct);
-  if (!direct.stopped()) return out;
-  CountingSink counter;
-  Write(value, &counter);
-  out.clear();
-  out.reserve(counter.size());
-  TextSink sink(&out, std::numeric_limits<std::size_t>::max());
+  if (value.GetType() != ObjectValue && value.GetType() != ArrayValue) return std::string();
+  TextSink sink;
   Write(value, &sink);
-  return out;
+  return sink.Take();
 }
 
 }  // namespace imjson

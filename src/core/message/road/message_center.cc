@@ -436,6 +436,10 @@ void MessageCenter::SynchronizeGroupMessage(const std::string& group_id, uint32_
   group_synchronizer_->SynchronizeGroupMessage(group_id, count, time_period);
 }
 
+void MessageCenter::NoteGroupLatestSequence(const std::string& group_id, uint64_t sequence) {
+  group_sequences_.Seed(group_id, sequence);
+}
+
 void MessageCenter::OnSynchronizeGroupMessage(const std::string&,
                                               const std::vector<std::shared_ptr<im::Message>>& messages) {
   // The fetch answers newest first; the dispatcher takes them oldest first.

@@ -356,23 +356,9 @@ void MessageDispatcher::UpdateMessageSenderUserInfo(im::Message* message) {
 void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_t source) {
   const MessagePtr message = pending->message;
   const bool polled = IsPollingSource(source) || message->IsOnlineOnly();
-  if (!polled) {
-    if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
-      // |settled| runs with the database's answer for this row; without one
-      // the row needs no answer at all.
-      SettledCallback settled = std::move(pending->settled);
-      MessageStorage::WriteCallback written;
-      if (settled) {
-        written = base::BindOnce(
-            [](SettledCallback done, int code, const std::string&) { std::move(done).Run(code == 0); },
-            std::move(settled));
-      }
-      storage->InsertMessage(message.get(), true, std::move(written));
-    } else {
-      NEROVA_LOG(kLogError, "invalid message_storage_");
-      pending->stored = false;
-    }
-  }
+  const bool reported = source != kMessageSourceC2CCloud && source != kMessageSourceGroupCloud;
+  std::shared_ptr<MessageStorage> storage = polled ? nullptr : message_storage_.lock();
+  if (!polled && !storage) NEROVA_LOG(kLogError, "invalid message_storage_");
   if (!polled && message->message_status != kStatusDeleted) {
     if (source == kMessageSourcePush && message->message_type == kGroup && message->is_message_sender) {
       NotifyCenter::GetInstance()->Post(kOwnGroupMessageEvent, message->group_id, message->sequence);
@@ -380,10 +366,33 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
     NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()), source,
                                       message);
   }
-  if (source != kMessageSourceC2CCloud && source != kMessageSourceGroupCloud) {
-    NotifyObserver(*message);
-    NotifyCenter::GetInstance()->Post(kNewMessageEvent, message);
+  if (!storage) {
+    if (reported) Report(message);
+    // Nothing to store is through; a message the storage was missing for
+    // is not.
+    if (!polled) pending->stored = false;
+    return;
   }
+  // A stored message reaches the app, and the server hears it was received
+  // (|settled|), only once its row is on disk with the conversation's row
+  // (the event above queued its write first): a process killed after the
+  // app showed it keeps it, and one killed before fetches it again.
+  SettledCallback settled = std::move(pending->settled);
+  storage->InsertMessage(
+      message.get(), true,
+      base::BindOnce(
+          [](base::WeakPtr<MessageDispatcher> self, MessagePtr message, bool reported, SettledCallback settled,
+             int code, const std::string&) {
+            if (self && reported) self->Report(message);
+            if (settled) std::move(settled).Run(code == 0);
+          },
+          weak_factory_.GetWeakPtr(), message, reported, std::move(settled)),
+      MessageStorage::Durability::kOnDisk);
+}
+
+void MessageDispatcher::Report(const MessagePtr& message) {
+  NotifyObserver(*message);
+  NotifyCenter::GetInstance()->Post(kNewMessageEvent, message);
 }
 
 void MessageDispatcher::OnGroupJoinMessages(const std::vector<std::string>& encoded) {

@@ -8,10 +8,11 @@
 // and the app's message observer called.
 //
 // Dispatch takes an optional |settled| callback that runs once the message
-// is through: after its row is written (with whether the database wrote
+// is through: after its row is on disk (with whether the database wrote
 // it), or at once when nothing is to be stored (true: a known message, a
 // notification); false when it could not be handled (no repeat checker or
-// storage). The C2C synchroniser waits on it before it moves its cookie.
+// storage). The C2C synchroniser waits on it before it moves its cookie. A
+// stored message reaches the app's observer at that moment too, not before.
 //
 // Uninit drops every repeat check and row write still in flight, so the
 // messages of one session never land in the next user's.
@@ -87,6 +88,8 @@ class MessageDispatcher {
   void HandleComplete(std::unique_ptr<Pending> pending, uint32_t source);
   void Notify(const Pending& pending);
   void NotifyObserver(const im::Message& message);
+  // The app's observer and event 10004 hear of a new message.
+  void Report(const MessagePtr& message);
   void OnGroupJoinMessages(const std::vector<std::string>& encoded);
   void NotifyMessageWhenJoinGroup(const std::vector<MessagePtr>& messages);
 

@@ -1,6 +1,7 @@
 // MessageStorage: construction, the shared helpers and every write.
 #include "core/message/store/message_storage.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -256,9 +257,9 @@ std::string MessageStorage::InsertStatement(const std::vector<std::string>& colu
          ") do update set " + updates + ";";
 }
 
-void MessageStorage::InsertMessage(im::Message* message, bool replace, WriteCallback done) {
+void MessageStorage::InsertMessage(im::Message* message, bool replace, WriteCallback done, Durability durability) {
   if (message == nullptr) return;
-  InsertMessage(std::vector<im::Message*>{message}, replace, std::move(done));
+  InsertMessage(std::vector<im::Message*>{message}, replace, std::move(done), durability);
 }
 
 const std::string& MessageStorage::RowInsertStatement(int32_t message_type, bool replace) {
@@ -275,7 +276,8 @@ const std::string& MessageStorage::RowInsertStatement(int32_t message_type, bool
   return (*statements)[message_type == mt::kTypeC2C ? 1 : 0][replace ? 1 : 0];
 }
 
-void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done) {
+void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done,
+                                   Durability durability) {
   if (StorageDisabled()) return AnswerDisabled(std::move(done));
   // A burst of inserts across many tasks is queued in slices, so the
   // database thread writes the first rows while later ones still arrive;
@@ -304,7 +306,10 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
     if (done) std::move(done).Run(encode_failed ? kInvalidParameter : 0, encode_failed ? kEncodeFailed : "");
     return;
   }
-  if (done) pending_insert_dones_.push_back(PendingInsertDone{std::move(done), encode_failed});
+  if (done) {
+    pending_insert_dones_.push_back(
+        PendingInsertDone{std::move(done), encode_failed, durability == Durability::kOnDisk});
+  }
   if (flush_posted_) return;
   if (!base::ThreadTaskRunnerHandle::IsSet()) return FlushInserts();
   flush_posted_ = true;
@@ -361,11 +366,32 @@ void MessageStorage::WritePendingInserts() {
   statements.reserve(pending_inserts_.size());
   for (InsertBatch& batch : pending_inserts_) statements.emplace_back(*batch.statement, std::move(batch.rows));
   pending_inserts_.clear();
-  target_database()->AdvanceExecute(std::move(statements),
-                                    base::BindOnce(&MessageStorage::OnInsertsWritten, weak_factory_.GetWeakPtr(),
-                                                   std::move(pending_insert_dones_)),
-                                    true);
+  std::vector<PendingInsertDone> dones = std::move(pending_insert_dones_);
   pending_insert_dones_.clear();
+  const bool on_disk = std::any_of(dones.begin(), dones.end(), [](const PendingInsertDone& d) { return d.on_disk; });
+  Database* db = target_database();
+  if (!on_disk) {
+    db->AdvanceExecute(std::move(statements),
+                       base::BindOnce(&MessageStorage::OnInsertsWritten, weak_factory_.GetWeakPtr(), std::move(dones)),
+                       true);
+    return;
+  }
+  // The commit runs on the database thread right after the rows; its
+  // answer carries the rows' own result.
+  auto written = std::make_shared<std::pair<int, std::string>>(0, std::string());
+  db->AdvanceExecute(std::move(statements),
+                     base::BindOnce(
+                         [](std::shared_ptr<std::pair<int, std::string>> result, int code, const std::string& text) {
+                           *result = {code, text};
+                         },
+                         written),
+                     true);
+  db->Commit(true, base::BindOnce(
+                       [](base::WeakPtr<MessageStorage> self, std::vector<PendingInsertDone> dones,
+                          std::shared_ptr<std::pair<int, std::string>> result, int, const std::string&) {
+                         if (self) self->OnInsertsWritten(std::move(dones), result->first, result->second);
+                       },
+                       weak_factory_.GetWeakPtr(), std::move(dones), written));
 }
 
 void MessageStorage::OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message) {

@@ -113,9 +113,15 @@ class MessageStorage {
   // a C2C row found by sender sequence, random and client time under
   // another server time moves to this one first, and so does the row a send
   // wrote (SettleSentMessage). A content blob that cannot be encoded stores
-  // nothing and answers 6017.
-  void InsertMessage(im::Message* message, bool replace, WriteCallback done = {});
-  void InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done = {});
+  // nothing and answers 6017. With Durability::kOnDisk |done| hears once
+  // the rows are on disk (both stores commit after them, as CommitWrites),
+  // so a process killed afterwards keeps them; rows queued together share
+  // that commit.
+  enum class Durability { kWritten, kOnDisk };
+  void InsertMessage(im::Message* message, bool replace, WriteCallback done = {},
+                     Durability durability = Durability::kWritten);
+  void InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done = {},
+                     Durability durability = Durability::kWritten);
   // Stores the last message the conversation list delivered (status 7, or
   // 8 when revoked) unless its row exists; a revoked one marks an existing
   // row revoked (6) when it was sent or received, and leaves a locally
@@ -218,6 +224,7 @@ class MessageStorage {
   struct PendingInsertDone {
     WriteCallback done;
     bool encode_failed = false;
+    bool on_disk = false;
   };
 
   // The database for a new statement: pending inserts are queued first.

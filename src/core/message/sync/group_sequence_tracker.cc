@@ -16,7 +16,12 @@ std::vector<uint64_t> GroupSequenceTracker::Receive(const std::string& group_id,
 }
 
 void GroupSequenceTracker::Note(const std::string& group_id, uint64_t sequence) {
-  if (group_id.empty() || sequence == 0) return;
+  if (sequence == 0) return;
+  Seed(group_id, sequence);
+}
+
+void GroupSequenceTracker::Seed(const std::string& group_id, uint64_t sequence) {
+  if (group_id.empty()) return;
   if (highest_.size() >= kMaxGroups && highest_.find(group_id) == highest_.end()) highest_.clear();
   uint64_t& highest = highest_[group_id];
   highest = std::max(highest, sequence);

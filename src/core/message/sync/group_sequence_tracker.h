@@ -5,8 +5,10 @@
 // are missing); Note moves the mark without asking for anything (messages
 // that came by a fetch, or that the user sent).
 //
-// The first sequence of a group in the session only sets the mark: what
-// came before it is the login's synchronisation's business.
+// A group's first mark in the session comes from the synchronisation after
+// login (Seed: the server's latest sequence then, 0 for a group without
+// messages), so that a lost first push is a gap like any other; a group
+// the synchronisation did not name gets its mark from its first sequence.
 //
 // Owned by the message center; logic thread only.
 #ifndef NEROVA_CORE_MESSAGE_SYNC_GROUP_SEQUENCE_TRACKER_H_
@@ -27,6 +29,8 @@ class GroupSequenceTracker {
 
   std::vector<uint64_t> Receive(const std::string& group_id, uint64_t sequence);
   void Note(const std::string& group_id, uint64_t sequence);
+  // As Note, and 0 counts: the group has no message yet.
+  void Seed(const std::string& group_id, uint64_t sequence);
   void Clear() { highest_.clear(); }
 
  private:

@@ -297,6 +297,13 @@ void Database::OpenTask(OpenRequest request, DatabaseCallback done) {
   if (ok && !(ok = MigrateOldStores(data_path, user_dir))) STORAGE_LOG(kLogError, "Upgrade Failed!");
   if (ok) ok = OpenStores(user_dir, request.main_count, request.msg_count, request.limit, &detail);
   if (ok) {
+    // The main store's rows (a conversation's latest sequence and last
+    // message, the synchronisation cookies) describe the messages: whenever
+    // it commits, the message store commits first, so that a process killed
+    // between the two never keeps a description of messages it lost.
+    main_store_->SetBeforeCommit([this] {
+      if (msg_store_) msg_store_->CommitTransaction();
+    });
     StartSlimming(request.slimming);
     inited_.store(true);
   } else {
@@ -448,8 +455,9 @@ bool Database::HoldsOldStoreTables(const std::string& msg_path) {
 void Database::CloseTask(DatabaseCallback done) {
   const bool was_inited = inited_.load();
   slimming_timer_.reset();
-  main_store_.reset();
+  // The message store first (see OpenTask).
   msg_store_.reset();
+  main_store_.reset();
   main_db_size_ = 0;
   msg_db_size_ = 0;
   inited_.store(false);
@@ -577,7 +585,11 @@ void Database::CommitTask(bool message_db, DatabaseCallback done) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
     return Answer(std::move(done), kFailure, kNotInited);
   }
-  StoreFor(message_db)->CommitTransaction();
+  // Both stores, the message store first: what was written about the
+  // messages (a conversation's row, a cookie) reaches the disk with them.
+  (void)message_db;
+  msg_store_->CommitTransaction();
+  main_store_->CommitTransaction();
   Answer(std::move(done), kSuccess, "succ");
 }
 

@@ -104,9 +104,11 @@ class Database {
   }
   // "vacuum" outside any transaction; no answer.
   void ReleaseDatabaseSpace(bool message_db);
-  // Commits the open write transaction now instead of on its timer, and
-  // answers once every write queued before it is on disk (a process killed
-  // after the answer keeps them). Nothing open: answers at once.
+  // Commits the open write transactions of both stores now (the message
+  // store first) instead of on their timers, and answers once every write
+  // queued before it is on disk (a process killed after the answer keeps
+  // them). Nothing open: answers at once. |message_db| names the store the
+  // caller wrote to; both commit whatever it says.
   void Commit(bool message_db, DatabaseCallback done);
 
   bool IsInited() const { return inited_.load(); }

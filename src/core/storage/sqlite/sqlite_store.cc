@@ -348,6 +348,7 @@ void SqliteStore::BeginTransaction() {
 
 void SqliteStore::CommitTransaction() {
   if (!in_transaction_) return;
+  if (before_commit_) before_commit_();
   if (db_ && !sqlite3_get_autocommit(db_)) {
     char* error = nullptr;
     int rc = sqlite3_exec(db_, "commit;", nullptr, nullptr, &error);

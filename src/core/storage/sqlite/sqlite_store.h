@@ -76,7 +76,13 @@ class SqliteStore {
   // without, an open transaction commits first and the text runs alone.
   bool Execute(const std::string& sql, bool in_transaction);
   void BeginTransaction();
+  // Commits the open write transaction; |before_commit| runs first.
   void CommitTransaction();
+  // Runs before each commit of this store's write transaction (whatever
+  // ends it: the timer, an explicit commit, a statement outside it, Close).
+  // The database service commits the message store there first, so the
+  // main store never holds on disk what refers to messages that are not.
+  void SetBeforeCommit(std::function<void()> before_commit) { before_commit_ = std::move(before_commit); }
   bool in_transaction() const { return in_transaction_; }
 
   // Runs the first statement of |sql| and appends its rows to |rows| (made a
@@ -127,6 +133,7 @@ class SqliteStore {
   void CloseConnection();
 
   std::unique_ptr<CommitTimer> timer_;
+  std::function<void()> before_commit_;
   DatabaseEncryption encryption_;
   std::string path_;
   sqlite3* db_ = nullptr;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <set>
@@ -209,18 +208,12 @@ FaultRelay::FaultPlan Hostile() {
   return plan;
 }
 
-// The receiver's user ID is converted to its tiny ID over the same link:
-// a conversion request lost on the way is asked again, so no send of the
-// burst should be refused as if its receiver did not exist (6017).
-// Gated until that holds on every seed: when reconnects and renewed tickets
-// interrupt the conversion's requests more often than it asks again, part
-// of a burst still ends with 6017 (2 runs of 15), and now and then a run of
-// pushes lost at the receiver is not fetched again (1 run of 15).
-// Set NEROVA_E2E_HOSTILE=1.
+// The receiver's user ID is converted to its tiny ID over the same link,
+// once for the whole burst: no send is refused as if its receiver did not
+// exist (6017) because the link lost the conversion's requests. The
+// receiver notices what the link lost (undecodable packets, cut
+// connections) and synchronises until it holds every message.
 TEST_P(FaultEndToEndTest, C2CTextsThroughAHostileLinkArriveOnceInOrder) {
-  if (std::getenv("NEROVA_E2E_HOSTILE") == nullptr) {
-    GTEST_SKIP() << "sends to a receiver not yet converted still fail under long outages; set NEROVA_E2E_HOSTILE=1";
-  }
   SCOPED_TRACE(SeedNote());
   TestClientProcess* alice = StartClient("phone-a", ViaRelay());
   TestClientProcess* bob = StartClient("phone-b", ViaRelay());

@@ -376,4 +376,103 @@ TEST_F(IDConvertorTest, ARequestLeftUnansweredIsAskedAgainABoundedNumberOfTimes)
   }
 }
 
+// A burst of conversions of one user ID (sends to a receiver not cached
+// yet) asks the server once: the later ones wait for the request under way,
+// get its answer, and a logout answers whatever still waits, once.
+TEST_F(IDConvertorTest, ConversionsOfAnIDAlreadyAskedWaitForThatRequest) {
+  std::vector<nerova::testing::SsoResponder> pending;
+  std::mutex mutex;
+  service_.RegisterHandler(IDConvertor::kUserIDToTinyIDCommand, [&](SsoRequest& request) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pending.push_back(request.responder);
+    return std::optional<SsoAnswer>();
+  });
+  const auto answer_all = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    // Each request takes only the pairs it asked for.
+    for (auto& responder : pending) responder.Answer(SsoAnswer{0, "", AnswerBody({{"bob", 20002}, {"carl", 20003}})});
+    pending.clear();
+  };
+  Connect();
+  std::vector<Answer<TinyIDs>> bursts(20);
+  for (auto& answer : bursts) convertor_->GetTinyIDByUserID({"bob"}, answer.Callback(), true);
+  Answer<TinyIDs> both;
+  convertor_->GetTinyIDByUserID({"bob", "carl"}, both.Callback(), true);
+  // bob's request, and carl's for the conversion that also waits for bob.
+  ASSERT_TRUE(env_.RunUntil([&] { return UserRequests() == 2; }));
+  env_.RunUntilIdle();
+  EXPECT_EQ(UserRequests(), 2u);
+  answer_all();
+  ASSERT_TRUE(env_.RunUntil([&] { return both.runs > 0; }));
+  env_.RunUntilIdle();
+  for (const auto& answer : bursts) {
+    EXPECT_EQ(answer.runs, 1);
+    EXPECT_EQ(answer.ids, (TinyIDs{{"bob", 20002}}));
+  }
+  EXPECT_EQ(both.runs, 1);
+  EXPECT_EQ(both.ids, (TinyIDs{{"bob", 20002}, {"carl", 20003}}));
+
+  // Logged out while a request is under way: the waiters answer at once,
+  // the conversion that asked when its late answer comes, each once and
+  // with nothing.
+  std::vector<Answer<TinyIDs>> waiting(3);
+  for (auto& answer : waiting) convertor_->GetTinyIDByUserID({"dave"}, answer.Callback(), true);
+  ASSERT_TRUE(env_.RunUntil([&] { return UserRequests() == 3; }));
+  env_.RunUntilIdle();
+  convertor_->OnLogout();
+  env_.RunUntilIdle();
+  EXPECT_EQ(waiting[0].runs + waiting[1].runs + waiting[2].runs, 2);
+  answer_all();
+  ASSERT_TRUE(env_.RunUntil([&] { return waiting[0].runs + waiting[1].runs + waiting[2].runs == 3; }));
+  env_.RunUntilIdle();
+  for (const auto& answer : waiting) {
+    EXPECT_EQ(answer.runs, 1);
+    EXPECT_TRUE(answer.ids.empty());
+  }
+  EXPECT_EQ(UserRequests(), 3u);
+}
+
+// Why an ID is missing: answered without it (the user does not exist), or
+// never answered (the sender must not call its receiver invalid then).
+TEST_F(IDConvertorTest, AMissingIDSaysWhetherTheServerWasReached) {
+  ids_->AddUser("bob", 20002);
+  Connect();
+  int32_t code = -1;
+  TinyIDs ids;
+  const auto convert = [&](const std::string& user_id) {
+    code = -1;
+    convertor_->GetTinyIDByUserIDWithCode(
+        {user_id},
+        base::BindOnce(
+            [](int32_t* code, TinyIDs* ids, int32_t answered, const TinyIDs& found) {
+              *code = answered;
+              *ids = found;
+            },
+            &code, &ids),
+        true);
+  };
+  convert("erin");
+  ASSERT_TRUE(env_.RunUntil([&] { return code != -1; }));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ids.empty());
+
+  service_.RegisterHandler(IDConvertor::kUserIDToTinyIDCommand,
+                           [](SsoRequest&) { return std::optional<SsoAnswer>(); });  // never answers
+  convert("frank");
+  // Each attempt waits out its time-out on the fake clock.
+  for (size_t attempt = 1; attempt <= 5 && code == -1; ++attempt) {
+    ASSERT_TRUE(env_.RunUntil([&] { return code != -1 || UserRequests() >= attempt + 1; }));
+    if (code == -1) env_.FastForwardBy(base::Seconds(15));
+  }
+  ASSERT_TRUE(env_.RunUntil([&] { return code != -1; }));
+  EXPECT_EQ(code, 9520);
+  EXPECT_TRUE(ids.empty());
+
+  convertor_->OnLogout();
+  RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusUnLogined);
+  convert("bob");
+  ASSERT_TRUE(env_.RunUntil([&] { return code != -1; }));
+  EXPECT_EQ(code, 6014);
+}
+
 }  // namespace

@@ -39,6 +39,8 @@ struct Seen {
   int fresh = 0;          // 10032
   size_t observed = 0;
   bool stored = false;
+  // What the settled callback said.
+  bool settled_stored = false;
 };
 
 class MessageDispatcherTest : public MessageStorageTestBase {
@@ -78,9 +80,16 @@ class MessageDispatcherTest : public MessageStorageTestBase {
     seen_ = Seen{};
     observer_->received = 0;
     bool settled = false;
-    dispatcher_.Dispatch(message, source, base::BindOnce([](bool* s) { *s = true; }, &settled));
+    bool settled_stored = false;
+    dispatcher_.Dispatch(message, source, base::BindOnce(
+                                              [](bool* s, bool* written, bool stored) {
+                                                *s = true;
+                                                *written = stored;
+                                              },
+                                              &settled, &settled_stored));
     EXPECT_TRUE(task_env_.RunUntil([&] { return settled; }));
     Seen seen = seen_;
+    seen.settled_stored = settled_stored;
     seen.observed = observer_->received;
     // The key after dispatch: a multiple-synchronize message takes its type.
     seen.stored = Get(message->GetMessageKey()) != nullptr;
@@ -143,6 +152,18 @@ TEST_F(MessageDispatcherTest, RoutesEachKindOfMessage) {
   }
 }
 
+// The C2C synchronisation moves its cookie only past messages whose rows
+// were written: a known message counts as written, one that found no
+// storage does not.
+TEST_F(MessageDispatcherTest, SettledTellsWhetherTheRowIsWritten) {
+  EXPECT_TRUE(Dispatch(Shared(C2C("bob", T + 1, 1, 1), 6), kMessageSourceC2CSync).settled_stored);
+  EXPECT_TRUE(Dispatch(Shared(C2C("bob", T + 1, 1, 1), 6), kMessageSourceC2CSync).settled_stored);
+  dispatcher_.SetMessageStorage(std::weak_ptr<MessageStorage>());
+  const Seen lost = Dispatch(Shared(C2C("bob", T + 2, 2, 2), 6), kMessageSourceC2CSync);
+  EXPECT_FALSE(lost.stored);
+  EXPECT_FALSE(lost.settled_stored);
+}
+
 TEST_F(MessageDispatcherTest, AKnownMessageIsNeitherStoredNorAnnouncedAgain) {
   // Older than the login: the check reads the table.
   auto stored = C2C("bob", T - 50, 1, 1);
@@ -177,7 +198,7 @@ TEST_F(MessageDispatcherTest, UninitDropsMessagesWhoseCheckIsStillReadingTheTabl
   auto gate = BlockDatabaseThread();
   bool settled = false;
   dispatcher_.Dispatch(Shared(C2C("bob", T - 50, 1, 1), 6), kMessageSourcePush,
-                       base::BindOnce([](bool* s) { *s = true; }, &settled));
+                       base::BindOnce([](bool* s, bool) { *s = true; }, &settled));
   dispatcher_.Uninit();
   gate->Release();
   task_env_.RunUntilIdle();

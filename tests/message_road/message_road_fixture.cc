@@ -190,7 +190,7 @@ void RecordingMessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callbac
 }
 
 void RecordingMessageCenter::OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
-                                                     base::OnceClosure stored) {
+                                                     base::OnceCallback<void(bool all_stored)> stored) {
   if (first_hand_over_) std::move(first_hand_over_).Run();
   sync_handed_over_ += messages.size();
   MessageCenter::OnSynchronizeC2CMessage(messages, std::move(stored));

@@ -112,7 +112,7 @@ class RecordingMessageCenter : public MessageCenter {
   std::vector<int32_t> full_sync_codes() const;
 
   void OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
-                               base::OnceClosure stored) override;
+                               base::OnceCallback<void(bool all_stored)> stored) override;
   // Messages handed over by the C2C synchroniser so far (logic thread).
   size_t sync_handed_over() const { return sync_handed_over_; }
   // Runs on the logic thread when the synchroniser first hands over

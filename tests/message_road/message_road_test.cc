@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,37 @@ TEST_F(MessageRoadTest, PushesThatAskForSynchronisationDuringARunStartExactlyOne
   EXPECT_EQ(pending, 0u);
   EXPECT_EQ(service_->requests_for(MessageService::kSyncCommand), pages_before + 4);
   EXPECT_EQ(app_->received_count(), 3u);
+}
+
+// A message whose push was lost comes with the synchronisation that the
+// next undecodable packet asks for, also when the first runs fail: a failed
+// run is run again after a backoff (1 s, then 2 s), not left until some
+// later push asks.
+TEST_F(MessageRoadTest, AFailedSynchronisationIsRunAgainUntilTheLostMessageArrives) {
+  Login("alice");
+  using nerova::testing::MessageService;
+  using nerova::testing::SsoAnswer;
+  const size_t runs_before = service_->requests_for(MessageService::kSyncCommand);
+  auto refusals = std::make_shared<std::atomic<int>>(2);
+  service_->RegisterHandler(MessageService::kSyncCommand, [this, refusals](nerova::testing::SsoRequest& request) {
+    if (refusals->fetch_sub(1) > 0) return std::optional<SsoAnswer>(SsoAnswer{6012, "refused", ""});
+    return std::optional<SsoAnswer>(SsoAnswer{0, "", messages_->AnswerSync("alice", request.body)});
+  });
+  // Stored by the service, its push lost; a packet that does not decode
+  // shows the client that something was.
+  messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ + 10, "lost push"));
+  uint64_t connection = 0;
+  for (const auto& session : login_->Sessions()) {
+    if (session.user_id == "alice") connection = std::max(connection, session.connection_id);
+  }
+  service_->PushTo(connection, "alice", MessagePushService::kMessagePushCommand, "\xff\xff not a push");
+
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return CountTexts(app_->received()).count("lost push") == 1; }))
+      << "sync requests: " << service_->requests_for(MessageService::kSyncCommand) - runs_before;
+  // Two refused runs, then the run that brought it (a page and the closing
+  // page).
+  EXPECT_GE(service_->requests_for(MessageService::kSyncCommand), runs_before + 3);
+  EXPECT_EQ(StoredC2CCount("bob"), 1u);
 }
 
 // One test, many setups: the pushes of the messages sent while the client

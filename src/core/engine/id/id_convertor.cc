@@ -83,6 +83,9 @@ int RetryCost(int32_t code) {
   return 0;
 }
 
+// Why a conversion could not ask the server: nobody is logged in.
+constexpr int32_t kNotLoginCode = 6014;
+
 // The ticket to ask the server under: only a user who is logged in (not one
 // being logged in or out, whose ticket may be another account's or dead).
 base::scoped_refptr<LoginUserTicket> LoggedInTicket() {
@@ -92,18 +95,27 @@ base::scoped_refptr<LoginUserTicket> LoggedInTicket() {
 
 }  // namespace
 
+// A conversion: what it has found, what it still has to ask the server,
+// and how many IDs it awaits from requests that other conversions made.
+// It answers once it asks no more (|asking| false) and awaits nothing.
 struct IDConvertor::UserIDContext {
   std::map<uint64_t, std::string> result;
   std::set<uint64_t> remaining;
-  UserIDCallback callback;
+  UserIDResultCallback callback;
   uint64_t generation = 0;
+  size_t awaited = 0;
+  bool asking = true;
+  int32_t code = 0;
 };
 
 struct IDConvertor::TinyIDContext {
   std::map<std::string, uint64_t> result;
   std::set<std::string> remaining;
-  TinyIDCallback callback;
+  TinyIDResultCallback callback;
   uint64_t generation = 0;
+  size_t awaited = 0;
+  bool asking = true;
+  int32_t code = 0;
 };
 
 IDConvertor* IDConvertor::GetInstance() {
@@ -135,6 +147,16 @@ void IDConvertor::SetCollaborators(Database* database, LongConnection* connectio
 void IDConvertor::OnLogout() {
   storage_.Clear();
   ++generation_;
+  // Requests under way belong to the session that ends: what waits for them
+  // answers now with what it has, and no later conversion joins them.
+  for (const auto& waiter : user_ids_in_flight_.Clear()) {
+    --waiter->awaited;
+    AnswerUserIDIfDone(waiter);
+  }
+  for (const auto& waiter : tiny_ids_in_flight_.Clear()) {
+    --waiter->awaited;
+    AnswerTinyIDIfDone(waiter);
+  }
 }
 
 LongConnection* IDConvertor::connection() const {
@@ -148,15 +170,26 @@ bool IDConvertor::IsConnected() const {
 // ---- tiny IDs -> user IDs ----
 
 void IDConvertor::GetUserIDByTinyID(std::set<uint64_t> tiny_ids, UserIDCallback callback, bool force_server) {
+  UserIDResultCallback answer;
+  if (callback) {
+    answer = base::BindOnce([](UserIDCallback callback, int32_t, const std::map<uint64_t, std::string>& user_ids) {
+      std::move(callback).Run(user_ids);
+    }, std::move(callback));
+  }
+  GetUserIDByTinyIDWithCode(std::move(tiny_ids), std::move(answer), force_server);
+}
+
+void IDConvertor::GetUserIDByTinyIDWithCode(std::set<uint64_t> tiny_ids, UserIDResultCallback callback,
+                                            bool force_server) {
   if (!inited_) {
     NEROVA_LOG(kLogError, "id convertor not inited");
-    if (callback) std::move(callback).Run({});
+    if (callback) std::move(callback).Run(0, {});
     return;
   }
   std::erase_if(tiny_ids, [](uint64_t id) { return !IsValidTinyID(id); });
   if (tiny_ids.empty()) {
     NEROVA_LOG(kLogWarn, "no valid tinyid");
-    if (callback) std::move(callback).Run({});
+    if (callback) std::move(callback).Run(0, {});
     return;
   }
   auto context = std::make_shared<UserIDContext>();
@@ -185,29 +218,39 @@ void IDConvertor::GetUserIDFromServer(std::shared_ptr<UserIDContext> context) {
   base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket();
   if (ticket == nullptr) {
     NEROVA_LOG(kLogError, "not login");
+    context->code = kNotLoginCode;
     FinishUserID(std::move(context));
     return;
   }
-  std::vector<uint64_t> batch = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
-  SendUserIDRequest(std::move(context), std::set<uint64_t>(batch.begin(), batch.end()), ticket->sdk_app_id, 0);
+  context->awaited += user_ids_in_flight_.Join(&context->remaining, context);
+  if (context->remaining.empty()) {
+    FinishUserID(std::move(context));
+    return;
+  }
+  std::vector<uint64_t> taken = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
+  std::set<uint64_t> batch(taken.begin(), taken.end());
+  const uint64_t request = ++last_request_;
+  user_ids_in_flight_.Start(batch, request);
+  SendUserIDRequest(std::move(context), std::move(batch), request, ticket->sdk_app_id, 0);
 }
 
 void IDConvertor::SendUserIDRequest(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch,
-                                    uint32_t sdk_app_id, int spent) {
+                                    uint64_t request, uint32_t sdk_app_id, int spent) {
   auto body = IDConvertorCodec().EncodeTinyIDToUserIDRequest(sdk_app_id,
                                                             std::vector<uint64_t>(batch.begin(), batch.end()));
   if (body == nullptr) {
     NEROVA_LOG(kLogError, "encode request failed|count:%zu", batch.size());
+    EndUserIDRequest(batch, request, {}, 0);
     GetUserIDFromServer(std::move(context));
     return;
   }
   connection()->Send(MakePacket(kTinyIDToUserIDCommand, *body),
                      base::BindOnce(&IDConvertor::OnGetUserIDFromServer, weak_factory_.GetWeakPtr(),
-                                    std::move(context), std::move(batch), spent));
+                                    std::move(context), std::move(batch), request, spent));
 }
 
 void IDConvertor::OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, std::set<uint64_t> batch,
-                                        int spent, int32_t code, const std::string& message,
+                                        uint64_t request, int spent, int32_t code, const std::string& message,
                                         im::basic::NQCopyOnWriteBuffer body) {
   if (context->generation != generation_) {
     FinishUserID(std::move(context));
@@ -217,7 +260,7 @@ void IDConvertor::OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, 
     if (base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket()) {
       NEROVA_LOG(kLogWarn, "tinyid to userid request lost, asking again|error code:%d|count:%zu|spent:%d", code,
                  batch.size(), spent + cost);
-      SendUserIDRequest(std::move(context), std::move(batch), ticket->sdk_app_id, spent + cost);
+      SendUserIDRequest(std::move(context), std::move(batch), request, ticket->sdk_app_id, spent + cost);
       return;
     }
   }
@@ -229,29 +272,67 @@ void IDConvertor::OnGetUserIDFromServer(std::shared_ptr<UserIDContext> context, 
     context->result[tiny_id] = user_id;
   });
   storage_.Save(found);
+  if (code != 0 && found.size() < batch.size()) context->code = code;
+  // The conversion that asked answers before those that joined it later,
+  // so messages waiting on one sender go on in the order they came.
   if (context->remaining.empty()) {
     FinishUserID(std::move(context));
+    EndUserIDRequest(batch, request, found, code);
     return;
   }
+  EndUserIDRequest(batch, request, found, code);
   GetUserIDFromServer(std::move(context));
 }
 
+void IDConvertor::EndUserIDRequest(const std::set<uint64_t>& batch, uint64_t request,
+                                   const std::map<uint64_t, std::string>& found, int32_t code) {
+  for (auto& [tiny_id, waiters] : user_ids_in_flight_.End(batch, request)) {
+    auto hit = found.find(tiny_id);
+    for (const auto& waiter : waiters) {
+      if (hit != found.end()) {
+        waiter->result[tiny_id] = hit->second;
+      } else if (code != 0) {
+        waiter->code = code;
+      }
+      --waiter->awaited;
+      AnswerUserIDIfDone(waiter);
+    }
+  }
+}
+
 void IDConvertor::FinishUserID(std::shared_ptr<UserIDContext> context) {
-  if (context->callback) std::move(context->callback).Run(context->result);
+  context->asking = false;
+  AnswerUserIDIfDone(context);
+}
+
+void IDConvertor::AnswerUserIDIfDone(const std::shared_ptr<UserIDContext>& context) {
+  if (context->asking || context->awaited != 0 || !context->callback) return;
+  std::move(context->callback).Run(context->code, context->result);
 }
 
 // ---- user IDs -> tiny IDs ----
 
 void IDConvertor::GetTinyIDByUserID(std::set<std::string> user_ids, TinyIDCallback callback, bool force_server) {
+  TinyIDResultCallback answer;
+  if (callback) {
+    answer = base::BindOnce([](TinyIDCallback callback, int32_t, const std::map<std::string, uint64_t>& tiny_ids) {
+      std::move(callback).Run(tiny_ids);
+    }, std::move(callback));
+  }
+  GetTinyIDByUserIDWithCode(std::move(user_ids), std::move(answer), force_server);
+}
+
+void IDConvertor::GetTinyIDByUserIDWithCode(std::set<std::string> user_ids, TinyIDResultCallback callback,
+                                            bool force_server) {
   if (!inited_) {
     NEROVA_LOG(kLogError, "id convertor not inited");
-    if (callback) std::move(callback).Run({});
+    if (callback) std::move(callback).Run(0, {});
     return;
   }
   std::erase_if(user_ids, [](const std::string& id) { return !IsValidUserID(id); });
   if (user_ids.empty()) {
     NEROVA_LOG(kLogWarn, "no valid userid");
-    if (callback) std::move(callback).Run({});
+    if (callback) std::move(callback).Run(0, {});
     return;
   }
   auto context = std::make_shared<TinyIDContext>();
@@ -280,31 +361,39 @@ void IDConvertor::GetTinyIDFromServer(std::shared_ptr<TinyIDContext> context) {
   base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket();
   if (ticket == nullptr) {
     NEROVA_LOG(kLogError, "not login");
+    context->code = kNotLoginCode;
     FinishTinyID(std::move(context));
     return;
   }
-  std::vector<std::string> batch = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
-  SendTinyIDRequest(std::move(context),
-                    std::set<std::string>(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end())),
-                    ticket->sdk_app_id, 0);
+  context->awaited += tiny_ids_in_flight_.Join(&context->remaining, context);
+  if (context->remaining.empty()) {
+    FinishTinyID(std::move(context));
+    return;
+  }
+  std::vector<std::string> taken = TakeSmallestIDs(&context->remaining, kMaxIDsPerRequest);
+  std::set<std::string> batch(std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+  const uint64_t request = ++last_request_;
+  tiny_ids_in_flight_.Start(batch, request);
+  SendTinyIDRequest(std::move(context), std::move(batch), request, ticket->sdk_app_id, 0);
 }
 
 void IDConvertor::SendTinyIDRequest(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch,
-                                    uint32_t sdk_app_id, int spent) {
+                                    uint64_t request, uint32_t sdk_app_id, int spent) {
   auto body = IDConvertorCodec().EncodeUserIDToTinyIDRequest(sdk_app_id,
                                                             std::vector<std::string>(batch.begin(), batch.end()));
   if (body == nullptr) {
     NEROVA_LOG(kLogError, "encode request failed|count:%zu", batch.size());
+    EndTinyIDRequest(batch, request, {}, 0);
     GetTinyIDFromServer(std::move(context));
     return;
   }
   connection()->Send(MakePacket(kUserIDToTinyIDCommand, *body),
                      base::BindOnce(&IDConvertor::OnGetTinyIDFromServer, weak_factory_.GetWeakPtr(),
-                                    std::move(context), std::move(batch), spent));
+                                    std::move(context), std::move(batch), request, spent));
 }
 
 void IDConvertor::OnGetTinyIDFromServer(std::shared_ptr<TinyIDContext> context, std::set<std::string> batch,
-                                        int spent, int32_t code, const std::string& message,
+                                        uint64_t request, int spent, int32_t code, const std::string& message,
                                         im::basic::NQCopyOnWriteBuffer body) {
   if (context->generation != generation_) {
     FinishTinyID(std::move(context));
@@ -314,24 +403,51 @@ void IDConvertor::OnGetTinyIDFromServer(std::shared_ptr<TinyIDContext> context, 
     if (base::scoped_refptr<LoginUserTicket> ticket = LoggedInTicket()) {
       NEROVA_LOG(kLogWarn, "userid to tinyid request lost, asking again|error code:%d|count:%zu|spent:%d", code,
                  batch.size(), spent + cost);
-      SendTinyIDRequest(std::move(context), std::move(batch), ticket->sdk_app_id, spent + cost);
+      SendTinyIDRequest(std::move(context), std::move(batch), request, ticket->sdk_app_id, spent + cost);
       return;
     }
   }
   std::map<uint64_t, std::string> found;
+  std::map<std::string, uint64_t> by_user_id;
   ReadAnswer(code, message, body, [&](const std::string& user_id, uint64_t tiny_id) {
     if (batch.count(user_id) == 0) return;
     found[tiny_id] = user_id;
+    by_user_id[user_id] = tiny_id;
     context->result[user_id] = tiny_id;
   });
   storage_.Save(found);
+  if (code != 0 && by_user_id.size() < batch.size()) context->code = code;
   if (context->remaining.empty()) {
     FinishTinyID(std::move(context));
+    EndTinyIDRequest(batch, request, by_user_id, code);
     return;
   }
+  EndTinyIDRequest(batch, request, by_user_id, code);
   GetTinyIDFromServer(std::move(context));
 }
 
+void IDConvertor::EndTinyIDRequest(const std::set<std::string>& batch, uint64_t request,
+                                   const std::map<std::string, uint64_t>& found, int32_t code) {
+  for (auto& [user_id, waiters] : tiny_ids_in_flight_.End(batch, request)) {
+    auto hit = found.find(user_id);
+    for (const auto& waiter : waiters) {
+      if (hit != found.end()) {
+        waiter->result[user_id] = hit->second;
+      } else if (code != 0) {
+        waiter->code = code;
+      }
+      --waiter->awaited;
+      AnswerTinyIDIfDone(waiter);
+    }
+  }
+}
+
 void IDConvertor::FinishTinyID(std::shared_ptr<TinyIDContext> context) {
-  if (context->callback) std::move(context->callback).Run(context->result);
+  context->asking = false;
+  AnswerTinyIDIfDone(context);
+}
+
+void IDConvertor::AnswerTinyIDIfDone(const std::shared_ptr<TinyIDContext>& context) {
+  if (context->asking || context->awaited != 0 || !context->callback) return;
+  std::move(context->callback).Run(context->code, context->result);
 }

@@ -41,14 +41,17 @@ constexpr int32_t kStatusNeedNotified = 7;
 // Runs |done| once every one of |count| dispatched messages is settled.
 class SettleCounter {
  public:
-  SettleCounter(size_t count, base::OnceClosure done) : left_(count), done_(std::move(done)) {}
-  void Settle() {
-    if (left_ > 0 && --left_ == 0 && done_) std::move(done_).Run();
+  SettleCounter(size_t count, base::OnceCallback<void(bool all_stored)> done)
+      : left_(count), done_(std::move(done)) {}
+  void Settle(bool stored) {
+    all_stored_ = all_stored_ && stored;
+    if (left_ > 0 && --left_ == 0 && done_) std::move(done_).Run(all_stored_);
   }
 
  private:
   size_t left_;
-  base::OnceClosure done_;
+  bool all_stored_ = true;
+  base::OnceCallback<void(bool all_stored)> done_;
 };
 
 constexpr int32_t kGroupMessageType = 2;
@@ -199,6 +202,8 @@ void MessageCenter::Init() {
   long_polling_->Init();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
+  sync_failures_ = 0;
+  sync_retry_timer_.Stop();
   if (listening_) return;
   listening_ = true;
   NotifyCenter* center = NotifyCenter::GetInstance();
@@ -247,6 +252,8 @@ void MessageCenter::Uninit() {
   group_sequences_.Clear();
   full_sync_finished_ = false;
   pending_increase_sync_count_ = 0;
+  sync_failures_ = 0;
+  sync_retry_timer_.Stop();
   if (!listening_) return;
   listening_ = false;
   NotifyCenter::GetInstance()->Unregister(kConversationLastMessageEvent, this);
@@ -321,8 +328,10 @@ void MessageCenter::OnGetGroupCloudMessage(const std::vector<std::shared_ptr<im:
 // ---- Synchronisation control ----
 
 void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
-  // The synchroniser is owned by the center: plain pointer.
-  c2c_synchronizer_->Synchronize(
+  // The synchroniser is owned by the center: plain pointer. Refused while
+  // an earlier run goes on (6015), it runs once more after that one, which
+  // may have read its last page before what this connection missed.
+  const bool started = c2c_synchronizer_->Synchronize(
       false, base::BindOnce(
                  [](MessageCenter* center, C2CUnreadInfoCallback callback, int32_t code, const std::string& message,
                     const std::vector<C2CUnreadInfo>& infos) {
@@ -336,6 +345,7 @@ void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
                    if (callback) std::move(callback).Run(code, message, infos);
                  },
                  base::Unretained(this), std::move(callback)));
+  if (!started) ++pending_increase_sync_count_;
 }
 
 void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
@@ -347,14 +357,19 @@ void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::s
     }
   }
   if (!need_sync) return;
-  if (!full_sync_finished_) {
-    NEROVA_LOG(kLogError, "cann't send increase-synchronize request before full-synchronize finished");
-    return;
-  }
   StartIncreaseSynchronize();
 }
 
 void MessageCenter::StartIncreaseSynchronize() {
+  if (!full_sync_finished_) {
+    // The full synchronisation of this connection has not answered yet: the
+    // wish waits for it instead of being dropped, as its pages may have been
+    // read before what this push lost.
+    NEROVA_LOG(kLogInfo, "increase-synchronize waits for the full-synchronize|pending:%u",
+               pending_increase_sync_count_ + 1);
+    ++pending_increase_sync_count_;
+    return;
+  }
   const bool started = c2c_synchronizer_->Synchronize(
       true, base::BindOnce(&MessageCenter::OnIncreaseSynchronized, base::Unretained(this)));
   if (started) {
@@ -369,9 +384,9 @@ void MessageCenter::OnIncreaseSynchronized(int32_t, const std::string&, const st
 }
 
 void MessageCenter::OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
-                                            base::OnceClosure stored) {
+                                            base::OnceCallback<void(bool all_stored)> stored) {
   if (messages.empty()) {
-    if (stored) std::move(stored).Run();
+    if (stored) std::move(stored).Run(true);
     return;
   }
   auto counter = std::make_shared<SettleCounter>(messages.size(), std::move(stored));
@@ -382,13 +397,31 @@ void MessageCenter::OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im
 }
 
 void MessageCenter::OnSynchronizeC2CMessageFinish(bool success) {
-  if (!success || pending_increase_sync_count_ == 0) return;
+  if (!success) return ScheduleSynchronizeRetry();
+  sync_failures_ = 0;
+  sync_retry_timer_.Stop();
+  if (pending_increase_sync_count_ == 0) return;
   pending_increase_sync_count_ = 0;
-  if (!full_sync_finished_) {
-    NEROVA_LOG(kLogError, "cann't send increase-synchronize request before full-synchronize finished");
+  StartIncreaseSynchronize();
+}
+
+void MessageCenter::ScheduleSynchronizeRetry() {
+  // Logged out or being logged out: the next login synchronises anyway.
+  if (GetSelfLoginStatus() != kLoginStatusLogined) return;
+  if (sync_failures_ >= kMaxSyncRetries) {
+    NEROVA_LOG(kLogError, "c2c synchronize failed, no more retries|failures:%u", sync_failures_);
     return;
   }
-  c2c_synchronizer_->Synchronize(true, base::BindOnce(&MessageCenter::OnIncreaseSynchronized, base::Unretained(this)));
+  base::TimeDelta delay = kFirstSyncRetryDelay;
+  for (uint32_t i = 0; i < sync_failures_ && delay < kMaxSyncRetryDelay; ++i) delay = delay * 2;
+  if (delay > kMaxSyncRetryDelay) delay = kMaxSyncRetryDelay;
+  ++sync_failures_;
+  NEROVA_LOG(kLogWarn, "c2c synchronize failed, trying again|failures:%u|delay:%lldms", sync_failures_,
+             static_cast<long long>(delay.InMilliseconds()));
+  // A try the timer makes while a run goes on (or before the full
+  // synchronisation answered) is kept pending like any other.
+  sync_retry_timer_.Start(FROM_HERE, delay,
+                          base::BindOnce(&MessageCenter::StartIncreaseSynchronize, weak_factory_.GetWeakPtr()));
 }
 
 bool MessageCenter::c2c_synchronizer_running() const { return c2c_synchronizer_->running(); }

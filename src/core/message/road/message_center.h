@@ -14,6 +14,14 @@
 // messages. A group push whose sequence jumps past the last one seen has
 // the messages between fetched at once (GroupSequenceTracker).
 //
+// C2C messages missed on the way (a push that did not decode, a cut
+// connection) come back through the C2C synchronisation from the stored
+// cookie, so no wish for one is dropped: one made while a run is under way
+// or before the full synchronisation of the connection has answered starts
+// one more run after it, and a run that failed is run again after a
+// backoff (kFirstSyncRetryDelay, doubling up to kMaxSyncRetryDelay, at most
+// kMaxSyncRetries times in a row) while the user stays logged in.
+//
 // Created by the engine through EngineModuleFactory (see
 // MessageModuleFactory) and kept for the engine's life; Init at each login,
 // Uninit at logout and shutdown. Logic thread only.
@@ -40,6 +48,8 @@
 #include "core/message/sync/group_message_synchronizer_delegate.h"
 #include "core/message/sync/group_sequence_tracker.h"
 #include "core/model/conversation/conversation_key.h"
+#include "platform/base/one_shot_timer.h"
+#include "platform/base/time.h"
 #include "platform/base/weak_ptr.h"
 
 class C2CHistoryMessage;
@@ -149,7 +159,7 @@ class MessageCenter : public MessageModule,
   void OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) override;
   // ---- C2CMessageSynchronizerDelegate ----
   void OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
-                               base::OnceClosure stored) override;
+                               base::OnceCallback<void(bool all_stored)> stored) override;
   void OnSynchronizeC2CMessageFinish(bool success) override;
   // ---- GroupMessageSynchronizerDelegate ----
   void OnSynchronizeGroupMessage(const std::string& group_id,
@@ -234,6 +244,10 @@ class MessageCenter : public MessageModule,
   // For tests.
   MessageLongPolling* long_polling() const { return long_polling_.get(); }
   MessageReadReceipt* read_receipt() const { return read_receipt_.get(); }
+  static constexpr base::TimeDelta kFirstSyncRetryDelay = base::TimeDelta::FromSeconds(1);
+  static constexpr base::TimeDelta kMaxSyncRetryDelay = base::TimeDelta::FromSeconds(30);
+  static constexpr uint32_t kMaxSyncRetries = 8;
+
   bool full_sync_finished() const { return full_sync_finished_; }
   uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
   std::shared_ptr<MessageStorage> storage() const { return message_storage_; }
@@ -242,6 +256,8 @@ class MessageCenter : public MessageModule,
 
  private:
   void StartIncreaseSynchronize();
+  // After a failed run: the next try, later.
+  void ScheduleSynchronizeRetry();
   void OnIncreaseSynchronized(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos);
   void OnNetworkChanged(bool connected);
   void OnSaveConversationLastMessage(const std::shared_ptr<im::Message>& message);
@@ -275,6 +291,10 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageLongPolling> long_polling_;
   bool full_sync_finished_ = false;
   uint32_t pending_increase_sync_count_ = 0;
+  // Failed C2C runs since the last that went through, and the timer of the
+  // next try.
+  uint32_t sync_failures_ = 0;
+  base::OneShotTimer sync_retry_timer_;
   bool listening_ = false;
   base::WeakPtrFactory<MessageCenter> weak_factory_{this};
 };

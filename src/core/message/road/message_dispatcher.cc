@@ -69,10 +69,12 @@ struct MessageDispatcher::Pending {
   MessagePtr message;
   MessageSource source = kMessageSourcePush;
   bool multi_sync = false;
-  base::OnceClosure settled;
+  // False once the message could not be handled as it should.
+  bool stored = true;
+  SettledCallback settled;
 
   ~Pending() {
-    if (settled) std::move(settled).Run();
+    if (settled) std::move(settled).Run(stored);
   }
 };
 
@@ -96,11 +98,12 @@ void MessageDispatcher::Uninit() {
   weak_factory_.InvalidateWeakPtrs();
 }
 
-void MessageDispatcher::Dispatch(MessagePtr message, MessageSource source, base::OnceClosure settled) {
+void MessageDispatcher::Dispatch(MessagePtr message, MessageSource source, SettledCallback settled) {
   auto pending = std::make_unique<Pending>();
   pending->settled = std::move(settled);
   if (!message) {
     NEROVA_LOG(kLogError, "message is null");
+    pending->stored = false;
     return;
   }
   pending->multi_sync = message->message_type == kMultiSync;
@@ -114,6 +117,7 @@ void MessageDispatcher::CheckRepeatMessage(std::unique_ptr<Pending> pending) {
   std::shared_ptr<RepeatMessageChecker> checker = repeat_message_checker_.lock();
   if (!checker) {
     NEROVA_LOG(kLogError, "invalid repeat_message_checker_");
+    pending->stored = false;
     return;
   }
   const im::Message& message = *pending->message;
@@ -364,21 +368,23 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
   }
   if (!storage) {
     if (reported) Report(message);
-    if (pending->settled) std::move(pending->settled).Run();
+    // Nothing to store is through; a message the storage was missing for
+    // is not.
+    if (!polled) pending->stored = false;
     return;
   }
   // A stored message reaches the app, and the server hears it was received
   // (|settled|), only once its row is on disk with the conversation's row
   // (the event above queued its write first): a process killed after the
   // app showed it keeps it, and one killed before fetches it again.
-  base::OnceClosure settled = std::move(pending->settled);
+  SettledCallback settled = std::move(pending->settled);
   storage->InsertMessage(
       message.get(), true,
       base::BindOnce(
-          [](base::WeakPtr<MessageDispatcher> self, MessagePtr message, bool reported, base::OnceClosure settled, int,
-             const std::string&) {
+          [](base::WeakPtr<MessageDispatcher> self, MessagePtr message, bool reported, SettledCallback settled,
+             int code, const std::string&) {
             if (self && reported) self->Report(message);
-            if (settled) std::move(settled).Run();
+            if (settled) std::move(settled).Run(code == 0);
           },
           weak_factory_.GetWeakPtr(), message, reported, std::move(settled)),
       MessageStorage::Durability::kOnDisk);

@@ -7,11 +7,12 @@
 // updated, the message stored, events 10004, 10017, 10022 and 10032 posted
 // and the app's message observer called.
 //
-// Dispatch takes an optional |settled| closure that runs once the message
-// is through: after its row is on disk (with the database's answer), or at
-// once when nothing is stored. The C2C synchroniser waits on it before it
-// moves its cookie. A stored message reaches the app's observer at that
-// moment too, not before.
+// Dispatch takes an optional |settled| callback that runs once the message
+// is through: after its row is on disk (with whether the database wrote
+// it), or at once when nothing is to be stored (true: a known message, a
+// notification); false when it could not be handled (no repeat checker or
+// storage). The C2C synchroniser waits on it before it moves its cookie. A
+// stored message reaches the app's observer at that moment too, not before.
 //
 // Uninit drops every repeat check and row write still in flight, so the
 // messages of one session never land in the next user's.
@@ -70,7 +71,8 @@ class MessageDispatcher {
   void Init();
   void Uninit();
 
-  void Dispatch(MessagePtr message, MessageSource source, base::OnceClosure settled = {});
+  using SettledCallback = base::OnceCallback<void(bool stored)>;
+  void Dispatch(MessagePtr message, MessageSource source, SettledCallback settled = {});
 
  private:
   struct Pending;

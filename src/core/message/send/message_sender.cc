@@ -161,21 +161,27 @@ void MessageSender::StartC2CMessage(const TaskPtr& task) {
   // A failed message sent again keeps its sequence (and so its key).
   if (message->message_status != kStatusFailed) message->sequence = SequenceGenerator::Next();
   message->message_status = kStatusSending;
-  IDConvertor::GetInstance()->GetTinyIDByUserID(
+  IDConvertor::GetInstance()->GetTinyIDByUserIDWithCode(
       {message->receiver_user_id},
       base::BindOnce(&MessageSender::OnConvertUserIDForC2CMessage, weak_factory_.GetWeakPtr(), task->unique_id,
                      task->serial),
       true);
 }
 
-void MessageSender::OnConvertUserIDForC2CMessage(std::string unique_id, uint64_t serial,
+void MessageSender::OnConvertUserIDForC2CMessage(std::string unique_id, uint64_t serial, int32_t code,
                                                  const std::map<std::string, uint64_t>& tiny_ids) {
   TaskPtr task = FindTask(unique_id, serial);
   if (task == nullptr) return;
   im::Message* message = task->message.get();
   auto found = tiny_ids.find(message->receiver_user_id);
   if (found == tiny_ids.end()) {
-    NEROVA_LOG(kLogError, "convert receiver_user_id failed|receiver_user_id:%s", message->receiver_user_id.c_str());
+    NEROVA_LOG(kLogError, "convert receiver_user_id failed|receiver_user_id:%s|error code:%d",
+               message->receiver_user_id.c_str(), code);
+    // Only a receiver the server answered for without a tiny ID is invalid.
+    // One it could not be asked about (the link was down through every
+    // request) fails as the send itself would have, with the network's
+    // code: nothing went out, and sending again may work.
+    if (code != 0) return FailTask(task, code, "receiver userid not converted, the server was not reached");
     return FailTask(task, kInvalidParameterCode, "invalid receiver userid");
   }
   message->receiver_tiny_id = found->second;

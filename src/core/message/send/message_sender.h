@@ -126,7 +126,7 @@ class MessageSender {
   static bool MergedListIsRelayable(const im::Message& message);
 
   void StartC2CMessage(const TaskPtr& task);
-  void OnConvertUserIDForC2CMessage(std::string unique_id, uint64_t serial,
+  void OnConvertUserIDForC2CMessage(std::string unique_id, uint64_t serial, int32_t code,
                                     const std::map<std::string, uint64_t>& tiny_ids);
   void GetGroupConversationInfo(const TaskPtr& task);
   void OnGetGroupConversationInfo(std::string unique_id, uint64_t serial, int32_t code, const std::string& text,

@@ -158,18 +158,22 @@ void C2CMessageSynchronizer::HandleSynchronizedResponse(uint64_t run_id, int32_t
   }
   std::set<uint64_t> tiny_ids;
   for (const auto& [tiny_id, peer] : run_->peers) tiny_ids.insert(tiny_id);
-  IDConvertor::GetInstance()->GetUserIDByTinyID(
+  IDConvertor::GetInstance()->GetUserIDByTinyIDWithCode(
       std::move(tiny_ids),
       base::BindOnce(&C2CMessageSynchronizer::HandleConvertTinyIDResponse, weak_factory_.GetWeakPtr(), run_id));
 }
 
-void C2CMessageSynchronizer::HandleConvertTinyIDResponse(uint64_t run_id,
+void C2CMessageSynchronizer::HandleConvertTinyIDResponse(uint64_t run_id, int32_t code,
                                                          const std::map<uint64_t, std::string>& user_ids) {
   if (!IsCurrent(run_id)) return;
   for (auto it = run_->peers.begin(); it != run_->peers.end();) {
     auto found = user_ids.find(it->first);
     if (found == user_ids.end()) {
-      NEROVA_LOG(kLogError, "convert tinyid %llu to userid failed", static_cast<unsigned long long>(it->first));
+      NEROVA_LOG(kLogError, "convert tinyid %llu to userid failed|error code:%d",
+                 static_cast<unsigned long long>(it->first), code);
+      // The server was not reached: the peer's messages come with a later
+      // run. One it answered for without a user ID is not a user.
+      if (code != 0) run_->incomplete = true;
       it = run_->peers.erase(it);
       continue;
     }
@@ -247,7 +251,12 @@ void C2CMessageSynchronizer::HandleCloudMessageResponse(uint64_t run_id, uint64_
                                                         const std::vector<std::shared_ptr<im::Message>>& messages,
                                                         bool) {
   if (!IsCurrent(run_id)) return;
-  if (code != 0) NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+    // The older messages stay to be fetched: the next run pages from the
+    // old cookie again.
+    run_->incomplete = true;
+  }
   auto found = run_->peers.find(tiny_id);
   if (found == run_->peers.end()) {
     NEROVA_LOG(kLogError, "invalid tinyid %llu", static_cast<unsigned long long>(tiny_id));
@@ -312,11 +321,16 @@ void C2CMessageSynchronizer::DeliverNextSlice() {
                                                     weak_factory_.GetWeakPtr(), run_->id, std::move(slice.removed)));
 }
 
-void C2CMessageSynchronizer::OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed) {
+void C2CMessageSynchronizer::OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed, bool all_stored) {
   if (!IsCurrent(run_id)) return;
   // Only once the messages are handled: a process that ends before would
   // otherwise lose them on the server and here alike.
-  RemoveSystemMessages(removed);
+  if (all_stored) {
+    RemoveSystemMessages(removed);
+  } else {
+    NEROVA_LOG(kLogError, "synchronized messages not all stored|removals kept:%zu", removed.size());
+    run_->incomplete = true;
+  }
   run_->slice_pending = false;
   if (run_->slices.empty()) return MaybeFinishMessagePhase();
   // The next slice in a task of its own, also when this one was stored at
@@ -350,6 +364,11 @@ void C2CMessageSynchronizer::HandleSystemMessageRemoveResponse(int32_t code, con
 
 void C2CMessageSynchronizer::MaybeFinishMessagePhase() {
   if (!run_->message_phase || !run_->peers.empty() || run_->slice_pending || !run_->slices.empty()) return;
+  if (run_->incomplete) {
+    NEROVA_LOG(kLogWarn, "synchronize left messages out, cookie kept|increase_mode:%d", run_->increase_mode ? 1 : 0);
+    Finish(false);
+    return;
+  }
   // Every message of the run is stored: only now may the next run start
   // after them.
   UserConfig::GetInstance()->SetStringValue(kCookieKey, run_->cookie);

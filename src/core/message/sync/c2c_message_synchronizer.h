@@ -19,7 +19,11 @@
 // The cookie is written only when the whole run is through: every page read
 // and every delivered message stored. A run that fails or is cut short
 // pages again from the old cookie next time; the repeat checker drops what
-// was already stored.
+// was already stored. So is a run that could not take every message of its
+// pages: a peer whose tiny ID the server could not be asked about (the
+// conversion got no answer), or whose older messages the cloud fetch did
+// not bring. Its other peers' messages are still delivered, and it finishes
+// as failed, without the new cookie.
 //
 // Messages are handed to the delegate in slices of at most kDeliverySlice,
 // the next slice in a task of its own once the one before is stored: a
@@ -114,13 +118,16 @@ class C2CMessageSynchronizer {
     std::deque<Slice> slices;
     // A slice is with the delegate until its messages are stored.
     bool slice_pending = false;
+    // Messages of the pages were left out: the cookie must not move past
+    // them.
+    bool incomplete = false;
   };
 
   void OnReadCookie(uint64_t run_id, int32_t code, const std::string& message, const std::string& cookie);
   void SendSynchronizeRequest();
   void HandleSynchronizedResponse(uint64_t run_id, int32_t code, const std::string& message,
                                   im::basic::NQCopyOnWriteBuffer body);
-  void HandleConvertTinyIDResponse(uint64_t run_id, const std::map<uint64_t, std::string>& user_ids);
+  void HandleConvertTinyIDResponse(uint64_t run_id, int32_t code, const std::map<uint64_t, std::string>& user_ids);
   void DeliverPeer(uint64_t tiny_id);
   void RequestCloudMessage(uint64_t tiny_id);
   void HandleCloudMessageResponse(uint64_t run_id, uint64_t tiny_id, int32_t code, const std::string& message,
@@ -132,8 +139,9 @@ class C2CMessageSynchronizer {
   void DeliverNextSlice();
   // |removed|: the keys of the slice's system messages that the server is
   // asked to stop delivering ("im_open_msg.msg_remove") now that they are
-  // handled.
-  void OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed);
+  // handled; not when some row of the slice could not be written
+  // (|all_stored| false), which also keeps the run's old cookie.
+  void OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed, bool all_stored);
   void RemoveSystemMessages(const std::vector<im::MessageKey>& keys);
   void HandleSystemMessageRemoveResponse(int32_t code, const std::string& message,
                                          im::basic::NQCopyOnWriteBuffer body);

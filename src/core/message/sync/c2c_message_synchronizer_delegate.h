@@ -14,11 +14,12 @@ class C2CMessageSynchronizerDelegate {
  public:
   virtual ~C2CMessageSynchronizerDelegate() = default;
   // One peer's messages, oldest first. |stored| runs once every message of
-  // the list is through the dispatcher and its row written (or dropped as
-  // known); the synchroniser moves its cookie only then. It may never run
-  // when the session ends first.
+  // the list is through the dispatcher, with true when each row was written
+  // (or dropped as known) and false when some row was not; the
+  // synchroniser moves its cookie only after true. It may never run when
+  // the session ends first.
   virtual void OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im::Message>>& messages,
-                                       base::OnceClosure stored) = 0;
+                                       base::OnceCallback<void(bool all_stored)> stored) = 0;
   // The run is over; the synchroniser is no longer running.
   virtual void OnSynchronizeC2CMessageFinish(bool success) = 0;
 };

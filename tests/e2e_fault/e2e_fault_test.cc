@@ -114,8 +114,10 @@ class FaultEndToEndTest : public MessageEndToEndTest {
   // conversation's order, from its sender, and reported to the receiver's
   // app once; the sender's history holds each message it tried once, the
   // sent ones with the state it was told. |reports_in_one_run|: false when
-  // the receiver was killed in between, since a message reported just
-  // before the kill may be reported again after the restart.
+  // the receiver was killed in between: a message reaches the app once its
+  // row is on disk, so one stored just before the kill may never be
+  // reported (the restarted app finds it in the history), and none is
+  // reported twice.
   void ExpectExactlyOnce(TestClientProcess* sender, const std::string& sender_peer, TestClientProcess* receiver,
                          const std::string& receiver_peer, const std::string& type,
                          const std::vector<Fields>& results, bool reports_in_one_run = true) {
@@ -165,7 +167,7 @@ class FaultEndToEndTest : public MessageEndToEndTest {
       if (reports_in_one_run) {
         EXPECT_EQ(reported.count(key), 1u) << "reported to the app: " << key;
       } else {
-        EXPECT_GE(reported.count(key), 1u) << "reported to the app: " << key;
+        EXPECT_LE(reported.count(key), 1u) << "reported to the app: " << key;
       }
     }
 

@@ -564,9 +564,11 @@ TEST_F(RelationshipRoadTest, BriefProfilesComeFromTheCacheTheStoreAndTheServer) 
   EXPECT_EQ(cached.count("bob"), 0u);
   EXPECT_EQ(cached.count("alice"), 1u);
   // The store's answer comes through the database thread: each look is a
-  // round trip to the logic thread behind it.
+  // round trip to the logic thread behind it, until a deadline (a count of
+  // looks ran out on a loaded machine).
   size_t missing = 0;
-  for (int look = 0; look < 500 && missing != 1; ++look) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (missing != 1 && std::chrono::steady_clock::now() < until) {
     OnLogicThread([&] { missing = g_manager->cache().missing_size(); });
   }
   EXPECT_EQ(missing, 1u);

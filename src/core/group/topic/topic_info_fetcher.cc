@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr char kFile[] = "topic_info_fetcher";
+constexpr char kTopicInfoFetcherFile[] = "topic_info_fetcher";
 constexpr char kCommand[] = "million_group_open_tcp_svc.get_topic";
 constexpr uint32_t kLoggedIn = 1;
 constexpr int32_t kInterruptedCode = 7009;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
+void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kTopicInfoFetcherFile, function, 0, text); }
 
 void LogCode(const char* function, int32_t code, const std::string& message) {
   LogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));

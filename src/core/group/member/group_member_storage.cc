@@ -18,7 +18,7 @@ constexpr bool kMemberStorageMainDatabase = false;
 constexpr int32_t kMemberStorageInvalidParamsCode = 6017;
 constexpr int32_t kMemberStorageNotFoundCode = 7011;
 
-using Flag = im::GroupMemberInfoModifyParam::ModifyFlag;
+using MemberStorageFlag = im::GroupMemberInfoModifyParam::ModifyFlag;
 
 void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kMemberStorageFile, function, 0, text); }
 
@@ -150,13 +150,13 @@ void GroupMemberStorage::UpdateGroupMember(const im::GroupMemberInfoModifyParam&
   if (member.group_id.empty() || member.user_id.empty() || param.modify_flag == 0) return;
   const uint32_t flags = param.modify_flag;
   base::Value values(base::Value::Type::DICTIONARY);
-  if (flags & Flag::kModifyNameCard) values.SetStringKey("name_card", member.name_card);
-  if (flags & Flag::kModifyShutupTime) values.SetUint64Key("shutup_time", member.shutup_time);
-  if (flags & Flag::kModifyRole) values.SetUint64Key("role", member.role);
-  if (flags & Flag::kModifyReceiveOption) {
+  if (flags & MemberStorageFlag::kModifyNameCard) values.SetStringKey("name_card", member.name_card);
+  if (flags & MemberStorageFlag::kModifyShutupTime) values.SetUint64Key("shutup_time", member.shutup_time);
+  if (flags & MemberStorageFlag::kModifyRole) values.SetUint64Key("role", member.role);
+  if (flags & MemberStorageFlag::kModifyReceiveOption) {
     values.SetUint64Key("message_recv_option", static_cast<uint64_t>(member.message_receive_option));
   }
-  if (flags & Flag::kModifyCustomInfo) {
+  if (flags & MemberStorageFlag::kModifyCustomInfo) {
     values.SetKey("custom_info", base::Value(GroupInfoStorage::EncodeCustomInfo(member.custom_info)));
   }
   if (values.DictSize() == 0) return;

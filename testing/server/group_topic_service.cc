@@ -13,7 +13,7 @@ namespace nerova::testing {
 
 namespace {
 
-constexpr char kTopicMark[] = "@TOPIC#_";
+constexpr char kTopicServiceTopicMark[] = "@TOPIC#_";
 constexpr char kGetCommand[] = "million_group_open_tcp_svc.get_topic";
 
 PbWireWriter Result(uint32_t code, const std::string& text) {
@@ -32,7 +32,7 @@ SsoAnswer Plain(uint32_t code, const std::string& text) {
 SsoAnswer BadRequest() { return Plain(GroupTopicService::kBadRequestCode, "bad request"); }
 
 std::string CommunityOf(const std::string& topic_id) {
-  const size_t mark = topic_id.find(kTopicMark);
+  const size_t mark = topic_id.find(kTopicServiceTopicMark);
   return mark == std::string::npos ? std::string() : topic_id.substr(0, mark);
 }
 
@@ -176,7 +176,7 @@ SsoAnswer GroupTopicService::OnCreate(const std::string& user, const std::string
   std::string topic_id = request->Text(2);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (topic_id.empty()) topic_id = community_id + kTopicMark + std::to_string(next_topic_++);
+    if (topic_id.empty()) topic_id = community_id + kTopicServiceTopicMark + std::to_string(next_topic_++);
     if (topics_[community_id].count(topic_id) != 0) return Plain(kBadRequestCode, "topic id used");
   }
   AddTopic(community_id, topic_id, topic);

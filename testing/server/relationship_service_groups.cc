@@ -11,7 +11,7 @@ namespace nerova::testing {
 
 namespace {
 
-SsoAnswer Answer(PbWireWriter* answer) {
+SsoAnswer ServiceGroupsAnswer(PbWireWriter* answer) {
   answer->Varint(1001, 0);
   return SsoAnswer{0, "", answer->Take()};
 }
@@ -59,7 +59,7 @@ SsoAnswer RelationshipService::OnGetGroups(const SsoRequest& request) {
     for (uint64_t tiny_id : members) group.Varint(3, tiny_id);
     answer.Message(1, group);
   }
-  return Answer(&answer);
+  return ServiceGroupsAnswer(&answer);
 }
 
 SsoAnswer RelationshipService::OnCreateGroup(const SsoRequest& request) {
@@ -78,7 +78,7 @@ SsoAnswer RelationshipService::OnCreateGroup(const SsoRequest& request) {
     result.Bytes(3, listed ? "" : "not friend");
     answer.Message(1, result);
   }
-  return Answer(&answer);
+  return ServiceGroupsAnswer(&answer);
 }
 
 SsoAnswer RelationshipService::OnDeleteGroups(const SsoRequest& request) {
@@ -88,7 +88,7 @@ SsoAnswer RelationshipService::OnDeleteGroups(const SsoRequest& request) {
   std::lock_guard<std::mutex> lock(mu_);
   for (const std::string& name : body.Texts(2)) groups_[requester].erase(name);
   PbWireWriter answer;
-  return Answer(&answer);
+  return ServiceGroupsAnswer(&answer);
 }
 
 SsoAnswer RelationshipService::OnUpdateGroup(const SsoRequest& request) {
@@ -130,7 +130,7 @@ SsoAnswer RelationshipService::OnUpdateGroup(const SsoRequest& request) {
     result.Bytes(4, code == 0 ? "" : "not friend");
     answer.Message(1, result);
   }
-  return Answer(&answer);
+  return ServiceGroupsAnswer(&answer);
 }
 
 }  // namespace nerova::testing

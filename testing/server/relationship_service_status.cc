@@ -8,7 +8,7 @@ namespace nerova::testing {
 
 namespace {
 
-SsoAnswer Ok(PbWireWriter* body) {
+SsoAnswer ServiceStatusOk(PbWireWriter* body) {
   PbWireWriter out;
   out.Varint(1, 0);
   return SsoAnswer{0, "", out.Take() + body->Take()};
@@ -95,7 +95,7 @@ SsoAnswer RelationshipService::OnGetStatus(const SsoRequest& request) {
     status.Bytes(4, custom_statuses_[tiny_id]);
     answer.Message(3, status);
   }
-  return Ok(&answer);
+  return ServiceStatusOk(&answer);
 }
 
 SsoAnswer RelationshipService::OnSetCustomStatus(const SsoRequest& request) {
@@ -108,7 +108,7 @@ SsoAnswer RelationshipService::OnSetCustomStatus(const SsoRequest& request) {
   }
   NoticeStatusChanged(requester);
   PbWireWriter answer;
-  return Ok(&answer);
+  return ServiceStatusOk(&answer);
 }
 
 SsoAnswer RelationshipService::OnSubscribeStatus(const SsoRequest& request) {
@@ -118,7 +118,7 @@ SsoAnswer RelationshipService::OnSubscribeStatus(const SsoRequest& request) {
   std::lock_guard<std::mutex> lock(mu_);
   for (uint64_t tiny_id : body.Numbers(2)) status_subscriptions_[requester].insert(tiny_id);
   PbWireWriter answer;
-  return Ok(&answer);
+  return ServiceStatusOk(&answer);
 }
 
 SsoAnswer RelationshipService::OnUnsubscribeStatus(const SsoRequest& request) {
@@ -132,7 +132,7 @@ SsoAnswer RelationshipService::OnUnsubscribeStatus(const SsoRequest& request) {
     for (uint64_t tiny_id : body.Numbers(2)) status_subscriptions_[requester].erase(tiny_id);
   }
   PbWireWriter answer;
-  return Ok(&answer);
+  return ServiceStatusOk(&answer);
 }
 
 }  // namespace nerova::testing

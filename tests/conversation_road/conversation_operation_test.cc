@@ -21,7 +21,7 @@ namespace {
 
 using nerova::testing::RecentContactService;
 
-std::string Varint(uint64_t value) {
+std::string OperationVarint(uint64_t value) {
   std::string out;
   while (value >= 0x80) {
     out.push_back(static_cast<char>((value & 0x7f) | 0x80));
@@ -32,7 +32,7 @@ std::string Varint(uint64_t value) {
 }
 
 std::string Field(uint32_t field, const std::string& bytes) {
-  return Varint(uint64_t{field} << 3 | 2) + Varint(bytes.size()) + bytes;
+  return OperationVarint(uint64_t{field} << 3 | 2) + OperationVarint(bytes.size()) + bytes;
 }
 
 const im::Conversation* Find(const std::vector<std::unique_ptr<im::Conversation>>& list, const std::string& key) {
@@ -42,7 +42,7 @@ const im::Conversation* Find(const std::vector<std::unique_ptr<im::Conversation>
   return nullptr;
 }
 
-std::vector<std::pair<std::string, int64_t>> Outcome(const std::vector<im::ConversationOperationResult>& results) {
+std::vector<std::pair<std::string, int64_t>> OperationOutcome(const std::vector<im::ConversationOperationResult>& results) {
   std::vector<std::pair<std::string, int64_t>> out;
   for (const auto& result : results) {
     const auto& item = result.conversation_item;
@@ -75,8 +75,8 @@ TEST_F(ConversationOperationTest, PinSendsTheItemAndPutsTheConversationFirstOnce
   std::vector<std::string> bodies = contacts_->requests(RecentContactService::kTopCommand);
   ASSERT_EQ(bodies.size(), 1u);
   // Own tiny ID, operation 1, and the item with all three fields written.
-  const std::string item = "\x08\x01\x10" + Varint(TinyOf("carol")) + std::string("\x1a\x00", 2);
-  EXPECT_EQ(bodies[0], "\x08" + Varint(TinyOf("alice")) + "\x10\x01" + Field(3, item));
+  const std::string item = "\x08\x01\x10" + OperationVarint(TinyOf("carol")) + std::string("\x1a\x00", 2);
+  EXPECT_EQ(bodies[0], "\x08" + OperationVarint(TinyOf("alice")) + "\x10\x01" + Field(3, item));
 
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
   ASSERT_FALSE(list.empty());
@@ -107,16 +107,16 @@ TEST_F(ConversationOperationTest, DeleteRemovesOnlyWhatTheServerDeleted) {
   OperationAnswer answer = RunOperation([&](auto done) { manager_->DeleteConversationList(keys, true, std::move(done)); });
   ASSERT_EQ(answer.code, 0);
   // The unconvertible peer first, then the server's results.
-  EXPECT_EQ(Outcome(answer.results), (std::vector<std::pair<std::string, int64_t>>{
+  EXPECT_EQ(OperationOutcome(answer.results), (std::vector<std::pair<std::string, int64_t>>{
                                          {"c2c_nobody", 6017}, {"c2c_bob", 0}, {"c2c_carol", 20001},
                                          {"group_group1", 0}}));
   std::vector<std::string> bodies = contacts_->requests(RecentContactService::kBatchDeleteCommand);
   ASSERT_EQ(bodies.size(), 1u);
   // Own tiny ID, clear_message 1, then field 1000 per item: C2C with the
   // tiny ID only, groups with the group ID only.
-  EXPECT_EQ(bodies[0], "\x08" + Varint(TinyOf("alice")) + "\x10\x01" +
-                           Field(1000, "\x08\x01\x10" + Varint(TinyOf("bob"))) +
-                           Field(1000, "\x08\x01\x10" + Varint(TinyOf("carol"))) +
+  EXPECT_EQ(bodies[0], "\x08" + OperationVarint(TinyOf("alice")) + "\x10\x01" +
+                           Field(1000, "\x08\x01\x10" + OperationVarint(TinyOf("bob"))) +
+                           Field(1000, "\x08\x01\x10" + OperationVarint(TinyOf("carol"))) +
                            Field(1000, std::string("\x08\x02\x1a\x06group1")));
 
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
@@ -141,7 +141,7 @@ TEST_F(ConversationOperationTest, MarksAndCustomDataChangeOnlyTheAcceptedConvers
   OperationAnswer marked =
       RunOperation([&](auto done) { manager_->MarkConversation(keys, {1, 2}, true, std::move(done)); });
   ASSERT_EQ(marked.code, 0);
-  std::vector<std::pair<std::string, int64_t>> outcome = Outcome(marked.results);
+  std::vector<std::pair<std::string, int64_t>> outcome = OperationOutcome(marked.results);
   std::sort(outcome.begin(), outcome.end());
   EXPECT_EQ(outcome, (std::vector<std::pair<std::string, int64_t>>{
                          {"c2c_bob", 0}, {"c2c_carol", 20001}, {"c2c_erin", 6017}}));

@@ -35,7 +35,7 @@ void CommonLogicLogError(const char* function, int line, const std::string& text
   Logger::Log(kLogError, kCommonLogicFile, function, line, text);
 }
 
-void LogCode(const char* function, int line, int32_t code, const std::string& message) {
+void CommonLogicLogCode(const char* function, int line, int32_t code, const std::string& message) {
   CommonLogicLogError(function, line, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
@@ -158,7 +158,7 @@ void GroupCommonLogic::HandleCreateGroupResponse(uint64_t session, im::GroupInfo
   const std::string failure_extra =
       FormatString("groupID:%s|groupType:%s", info.group_id.c_str(), info.group_type.c_str());
   if (code != 0) {
-    LogCode("HandleCreateGroupResponse", __LINE__, code, message);
+    CommonLogicLogCode("HandleCreateGroupResponse", __LINE__, code, message);
     std::move(callback).Run(code, message, {});
     return Report(kCreateEvent, code, message, failure_extra, "");
   }
@@ -170,7 +170,7 @@ void GroupCommonLogic::HandleCreateGroupResponse(uint64_t session, im::GroupInfo
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleCreateGroupResponse", __LINE__, result_code, result_message);
+    CommonLogicLogCode("HandleCreateGroupResponse", __LINE__, result_code, result_message);
     std::move(callback).Run(result_code, result_message, {});
     return Report(kCreateEvent, result_code, result_message, failure_extra, "");
   }
@@ -223,7 +223,7 @@ void GroupCommonLogic::HandleDeleteGroupResponse(uint64_t session, std::string g
     answer_message = GroupResultMessage(result);
   }
   if (answer_code != 0) {
-    LogCode("HandleDeleteGroupResponse", __LINE__, answer_code, answer_message);
+    CommonLogicLogCode("HandleDeleteGroupResponse", __LINE__, answer_code, answer_message);
     std::move(callback).Run(answer_code, answer_message);
     return Report(kDismissEvent, answer_code, answer_message, "groupID:" + group_id, "");
   }
@@ -267,7 +267,7 @@ void GroupCommonLogic::HandleJoinGroupResponse(uint64_t session, std::string gro
     answer_message = join->message;
   }
   if (answer_code != 0) {
-    LogCode("HandleJoinGroupResponse", __LINE__, answer_code, answer_message);
+    CommonLogicLogCode("HandleJoinGroupResponse", __LINE__, answer_code, answer_message);
     std::move(callback).Run(answer_code, answer_message, false);
     return Report(kJoinEvent, answer_code, answer_message, "groupID:" + group_id, "");
   }
@@ -318,7 +318,7 @@ void GroupCommonLogic::HandleQuitGroupResponse(uint64_t session, std::string gro
   }
   // The server's "not a member" counts as left: the group is gone for the user either way.
   if (answer_code != 0 && answer_code != kQuitNotMemberCode) {
-    LogCode("HandleQuitGroupResponse", __LINE__, answer_code, answer_message);
+    CommonLogicLogCode("HandleQuitGroupResponse", __LINE__, answer_code, answer_message);
     std::move(callback).Run(answer_code, answer_message);
     return Report(kQuitEvent, answer_code, answer_message, "groupID:" + group_id, "");
   }
@@ -424,11 +424,11 @@ void GroupCommonLogic::HandleInviteMemberResponse(MemberResults results, MemberC
     code = GroupResultCode(result);
     if (code != 0) {
       const std::string result_message = GroupResultMessage(result);
-      LogCode("HandleInviteMemberResponse", __LINE__, code, result_message);
+      CommonLogicLogCode("HandleInviteMemberResponse", __LINE__, code, result_message);
       return std::move(callback).Run(code, result_message, {});
     }
   } else {
-    LogCode("HandleInviteMemberResponse", __LINE__, code, message);
+    CommonLogicLogCode("HandleInviteMemberResponse", __LINE__, code, message);
     return std::move(callback).Run(code, message, {});
   }
   for (const im::GroupMemberOperationResult& item : answered) {
@@ -451,7 +451,7 @@ void GroupCommonLogic::HandleDeleteMemberResponse(MemberResults results, MemberC
     answer_message = GroupResultMessage(result);
   }
   if (code != 0) {
-    LogCode("HandleDeleteMemberResponse", __LINE__, code, answer_message);
+    CommonLogicLogCode("HandleDeleteMemberResponse", __LINE__, code, answer_message);
     return std::move(callback).Run(code, answer_message, {});
   }
   for (im::GroupMemberOperationResult& entry : results) entry.result = kResultRemoved;
@@ -467,7 +467,7 @@ void GroupCommonLogic::HandleBanMemberResponse(MemberResults results, MemberCall
     answer_message = GroupResultMessage(result);
   }
   if (code != 0) {
-    LogCode("HandleBanMemberResponse", __LINE__, code, answer_message);
+    CommonLogicLogCode("HandleBanMemberResponse", __LINE__, code, answer_message);
     return std::move(callback).Run(code, answer_message, results);
   }
   for (im::GroupMemberOperationResult& entry : results) entry.result = kResultRemoved;

@@ -18,10 +18,10 @@ namespace {
 constexpr char kInfoFetcherFile[] = "group_info_fetcher";
 constexpr uint32_t kLoggedIn = 1;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kInfoFetcherFile, function, 0, text); }
+void InfoFetcherLogError(const char* function, const std::string& text) { Logger::Log(kLogError, kInfoFetcherFile, function, 0, text); }
 
 void InfoFetcherLogCode(const char* function, int32_t code, const std::string& message) {
-  LogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+  InfoFetcherLogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 std::vector<std::string> TakeBatch(std::vector<std::string>* ids) {
@@ -44,11 +44,11 @@ GroupInfoFetcher::Task* GroupInfoFetcher::Find(uint32_t task_id) {
 void GroupInfoFetcher::GetGroupsInfo(bool community, const std::vector<std::string>& group_ids,
                                      ResultsCallback callback) {
   if (group_ids.empty()) {
-    LogError("GetGroupsInfo", "invalid params");
+    InfoFetcherLogError("GetGroupsInfo", "invalid params");
     return std::move(callback).Run(6017, "invalid params", {});
   }
   if (GetSelfLoginStatus() != kLoggedIn) {
-    LogError("GetGroupsInfo", "not login");
+    InfoFetcherLogError("GetGroupsInfo", "not login");
     return std::move(callback).Run(6014, "not login", {});
   }
   auto task = std::make_unique<Task>();
@@ -135,7 +135,7 @@ void GroupInfoFetcher::HandleGroupPublicInfoResponse(uint32_t task_id, int32_t c
     } else {
       for (auto& [group_id, entry] : found) {
         if (entry.result_code != 0) {
-          LogError("HandleGroupPublicInfoResponse",
+          InfoFetcherLogError("HandleGroupPublicInfoResponse",
                    FormatString("group_id:%s|error_code:%d|error_message:%s", group_id.c_str(), entry.result_code,
                                 entry.result_message.c_str()));
           continue;

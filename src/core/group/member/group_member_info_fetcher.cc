@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kMemberInfoFetcherFile[] = "group_member_info_fetcher";
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
+void MemberInfoFetcherLogCode(const char* function, int32_t code, const std::string& message) {
   Logger::Log(kLogError, kMemberInfoFetcherFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
@@ -79,14 +79,14 @@ void GroupMemberInfoFetcher::HandleGetGroupMemberInfoResponse(uint32_t task_id, 
   GroupMembersInfoTask* task = Find(task_id);
   if (task == nullptr) return;
   if (code != 0) {
-    LogCode("HandleGetGroupMemberInfoResponse", code, message);
+    MemberInfoFetcherLogCode("HandleGetGroupMemberInfoResponse", code, message);
     return CompleteTask(task_id, code, message);
   }
   base::Value result = codec_.DecodeGetMemberInfoResponse(body, &task->result);
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleGetGroupMemberInfoResponse", result_code, result_message);
+    MemberInfoFetcherLogCode("HandleGetGroupMemberInfoResponse", result_code, result_message);
     return CompleteTask(task_id, result_code, result_message);
   }
   if (!task->tiny_ids.empty()) return SendGetGroupMemberInfoRequest(task_id);

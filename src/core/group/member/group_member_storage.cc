@@ -20,13 +20,13 @@ constexpr int32_t kMemberStorageNotFoundCode = 7011;
 
 using MemberStorageFlag = im::GroupMemberInfoModifyParam::ModifyFlag;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kMemberStorageFile, function, 0, text); }
+void MemberStorageLogError(const char* function, const std::string& text) { Logger::Log(kLogError, kMemberStorageFile, function, 0, text); }
 
 DatabaseCallback MemberStorageWriteLogger(const char* what) {
   return base::BindOnce(
       [](const char* what, int code, const std::string& message) {
         if (code != 0) {
-          LogError(what, FormatString("%s failed, error_code:%d|error_message:%s", what, code, message.c_str()));
+          MemberStorageLogError(what, FormatString("%s failed, error_code:%d|error_message:%s", what, code, message.c_str()));
         }
       },
       what);
@@ -191,7 +191,7 @@ void GroupMemberStorage::UpdateGroupMemberList(
 void GroupMemberStorage::GetGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                                             MembersCallback callback) {
   if (group_id.empty() || user_ids.empty()) {
-    LogError("GetGroupMemberList", "invalid params");
+    MemberStorageLogError("GetGroupMemberList", "invalid params");
     return std::move(callback).Run(kMemberStorageInvalidParamsCode, "invalid params", {});
   }
   auto task = std::make_unique<QueryTask>();
@@ -224,7 +224,7 @@ void GroupMemberStorage::HandleDatabaseResponseWithGroupMemberList(uint32_t task
   if (found == read_tasks_.end()) return;
   QueryTask& task = *found->second;
   if (code != 0) {
-    LogError("HandleDatabaseResponseWithGroupMemberList",
+    MemberStorageLogError("HandleDatabaseResponseWithGroupMemberList",
              FormatString("error_code:%d|error_message:%s", code, message.c_str()));
   } else if (rows.is_list()) {
     for (const base::Value& row : rows.GetList()) {
@@ -242,7 +242,7 @@ void GroupMemberStorage::SearchGroupMembers(const std::vector<std::string>& grou
                                             const std::vector<std::string>& keywords, uint32_t mask,
                                             SearchCallback callback) {
   if (keywords.empty()) {
-    LogError("SearchGroupMembers", "invalid params: keyword_list is empty");
+    MemberStorageLogError("SearchGroupMembers", "invalid params: keyword_list is empty");
     return std::move(callback).Run(kMemberStorageInvalidParamsCode, "keyword_list cannot be empty", {});
   }
   auto task = std::make_unique<SearchTask>();
@@ -302,7 +302,7 @@ void GroupMemberStorage::HandleGroupMembersSearchResponse(uint32_t task_id, int 
   if (found == search_tasks_.end()) return;
   SearchTask& task = *found->second;
   if (code != 0) {
-    LogError("HandleGroupMembersSearchResponse", FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+    MemberStorageLogError("HandleGroupMembersSearchResponse", FormatString("error_code:%d|error_message:%s", code, message.c_str()));
   } else if (rows.is_list()) {
     SearchResult batch;
     for (const base::Value& row : rows.GetList()) {

@@ -18,7 +18,7 @@ constexpr int32_t kTopicListFetcherInterruptedCode = 7009;
 
 void TopicListFetcherLogError(const char* function, const std::string& text) { Logger::Log(kLogError, kTopicListFetcherFile, function, 0, text); }
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
+void TopicListFetcherLogCode(const char* function, int32_t code, const std::string& message) {
   TopicListFetcherLogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
@@ -76,7 +76,7 @@ void TopicListFetcher::RequestPage(Request request) {
 void TopicListFetcher::HandleTopicListResponse(Request request, int32_t code, const std::string& message,
                                                Body body) {
   if (code != 0) {
-    LogCode("HandleTopicListResponse", code, message);
+    TopicListFetcherLogCode("HandleTopicListResponse", code, message);
     return Complete(std::move(request), code, message);
   }
   std::vector<std::string> more;
@@ -84,7 +84,7 @@ void TopicListFetcher::HandleTopicListResponse(Request request, int32_t code, co
   const int32_t result_code = GroupResultCode(result);
   const std::string result_message = GroupResultMessage(result);
   if (result_code != 0) {
-    LogCode("HandleTopicListResponse", result_code, result_message);
+    TopicListFetcherLogCode("HandleTopicListResponse", result_code, result_message);
     return Complete(std::move(request), result_code, result_message);
   }
   request->pending_ids.insert(request->pending_ids.end(), more.begin(), more.end());

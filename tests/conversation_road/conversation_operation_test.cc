@@ -35,7 +35,7 @@ std::string Field(uint32_t field, const std::string& bytes) {
   return OperationVarint(uint64_t{field} << 3 | 2) + OperationVarint(bytes.size()) + bytes;
 }
 
-const im::Conversation* Find(const std::vector<std::unique_ptr<im::Conversation>>& list, const std::string& key) {
+const im::Conversation* OperationFind(const std::vector<std::unique_ptr<im::Conversation>>& list, const std::string& key) {
   for (const auto& conversation : list) {
     if (conversation->GetConversationKey().ToString() == key) return conversation.get();
   }
@@ -94,7 +94,7 @@ TEST_F(ConversationOperationTest, PinSendsTheItemAndPutsTheConversationFirstOnce
   OperationAnswer refused =
       RunResult([&](ResultCallback done) { manager_->PinConversation(carol, false, std::move(done)); });
   EXPECT_EQ(refused.code, 20001);
-  EXPECT_TRUE(Find(ListAll(), "c2c_carol")->IsPlaceHead());
+  EXPECT_TRUE(OperationFind(ListAll(), "c2c_carol")->IsPlaceHead());
 
   OperationAnswer missing = RunResult(
       [&](ResultCallback done) { manager_->PinConversation(im::ConversationKey(1, "erin"), true, std::move(done)); });
@@ -163,10 +163,10 @@ TEST_F(ConversationOperationTest, MarksAndCustomDataChangeOnlyTheAcceptedConvers
   ASSERT_EQ(custom.code, 0);
 
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
-  EXPECT_EQ(Find(list, "c2c_bob")->mark_value, 3u);
-  EXPECT_EQ(Find(list, "c2c_bob")->custom_data, "pinned-note");
-  EXPECT_EQ(Find(list, "c2c_carol")->mark_value, 0u) << "refused: unchanged in memory too";
-  EXPECT_EQ(Find(list, "c2c_carol")->custom_data, "");
+  EXPECT_EQ(OperationFind(list, "c2c_bob")->mark_value, 3u);
+  EXPECT_EQ(OperationFind(list, "c2c_bob")->custom_data, "pinned-note");
+  EXPECT_EQ(OperationFind(list, "c2c_carol")->mark_value, 0u) << "refused: unchanged in memory too";
+  EXPECT_EQ(OperationFind(list, "c2c_carol")->custom_data, "");
 
   // Marks the server never sees.
   for (std::set<uint64_t> types : {std::set<uint64_t>{16}, std::set<uint64_t>{0}}) {
@@ -181,8 +181,8 @@ TEST_F(ConversationOperationTest, MarksAndCustomDataChangeOnlyTheAcceptedConvers
   Logout();
   Login("alice");
   list = ListAll();
-  EXPECT_EQ(Find(list, "c2c_bob")->mark_value, 3u);
-  EXPECT_EQ(Find(list, "c2c_carol")->mark_value, 0u);
+  EXPECT_EQ(OperationFind(list, "c2c_bob")->mark_value, 3u);
+  EXPECT_EQ(OperationFind(list, "c2c_carol")->mark_value, 0u);
 }
 
 TEST_F(ConversationOperationTest, CustomDataLongerThanARowHoldsIsRefusedBeforeItIsSent) {
@@ -196,9 +196,9 @@ TEST_F(ConversationOperationTest, CustomDataLongerThanARowHoldsIsRefusedBeforeIt
   // In memory and, after a new login, in the table: the data that fits.
   for (int round = 0; round < 2; ++round) {
     std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
-    ASSERT_NE(Find(list, "c2c_bob"), nullptr);
-    EXPECT_TRUE(Find(list, "c2c_bob")->custom_data == fits)
-        << round << ": " << Find(list, "c2c_bob")->custom_data.size() << " bytes";
+    ASSERT_NE(OperationFind(list, "c2c_bob"), nullptr);
+    EXPECT_TRUE(OperationFind(list, "c2c_bob")->custom_data == fits)
+        << round << ": " << OperationFind(list, "c2c_bob")->custom_data.size() << " bytes";
     if (round == 0) {
       Logout();
       Login("alice");
@@ -231,7 +231,7 @@ TEST_F(ConversationOperationTest, AFirstDraftCreatesTheConversationAndClearingIt
   Logout();
   Login("alice");
   list = ListAll();
-  const im::Conversation* erin = Find(list, "c2c_erin");
+  const im::Conversation* erin = OperationFind(list, "c2c_erin");
   ASSERT_NE(erin, nullptr);
   EXPECT_EQ(erin->draft, nullptr);
 }
@@ -252,7 +252,7 @@ TEST_F(ConversationOperationTest, ADraftTooLargeToStoreIsRefusedAndTheDraftBefor
   // Neither in memory nor, after a new login, in the table was it lost.
   for (int round = 0; round < 2; ++round) {
     std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
-    const im::Conversation* listed = Find(list, "c2c_bob");
+    const im::Conversation* listed = OperationFind(list, "c2c_bob");
     ASSERT_NE(listed, nullptr);
     ASSERT_NE(listed->draft, nullptr) << round;
     EXPECT_TRUE(listed->draft->custom_info == "short")

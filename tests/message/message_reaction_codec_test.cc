@@ -17,7 +17,7 @@ std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer)
 }
 
 template <size_t N>
-std::string Raw(const char (&bytes)[N]) {
+std::string ReactionCodecRaw(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
 }
 
@@ -38,12 +38,12 @@ im::MessageKey C2CKey() {
 }
 
 // The C2C key above, without its field tag and length.
-const std::string kC2CKeyBody = Raw("\x08\x91\x4e\x10\x92\x4e\x18\x05\x20\x03\x28\x64\x30\x63");
+const std::string kC2CKeyBody = ReactionCodecRaw("\x08\x91\x4e\x10\x92\x4e\x18\x05\x20\x03\x28\x64\x30\x63");
 
 TEST(MessageReactionCodecTest, RequestsMatchTheLayouts) {
   // add and remove: key, 3 reaction ID, 4 the user's tiny ID.
   EXPECT_EQ(Bytes(MessageReactionCodec::EncodeReactionRequest(C2CKey(), "ok", 10001)),
-            Raw("\x0a\x0e") + kC2CKeyBody + Raw("\x1a\x02ok\x20\x91\x4e"));
+            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody + ReactionCodecRaw("\x1a\x02ok\x20\x91\x4e"));
   // statistics: C2C keys in field 1, group keys in field 2, 3 users per
   // reaction.
   im::MessageKey group;
@@ -51,11 +51,11 @@ TEST(MessageReactionCodecTest, RequestsMatchTheLayouts) {
   group.group_id = "@TGS#1";
   group.sequence = 2;
   EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionsRequest({group, C2CKey()}, 10)),
-            Raw("\x0a\x0e") + kC2CKeyBody +
-                Raw("\x12\x12\x0a\x06@TGS#1\x18\x00\x20\x02\x28\x00\x30\x00\x38\x00" "\x18\x0a"));
+            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody +
+                ReactionCodecRaw("\x12\x12\x0a\x06@TGS#1\x18\x00\x20\x02\x28\x00\x30\x00\x38\x00" "\x18\x0a"));
   // user list: key, 3 reaction ID, 4 cursor, 5 count.
   EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionUsersRequest(C2CKey(), "ok", 0, 100)),
-            Raw("\x0a\x0e") + kC2CKeyBody + Raw("\x1a\x02ok\x20\x00\x28\x64"));
+            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody + ReactionCodecRaw("\x1a\x02ok\x20\x00\x28\x64"));
 }
 
 PbWireWriter Reaction(const std::string& id, uint32_t total, const std::vector<uint64_t>& users) {
@@ -117,8 +117,8 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   EXPECT_EQ(none.next_seq, 0u);
   EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer(refused.bytes())).code, 10);
   EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer("")).message, "OK");
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer(Raw("\x0a\x7f"))).message, "decode response failed");
-  EXPECT_EQ(MessageReactionCodec::DecodeGetReactionsResponse(Answer(Raw("\x0a\x7f")), 1).code, 6001);
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer(ReactionCodecRaw("\x0a\x7f"))).message, "decode response failed");
+  EXPECT_EQ(MessageReactionCodec::DecodeGetReactionsResponse(Answer(ReactionCodecRaw("\x0a\x7f")), 1).code, 6001);
 }
 
 TEST(MessageReactionCodecTest, NotifyKeepsTheFirstEntryOfAMessage) {
@@ -153,7 +153,7 @@ TEST(MessageReactionCodecTest, NotifyKeepsTheFirstEntryOfAMessage) {
       ASSERT_EQ(items.size(), 1u);
     }
   }
-  EXPECT_EQ(MessageReactionCodec::DecodeMessageReactionsNotify(Raw("\x0a\x7f"), 1).message, "decode pb failed");
+  EXPECT_EQ(MessageReactionCodec::DecodeMessageReactionsNotify(ReactionCodecRaw("\x0a\x7f"), 1).message, "decode pb failed");
 }
 
 // Which key an entry of a statistics answer and of a notify stands for, by

@@ -19,7 +19,7 @@ using v2kev_friendship::ValueAnswer;
 namespace {
 
 using OperationResults = NQV2KEVFriendOperationResultVector;
-using EngineOperationResults = const std::vector<im::FriendOperationResult>&;
+using FriendEngineOperationResults = const std::vector<im::FriendOperationResult>&;
 
 // The engine's response types.
 constexpr int32_t kResponseAgree = 1;
@@ -27,7 +27,7 @@ constexpr int32_t kResponseAgreeAndAdd = 2;
 constexpr int32_t kResponseReject = 3;
 
 auto FriendOperationResultsAnswer(V2KEVValueCallback<OperationResults>* callback) {
-  return ValueAnswer<OperationResults, EngineOperationResults>(callback, ConvertToNQV2KEVFriendOperationResultVector);
+  return ValueAnswer<OperationResults, FriendEngineOperationResults>(callback, ConvertToNQV2KEVFriendOperationResultVector);
 }
 
 im::FriendResponse Response(const V2KEVFriendApplication& application, int32_t type) {

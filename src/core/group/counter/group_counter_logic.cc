@@ -21,7 +21,7 @@ constexpr int32_t kOperationUpdate = 1;
 constexpr int32_t kOperationDelete = 2;
 constexpr int32_t kOperationCreate = 3;
 
-void LogCode(const char* function, int line, int32_t code, const std::string& message) {
+void CounterLogicLogCode(const char* function, int line, int32_t code, const std::string& message) {
   Logger::Log(kLogError, kCounterLogicFile, function, line, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
@@ -150,7 +150,7 @@ void GroupCounterLogic::HandleSynchronizeGroupCountersResponse(uint64_t session,
                                                                std::set<std::string> keys, CountersCallback callback,
                                                                int32_t code, const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleSynchronizeGroupCountersResponse", __LINE__, code, message);
+    CounterLogicLogCode("HandleSynchronizeGroupCountersResponse", __LINE__, code, message);
     return std::move(callback).Run(code, message, {});
   }
   Counters counters;
@@ -159,7 +159,7 @@ void GroupCounterLogic::HandleSynchronizeGroupCountersResponse(uint64_t session,
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleSynchronizeGroupCountersResponse", __LINE__, result_code, result_message);
+    CounterLogicLogCode("HandleSynchronizeGroupCountersResponse", __LINE__, result_code, result_message);
     return std::move(callback).Run(result_code, result_message, {});
   }
   auto cached = cache_.find(group_id);
@@ -231,7 +231,7 @@ void GroupCounterLogic::UpdateCounters(const std::string& group_id, const Counte
 void GroupCounterLogic::HandleUpdateGroupCountersResponse(CountersCallback callback, int32_t code,
                                                           const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleUpdateGroupCountersResponse", __LINE__, code, message);
+    CounterLogicLogCode("HandleUpdateGroupCountersResponse", __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message, {});
     return;
   }
@@ -240,7 +240,7 @@ void GroupCounterLogic::HandleUpdateGroupCountersResponse(CountersCallback callb
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleUpdateGroupCountersResponse", __LINE__, result_code, result_message);
+    CounterLogicLogCode("HandleUpdateGroupCountersResponse", __LINE__, result_code, result_message);
     if (callback) std::move(callback).Run(result_code, result_message, {});
     return;
   }
@@ -264,7 +264,7 @@ void GroupCounterLogic::DeleteGroupCounters(const std::string& group_id, const s
 void GroupCounterLogic::HandleDeleteGroupCountersResponse(ModuleCallback<> callback, int32_t code,
                                                           const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleDeleteGroupCountersResponse", __LINE__, code, message);
+    CounterLogicLogCode("HandleDeleteGroupCountersResponse", __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message);
     return;
   }
@@ -272,7 +272,7 @@ void GroupCounterLogic::HandleDeleteGroupCountersResponse(ModuleCallback<> callb
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleDeleteGroupCountersResponse", __LINE__, result_code, result_message);
+    CounterLogicLogCode("HandleDeleteGroupCountersResponse", __LINE__, result_code, result_message);
     if (callback) std::move(callback).Run(result_code, result_message);
     return;
   }

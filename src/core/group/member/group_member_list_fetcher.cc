@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kMemberListFetcherFile[] = "group_member_list_fetcher";
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
+void MemberListFetcherLogCode(const char* function, int32_t code, const std::string& message) {
   Logger::Log(kLogError, kMemberListFetcherFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
@@ -53,7 +53,7 @@ void GroupMemberListFetcher::HandleGetGroupMemberListResponse(BriefUserInfoProvi
                                                               const std::string& message,
                                                               im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) {
-    LogCode("HandleGetGroupMemberListResponse", code, message);
+    MemberListFetcherLogCode("HandleGetGroupMemberListResponse", code, message);
     return std::move(task->callback).Run(code, message, 0, {});
   }
   std::string group_id;
@@ -63,7 +63,7 @@ void GroupMemberListFetcher::HandleGetGroupMemberListResponse(BriefUserInfoProvi
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleGetGroupMemberListResponse", result_code, result_message);
+    MemberListFetcherLogCode("HandleGetGroupMemberListResponse", result_code, result_message);
     return std::move(task->callback).Run(result_code, result_message, 0, {});
   }
   Logger::Log(kLogInfo, kMemberListFetcherFile, "HandleGetGroupMemberListResponse", 0,

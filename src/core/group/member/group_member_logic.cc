@@ -33,7 +33,7 @@ void MemberLogicLogError(const char* function, const std::string& text) { Logger
 
 void LogInfo(const char* function, const std::string& text) { Logger::Log(kLogInfo, kMemberLogicFile, function, 0, text); }
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
+void MemberLogicLogCode(const char* function, int32_t code, const std::string& message) {
   MemberLogicLogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
@@ -119,7 +119,7 @@ void GroupMemberLogic::HandleGroupMemberListResponse(uint64_t session, ListCallb
     return std::move(callback).Run(kMemberLogicInterruptedCode, "interrupted by logout", 0, {});
   }
   if (code != 0) {
-    LogCode("HandleGroupMemberListResponse", code, message);
+    MemberLogicLogCode("HandleGroupMemberListResponse", code, message);
     return std::move(callback).Run(code, message, 0, {});
   }
   if (std::shared_ptr<GroupMemberStorage> storage = LockStorage("HandleGroupMemberListResponse")) {
@@ -158,7 +158,7 @@ void GroupMemberLogic::HandleGroupMembersInfoFromStorage(std::string group_id, s
   if (read == reads_.end()) return;
   MembersCallback callback = std::move(read->second);
   reads_.erase(read);
-  if (code != 0) LogCode("HandleGroupMembersInfoFromStorage", code, message);
+  if (code != 0) MemberLogicLogCode("HandleGroupMembersInfoFromStorage", code, message);
   if (!IsNetworkConnected()) return std::move(callback).Run(0, "OK", rows);
   const uint64_t now = GetServerTimeMs();
   // A 32-bit product, as the stored rows were judged by before.
@@ -200,7 +200,7 @@ void GroupMemberLogic::HandleGroupMembersInfoFromServer(uint64_t session, std::v
     MemberLogicLogError("HandleGroupMembersInfoFromServer", "answer of an earlier login, dropped");
     return std::move(callback).Run(kMemberLogicInterruptedCode, "interrupted by logout", {});
   }
-  if (code != 0) LogCode("HandleGroupMembersInfoFromServer", code, message);
+  if (code != 0) MemberLogicLogCode("HandleGroupMembersInfoFromServer", code, message);
   if (kept.empty() && fetched.empty()) return std::move(callback).Run(code, message, {});
   if (!fetched.empty()) {
     if (std::shared_ptr<GroupMemberStorage> storage = LockStorage("HandleGroupMembersInfoFromServer")) {
@@ -257,14 +257,14 @@ void GroupMemberLogic::HandleSetGroupMemberInfoResponse(uint64_t session, im::Gr
                                                         im::basic::NQCopyOnWriteBuffer body) {
   using Flag = im::GroupMemberInfoModifyParam::ModifyFlag;
   if (code != 0) {
-    LogCode("HandleSetGroupMemberInfoResponse", code, message);
+    MemberLogicLogCode("HandleSetGroupMemberInfoResponse", code, message);
     return std::move(callback).Run(code, message);
   }
   base::Value result = codec_.DecodeSetMemberInfoResponse(body);
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleSetGroupMemberInfoResponse", result_code, result_message);
+    MemberLogicLogCode("HandleSetGroupMemberInfoResponse", result_code, result_message);
     return std::move(callback).Run(result_code, result_message);
   }
   // The next login's table, conversations and self record are not the
@@ -319,7 +319,7 @@ void GroupMemberLogic::MergeCustomInfoAndStore(MemberKey key, int32_t code, cons
   im::GroupMemberInfoModifyParam param = std::move(found->second.front());
   found->second.pop_front();
   if (code != 0 || stored.empty()) {
-    LogCode("MergeCustomInfoAndStore", code, message);
+    MemberLogicLogCode("MergeCustomInfoAndStore", code, message);
   } else {
     for (const auto& [name, value] : stored.front().custom_info) param.member_info.custom_info.emplace(name, value);
     UpdateGroupMemberInfoToStorage(param);
@@ -374,7 +374,7 @@ void GroupMemberLogic::HandleSearchGroupMembers(uint64_t search_id, int32_t code
   SearchCallback callback = std::move(search->second);
   searches_.erase(search);
   if (code == 0) return std::move(callback).Run(code, message, result);
-  LogCode("HandleSearchGroupMembers", code, message);
+  MemberLogicLogCode("HandleSearchGroupMembers", code, message);
   // Nothing found is an empty answer, not a failure.
   if (code == kNotFoundCode) return std::move(callback).Run(0, "OK", result);
   std::move(callback).Run(code, message, result);
@@ -409,7 +409,7 @@ void GroupMemberLogic::HandleOnlineMemberCountResponse(std::string group_id, Mod
                                                        int32_t code, const std::string& message,
                                                        im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) {
-    LogCode("HandleOnlineMemberCountResponse", code, message);
+    MemberLogicLogCode("HandleOnlineMemberCountResponse", code, message);
     return std::move(callback).Run(code, message, 0);
   }
   uint32_t count = 0;
@@ -417,7 +417,7 @@ void GroupMemberLogic::HandleOnlineMemberCountResponse(std::string group_id, Mod
   const int32_t result_code = GroupResultCode(result);
   const std::string result_message = GroupResultMessage(result);
   if (result_code != 0) {
-    LogCode("HandleOnlineMemberCountResponse", result_code, result_message);
+    MemberLogicLogCode("HandleOnlineMemberCountResponse", result_code, result_message);
     return std::move(callback).Run(result_code, result_message, 0);
   }
   LogInfo("HandleOnlineMemberCountResponse",

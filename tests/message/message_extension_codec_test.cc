@@ -18,7 +18,7 @@ std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer)
 }
 
 template <size_t N>
-std::string Raw(const char (&bytes)[N]) {
+std::string ExtensionCodecRaw(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
 }
 
@@ -39,7 +39,7 @@ im::MessageKey C2CKey() {
 }
 
 // Field 1: the C2C key above; the server time comes before the client time.
-const std::string kC2CKey = Raw(
+const std::string kC2CKey = ExtensionCodecRaw(
     "\x0a\x0e"
     "\x08\x91\x4e\x10\x92\x4e"  // 1 sender 10001, 2 receiver 10002
     "\x18\x05\x20\x03"          // 3 sequence 5, 4 random (low 32 bits) 3
@@ -56,14 +56,14 @@ im::MessageExtensionItem Item(const std::string& key, const std::string& value, 
 TEST(MessageExtensionCodecTest, RequestsMatchTheLayouts) {
   const std::vector<im::MessageExtensionItem> items = {Item("k", "v", 7)};
   EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeSetRequest(C2CKey(), 1, items)),
-            kC2CKey + Raw("\x18\x01" "\x22\x08\x0a\x01k\x12\x01v\x18\x07"));
+            kC2CKey + ExtensionCodecRaw("\x18\x01" "\x22\x08\x0a\x01k\x12\x01v\x18\x07"));
   // A delete names keys and sequences only; a clear no items at all.
   EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeSetRequest(C2CKey(), 2, items)),
-            kC2CKey + Raw("\x18\x02" "\x22\x05\x0a\x01k\x18\x07"));
-  EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeSetRequest(C2CKey(), 3, items)), kC2CKey + Raw("\x18\x03"));
-  EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeGetRequest(C2CKey(), 8)), kC2CKey + Raw("\x18\x08"));
+            kC2CKey + ExtensionCodecRaw("\x18\x02" "\x22\x05\x0a\x01k\x18\x07"));
+  EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeSetRequest(C2CKey(), 3, items)), kC2CKey + ExtensionCodecRaw("\x18\x03"));
+  EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeGetRequest(C2CKey(), 8)), kC2CKey + ExtensionCodecRaw("\x18\x08"));
   EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeGetBySequenceRequest(C2CKey(), {6, 9})),
-            kC2CKey + Raw("\x18\x06\x18\x09"));
+            kC2CKey + ExtensionCodecRaw("\x18\x06\x18\x09"));
 }
 
 TEST(MessageExtensionCodecTest, GroupKeyNamesTheCommunityAndTopicAndWritesTheClientTimeFirst) {
@@ -76,7 +76,7 @@ TEST(MessageExtensionCodecTest, GroupKeyNamesTheCommunityAndTopicAndWritesTheCli
   key.client_time = 99;
   key.server_time = 100;
   EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeGetRequest(key, 1)),
-            Raw("\x12\x26"
+            ExtensionCodecRaw("\x12\x26"
                 "\x0a\x07@QRV#_c"                   // 1 community
                 "\x12\x10@QRV#_c@TOPIC#_t"          // 2 topic
                 "\x18\x91\x4e\x20\x02\x28\x03"      // 3 sender, 4 sequence, 5 random
@@ -84,7 +84,7 @@ TEST(MessageExtensionCodecTest, GroupKeyNamesTheCommunityAndTopicAndWritesTheCli
                 "\x18\x01"));
   key.group_id = "@TGS#1";
   EXPECT_EQ(Bytes(MessageExtensionCodec::EncodeGetRequest(key, 1)),
-            Raw("\x12\x13\x0a\x06@TGS#1\x18\x91\x4e\x20\x02\x28\x03\x30\x63\x38\x64\x18\x01"));
+            ExtensionCodecRaw("\x12\x13\x0a\x06@TGS#1\x18\x91\x4e\x20\x02\x28\x03\x30\x63\x38\x64\x18\x01"));
 }
 
 TEST(MessageExtensionCodecTest, AnswersReadTheirFieldsOnlyAfterASuccessfulHead) {
@@ -143,7 +143,7 @@ TEST(MessageExtensionCodecTest, AnswersReadTheirFieldsOnlyAfterASuccessfulHead) 
   ASSERT_EQ(fetched.entries.size(), 1u);
   EXPECT_EQ(fetched.entries.count(6), 1u);
 
-  for (const std::string& bad : {Raw("\x0a\x7f"), Raw("\x12")}) {
+  for (const std::string& bad : {ExtensionCodecRaw("\x0a\x7f"), ExtensionCodecRaw("\x12")}) {
     LogLines log;
     EXPECT_EQ(MessageExtensionCodec::DecodeSetResponse(Answer(bad)).message, "decode response failed");
     EXPECT_EQ(MessageExtensionCodec::DecodeGetResponse(Answer(bad)).code, 6001);
@@ -255,7 +255,7 @@ TEST(MessageExtensionCodecTest, NotifyReadsOnlyTheEntriesOfItsTypeAndTheTopicAsG
   EXPECT_EQ(notify.entries[8].items[0].key, "k");
   EXPECT_TRUE(notify.entries[8].items[0].value.empty());
 
-  notify = MessageExtensionCodec::DecodeMessageExtensionsNotify(Raw("\x0a\x7f"), 10001);
+  notify = MessageExtensionCodec::DecodeMessageExtensionsNotify(ExtensionCodecRaw("\x0a\x7f"), 10001);
   EXPECT_EQ(notify.code, 6001);
   EXPECT_EQ(notify.message, "decode pb failed");
 }

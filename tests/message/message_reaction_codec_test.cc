@@ -25,7 +25,7 @@ im::basic::NQCopyOnWriteBuffer Answer(const std::string& bytes) {
   return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
 }
 
-im::MessageKey C2CKey() {
+im::MessageKey ReactionCodecC2CKey() {
   im::MessageKey key;
   key.message_type = 1;
   key.sender_tiny_id = 10001;
@@ -42,7 +42,7 @@ const std::string kC2CKeyBody = ReactionCodecRaw("\x08\x91\x4e\x10\x92\x4e\x18\x
 
 TEST(MessageReactionCodecTest, RequestsMatchTheLayouts) {
   // add and remove: key, 3 reaction ID, 4 the user's tiny ID.
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeReactionRequest(C2CKey(), "ok", 10001)),
+  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeReactionRequest(ReactionCodecC2CKey(), "ok", 10001)),
             ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody + ReactionCodecRaw("\x1a\x02ok\x20\x91\x4e"));
   // statistics: C2C keys in field 1, group keys in field 2, 3 users per
   // reaction.
@@ -50,11 +50,11 @@ TEST(MessageReactionCodecTest, RequestsMatchTheLayouts) {
   group.message_type = 2;
   group.group_id = "@TGS#1";
   group.sequence = 2;
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionsRequest({group, C2CKey()}, 10)),
+  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionsRequest({group, ReactionCodecC2CKey()}, 10)),
             ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody +
                 ReactionCodecRaw("\x12\x12\x0a\x06@TGS#1\x18\x00\x20\x02\x28\x00\x30\x00\x38\x00" "\x18\x0a"));
   // user list: key, 3 reaction ID, 4 cursor, 5 count.
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionUsersRequest(C2CKey(), "ok", 0, 100)),
+  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionUsersRequest(ReactionCodecC2CKey(), "ok", 0, 100)),
             ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody + ReactionCodecRaw("\x1a\x02ok\x20\x00\x28\x64"));
 }
 

@@ -18,7 +18,7 @@ using nerova::testing::MessageBodies;
 using nerova::testing::PbWireWriter;
 using nerova::testing::TestMessage;
 
-std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
+std::string ModifyCodecBytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
   if (buffer == nullptr) return "<null>";
   return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->size());
 }
@@ -44,7 +44,7 @@ TEST(MessageModifyCodecTest, RequestLocatesC2CAndGroupMessagesAndCarriesTheBody)
   c2c.random = 0x100000003ull;
   c2c.client_time = 77;
   c2c.message_version = 2;
-  EXPECT_EQ(Bytes(MessageModifyCodec::EncodeMessageModifyRequest(&c2c)),
+  EXPECT_EQ(ModifyCodecBytes(MessageModifyCodec::EncodeMessageModifyRequest(&c2c)),
             ModifyCodecRaw("\x0a\x0c"
                 "\x08\x91\x4e\x10\x92\x4e"   // 1 sender, 2 receiver
                 "\x18\x64"                   // 3 server time (low 32 bits)
@@ -56,10 +56,10 @@ TEST(MessageModifyCodecTest, RequestLocatesC2CAndGroupMessagesAndCarriesTheBody)
   group.group_id = "@TGS#1";
   group.sequence = 0x100000009ull;
   group.message_version = 2;
-  EXPECT_EQ(Bytes(MessageModifyCodec::EncodeMessageModifyRequest(&group)),
+  EXPECT_EQ(ModifyCodecBytes(MessageModifyCodec::EncodeMessageModifyRequest(&group)),
             ModifyCodecRaw("\x12\x0a\x0a\x06@TGS#1\x18\x09") + kBody);
   group.group_id = "@QRV#_c@TOPIC#_t";
-  EXPECT_EQ(Bytes(MessageModifyCodec::EncodeMessageModifyRequest(&group)),
+  EXPECT_EQ(ModifyCodecBytes(MessageModifyCodec::EncodeMessageModifyRequest(&group)),
             ModifyCodecRaw("\x12\x1d\x0a\x07@QRV#_c\x12\x10@QRV#_c@TOPIC#_t\x18\x09") + kBody);
   EXPECT_EQ(MessageModifyCodec::EncodeMessageModifyRequest(nullptr), nullptr);
 }

@@ -21,7 +21,7 @@ std::string ReactionCodecRaw(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
 }
 
-im::basic::NQCopyOnWriteBuffer Answer(const std::string& bytes) {
+im::basic::NQCopyOnWriteBuffer ReactionCodecAnswer(const std::string& bytes) {
   return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
 }
 
@@ -85,7 +85,7 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   PbWireWriter statistics;
   statistics.Message(2, entry);
   const MessageReactionStatistics decoded =
-      MessageReactionCodec::DecodeGetReactionsResponse(Answer(statistics.bytes()), 10001);
+      MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(statistics.bytes()), 10001);
   EXPECT_EQ(decoded.code, 0);
   EXPECT_EQ(decoded.message, "OK");
   ASSERT_EQ(decoded.entries.size(), 1u);
@@ -101,7 +101,7 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   page.Varint(2, 20);
   page.Varint(3, 10004);
   page.Varint(3, 10005);
-  const MessageReactionUserPage users = MessageReactionCodec::DecodeGetReactionUsersResponse(Answer(page.bytes()));
+  const MessageReactionUserPage users = MessageReactionCodec::DecodeGetReactionUsersResponse(ReactionCodecAnswer(page.bytes()));
   EXPECT_EQ(users.next_seq, 20u);
   EXPECT_EQ(users.tiny_ids, (std::vector<uint64_t>{10004, 10005}));
 
@@ -111,14 +111,14 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   PbWireWriter refused;
   refused.Message(1, head);
   refused.Varint(2, 20);
-  const MessageReactionUserPage none = MessageReactionCodec::DecodeGetReactionUsersResponse(Answer(refused.bytes()));
+  const MessageReactionUserPage none = MessageReactionCodec::DecodeGetReactionUsersResponse(ReactionCodecAnswer(refused.bytes()));
   EXPECT_EQ(none.code, 10);
   EXPECT_EQ(none.message, "no");
   EXPECT_EQ(none.next_seq, 0u);
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer(refused.bytes())).code, 10);
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer("")).message, "OK");
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer(ReactionCodecRaw("\x0a\x7f"))).message, "decode response failed");
-  EXPECT_EQ(MessageReactionCodec::DecodeGetReactionsResponse(Answer(ReactionCodecRaw("\x0a\x7f")), 1).code, 6001);
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer(refused.bytes())).code, 10);
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer("")).message, "OK");
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer(ReactionCodecRaw("\x0a\x7f"))).message, "decode response failed");
+  EXPECT_EQ(MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(ReactionCodecRaw("\x0a\x7f")), 1).code, 6001);
 }
 
 TEST(MessageReactionCodecTest, NotifyKeepsTheFirstEntryOfAMessage) {
@@ -193,7 +193,7 @@ TEST(MessageReactionCodecTest, TheGroupKeyWinsAndAnEntryWithoutAKeyStandsUnderTh
     notify_body.Message(1, notify_entry);  // the same message again: the first stays
 
     const MessageReactionStatistics stat =
-        MessageReactionCodec::DecodeGetReactionsResponse(Answer(statistics.bytes()), 10001);
+        MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(statistics.bytes()), 10001);
     ASSERT_EQ(stat.entries.size(), 1u);
     const MessageReactionNotify notify = MessageReactionCodec::DecodeMessageReactionsNotify(notify_body.bytes(), 10001);
     ASSERT_EQ(notify.code, 0);

@@ -52,7 +52,7 @@ TEST(MessageSenderCodecTest, RequestLayouts) {
     auto message = Outgoing(c.type);
     message->target_group_member_tiny_id_list = c.targets;
     message->need_read_receipt = c.need_read_receipt;
-    const std::string body = SendReceiveBytes(codec.Encode(*message).get());
+    const std::string body = Bytes(codec.Encode(*message).get());
     PbWireReader reader;
     ASSERT_TRUE(reader.Parse(body));
     EXPECT_EQ(reader.FieldOrder(), c.fields);
@@ -70,7 +70,7 @@ TEST(MessageSenderCodecTest, RequestLayouts) {
   PbWireWriter expected;
   expected.Bytes(1, whole);
   expected.Varint(5, 0);
-  EXPECT_EQ(SendReceiveBytes(codec.Encode(*group).get()), expected.bytes());
+  EXPECT_EQ(Bytes(codec.Encode(*group).get()), expected.bytes());
 
   LogLines log;
   auto bad = Outgoing(3);
@@ -186,8 +186,8 @@ TEST(MessageReceiverCodecTest, SingleAndMultiplePushes) {
 
 TEST(MessageReceiverCodecTest, AcknowledgementReturnsTheSessionData) {
   MessageReceiverCodec codec(NewEncoder());
-  EXPECT_EQ(SendReceiveBytes(codec.EncodeAck(std::string("s\0d", 3)).get()), std::string("\x12\x03s\0d", 5));
-  EXPECT_EQ(SendReceiveBytes(codec.EncodeAck("").get()), std::string("\x12\x00", 2));
+  EXPECT_EQ(Bytes(codec.EncodeAck(std::string("s\0d", 3)).get()), std::string("\x12\x03s\0d", 5));
+  EXPECT_EQ(Bytes(codec.EncodeAck("").get()), std::string("\x12\x00", 2));
 }
 
 // The acknowledgement of a multiple push covers every message in it, so

@@ -7,6 +7,8 @@
 # The two buffers cannot overlap; GCC 13 no longer warns. The files below are
 # the ones where a Release build of GCC 12 reports it; elsewhere the warning
 # stays on.
+# A source with options of its own is left out of the unity build's batches
+# (CMake compiles it alone, so that its options stay its own).
 # A source's properties can be set only in a folder that this configuration
 # adds (a library-only or benchmark build leaves tests/ or testing/ out).
 get_property(nerova_added_dirs DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)

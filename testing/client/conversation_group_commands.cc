@@ -14,7 +14,7 @@ namespace {
 using ConversationList = std::vector<std::shared_ptr<im::Conversation>>;
 using Results = std::vector<im::ConversationOperationResult>;
 
-std::string Joined(const std::vector<std::string>& texts) {
+std::string GroupCommandsJoined(const std::vector<std::string>& texts) {
   std::string text;
   for (const std::string& item : texts) text += (text.empty() ? "" : ",") + item;
   return text;
@@ -23,7 +23,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 std::string Keys(const ConversationList& conversations) {
   std::vector<std::string> keys;
   for (const auto& conversation : conversations) keys.push_back(conversation->GetConversationKey().ToString());
-  return Joined(keys);
+  return GroupCommandsJoined(keys);
 }
 
 // "c2c_<ID>" or "group_<ID>"; an invalid key for anything else.
@@ -54,7 +54,7 @@ class ConversationGroupEvents : public im::IMConversationObserver {
                       (conversation->IsPlaceHead() ? "pinned" : "unpinned") + ":" +
                       std::to_string(conversation->mark_value));
     }
-    printer_->Print("event conv_changed " + LineCommand::FormatField("conversations", Joined(items)));
+    printer_->Print("event conv_changed " + LineCommand::FormatField("conversations", GroupCommandsJoined(items)));
   }
   void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
   void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
@@ -157,7 +157,7 @@ void ConversationGroupCommands::List(const LineCommand& /*command*/) {
   EventPrinter* printer = printer_;
   engine_->GetConversationGroupList([printer](int32_t code, const std::string& message,
                                               const std::vector<std::string>& names) {
-    printer->Print(LineCommand::ResultLine("conv_groups", code, message) + " " + LineCommand::FormatField("groups", Joined(names)));
+    printer->Print(LineCommand::ResultLine("conv_groups", code, message) + " " + LineCommand::FormatField("groups", GroupCommandsJoined(names)));
   });
 }
 

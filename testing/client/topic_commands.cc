@@ -9,7 +9,7 @@ namespace nerova::testing {
 
 namespace {
 
-std::vector<std::string> WordsFrom(const LineCommand& command, size_t first) {
+std::vector<std::string> TopicCommandsWordsFrom(const LineCommand& command, size_t first) {
   std::vector<std::string> words;
   for (size_t i = first; i < command.words().size(); ++i) words.push_back(command.words()[i]);
   return words;
@@ -45,7 +45,7 @@ void TopicCommands::Create(const LineCommand& command) {
 void TopicCommands::Delete(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->DeleteGroupTopic(
-      command.Word(0), WordsFrom(command, 1),
+      command.Word(0), TopicCommandsWordsFrom(command, 1),
       [printer](int32_t code, const std::string& message, const std::vector<im::GroupTopicOperationResult>& results) {
         std::string text;
         for (const auto& result : results) {
@@ -69,7 +69,7 @@ void TopicCommands::Rename(const LineCommand& command) {
 void TopicCommands::List(const LineCommand& command) {
   EventPrinter* printer = printer_;
   engine_->GetGroupTopics(
-      command.Word(0), WordsFrom(command, 1),
+      command.Word(0), TopicCommandsWordsFrom(command, 1),
       [printer](int32_t code, const std::string& message, const std::vector<im::GroupTopicInfo>& topics) {
         for (const im::GroupTopicInfo& topic : topics) {
           const im::Conversation* conversation = topic.conversation.get();

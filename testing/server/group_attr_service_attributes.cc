@@ -12,8 +12,8 @@ namespace {
 
 constexpr int32_t kReset = 1;
 constexpr int32_t kUpdate = 2;
-constexpr int32_t kClear = 3;
-constexpr int32_t kDelete = 4;
+constexpr int32_t kAttrServiceAttributesClear = 3;
+constexpr int32_t kAttrServiceAttributesDelete = 4;
 
 // The answer's result, then |field| = |payload| when given.
 SsoAnswer AttributeAnswer(uint32_t code, const std::string& text, uint32_t field = 0,
@@ -121,7 +121,7 @@ SsoAnswer GroupAttrService::OnDeleteAttributes(const std::string& user, const st
     }
     sequence = ++set.sequence;
   }
-  PushAttributeChange(group_id, user, clear ? kClear : kDelete, sequence, removed);
+  PushAttributeChange(group_id, user, clear ? kAttrServiceAttributesClear : kAttrServiceAttributesDelete, sequence, removed);
   PbWireWriter payload;
   payload.Varint(1, sequence);
   return AttributeAnswer(0, "", clear ? 4 : 3, &payload);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kInviteRequestForInvitee = 12;
 constexpr int32_t kInviteRequestForAdmin = 23;
-constexpr uint32_t kPermissionCode = 10004;
+constexpr uint32_t kAttrServiceInvitationsPermissionCode = 10004;
 constexpr int kWaitsForInvitee = 2;
 constexpr int kWaitsForAdmin = 3;
 
@@ -71,7 +71,7 @@ SsoAnswer GroupAttrService::OnHandleAdminAnswer(const std::string& user, const s
   const std::string group_id = request->Text(1);
   if (!messages_->groups().HasGroup(group_id)) return GroupResultAnswer(kNotFoundCode, "group not found");
   if (!groups_->IsOwnerOrAdministrator(group_id, user)) {
-    return GroupResultAnswer(kPermissionCode, "not an administrator");
+    return GroupResultAnswer(kAttrServiceInvitationsPermissionCode, "not an administrator");
   }
   std::shared_ptr<const TestUser> invitee = service_->users().FindByTinyId(request->Number(8));
   if (invitee == nullptr) return GroupResultAnswer(kNotFoundCode, "application not found");
@@ -96,7 +96,7 @@ SsoAnswer GroupAttrService::AnswerInvitation(int type, const std::string& user, 
       }
     }
     if (found == nullptr) return GroupResultAnswer(kNotFoundCode, "application not found");
-    if (found->handled) return GroupResultAnswer(kPermissionCode, "application already handled");
+    if (found->handled) return GroupResultAnswer(kAttrServiceInvitationsPermissionCode, "application already handled");
     found->handled = true;
     found->handler = user;
     found->agreed = agreed;

@@ -13,10 +13,10 @@ namespace {
 
 constexpr char kChatRoomType[] = "AVChatRoom";
 
-enum TipsType : uint32_t { kTipsJoin = 1, kTipsQuit = 2, kTipsKicked = 3, kTipsInfoChanged = 6 };
-enum SystemType : uint32_t { kKicked = 4, kDismissed = 5, kCreated = 6, kInvited = 7 };
+enum NotifyServiceTipsType : uint32_t { kNotifyServiceTipsJoin = 1, kNotifyServiceTipsQuit = 2, kNotifyServiceTipsKicked = 3, kNotifyServiceTipsInfoChanged = 6 };
+enum NotifyServiceSystemType : uint32_t { kNotifyServiceKicked = 4, kNotifyServiceDismissed = 5, kCreated = 6, kInvited = 7 };
 
-PbWireWriter Profile(uint64_t tiny_id) {
+PbWireWriter NotifyServiceProfile(uint64_t tiny_id) {
   PbWireWriter profile;
   profile.Varint(1, tiny_id);
   return profile;
@@ -44,8 +44,8 @@ std::string GroupNotifyService::TipsBody(uint32_t type, uint64_t operator_tiny_i
   content.Varint(2, operator_tiny_id);
   for (uint64_t target : targets) content.Varint(3, target);
   if (!info_changes.empty()) content.Bytes(4, info_changes);
-  content.Message(6, Profile(operator_tiny_id));
-  for (uint64_t target : targets) content.Message(7, Profile(target));
+  content.Message(6, NotifyServiceProfile(operator_tiny_id));
+  for (uint64_t target : targets) content.Message(7, NotifyServiceProfile(target));
   content.Varint(8, member_count);
   PbWireWriter body;
   body.Bytes(2, content.bytes());
@@ -56,7 +56,7 @@ std::string GroupNotifyService::SystemBody(uint32_t type, uint64_t operator_tiny
   PbWireWriter content;
   content.Varint(1, type);
   content.Varint(2, operator_tiny_id);
-  content.Message(7, Profile(operator_tiny_id));
+  content.Message(7, NotifyServiceProfile(operator_tiny_id));
   PbWireWriter body;
   body.Bytes(2, content.bytes());
   return body.Take();
@@ -131,17 +131,17 @@ void GroupNotifyService::OnEvent(const GroupServiceEvent& event) {
     system(by, kCreated);
     for (const std::string& user : event.targets) system(user, kInvited);
   } else if (event.kind == "dismiss") {
-    for (const std::string& user : Without(event.members, by)) system(user, kDismissed);
+    for (const std::string& user : Without(event.members, by)) system(user, kNotifyServiceDismissed);
   } else if (event.kind == "join") {
-    tips(kTipsJoin, event.targets, {});
+    tips(kNotifyServiceTipsJoin, event.targets, {});
   } else if (event.kind == "quit") {
-    tips(kTipsQuit, {}, {});
+    tips(kNotifyServiceTipsQuit, {}, {});
   } else if (event.kind == "invite") {
-    tips(kTipsJoin, event.targets, {});
+    tips(kNotifyServiceTipsJoin, event.targets, {});
     for (const std::string& user : event.targets) system(user, kInvited);
   } else if (event.kind == "remove") {
-    tips(kTipsKicked, event.targets, {});
-    for (const std::string& user : event.targets) system(user, kKicked);
+    tips(kNotifyServiceTipsKicked, event.targets, {});
+    for (const std::string& user : event.targets) system(user, kNotifyServiceKicked);
   } else if (event.kind == "modify") {
     auto text = [&](uint32_t field) {
       auto found = event.texts.find(field);
@@ -149,9 +149,9 @@ void GroupNotifyService::OnEvent(const GroupServiceEvent& event) {
     };
     // The request's order (name, notification, introduction, face) differs
     // from the tip's (name, introduction, notification, face).
-    tips(kTipsInfoChanged, {}, InfoChanges(text(1), text(3), text(2), text(4), 0));
+    tips(kNotifyServiceTipsInfoChanged, {}, InfoChanges(text(1), text(3), text(2), text(4), 0));
   } else if (event.kind == "owner") {
-    tips(kTipsInfoChanged, {}, InfoChanges(nullptr, nullptr, nullptr, nullptr, TinyID(event.targets.front())));
+    tips(kNotifyServiceTipsInfoChanged, {}, InfoChanges(nullptr, nullptr, nullptr, nullptr, TinyID(event.targets.front())));
   }
 }
 

@@ -44,10 +44,10 @@ SsoAnswer IDAnswer(const std::string& group_id) {
   return SsoAnswer{0, "", answer.Take()};
 }
 
-SsoAnswer BadRequest() { return GroupAnswer(GroupService::kBadRequestCode, "bad request"); }
+SsoAnswer ServiceBadRequest() { return GroupAnswer(GroupService::kBadRequestCode, "bad request"); }
 
 // The inner request message of the bodies wrapped as 1 uint32 1; 2 message.
-std::optional<PbWireReader> Inner(const std::string& body) {
+std::optional<PbWireReader> ServiceInner(const std::string& body) {
   PbWireReader outer;
   if (!outer.Parse(body)) return std::nullopt;
   return outer.Message(2);
@@ -223,10 +223,10 @@ void GroupService::SetMemberRequestHandler(MemberRequestHandler handler) {
 }
 
 SsoAnswer GroupService::OnCreate(const std::string& user, const std::string& body) {
-  std::optional<PbWireReader> group = Inner(body);
-  if (!group) return BadRequest();
+  std::optional<PbWireReader> group = ServiceInner(body);
+  if (!group) return ServiceBadRequest();
   const std::string type = group->Text(1);
-  if (type.empty() || group->Text(2).empty()) return BadRequest();
+  if (type.empty() || group->Text(2).empty()) return ServiceBadRequest();
   std::string group_id = group->Text(7);
   if (group_id.empty()) {
     const uint32_t number = next_group_++;
@@ -265,7 +265,7 @@ SsoAnswer GroupService::OnCreate(const std::string& user, const std::string& bod
 
 SsoAnswer GroupService::OnDestroy(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return BadRequest();
+  if (!request.Parse(body)) return ServiceBadRequest();
   const std::string group_id = request.Text(1);
   if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
   if (OwnerOf(group_id) != user) return GroupAnswer(kPermissionCode, "only the owner may dismiss the group");
@@ -278,8 +278,8 @@ SsoAnswer GroupService::OnDestroy(const std::string& user, const std::string& bo
 }
 
 SsoAnswer GroupService::OnJoin(const std::string& user, const std::string& body) {
-  std::optional<PbWireReader> request = Inner(body);
-  if (!request) return BadRequest();
+  std::optional<PbWireReader> request = ServiceInner(body);
+  if (!request) return ServiceBadRequest();
   const std::string group_id = request->Text(1);
   TestGroupTable& groups = messages_->groups();
   if (!groups.HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
@@ -312,7 +312,7 @@ SsoAnswer GroupService::OnJoin(const std::string& user, const std::string& body)
 
 SsoAnswer GroupService::OnQuit(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return BadRequest();
+  if (!request.Parse(body)) return ServiceBadRequest();
   const std::string group_id = request.Text(1);
   if (!messages_->groups().IsMember(group_id, user)) return GroupAnswer(kNotMemberCode, "not a member");
   if (OwnerOf(group_id) == user) return GroupAnswer(kOwnerQuitCode, "the owner cannot quit");
@@ -322,8 +322,8 @@ SsoAnswer GroupService::OnQuit(const std::string& user, const std::string& body)
 }
 
 SsoAnswer GroupService::OnInvite(const std::string& user, const std::string& body) {
-  std::optional<PbWireReader> request = Inner(body);
-  if (!request) return BadRequest();
+  std::optional<PbWireReader> request = ServiceInner(body);
+  if (!request) return ServiceBadRequest();
   const std::string group_id = request->Text(1);
   TestGroupTable& groups = messages_->groups();
   if (!groups.HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
@@ -356,8 +356,8 @@ SsoAnswer GroupService::OnInvite(const std::string& user, const std::string& bod
 }
 
 SsoAnswer GroupService::OnRemove(const std::string& user, const std::string& body) {
-  std::optional<PbWireReader> request = Inner(body);
-  if (!request) return BadRequest();
+  std::optional<PbWireReader> request = ServiceInner(body);
+  if (!request) return ServiceBadRequest();
   const std::string group_id = request->Text(1);
   TestGroupTable& groups = messages_->groups();
   if (!groups.HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
@@ -405,7 +405,7 @@ std::vector<std::vector<std::string>> GroupService::AskedGroups(const std::strin
 
 SsoAnswer GroupService::OnModify(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return BadRequest();
+  if (!request.Parse(body)) return ServiceBadRequest();
   const std::string group_id = request.Text(1);
   if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
   if (!IsAdministrator(group_id, user)) return GroupAnswer(kPermissionCode, "only administrators may change the group");
@@ -425,7 +425,7 @@ SsoAnswer GroupService::OnModify(const std::string& user, const std::string& bod
 
 SsoAnswer GroupService::OnChangeOwner(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return BadRequest();
+  if (!request.Parse(body)) return ServiceBadRequest();
   const std::string group_id = request.Text(1);
   if (!messages_->groups().HasGroup(group_id)) return GroupAnswer(kNotFoundCode, "group not found");
   if (OwnerOf(group_id) != user) return GroupAnswer(kPermissionCode, "only the owner may hand the group over");
@@ -446,13 +446,13 @@ PbWireWriter GroupService::SelfRecord(const std::string& user, const std::string
 }
 
 SsoAnswer GroupService::OnList(const std::string& user, const std::string& body, bool communities) {
-  std::optional<PbWireReader> request = Inner(body);
-  if (!request) return BadRequest();
+  std::optional<PbWireReader> request = ServiceInner(body);
+  if (!request) return ServiceBadRequest();
   const uint64_t offset = request->Number(10);
   uint64_t count = request->Number(2);
   const uint32_t page_size = list_page_size_.load();
   if (page_size != 0 && page_size < count) count = page_size;
-  if (count == 0) return BadRequest();
+  if (count == 0) return ServiceBadRequest();
   std::vector<std::string> mine;
   for (const std::string& group_id : messages_->groups().GroupsOf(user)) {
     // A community's topics are groups of the table only so that messages
@@ -482,7 +482,7 @@ SsoAnswer GroupService::OnList(const std::string& user, const std::string& body,
 
 SsoAnswer GroupService::OnInfo(const std::string& user, const std::string& body) {
   PbWireReader outer;
-  if (!outer.Parse(body)) return BadRequest();
+  if (!outer.Parse(body)) return ServiceBadRequest();
   if (outer.Number(1) != 48) {
     MemberRequestHandler member_handler;
     {
@@ -492,7 +492,7 @@ SsoAnswer GroupService::OnInfo(const std::string& user, const std::string& body)
     if (member_handler) return member_handler(user, body);
   }
   std::optional<PbWireReader> request = outer.Message(10);
-  if (!request) return BadRequest();
+  if (!request) return ServiceBadRequest();
   const std::vector<std::string> ids = request->Texts(1);
   RecordGroups(ids);
   TestGroupTable& groups = messages_->groups();
@@ -524,8 +524,8 @@ SsoAnswer GroupService::OnInfo(const std::string& user, const std::string& body)
 }
 
 SsoAnswer GroupService::OnPublicInfo(const std::string&, const std::string& body) {
-  std::optional<PbWireReader> request = Inner(body);
-  if (!request) return BadRequest();
+  std::optional<PbWireReader> request = ServiceInner(body);
+  if (!request) return ServiceBadRequest();
   TestGroupTable& groups = messages_->groups();
   PbWireWriter answer;
   RecordGroups(request->Texts(1));

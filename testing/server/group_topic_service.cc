@@ -13,7 +13,7 @@ namespace nerova::testing {
 
 namespace {
 
-constexpr char kTopicMark[] = "@TOPIC#_";
+constexpr char kTopicServiceTopicMark[] = "@TOPIC#_";
 constexpr char kGetCommand[] = "million_group_open_tcp_svc.get_topic";
 
 PbWireWriter Result(uint32_t code, const std::string& text) {
@@ -29,10 +29,10 @@ SsoAnswer Plain(uint32_t code, const std::string& text) {
   return SsoAnswer{0, "", answer.Take()};
 }
 
-SsoAnswer BadRequest() { return Plain(GroupTopicService::kBadRequestCode, "bad request"); }
+SsoAnswer TopicServiceBadRequest() { return Plain(GroupTopicService::kBadRequestCode, "bad request"); }
 
 std::string CommunityOf(const std::string& topic_id) {
-  const size_t mark = topic_id.find(kTopicMark);
+  const size_t mark = topic_id.find(kTopicServiceTopicMark);
   return mark == std::string::npos ? std::string() : topic_id.substr(0, mark);
 }
 
@@ -161,9 +161,9 @@ size_t GroupTopicService::Held() const {
 
 SsoAnswer GroupTopicService::OnCreate(const std::string& user, const std::string& body) {
   PbWireReader outer;
-  if (!outer.Parse(body)) return BadRequest();
+  if (!outer.Parse(body)) return TopicServiceBadRequest();
   std::optional<PbWireReader> request = outer.Message(2);
-  if (!request) return BadRequest();
+  if (!request) return TopicServiceBadRequest();
   const std::string community_id = request->Text(3);
   if (!messages_->groups().HasGroup(community_id)) return Plain(kNotFoundCode, "community not found");
   if (!groups_->IsOwnerOrAdministrator(community_id, user)) return Plain(kPermissionCode, "no permission");
@@ -176,7 +176,7 @@ SsoAnswer GroupTopicService::OnCreate(const std::string& user, const std::string
   std::string topic_id = request->Text(2);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (topic_id.empty()) topic_id = community_id + kTopicMark + std::to_string(next_topic_++);
+    if (topic_id.empty()) topic_id = community_id + kTopicServiceTopicMark + std::to_string(next_topic_++);
     if (topics_[community_id].count(topic_id) != 0) return Plain(kBadRequestCode, "topic id used");
   }
   AddTopic(community_id, topic_id, topic);
@@ -188,7 +188,7 @@ SsoAnswer GroupTopicService::OnCreate(const std::string& user, const std::string
 
 SsoAnswer GroupTopicService::OnDestroy(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return BadRequest();
+  if (!request.Parse(body)) return TopicServiceBadRequest();
   const std::string community_id = request.Text(1);
   if (!messages_->groups().HasGroup(community_id)) return Plain(kNotFoundCode, "community not found");
   if (!groups_->IsOwnerOrAdministrator(community_id, user)) return Plain(kPermissionCode, "no permission");
@@ -211,10 +211,10 @@ SsoAnswer GroupTopicService::OnDestroy(const std::string& user, const std::strin
 
 SsoAnswer GroupTopicService::OnModify(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return BadRequest();
+  if (!request.Parse(body)) return TopicServiceBadRequest();
   const std::string community_id = request.Text(1);
   const std::string topic_id = request.Text(2);
-  if (CommunityOf(topic_id) != community_id) return BadRequest();
+  if (CommunityOf(topic_id) != community_id) return TopicServiceBadRequest();
   if (!groups_->IsOwnerOrAdministrator(community_id, user)) return Plain(kPermissionCode, "no permission");
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = topics_[community_id].find(topic_id);
@@ -281,7 +281,7 @@ std::string GroupTopicService::TopicEntry(const std::string& user, const std::st
 
 SsoAnswer GroupTopicService::OnGet(const std::string& user, const std::string& body) {
   PbWireReader request;
-  if (!request.Parse(body)) return BadRequest();
+  if (!request.Parse(body)) return TopicServiceBadRequest();
   const std::string community_id = request.Text(2);
   std::vector<std::string> ids = request.Texts(3);
   if (!messages_->groups().IsMember(community_id, user)) return Plain(kNotMemberCode, "not a member");

@@ -32,7 +32,7 @@ std::string Answer(uint32_t code, const std::string& message,
   return Serialize(writer);
 }
 
-std::string BadRequest() {
+std::string IdServiceBadRequest() {
   return Answer(IDService::kBadRequestCode, "bad request", {});
 }
 
@@ -83,7 +83,7 @@ std::optional<std::string> IDService::FindUserID(uint64_t tiny_id) const {
 
 std::string IDService::AnswerTinyIDToUserID(const std::string& request_body) const {
   PbFieldReader request;
-  if (!request.ParseFromArray(request_body.data(), request_body.size())) return BadRequest();
+  if (!request.ParseFromArray(request_body.data(), request_body.size())) return IdServiceBadRequest();
   std::vector<std::pair<std::string, uint64_t>> pairs;
   const uint32_t count = request.GetRepeatedUint64Size(2);
   for (uint32_t i = 0; i < count; ++i) {
@@ -95,7 +95,7 @@ std::string IDService::AnswerTinyIDToUserID(const std::string& request_body) con
 
 std::string IDService::AnswerUserIDToTinyID(const std::string& request_body) const {
   PbFieldReader request;
-  if (!request.ParseFromArray(request_body.data(), request_body.size())) return BadRequest();
+  if (!request.ParseFromArray(request_body.data(), request_body.size())) return IdServiceBadRequest();
   std::vector<std::pair<std::string, uint64_t>> pairs;
   const int count = request.GetRepeatedMessageSize(2);
   for (int i = 0; i < count; ++i) {

@@ -10,7 +10,7 @@
 namespace nerova::testing {
 namespace {
 
-std::string Serialize(const PbFieldWriter& writer) {
+std::string LoginBodiesSerialize(const PbFieldWriter& writer) {
   std::string out(writer.ByteSize(), '\0');
   if (out.empty() || !writer.SerializeToArray(reinterpret_cast<uint8_t*>(out.data()))) return {};
   return out;
@@ -64,21 +64,21 @@ std::string LoginBodies::TicketAnswer(uint32_t code, const std::string& message,
   PbFieldWriter head;
   head.AddUint32(7, code);
   if (!message.empty()) head.AddString(8, message);
-  if (code != 0) return Frame(Serialize(head), std::string());
+  if (code != 0) return Frame(LoginBodiesSerialize(head), std::string());
   PbFieldWriter body;
   body.AddUint64(1, tiny_id);
   body.AddBytes(2, a2.data(), static_cast<uint32_t>(a2.size()));
   body.AddBytes(3, d2.data(), static_cast<uint32_t>(d2.size()));
   body.AddBytes(4, d2_key.data(), static_cast<uint32_t>(d2_key.size()));
   body.AddUint32(13, encrypt_index);
-  return Frame(Serialize(head), Serialize(body));
+  return Frame(LoginBodiesSerialize(head), LoginBodiesSerialize(body));
 }
 
 std::string LoginBodies::TicketExchangeAnswer(const std::string& package, const std::string& online_answer) {
   PbFieldWriter writer;
   writer.AddBytes(1, package.data(), static_cast<uint32_t>(package.size()));
   if (!online_answer.empty()) writer.AddBytes(2, online_answer.data(), static_cast<uint32_t>(online_answer.size()));
-  return Serialize(writer);
+  return LoginBodiesSerialize(writer);
 }
 
 uint32_t LoginBodies::EncryptIndexOf(uint32_t encrypt_type) {
@@ -117,7 +117,7 @@ std::string LoginBodies::WriteOnlineAnswer(const OnlineAnswer& answer) {
   writer.AddUint32(7, answer.client_port);
   writer.AddUint32(8, answer.heartbeat_interval);
   writer.AddString(9, answer.custom_status);
-  return Serialize(writer);
+  return LoginBodiesSerialize(writer);
 }
 
 bool LoginBodies::ReadHeartbeat(std::string_view body, std::string* device_id, uint32_t* device_code) {
@@ -136,7 +136,7 @@ std::string LoginBodies::HeartbeatAnswer(uint32_t result, const std::string& mes
   writer.AddUint32(3, interval);
   writer.AddString(4, client_ip);
   writer.AddUint32(5, client_port);
-  return Serialize(writer);
+  return LoginBodiesSerialize(writer);
 }
 
 std::string LoginBodies::KickoutPush(uint32_t value, uint32_t kick_type, uint32_t platform) {
@@ -144,7 +144,7 @@ std::string LoginBodies::KickoutPush(uint32_t value, uint32_t kick_type, uint32_
   writer.AddUint32(1, value);
   writer.AddUint32(7, kick_type);
   writer.AddMessage(8)->AddUint32(1, platform);
-  return Serialize(writer);
+  return LoginBodiesSerialize(writer);
 }
 
 bool LoginBodies::ReadKickoutAck(std::string_view body, uint32_t* value, uint32_t* field_2) {

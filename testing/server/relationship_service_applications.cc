@@ -15,7 +15,7 @@ SsoAnswer Answer(PbWireWriter* answer) {
   return SsoAnswer{0, "", answer->Take()};
 }
 
-SsoAnswer BadRequest() {
+SsoAnswer ServiceApplicationsBadRequest() {
   PbWireWriter answer;
   answer.Varint(1001, 1);
   answer.Bytes(1002, "bad request");
@@ -67,7 +67,7 @@ uint64_t RelationshipService::ApplicationReadTime(const std::string& owner) cons
 SsoAnswer RelationshipService::OnGetApplications(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceApplicationsBadRequest();
   const size_t start = static_cast<size_t>(body.Number(3));
   const size_t page = std::min<size_t>(pendency_page_size_, static_cast<size_t>(body.Number(4)));
   std::lock_guard<std::mutex> lock(mu_);
@@ -103,7 +103,7 @@ SsoAnswer RelationshipService::OnGetApplications(const SsoRequest& request) {
 SsoAnswer RelationshipService::OnReportApplications(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceApplicationsBadRequest();
   {
     std::lock_guard<std::mutex> lock(mu_);
     pendency_read_times_[requester] = body.Number(2);
@@ -116,7 +116,7 @@ SsoAnswer RelationshipService::OnReportApplications(const SsoRequest& request) {
 SsoAnswer RelationshipService::OnDeleteApplications(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceApplicationsBadRequest();
   const std::string word = body.Text(2);
   const bool in = word == "Pendency_Type_ComeIn" || word == "Pendency_Type_Both";
   const bool out = word == "Pendency_Type_SendOut" || word == "Pendency_Type_Both";

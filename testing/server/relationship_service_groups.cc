@@ -11,12 +11,12 @@ namespace nerova::testing {
 
 namespace {
 
-SsoAnswer Answer(PbWireWriter* answer) {
+SsoAnswer ServiceGroupsAnswer(PbWireWriter* answer) {
   answer->Varint(1001, 0);
   return SsoAnswer{0, "", answer->Take()};
 }
 
-SsoAnswer BadRequest() {
+SsoAnswer ServiceGroupsBadRequest() {
   PbWireWriter answer;
   answer.Varint(1001, 1);
   answer.Bytes(1002, "bad request");
@@ -47,7 +47,7 @@ std::vector<std::string> RelationshipService::GroupMembers(const std::string& ow
 SsoAnswer RelationshipService::OnGetGroups(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceGroupsBadRequest();
   const std::vector<std::string> names = body.Texts(4);
   const std::set<std::string> wanted(names.begin(), names.end());
   std::lock_guard<std::mutex> lock(mu_);
@@ -59,13 +59,13 @@ SsoAnswer RelationshipService::OnGetGroups(const SsoRequest& request) {
     for (uint64_t tiny_id : members) group.Varint(3, tiny_id);
     answer.Message(1, group);
   }
-  return Answer(&answer);
+  return ServiceGroupsAnswer(&answer);
 }
 
 SsoAnswer RelationshipService::OnCreateGroup(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0 || body.Text(2).empty()) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0 || body.Text(2).empty()) return ServiceGroupsBadRequest();
   std::lock_guard<std::mutex> lock(mu_);
   std::set<uint64_t>& group = groups_[requester][body.Text(2)];
   PbWireWriter answer;
@@ -78,24 +78,24 @@ SsoAnswer RelationshipService::OnCreateGroup(const SsoRequest& request) {
     result.Bytes(3, listed ? "" : "not friend");
     answer.Message(1, result);
   }
-  return Answer(&answer);
+  return ServiceGroupsAnswer(&answer);
 }
 
 SsoAnswer RelationshipService::OnDeleteGroups(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceGroupsBadRequest();
   std::lock_guard<std::mutex> lock(mu_);
   for (const std::string& name : body.Texts(2)) groups_[requester].erase(name);
   PbWireWriter answer;
-  return Answer(&answer);
+  return ServiceGroupsAnswer(&answer);
 }
 
 SsoAnswer RelationshipService::OnUpdateGroup(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
   const std::string name = body.Parse(request.body) ? body.Text(2) : std::string();
-  if (requester == 0 || name.empty()) return BadRequest();
+  if (requester == 0 || name.empty()) return ServiceGroupsBadRequest();
   std::lock_guard<std::mutex> lock(mu_);
   std::map<std::string, std::set<uint64_t>>& groups = groups_[requester];
   auto group = groups.find(name);
@@ -130,7 +130,7 @@ SsoAnswer RelationshipService::OnUpdateGroup(const SsoRequest& request) {
     result.Bytes(4, code == 0 ? "" : "not friend");
     answer.Message(1, result);
   }
-  return Answer(&answer);
+  return ServiceGroupsAnswer(&answer);
 }
 
 }  // namespace nerova::testing

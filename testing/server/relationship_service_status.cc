@@ -8,13 +8,13 @@ namespace nerova::testing {
 
 namespace {
 
-SsoAnswer Ok(PbWireWriter* body) {
+SsoAnswer ServiceStatusOk(PbWireWriter* body) {
   PbWireWriter out;
   out.Varint(1, 0);
   return SsoAnswer{0, "", out.Take() + body->Take()};
 }
 
-SsoAnswer BadRequest() {
+SsoAnswer ServiceStatusBadRequest() {
   PbWireWriter answer;
   answer.Varint(1, 1);
   answer.Bytes(2, "bad request");
@@ -74,7 +74,7 @@ std::vector<std::vector<uint64_t>> RelationshipService::status_requests() const 
 SsoAnswer RelationshipService::OnGetStatus(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceStatusBadRequest();
   const std::vector<uint64_t> tiny_ids = body.Numbers(2);
   PbWireWriter answer;
   std::lock_guard<std::mutex> lock(mu_);
@@ -95,36 +95,36 @@ SsoAnswer RelationshipService::OnGetStatus(const SsoRequest& request) {
     status.Bytes(4, custom_statuses_[tiny_id]);
     answer.Message(3, status);
   }
-  return Ok(&answer);
+  return ServiceStatusOk(&answer);
 }
 
 SsoAnswer RelationshipService::OnSetCustomStatus(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceStatusBadRequest();
   {
     std::lock_guard<std::mutex> lock(mu_);
     custom_statuses_[requester] = body.Text(2);
   }
   NoticeStatusChanged(requester);
   PbWireWriter answer;
-  return Ok(&answer);
+  return ServiceStatusOk(&answer);
 }
 
 SsoAnswer RelationshipService::OnSubscribeStatus(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceStatusBadRequest();
   std::lock_guard<std::mutex> lock(mu_);
   for (uint64_t tiny_id : body.Numbers(2)) status_subscriptions_[requester].insert(tiny_id);
   PbWireWriter answer;
-  return Ok(&answer);
+  return ServiceStatusOk(&answer);
 }
 
 SsoAnswer RelationshipService::OnUnsubscribeStatus(const SsoRequest& request) {
   PbWireReader body;
   const uint64_t requester = RequesterOf(request);
-  if (!body.Parse(request.body) || requester == 0) return BadRequest();
+  if (!body.Parse(request.body) || requester == 0) return ServiceStatusBadRequest();
   std::lock_guard<std::mutex> lock(mu_);
   if (body.Number(3) == 1) {
     status_subscriptions_.erase(requester);
@@ -132,7 +132,7 @@ SsoAnswer RelationshipService::OnUnsubscribeStatus(const SsoRequest& request) {
     for (uint64_t tiny_id : body.Numbers(2)) status_subscriptions_[requester].erase(tiny_id);
   }
   PbWireWriter answer;
-  return Ok(&answer);
+  return ServiceStatusOk(&answer);
 }
 
 }  // namespace nerova::testing

@@ -24,7 +24,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-SsoAnswer ErrorAnswer(uint32_t code, const std::string& message) {
+SsoAnswer SearchServiceErrorAnswer(uint32_t code, const std::string& message) {
   PbWireWriter error;
   error.Varint(1, code);
   error.Bytes(2, message);
@@ -161,14 +161,14 @@ SsoAnswer SearchService::OnSearch(const SsoRequest& request) {
   ++requests_;
   std::shared_ptr<const TestUser> user = service_->users().FindByD2(request.d2);
   TestSearchRequest search;
-  if (user == nullptr || !ReadRequest(request.body, &search)) return ErrorAnswer(kBadRequestCode, "bad request");
+  if (user == nullptr || !ReadRequest(request.body, &search)) return SearchServiceErrorAnswer(kBadRequestCode, "bad request");
   {
     std::lock_guard<std::mutex> lock(mutex_);
     seen_.push_back(search);
-    if (refusal_code_ != 0) return ErrorAnswer(refusal_code_, refusal_message_);
+    if (refusal_code_ != 0) return SearchServiceErrorAnswer(refusal_code_, refusal_message_);
   }
   if (!search.group_id.empty() && !messages_->groups().IsMember(search.group_id, user->user_id)) {
-    return ErrorAnswer(kNotMemberCode, "not a member of the group");
+    return SearchServiceErrorAnswer(kNotMemberCode, "not a member of the group");
   }
   std::vector<TestMessage> found;
   for (const TestMessage& message : Candidates(user->user_id, search)) {

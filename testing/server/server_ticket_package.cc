@@ -14,7 +14,7 @@ constexpr char kFixedHead[] =
 constexpr size_t kFixedHeadLength = sizeof(kFixedHead) - 1;  // 30
 constexpr uint16_t kBacksigTag = 0x0172;
 
-const uint8_t* U8(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* ServerTicketPackageU8(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ bool ServerTicketPackage::OpenInner(std::string_view cipher, const std::string& 
   if (key.size() != 16) return false;
   std::string inner(cipher.size(), '\0');
   int length = static_cast<int>(inner.size());
-  if (!TeaDecrypt(U8(cipher), static_cast<int>(cipher.size()), U8(key), reinterpret_cast<uint8_t*>(inner.data()),
+  if (!TeaDecrypt(ServerTicketPackageU8(cipher), static_cast<int>(cipher.size()), ServerTicketPackageU8(key), reinterpret_cast<uint8_t*>(inner.data()),
                   &length)) {
     return false;
   }
@@ -76,7 +76,7 @@ std::string ServerTicketPackage::Seal(uint8_t reply, std::string_view data, cons
   i.Raw(data);
   std::string cipher(static_cast<size_t>(TeaEncryptedLength(static_cast<int>(inner.size()))), '\0');
   int written = 0;
-  TeaEncrypt(U8(inner), static_cast<int>(inner.size()), U8(key), reinterpret_cast<uint8_t*>(cipher.data()), &written);
+  TeaEncrypt(ServerTicketPackageU8(inner), static_cast<int>(inner.size()), ServerTicketPackageU8(key), reinterpret_cast<uint8_t*>(cipher.data()), &written);
   cipher.resize(static_cast<size_t>(written));
 
   std::string package;

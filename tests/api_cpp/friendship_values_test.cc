@@ -17,7 +17,7 @@ V2KEVBuffer Bytes(const std::string& bytes) {
   return V2KEVBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-std::string Text(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
+std::string FriendshipValuesText(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
 
 TEST(FriendshipValuesTest, DefaultsAndDeepCopies) {
   EXPECT_EQ(V2KEVFriendAddApplication().addType, V2KEV_FRIEND_TYPE_SINGLE);
@@ -47,7 +47,7 @@ TEST(FriendshipValuesTest, DefaultsAndDeepCopies) {
   full.selfSignature = "s";
   NQV2KEVUserInfoVector briefs;
   briefs.PushBack(full);
-  EXPECT_EQ(Text(briefs[0].userID), "u");
+  EXPECT_EQ(FriendshipValuesText(briefs[0].userID), "u");
 
   V2KEVSignalingInfo signal;
   signal.inviteeList.PushBack("a");
@@ -152,12 +152,12 @@ TEST(FriendshipValuesTest, EngineFriendRecordsLoseTheCustomPrefix) {
   info.friend_groups = {"b", "a"};
   info.friend_custom_info_string = {{"Tag_SNS_Custom_color", "red"}, {"plain", "x"}};
   const V2KEVFriendInfo value = ConvertToV2KEVFriendInfo(info);
-  EXPECT_EQ(Text(value.friendRemark), "r");
+  EXPECT_EQ(FriendshipValuesText(value.friendRemark), "r");
   EXPECT_EQ(value.friendAddTime, 77u);
   EXPECT_EQ(value.friendCustomInfo.Count("color"), 1u);
   EXPECT_EQ(value.friendCustomInfo.Count("plain"), 1u);
   EXPECT_EQ(value.friendGroups.Size(), 2u);
-  EXPECT_EQ(Text(value.userFullInfo.nickName), "Bob");
+  EXPECT_EQ(FriendshipValuesText(value.userFullInfo.nickName), "Bob");
   EXPECT_EQ(value.modifyFlag, 0u);
 
   im::FriendInfoGetResult failed;
@@ -168,7 +168,7 @@ TEST(FriendshipValuesTest, EngineFriendRecordsLoseTheCustomPrefix) {
   const NQV2KEVFriendInfoResultVector results = ConvertToNQV2KEVFriendInfoResultVector({im::FriendInfoGetResult(), failed});
   ASSERT_EQ(results.Size(), 2u);
   EXPECT_EQ(results[1].resultCode, 30001);
-  EXPECT_EQ(Text(results[1].resultInfo), "not friend");
+  EXPECT_EQ(FriendshipValuesText(results[1].resultInfo), "not friend");
   EXPECT_EQ(results[1].relation, V2KEV_FRIEND_RELATION_TYPE_NONE);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Text(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
+std::string TipsConvertText(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
 
 im::GroupMemberInfo Member(const std::string& id) {
   im::GroupMemberInfo member;
@@ -55,11 +55,11 @@ std::unique_ptr<im::GroupTipsElement> TipsOf(int32_t kind, const std::string& gr
 }
 
 void ExpectMember(const V2KEVGroupMemberInfo& member, const std::string& id) {
-  EXPECT_EQ(Text(member.userID), id);
-  EXPECT_EQ(Text(member.nickName), id + "-nick");
-  EXPECT_EQ(Text(member.friendRemark), id + "-remark");
-  EXPECT_EQ(Text(member.nameCard), id + "-card");
-  EXPECT_EQ(Text(member.faceURL), "https://face/" + id);
+  EXPECT_EQ(TipsConvertText(member.userID), id);
+  EXPECT_EQ(TipsConvertText(member.nickName), id + "-nick");
+  EXPECT_EQ(TipsConvertText(member.friendRemark), id + "-remark");
+  EXPECT_EQ(TipsConvertText(member.nameCard), id + "-card");
+  EXPECT_EQ(TipsConvertText(member.faceURL), "https://face/" + id);
 }
 
 TEST(GroupTipsConvertTest, TipsKindsBothWays) {
@@ -97,7 +97,7 @@ TEST(GroupTipsConvertTest, AReceivedTipsMessageShowsEveryFieldAndKeepsItInCopies
     ASSERT_EQ(shown->elemList.Size(), 1u);
     ASSERT_EQ(shown->elemList[0]->elemType, V2KEV_ELEM_TYPE_GROUP_TIPS);
     const auto& tips = *static_cast<const V2KEVGroupTipsElem*>(shown->elemList[0]);
-    EXPECT_EQ(Text(tips.groupID), "team");
+    EXPECT_EQ(TipsConvertText(tips.groupID), "team");
     EXPECT_EQ(tips.type, static_cast<uint32_t>(V2KEV_GROUP_TIPS_TYPE_INVITE));
     ExpectMember(tips.opMember, "alice");
     ASSERT_EQ(tips.memberList.Size(), 2u);
@@ -105,12 +105,12 @@ TEST(GroupTipsConvertTest, AReceivedTipsMessageShowsEveryFieldAndKeepsItInCopies
     ExpectMember(tips.memberList[1], "carol");
     ASSERT_EQ(tips.groupChangeInfoList.Size(), 3u);
     EXPECT_EQ(tips.groupChangeInfoList[0].type, V2KEV_GROUP_INFO_CHANGE_TYPE_NAME);
-    EXPECT_EQ(Text(tips.groupChangeInfoList[0].value), "new name");
-    EXPECT_EQ(Text(tips.groupChangeInfoList[1].value), "bob");
-    EXPECT_EQ(Text(tips.groupChangeInfoList[2].key), "k");
-    EXPECT_EQ(Text(tips.groupChangeInfoList[2].value), "v");
+    EXPECT_EQ(TipsConvertText(tips.groupChangeInfoList[0].value), "new name");
+    EXPECT_EQ(TipsConvertText(tips.groupChangeInfoList[1].value), "bob");
+    EXPECT_EQ(TipsConvertText(tips.groupChangeInfoList[2].key), "k");
+    EXPECT_EQ(TipsConvertText(tips.groupChangeInfoList[2].value), "v");
     ASSERT_EQ(tips.memberChangeInfoList.Size(), 1u);
-    EXPECT_EQ(Text(tips.memberChangeInfoList[0].userID), "carol");
+    EXPECT_EQ(TipsConvertText(tips.memberChangeInfoList[0].userID), "carol");
     EXPECT_EQ(tips.memberChangeInfoList[0].muteTime, 600u);
     EXPECT_EQ(tips.memberCount, 7u);
   }

@@ -12,7 +12,7 @@
 
 namespace {
 
-NQV2KEVStringVector List(std::initializer_list<const char*> items) {
+NQV2KEVStringVector ValuesList(std::initializer_list<const char*> items) {
   NQV2KEVStringVector out;
   for (const char* item : items) out.PushBack(item);
   return out;
@@ -126,7 +126,7 @@ TEST(GroupValuesTest, SearchParametersNameTheirFieldsInOrder) {
   V2KEVGroupSearchParam groups;
   EXPECT_FALSE(groups.isSearchGroupID);
   EXPECT_FALSE(groups.isSearchGroupName);
-  groups.keywordList = List({"", "a", "", "b"});
+  groups.keywordList = ValuesList({"", "a", "", "b"});
   EXPECT_TRUE(ConvertToIMGroupSearchParam(groups).search_field_list.empty());
   groups.isSearchGroupName = true;
   groups.isSearchGroupID = true;
@@ -135,7 +135,7 @@ TEST(GroupValuesTest, SearchParametersNameTheirFieldsInOrder) {
   EXPECT_EQ(group_param.search_field_list, (std::vector<uint32_t>{1, 2}));
 
   V2KEVGroupMemberSearchParam members;
-  members.keywordList = List({"", "x"});
+  members.keywordList = ValuesList({"", "x"});
   members.isSearchMemberNameCard = true;
   members.isSearchMemberNickName = true;
   const im::GroupMemberSearchParam member_param = ConvertToIMGroupMemberSearchParam(members);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Text(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
+std::string ConvertText(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
 
 // A one-to-one message of bob to alice, received by alice.
 std::unique_ptr<im::Message> Received() {
@@ -48,18 +48,18 @@ TEST(MessageConvertTest, RevokerAndMentionsReachTheInterface) {
   engine->group_at_info_list.push_back(all);
 
   const V2KEVMessage message = ConvertToV2KEVMessage(engine.get());
-  EXPECT_EQ(Text(message.revokerInfo.userID), "carol");
-  EXPECT_EQ(Text(message.revokerInfo.nickName), "Carol");
-  EXPECT_EQ(Text(message.revokerInfo.faceURL), "https://face/carol");
-  EXPECT_EQ(Text(message.revokeReason), "spam");
+  EXPECT_EQ(ConvertText(message.revokerInfo.userID), "carol");
+  EXPECT_EQ(ConvertText(message.revokerInfo.nickName), "Carol");
+  EXPECT_EQ(ConvertText(message.revokerInfo.faceURL), "https://face/carol");
+  EXPECT_EQ(ConvertText(message.revokeReason), "spam");
   // A record that names nobody is not listed.
   ASSERT_EQ(message.groupAtUserList.Size(), 3u);
-  EXPECT_EQ(Text(message.groupAtUserList[0]), "bob");
-  EXPECT_EQ(Text(message.groupAtUserList[1]), "carol");
-  EXPECT_EQ(Text(message.groupAtUserList[2]), kNerova_MesssageAtALL);
+  EXPECT_EQ(ConvertText(message.groupAtUserList[0]), "bob");
+  EXPECT_EQ(ConvertText(message.groupAtUserList[1]), "carol");
+  EXPECT_EQ(ConvertText(message.groupAtUserList[2]), kNerova_MesssageAtALL);
   // Copies carry the revoker too.
   const V2KEVMessage copy = message;
-  EXPECT_EQ(Text(copy.revokerInfo.userID), "carol");
+  EXPECT_EQ(ConvertText(copy.revokerInfo.userID), "carol");
 }
 
 TEST(MessageConvertTest, ImageEntriesAreMadeForTheSizesWithAnAddress) {

@@ -109,7 +109,7 @@ class MessageRecorder : public V2KEVSimpleMsgListener, public V2KEVAdvancedMsgLi
   std::vector<std::string> events;
 };
 
-im::GroupMemberInfo Member(const std::string& user_id) {
+im::GroupMemberInfo GroupEventsMember(const std::string& user_id) {
   im::GroupMemberInfo member;
   member.user_id = user_id;
   member.name_card = user_id + "'s card";
@@ -169,16 +169,16 @@ TEST_F(MessageGroupEventsTest, GroupEventsReachTheGroupListenersInTheirShapes) {
   GroupRecorder listener;
   observer_->AddGroupListener(&listener);
   observer_->OnMemberEnter("g1", {});
-  observer_->OnMemberLeave("g1", Member("bob"));
-  observer_->OnMemberLeave("g1", Member("carol"));
+  observer_->OnMemberLeave("g1", GroupEventsMember("bob"));
+  observer_->OnMemberLeave("g1", GroupEventsMember("carol"));
   uint32_t agreed = 1;
   uint32_t refused = 2;
-  observer_->OnApplicationProcessed("g1", Member("admin"), agreed, "");
-  observer_->OnApplicationProcessed("g1", Member("admin"), refused, "");
+  observer_->OnApplicationProcessed("g1", GroupEventsMember("admin"), agreed, "");
+  observer_->OnApplicationProcessed("g1", GroupEventsMember("admin"), refused, "");
   // Only an invitation waiting for an administrator asks the app; each
   // invited user once, by user ID, with the invitation's reason.
-  observer_->OnReceiveGroupApplication(1, "g1", Member("inviter"), {Member("zed")}, "join");
-  observer_->OnReceiveGroupApplication(3, "g1", Member("inviter"), {Member("dan"), Member("bea"), Member("dan")},
+  observer_->OnReceiveGroupApplication(1, "g1", GroupEventsMember("inviter"), {GroupEventsMember("zed")}, "join");
+  observer_->OnReceiveGroupApplication(3, "g1", GroupEventsMember("inviter"), {GroupEventsMember("dan"), GroupEventsMember("bea"), GroupEventsMember("dan")},
                                        "invited");
   observer_->OnGroupCounterChanged("g1", {{"views", 9}, {"likes", -1}});
   observer_->OnGroupCounterChanged("g1", {});
@@ -255,7 +255,7 @@ TEST_F(MessageGroupEventsTest, NewMessagesGoToSimpleListenersPerElementThenToAdv
   message->message_type = 3;  // anything but one-to-one counts as a group
   message->group_id = "g1";
   message->sender_user_id = "bob";
-  message->sender_group_member_info = Member("bob");
+  message->sender_group_member_info = GroupEventsMember("bob");
   auto text = std::make_unique<im::TextElement>();
   text->content = "hi";
   message->message_elements.push_back(std::move(text));

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Text(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
+std::string PushConvertText(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
 
 TEST(MessagePushConvertTest, EveryPushFieldReachesTheEngineAndComesBack) {
   V2KEVMessage message;
@@ -53,20 +53,20 @@ TEST(MessagePushConvertTest, EveryPushFieldReachesTheEngineAndComesBack) {
 
   const V2KEVMessage back = ConvertToV2KEVMessage(engine.get());
   const V2KEVOfflinePushInfo& shown = back.offlinePushInfo;
-  EXPECT_EQ(Text(shown.title), "title");
-  EXPECT_EQ(Text(shown.desc), "desc");
-  EXPECT_EQ(Text(shown.ext), "ext");
+  EXPECT_EQ(PushConvertText(shown.title), "title");
+  EXPECT_EQ(PushConvertText(shown.desc), "desc");
+  EXPECT_EQ(PushConvertText(shown.ext), "ext");
   EXPECT_TRUE(shown.disablePush);
   EXPECT_EQ(shown.iOSPushType, 1);
   EXPECT_TRUE(shown.ignoreIOSBadge);
-  EXPECT_EQ(Text(shown.iOSSound), "ios.caf");
-  EXPECT_EQ(Text(shown.AndroidSound), "android.mp3");
-  EXPECT_EQ(Text(shown.AndroidOPPOChannelID), "oppo");
-  EXPECT_EQ(Text(shown.AndroidFCMChannelID), "fcm");
-  EXPECT_EQ(Text(shown.AndroidXiaoMiChannelID), "xiaomi");
+  EXPECT_EQ(PushConvertText(shown.iOSSound), "ios.caf");
+  EXPECT_EQ(PushConvertText(shown.AndroidSound), "android.mp3");
+  EXPECT_EQ(PushConvertText(shown.AndroidOPPOChannelID), "oppo");
+  EXPECT_EQ(PushConvertText(shown.AndroidFCMChannelID), "fcm");
+  EXPECT_EQ(PushConvertText(shown.AndroidXiaoMiChannelID), "xiaomi");
   EXPECT_EQ(shown.AndroidVIVOClassification, 0);
-  EXPECT_EQ(Text(shown.AndroidVIVOCategory), "IM");
-  EXPECT_EQ(Text(shown.AndroidHuaWeiCategory), "IM_HW");
+  EXPECT_EQ(PushConvertText(shown.AndroidVIVOCategory), "IM");
+  EXPECT_EQ(PushConvertText(shown.AndroidHuaWeiCategory), "IM_HW");
 }
 
 TEST(MessagePushConvertTest, ReceivedSoundIsReadFromTheAppleSettingsOrBesideTheTitle) {
@@ -79,7 +79,7 @@ TEST(MessagePushConvertTest, ReceivedSoundIsReadFromTheAppleSettingsOrBesideTheT
     message.offline_push_info.title = "title";
     (in_apns ? message.offline_push_info.apns_config.sound_file_path : message.offline_push_info.sound_file_path) =
         "ring.caf";
-    EXPECT_EQ(Text(ConvertToV2KEVMessage(&message).offlinePushInfo.iOSSound), "ring.caf");
+    EXPECT_EQ(PushConvertText(ConvertToV2KEVMessage(&message).offlinePushInfo.iOSSound), "ring.caf");
   }
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 using api_test::RecordingValueCallback;
 
-NQV2KEVStringVector List(std::initializer_list<const char*> items) {
+NQV2KEVStringVector QueryConvertList(std::initializer_list<const char*> items) {
   NQV2KEVStringVector list;
   for (const char* item : items) list.PushBack(item);
   return list;
@@ -145,9 +145,9 @@ TEST(MessageQueryConvertTest, SearchConversationsPagingSendersAndWideNumbers) {
   }
 
   V2KEVMessageSearchParam param;
-  param.keywordList = List({"a", ""});
+  param.keywordList = QueryConvertList({"a", ""});
   param.keywordListMatchType = 2;  // anything but 1 is "any keyword"
-  param.senderUserIDList = List({"", "bob"});
+  param.senderUserIDList = QueryConvertList({"", "bob"});
   param.messageTypeList.PushBack(V2KEV_ELEM_TYPE_FILE);
   param.searchTimePosition = 4294967295u;
   param.searchTimePeriod = 4294967295u;

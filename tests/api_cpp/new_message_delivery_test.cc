@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Str(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
+std::string NewMessageDeliveryStr(const V2KEVString& text) { return std::string(text.CString(), text.Size()); }
 
 std::shared_ptr<im::Message> TextMessage(const std::string& sender, uint64_t random, const std::string& text) {
   auto message = std::make_shared<im::Message>();
@@ -37,11 +37,11 @@ class Recorder : public V2KEVAdvancedMsgListener {
   explicit Recorder(std::vector<std::string>* events, std::string name) : events_(events), name_(std::move(name)) {}
   void OnRecvNewMessage(const V2KEVMessage& message) override {
     const auto* text = static_cast<const V2KEVTextElem*>(message.elemList[0]);
-    events_->push_back(name_ + ":" + Str(text->text));
+    events_->push_back(name_ + ":" + NewMessageDeliveryStr(text->text));
     if (on_message) on_message();
   }
   void OnRecvMessageReadReceipts(const NQV2KEVMessageReceiptVector& list) override {
-    events_->push_back(name_ + ":receipt " + Str(list[0].msgID));
+    events_->push_back(name_ + ":receipt " + NewMessageDeliveryStr(list[0].msgID));
   }
   std::function<void()> on_message;
 
@@ -157,19 +157,19 @@ TEST_F(NewMessageDeliveryTest, ReceivedTextsOutliveTheirValue) {
   keeper.copy->nickName[0] = 'Y';
   keeper.copy.reset();
   // The writes reached neither the other copy nor the record it shares.
-  EXPECT_EQ(Str(second->msgID), expected_id);
-  EXPECT_EQ(Str(second->sender), "a-sender-id-longer-than-a-short-string");
-  EXPECT_EQ(Str(second->nickName).front(), 'a');
+  EXPECT_EQ(NewMessageDeliveryStr(second->msgID), expected_id);
+  EXPECT_EQ(NewMessageDeliveryStr(second->sender), "a-sender-id-longer-than-a-short-string");
+  EXPECT_EQ(NewMessageDeliveryStr(second->nickName).front(), 'a');
   EXPECT_EQ(ConvertToIMMessage(*second)->sender_user_info.nick_name.front(), 'a');
-  EXPECT_EQ(Str(static_cast<const V2KEVTextElem*>(second->elemList[0])->text), "hello there, world");
+  EXPECT_EQ(NewMessageDeliveryStr(static_cast<const V2KEVTextElem*>(second->elemList[0])->text), "hello there, world");
   second.reset();
-  EXPECT_EQ(Str(keeper.element->text), "hello there, world");
+  EXPECT_EQ(NewMessageDeliveryStr(keeper.element->text), "hello there, world");
   // With the last holder of the record gone, what left the value still reads.
   keeper.element.reset();
-  EXPECT_EQ(Str(moved), "hello there, world");
-  EXPECT_EQ(Str(sender), "X-sender-id-longer-than-a-short-string");
-  EXPECT_EQ(Str(keeper.msg_id), expected_id);
-  EXPECT_EQ(Str(keeper.nick), "a-sender-id-longer-than-a-short-string the sender, with a name longer than a short string");
+  EXPECT_EQ(NewMessageDeliveryStr(moved), "hello there, world");
+  EXPECT_EQ(NewMessageDeliveryStr(sender), "X-sender-id-longer-than-a-short-string");
+  EXPECT_EQ(NewMessageDeliveryStr(keeper.msg_id), expected_id);
+  EXPECT_EQ(NewMessageDeliveryStr(keeper.nick), "a-sender-id-longer-than-a-short-string the sender, with a name longer than a short string");
 }
 
 }  // namespace

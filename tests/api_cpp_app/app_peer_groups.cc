@@ -20,9 +20,9 @@ void PrintLine(const std::string& line) {
 
 std::string Result(const std::string& name, int code) { return "result " + name + " code=" + std::to_string(code); }
 
-class PrintingCallback : public V2KEVCallback {
+class AppPeerGroupsPrintingCallback : public V2KEVCallback {
  public:
-  explicit PrintingCallback(std::string name) : name_(std::move(name)) {}
+  explicit AppPeerGroupsPrintingCallback(std::string name) : name_(std::move(name)) {}
   void OnSuccess() override { PrintLine(Result(name_, 0)); }
   void OnError(int code, const V2KEVString&) override { PrintLine(Result(name_, code)); }
 
@@ -74,7 +74,7 @@ bool PeerGroups::Run(const std::vector<std::string>& words) {
     ids.PushBack(group.c_str());
     manager->GetGroupManager()->GetGroupsInfo(ids, callback);
   } else if (command == "dismiss") {
-    auto* callback = new PrintingCallback("dismiss");
+    auto* callback = new AppPeerGroupsPrintingCallback("dismiss");
     callbacks_.emplace_back(callback);
     manager->DismissGroup(group.c_str(), callback);
   } else if (command == "kick") {
@@ -87,7 +87,7 @@ bool PeerGroups::Run(const std::vector<std::string>& words) {
     users.PushBack(words.size() > 2 ? words[2].c_str() : "");
     manager->GetGroupManager()->KickGroupMember(group.c_str(), users, "", callback);
   } else if (command == "join") {
-    auto* callback = new PrintingCallback("join");
+    auto* callback = new AppPeerGroupsPrintingCallback("join");
     callbacks_.emplace_back(callback);
     manager->JoinGroup(group.c_str(), words.size() > 2 ? words[2].c_str() : "", callback);
   } else {

@@ -12,16 +12,16 @@ namespace app_test {
 namespace {
 
 // One line in one write, so that it never mixes with another thread's.
-void PrintLine(const std::string& line) {
+void AppPeerRelationsPrintLine(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
 
-class PrintingCallback : public V2KEVCallback {
+class AppPeerRelationsPrintingCallback : public V2KEVCallback {
  public:
-  explicit PrintingCallback(std::string name) : name_(std::move(name)) {}
-  void OnSuccess() override { PrintLine("result " + name_ + " code=0"); }
-  void OnError(int code, const V2KEVString&) override { PrintLine("result " + name_ + " code=" + std::to_string(code)); }
+  explicit AppPeerRelationsPrintingCallback(std::string name) : name_(std::move(name)) {}
+  void OnSuccess() override { AppPeerRelationsPrintLine("result " + name_ + " code=0"); }
+  void OnError(int code, const V2KEVString&) override { AppPeerRelationsPrintLine("result " + name_ + " code=" + std::to_string(code)); }
 
  private:
   std::string name_;
@@ -30,9 +30,9 @@ class PrintingCallback : public V2KEVCallback {
 class PrintingAddFriend : public V2KEVValueCallback<V2KEVFriendOperationResult> {
  public:
   void OnSuccess(const V2KEVFriendOperationResult& result) override {
-    PrintLine("result add_friend code=0 user_code=" + std::to_string(result.resultCode));
+    AppPeerRelationsPrintLine("result add_friend code=0 user_code=" + std::to_string(result.resultCode));
   }
-  void OnError(int code, const V2KEVString&) override { PrintLine("result add_friend code=" + std::to_string(code)); }
+  void OnError(int code, const V2KEVString&) override { AppPeerRelationsPrintLine("result add_friend code=" + std::to_string(code)); }
 };
 
 }  // namespace
@@ -42,12 +42,12 @@ class PeerRelations::FriendPrinter : public V2KEVFriendshipListener {
   void OnFriendListAdded(const NQV2KEVFriendInfoVector& infos) override {
     std::string ids;
     for (size_t i = 0; i < infos.Size(); ++i) ids += (i == 0 ? "" : ",") + Text(infos[i].userID);
-    PrintLine("friends added=" + ids);
+    AppPeerRelationsPrintLine("friends added=" + ids);
   }
   void OnFriendListDeleted(const NQV2KEVStringVector& user_ids) override {
     std::string ids;
     for (size_t i = 0; i < user_ids.Size(); ++i) ids += (i == 0 ? "" : ",") + Text(user_ids[i]);
-    PrintLine("friends deleted=" + ids);
+    AppPeerRelationsPrintLine("friends deleted=" + ids);
   }
 };
 
@@ -55,13 +55,13 @@ class PeerRelations::SignalPrinter : public V2KEVSignalingListener {
  public:
   void OnReceiveNewInvitation(const V2KEVString& id, const V2KEVString& inviter, const V2KEVString&,
                               const NQV2KEVStringVector&, const V2KEVString& data) override {
-    PrintLine("signal invited id=" + Text(id) + " from=" + Text(inviter) + " data=" + Text(data));
+    AppPeerRelationsPrintLine("signal invited id=" + Text(id) + " from=" + Text(inviter) + " data=" + Text(data));
   }
   void OnInviteeAccepted(const V2KEVString& id, const V2KEVString& invitee, const V2KEVString&) override {
-    PrintLine("signal accepted id=" + Text(id) + " by=" + Text(invitee));
+    AppPeerRelationsPrintLine("signal accepted id=" + Text(id) + " by=" + Text(invitee));
   }
   void OnInvitationTimeout(const V2KEVString& id, const NQV2KEVStringVector& invitees) override {
-    PrintLine("signal timeout id=" + Text(id) + " invitees=" + std::to_string(invitees.Size()));
+    AppPeerRelationsPrintLine("signal timeout id=" + Text(id) + " invitees=" + std::to_string(invitees.Size()));
   }
 };
 
@@ -82,12 +82,12 @@ bool PeerRelations::Run(const std::vector<std::string>& words) {
     manager->GetFriendshipManager()->AddFriend(application, callback);
   } else if (command == "friend_listen") {
     manager->GetFriendshipManager()->AddFriendListener(friends_.get());
-    PrintLine("result friend_listen code=0");
+    AppPeerRelationsPrintLine("result friend_listen code=0");
   } else if (command == "signal_listen") {
     manager->GetSignalingManager()->AddSignalingListener(signals_.get());
-    PrintLine("result signal_listen code=0");
+    AppPeerRelationsPrintLine("result signal_listen code=0");
   } else if (command == "signal_accept") {
-    auto* callback = new PrintingCallback("signal_accept");
+    auto* callback = new AppPeerRelationsPrintingCallback("signal_accept");
     callbacks_.emplace_back(callback);
     manager->GetSignalingManager()->Accept(word(1).c_str(), word(2).c_str(), callback);
   } else {

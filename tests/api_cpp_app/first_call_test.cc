@@ -11,7 +11,7 @@
 namespace app_test {
 namespace {
 
-constexpr std::chrono::seconds kDeadline{30};
+constexpr std::chrono::seconds kFirstCallDeadline{30};
 
 using FirstCallTest = AppTest;
 
@@ -22,7 +22,7 @@ TEST_F(FirstCallTest, TheEngineHasTheLibrarysModulesWhateverReachesItFirst) {
     // The message module sends; a stand-in would answer 7012.
     EXPECT_EQ(Peer("send_c2c alice hello"), 0);
     EXPECT_EQ(Peer("quit"), 0);
-    EXPECT_EQ(peer_->WaitForExit(kDeadline), std::optional<int>(0));
+    EXPECT_EQ(peer_->WaitForExit(kFirstCallDeadline), std::optional<int>(0));
   }
 }
 

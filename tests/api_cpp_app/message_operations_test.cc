@@ -14,7 +14,7 @@ constexpr int kModifyConflict = 8006;
 
 // Waits for the one answer of |callback| and expects success on the main
 // queue.
-bool Succeeded(const ReportLog& callback) {
+bool OperationsSucceeded(const ReportLog& callback) {
   if (!callback.Wait()) return false;
   EXPECT_EQ(callback.calls(), 1);
   EXPECT_EQ(callback.code(), 0) << callback.desc();
@@ -22,14 +22,14 @@ bool Succeeded(const ReportLog& callback) {
   return callback.code() == 0;
 }
 
-std::string FirstText(const V2KEVMessage& message) {
+std::string OperationsFirstText(const V2KEVMessage& message) {
   if (message.elemList.Empty() || message.elemList[0]->elemType != V2KEV_ELEM_TYPE_TEXT) return "-";
   return Text(static_cast<const V2KEVTextElem*>(message.elemList[0])->text);
 }
 
 std::vector<std::string> Texts(const NQV2KEVMessageVector& list) {
   std::vector<std::string> texts;
-  for (size_t i = 0; i < list.Size(); ++i) texts.push_back(FirstText(list[i]));
+  for (size_t i = 0; i < list.Size(); ++i) texts.push_back(OperationsFirstText(list[i]));
   return texts;
 }
 
@@ -55,7 +55,7 @@ class MessageOperationsTest : public AppTest {
     RecordingSendCallback sent;
     messages_->SendMessage(message, user.c_str(), group.c_str(), V2KEV_PRIORITY_NORMAL, false, V2KEVOfflinePushInfo(),
                            &sent);
-    EXPECT_TRUE(Succeeded(sent)) << text;
+    EXPECT_TRUE(OperationsSucceeded(sent)) << text;
     return sent.message();
   }
 
@@ -67,21 +67,21 @@ class MessageOperationsTest : public AppTest {
     option.lastMsg = last;
     RecordingValueCallback<NQV2KEVMessageVector> page;
     messages_->GetHistoryMessageList(option, &page);
-    EXPECT_TRUE(Succeeded(page));
+    EXPECT_TRUE(OperationsSucceeded(page));
     return page.value();
   }
 
   NQV2KEVMessageVector Find(const NQV2KEVStringVector& ids) {
     RecordingValueCallback<NQV2KEVMessageVector> found;
     messages_->FindMessages(ids, &found);
-    EXPECT_TRUE(Succeeded(found));
+    EXPECT_TRUE(OperationsSucceeded(found));
     return found.value();
   }
 
   int32_t Unread(const std::string& conversation) {
     RecordingValueCallback<V2KEVConversation> got;
     conversations_->GetConversation(conversation.c_str(), &got);
-    EXPECT_TRUE(Succeeded(got)) << conversation;
+    EXPECT_TRUE(OperationsSucceeded(got)) << conversation;
     return got.value().unreadCount;
   }
 
@@ -116,7 +116,7 @@ TEST_F(MessageOperationsTest, HistoryLookupsRevokeDeleteClearAndLocalInserts) {
   renamed.msgID = "0-0-0";
   RecordingCallback revoked;
   messages_->RevokeMessage(renamed, &revoked);
-  ASSERT_TRUE(Succeeded(revoked));
+  ASSERT_TRUE(OperationsSucceeded(revoked));
   const NQV2KEVMessageVector after_revoke = Find(List({Text(three.msgID).c_str()}));
   ASSERT_EQ(after_revoke.Size(), 1u);
   EXPECT_EQ(after_revoke[0].status, V2KEV_MSG_STATUS_LOCAL_REVOKED);
@@ -126,7 +126,7 @@ TEST_F(MessageOperationsTest, HistoryLookupsRevokeDeleteClearAndLocalInserts) {
   doomed.PushBack(one);
   RecordingCallback deleted;
   messages_->DeleteMessages(doomed, &deleted);
-  ASSERT_TRUE(Succeeded(deleted));
+  ASSERT_TRUE(OperationsSucceeded(deleted));
   // The store keeps a deleted message marked as such.
   const NQV2KEVMessageVector after_delete = Find(List({Text(one.msgID).c_str()}));
   ASSERT_EQ(after_delete.Size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(MessageOperationsTest, HistoryLookupsRevokeDeleteClearAndLocalInserts) {
   EXPECT_EQ(Texts(History(V2KEV_GET_LOCAL_OLDER_MSG, 10)).size(), 2u);
   RecordingCallback cleared;
   messages_->ClearC2CHistoryMessage("bob", &cleared);
-  ASSERT_TRUE(Succeeded(cleared));
+  ASSERT_TRUE(OperationsSucceeded(cleared));
   EXPECT_TRUE(History(V2KEV_GET_LOCAL_OLDER_MSG, 10).Empty());
   const NQV2KEVMessageVector after_clear = Find(List({Text(two.msgID).c_str()}));
   EXPECT_TRUE(after_clear.Empty() || after_clear[0].status == V2KEV_MSG_STATUS_HAS_DELETED);
@@ -149,12 +149,12 @@ TEST_F(MessageOperationsTest, HistoryLookupsRevokeDeleteClearAndLocalInserts) {
   EXPECT_EQ(imported.status, V2KEV_MSG_STATUS_LOCAL_IMPORTED);
   EXPECT_TRUE(imported.IsRead());
   EXPECT_EQ(Text(imported.sender), "alice");
-  ASSERT_TRUE(Succeeded(stored));
+  ASSERT_TRUE(OperationsSucceeded(stored));
   EXPECT_EQ(Text(stored.value().msgID), Text(id));
-  EXPECT_EQ(FirstText(stored.value()), "imported");
+  EXPECT_EQ(OperationsFirstText(stored.value()), "imported");
   const NQV2KEVMessageVector kept = Find(List({Text(id).c_str()}));
   ASSERT_EQ(kept.Size(), 1u);
-  EXPECT_EQ(FirstText(kept[0]), "imported");
+  EXPECT_EQ(OperationsFirstText(kept[0]), "imported");
   EXPECT_EQ(Text(kept[0].userID), "bob");
 }
 
@@ -166,8 +166,8 @@ TEST_F(MessageOperationsTest, ModifyConflictAndTranslation) {
   };
   RecordingCompleteCallback<V2KEVMessage> edited;
   messages_->ModifyMessage(with_text(first, "edited"), &edited);
-  ASSERT_TRUE(Succeeded(edited));
-  EXPECT_EQ(FirstText(edited.value()), "edited");
+  ASSERT_TRUE(OperationsSucceeded(edited));
+  EXPECT_EQ(OperationsFirstText(edited.value()), "edited");
   EXPECT_EQ(Text(edited.value().msgID), Text(first.msgID));
   // Changed from the version the server no longer holds: one report with
   // the conflict and the server's version.
@@ -178,12 +178,12 @@ TEST_F(MessageOperationsTest, ModifyConflictAndTranslation) {
   EXPECT_EQ(stale.calls(), 1);
   EXPECT_EQ(stale.code(), kModifyConflict) << stale.desc();
   EXPECT_TRUE(stale.all_on_main_queue());
-  EXPECT_EQ(FirstText(stale.value()), "edited");
+  EXPECT_EQ(OperationsFirstText(stale.value()), "edited");
 
   // Translation: source text to its translation, no source language given.
   RecordingValueCallback<NQV2KEVStringToV2KEVStringMap> translated;
   messages_->TranslateText(List({"hello", "world"}), "", "fr", &translated);
-  ASSERT_TRUE(Succeeded(translated));
+  ASSERT_TRUE(OperationsSucceeded(translated));
   const NQV2KEVStringToV2KEVStringMap map = translated.value();
   EXPECT_EQ(map.Size(), 2u);
   EXPECT_EQ(Text(map.Get("hello")), "fr:hello");
@@ -205,7 +205,7 @@ TEST_F(MessageOperationsTest, ReadReceiptsOfOwnMessagesBeforeAndAfterThePeerRead
     list.PushBack(message);
     RecordingValueCallback<NQV2KEVMessageReceiptVector> got;
     messages_->GetMessageReadReceipts(list, &got);
-    EXPECT_TRUE(Succeeded(got));
+    EXPECT_TRUE(OperationsSucceeded(got));
     return got.value();
   };
   NQV2KEVMessageReceiptVector unread = receipts_of(c2c);
@@ -239,7 +239,7 @@ TEST_F(MessageOperationsTest, ReadReceiptsOfOwnMessagesBeforeAndAfterThePeerRead
   auto members = [&](V2KEVGroupMessageReadMembersFilter filter) {
     RecordingValueCallback<V2KEVGroupMessageReadMemberList> page;
     messages_->GetGroupMessageReadMemberList(group, filter, 0, 100, &page);
-    EXPECT_TRUE(Succeeded(page));
+    EXPECT_TRUE(OperationsSucceeded(page));
     std::vector<std::string> ids;
     for (size_t i = 0; i < page.value().members.Size(); ++i) ids.push_back(Text(page.value().members[i].userID));
     return ids;
@@ -263,17 +263,17 @@ TEST_F(ReadMarksTest, OneConversationThenAll) {
   ASSERT_EQ(Unread("c2c_bob"), 1);
   RecordingCallback carol_read;
   messages_->MarkC2CMessageAsRead("carol", &carol_read);
-  ASSERT_TRUE(Succeeded(carol_read));
+  ASSERT_TRUE(OperationsSucceeded(carol_read));
   EXPECT_EQ(Unread("c2c_carol"), 0);
   EXPECT_EQ(Unread("c2c_bob"), 1);
   RecordingCallback group_read;
   messages_->MarkGroupMessageAsRead(kGroup, &group_read);
-  ASSERT_TRUE(Succeeded(group_read));
+  ASSERT_TRUE(OperationsSucceeded(group_read));
   // Clearing every conversation is limited to one call in a while by the
   // engine, so this test makes only one.
   RecordingCallback all_read;
   messages_->MarkAllMessageAsRead(&all_read);
-  ASSERT_TRUE(Succeeded(all_read));
+  ASSERT_TRUE(OperationsSucceeded(all_read));
   EXPECT_EQ(Unread("c2c_bob"), 0);
 }
 

@@ -9,7 +9,7 @@
 namespace conversation_test {
 namespace {
 
-constexpr uint64_t kPinned = uint64_t{1} << 62;
+constexpr uint64_t kStoragePinned = uint64_t{1} << 62;
 
 std::shared_ptr<im::Conversation> FullC2C() {
   auto c = std::make_shared<im::Conversation>();
@@ -41,7 +41,7 @@ TEST_F(StorageTest, WholeRowsSurviveReopenAndSetTheActivityOrdinal) {
   // An empty table leaves the ordinal as built.
   EXPECT_EQ(storage_->GetNextActiveTime(), 2u);
 
-  auto group = Group("g1", kPinned + 5, 2);
+  auto group = Group("g1", kStoragePinned + 5, 2);
   group->group_latest_sequence = 100;
   group->group_read_sequence = 98;
   group->group_revoke_timestamp = 55;
@@ -79,7 +79,7 @@ TEST_F(StorageTest, WholeRowsSurviveReopenAndSetTheActivityOrdinal) {
   EXPECT_EQ(c->last_message_key.random, 42u);
   EXPECT_EQ(g->group_id, "g1");
   EXPECT_TRUE(g->IsPlaceHead());
-  EXPECT_EQ(g->active_time, kPinned + 5);
+  EXPECT_EQ(g->active_time, kStoragePinned + 5);
   EXPECT_EQ(g->group_latest_sequence, 100u);
   EXPECT_EQ(g->group_read_sequence, 98u);
   EXPECT_EQ(g->group_revoke_timestamp, 55u);
@@ -232,7 +232,7 @@ TEST_F(StorageTest, FilterReadsSelectOrderAndPage) {
   auto topic = Group("@QRV#_c@TOPIC#_t", 40, 5);    // flag 1: never listed
   auto remote_only = C2C("r", 0);                    // flag 4: never listed
   remote_only->mark_value = 1;
-  storage_->InsertConversationList({C2C("a", 10, 2), C2C("b", kPinned + 1), marked, in_group_3, in_group_13,
+  storage_->InsertConversationList({C2C("a", 10, 2), C2C("b", kStoragePinned + 1), marked, in_group_3, in_group_13,
                                     mentioned, topic, remote_only},
                                    true);
   Drain();

@@ -26,7 +26,7 @@ bool Contains(const std::vector<std::string>& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-const im::Conversation* Find(const std::vector<std::unique_ptr<im::Conversation>>& list, const std::string& key) {
+const im::Conversation* LastMessageFind(const std::vector<std::unique_ptr<im::Conversation>>& list, const std::string& key) {
   for (const auto& conversation : list) {
     if (conversation->GetConversationKey().ToString() == key) return conversation.get();
   }
@@ -75,10 +75,10 @@ TEST_F(ConversationRoadTest, ReceivedMessagesKeepTheListCurrent) {
   Logout();
   Login("alice");
   list = ListAll();
-  const im::Conversation* group = Find(list, "group_group1");
+  const im::Conversation* group = LastMessageFind(list, "group_group1");
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->group_latest_sequence, 2u);
-  const im::Conversation* dave = Find(list, "c2c_dave");
+  const im::Conversation* dave = LastMessageFind(list, "c2c_dave");
   ASSERT_NE(dave, nullptr);
   EXPECT_EQ(TextOf(*dave), "hello from dave");
 }
@@ -96,7 +96,7 @@ TEST_F(ConversationRoadTest, MessagesOfBothSendersInTheSameSecondEachBecomeTheLa
   };
   const auto last_text = [&] {
     std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
-    const im::Conversation* bob = Find(list, "c2c_bob");
+    const im::Conversation* bob = LastMessageFind(list, "c2c_bob");
     return bob ? TextOf(*bob) : std::string("<none>");
   };
 
@@ -160,7 +160,7 @@ TEST_F(ConversationRoadTest, AnOwnMessageStampedEarlierThanItWasSentStillEndsAsS
   ASSERT_EQ(sent_code.load(), 0);
   const auto status = [&] {
     std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
-    const im::Conversation* bob = Find(list, "c2c_bob");
+    const im::Conversation* bob = LastMessageFind(list, "c2c_bob");
     return bob && bob->last_message ? bob->last_message->message_status : -1;
   };
   // The send's own second report (sent, with the server's time) replaces

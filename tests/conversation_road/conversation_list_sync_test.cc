@@ -30,7 +30,7 @@ std::string Varint(uint64_t value) {
   return out;
 }
 
-std::string TextOf(const im::Conversation& conversation) {
+std::string ListSyncTextOf(const im::Conversation& conversation) {
   if (!conversation.last_message || conversation.last_message->message_elements.empty()) return "";
   auto* text = dynamic_cast<const im::TextElement*>(conversation.last_message->message_elements[0].get());
   return text ? text->content : "";
@@ -84,9 +84,9 @@ TEST_F(ConversationListSyncTest, PagesOfOrdinaryThenPinnedConversationsMergeInto
   ASSERT_EQ(list.size(), 6u);
   EXPECT_TRUE(list[0]->IsPlaceHead());
   for (size_t i = 1; i < list.size(); ++i) EXPECT_FALSE(list[i]->IsPlaceHead()) << keys[i];
-  EXPECT_EQ(TextOf(*list[0]), "from carol");
-  EXPECT_EQ(TextOf(*list[1]), "group two");
-  EXPECT_EQ(TextOf(*list[4]), "to dave");
+  EXPECT_EQ(ListSyncTextOf(*list[0]), "from carol");
+  EXPECT_EQ(ListSyncTextOf(*list[1]), "group two");
+  EXPECT_EQ(ListSyncTextOf(*list[4]), "to dave");
   EXPECT_EQ(list[1]->group_latest_sequence, 2u);
   EXPECT_EQ(list[1]->unread_message_count, 2u);
   EXPECT_EQ(list[4]->user_id, "dave");
@@ -116,7 +116,7 @@ TEST_F(ConversationListSyncTest, TheNextLoginResumesFromTheSavedPositionAndDrops
   for (const auto& conversation : list) EXPECT_FALSE(conversation->IsPlaceHead()) << conversation->ToBriefString();
   // The conversations changed since: bob's new message and carol's unpin.
   EXPECT_EQ(list[0]->GetConversationKey().ToString(), "c2c_bob");
-  EXPECT_EQ(TextOf(*list[0]), "bob again");
+  EXPECT_EQ(ListSyncTextOf(*list[0]), "bob again");
 }
 
 // Pages written by hand: a first page that announces pinned paging before

@@ -24,7 +24,7 @@ namespace {
 
 namespace h = hand;
 
-bool Contains(const std::vector<std::string>& keys, const std::string& key) {
+bool NoticeContains(const std::vector<std::string>& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
@@ -125,7 +125,7 @@ TEST_F(ConversationSystemNoticeTest, PinAndUnpinNotices) {
   PushNotice("alice", h::Num(1, 2) + h::Len(3, h::Len(1, h::C2CItem(TinyID("bob"))) +
                                                    h::Len(1, h::C2CItem(TinyID("erin")))));
   ASSERT_TRUE(Waiters().WaitUntil(
-      [&] { return Contains(app_->changed_keys(), "c2c_bob") && Contains(app_->new_keys(), "c2c_erin"); }));
+      [&] { return NoticeContains(app_->changed_keys(), "c2c_bob") && NoticeContains(app_->new_keys(), "c2c_erin"); }));
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
   ASSERT_GE(list.size(), 2u);
   std::set<std::string> pinned;
@@ -163,7 +163,7 @@ TEST_F(ConversationSystemNoticeTest, MarkNoticesBoundCustomDataForEveryConversat
                                                    entry(h::GroupItem("group-none"), 1, 0, ""),
                                                })));
   ASSERT_TRUE(Waiters().WaitUntil(
-      [&] { return Contains(app_->changed_keys(), "c2c_bob") && Contains(app_->changed_keys(), "c2c_carol"); }));
+      [&] { return NoticeContains(app_->changed_keys(), "c2c_bob") && NoticeContains(app_->changed_keys(), "c2c_carol"); }));
 
   auto rows = Rows({{1, "bob"}, {1, "carol"}, {1, "frank"}, {2, "group-none"}});
   // bob: the mark changes, the oversized custom data does not.
@@ -188,8 +188,8 @@ TEST_F(ConversationSystemNoticeTest, MarkNoticesBoundCustomDataForEveryConversat
   // A row that would hold nothing is not written (it would list a
   // conversation that was never active).
   EXPECT_EQ(rows.count("group_group-none"), 0u);
-  EXPECT_FALSE(Contains(Keys(), "c2c_frank"));
-  EXPECT_FALSE(Contains(Keys(), "group_group-none"));
+  EXPECT_FALSE(NoticeContains(Keys(), "c2c_frank"));
+  EXPECT_FALSE(NoticeContains(Keys(), "group_group-none"));
 }
 
 TEST_F(ConversationSystemNoticeTest, CustomDataFromTheListSynchronisationIsBounded) {
@@ -360,10 +360,10 @@ TEST_F(ConversationSystemNoticeTest, DeleteNoticeAndRevokeTimes) {
   PushNotice("alice", h::Num(1, 1) + h::Len(2, h::Len(1, h::C2CItem(TinyID("carol"))) +
                                                    h::Len(1, h::GroupItem("group1"))));
   ASSERT_TRUE(Waiters().WaitUntil([&] {
-    return Contains(app_->deleted_keys(), "c2c_carol") && Contains(app_->deleted_keys(), "group_group1");
+    return NoticeContains(app_->deleted_keys(), "c2c_carol") && NoticeContains(app_->deleted_keys(), "group_group1");
   }));
-  EXPECT_FALSE(Contains(Keys(), "c2c_carol"));
-  EXPECT_FALSE(Contains(Keys(), "group_group1"));
+  EXPECT_FALSE(NoticeContains(Keys(), "c2c_carol"));
+  EXPECT_FALSE(NoticeContains(Keys(), "group_group1"));
   EXPECT_TRUE(Rows({{1, "carol"}, {2, "group1"}}).empty());
 }
 

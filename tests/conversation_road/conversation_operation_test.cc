@@ -21,7 +21,7 @@ namespace {
 
 using nerova::testing::RecentContactService;
 
-std::string Varint(uint64_t value) {
+std::string OperationVarint(uint64_t value) {
   std::string out;
   while (value >= 0x80) {
     out.push_back(static_cast<char>((value & 0x7f) | 0x80));
@@ -32,17 +32,17 @@ std::string Varint(uint64_t value) {
 }
 
 std::string Field(uint32_t field, const std::string& bytes) {
-  return Varint(uint64_t{field} << 3 | 2) + Varint(bytes.size()) + bytes;
+  return OperationVarint(uint64_t{field} << 3 | 2) + OperationVarint(bytes.size()) + bytes;
 }
 
-const im::Conversation* Find(const std::vector<std::unique_ptr<im::Conversation>>& list, const std::string& key) {
+const im::Conversation* OperationFind(const std::vector<std::unique_ptr<im::Conversation>>& list, const std::string& key) {
   for (const auto& conversation : list) {
     if (conversation->GetConversationKey().ToString() == key) return conversation.get();
   }
   return nullptr;
 }
 
-std::vector<std::pair<std::string, int64_t>> Outcome(const std::vector<im::ConversationOperationResult>& results) {
+std::vector<std::pair<std::string, int64_t>> OperationOutcome(const std::vector<im::ConversationOperationResult>& results) {
   std::vector<std::pair<std::string, int64_t>> out;
   for (const auto& result : results) {
     const auto& item = result.conversation_item;
@@ -75,8 +75,8 @@ TEST_F(ConversationOperationTest, PinSendsTheItemAndPutsTheConversationFirstOnce
   std::vector<std::string> bodies = contacts_->requests(RecentContactService::kTopCommand);
   ASSERT_EQ(bodies.size(), 1u);
   // Own tiny ID, operation 1, and the item with all three fields written.
-  const std::string item = "\x08\x01\x10" + Varint(TinyOf("carol")) + std::string("\x1a\x00", 2);
-  EXPECT_EQ(bodies[0], "\x08" + Varint(TinyOf("alice")) + "\x10\x01" + Field(3, item));
+  const std::string item = "\x08\x01\x10" + OperationVarint(TinyOf("carol")) + std::string("\x1a\x00", 2);
+  EXPECT_EQ(bodies[0], "\x08" + OperationVarint(TinyOf("alice")) + "\x10\x01" + Field(3, item));
 
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
   ASSERT_FALSE(list.empty());
@@ -94,7 +94,7 @@ TEST_F(ConversationOperationTest, PinSendsTheItemAndPutsTheConversationFirstOnce
   OperationAnswer refused =
       RunResult([&](ResultCallback done) { manager_->PinConversation(carol, false, std::move(done)); });
   EXPECT_EQ(refused.code, 20001);
-  EXPECT_TRUE(Find(ListAll(), "c2c_carol")->IsPlaceHead());
+  EXPECT_TRUE(OperationFind(ListAll(), "c2c_carol")->IsPlaceHead());
 
   OperationAnswer missing = RunResult(
       [&](ResultCallback done) { manager_->PinConversation(im::ConversationKey(1, "erin"), true, std::move(done)); });
@@ -107,16 +107,16 @@ TEST_F(ConversationOperationTest, DeleteRemovesOnlyWhatTheServerDeleted) {
   OperationAnswer answer = RunOperation([&](auto done) { manager_->DeleteConversationList(keys, true, std::move(done)); });
   ASSERT_EQ(answer.code, 0);
   // The unconvertible peer first, then the server's results.
-  EXPECT_EQ(Outcome(answer.results), (std::vector<std::pair<std::string, int64_t>>{
+  EXPECT_EQ(OperationOutcome(answer.results), (std::vector<std::pair<std::string, int64_t>>{
                                          {"c2c_nobody", 6017}, {"c2c_bob", 0}, {"c2c_carol", 20001},
                                          {"group_group1", 0}}));
   std::vector<std::string> bodies = contacts_->requests(RecentContactService::kBatchDeleteCommand);
   ASSERT_EQ(bodies.size(), 1u);
   // Own tiny ID, clear_message 1, then field 1000 per item: C2C with the
   // tiny ID only, groups with the group ID only.
-  EXPECT_EQ(bodies[0], "\x08" + Varint(TinyOf("alice")) + "\x10\x01" +
-                           Field(1000, "\x08\x01\x10" + Varint(TinyOf("bob"))) +
-                           Field(1000, "\x08\x01\x10" + Varint(TinyOf("carol"))) +
+  EXPECT_EQ(bodies[0], "\x08" + OperationVarint(TinyOf("alice")) + "\x10\x01" +
+                           Field(1000, "\x08\x01\x10" + OperationVarint(TinyOf("bob"))) +
+                           Field(1000, "\x08\x01\x10" + OperationVarint(TinyOf("carol"))) +
                            Field(1000, std::string("\x08\x02\x1a\x06group1")));
 
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
@@ -141,7 +141,7 @@ TEST_F(ConversationOperationTest, MarksAndCustomDataChangeOnlyTheAcceptedConvers
   OperationAnswer marked =
       RunOperation([&](auto done) { manager_->MarkConversation(keys, {1, 2}, true, std::move(done)); });
   ASSERT_EQ(marked.code, 0);
-  std::vector<std::pair<std::string, int64_t>> outcome = Outcome(marked.results);
+  std::vector<std::pair<std::string, int64_t>> outcome = OperationOutcome(marked.results);
   std::sort(outcome.begin(), outcome.end());
   EXPECT_EQ(outcome, (std::vector<std::pair<std::string, int64_t>>{
                          {"c2c_bob", 0}, {"c2c_carol", 20001}, {"c2c_erin", 6017}}));
@@ -163,10 +163,10 @@ TEST_F(ConversationOperationTest, MarksAndCustomDataChangeOnlyTheAcceptedConvers
   ASSERT_EQ(custom.code, 0);
 
   std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
-  EXPECT_EQ(Find(list, "c2c_bob")->mark_value, 3u);
-  EXPECT_EQ(Find(list, "c2c_bob")->custom_data, "pinned-note");
-  EXPECT_EQ(Find(list, "c2c_carol")->mark_value, 0u) << "refused: unchanged in memory too";
-  EXPECT_EQ(Find(list, "c2c_carol")->custom_data, "");
+  EXPECT_EQ(OperationFind(list, "c2c_bob")->mark_value, 3u);
+  EXPECT_EQ(OperationFind(list, "c2c_bob")->custom_data, "pinned-note");
+  EXPECT_EQ(OperationFind(list, "c2c_carol")->mark_value, 0u) << "refused: unchanged in memory too";
+  EXPECT_EQ(OperationFind(list, "c2c_carol")->custom_data, "");
 
   // Marks the server never sees.
   for (std::set<uint64_t> types : {std::set<uint64_t>{16}, std::set<uint64_t>{0}}) {
@@ -181,8 +181,8 @@ TEST_F(ConversationOperationTest, MarksAndCustomDataChangeOnlyTheAcceptedConvers
   Logout();
   Login("alice");
   list = ListAll();
-  EXPECT_EQ(Find(list, "c2c_bob")->mark_value, 3u);
-  EXPECT_EQ(Find(list, "c2c_carol")->mark_value, 0u);
+  EXPECT_EQ(OperationFind(list, "c2c_bob")->mark_value, 3u);
+  EXPECT_EQ(OperationFind(list, "c2c_carol")->mark_value, 0u);
 }
 
 TEST_F(ConversationOperationTest, CustomDataLongerThanARowHoldsIsRefusedBeforeItIsSent) {
@@ -196,9 +196,9 @@ TEST_F(ConversationOperationTest, CustomDataLongerThanARowHoldsIsRefusedBeforeIt
   // In memory and, after a new login, in the table: the data that fits.
   for (int round = 0; round < 2; ++round) {
     std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
-    ASSERT_NE(Find(list, "c2c_bob"), nullptr);
-    EXPECT_TRUE(Find(list, "c2c_bob")->custom_data == fits)
-        << round << ": " << Find(list, "c2c_bob")->custom_data.size() << " bytes";
+    ASSERT_NE(OperationFind(list, "c2c_bob"), nullptr);
+    EXPECT_TRUE(OperationFind(list, "c2c_bob")->custom_data == fits)
+        << round << ": " << OperationFind(list, "c2c_bob")->custom_data.size() << " bytes";
     if (round == 0) {
       Logout();
       Login("alice");
@@ -231,7 +231,7 @@ TEST_F(ConversationOperationTest, AFirstDraftCreatesTheConversationAndClearingIt
   Logout();
   Login("alice");
   list = ListAll();
-  const im::Conversation* erin = Find(list, "c2c_erin");
+  const im::Conversation* erin = OperationFind(list, "c2c_erin");
   ASSERT_NE(erin, nullptr);
   EXPECT_EQ(erin->draft, nullptr);
 }
@@ -252,7 +252,7 @@ TEST_F(ConversationOperationTest, ADraftTooLargeToStoreIsRefusedAndTheDraftBefor
   // Neither in memory nor, after a new login, in the table was it lost.
   for (int round = 0; round < 2; ++round) {
     std::vector<std::unique_ptr<im::Conversation>> list = ListAll();
-    const im::Conversation* listed = Find(list, "c2c_bob");
+    const im::Conversation* listed = OperationFind(list, "c2c_bob");
     ASSERT_NE(listed, nullptr);
     ASSERT_NE(listed->draft, nullptr) << round;
     EXPECT_TRUE(listed->draft->custom_info == "short")

@@ -31,7 +31,7 @@ namespace {
 using nerova::testing::PbWireReader;
 using nerova::testing::ReadStateService;
 
-std::string Varint(uint64_t value) {
+std::string ReadStateVarint(uint64_t value) {
   std::string out;
   while (value >= 0x80) {
     out.push_back(static_cast<char>((value & 0x7f) | 0x80));
@@ -42,10 +42,10 @@ std::string Varint(uint64_t value) {
 }
 
 std::string Bytes(uint32_t field, const std::string& bytes) {
-  return Varint(uint64_t{field} << 3 | 2) + Varint(bytes.size()) + bytes;
+  return ReadStateVarint(uint64_t{field} << 3 | 2) + ReadStateVarint(bytes.size()) + bytes;
 }
 
-std::string Number(uint32_t field, uint64_t value) { return Varint(uint64_t{field} << 3) + Varint(value); }
+std::string Number(uint32_t field, uint64_t value) { return ReadStateVarint(uint64_t{field} << 3) + ReadStateVarint(value); }
 
 // Holds the engine's wall clock still while it lives, a day back from the
 // real time: the requests made meanwhile fall in one frequency window

@@ -12,10 +12,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using TeaBytes = std::vector<uint8_t>;
 
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
+TeaBytes FromHex(const std::string& hex) {
+  TeaBytes out;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
@@ -44,8 +44,8 @@ void Block(const uint8_t* in, const uint8_t* k, uint8_t* out, bool decrypt) {
 }
 
 // Chains an already laid-out plaintext (a multiple of 8 bytes).
-Bytes ChainEncrypt(const Bytes& plain, const uint8_t* key) {
-  Bytes out(plain.size());
+TeaBytes ChainEncrypt(const TeaBytes& plain, const uint8_t* key) {
+  TeaBytes out(plain.size());
   uint8_t x_prev[8] = {}, c_prev[8] = {}, x[8];
   for (size_t i = 0; i < plain.size(); i += 8) {
     for (int j = 0; j < 8; j++) x[j] = plain[i + j] ^ c_prev[j];
@@ -57,8 +57,8 @@ Bytes ChainEncrypt(const Bytes& plain, const uint8_t* key) {
   return out;
 }
 
-Bytes ChainDecrypt(const Bytes& cipher, const uint8_t* key) {
-  Bytes out(cipher.size());
+TeaBytes ChainDecrypt(const TeaBytes& cipher, const uint8_t* key) {
+  TeaBytes out(cipher.size());
   uint8_t x_prev[8] = {}, c_prev[8] = {}, x[8];
   for (size_t i = 0; i < cipher.size(); i += 8) {
     for (int j = 0; j < 8; j++) x[j] = cipher[i + j] ^ x_prev[j];
@@ -71,10 +71,10 @@ Bytes ChainDecrypt(const Bytes& cipher, const uint8_t* key) {
 }
 
 // head | padding | salt | data | 7 zeros, with the given filler bytes.
-Bytes Layout(const Bytes& data, const uint8_t filler[10], int forced_pad = -1) {
+TeaBytes Layout(const TeaBytes& data, const uint8_t filler[10], int forced_pad = -1) {
   int pad = (8 - (int(data.size()) + 10) % 8) % 8;
   // Sized once and filled in place (the 7 zeros are already there).
-  Bytes p(3 + pad + data.size() + 7, 0);
+  TeaBytes p(3 + pad + data.size() + 7, 0);
   p[0] = uint8_t((filler[0] & 0xF8) | (forced_pad >= 0 ? forced_pad : pad));
   std::copy(filler + 1, filler + 3 + pad, p.begin() + 1);
   std::copy(data.begin(), data.end(), p.begin() + 3 + pad);
@@ -92,14 +92,14 @@ TEST(TeaTest, BlockMatchesGoldenVectors) {
     const char* cipher;
   } const cases[] = {{"0000000000000000", "092679681d519fb2"}, {"0123456789abcdef", "9b38757c61d7741b"}};
   for (const auto& c : cases) {
-    Bytes plain = FromHex(c.plain), want = FromHex(c.cipher);
+    TeaBytes plain = FromHex(c.plain), want = FromHex(c.cipher);
     uint8_t got[8], ref[8], back[8];
     TeaEncryptBlock(plain.data(), kKey, got);
     reference::Block(plain.data(), kKey, ref, false);
-    EXPECT_EQ(Bytes(got, got + 8), want);
-    EXPECT_EQ(Bytes(ref, ref + 8), want);
+    EXPECT_EQ(TeaBytes(got, got + 8), want);
+    EXPECT_EQ(TeaBytes(ref, ref + 8), want);
     TeaDecryptBlock(got, kKey, back);
-    EXPECT_EQ(Bytes(back, back + 8), plain);
+    EXPECT_EQ(TeaBytes(back, back + 8), plain);
   }
 }
 
@@ -115,8 +115,8 @@ TEST(TeaTest, DecryptsGoldenSchemeCiphertext) {
   } const cases[] = {{"hello world", filler1, "589f9dd8b235762e475f18b0492aa006ed2a232535d72b9e"},
                      {"", filler2, "ea5c71703cd45e7de792381a4ddc9dfc"}};
   for (const auto& c : cases) {
-    Bytes data(c.data.begin(), c.data.end());
-    Bytes want = FromHex(c.cipher);
+    TeaBytes data(c.data.begin(), c.data.end());
+    TeaBytes want = FromHex(c.cipher);
     EXPECT_EQ(reference::ChainEncrypt(reference::Layout(data, c.filler), kKey), want);
     uint8_t out[64];
     int out_len = sizeof(out);
@@ -131,31 +131,31 @@ TEST(TeaTest, EncryptLayoutAndRoundTripForLengths0To100) {
   EXPECT_EQ(TeaEncryptedLength(7), 24);
   EXPECT_EQ(TeaEncryptedLength(-1), 0);
   for (int n = 0; n <= 100; ++n) {
-    Bytes data(n);
+    TeaBytes data(n);
     for (int i = 0; i < n; ++i) data[i] = uint8_t(i * 7 + 1);
     const int pad = (8 - (n + 10) % 8) % 8;
     ASSERT_EQ(TeaEncryptedLength(n), n + 10 + pad);
-    Bytes cipher(TeaEncryptedLength(n));
+    TeaBytes cipher(TeaEncryptedLength(n));
     int cipher_len = -1;
     TeaEncrypt(data.data(), n, kKey, cipher.data(), &cipher_len);
     ASSERT_EQ(cipher_len, int(cipher.size())) << n;
 
     // The independent decryption shows the layout the receiver relies on.
-    Bytes plain = reference::ChainDecrypt(cipher, kKey);
+    TeaBytes plain = reference::ChainDecrypt(cipher, kKey);
     EXPECT_EQ(plain[0] & 0x07, pad) << n;
-    EXPECT_EQ(Bytes(plain.begin() + 3 + pad, plain.end() - 7), data) << n;
-    EXPECT_EQ(Bytes(plain.end() - 7, plain.end()), Bytes(7, 0)) << n;
+    EXPECT_EQ(TeaBytes(plain.begin() + 3 + pad, plain.end() - 7), data) << n;
+    EXPECT_EQ(TeaBytes(plain.end() - 7, plain.end()), TeaBytes(7, 0)) << n;
 
-    Bytes back(n + 1);
+    TeaBytes back(n + 1);
     int back_len = int(back.size());
     ASSERT_TRUE(TeaDecrypt(cipher.data(), cipher_len, kKey, back.data(), &back_len)) << n;
-    EXPECT_EQ(Bytes(back.begin(), back.begin() + back_len), data);
+    EXPECT_EQ(TeaBytes(back.begin(), back.begin() + back_len), data);
   }
 }
 
 TEST(TeaTest, DecryptRejectsBadInput) {
   const std::string text = "twenty bytes of data";
-  Bytes cipher(TeaEncryptedLength(int(text.size())));
+  TeaBytes cipher(TeaEncryptedLength(int(text.size())));
   int cipher_len = 0;
   TeaEncrypt(reinterpret_cast<const uint8_t*>(text.data()), int(text.size()), kKey, cipher.data(), &cipher_len);
   uint8_t out[64];
@@ -170,24 +170,24 @@ TEST(TeaTest, DecryptRejectsBadInput) {
 
   // Any change to the last block breaks the tail, and nothing is left behind.
   for (int i = cipher_len - 8; i < cipher_len; ++i) {
-    Bytes bad = cipher;
+    TeaBytes bad = cipher;
     bad[i] ^= 0x01;
     std::memset(out, 0xEE, sizeof(out));
     out_len = sizeof(out);
     EXPECT_FALSE(TeaDecrypt(bad.data(), cipher_len, kKey, out, &out_len)) << i;
     EXPECT_EQ(out_len, 0);
-    EXPECT_EQ(Bytes(out, out + text.size()), Bytes(text.size(), 0));
+    EXPECT_EQ(TeaBytes(out, out + text.size()), TeaBytes(text.size(), 0));
   }
 
   // Hand-made ciphertexts: a non-zero tail byte, and a pad claiming more
   // bytes than the message holds (16 - 7 - 10 < 0).
   const uint8_t filler[10] = {};
-  Bytes tail_bad = reference::Layout(Bytes{1, 2, 3, 4, 5, 6}, filler);
+  TeaBytes tail_bad = reference::Layout(TeaBytes{1, 2, 3, 4, 5, 6}, filler);
   tail_bad.back() = 1;
-  Bytes c1 = reference::ChainEncrypt(tail_bad, kKey);
+  TeaBytes c1 = reference::ChainEncrypt(tail_bad, kKey);
   out_len = sizeof(out);
   EXPECT_FALSE(TeaDecrypt(c1.data(), int(c1.size()), kKey, out, &out_len));
-  Bytes c2 = reference::ChainEncrypt(reference::Layout(Bytes{1, 2, 3, 4, 5, 6}, filler, /*forced_pad=*/7), kKey);
+  TeaBytes c2 = reference::ChainEncrypt(reference::Layout(TeaBytes{1, 2, 3, 4, 5, 6}, filler, /*forced_pad=*/7), kKey);
   out_len = sizeof(out);
   EXPECT_FALSE(TeaDecrypt(c2.data(), int(c2.size()), kKey, out, &out_len));
 }
@@ -210,7 +210,7 @@ TEST(TeaCrypterTest, FlagsGateAndKeyLength) {
   uint8_t back[8];
   int back_len = sizeof(back);
   ASSERT_TRUE(TeaDecrypt(out, out_len, kKey, back, &back_len));  // still the first key
-  EXPECT_EQ(Bytes(back, back + back_len), Bytes(data, data + 5));
+  EXPECT_EQ(TeaBytes(back, back + back_len), TeaBytes(data, data + 5));
   back_len = sizeof(back);
   EXPECT_TRUE(crypter.Decrypt(out, out_len, back, &back_len));
 

@@ -18,7 +18,7 @@ std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer)
 }
 
 template <size_t N>
-std::string Raw(const char (&bytes)[N]) {
+std::string CounterCodecRaw(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
 }
 
@@ -31,17 +31,17 @@ TEST(GroupCounterCodecTest, RequestsCarryGroupKeyAndCountersInKeyOrder) {
   // Counters in key order whatever the map was built from; a negative value
   // is a ten-byte varint; the mode last.
   EXPECT_EQ(Bytes(codec.EncodeUpdateCountersRequest("g", "mk", {{"b", -1}, {"a", 300}}, 2)),
-            Raw("\x0a\x01g"
+            CounterCodecRaw("\x0a\x01g"
                 "\x12\x02mk"
                 "\x1a\x06\x0a\x01" "a" "\x10\xac\x02"
                 "\x1a\x0e\x0a\x01" "b" "\x10\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01"
                 "\x20\x02"));
   // The member key goes out even when empty; the mode even when 0.
   EXPECT_EQ(Bytes(codec.EncodeUpdateCountersRequest("g", "", {{"a", 1}}, 0)),
-            Raw("\x0a\x01g\x12\x00\x1a\x05\x0a\x01" "a" "\x10\x01\x20\x00"));
+            CounterCodecRaw("\x0a\x01g\x12\x00\x1a\x05\x0a\x01" "a" "\x10\x01\x20\x00"));
   EXPECT_EQ(Bytes(codec.EncodeDeleteCountersRequest("g", "", {"y", "x"})),
-            Raw("\x0a\x01g\x12\x00\x1a\x01x\x1a\x01y"));
-  EXPECT_EQ(Bytes(codec.EncodeGetCountersRequest("@QRV#_c", "k", {})), Raw("\x0a\x07@QRV#_c\x12\x01k"));
+            CounterCodecRaw("\x0a\x01g\x12\x00\x1a\x01x\x1a\x01y"));
+  EXPECT_EQ(Bytes(codec.EncodeGetCountersRequest("@QRV#_c", "k", {})), CounterCodecRaw("\x0a\x07@QRV#_c\x12\x01k"));
 }
 
 TEST(GroupCounterCodecTest, DecodersReadCountersSequenceAndRefusals) {
@@ -50,7 +50,7 @@ TEST(GroupCounterCodecTest, DecodersReadCountersSequenceAndRefusals) {
   uint64_t sequence = 0;
   // Two items with one key: the later wins; the sequence from field 3.
   base::Value result = codec.DecodeGetResponse(
-      Answer(Raw("\x0a\x02\x08\x00"
+      Answer(CounterCodecRaw("\x0a\x02\x08\x00"
                  "\x12\x05\x0a\x01" "a" "\x10\x01"
                  "\x12\x05\x0a\x01" "a" "\x10\x07"
                  "\x12\x05\x0a\x01" "b" "\x10\x02"
@@ -63,7 +63,7 @@ TEST(GroupCounterCodecTest, DecodersReadCountersSequenceAndRefusals) {
   // Without a result the answer is a success; without field 3 the
   // sequence is 0.
   Counters updated;
-  result = codec.DecodeUpdateResponse(Answer(Raw("\x12\x05\x0a\x01" "c" "\x10\x03")), &updated);
+  result = codec.DecodeUpdateResponse(Answer(CounterCodecRaw("\x12\x05\x0a\x01" "c" "\x10\x03")), &updated);
   EXPECT_EQ(GroupResultCode(result), 0);
   EXPECT_EQ(updated, (Counters{{"c", 3}}));
 
@@ -73,8 +73,8 @@ TEST(GroupCounterCodecTest, DecodersReadCountersSequenceAndRefusals) {
     std::string message;
   } cases[] = {
       {"", 6001, "parse response failed"},
-      {Raw("\x0a\x05\x08\x01"), 6001, "parse response failed"},  // cut mid-field
-      {Raw("\x0a\x07\x08\x0d\x12\x03" "bad" "\x12\x05\x0a\x01" "a" "\x10\x01"), 13, "bad"},
+      {CounterCodecRaw("\x0a\x05\x08\x01"), 6001, "parse response failed"},  // cut mid-field
+      {CounterCodecRaw("\x0a\x07\x08\x0d\x12\x03" "bad" "\x12\x05\x0a\x01" "a" "\x10\x01"), 13, "bad"},
   };
   for (const Case& c : cases) {
     Counters untouched{{"keep", 1}};

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint64_t kSelfTiny = 20002;
+constexpr uint64_t kGrpnoteNotifyHandlerSelfTiny = 20002;
 
 using group_test::Names;
 using group_test::RecordingGroupObserver;
@@ -75,10 +75,10 @@ im::GroupMemberInfo Member(const std::string& user_id, uint64_t tiny_id) {
   return member;
 }
 
-im::UserInfo Self() {
+im::UserInfo GrpnoteNotifyHandlerSelf() {
   im::UserInfo self;
   self.user_id = "bob";
-  self.tiny_id = kSelfTiny;
+  self.tiny_id = kGrpnoteNotifyHandlerSelfTiny;
   return self;
 }
 
@@ -112,7 +112,7 @@ std::unique_ptr<im::GroupSystemElement> System(int32_t type) {
 
 class GroupNotifyHandlerTest : public ::testing::Test {
  protected:
-  GroupNotifyHandlerTest() : handler_(base::BindRepeating(&Self)) {
+  GroupNotifyHandlerTest() : handler_(base::BindRepeating(&GrpnoteNotifyHandlerSelf)) {
     handler_.SetDelegate(&delegate_);
     handler_.SetObserver(observer_);
   }
@@ -135,17 +135,17 @@ TEST_F(GroupNotifyHandlerTest, EachTipGivesItsUpdateAndEventOnce) {
        {"members+ g Public carol 5"},
        {"enter g carol"}},
       // Only the first entry of the login user is left out of the event.
-      {"join with self", Notice(20, "Private", Tips(1, {Member("bob", kSelfTiny), Member("bob", kSelfTiny)})),
+      {"join with self", Notice(20, "Private", Tips(1, {Member("bob", kGrpnoteNotifyHandlerSelfTiny), Member("bob", kGrpnoteNotifyHandlerSelfTiny)})),
        {"members+ g Private bob,bob 5"},
        {"invited g by alice bob"}},
-      {"join of self only", Notice(20, "Public", Tips(1, {Member("bob", kSelfTiny)})),
+      {"join of self only", Notice(20, "Public", Tips(1, {Member("bob", kGrpnoteNotifyHandlerSelfTiny)})),
        {"members+ g Public bob 5"},
        {}},
       {"quit", Notice(20, "Public", Tips(2)), {"members- g Public alice 5"}, {"leave g alice"}},
-      {"kicked", Notice(20, "Public", Tips(3, {Member("carol", 20003), Member("bob", kSelfTiny)})),
+      {"kicked", Notice(20, "Public", Tips(3, {Member("carol", 20003), Member("bob", kGrpnoteNotifyHandlerSelfTiny)})),
        {"members- g Public carol,bob 5"},
        {"kicked g by alice carol"}},
-      {"banned self only", Notice(20, "Public", Tips(10, {Member("bob", kSelfTiny)})),
+      {"banned self only", Notice(20, "Public", Tips(10, {Member("bob", kGrpnoteNotifyHandlerSelfTiny)})),
        {"members- g Public bob 5"},
        {}},
       {"grant", Notice(20, "Public", Tips(4, {Member("carol", 20003)})),
@@ -168,7 +168,7 @@ TEST_F(GroupNotifyHandlerTest, MemberMutesAndOnlineCounts) {
   auto tips = Tips(7);
   im::GroupMemberInfoChangeItem self;
   self.user_id = "bob";
-  self.tiny_id = kSelfTiny;
+  self.tiny_id = kGrpnoteNotifyHandlerSelfTiny;
   self.shutup_time = 60;
   im::GroupMemberInfoChangeItem carol;
   carol.user_id = "carol";

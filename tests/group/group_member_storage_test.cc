@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr uint32_t kAppId = 1400000000;
+constexpr uint32_t kMemberStorageAppId = 1400000000;
 
-struct Read {
+struct MemberStorageRead {
   bool done = false;
   int runs = 0;
   int32_t code = -1;
@@ -44,17 +44,17 @@ class GroupMemberStorageTest : public ::testing::Test {
     env_db_->SetEncryption({4, ""});
     db_ = std::make_unique<Database>(env_db_);
     bool opened = false;
-    db_->Init(dir_.path(), kAppId, "alice",
+    db_->Init(dir_.path(), kMemberStorageAppId, "alice",
               base::BindOnce([](bool* opened, int code, const std::string&) { *opened = code == 0; }, &opened));
     EXPECT_TRUE(env_.RunUntil([&] { return opened; }));
     storage_ = std::make_unique<GroupMemberStorage>(db_.get());
   }
 
-  Read Get(const std::string& group_id, const std::vector<std::string>& user_ids) {
-    Read read;
+  MemberStorageRead Get(const std::string& group_id, const std::vector<std::string>& user_ids) {
+    MemberStorageRead read;
     storage_->GetGroupMemberList(group_id, user_ids,
                                  base::BindOnce(
-                                     [](Read* read, int32_t code, const std::string& message,
+                                     [](MemberStorageRead* read, int32_t code, const std::string& message,
                                         const std::vector<im::GroupMemberInfo>& members) {
                                        read->done = true;
                                        ++read->runs;
@@ -68,11 +68,11 @@ class GroupMemberStorageTest : public ::testing::Test {
     return read;
   }
 
-  Read Search(const std::vector<std::string>& group_ids, const std::vector<std::string>& keywords, uint32_t mask) {
-    Read read;
+  MemberStorageRead Search(const std::vector<std::string>& group_ids, const std::vector<std::string>& keywords, uint32_t mask) {
+    MemberStorageRead read;
     storage_->SearchGroupMembers(group_ids, keywords, mask,
                                  base::BindOnce(
-                                     [](Read* read, int32_t code, const std::string& message,
+                                     [](MemberStorageRead* read, int32_t code, const std::string& message,
                                         const GroupMemberStorage::SearchResult& found) {
                                        read->done = true;
                                        read->code = code;
@@ -115,7 +115,7 @@ TEST_F(GroupMemberStorageTest, RowsReplaceByGroupAndUserAndReadBackInBatches) {
   // The same user in another group is another row; the same pair replaces.
   storage_->InsertGroupMemberList({Member("h", "u0", "other"), Member("g", "u1", "replaced")});
 
-  Read read = Get("g", ids);
+  MemberStorageRead read = Get("g", ids);
   EXPECT_EQ(read.runs, 1);
   EXPECT_EQ(read.code, 0);
   ASSERT_EQ(read.members.size(), 120u);
@@ -135,7 +135,7 @@ TEST_F(GroupMemberStorageTest, RowsReplaceByGroupAndUserAndReadBackInBatches) {
   EXPECT_EQ(Get("g", {"u1"}).members[0].name_card, "replaced");
   EXPECT_EQ(Get("h", {"u0"}).members[0].name_card, "other");
 
-  Read none = Get("g", {"nobody"});
+  MemberStorageRead none = Get("g", {"nobody"});
   EXPECT_EQ(none.code, 7011);
   EXPECT_EQ(none.message, "not found");
   EXPECT_EQ(Get("", {"u0"}).code, 6017);
@@ -151,7 +151,7 @@ TEST_F(GroupMemberStorageTest, WritesChangeOnlyWhatTheyName) {
   storage_->UpdateGroupMember(param);
   storage_->UpdateGroupMemberList({{"a", {{"nick_name", "everywhere"}}}});
   storage_->DeleteGroupMemberList("g", {"b"});
-  Read g = Get("g", {"a", "b"});
+  MemberStorageRead g = Get("g", {"a", "b"});
   ASSERT_EQ(g.members.size(), 1u);
   EXPECT_EQ(g.members[0].name_card, "new card");
   EXPECT_EQ(g.members[0].role, 200u);
@@ -184,7 +184,7 @@ TEST_F(GroupMemberStorageTest, SearchMatchesLiteralTextOverTheChosenColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
-    Read read = Search(c.groups, {c.keyword}, c.mask);
+    MemberStorageRead read = Search(c.groups, {c.keyword}, c.mask);
     EXPECT_EQ(read.code, 0);
     size_t members = 0;
     for (const auto& [group_id, found] : read.found) members += found.size();
@@ -196,8 +196,8 @@ TEST_F(GroupMemberStorageTest, SearchMatchesLiteralTextOverTheChosenColumns) {
 
 TEST_F(GroupMemberStorageTest, ReadsUnderWayAtLogoutAreDropped) {
   storage_->InsertGroupMemberList({Member("g", "a")});
-  Read read;
-  storage_->GetGroupMemberList("g", {"a"}, base::BindOnce([](Read* read, int32_t, const std::string&,
+  MemberStorageRead read;
+  storage_->GetGroupMemberList("g", {"a"}, base::BindOnce([](MemberStorageRead* read, int32_t, const std::string&,
                                                              const std::vector<im::GroupMemberInfo>&) {
                                                             read->done = true;
                                                           },

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Answer {
+struct ModifyChecksAnswer {
   int32_t code = -1;
   std::string text;
   std::unique_ptr<im::Message> message;
@@ -35,10 +35,10 @@ TEST(MessageModifyChecksTest, UnsentMessagesAndAnOfflineConnectionAreRefusedWith
     message->message_type = 1;
     message->message_status = c.status;
     const im::Message* given = message.get();
-    Answer answer;
+    ModifyChecksAnswer answer;
     modify.ModifyMessage(std::move(message),
                          base::BindOnce(
-                             [](Answer* out, int32_t code, const std::string& text, std::unique_ptr<im::Message> m) {
+                             [](ModifyChecksAnswer* out, int32_t code, const std::string& text, std::unique_ptr<im::Message> m) {
                                out->code = code;
                                out->text = text;
                                out->message = std::move(m);

@@ -17,15 +17,15 @@ std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer)
 }
 
 template <size_t N>
-std::string Raw(const char (&bytes)[N]) {
+std::string ReactionCodecRaw(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
 }
 
-im::basic::NQCopyOnWriteBuffer Answer(const std::string& bytes) {
+im::basic::NQCopyOnWriteBuffer ReactionCodecAnswer(const std::string& bytes) {
   return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
 }
 
-im::MessageKey C2CKey() {
+im::MessageKey ReactionCodecC2CKey() {
   im::MessageKey key;
   key.message_type = 1;
   key.sender_tiny_id = 10001;
@@ -38,24 +38,24 @@ im::MessageKey C2CKey() {
 }
 
 // The C2C key above, without its field tag and length.
-const std::string kC2CKeyBody = Raw("\x08\x91\x4e\x10\x92\x4e\x18\x05\x20\x03\x28\x64\x30\x63");
+const std::string kC2CKeyBody = ReactionCodecRaw("\x08\x91\x4e\x10\x92\x4e\x18\x05\x20\x03\x28\x64\x30\x63");
 
 TEST(MessageReactionCodecTest, RequestsMatchTheLayouts) {
   // add and remove: key, 3 reaction ID, 4 the user's tiny ID.
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeReactionRequest(C2CKey(), "ok", 10001)),
-            Raw("\x0a\x0e") + kC2CKeyBody + Raw("\x1a\x02ok\x20\x91\x4e"));
+  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeReactionRequest(ReactionCodecC2CKey(), "ok", 10001)),
+            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody + ReactionCodecRaw("\x1a\x02ok\x20\x91\x4e"));
   // statistics: C2C keys in field 1, group keys in field 2, 3 users per
   // reaction.
   im::MessageKey group;
   group.message_type = 2;
   group.group_id = "@TGS#1";
   group.sequence = 2;
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionsRequest({group, C2CKey()}, 10)),
-            Raw("\x0a\x0e") + kC2CKeyBody +
-                Raw("\x12\x12\x0a\x06@TGS#1\x18\x00\x20\x02\x28\x00\x30\x00\x38\x00" "\x18\x0a"));
+  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionsRequest({group, ReactionCodecC2CKey()}, 10)),
+            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody +
+                ReactionCodecRaw("\x12\x12\x0a\x06@TGS#1\x18\x00\x20\x02\x28\x00\x30\x00\x38\x00" "\x18\x0a"));
   // user list: key, 3 reaction ID, 4 cursor, 5 count.
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionUsersRequest(C2CKey(), "ok", 0, 100)),
-            Raw("\x0a\x0e") + kC2CKeyBody + Raw("\x1a\x02ok\x20\x00\x28\x64"));
+  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionUsersRequest(ReactionCodecC2CKey(), "ok", 0, 100)),
+            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody + ReactionCodecRaw("\x1a\x02ok\x20\x00\x28\x64"));
 }
 
 PbWireWriter Reaction(const std::string& id, uint32_t total, const std::vector<uint64_t>& users) {
@@ -85,7 +85,7 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   PbWireWriter statistics;
   statistics.Message(2, entry);
   const MessageReactionStatistics decoded =
-      MessageReactionCodec::DecodeGetReactionsResponse(Answer(statistics.bytes()), 10001);
+      MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(statistics.bytes()), 10001);
   EXPECT_EQ(decoded.code, 0);
   EXPECT_EQ(decoded.message, "OK");
   ASSERT_EQ(decoded.entries.size(), 1u);
@@ -101,7 +101,7 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   page.Varint(2, 20);
   page.Varint(3, 10004);
   page.Varint(3, 10005);
-  const MessageReactionUserPage users = MessageReactionCodec::DecodeGetReactionUsersResponse(Answer(page.bytes()));
+  const MessageReactionUserPage users = MessageReactionCodec::DecodeGetReactionUsersResponse(ReactionCodecAnswer(page.bytes()));
   EXPECT_EQ(users.next_seq, 20u);
   EXPECT_EQ(users.tiny_ids, (std::vector<uint64_t>{10004, 10005}));
 
@@ -111,14 +111,14 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   PbWireWriter refused;
   refused.Message(1, head);
   refused.Varint(2, 20);
-  const MessageReactionUserPage none = MessageReactionCodec::DecodeGetReactionUsersResponse(Answer(refused.bytes()));
+  const MessageReactionUserPage none = MessageReactionCodec::DecodeGetReactionUsersResponse(ReactionCodecAnswer(refused.bytes()));
   EXPECT_EQ(none.code, 10);
   EXPECT_EQ(none.message, "no");
   EXPECT_EQ(none.next_seq, 0u);
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer(refused.bytes())).code, 10);
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer("")).message, "OK");
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(Answer(Raw("\x0a\x7f"))).message, "decode response failed");
-  EXPECT_EQ(MessageReactionCodec::DecodeGetReactionsResponse(Answer(Raw("\x0a\x7f")), 1).code, 6001);
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer(refused.bytes())).code, 10);
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer("")).message, "OK");
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer(ReactionCodecRaw("\x0a\x7f"))).message, "decode response failed");
+  EXPECT_EQ(MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(ReactionCodecRaw("\x0a\x7f")), 1).code, 6001);
 }
 
 TEST(MessageReactionCodecTest, NotifyKeepsTheFirstEntryOfAMessage) {
@@ -153,7 +153,7 @@ TEST(MessageReactionCodecTest, NotifyKeepsTheFirstEntryOfAMessage) {
       ASSERT_EQ(items.size(), 1u);
     }
   }
-  EXPECT_EQ(MessageReactionCodec::DecodeMessageReactionsNotify(Raw("\x0a\x7f"), 1).message, "decode pb failed");
+  EXPECT_EQ(MessageReactionCodec::DecodeMessageReactionsNotify(ReactionCodecRaw("\x0a\x7f"), 1).message, "decode pb failed");
 }
 
 // Which key an entry of a statistics answer and of a notify stands for, by
@@ -193,7 +193,7 @@ TEST(MessageReactionCodecTest, TheGroupKeyWinsAndAnEntryWithoutAKeyStandsUnderTh
     notify_body.Message(1, notify_entry);  // the same message again: the first stays
 
     const MessageReactionStatistics stat =
-        MessageReactionCodec::DecodeGetReactionsResponse(Answer(statistics.bytes()), 10001);
+        MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(statistics.bytes()), 10001);
     ASSERT_EQ(stat.entries.size(), 1u);
     const MessageReactionNotify notify = MessageReactionCodec::DecodeMessageReactionsNotify(notify_body.bytes(), 10001);
     ASSERT_EQ(notify.code, 0);

@@ -14,7 +14,7 @@ std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer)
 }
 
 template <size_t N>
-std::string Raw(const char (&bytes)[N]) {
+std::string ReadReceiptCodecRaw(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
 }
 
@@ -31,7 +31,7 @@ TEST(MessageReadReceiptCodecTest, C2CRequestNamesThePeerAndEachMessageWithLow32B
   key.random = 7;
   key.server_time = 100;
   key.client_time = 99;
-  const std::string expected = Raw(
+  const std::string expected = ReadReceiptCodecRaw(
       "\x08\x92\x4e"              // 1: peer 10002
       "\x12\x0e"                  // 2: one message, 14 bytes
       "\x08\x92\x4e\x10\x91\x4e"  //   1 sender 10002, 2 receiver 10001
@@ -41,14 +41,14 @@ TEST(MessageReadReceiptCodecTest, C2CRequestNamesThePeerAndEachMessageWithLow32B
 }
 
 TEST(MessageReadReceiptCodecTest, GroupRequestsListTheSequencesUnpackedInOrder) {
-  const std::string expected = Raw("\x0a\x06@TGS#1\x10\x03\x10\x04");
+  const std::string expected = ReadReceiptCodecRaw("\x0a\x06@TGS#1\x10\x03\x10\x04");
   EXPECT_EQ(Bytes(MessageReadReceiptCodec::EncodeSendGroupReceiptsRequest("@TGS#1", {3, 0x100000004ull})), expected);
   EXPECT_EQ(Bytes(MessageReadReceiptCodec::EncodeGetGroupReceiptsRequest("@TGS#1", {3, 4})), expected);
 }
 
 TEST(MessageReadReceiptCodecTest, ReadMembersRequestMatchesTheLayout) {
   EXPECT_EQ(Bytes(MessageReadReceiptCodec::EncodeGetGroupReadMembersRequest("@TGS#1", 0x100000009ull, 1, 300, 20)),
-            Raw("\x0a\x06@TGS#1"  // 1 group
+            ReadReceiptCodecRaw("\x0a\x06@TGS#1"  // 1 group
                 "\x10\x09"        // 2 sequence (low 32 bits)
                 "\x18\x01"        // 3 filter
                 "\x20\xac\x02"    // 4 next sequence 300
@@ -63,10 +63,10 @@ TEST(MessageReadReceiptCodecTest, ResultOnlyAnswersFollowTheResultRules) {
     std::string message;
   } cases[] = {
       {"empty body", "", 0, "OK"},
-      {"code 0", Raw("\x0a\x02\x08\x00"), 0, "OK"},
-      {"no result head", Raw("\x10\x01"), 0, "OK"},
-      {"refused", Raw("\x0a\x06\x08\x05\x12\x02no"), 5, "no"},
-      {"cut in a field", Raw("\x0a\x05\x08"), 6001, "decode response failed"},
+      {"code 0", ReadReceiptCodecRaw("\x0a\x02\x08\x00"), 0, "OK"},
+      {"no result head", ReadReceiptCodecRaw("\x10\x01"), 0, "OK"},
+      {"refused", ReadReceiptCodecRaw("\x0a\x06\x08\x05\x12\x02no"), 5, "no"},
+      {"cut in a field", ReadReceiptCodecRaw("\x0a\x05\x08"), 6001, "decode response failed"},
   };
   for (const Case& c : cases) {
     for (auto decode : {&MessageReadReceiptCodec::DecodeSendC2CReceiptsResponse,
@@ -81,7 +81,7 @@ TEST(MessageReadReceiptCodecTest, ResultOnlyAnswersFollowTheResultRules) {
 TEST(MessageReadReceiptCodecTest, GroupCountsAnswerGivesOneEntryPerMessageOfTheAskedGroup) {
   std::vector<im::GroupMessageReceiptInfo> receipts;
   const ReceiptResult ok = MessageReadReceiptCodec::DecodeGetGroupReceiptsResponse(
-      Answer(Raw("\x0a\x02\x08\x00"
+      Answer(ReadReceiptCodecRaw("\x0a\x02\x08\x00"
                  "\x12\x06\x10\x03\x18\x01\x20\x02"
                  "\x12\x06\x10\x04\x18\x00\x20\x03")),
       "@TGS#1", &receipts);
@@ -98,7 +98,7 @@ TEST(MessageReadReceiptCodecTest, GroupCountsAnswerGivesOneEntryPerMessageOfTheA
   // A refusal ends the decoding: its entries are not read.
   receipts.clear();
   const ReceiptResult refused = MessageReadReceiptCodec::DecodeGetGroupReceiptsResponse(
-      Answer(Raw("\x0a\x02\x08\x09\x12\x02\x10\x03")), "@TGS#1", &receipts);
+      Answer(ReadReceiptCodecRaw("\x0a\x02\x08\x09\x12\x02\x10\x03")), "@TGS#1", &receipts);
   EXPECT_EQ(refused.code, 9);
   EXPECT_TRUE(receipts.empty());
 }
@@ -106,7 +106,7 @@ TEST(MessageReadReceiptCodecTest, GroupCountsAnswerGivesOneEntryPerMessageOfTheA
 TEST(MessageReadReceiptCodecTest, ReadMembersAnswerFillsBothListsAndTheCursor) {
   im::GroupMessageReadMembers page;
   const ReceiptResult result = MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(
-      Answer(Raw("\x18\x91\x4e\x18\x92\x4e"  // 3 read 10001, 10002
+      Answer(ReadReceiptCodecRaw("\x18\x91\x4e\x18\x92\x4e"  // 3 read 10001, 10002
                  "\x20\x93\x4e"              // 4 unread 10003
                  "\x28\x02\x30\x00")),       // 5 next 2, 6 not finished
       &page);
@@ -119,14 +119,14 @@ TEST(MessageReadReceiptCodecTest, ReadMembersAnswerFillsBothListsAndTheCursor) {
   EXPECT_FALSE(page.is_finished);
 
   im::GroupMessageReadMembers last;
-  MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(Answer(Raw("\x30\x01")), &last);
+  MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(Answer(ReadReceiptCodecRaw("\x30\x01")), &last);
   EXPECT_TRUE(last.is_finished);
-  EXPECT_EQ(MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(Answer(Raw("\x1a\x09")), &last).code, 6001);
+  EXPECT_EQ(MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(Answer(ReadReceiptCodecRaw("\x1a\x09")), &last).code, 6001);
 }
 
 TEST(MessageReadReceiptCodecTest, ReceiptNotifyMarksTheUsersOwnMessages) {
   std::vector<im::MessageKey> keys;
-  const std::string content = Raw(
+  const std::string content = ReadReceiptCodecRaw(
       "\x12\x0e\x08\x91\x4e\x10\x92\x4e\x18\x05\x20\x07\x28\x64\x30\x63"   // sent by 10001 (the user)
       "\x12\x0e\x08\x92\x4e\x10\x91\x4e\x18\x06\x20\x08\x28\x65\x30\x64");  // sent by 10002
   const ReceiptResult result = MessageReadReceiptCodec::DecodeC2CMessageReceiptNotify(content, 10001, &keys);
@@ -142,7 +142,7 @@ TEST(MessageReadReceiptCodecTest, ReceiptNotifyMarksTheUsersOwnMessages) {
   EXPECT_FALSE(keys[1].is_message_sender);
 
   keys.clear();
-  const ReceiptResult bad = MessageReadReceiptCodec::DecodeC2CMessageReceiptNotify(Raw("\x12\x0e\x08"), 10001, &keys);
+  const ReceiptResult bad = MessageReadReceiptCodec::DecodeC2CMessageReceiptNotify(ReadReceiptCodecRaw("\x12\x0e\x08"), 10001, &keys);
   EXPECT_EQ(bad.code, 6001);
   EXPECT_EQ(bad.message, "decode pb failed");
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Bytes(const im::basic::NQCopyOnWriteBuffer& buffer) {
+std::string RemoveAndDownloadBytes(const im::basic::NQCopyOnWriteBuffer& buffer) {
   return std::string(reinterpret_cast<const char*>(buffer.cdata()), buffer.size());
 }
 
@@ -36,7 +36,7 @@ TEST(MessageRemoveCodecTest, OneEntryPerKeyInOrderWithTheRandomsLow32Bits) {
       28);
   auto body = MessageRemoveCodec::Encode({c2c, group});
   ASSERT_NE(body, nullptr);
-  EXPECT_EQ(Bytes(*body), expected);
+  EXPECT_EQ(RemoveAndDownloadBytes(*body), expected);
   EXPECT_EQ(MessageRemoveCodec::Encode({}), nullptr);
 }
 

@@ -23,15 +23,15 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using StorageCodecBytes = std::vector<uint8_t>;
 
-Bytes Encode(im::Message* message) {
-  Bytes out;
+StorageCodecBytes Encode(im::Message* message) {
+  StorageCodecBytes out;
   EXPECT_TRUE(MessageStorageCodec().Encode(message, &out));
   return out;
 }
 
-im::Message Decode(const Bytes& blob) {
+im::Message Decode(const StorageCodecBytes& blob) {
   im::Message message;
   EXPECT_TRUE(MessageStorageCodec().Decode(blob, &message));
   return message;
@@ -39,7 +39,7 @@ im::Message Decode(const Bytes& blob) {
 
 // The blob of a message with nothing set: every scalar field and both
 // profile sub-messages are written, so a stored blob is never empty.
-const Bytes kDefaultBlob = {
+const StorageCodecBytes kDefaultBlob = {
     0x10, 0x00,                                                        // 2 local number 0
     0x1A, 0x00,                                                        // 3 local text ""
     0x22, 0x0A, 0x0A, 0x00, 0x12, 0x00, 0x1A, 0x00, 0x28, 0x00, 0x30, 0x00,  // 4 {1 "", 2 "", 3 "", 5 0, 6 0}
@@ -68,7 +68,7 @@ TEST(MessageStorageCodecTest, BlobBytesFollowTheStoredLayout) {
   message.revoker_info.tiny_id = 10000;
   message.revoker_info.user_id = "rv";
   message.revoke_reason = "x";
-  Bytes expected = {0x0A, 0x06, 0x42, 0x04, 0x0A, 0x02, 'h', 'i',  // 1 {8 text {1 "hi"}}
+  StorageCodecBytes expected = {0x0A, 0x06, 0x42, 0x04, 0x0A, 0x02, 'h', 'i',  // 1 {8 text {1 "hi"}}
                     0x10, 0x07};                                    // 2 local number 7
   expected.insert(expected.end(), kDefaultBlob.begin() + 2, kDefaultBlob.begin() + 34);  // 3 to 12 as before
   expected.insert(expected.end(), {0x68, 0x01});                                         // 13 forward 1
@@ -77,7 +77,7 @@ TEST(MessageStorageCodecTest, BlobBytesFollowTheStoredLayout) {
   // 15 revoker {1 10000, 2 "rv", 3 "x"}
   expected.insert(expected.end(), {0x80, 0x01, 0x00});  // 16
   // 7 mention {1 user ID, 2 0, 3 1} sits between 5 and 8.
-  Bytes mention = {0x3A, 0x1E, 0x0A, 0x18};
+  StorageCodecBytes mention = {0x3A, 0x1E, 0x0A, 0x18};
   mention.insert(mention.end(), all.user_id.begin(), all.user_id.end());
   mention.insert(mention.end(), {0x10, 0x00, 0x18, 0x01});
   const size_t after_field5 = 2 + 6 + 2 + 2 + 12 + 10;  // 1, 2, 3, 4, 5
@@ -325,9 +325,9 @@ TEST(MessageStorageCodecTest, ABlobOverTheLimitIsRefusedAndLeavesTheBufferAlone)
   auto text = std::make_unique<im::TextElement>();
   text->content.assign(200000, 'a');
   message.message_elements.push_back(std::move(text));
-  Bytes out = {1, 2, 3};
+  StorageCodecBytes out = {1, 2, 3};
   EXPECT_FALSE(MessageStorageCodec().Encode(&message, &out));
-  EXPECT_EQ(out, (Bytes{1, 2, 3}));
+  EXPECT_EQ(out, (StorageCodecBytes{1, 2, 3}));
   EXPECT_EQ(log.Count("invalid byte_size:200"), 1);
   EXPECT_FALSE(MessageStorageCodec().Encode(nullptr, &out));
 
@@ -342,7 +342,7 @@ TEST(MessageStorageCodecTest, ABlobOverTheLimitIsRefusedAndLeavesTheBufferAlone)
 }
 
 TEST(MessageStorageCodecTest, DamagedBlobsChangeNothing) {
-  const std::vector<std::pair<const char*, Bytes>> damaged = {
+  const std::vector<std::pair<const char*, StorageCodecBytes>> damaged = {
       {"empty", {}},
       {"length past the end", {0x0A, 0x7F, 0x42}},
       {"truncated varint", {0x10, 0xFF}},
@@ -359,7 +359,7 @@ TEST(MessageStorageCodecTest, DamagedBlobsChangeNothing) {
     EXPECT_EQ(message.storable, 0u);
   }
   // An element entry that is not a message is skipped, the rest is read.
-  Bytes odd = {0x0A, 0x01, 0xFF, 0x10, 0x05};
+  StorageCodecBytes odd = {0x0A, 0x01, 0xFF, 0x10, 0x05};
   im::Message message;
   EXPECT_TRUE(MessageStorageCodec().Decode(odd, &message));
   EXPECT_TRUE(message.message_elements.empty());
@@ -367,7 +367,7 @@ TEST(MessageStorageCodecTest, DamagedBlobsChangeNothing) {
 }
 
 TEST(MessageStorageCodecTest, ElementCountIsCapped) {
-  Bytes blob;
+  StorageCodecBytes blob;
   for (int i = 0; i < 1500; ++i) blob.insert(blob.end(), {0x0A, 0x04, 0x42, 0x02, 0x0A, 0x00});  // 1 {8 {1 ""}}
   im::Message message;
   ASSERT_TRUE(MessageStorageCodec().Decode(blob, &message));
@@ -376,31 +376,31 @@ TEST(MessageStorageCodecTest, ElementCountIsCapped) {
 
 TEST(MessageSideBlobTest, ReadMembersFollowTheirLayout) {
   MessageStorageCodec codec;
-  Bytes out;
+  StorageCodecBytes out;
   codec.EncodeGroupMessageReadMembers({}, {}, &out);
   EXPECT_TRUE(out.empty());
   codec.EncodeGroupMessageReadMembers({{10001, "ann"}}, {}, &out);
   // 1 {1 10001, 2 "ann"}; no field 2.
-  EXPECT_EQ(out, (Bytes{0x0A, 0x08, 0x08, 0x91, 0x4E, 0x12, 0x03, 'a', 'n', 'n'}));
+  EXPECT_EQ(out, (StorageCodecBytes{0x0A, 0x08, 0x08, 0x91, 0x4E, 0x12, 0x03, 'a', 'n', 'n'}));
   MessageStorageCodec::ReadMemberList read = {{1, "earlier"}};
   MessageStorageCodec::ReadMemberList unread;
   codec.DecodeGroupMessageReadMembers(out, &read, &unread);
   EXPECT_EQ(read, (MessageStorageCodec::ReadMemberList{{1, "earlier"}, {10001, "ann"}}));
   EXPECT_TRUE(unread.empty());
   codec.EncodeGroupMessageReadMembers({}, {{10002, "bo"}}, &out);
-  EXPECT_EQ(out, (Bytes{0x12, 0x07, 0x08, 0x92, 0x4E, 0x12, 0x02, 'b', 'o'}));
+  EXPECT_EQ(out, (StorageCodecBytes{0x12, 0x07, 0x08, 0x92, 0x4E, 0x12, 0x02, 'b', 'o'}));
 }
 
 TEST(MessageSideBlobTest, ExtensionsFollowTheirLayout) {
   MessageStorageCodec codec;
-  Bytes out;
+  StorageCodecBytes out;
   codec.EncodeMessageExtensions({}, &out);
   EXPECT_TRUE(out.empty());
   im::MessageExtensionItem item;
   item.key = "k";
   item.sequence = 3;  // value left empty: field 2 stays, empty
   codec.EncodeMessageExtensions({item}, &out);
-  EXPECT_EQ(out, (Bytes{0x0A, 0x07, 0x0A, 0x01, 'k', 0x12, 0x00, 0x18, 0x03}));
+  EXPECT_EQ(out, (StorageCodecBytes{0x0A, 0x07, 0x0A, 0x01, 'k', 0x12, 0x00, 0x18, 0x03}));
   std::vector<im::MessageExtensionItem> back;
   codec.DecodeMessageExtensions(out, &back);
   ASSERT_EQ(back.size(), 1u);
@@ -412,7 +412,7 @@ TEST(MessageSideBlobTest, ExtensionsFollowTheirLayout) {
 TEST(MessageSideBlobTest, ReactionsKeepAtMostTheUserLimit) {
   LogLines log;
   MessageStorageCodec codec;
-  Bytes out = {9};
+  StorageCodecBytes out = {9};
   codec.EncodeMessageReactions({}, &out);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(log.Count("invalid byte_size:0"), 1);
@@ -423,7 +423,7 @@ TEST(MessageSideBlobTest, ReactionsKeepAtMostTheUserLimit) {
   small.total_user_count = 5;
   codec.EncodeMessageReactions({small}, &out);
   // 1 {1 "r", 2 "u", 3 5}
-  EXPECT_EQ(out, (Bytes{0x0A, 0x08, 0x0A, 0x01, 'r', 0x12, 0x01, 'u', 0x18, 0x05}));
+  EXPECT_EQ(out, (StorageCodecBytes{0x0A, 0x08, 0x0A, 0x01, 'r', 0x12, 0x01, 'u', 0x18, 0x05}));
 
   im::MessageReactionItem item;
   item.reaction_id = "like";

@@ -28,18 +28,18 @@ std::unique_ptr<im::Message> Text(const std::string& content) {
   return message;
 }
 
-struct Answer {
+struct RelayAnswer {
   int runs = 0;
   int32_t code = -1;
   std::string text;
   std::vector<std::string> contents;
 };
 
-Answer Open(const im::Message& message) {
-  Answer answer;
+RelayAnswer Open(const im::Message& message) {
+  RelayAnswer answer;
   RelayMessageList list;
   list.Get(message, base::BindOnce(
-                        [](Answer* a, int32_t code, const std::string& text,
+                        [](RelayAnswer* a, int32_t code, const std::string& text,
                            std::vector<std::unique_ptr<im::Message>> messages) {
                           ++a->runs;
                           a->code = code;
@@ -53,7 +53,7 @@ Answer Open(const im::Message& message) {
 }
 
 TEST(RelayMessageListTest, EachWayAListIsHeldAnswersAtOnce) {
-  Answer none = Open(*Text("not merged"));
+  RelayAnswer none = Open(*Text("not merged"));
   EXPECT_EQ(none.runs, 1);
   EXPECT_EQ(none.code, 6017);
   EXPECT_EQ(none.text, "no relay element exist");
@@ -72,7 +72,7 @@ TEST(RelayMessageListTest, EachWayAListIsHeldAnswersAtOnce) {
   auto held = std::make_unique<im::RelayElement>();
   held->message_list.push_back(Text("one"));
   held->message_list.push_back(Text("two"));
-  Answer copies = Open(*merged(std::move(held)));
+  RelayAnswer copies = Open(*merged(std::move(held)));
   EXPECT_EQ(copies.code, 0);
   EXPECT_EQ(copies.contents, (std::vector<std::string>{"one", "two"}));
 
@@ -85,11 +85,11 @@ TEST(RelayMessageListTest, EachWayAListIsHeldAnswersAtOnce) {
   ASSERT_NE(buffer, nullptr);
   auto inline_list = std::make_unique<im::RelayElement>();
   inline_list->relay_buffer.assign(reinterpret_cast<const char*>(buffer->cdata()), buffer->size());
-  Answer decoded = Open(*merged(std::move(inline_list)));
+  RelayAnswer decoded = Open(*merged(std::move(inline_list)));
   EXPECT_EQ(decoded.code, 0);
   EXPECT_EQ(decoded.contents, (std::vector<std::string>{"first", "second", "third"}));
 
-  Answer no_key = Open(*merged(std::make_unique<im::RelayElement>()));
+  RelayAnswer no_key = Open(*merged(std::make_unique<im::RelayElement>()));
   EXPECT_EQ(no_key.runs, 1);
   EXPECT_EQ(no_key.code, 7012);
   EXPECT_EQ(no_key.text, "invalid relay key");

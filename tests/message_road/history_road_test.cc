@@ -28,7 +28,7 @@ namespace {
 using nerova::testing::MessageService;
 using nerova::testing::TestMessage;
 
-struct Item {
+struct HistoryItem {
   std::string text;
   std::string sender;
   uint64_t time = 0;
@@ -40,11 +40,11 @@ struct Item {
 
 struct Page {
   int32_t code = -1;
-  std::vector<Item> items;
+  std::vector<HistoryItem> items;
 
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
-    for (const Item& item : items) out.push_back(item.text);
+    for (const HistoryItem& item : items) out.push_back(item.text);
     return out;
   }
 };
@@ -61,8 +61,8 @@ class HistoryRoadTest : public MessageRoadTest {
 
   // Pages towards older messages from the newest, |count| at a time, until
   // a page comes back empty.
-  std::vector<Item> PageOlder(bool group, const std::string& id, uint32_t count) {
-    std::vector<Item> all;
+  std::vector<HistoryItem> PageOlder(bool group, const std::string& id, uint32_t count) {
+    std::vector<HistoryItem> all;
     im::MessageListGetOption option;
     option.count = count;
     for (int pages = 0; pages < 20; ++pages) {
@@ -83,7 +83,7 @@ class HistoryRoadTest : public MessageRoadTest {
     auto answers = std::make_shared<std::atomic<int>>(0);
     call([page, answers](int32_t code, const std::string&, std::vector<std::unique_ptr<im::Message>> messages) {
       for (const auto& m : messages) {
-        Item item;
+        HistoryItem item;
         if (!m->message_elements.empty()) {
           if (auto* text = dynamic_cast<const im::TextElement*>(m->message_elements[0].get())) item.text = text->content;
         }
@@ -137,13 +137,13 @@ TEST_F(HistoryRoadTest, C2CPagesMergeStoredAndCloudMessagesInOrderInBothDirectio
   EXPECT_EQ(first.texts(), (std::vector<std::string>{Text(11), Text(10), Text(9), Text(8), Text(7)}));
 
   // Older pages by position reach every message once, newest first.
-  const std::vector<Item> older = PageOlder(false, "bob", 5);
+  const std::vector<HistoryItem> older = PageOlder(false, "bob", 5);
   std::vector<std::string> texts;
-  for (const Item& item : older) texts.push_back(item.text);
+  for (const HistoryItem& item : older) texts.push_back(item.text);
   std::vector<std::string> expected;
   for (int i = 11; i >= 0; --i) expected.push_back(Text(i));
   EXPECT_EQ(texts, expected);
-  for (const Item& item : older) {
+  for (const HistoryItem& item : older) {
     EXPECT_EQ(item.self_read, item.sender == "alice" || item.time <= read_time) << item.text;
   }
   // What came from the server is stored now.
@@ -194,7 +194,7 @@ TEST_F(HistoryRoadTest, C2CMessagesSharingTimeAndSequencePageOnceEach) {
     const Page page = C2CPage("bob", option);
     EXPECT_EQ(page.code, 0);
     if (page.items.empty()) break;
-    for (const Item& item : page.items) texts.push_back(item.text);
+    for (const HistoryItem& item : page.items) texts.push_back(item.text);
     option.from_position = std::make_unique<im::MessageKey>(page.items.back().key);
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"high", "middle", "low", "oldest"}));
@@ -342,9 +342,9 @@ TEST_F(HistoryRoadTest, GroupPagesMergeStoredAndCloudMessagesInOrderInBothDirect
   for (int i = 8; i <= 10; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, Text(i)));
   TestConversations::Set(0, 0, 6);
 
-  const std::vector<Item> older = PageOlder(true, "g1", 4);
+  const std::vector<HistoryItem> older = PageOlder(true, "g1", 4);
   std::vector<uint64_t> sequences;
-  for (const Item& item : older) {
+  for (const HistoryItem& item : older) {
     sequences.push_back(item.sequence);
     EXPECT_EQ(item.self_read, item.sequence <= 6) << item.sequence;
   }

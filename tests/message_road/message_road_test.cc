@@ -29,7 +29,7 @@ namespace {
 using nerova::testing::MessagePushService;
 using nerova::testing::TestMessage;
 
-std::string Text(int i) { return "message " + std::to_string(i); }
+std::string RoadText(int i) { return "message " + std::to_string(i); }
 
 // Every text of |received| with how often it arrived.
 std::map<std::string, int> CountTexts(const std::vector<AppRecorder::Received>& received) {
@@ -103,7 +103,7 @@ TEST_F(MessageRoadTest, PushesThatAskForSynchronisationDuringARunStartExactlyOne
   // pushes ask for one.
   service_->SetAnswerDelay(std::chrono::milliseconds(150));
   pushes_->SetFaults({.sync_flag = 1});
-  for (int i = 0; i < 3; ++i) pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + i, Text(i)));
+  for (int i = 0; i < 3; ++i) pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + i, RoadText(i)));
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 3; }));
   uint32_t pending = 0;
   OnLogicThread([&] { pending = center_->pending_increase_sync_count(); });
@@ -173,7 +173,7 @@ TEST_P(MessageRoadCatchUpTest, OfflineMessagesArriveBySynchronisationInOrderNone
   constexpr int kOffline = 200;
   constexpr int kOnline = 50;
   for (int i = 0; i < kOffline; ++i) {
-    messages_->store().AddC2CMessage(C2CText(i % 2 ? "bob" : "carol", "alice", now_ - 5000 + i, Text(i)));
+    messages_->store().AddC2CMessage(C2CText(i % 2 ? "bob" : "carol", "alice", now_ - 5000 + i, RoadText(i)));
   }
   Login("alice");
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() >= kOffline; }));
@@ -190,12 +190,12 @@ TEST_P(MessageRoadCatchUpTest, OfflineMessagesArriveBySynchronisationInOrderNone
   faults.sync_flag = 1;
   pushes_->SetFaults(faults);
   for (int i = kOffline; i < kOffline + kOnline; ++i) {
-    pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + i, Text(i)));
+    pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + i, RoadText(i)));
   }
   pushes_->Release();
   // A last push that is neither dropped nor held asks for the final catch-up.
   pushes_->SetFaults({.sync_flag = 1});
-  pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + kOffline + kOnline, Text(kOffline + kOnline)));
+  pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + kOffline + kOnline, RoadText(kOffline + kOnline)));
 
   const size_t total = kOffline + kOnline + 1;
   ASSERT_TRUE(Waiters().WaitUntil([&] { return CountTexts(app_->received()).size() == total; }))
@@ -217,7 +217,7 @@ TEST_F(MessageRoadTest, AppCallMadeDuringALongCatchUpIsAnsweredAfterOneSliceNotT
   constexpr size_t kOffline = 1000;
   for (size_t i = 0; i < kOffline; ++i) {
     messages_->store().AddC2CMessage(
-        C2CText(i % 2 ? "bob" : "carol", "alice", now_ - 5000 + static_cast<uint32_t>(i), Text(static_cast<int>(i))));
+        C2CText(i % 2 ? "bob" : "carol", "alice", now_ - 5000 + static_cast<uint32_t>(i), RoadText(static_cast<int>(i))));
   }
   // The app's call reaches the logic thread as the catch-up starts handing
   // its messages over; what was handed over before it ran is the work it
@@ -258,7 +258,7 @@ TEST_F(MessageRoadTest, AppCallMadeDuringALongCatchUpIsAnsweredAfterOneSliceNotT
 
 TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {
   // Five messages the group received while alice was away.
-  for (int i = 0; i < 5; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, Text(i)));
+  for (int i = 0; i < 5; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, RoadText(i)));
   Login("alice");
 
   OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 20, 0); });
@@ -285,7 +285,7 @@ TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {
 }
 
 TEST_F(MessageRoadTest, LogoutEndsTheSynchronisationAndTheNextUsersRunIsAccepted) {
-  for (int i = 0; i < 200; ++i) messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 5000 + i, Text(i)));
+  for (int i = 0; i < 200; ++i) messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 5000 + i, RoadText(i)));
   // alice's first page is held back: her run is still waiting for it when
   // she logs out, and its answer arrives in carol's session.
   struct Held {

@@ -33,7 +33,7 @@ using nerova::testing::PbWireReader;
 using nerova::testing::PbWireWriter;
 using nerova::testing::TestMessage;
 
-constexpr char kGroup[] = "@TGS#modify";
+constexpr char kModifyRoadGroup[] = "@TGS#modify";
 
 struct Stored {
   std::atomic<int> code{-1};
@@ -69,7 +69,7 @@ class ModifyRoadTest : public MessageRoadTest {
   void SetUp() override {
     MessageRoadTest::SetUp();
     modifies_ = std::make_unique<ModifyService>(service_.get(), messages_.get(), pushes_.get());
-    messages_->groups().AddGroup(kGroup, "Public", {"alice", "bob"});
+    messages_->groups().AddGroup(kModifyRoadGroup, "Public", {"alice", "bob"});
   }
   void TearDown() override {
     if (listening_) {
@@ -368,7 +368,7 @@ TEST_F(ModifyRoadTest, NotifiesChangeOnlyStoredLiveMessagesOfTheNamedSender) {
   pushes_->DeliverC2C(c2c);
   std::vector<TestMessage> group;
   for (int i = 0; i < 4; ++i) {
-    TestMessage m = GroupText("bob", kGroup, now_ + 11 + i, "group " + std::to_string(i));
+    TestMessage m = GroupText("bob", kModifyRoadGroup, now_ + 11 + i, "group " + std::to_string(i));
     m.sequence = pushes_->DeliverGroup(m, {"alice", "bob"});
     group.push_back(m);
   }

@@ -66,7 +66,7 @@ class ReactionRecorder : public AppRecorder {
   std::vector<std::string> events_;
 };
 
-struct Answer {
+struct ReactionAnswer {
   std::atomic<int> code{-1};
   std::string text;
   std::vector<im::MessageReactionResultItem> results;
@@ -117,14 +117,14 @@ class ReactionRoadTest : public MessageRoadTest {
     return out;
   }
 
-  static void Done(Answer* answer, int32_t code, const std::string& text) {
+  static void Done(ReactionAnswer* answer, int32_t code, const std::string& text) {
     answer->text = text;
     answer->code = code;
     Waiters().Changed();
   }
-  void Wait(const Answer& answer) { ASSERT_TRUE(Waiters().WaitUntil([&] { return answer.code.load() != -1; })); }
+  void Wait(const ReactionAnswer& answer) { ASSERT_TRUE(Waiters().WaitUntil([&] { return answer.code.load() != -1; })); }
 
-  int32_t Change(bool add, const im::Message& message, const std::string& id, Answer* answer) {
+  int32_t Change(bool add, const im::Message& message, const std::string& id, ReactionAnswer* answer) {
     auto done = [answer](int32_t code, const std::string& text) { Done(answer, code, text); };
     if (add) {
       engine_->AddMessageReaction(message.Clone(), id, done);
@@ -134,7 +134,7 @@ class ReactionRoadTest : public MessageRoadTest {
     Wait(*answer);
     return answer->code.load();
   }
-  void Statistics(const std::vector<im::MessageKey>& keys, uint32_t max_users, Answer* answer) {
+  void Statistics(const std::vector<im::MessageKey>& keys, uint32_t max_users, ReactionAnswer* answer) {
     engine_->GetMessageReactions(keys, max_users,
                                  [answer](int32_t code, const std::string& text,
                                           const std::vector<im::MessageReactionResultItem>& results) {
@@ -143,7 +143,7 @@ class ReactionRoadTest : public MessageRoadTest {
                                  });
     Wait(*answer);
   }
-  void Users(const im::Message& message, const std::string& id, uint32_t next, uint32_t count, Answer* answer) {
+  void Users(const im::Message& message, const std::string& id, uint32_t next, uint32_t count, ReactionAnswer* answer) {
     engine_->GetMessageReactionUserList(
         message.Clone(), id, next, count,
         [answer](int32_t code, const std::string& text, const std::vector<im::UserInfo>& users, uint32_t next_seq,
@@ -242,16 +242,16 @@ TEST_F(ReactionRoadTest, AddStatisticsUserPagesAndRemoveKeepTheStoredCopy) {
   ASSERT_NE(sent, nullptr);
   const im::MessageKey key = sent->GetMessageKey();
 
-  Answer added;
+  ReactionAnswer added;
   ASSERT_EQ(Change(true, *sent, "ok", &added), 0) << added.text;
   EXPECT_TRUE(EventuallyStored(key, "ok:1[alice,] "));
   // Adding again changes nothing here.
-  Answer twice;
+  ReactionAnswer twice;
   ASSERT_EQ(Change(true, *sent, "ok", &twice), 0);
 
   // bob and carol reacted too; the statistics show one user of three.
   reactions_->SetReactions(WireKey(*sent).Identity(), {{"ok", {TinyID("alice"), TinyID("bob"), TinyID("carol")}}});
-  Answer statistics;
+  ReactionAnswer statistics;
   Statistics({key}, 1, &statistics);
   ASSERT_EQ(statistics.code.load(), 0) << statistics.text;
   ASSERT_EQ(statistics.results.size(), 1u);
@@ -262,20 +262,20 @@ TEST_F(ReactionRoadTest, AddStatisticsUserPagesAndRemoveKeepTheStoredCopy) {
   // Two pages of the users; only the first replaces the stored ones. (The
   // profiles of this build's stand-in relationship module are empty, so the
   // pages' user lists are checked through the stored copy.)
-  Answer first;
+  ReactionAnswer first;
   Users(*sent, "ok", 0, 2, &first);
   EXPECT_EQ(first.code.load(), 0);
   EXPECT_EQ(first.next, 2u);
   EXPECT_FALSE(first.finished);
   EXPECT_TRUE(EventuallyStored(key, "ok:3[alice,bob,] "));
-  Answer second;
+  ReactionAnswer second;
   Users(*sent, "ok", first.next, 2, &second);
   EXPECT_EQ(second.next, 0u);
   EXPECT_TRUE(second.finished);
   EXPECT_TRUE(EventuallyStored(key, "ok:3[alice,bob,] "));
   EXPECT_EQ(reactions_->requests(ReactionService::kUsersCommand), 2u);
 
-  Answer removed;
+  ReactionAnswer removed;
   ASSERT_EQ(Change(false, *sent, "ok", &removed), 0);
   EXPECT_TRUE(EventuallyStored(key, "ok:2[bob,] "));
   EXPECT_EQ(reactions_->Reactions(WireKey(*sent).Identity()).front().second,
@@ -287,15 +287,15 @@ TEST_F(ReactionRoadTest, ChangesAnsweredTogetherAreAllKeptInTheStoredCopy) {
   std::unique_ptr<im::Message> sent = SendToBob();
   ASSERT_NE(sent, nullptr);
   const im::MessageKey key = sent->GetMessageKey();
-  Answer first;
+  ReactionAnswer first;
   ASSERT_EQ(Change(true, *sent, "ok", &first), 0) << first.text;
   ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] "));
 
   // The database waits until every answer is in, so each change reads the
   // stored list before any of them writes it back.
   nerova::testing::TaskRunnerHold hold(Database::GetInstance()->db_task_runner().get());
-  Answer up, heart, ok;
-  auto done = [](Answer* answer) {
+  ReactionAnswer up, heart, ok;
+  auto done = [](ReactionAnswer* answer) {
     return [answer](int32_t code, const std::string& text) { Done(answer, code, text); };
   };
   engine_->AddMessageReaction(sent->Clone(), "up", done(&up));
@@ -316,7 +316,7 @@ TEST_F(ReactionRoadTest, AFirstUserPageAnsweredAfterAnAddKeepsTheAdd) {
   std::unique_ptr<im::Message> sent = SendToBob();
   ASSERT_NE(sent, nullptr);
   const im::MessageKey key = sent->GetMessageKey();
-  Answer first;
+  ReactionAnswer first;
   ASSERT_EQ(Change(true, *sent, "ok", &first), 0) << first.text;
   ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] "));
 
@@ -334,7 +334,7 @@ TEST_F(ReactionRoadTest, AFirstUserPageAnsweredAfterAnAddKeepsTheAdd) {
     Waiters().Changed();
     return std::optional<nerova::testing::SsoAnswer>();
   });
-  Answer page;
+  ReactionAnswer page;
   engine_->GetMessageReactionUserList(sent->Clone(), "ok", 0, 10,
                                       [&page](int32_t code, const std::string& text, const std::vector<im::UserInfo>&,
                                               uint32_t, bool) { Done(&page, code, text); });
@@ -342,7 +342,7 @@ TEST_F(ReactionRoadTest, AFirstUserPageAnsweredAfterAnAddKeepsTheAdd) {
     std::lock_guard<std::mutex> lock(held->mutex);
     return held->responder.has_value();
   }));
-  Answer up;
+  ReactionAnswer up;
   ASSERT_EQ(Change(true, *sent, "up", &up), 0) << up.text;
   ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] up:1[alice,] "));
 
@@ -369,13 +369,13 @@ TEST_F(ReactionRoadTest, AUserPageWhoseUsersAllFailToConvertStillLeadsToTheNextP
   // The first two users are unknown to the ID service (accounts gone); bob
   // is on the next page.
   reactions_->SetReactions(WireKey(*sent).Identity(), {{"ok", {4000001, 4000002, TinyID("bob")}}});
-  Answer first;
+  ReactionAnswer first;
   Users(*sent, "ok", 0, 2, &first);
   EXPECT_EQ(first.code.load(), 0) << first.text;
   EXPECT_TRUE(first.users.empty());
   EXPECT_EQ(first.next, 2u);
   EXPECT_FALSE(first.finished);
-  Answer second;
+  ReactionAnswer second;
   Users(*sent, "ok", first.next, 2, &second);
   EXPECT_EQ(second.code.load(), 0) << second.text;
   EXPECT_EQ(second.next, 0u);
@@ -406,7 +406,7 @@ TEST_F(ReactionRoadTest, LimitsAreRefusedBeforeAnyRequest) {
       {{key, group}, 1, "invalid message type, messages must be group messages or C2C messages"},
   };
   for (const StatisticsCase& c : statistics) {
-    Answer answer;
+    ReactionAnswer answer;
     Statistics(c.keys, c.max_users, &answer);
     EXPECT_EQ(answer.code.load(), 6017) << c.text;
     EXPECT_EQ(answer.text, c.text);
@@ -424,25 +424,25 @@ TEST_F(ReactionRoadTest, LimitsAreRefusedBeforeAnyRequest) {
       {sending.get(), "ok", 10, "invalid message status"},
   };
   for (const UsersCase& c : users) {
-    Answer answer;
+    ReactionAnswer answer;
     Users(*c.message, c.id, 0, c.count, &answer);
     EXPECT_EQ(answer.code.load(), 6017) << c.text;
     EXPECT_EQ(answer.text, c.text);
     EXPECT_TRUE(answer.finished);
   }
-  Answer empty_id;
+  ReactionAnswer empty_id;
   EXPECT_EQ(Change(true, *sent, "", &empty_id), 6017);
   EXPECT_EQ(empty_id.text, "empty reaction_id");
-  Answer not_sent;
+  ReactionAnswer not_sent;
   EXPECT_EQ(Change(false, *sending, "ok", &not_sent), 6017);
   EXPECT_EQ(not_sent.text, "invalid message status");
   // A C2C peer without a tiny ID cannot be named to the server.
   std::unique_ptr<im::Message> stranger = sent->Clone();
   stranger->receiver_user_id = "nobody";
-  Answer unknown;
+  ReactionAnswer unknown;
   EXPECT_EQ(Change(true, *stranger, "ok", &unknown), 6011);
   EXPECT_EQ(unknown.text, "invalid userid");
-  Answer unknown_users;
+  ReactionAnswer unknown_users;
   Users(*stranger, "ok", 0, 10, &unknown_users);
   EXPECT_EQ(unknown_users.code.load(), 6011);
   for (const char* command : {ReactionService::kAddCommand, ReactionService::kRemoveCommand,
@@ -450,10 +450,10 @@ TEST_F(ReactionRoadTest, LimitsAreRefusedBeforeAnyRequest) {
     EXPECT_EQ(reactions_->requests(command), 0u) << command;
   }
   // The edges that are allowed go out.
-  Answer twenty;
+  ReactionAnswer twenty;
   Statistics(std::vector<im::MessageKey>(20, key), 10, &twenty);
   EXPECT_EQ(twenty.code.load(), 0) << twenty.text;
-  Answer hundred;
+  ReactionAnswer hundred;
   Users(*sent, "ok", 0, 100, &hundred);
   EXPECT_EQ(hundred.code.load(), 0) << hundred.text;
 }
@@ -481,7 +481,7 @@ TEST_F(ReactionRoadTest, AStatisticsAnswerWritesOnlyTheMessagesAskedFor) {
     }
     return std::optional<nerova::testing::SsoAnswer>(nerova::testing::SsoAnswer{0, "", answer.Take()});
   });
-  Answer statistics;
+  ReactionAnswer statistics;
   Statistics({asked->GetMessageKey()}, 10, &statistics);
   ASSERT_EQ(statistics.code.load(), 0);
   ASSERT_EQ(statistics.results.size(), 1u);
@@ -496,28 +496,28 @@ TEST_F(ReactionRoadTest, WithoutAConnectionChangesAreRefusedAndReadsAnswerTheSto
   ASSERT_NE(sent, nullptr);
   const im::MessageKey key = sent->GetMessageKey();
   reactions_->SetReactions(WireKey(*sent).Identity(), {{"ok", {TinyID("bob"), TinyID("carol")}}});
-  Answer added;
+  ReactionAnswer added;
   ASSERT_EQ(Change(true, *sent, "ok", &added), 0);
   // Here the add knows only the user's own reaction; the statistics bring
   // the others.
   ASSERT_TRUE(EventuallyStored(key, "ok:1[alice,] "));
-  Answer online;
+  ReactionAnswer online;
   Statistics({key}, 10, &online);
   ASSERT_TRUE(EventuallyStored(key, "ok:3[bob,carol,alice,] "));
   ASSERT_TRUE(GoOffline());
   const size_t requests = reactions_->requests(ReactionService::kStatisticsCommand);
 
-  Answer refused;
+  ReactionAnswer refused;
   EXPECT_EQ(Change(false, *sent, "ok", &refused), 9508);
   EXPECT_EQ(refused.text, "network is disconnected");
   // The statistics give at most the users asked for; the user list all
   // stored users, finished, whatever the cursor and count.
-  Answer statistics;
+  ReactionAnswer statistics;
   Statistics({key}, 2, &statistics);
   ASSERT_EQ(statistics.code.load(), 0) << statistics.text;
   ASSERT_EQ(statistics.results.size(), 1u);
   EXPECT_EQ(Text(statistics.results[0].reaction_item_list), "ok:3[bob,carol,] ");
-  Answer users;
+  ReactionAnswer users;
   Users(*sent, "ok", 7, 1, &users);
   EXPECT_EQ(users.code.load(), 0);
   EXPECT_EQ(users.next, 0u);
@@ -531,7 +531,7 @@ TEST_F(ReactionRoadTest, NotificationsMergeIntoTheStoredListOfTheMessageTheyName
   std::unique_ptr<im::Message> sent = SendToBob();
   ASSERT_NE(sent, nullptr);
   const im::MessageKey key = sent->GetMessageKey();
-  Answer added;
+  ReactionAnswer added;
   ASSERT_EQ(Change(true, *sent, "a", &added), 0);
   ASSERT_TRUE(EventuallyStored(key, "a:1[alice,] "));
 

@@ -36,7 +36,7 @@ namespace {
 using nerova::testing::RevokeService;
 using nerova::testing::TestMessage;
 
-struct Stored {
+struct RevokeStored {
   std::atomic<int> code{-1};
   uint32_t status = 0;
   std::string revoker;
@@ -75,11 +75,11 @@ class RevokeRoadTest : public MessageRoadTest {
     });
   }
 
-  void ReadStored(const im::MessageKey& key, Stored* out) {
+  void ReadStored(const im::MessageKey& key, RevokeStored* out) {
     OnLogicThread([&] {
       center_->storage()->GetMessage(
           key, base::BindOnce(
-                   [](Stored* out, int code, const std::string&, std::shared_ptr<im::Message> m) {
+                   [](RevokeStored* out, int code, const std::string&, std::shared_ptr<im::Message> m) {
                      if (m) {
                        out->status = m->message_status;
                        out->revoker = m->revoker_info.user_id;
@@ -152,13 +152,13 @@ class RevokeRoadTest : public MessageRoadTest {
   // Revokes |key| and, from the answer itself (on the logic thread), reads
   // the stored message into |out|: what an app that looks the message up on
   // hearing the answer finds.
-  int32_t RevokeThenReadAtTheAnswer(const im::MessageKey& key, const std::string& reason, Stored* out) {
+  int32_t RevokeThenReadAtTheAnswer(const im::MessageKey& key, const std::string& reason, RevokeStored* out) {
     std::atomic<int> code{-1};
     engine_->RevokeMessage(key, reason, [&, key, out](int32_t c, const std::string&) {
       code = c;
       center_->storage()->GetMessage(
           key, base::BindOnce(
-                   [](Stored* out, int code, const std::string&, std::shared_ptr<im::Message> m) {
+                   [](RevokeStored* out, int code, const std::string&, std::shared_ptr<im::Message> m) {
                      if (m) {
                        out->status = m->message_status;
                        out->revoker = m->revoker_info.user_id;
@@ -174,10 +174,10 @@ class RevokeRoadTest : public MessageRoadTest {
   }
 
   // Reads |key| until |done| holds for what is stored; false at the deadline.
-  bool EventuallyStored(const im::MessageKey& key, const std::function<bool(const Stored&)>& done) {
+  bool EventuallyStored(const im::MessageKey& key, const std::function<bool(const RevokeStored&)>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      Stored stored;
+      RevokeStored stored;
       ReadStored(key, &stored);
       if (stored.code.load() == 0 && done(stored)) return true;
     }
@@ -200,7 +200,7 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
   revokes_->SetTimeLimit(0);
   revokes_->SetNow(static_cast<uint32_t>(sent->server_time) + 5);
   EXPECT_EQ(Revoke(key, "late"), static_cast<int32_t>(RevokeService::kTimeLimitCode));
-  Stored late;
+  RevokeStored late;
   ReadStored(key, &late);
   EXPECT_EQ(late.status, 2u);
 
@@ -208,7 +208,7 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
   revokes_->SetNow(0);
   // The answer comes once the stored row is marked: a read made from the
   // answer already sees the revoke.
-  Stored done;
+  RevokeStored done;
   EXPECT_EQ(RevokeThenReadAtTheAnswer(key, "typo", &done), 0);
   // Twice: once with the request's key, once when the stored row is marked.
   ASSERT_TRUE(Waiters().WaitUntil([&] { return status_events_.load() >= 2; }));
@@ -225,11 +225,11 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
   pushes_->DeliverC2C(from_bob);
   ASSERT_TRUE(pushes_->WaitForAcks(1, std::chrono::seconds(30)));
   im::MessageKey bob_key = KeyOf(from_bob, false);
-  Stored before;
+  RevokeStored before;
   ReadStored(bob_key, &before);
   ASSERT_EQ(before.code.load(), 0);
   EXPECT_EQ(Revoke(bob_key, "not mine"), static_cast<int32_t>(RevokeService::kNotSenderCode));
-  Stored after;
+  RevokeStored after;
   ReadStored(bob_key, &after);
   EXPECT_EQ(after.status, 2u);
   EXPECT_EQ(revokes_->revokes(), 1u);
@@ -251,10 +251,10 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
   Login("bob");
   im::MessageKey at_bob = key;
   at_bob.is_message_sender = false;
-  std::unique_ptr<Stored> synced;
+  std::unique_ptr<RevokeStored> synced;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
-    synced = std::make_unique<Stored>();
+    synced = std::make_unique<RevokeStored>();
     ReadStored(at_bob, synced.get());
   } while (synced->code.load() != 0 && std::chrono::steady_clock::now() < deadline);
   ASSERT_EQ(synced->code.load(), 0);
@@ -319,7 +319,7 @@ TEST_F(RevokeRoadTest, OwnRevokeAnsweredAsTheMessageIsDeletedLeavesItDeleted) {
   EXPECT_EQ(deleted.load(), 0);
   ASSERT_TRUE(Waiters().WaitUntil([&] { return revoked.load() != -1; }));
   EXPECT_EQ(revoked.load(), 0);
-  Stored stored;
+  RevokeStored stored;
   ReadStored(key, &stored);
   EXPECT_EQ(stored.status, 4u);
 }
@@ -348,7 +348,7 @@ TEST_F(RevokeRoadTest, RevokeNotifiesMarkC2CAndGroupMessagesOnceAndForgedOnesAre
   OnLogicThread([] {});
 
   for (const im::MessageKey& key : {KeyOf(c2c, false), KeyOf(group, false)}) {
-    Stored stored;
+    RevokeStored stored;
     ReadStored(key, &stored);
     EXPECT_EQ(stored.status, MessageRevoke::kStatusRevoked) << key.ToString();
     EXPECT_EQ(stored.revoker, "bob");
@@ -388,13 +388,13 @@ TEST_F(RevokeRoadTest, MarkingLeavesDeletedAndMisnamedMessagesAndPostsOnceAndSto
   // A revoker without a valid tiny ID (9999 or less) changes the status only.
   pushes_->PushNotify("alice", RevokeService::RevokeNotify(small_revoker, 9999, "admin", "r", now_ + 71, 91002));
   pushes_->PushNotify("alice", RevokeService::RevokeNotify(twice, bob, "bob", "first", now_ + 72, 91003));
-  ASSERT_TRUE(EventuallyStored(KeyOf(twice, false), [](const Stored& s) { return s.revoker == "bob"; }));
+  ASSERT_TRUE(EventuallyStored(KeyOf(twice, false), [](const RevokeStored& s) { return s.revoker == "bob"; }));
   // Another revoker (the group's administrator) rewrites the stored revoker.
   pushes_->PushNotify("alice", RevokeService::RevokeNotify(twice, carol, "carol", "second", now_ + 73, 91004));
 
-  EXPECT_TRUE(EventuallyStored(KeyOf(twice, false), [](const Stored& s) { return s.revoker == "carol"; }));
-  EXPECT_TRUE(EventuallyStored(KeyOf(small_revoker, false), [](const Stored& s) { return s.status == 6; }));
-  Stored kept_deleted, small, again, not_carols;
+  EXPECT_TRUE(EventuallyStored(KeyOf(twice, false), [](const RevokeStored& s) { return s.revoker == "carol"; }));
+  EXPECT_TRUE(EventuallyStored(KeyOf(small_revoker, false), [](const RevokeStored& s) { return s.status == 6; }));
+  RevokeStored kept_deleted, small, again, not_carols;
   ReadStored(KeyOf(deleted, false), &kept_deleted);
   ReadStored(KeyOf(sent[3], false), &not_carols);
   EXPECT_EQ(not_carols.status, 2u);
@@ -474,7 +474,7 @@ TEST_F(RevokeRoadTest, GroupRevokeSynchronisationAsksTenRangesAtATimeAndStopsAtA
   ranges.push_back({"@TGS#same", 5, 5});    // nothing to fetch: skipped
   OnLogicThread([&] { center_->SynchronizeGroupRevokeMessage(ranges); });
 
-  EXPECT_TRUE(EventuallyStored(KeyOf(gone, false), [](const Stored& s) { return s.revoker == "bob"; }));
+  EXPECT_TRUE(EventuallyStored(KeyOf(gone, false), [](const RevokeStored& s) { return s.revoker == "bob"; }));
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->revoke_events() >= 1; }));
   ASSERT_TRUE(Waiters().WaitUntil([&] { return asked_count() >= 2; }));
   // A later synchronisation is the next request: the failed chain left its

@@ -38,7 +38,7 @@ struct CloudResult {
   std::vector<std::string> texts;
 };
 
-std::string TextOf(const im::Message& message) {
+std::string SearchRoadTextOf(const im::Message& message) {
   for (const auto& element : message.message_elements) {
     if (auto* text = dynamic_cast<const im::TextElement*>(element.get())) return text->content;
   }
@@ -58,7 +58,7 @@ ModuleCallback<uint32_t, const std::string&, const std::vector<im::MessageSearch
           out->cursor = cursor;
           for (const auto& item : items) {
             out->items.push_back(item.conversation_id + ":" + std::to_string(item.message_count));
-            for (const auto& m : item.message_list) out->texts.push_back(TextOf(*m));
+            for (const auto& m : item.message_list) out->texts.push_back(SearchRoadTextOf(*m));
           }
         }
         out->done = true;

@@ -58,7 +58,7 @@ std::unique_ptr<SsoPacket> Packet(const std::string& command, const std::string&
 }
 
 // Where a request's answer lands; counts runs so a second run shows.
-struct Result {
+struct LongConnectionResult {
   int runs = 0;
   int32_t code = 0;
   std::string message;
@@ -66,7 +66,7 @@ struct Result {
 
   SsoResponseCallback Callback() {
     return base::BindOnce(
-        [](Result* r, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
+        [](LongConnectionResult* r, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
           ++r->runs;
           r->code = code;
           r->message = message;
@@ -151,13 +151,13 @@ class LongConnectionTest : public ::testing::Test {
   // A ping round trip: everything the service was asked to send before, and
   // everything the client wrote before, has been handled on both sides.
   void SyncWithService() {
-    Result pong;
+    LongConnectionResult pong;
     connection_->SendHello(pong.Callback());
     ASSERT_TRUE(WaitFor([&] { return pong.runs == 1; }));
     ASSERT_EQ(pong.code, 0);
   }
 
-  void SendAndWait(const std::string& command, Result* result, const std::string& body = "") {
+  void SendAndWait(const std::string& command, LongConnectionResult* result, const std::string& body = "") {
     connection_->Send(Packet(command, body), result->Callback());
     ASSERT_TRUE(WaitFor([&] { return result->runs > 0; })) << command;
   }
@@ -171,7 +171,7 @@ class LongConnectionTest : public ::testing::Test {
 };
 
 TEST_F(LongConnectionTest, RefusedSendsAnswerAtOnce) {
-  Result empty, closed;
+  LongConnectionResult empty, closed;
   connection_->Send(Packet(""), empty.Callback());
   connection_->Send(Packet("test.echo"), closed.Callback());
   EXPECT_EQ(empty.runs, 1);
@@ -189,7 +189,7 @@ TEST_F(LongConnectionTest, OpenConnectsAndAnswersRequests) {
   OpenAndConnect();
   EXPECT_EQ(listener_.events, (std::vector<std::string>{"connecting", "success"}));
   connection_->Open();  // "allready open"
-  Result result;
+  LongConnectionResult result;
   SendAndWait("test.echo", &result, "hello");
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.body, "hello");
@@ -200,7 +200,7 @@ TEST_F(LongConnectionTest, OpenConnectsAndAnswersRequests) {
   EXPECT_TRUE(latency_reported);
 
   // An unknown command gets the service's error answer.
-  Result unknown;
+  LongConnectionResult unknown;
   SendAndWait("test.nobody", &unknown);
   EXPECT_EQ(unknown.code, TestService::kUnknownCommandCode);
 }
@@ -284,7 +284,7 @@ TEST_F(LongConnectionTest, ForgedPushIsDropped) {
 TEST_F(LongConnectionTest, TimeoutAnswersOnceAndReportsQuality) {
   nerova::testing::DataReportRecorder reports;
   OpenAndConnect();
-  Result result;
+  LongConnectionResult result;
   connection_->Send(Packet("test.silent"), result.Callback());
   ASSERT_TRUE(WaitFor([&] { return service_.requests_for("test.silent") == 1; }));
   env_.FastForwardBy(base::TimeDelta::FromSeconds(15));
@@ -299,12 +299,12 @@ TEST_F(LongConnectionTest, TimeoutAnswersOnceAndReportsQuality) {
 
 TEST_F(LongConnectionTest, CloseFailsPendingRequestsOnceAndRefusesLaterOnes) {
   OpenAndConnect();
-  Result pending, resent;
+  LongConnectionResult pending, resent;
   connection_->Send(Packet("test.silent"), pending.Callback());
   // A callback that sends again while the connection closes is refused.
   connection_->Send(Packet("test.silent"),
                     base::BindOnce(
-                        [](LongConnection* connection, Result* resent, int32_t, const std::string&,
+                        [](LongConnection* connection, LongConnectionResult* resent, int32_t, const std::string&,
                            NQCopyOnWriteBuffer) { connection->Send(Packet("test.echo"), resent->Callback()); },
                         connection_.get(), &resent));
   connection_->Close();
@@ -318,12 +318,12 @@ TEST_F(LongConnectionTest, CloseFailsPendingRequestsOnceAndRefusesLaterOnes) {
 
   // Open again after close: a new first connect.
   OpenAndConnect();
-  Result again;
+  LongConnectionResult again;
   SendAndWait("test.echo", &again, "again");
   EXPECT_EQ(again.body, "again");
 
   // Destroying an open connection still answers what is pending.
-  Result last;
+  LongConnectionResult last;
   connection_->Send(Packet("test.silent"), last.Callback());
   connection_.reset();
   EXPECT_EQ(last.runs, 1);
@@ -334,7 +334,7 @@ TEST_F(LongConnectionTest, OverloadFreezesCommandsAndReconnects) {
   OpenAndConnect();
   service_.PushOverload("test.echo", 30, -10114, "busy");
   Settle();
-  Result frozen;
+  LongConnectionResult frozen;
   connection_->Send(Packet("test.echo"), frozen.Callback());
   EXPECT_EQ(frozen.runs, 1);
   EXPECT_EQ(frozen.code, -10114);
@@ -342,7 +342,7 @@ TEST_F(LongConnectionTest, OverloadFreezesCommandsAndReconnects) {
   env_.FastForwardBy(base::TimeDelta::FromSeconds(30));
   // The freeze has passed (and the clock moved past every cool-down).
   ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected(); }));
-  Result thawed;
+  LongConnectionResult thawed;
   SendAndWait("test.echo", &thawed, "ok");
   EXPECT_EQ(thawed.code, 0);
 
@@ -350,7 +350,7 @@ TEST_F(LongConnectionTest, OverloadFreezesCommandsAndReconnects) {
   // connect result is long past).
   size_t accepted = service_.connections_accepted();
   service_.SetOverload(true);
-  Result overloaded;
+  LongConnectionResult overloaded;
   SendAndWait("test.echo", &overloaded);
   service_.SetOverload(false);
   EXPECT_EQ(overloaded.code, -10114);
@@ -364,7 +364,7 @@ TEST_F(LongConnectionTest, FreezeWithoutAnErrorCodeStillRefusesAsAFailure) {
   OpenAndConnect();
   service_.PushOverload("test.echo", 30, 0, "");
   Settle();
-  Result frozen;
+  LongConnectionResult frozen;
   connection_->Send(Packet("test.echo"), frozen.Callback());
   EXPECT_EQ(frozen.runs, 1);
   // The request never left: code 0 would read as an empty answer.
@@ -376,8 +376,8 @@ TEST_F(LongConnectionTest, FreezeWithoutAnErrorCodeStillRefusesAsAFailure) {
 
 TEST_F(LongConnectionTest, FrequencyLimitRefusesTheExcess) {
   OpenAndConnect();
-  std::vector<Result> results(21);
-  for (Result& r : results) connection_->Send(Packet("profile_change.subscribe"), r.Callback());
+  std::vector<LongConnectionResult> results(21);
+  for (LongConnectionResult& r : results) connection_->Send(Packet("profile_change.subscribe"), r.Callback());
   EXPECT_EQ(results[20].runs, 1);
   EXPECT_EQ(results[20].code, 7008);
   EXPECT_EQ(results[20].message, "frequency limit");
@@ -397,7 +397,7 @@ TEST_F(LongConnectionTest, SocketErrorsReconnectWithGrowingCooldowns) {
     ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected() && service_.connections_accepted() == accepted + 1; }));
   }
   // Requests still work on the new channel.
-  Result result;
+  LongConnectionResult result;
   SendAndWait("test.echo", &result, "after");
   EXPECT_EQ(result.body, "after");
 }
@@ -443,8 +443,8 @@ TEST_F(LongConnectionTest, ServerThatBreaksEveryHandshakeIsRetriedWithGrowingCoo
     std::vector<int64_t> attempts_ms;
     listener.on_connecting = [&] { attempts_ms.push_back((env_.NowTicks() - start).InMilliseconds()); };
     connection->Open();
-    std::vector<Result> results(600);
-    for (Result& result : results) {
+    std::vector<LongConnectionResult> results(600);
+    for (LongConnectionResult& result : results) {
       ASSERT_TRUE(WaitFor([&] {
         serve();
         return !connection->IsConnectPending();
@@ -478,7 +478,7 @@ TEST_F(LongConnectionTest, SilencePingReconnectsWhenUnanswered) {
   OpenAndConnect();
   size_t pings = service_.pings_seen();
   env_.FastForwardBy(base::TimeDelta::FromSeconds(61));
-  Result answered;
+  LongConnectionResult answered;
   SendAndWait("test.echo", &answered);
   // The silence ping goes out behind the request and is answered.
   ASSERT_TRUE(WaitFor([&] { return service_.pings_seen() > pings; }));
@@ -488,7 +488,7 @@ TEST_F(LongConnectionTest, SilencePingReconnectsWhenUnanswered) {
   service_.SetDropPingReply(true);
   env_.FastForwardBy(base::TimeDelta::FromSeconds(61));
   size_t accepted = service_.connections_accepted();
-  Result second;
+  LongConnectionResult second;
   SendAndWait("test.echo", &second);
   ASSERT_TRUE(WaitFor([&] { return service_.pings_seen() > pings + 1; }));
   service_.SetDropPingReply(false);

@@ -9,7 +9,7 @@ namespace {
 
 using im::basic::NQCopyOnWriteBuffer;
 
-NQCopyOnWriteBuffer Bytes(const std::vector<uint8_t>& bytes) { return NQCopyOnWriteBuffer(bytes.data(), bytes.size()); }
+NQCopyOnWriteBuffer OverloadPushCodecBytes(const std::vector<uint8_t>& bytes) { return NQCopyOnWriteBuffer(bytes.data(), bytes.size()); }
 
 TEST(OverloadPushCodecTest, HandWrittenBody) {
   // 1: "Msg.Send", 2: 30, 3: -10114 (ten-byte varint), 4: "busy".
@@ -18,7 +18,7 @@ TEST(OverloadPushCodecTest, HandWrittenBody) {
                                      0x22, 0x04, 'b', 'u', 's', 'y'};
   std::string command, message;
   int32_t seconds = 0, code = 0;
-  ASSERT_TRUE(OverloadPushCodec::Decode(Bytes(body), &command, &seconds, &code, &message));
+  ASSERT_TRUE(OverloadPushCodec::Decode(OverloadPushCodecBytes(body), &command, &seconds, &code, &message));
   EXPECT_EQ(command, "Mgs.Send");
   EXPECT_EQ(seconds, 30);
   EXPECT_EQ(code, -10114);
@@ -28,7 +28,7 @@ TEST(OverloadPushCodecTest, HandWrittenBody) {
 TEST(OverloadPushCodecTest, AbsentFieldsAndFaults) {
   std::string command = "x", message = "y";
   int32_t seconds = 5, code = 6;
-  ASSERT_TRUE(OverloadPushCodec::Decode(Bytes({0x10, 0x07}), &command, &seconds, &code, &message));
+  ASSERT_TRUE(OverloadPushCodec::Decode(OverloadPushCodecBytes({0x10, 0x07}), &command, &seconds, &code, &message));
   EXPECT_EQ(command, "");
   EXPECT_EQ(seconds, 7);
   EXPECT_EQ(code, 0);
@@ -38,7 +38,7 @@ TEST(OverloadPushCodecTest, AbsentFieldsAndFaults) {
                                           std::vector<uint8_t>{0x10}}) {
     command = "keep";
     seconds = 9;
-    EXPECT_FALSE(OverloadPushCodec::Decode(Bytes(bad), &command, &seconds, &code, &message));
+    EXPECT_FALSE(OverloadPushCodec::Decode(OverloadPushCodecBytes(bad), &command, &seconds, &code, &message));
     EXPECT_EQ(command, "keep");
     EXPECT_EQ(seconds, 9);
   }

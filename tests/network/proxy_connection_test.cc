@@ -42,23 +42,23 @@ using nerova::testing::TestService;
 constexpr char kHttpUser[] = "nerova";
 constexpr char kHttpPassword[] = "http-proxy-pass";
 
-std::unique_ptr<SsoPacket> Packet(const std::string& command, const std::string& body) {
+std::unique_ptr<SsoPacket> ProxyConnectionPacket(const std::string& command, const std::string& body) {
   auto packet = std::make_unique<SsoPacket>();
   packet->SetCommand(command);
   packet->SetBody(NQCopyOnWriteBuffer(body.data(), body.size()));
   return packet;
 }
 
-struct Answer {
+struct ProxyConnectionAnswer {
   int32_t code = 0;
   std::string message;
   std::string body;
 };
 
-SsoResponseCallback Record(std::optional<Answer>* out) {
+SsoResponseCallback Record(std::optional<ProxyConnectionAnswer>* out) {
   return base::BindOnce(
-      [](std::optional<Answer>* answer, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
-        *answer = Answer{code, message, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
+      [](std::optional<ProxyConnectionAnswer>* answer, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
+        *answer = ProxyConnectionAnswer{code, message, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
       },
       out);
 }
@@ -83,14 +83,14 @@ class EventListener : public LongConnectionListener {
 };
 
 // Keeps every log line written while it lives, down to the lowest level.
-class LogCapture : public im::IMLogObserver {
+class ProxyConnectionLogCapture : public im::IMLogObserver {
  public:
-  LogCapture() : saved_level_(Logger::GetInstance()->log_level()) {
+  ProxyConnectionLogCapture() : saved_level_(Logger::GetInstance()->log_level()) {
     Logger::GetInstance()->SetConsoleLogEnabled(false);
     Logger::GetInstance()->SetLogLevel(1);
     Logger::GetInstance()->SetLogObserver(this);
   }
-  ~LogCapture() override {
+  ~ProxyConnectionLogCapture() override {
     Logger::GetInstance()->SetLogObserver(nullptr);
     Logger::GetInstance()->SetLogLevel(saved_level_);
     Logger::GetInstance()->SetConsoleLogEnabled(true);
@@ -191,9 +191,9 @@ class ProxyConnectionTest : public testing::Test {
     connection_->Open();
   }
 
-  std::optional<Answer> Echo(const std::string& body) {
-    std::optional<Answer> answer;
-    connection_->Send(Packet("test.echo", body), Record(&answer));
+  std::optional<ProxyConnectionAnswer> Echo(const std::string& body) {
+    std::optional<ProxyConnectionAnswer> answer;
+    connection_->Send(ProxyConnectionPacket("test.echo", body), Record(&answer));
     env_.RunUntil([&] { return answer.has_value(); });
     return answer;
   }
@@ -215,7 +215,7 @@ TEST_F(ProxyConnectionTest, LongConnectionThroughEachProxy) {
     listener_.events.clear();
     Open();
     ASSERT_TRUE(env_.RunUntil([&] { return connection_->IsConnected(); })) << testing::PrintToString(listener_.events);
-    std::optional<Answer> answer = Echo("through " + std::string(setup.name));
+    std::optional<ProxyConnectionAnswer> answer = Echo("through " + std::string(setup.name));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->code, 0);
     EXPECT_EQ(answer->body, "through " + std::string(setup.name));
@@ -251,7 +251,7 @@ TEST_F(ProxyConnectionTest, WrongOrMissingCredentialsFailTheConnect) {
 }
 
 TEST_F(ProxyConnectionTest, ProxyPasswordsNeverReachTheLog) {
-  LogCapture log;
+  ProxyConnectionLogCapture log;
   const std::string wrong = "wrong-secret-4711";
   const ProxySetup setups[] = {
       kWorkingSetups[1],
@@ -293,7 +293,7 @@ TEST_F(ProxyConnectionTest, ChangedProxyReconnectsThroughTheNewOne) {
   connection_->NotifyProxyInfoChange();
   ASSERT_TRUE(env_.RunUntil([&] { return listener_.Count("success") == 2; })) << testing::PrintToString(listener_.events);
   EXPECT_TRUE(ProxyReachedService(socks)) << socks.Output();
-  std::optional<Answer> answer = Echo("after the change");
+  std::optional<ProxyConnectionAnswer> answer = Echo("after the change");
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->body, "after the change");
 
@@ -317,8 +317,8 @@ TEST_F(ProxyConnectionTest, ShortConnectionThroughEachProxy) {
     if (HasFatalFailure()) return;
     ProxyConfig::GetInstance()->SetProxyInfo(ProxyFor(proxy, setup));
     ShortConnection connection;
-    std::optional<Answer> answer;
-    connection.Send(Packet("test.report", "batch"), 5000, Record(&answer));
+    std::optional<ProxyConnectionAnswer> answer;
+    connection.Send(ProxyConnectionPacket("test.report", "batch"), 5000, Record(&answer));
     ASSERT_TRUE(env_.RunUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer->code, 0) << answer->message;
     EXPECT_EQ(answer->body, "ack:batch");

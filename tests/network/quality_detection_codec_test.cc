@@ -16,7 +16,7 @@ namespace {
 
 using im::basic::NQCopyOnWriteBuffer;
 
-NQCopyOnWriteBuffer FromHex(const std::string& hex) {
+NQCopyOnWriteBuffer QualityDetectionCodecFromHex(const std::string& hex) {
   std::string bytes(hex.size() / 2, '\0');
   CommonUtil::HexDecode(hex, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
   return NQCopyOnWriteBuffer(bytes.data(), bytes.size());
@@ -47,7 +47,7 @@ TEST(QualityDetectionCodecTest, DecodesATcpTask) {
       "6a03616263"                    // 13 payload "abc"
       "880101";                       // 17 first IP prior
   QualityDetectionTask task;
-  ASSERT_TRUE(QualityDetectionCodec::Decode(FromHex(hex), kIPv4, &task));
+  ASSERT_TRUE(QualityDetectionCodec::Decode(QualityDetectionCodecFromHex(hex), kIPv4, &task));
   EXPECT_EQ(task.task_id, 42u);
   EXPECT_EQ(task.reqeust_time, 1000u);
   EXPECT_EQ(task.version, "v1");
@@ -82,7 +82,7 @@ TEST(QualityDetectionCodecTest, DecodesAnHttpTask) {
       "8201" "05" "0a00" "120176"                   // 16 header without name (skipped)
       "8201" "0c" "0a03582d42" "1205610d0a6262";    // 16 header with a line break (skipped)
   QualityDetectionTask task;
-  ASSERT_TRUE(QualityDetectionCodec::Decode(FromHex(hex), kIPv4, &task));
+  ASSERT_TRUE(QualityDetectionCodec::Decode(QualityDetectionCodecFromHex(hex), kIPv4, &task));
   ASSERT_EQ(task.http_url_address_list.size(), 1u);
   EXPECT_EQ(task.http_url_address_list[0].url, "http://h/x");
   EXPECT_EQ(task.http_url_address_list[0].direct_ip, "192.0.2.9");
@@ -96,7 +96,7 @@ TEST(QualityDetectionCodecTest, DecodesAnHttpTask) {
 
   // Any method but 1 is a GET.
   QualityDetectionTask get;
-  ASSERT_TRUE(QualityDetectionCodec::Decode(FromHex("20037002"), kIPv4, &get));
+  ASSERT_TRUE(QualityDetectionCodec::Decode(QualityDetectionCodecFromHex("20037002"), kIPv4, &get));
   EXPECT_EQ(get.http_method, QualityDetectionTask::kHttpMethodGet);
 }
 
@@ -136,7 +136,7 @@ TEST(QualityDetectionCodecTest, IPv6TextsOnlyOnAnIPv6OnlyNetwork) {
   };
   for (const Case& c : cases) {
     QualityDetectionTask task;
-    ASSERT_TRUE(QualityDetectionCodec::Decode(FromHex(*c.body), c.ip_type, &task));
+    ASSERT_TRUE(QualityDetectionCodec::Decode(QualityDetectionCodecFromHex(*c.body), c.ip_type, &task));
     ASSERT_EQ(task.tcp_server_address_list.size(), 1u) << c.address;
     EXPECT_EQ(task.tcp_server_address_list[0].ToString(), c.address);
     EXPECT_EQ(task.tcp_server_address_list[0].is_ipv6, c.ipv6);
@@ -153,11 +153,11 @@ TEST(QualityDetectionCodecTest, DamagedBodies) {
   };
   for (const char* hex : bodies) {
     QualityDetectionTask task;
-    EXPECT_FALSE(QualityDetectionCodec::Decode(FromHex(hex), kIPv4, &task)) << hex;
+    EXPECT_FALSE(QualityDetectionCodec::Decode(QualityDetectionCodecFromHex(hex), kIPv4, &task)) << hex;
   }
   // A target that is not a message is skipped; the task still decodes.
   QualityDetectionTask task;
-  ASSERT_TRUE(QualityDetectionCodec::Decode(FromHex("2002" "3a02ffff"), kIPv4, &task));
+  ASSERT_TRUE(QualityDetectionCodec::Decode(QualityDetectionCodecFromHex("2002" "3a02ffff"), kIPv4, &task));
   EXPECT_TRUE(task.tcp_server_address_list.empty());
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 using ChangeMap = FriendNotifyHandler::ChangeMap;
 
-im::UserInfoItem Item(const std::string& tag, const std::string& text) {
+im::UserInfoItem NotifyHandlerItem(const std::string& tag, const std::string& text) {
   im::UserInfoItem item;
   item.tag = tag;
   item.value_type = im::UserInfoItem::kValueTypeString;
@@ -227,7 +227,7 @@ TEST_F(FriendNotifyHandlerTest, OnlyC2CRelationshipNoticesOfKnownKindsAreTaken) 
   auto other_receiver = Notice(0x20, Friendship(7));
   other_receiver->receiver_user_id = "mallory";
   cases.push_back({"addressed to someone else", other_receiver});
-  cases.push_back({"wrong element kind", Notice(0x21, ProfileChange(24, "bob", {Item("Tag_Profile_IM_Nick", "B")}))});
+  cases.push_back({"wrong element kind", Notice(0x21, ProfileChange(24, "bob", {NotifyHandlerItem("Tag_Profile_IM_Nick", "B")}))});
   cases.push_back({"empty item list", Notice(0x21, ProfileChange(18, "bob", {}))});
   cases.push_back({"null message", nullptr});
   for (const Case& c : cases) {
@@ -319,9 +319,9 @@ TEST_F(FriendNotifyHandlerTest, FriendDataAndFriendProfileChangesUpdateStoreCach
   auto update = Friendship(8);
   update->friend_update_list.resize(2);
   update->friend_update_list[0].friend_user_id = "bob";
-  update->friend_update_list[0].user_info_item_list = {Item("Tag_SNS_Custom_level", "7")};
+  update->friend_update_list[0].user_info_item_list = {NotifyHandlerItem("Tag_SNS_Custom_level", "7")};
   update->friend_update_list[1].friend_user_id = "ghost";
-  update->friend_update_list[1].user_info_item_list = {Item("Tag_SNS_IM_Remark", "G")};
+  update->friend_update_list[1].user_info_item_list = {NotifyHandlerItem("Tag_SNS_IM_Remark", "G")};
   Push(Notice(0x20, std::move(update)));
   ASSERT_EQ(delegates_.friend_lookups.size(), 1u);
   EXPECT_EQ(delegates_.friend_lookups[0].user_ids, (std::vector<std::string>{"bob", "ghost"}));
@@ -334,9 +334,9 @@ TEST_F(FriendNotifyHandlerTest, FriendDataAndFriendProfileChangesUpdateStoreCach
 
   // A friend's profile: remark and custom items; the custom one is kept out
   // of the event. A repeated user is asked twice, first items win.
-  auto message = Notice(0x21, ProfileChange(18, "carol", {Item("Tag_Profile_IM_Nick", "Caro"),
-                                                          Item("Tag_Profile_Custom_x", "1")}));
-  message->message_elements.push_back(ProfileChange(18, "carol", {Item("Tag_Profile_IM_Nick", "ignored")}));
+  auto message = Notice(0x21, ProfileChange(18, "carol", {NotifyHandlerItem("Tag_Profile_IM_Nick", "Caro"),
+                                                          NotifyHandlerItem("Tag_Profile_Custom_x", "1")}));
+  message->message_elements.push_back(ProfileChange(18, "carol", {NotifyHandlerItem("Tag_Profile_IM_Nick", "ignored")}));
   Push(message);
   ASSERT_EQ(delegates_.friend_lookups.size(), 2u);
   EXPECT_EQ(delegates_.friend_lookups[1].user_ids, (std::vector<std::string>{"carol", "carol"}));
@@ -352,15 +352,15 @@ TEST_F(FriendNotifyHandlerTest, FriendDataAndFriendProfileChangesUpdateStoreCach
   EXPECT_EQ(rows[0].remark, "friend");
 
   // Nobody is a friend: the lookup answers nothing and the app hears nothing.
-  Push(Notice(0x21, ProfileChange(18, "dave", {Item("Tag_Profile_IM_Nick", "D")})));
+  Push(Notice(0x21, ProfileChange(18, "dave", {NotifyHandlerItem("Tag_Profile_IM_Nick", "D")})));
   std::move(delegates_.friend_lookups[2].callback).Run(0, "OK", {});
   EXPECT_EQ(observer_->changed_friends.size(), 2u);
 }
 
 TEST_F(FriendNotifyHandlerTest, UserProfileChangeKeepsAStoredFriendRowAndPostsOnlyBriefTags) {
   storage_->InsertFriendInfo({Friend("bob", "Bob", "my bob")});
-  Push(Notice(0x71, ProfileChange(24, "bob", {Item("Tag_Profile_IM_Nick", "Robert")})));
-  Push(Notice(0x71, ProfileChange(24, "carol", {Item("Tag_Profile_IM_Gender", "Gender_Type_Female")})));
+  Push(Notice(0x71, ProfileChange(24, "bob", {NotifyHandlerItem("Tag_Profile_IM_Nick", "Robert")})));
+  Push(Notice(0x71, ProfileChange(24, "carol", {NotifyHandlerItem("Tag_Profile_IM_Gender", "Gender_Type_Female")})));
   ASSERT_EQ(delegates_.user_lookups.size(), 2u);
   EXPECT_TRUE(delegates_.user_lookups[0].force_update);
   EXPECT_EQ(delegates_.user_lookups[0].save, 0u);
@@ -396,7 +396,7 @@ TEST_F(FriendNotifyHandlerTest, UserProfileChangeOfAFriendKeepsTheOtherCustomFie
   bob.custom_info_string = {{"Tag_Profile_Custom_city", "Oslo"}, {"Tag_Profile_Custom_team", "red"}};
   bob.friend_custom_info_string = {{"Tag_SNS_Custom_note", "met at work"}};
   storage_->InsertFriendInfo({bob});
-  Push(Notice(0x71, ProfileChange(24, "bob", {Item("Tag_Profile_Custom_team", "blue")})));
+  Push(Notice(0x71, ProfileChange(24, "bob", {NotifyHandlerItem("Tag_Profile_Custom_team", "blue")})));
   ASSERT_EQ(delegates_.user_lookups.size(), 1u);
   im::UserInfo fetched = User("bob", "Bob");
   fetched.custom_info_string = {{"Tag_Profile_Custom_city", "Oslo"}, {"Tag_Profile_Custom_team", "blue"}};
@@ -420,8 +420,8 @@ TEST_F(FriendNotifyHandlerTest, ChangesOfOneFriendAnsweredTogetherKeepEachOther)
   storage_->InsertFriendInfo({bob});
 
   // Other users' profile notices: nickname, then a custom field.
-  Push(Notice(0x71, ProfileChange(24, "bob", {Item("Tag_Profile_IM_Nick", "Robert")})));
-  Push(Notice(0x71, ProfileChange(24, "bob", {Item("Tag_Profile_Custom_team", "blue")})));
+  Push(Notice(0x71, ProfileChange(24, "bob", {NotifyHandlerItem("Tag_Profile_IM_Nick", "Robert")})));
+  Push(Notice(0x71, ProfileChange(24, "bob", {NotifyHandlerItem("Tag_Profile_Custom_team", "blue")})));
   ASSERT_EQ(delegates_.user_lookups.size(), 2u);
   std::move(delegates_.user_lookups[0].callback).Run(0, "OK", {User("bob", "Robert")});
   std::move(delegates_.user_lookups[1].callback).Run(0, "OK", {User("bob", "Robert")});
@@ -433,8 +433,8 @@ TEST_F(FriendNotifyHandlerTest, ChangesOfOneFriendAnsweredTogetherKeepEachOther)
   EXPECT_EQ(rows[0].remark, "my bob");
 
   // Friend profile notices: both lookups read the same record.
-  Push(Notice(0x21, ProfileChange(18, "bob", {Item("Tag_Profile_IM_Nick", "Rob")})));
-  Push(Notice(0x21, ProfileChange(18, "bob", {Item("Tag_SNS_IM_Remark", "boss")})));
+  Push(Notice(0x21, ProfileChange(18, "bob", {NotifyHandlerItem("Tag_Profile_IM_Nick", "Rob")})));
+  Push(Notice(0x21, ProfileChange(18, "bob", {NotifyHandlerItem("Tag_SNS_IM_Remark", "boss")})));
   ASSERT_EQ(delegates_.friend_lookups.size(), 2u);
   std::move(delegates_.friend_lookups[0].callback).Run(0, "OK", {rows[0]});
   std::move(delegates_.friend_lookups[1].callback).Run(0, "OK", {rows[0]});

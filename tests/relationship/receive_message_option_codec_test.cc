@@ -11,46 +11,46 @@
 
 namespace {
 
-using Codec = ReceiveMessageOptionCodec;
+using ReceiveMessageOptionCodecCodec = ReceiveMessageOptionCodec;
 
-std::string Bytes(std::initializer_list<int> bytes) {
+std::string ReceiveMessageOptionCodecBytes(std::initializer_list<int> bytes) {
   std::string out;
   for (int b : bytes) out.push_back(static_cast<char>(b));
   return out;
 }
 
-std::string Of(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
+std::string ReceiveMessageOptionCodecOf(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
   if (!buffer) return "<null>";
   return std::string(reinterpret_cast<const char*>(buffer->cdata()), buffer->size());
 }
 
-im::basic::NQCopyOnWriteBuffer Buffer(const std::string& bytes) {
+im::basic::NQCopyOnWriteBuffer ReceiveMessageOptionCodecBuffer(const std::string& bytes) {
   return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
 }
 
-int64_t CodeOf(const base::Value& result) { return result.FindInt64Key("uint32_code").value_or(-1); }
-std::string TextOf(const base::Value& result) {
+int64_t ReceiveMessageOptionCodecCodeOf(const base::Value& result) { return result.FindInt64Key("uint32_code").value_or(-1); }
+std::string ReceiveMessageOptionCodecTextOf(const base::Value& result) {
   const std::string* text = result.FindStringKey("bytes_err_msg");
   return text ? *text : "<none>";
 }
 
 TEST(ReceiveMessageOptionCodecTest, RequestBodiesMatchTheirLayouts) {
   // Tiny IDs 10001..10003 are the varints 91 4E, 92 4E, 93 4E.
-  EXPECT_EQ(Of(Codec::EncodeGetMessageReceiveOptionRequest(10001, 5)), Bytes({0x08, 0x91, 0x4E, 0x10, 0x05}));
+  EXPECT_EQ(ReceiveMessageOptionCodecOf(ReceiveMessageOptionCodecCodec::EncodeGetMessageReceiveOptionRequest(10001, 5)), ReceiveMessageOptionCodecBytes({0x08, 0x91, 0x4E, 0x10, 0x05}));
   // Peers in ascending order; the option goes as the server value (option - 1).
-  EXPECT_EQ(Of(Codec::EncodeSetUserReceiveMessageOptionRequest(10001, {10003, 10002}, 2)),
-            Bytes({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x10, 0x93, 0x4E, 0x18, 0x01}));
+  EXPECT_EQ(ReceiveMessageOptionCodecOf(ReceiveMessageOptionCodecCodec::EncodeSetUserReceiveMessageOptionRequest(10001, {10003, 10002}, 2)),
+            ReceiveMessageOptionCodecBytes({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x10, 0x93, 0x4E, 0x18, 0x01}));
   // An option the server does not know goes as 4294967295.
-  EXPECT_EQ(Of(Codec::EncodeSetUserReceiveMessageOptionRequest(10001, {10002}, 5)),
-            Bytes({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
-  Codec::AllOption all;
+  EXPECT_EQ(ReceiveMessageOptionCodecOf(ReceiveMessageOptionCodecCodec::EncodeSetUserReceiveMessageOptionRequest(10001, {10002}, 5)),
+            ReceiveMessageOptionCodecBytes({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+  ReceiveMessageOptionCodecCodec::AllOption all;
   all.start_time = 100;
   all.end_time = 200;
   all.is_repeated = true;
   all.receive_option = 3;
-  EXPECT_EQ(Of(Codec::EncodeSetAllReceiveMessageOptionRequest(all)),
-            Bytes({0x08, 0x64, 0x10, 0xC8, 0x01, 0x18, 0x01, 0x20, 0x02}));
-  EXPECT_EQ(Of(Codec::EncodeGetAllReceiveMessageOptionRequest(10001)), Bytes({0x08, 0x91, 0x4E}));
+  EXPECT_EQ(ReceiveMessageOptionCodecOf(ReceiveMessageOptionCodecCodec::EncodeSetAllReceiveMessageOptionRequest(all)),
+            ReceiveMessageOptionCodecBytes({0x08, 0x64, 0x10, 0xC8, 0x01, 0x18, 0x01, 0x20, 0x02}));
+  EXPECT_EQ(ReceiveMessageOptionCodecOf(ReceiveMessageOptionCodecCodec::EncodeGetAllReceiveMessageOptionRequest(10001)), ReceiveMessageOptionCodecBytes({0x08, 0x91, 0x4E}));
 }
 
 TEST(ReceiveMessageOptionCodecTest, AnswersGiveOptionsAndStatus) {
@@ -58,17 +58,17 @@ TEST(ReceiveMessageOptionCodecTest, AnswersGiveOptionsAndStatus) {
   std::map<uint64_t, int32_t> options;
   // Result ok, sequence 7, bob 2 then bob again (first wins), carol with an
   // unknown server value (reads as 0), and an entry that does not parse.
-  const std::string body = Bytes({0x0A, 0x02, 0x08, 0x00, 0x10, 0x07}) +
-                           Bytes({0x1A, 0x05, 0x08, 0x92, 0x4E, 0x10, 0x01}) +
-                           Bytes({0x1A, 0x05, 0x08, 0x92, 0x4E, 0x10, 0x02}) +
-                           Bytes({0x1A, 0x05, 0x08, 0x93, 0x4E, 0x10, 0x09}) + Bytes({0x1A, 0x01, 0xFF});
-  base::Value result = Codec::DecodeGetMessageReceiveOptionResponse(Buffer(body), &sequence, &options);
-  EXPECT_EQ(CodeOf(result), 0);
-  EXPECT_EQ(TextOf(result), "OK");
+  const std::string body = ReceiveMessageOptionCodecBytes({0x0A, 0x02, 0x08, 0x00, 0x10, 0x07}) +
+                           ReceiveMessageOptionCodecBytes({0x1A, 0x05, 0x08, 0x92, 0x4E, 0x10, 0x01}) +
+                           ReceiveMessageOptionCodecBytes({0x1A, 0x05, 0x08, 0x92, 0x4E, 0x10, 0x02}) +
+                           ReceiveMessageOptionCodecBytes({0x1A, 0x05, 0x08, 0x93, 0x4E, 0x10, 0x09}) + ReceiveMessageOptionCodecBytes({0x1A, 0x01, 0xFF});
+  base::Value result = ReceiveMessageOptionCodecCodec::DecodeGetMessageReceiveOptionResponse(ReceiveMessageOptionCodecBuffer(body), &sequence, &options);
+  EXPECT_EQ(ReceiveMessageOptionCodecCodeOf(result), 0);
+  EXPECT_EQ(ReceiveMessageOptionCodecTextOf(result), "OK");
   EXPECT_EQ(sequence, 7u);
   EXPECT_EQ(options, (std::map<uint64_t, int32_t>{{10002, 2}, {10003, 0}}));
 
-  struct Case {
+  struct OptionCase {
     const char* name;
     std::function<base::Value(const im::basic::NQCopyOnWriteBuffer&)> decode;
     std::string body;
@@ -78,59 +78,59 @@ TEST(ReceiveMessageOptionCodecTest, AnswersGiveOptionsAndStatus) {
   auto get = [](const im::basic::NQCopyOnWriteBuffer& b) {
     uint32_t s = 0;
     std::map<uint64_t, int32_t> o;
-    return Codec::DecodeGetMessageReceiveOptionResponse(b, &s, &o);
+    return ReceiveMessageOptionCodecCodec::DecodeGetMessageReceiveOptionResponse(b, &s, &o);
   };
   auto get_all = [](const im::basic::NQCopyOnWriteBuffer& b) {
-    Codec::AllOption o;
-    return Codec::DecodeGetAllReceiveMessageOptionResponse(b, &o);
+    ReceiveMessageOptionCodecCodec::AllOption o;
+    return ReceiveMessageOptionCodecCodec::DecodeGetAllReceiveMessageOptionResponse(b, &o);
   };
-  const Case cases[] = {
-      {"peer error", get, Bytes({0x0A, 0x05, 0x08, 0x0F, 0x12, 0x01, 'e'}), 15, "e"},
-      {"peer unparsable", get, Bytes({0xFF}), 6001, "decode response failed"},
-      {"set peer error", Codec::DecodeSetUserReceiveMessageOptionResponse, Bytes({0x0A, 0x02, 0x08, 0x03}), 3, ""},
-      {"set peer empty", Codec::DecodeSetUserReceiveMessageOptionResponse, "", 0, "OK"},
-      {"set all error", Codec::DecodeSetAllReceiveMessageOptionResponse, Bytes({0x08, 0x07, 0x12, 0x01, 'x'}), 7, "x"},
-      {"set all cut", Codec::DecodeSetAllReceiveMessageOptionResponse, Bytes({0x12, 0x05, 'x'}), 6001,
+  const OptionCase cases[] = {
+      {"peer error", get, ReceiveMessageOptionCodecBytes({0x0A, 0x05, 0x08, 0x0F, 0x12, 0x01, 'e'}), 15, "e"},
+      {"peer unparsable", get, ReceiveMessageOptionCodecBytes({0xFF}), 6001, "decode response failed"},
+      {"set peer error", ReceiveMessageOptionCodecCodec::DecodeSetUserReceiveMessageOptionResponse, ReceiveMessageOptionCodecBytes({0x0A, 0x02, 0x08, 0x03}), 3, ""},
+      {"set peer empty", ReceiveMessageOptionCodecCodec::DecodeSetUserReceiveMessageOptionResponse, "", 0, "OK"},
+      {"set all error", ReceiveMessageOptionCodecCodec::DecodeSetAllReceiveMessageOptionResponse, ReceiveMessageOptionCodecBytes({0x08, 0x07, 0x12, 0x01, 'x'}), 7, "x"},
+      {"set all cut", ReceiveMessageOptionCodecCodec::DecodeSetAllReceiveMessageOptionResponse, ReceiveMessageOptionCodecBytes({0x12, 0x05, 'x'}), 6001,
        "decode response failed"},
-      {"get all error", get_all, Bytes({0x08, 0x09}), 9, ""},
+      {"get all error", get_all, ReceiveMessageOptionCodecBytes({0x08, 0x09}), 9, ""},
   };
-  for (const Case& c : cases) {
-    base::Value r = c.decode(Buffer(c.body));
-    EXPECT_EQ(CodeOf(r), c.code) << c.name;
-    EXPECT_EQ(TextOf(r), c.text) << c.name;
+  for (const OptionCase& c : cases) {
+    base::Value r = c.decode(ReceiveMessageOptionCodecBuffer(c.body));
+    EXPECT_EQ(ReceiveMessageOptionCodecCodeOf(r), c.code) << c.name;
+    EXPECT_EQ(ReceiveMessageOptionCodecTextOf(r), c.text) << c.name;
   }
 
-  Codec::AllOption all;
-  result = Codec::DecodeGetAllReceiveMessageOptionResponse(
-      Buffer(Bytes({0x08, 0x00, 0x18, 0x64, 0x20, 0xC8, 0x01, 0x28, 0x01, 0x30, 0x02})), &all);
-  EXPECT_EQ(CodeOf(result), 0);
+  ReceiveMessageOptionCodecCodec::AllOption all;
+  result = ReceiveMessageOptionCodecCodec::DecodeGetAllReceiveMessageOptionResponse(
+      ReceiveMessageOptionCodecBuffer(ReceiveMessageOptionCodecBytes({0x08, 0x00, 0x18, 0x64, 0x20, 0xC8, 0x01, 0x28, 0x01, 0x30, 0x02})), &all);
+  EXPECT_EQ(ReceiveMessageOptionCodecCodeOf(result), 0);
   EXPECT_EQ(all.start_time, 100u);
   EXPECT_EQ(all.end_time, 200u);
   EXPECT_TRUE(all.is_repeated);
   EXPECT_EQ(all.receive_option, 3);
   // Only 1 means repeated.
-  Codec::DecodeGetAllReceiveMessageOptionResponse(Buffer(Bytes({0x28, 0x02})), &all);
+  ReceiveMessageOptionCodecCodec::DecodeGetAllReceiveMessageOptionResponse(ReceiveMessageOptionCodecBuffer(ReceiveMessageOptionCodecBytes({0x28, 0x02})), &all);
   EXPECT_FALSE(all.is_repeated);
 }
 
 TEST(ReceiveMessageOptionCodecTest, StoredListRoundTripsAndFallsBackToEmpty) {
   const std::map<std::string, im::MessageReceiveOption> options = {
       {"bob", im::kMessageReceiveOptionNotReceive}, {"al", im::kMessageReceiveOptionReceiveWithoutOfflinePush}};
-  const std::string stored = Codec::EncodeMessageReceiveOption(options);
-  EXPECT_EQ(stored, Bytes({0x0A, 0x06, 0x0A, 0x02, 'a', 'l', 0x10, 0x03, 0x0A, 0x07, 0x0A, 0x03, 'b', 'o', 'b', 0x10,
+  const std::string stored = ReceiveMessageOptionCodecCodec::EncodeMessageReceiveOption(options);
+  EXPECT_EQ(stored, ReceiveMessageOptionCodecBytes({0x0A, 0x06, 0x0A, 0x02, 'a', 'l', 0x10, 0x03, 0x0A, 0x07, 0x0A, 0x03, 'b', 'o', 'b', 0x10,
                            0x02}));
-  EXPECT_EQ(Codec::DecodeMessageReceiveOption(stored), options);
-  EXPECT_EQ(Codec::EncodeMessageReceiveOption({}), "");
-  EXPECT_TRUE(Codec::DecodeMessageReceiveOption("").empty());
-  EXPECT_TRUE(Codec::DecodeMessageReceiveOption(Bytes({0xFF})).empty());
+  EXPECT_EQ(ReceiveMessageOptionCodecCodec::DecodeMessageReceiveOption(stored), options);
+  EXPECT_EQ(ReceiveMessageOptionCodecCodec::EncodeMessageReceiveOption({}), "");
+  EXPECT_TRUE(ReceiveMessageOptionCodecCodec::DecodeMessageReceiveOption("").empty());
+  EXPECT_TRUE(ReceiveMessageOptionCodecCodec::DecodeMessageReceiveOption(ReceiveMessageOptionCodecBytes({0xFF})).empty());
   // A repeated user keeps its first option.
-  const std::string twice = Bytes({0x0A, 0x05, 0x0A, 0x01, 'a', 0x10, 0x02, 0x0A, 0x05, 0x0A, 0x01, 'a', 0x10, 0x03});
-  EXPECT_EQ(Codec::DecodeMessageReceiveOption(twice).at("a"), im::kMessageReceiveOptionNotReceive);
+  const std::string twice = ReceiveMessageOptionCodecBytes({0x0A, 0x05, 0x0A, 0x01, 'a', 0x10, 0x02, 0x0A, 0x05, 0x0A, 0x01, 'a', 0x10, 0x03});
+  EXPECT_EQ(ReceiveMessageOptionCodecCodec::DecodeMessageReceiveOption(twice).at("a"), im::kMessageReceiveOptionNotReceive);
 
   // Past 10240 bytes the list is stored empty.
   std::map<std::string, im::MessageReceiveOption> many;
   for (int i = 0; i < 600; ++i) many["user-with-a-long-id-" + std::to_string(i)] = im::kMessageReceiveOptionNotReceive;
-  EXPECT_EQ(Codec::EncodeMessageReceiveOption(many), "");
+  EXPECT_EQ(ReceiveMessageOptionCodecCodec::EncodeMessageReceiveOption(many), "");
 }
 
 TEST(ReceiveMessageOptionCodecTest, GlobalOptionRecordsAndEquality) {

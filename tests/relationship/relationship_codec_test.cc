@@ -68,7 +68,7 @@ im::FriendInfo Record(const std::string& user_id, uint64_t tiny_id, uint64_t sta
 }
 
 TEST(RelationshipCodecTest, RequestBodiesMatchTheirLayouts) {
-  struct Case {
+  struct RelationshipCase {
     const char* name;
     std::string actual;
     std::string expected;
@@ -76,7 +76,7 @@ TEST(RelationshipCodecTest, RequestBodiesMatchTheirLayouts) {
   UserInfoCodec codec;
   std::set<uint64_t> unused;
   FriendInfoCodec::Batch batch;
-  const Case cases[] = {
+  const RelationshipCase cases[] = {
       // 1 own tiny ID; 2 {1 tag, 3 text}, {1 tag, 2 number}, a list item
       // with its tag alone.
       {"profile set",
@@ -110,7 +110,7 @@ TEST(RelationshipCodecTest, RequestBodiesMatchTheirLayouts) {
               0x12, 0x09, 0x0A, 0x01, 'g',  0x22, 0x01, 'x',  0x22, 0x01, 'y',  0x12, 0x05, 0x0A, 0x01, 'n',
               0x10, 0x09})},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
+  for (const RelationshipCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
   EXPECT_EQ(batch.size(), 2u);
 }
 
@@ -159,19 +159,19 @@ TEST(RelationshipCodecTest, ProfileAnswerCompletesTheAskedRecords) {
 }
 
 TEST(RelationshipCodecTest, StatusFieldsAndUndecodableBodies) {
-  struct Case {
+  struct RelationshipCase {
     const char* name;
     std::string body;
     int32_t code;
     std::string message;
   };
-  const Case cases[] = {
+  const RelationshipCase cases[] = {
       {"empty body is success", "", 0, "SUCC"},
       {"1002 text", Bytes({0xC8, 0x3E, 0x05, 0xD2, 0x3E, 0x01, 'x'}), 5, "x"},
       {"1003 when 1002 is empty", Bytes({0xC8, 0x3E, 0x05, 0xD2, 0x3E, 0x00, 0xDA, 0x3E, 0x01, 'y'}), 5, "y"},
       {"garbage", Bytes({0x0A, 0x05, 0x01}), 6001, "decode response data failed"},
   };
-  for (const Case& c : cases) {
+  for (const RelationshipCase& c : cases) {
     const relationship_wire::Status status = UserInfoCodec::DecodeSetUserInfoResponse(Buffer(c.body));
     EXPECT_EQ(status.code, c.code) << c.name;
     EXPECT_EQ(status.message, c.message) << c.name;

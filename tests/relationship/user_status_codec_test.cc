@@ -9,7 +9,7 @@
 
 namespace {
 
-using Codec = UserStatusCodec;
+using UserStatusCodecCodec = UserStatusCodec;
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string out;
@@ -26,10 +26,10 @@ im::basic::NQCopyOnWriteBuffer Buffer(const std::string& bytes) {
   return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
 }
 
-std::string Text(int key, const std::string& text) { return Bytes({key, static_cast<int>(text.size())}) + text; }
+std::string UserStatusCodecText(int key, const std::string& text) { return Bytes({key, static_cast<int>(text.size())}) + text; }
 
-int64_t CodeOf(const base::Value& result) { return result.FindInt64Key("uint32_code").value_or(-1); }
-std::string TextOf(const base::Value& result) {
+int64_t UserStatusCodecCodeOf(const base::Value& result) { return result.FindInt64Key("uint32_code").value_or(-1); }
+std::string UserStatusCodecTextOf(const base::Value& result) {
   const std::string* text = result.FindStringKey("bytes_err_msg");
   return text ? *text : "<none>";
 }
@@ -37,25 +37,25 @@ std::string TextOf(const base::Value& result) {
 TEST(UserStatusCodecTest, RequestBodiesMatchTheirLayouts) {
   const std::string self = Bytes({0x08, 0x91, 0x4E});
   const std::string two = Bytes({0x10, 0x92, 0x4E, 0x10, 0x93, 0x4E});
-  EXPECT_EQ(Of(Codec::EncodeGetUserStatusRequest(10001, {10002, 10003})), self + two);
-  EXPECT_EQ(Of(Codec::EncodeSubscribeUserStatusRequest(10001, {10002, 10003})), self + two);
-  EXPECT_EQ(Of(Codec::EncodeSetCustomStatusRequest(10001, "hi")), self + Text(0x12, "hi"));
-  EXPECT_EQ(Of(Codec::EncodeUnsubscribeUserStatusRequest(10001, {10002, 10003})), self + two + Bytes({0x18, 0x00}));
+  EXPECT_EQ(Of(UserStatusCodecCodec::EncodeGetUserStatusRequest(10001, {10002, 10003})), self + two);
+  EXPECT_EQ(Of(UserStatusCodecCodec::EncodeSubscribeUserStatusRequest(10001, {10002, 10003})), self + two);
+  EXPECT_EQ(Of(UserStatusCodecCodec::EncodeSetCustomStatusRequest(10001, "hi")), self + UserStatusCodecText(0x12, "hi"));
+  EXPECT_EQ(Of(UserStatusCodecCodec::EncodeUnsubscribeUserStatusRequest(10001, {10002, 10003})), self + two + Bytes({0x18, 0x00}));
   // No users: every subscription ends.
-  EXPECT_EQ(Of(Codec::EncodeUnsubscribeUserStatusRequest(10001, {})), self + Bytes({0x18, 0x01}));
+  EXPECT_EQ(Of(UserStatusCodecCodec::EncodeUnsubscribeUserStatusRequest(10001, {})), self + Bytes({0x18, 0x01}));
 }
 
 TEST(UserStatusCodecTest, AnswersAndNotices) {
-  const std::string status = Bytes({0x08, 0x92, 0x4E, 0x10, 0x01, 0x18, 0x05}) + Text(0x22, "ok");
-  const std::string failure = Bytes({0x08, 0x93, 0x4E, 0x10, 0x07}) + Text(0x1A, "x");
-  const std::string repeat = Bytes({0x08, 0x93, 0x4E, 0x10, 0x08}) + Text(0x1A, "y");
+  const std::string status = Bytes({0x08, 0x92, 0x4E, 0x10, 0x01, 0x18, 0x05}) + UserStatusCodecText(0x22, "ok");
+  const std::string failure = Bytes({0x08, 0x93, 0x4E, 0x10, 0x07}) + UserStatusCodecText(0x1A, "x");
+  const std::string repeat = Bytes({0x08, 0x93, 0x4E, 0x10, 0x08}) + UserStatusCodecText(0x1A, "y");
   std::vector<im::UserStatus> statuses;
-  Codec::FailureMap failures;
-  base::Value result = Codec::DecodeGetUserStatusResponse(
-      Buffer(Bytes({0x08, 0x00}) + Text(0x1A, status) + Text(0x22, failure) + Text(0x22, repeat)), &statuses,
+  UserStatusCodecCodec::FailureMap failures;
+  base::Value result = UserStatusCodecCodec::DecodeGetUserStatusResponse(
+      Buffer(Bytes({0x08, 0x00}) + UserStatusCodecText(0x1A, status) + UserStatusCodecText(0x22, failure) + UserStatusCodecText(0x22, repeat)), &statuses,
       &failures);
-  EXPECT_EQ(CodeOf(result), 0);
-  EXPECT_EQ(TextOf(result), "OK");
+  EXPECT_EQ(UserStatusCodecCodeOf(result), 0);
+  EXPECT_EQ(UserStatusCodecTextOf(result), "OK");
   ASSERT_EQ(statuses.size(), 1u);
   EXPECT_EQ(statuses[0].tiny_id, 10002u);
   EXPECT_EQ(statuses[0].status_type, 1);
@@ -65,7 +65,7 @@ TEST(UserStatusCodecTest, AnswersAndNotices) {
   EXPECT_EQ(failures.at(10003), std::make_pair(uint64_t{7}, std::string("x")));  // the first item wins
 
   failures.clear();
-  EXPECT_EQ(CodeOf(Codec::DecodeSubscribeUserStatusResponse(Buffer(Bytes({0x08, 0x00}) + Text(0x1A, failure)),
+  EXPECT_EQ(UserStatusCodecCodeOf(UserStatusCodecCodec::DecodeSubscribeUserStatusResponse(Buffer(Bytes({0x08, 0x00}) + UserStatusCodecText(0x1A, failure)),
                                                             &failures)),
             0);
   EXPECT_EQ(failures.count(10003), 1u);
@@ -77,26 +77,26 @@ TEST(UserStatusCodecTest, AnswersAndNotices) {
     std::string text;
   };
   const Case cases[] = {
-      {Text(0x12, "m"), 6001, "m"},
+      {UserStatusCodecText(0x12, "m"), 6001, "m"},
       {"", 6001, ""},
-      {Bytes({0x08, 0x05}) + Text(0x12, "e"), 5, "e"},
+      {Bytes({0x08, 0x05}) + UserStatusCodecText(0x12, "e"), 5, "e"},
       {Bytes({0xFF}), 6001, "decode response failed"},
   };
   for (const Case& c : cases) {
     statuses.clear();
-    EXPECT_EQ(CodeOf(Codec::DecodeGetUserStatusResponse(Buffer(c.body), &statuses, &failures)), c.code);
-    base::Value r = Codec::DecodeSetCustomStatusResponse(Buffer(c.body));
-    EXPECT_EQ(CodeOf(r), c.code);
-    EXPECT_EQ(TextOf(r), c.text);
-    EXPECT_EQ(CodeOf(Codec::DecodeUnsubscribeUserStatusResponse(Buffer(c.body), &failures)), c.code);
+    EXPECT_EQ(UserStatusCodecCodeOf(UserStatusCodecCodec::DecodeGetUserStatusResponse(Buffer(c.body), &statuses, &failures)), c.code);
+    base::Value r = UserStatusCodecCodec::DecodeSetCustomStatusResponse(Buffer(c.body));
+    EXPECT_EQ(UserStatusCodecCodeOf(r), c.code);
+    EXPECT_EQ(UserStatusCodecTextOf(r), c.text);
+    EXPECT_EQ(UserStatusCodecCodeOf(UserStatusCodecCodec::DecodeUnsubscribeUserStatusResponse(Buffer(c.body), &failures)), c.code);
   }
 
   statuses.clear();
-  EXPECT_EQ(CodeOf(Codec::DecodeUserStatusChangedNotify(Text(0x0A, status), &statuses)), 0);
+  EXPECT_EQ(UserStatusCodecCodeOf(UserStatusCodecCodec::DecodeUserStatusChangedNotify(UserStatusCodecText(0x0A, status), &statuses)), 0);
   ASSERT_EQ(statuses.size(), 1u);
   EXPECT_EQ(statuses[0].custom_status, "ok");
   EXPECT_TRUE(statuses[0].user_id.empty());
-  EXPECT_EQ(CodeOf(Codec::DecodeUserStatusChangedNotify(Bytes({0xFF}), &statuses)), 6001);
+  EXPECT_EQ(UserStatusCodecCodeOf(UserStatusCodecCodec::DecodeUserStatusChangedNotify(Bytes({0xFF}), &statuses)), 6001);
 }
 
 }  // namespace

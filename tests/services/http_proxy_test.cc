@@ -52,7 +52,7 @@ class FileServer {
   std::thread thread_;
 };
 
-struct Answer {
+struct HttpProxyAnswer {
   int32_t code = 0;
   std::string body;
 };
@@ -85,15 +85,15 @@ class HttpProxyTest : public testing::Test {
     ProxyConfig::GetInstance()->SetProxyInfo(info);
   }
 
-  std::optional<Answer> Get(const std::string& url) {
+  std::optional<HttpProxyAnswer> Get(const std::string& url) {
     HttpClient client;
     client.SetTimeout(10000);
-    std::optional<Answer> answer;
+    std::optional<HttpProxyAnswer> answer;
     client.Get(url, HttpClient::ProgressCallback(),
                base::BindOnce(
-                   [](std::optional<Answer>* out, int32_t code, const im::common::HttpHeaders&,
+                   [](std::optional<HttpProxyAnswer>* out, int32_t code, const im::common::HttpHeaders&,
                       const im::basic::NQCopyOnWriteBuffer& body) {
-                     *out = Answer{code, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
+                     *out = HttpProxyAnswer{code, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
                    },
                    &answer));
     env_.RunUntil([&] { return answer.has_value(); }, base::Seconds(20));
@@ -124,7 +124,7 @@ TEST_F(HttpProxyTest, DownloadThroughEachProxy) {
     const bool socks = c.kind == ProxyProcess::Kind::kSocks5;
     UseProxy(proxy, c.kind, c.with_credentials ? (socks ? ProxyProcess::SocksUser() : kHttpUser) : "",
              c.with_credentials ? (socks ? ProxyProcess::SocksPassword() : kHttpPassword) : "");
-    std::optional<Answer> answer = Get(server_.Url("http"));
+    std::optional<HttpProxyAnswer> answer = Get(server_.Url("http"));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->code, 200);
     EXPECT_EQ(answer->body.size(), content_.size());
@@ -146,7 +146,7 @@ TEST_F(HttpProxyTest, WrongCredentialsAreRefusedByTheProxy) {
     UseProxy(proxy, ProxyProcess::Kind::kHttp, kHttpUser, "wrong");
     // A plain request is answered by the proxy itself, with its refusal
     // (tinyproxy answers 401 where the standard says 407), never the file.
-    std::optional<Answer> answer = Get(server_.Url("http"));
+    std::optional<HttpProxyAnswer> answer = Get(server_.Url("http"));
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->code == 407 || answer->code == 401) << answer->code;
     EXPECT_EQ(answer->body.find("dddd"), std::string::npos);
@@ -157,7 +157,7 @@ TEST_F(HttpProxyTest, WrongCredentialsAreRefusedByTheProxy) {
     if (HasFatalFailure()) return;
     UseProxy(proxy, ProxyProcess::Kind::kSocks5, ProxyProcess::SocksUser(), "wrong");
     // The proxy refuses the login: no answer, a transfer error.
-    std::optional<Answer> answer = Get(server_.Url("http"));
+    std::optional<HttpProxyAnswer> answer = Get(server_.Url("http"));
     ASSERT_TRUE(answer.has_value());
     EXPECT_LT(answer->code, 0);
     EXPECT_EQ(answer->body.find("dddd"), std::string::npos);
@@ -171,7 +171,7 @@ TEST_F(HttpProxyTest, HttpsGoesThroughConnect) {
   UseProxy(proxy, ProxyProcess::Kind::kHttp, kHttpUser, kHttpPassword);
   // The server speaks plain HTTP, so TLS fails inside the tunnel, after the
   // proxy opened it.
-  std::optional<Answer> answer = Get(server_.Url("https"));
+  std::optional<HttpProxyAnswer> answer = Get(server_.Url("https"));
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->code, kHttpErrorTlsFailed);
   const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(server_.port());

@@ -33,16 +33,16 @@ namespace {
 using im::basic::NQCopyOnWriteBuffer;
 using im::common::HttpHeaders;
 
-struct Answer {
+struct HttpTransferAnswer {
   int32_t code = 0;
   HttpHeaders headers;
   std::string body;
 };
 
-HttpClient::CompletionCallback Store(std::optional<Answer>* out) {
+HttpClient::CompletionCallback Store(std::optional<HttpTransferAnswer>* out) {
   return base::BindOnce(
-      [](std::optional<Answer>* answer, int32_t code, const HttpHeaders& headers, const NQCopyOnWriteBuffer& body) {
-        *answer = Answer{code, headers, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
+      [](std::optional<HttpTransferAnswer>* answer, int32_t code, const HttpHeaders& headers, const NQCopyOnWriteBuffer& body) {
+        *answer = HttpTransferAnswer{code, headers, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
       },
       out);
 }
@@ -128,11 +128,11 @@ class RawProxy {
 
 class HttpTransferTest : public testing::Test {
  protected:
-  Answer GetAndWait(HttpClient& client, const std::string& url) {
-    std::optional<Answer> answer;
+  HttpTransferAnswer GetAndWait(HttpClient& client, const std::string& url) {
+    std::optional<HttpTransferAnswer> answer;
     client.Get(url, nullptr, Store(&answer));
     EXPECT_TRUE(env_.RunUntil([&] { return answer.has_value(); }));
-    return answer.value_or(Answer{});
+    return answer.value_or(HttpTransferAnswer{});
   }
 
   base::test::TaskEnvironment env_;
@@ -149,7 +149,7 @@ TEST_F(HttpTransferTest, ProxyCredentialsGoToTheProxyOnOneLine) {
   info.proxy_password = "p:" + std::string(40, 'w');
   ProxyConfig::GetInstance()->SetProxyInfo(info);
   HttpClient client;
-  Answer answer = GetAndWait(client, "http://origin.invalid/path?q=1");
+  HttpTransferAnswer answer = GetAndWait(client, "http://origin.invalid/path?q=1");
   ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
   EXPECT_EQ(answer.code, 200);
   EXPECT_EQ(answer.body, "proxied");
@@ -208,7 +208,7 @@ TEST_F(HttpTransferTest, HttpsIsRefusedUntilItsCAIsTrusted) {
     headers.SetHost(name);
     client.SetHeaders(headers);
     client.SetRequestFlag(true);
-    Answer answer = GetAndWait(client, url);
+    HttpTransferAnswer answer = GetAndWait(client, url);
     EXPECT_EQ(answer.code, code) << name;
     if (code == 200) { EXPECT_EQ(answer.body, "hello localhost:" + std::to_string(server.port())); }
   }
@@ -233,7 +233,7 @@ TEST_F(HttpTransferTest, HttpsGoesThroughAnHttpProxyTunnelAndSocks5WithItsLogin)
     info.proxy_password = "proxy-secret";
     ProxyConfig::GetInstance()->SetProxyInfo(info);
     HttpClient client;
-    Answer answer = GetAndWait(client, url);
+    HttpTransferAnswer answer = GetAndWait(client, url);
     ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
     // The server got the request through the tunnel, and no credentials.
     EXPECT_EQ(answer.code, 200) << answer.body;
@@ -274,7 +274,7 @@ TEST_F(HttpTransferTest, ASocks5ProxyWithoutItsLoginIsUsedWithoutAuthentication)
     info.proxy_username = user;
     ProxyConfig::GetInstance()->SetProxyInfo(info);
     HttpClient client;
-    Answer answer = GetAndWait(client, "http://127.0.0.1:" + std::to_string(port) + "/x");
+    HttpTransferAnswer answer = GetAndWait(client, "http://127.0.0.1:" + std::to_string(port) + "/x");
     ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
     EXPECT_EQ(answer.code, 200);
     EXPECT_EQ(answer.body, "origin");
@@ -316,7 +316,7 @@ TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   HttpClient client;
 
   // A space is sent percent-encoded; nothing else is touched.
-  Answer spaced = GetAndWait(client, base + "/with space?a=%41&b=c+d");
+  HttpTransferAnswer spaced = GetAndWait(client, base + "/with space?a=%41&b=c+d");
   EXPECT_EQ(spaced.code, 200);
   EXPECT_EQ(spaced.body, "/with%20space?a=%41&b=c+d");
 
@@ -325,7 +325,7 @@ TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   HttpHeaders headers;
   headers.SetContentLength(5);  // wrong: the file's own size is sent
   client.SetHeaders(headers);
-  std::optional<Answer> put;
+  std::optional<HttpTransferAnswer> put;
   client.Put(base + "/up", source, nullptr, Store(&put));
   ASSERT_TRUE(env_.RunUntil([&] { return put.has_value(); }));
   EXPECT_EQ(put->code, 200);
@@ -336,26 +336,26 @@ TEST_F(HttpTransferTest, FilesGoOutAndComeIn) {
   }
 
   // A missing file to send is the client's own failure.
-  std::optional<Answer> missing_source;
+  std::optional<HttpTransferAnswer> missing_source;
   client.Put(base + "/up", dir.Child("none.bin"), nullptr, Store(&missing_source));
   ASSERT_TRUE(missing_source.has_value());
   EXPECT_EQ(missing_source->code, HttpClient::kErrorLocalFile);
 
   // Into a file in a folder made on the way; a 404 leaves it as it was.
   const std::string target = dir.Child("in/deeper/target.bin");
-  std::optional<Answer> down;
+  std::optional<HttpTransferAnswer> down;
   client.GetFile(base + "/down", target, nullptr, Store(&down));
   ASSERT_TRUE(env_.RunUntil([&] { return down.has_value(); }));
   EXPECT_EQ(down->code, 200);
   EXPECT_EQ(base::GetFileSize(target), 300000);
-  std::optional<Answer> not_found;
+  std::optional<HttpTransferAnswer> not_found;
   client.GetFile(base + "/missing", target, nullptr, Store(&not_found));
   ASSERT_TRUE(env_.RunUntil([&] { return not_found.has_value(); }));
   EXPECT_EQ(not_found->code, 404);
   EXPECT_EQ(base::GetFileSize(target), 300000);
   EXPECT_FALSE(dir.HoldsNameEndingWith(".part"));
 
-  std::optional<Answer> no_folder;
+  std::optional<HttpTransferAnswer> no_folder;
   ASSERT_TRUE(base::WriteFile(dir.Child("plain"), "x"));
   client.GetFile(base + "/down", dir.Child("plain/target.bin"), nullptr, Store(&no_folder));
   ASSERT_TRUE(no_folder.has_value());
@@ -395,7 +395,7 @@ TEST(HttpClientRulesTest, ProgressIsThinnedAndGetsKeepTheClientsTimeout) {
   HttpClient client(request);
   client.SetTimeout(3000);
   std::vector<std::pair<uint64_t, uint64_t>> seen;
-  std::optional<Answer> answer;
+  std::optional<HttpTransferAnswer> answer;
   client.Get("http://127.0.0.1/x",
              base::BindRepeating([](decltype(seen)* s, uint64_t done, uint64_t total) { s->emplace_back(done, total); },
                                  &seen),

@@ -20,9 +20,9 @@ namespace {
 
 using im::basic::NQCopyOnWriteBuffer;
 
-NQCopyOnWriteBuffer Bytes(const std::string& bytes) { return NQCopyOnWriteBuffer(bytes.data(), bytes.size()); }
+NQCopyOnWriteBuffer SensitiveWordCodecBytes(const std::string& bytes) { return NQCopyOnWriteBuffer(bytes.data(), bytes.size()); }
 
-std::string Text(const NQCopyOnWriteBuffer& buffer) {
+std::string SensitiveWordCodecText(const NQCopyOnWriteBuffer& buffer) {
   return std::string(reinterpret_cast<const char*>(buffer.cdata()), buffer.size());
 }
 
@@ -31,10 +31,10 @@ int32_t Code(const base::Value& result) { return result.FindIntKey("error_code")
 TEST(SensitiveWordCodecTest, RequestLayout) {
   std::unique_ptr<NQCopyOnWriteBuffer> body = SensitiveWordCodec().EncodeSensitiveWordRequest(5, "dev", 7);
   ASSERT_NE(body, nullptr);
-  EXPECT_EQ(Text(*body), std::string("\x08\x05\x12\x03" "dev" "\x18\x07", 9));
+  EXPECT_EQ(SensitiveWordCodecText(*body), std::string("\x08\x05\x12\x03" "dev" "\x18\x07", 9));
   // Version 0 and cursor 0 are written too.
   body = SensitiveWordCodec().EncodeSensitiveWordRequest(0, "", 0);
-  EXPECT_EQ(Text(*body), std::string("\x08\x00\x12\x00\x18\x00", 6));
+  EXPECT_EQ(SensitiveWordCodecText(*body), std::string("\x08\x00\x12\x00\x18\x00", 6));
 }
 
 TEST(SensitiveWordCodecTest, AnswerPage) {
@@ -50,7 +50,7 @@ TEST(SensitiveWordCodecTest, AnswerPage) {
   uint64_t next = 0, version = 0, mask = 0x80;
   std::vector<SensitiveWordEntry> words{SensitiveWordEntry{99, 1, "kept", 1, ""}};
   base::Value result =
-      SensitiveWordCodec().DecodeSensitiveWordResponse(Bytes(page), &key, &last, &next, &version, &words, &mask);
+      SensitiveWordCodec().DecodeSensitiveWordResponse(SensitiveWordCodecBytes(page), &key, &last, &next, &version, &words, &mask);
   EXPECT_EQ(Code(result), 0);
   EXPECT_EQ(*result.FindStringKey("error_message"), "OK");
   EXPECT_EQ(key, "k");
@@ -84,7 +84,7 @@ TEST(SensitiveWordCodecTest, ErrorsAndDamagedAnswers) {
     bool last = false;
     uint64_t next = 0, version = 0, mask = 0;
     std::vector<SensitiveWordEntry> words;
-    base::Value result = SensitiveWordCodec().DecodeSensitiveWordResponse(Bytes(c.body), &key, &last, &next,
+    base::Value result = SensitiveWordCodec().DecodeSensitiveWordResponse(SensitiveWordCodecBytes(c.body), &key, &last, &next,
                                                                           &version, &words, &mask);
     EXPECT_EQ(Code(result), c.code);
     if (c.code == 60022) { EXPECT_EQ(*result.FindStringKey("error_message"), "gone"); }
@@ -97,31 +97,31 @@ TEST(SensitiveWordCodecTest, CacheLayers) {
   const std::vector<SensitiveWordEntry> words{SensitiveWordEntry{1, 1, "a", -1, ""}};
   std::unique_ptr<NQCopyOnWriteBuffer> list = codec.EncodeLocalSensitiveWordList(words);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(Text(*list),
+  EXPECT_EQ(SensitiveWordCodecText(*list),
             std::string("\x0a\x14\x08\x01\x10\x01\x1a\x01" "a" "\x20\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x2a\x00",
                         22));
   std::vector<SensitiveWordEntry> decoded;
   ASSERT_TRUE(codec.DecodeLocalSensitiveWordList(*list, &decoded));
   EXPECT_EQ(decoded, words);
   EXPECT_EQ(codec.EncodeLocalSensitiveWordList({}), nullptr);
-  EXPECT_FALSE(codec.DecodeLocalSensitiveWordList(Bytes(std::string("\x0a\x30", 2)), &decoded));
+  EXPECT_FALSE(codec.DecodeLocalSensitiveWordList(SensitiveWordCodecBytes(std::string("\x0a\x30", 2)), &decoded));
 
-  std::unique_ptr<NQCopyOnWriteBuffer> inner = codec.EncodeLocalSensitiveWord(Bytes("L"), "D");
-  EXPECT_EQ(Text(*inner), std::string("\x0a\x01L\x12\x01" "D", 6));
+  std::unique_ptr<NQCopyOnWriteBuffer> inner = codec.EncodeLocalSensitiveWord(SensitiveWordCodecBytes("L"), "D");
+  EXPECT_EQ(SensitiveWordCodecText(*inner), std::string("\x0a\x01L\x12\x01" "D", 6));
   NQCopyOnWriteBuffer inner_list;
   std::string digest;
   ASSERT_TRUE(codec.DecodeLocalSensitiveWord(*inner, &inner_list, &digest));
-  EXPECT_EQ(Text(inner_list), "L");
+  EXPECT_EQ(SensitiveWordCodecText(inner_list), "L");
   EXPECT_EQ(digest, "D");
 
-  std::unique_ptr<NQCopyOnWriteBuffer> outer = codec.EncodeLocalSensitiveWordEncrypted(Bytes("E"), 9);
-  EXPECT_EQ(Text(*outer), std::string("\x0a\x01" "E\x10\x09", 5));
+  std::unique_ptr<NQCopyOnWriteBuffer> outer = codec.EncodeLocalSensitiveWordEncrypted(SensitiveWordCodecBytes("E"), 9);
+  EXPECT_EQ(SensitiveWordCodecText(*outer), std::string("\x0a\x01" "E\x10\x09", 5));
   NQCopyOnWriteBuffer encrypted;
   uint64_t version = 0;
   EXPECT_EQ(Code(codec.DecodeLocalSensitiveWordEncrypted(*outer, &encrypted, &version)), 0);
-  EXPECT_EQ(Text(encrypted), "E");
+  EXPECT_EQ(SensitiveWordCodecText(encrypted), "E");
   EXPECT_EQ(version, 9u);
-  EXPECT_EQ(Code(codec.DecodeLocalSensitiveWordEncrypted(Bytes("\x0a\x09"), &encrypted, &version)), 6001);
+  EXPECT_EQ(Code(codec.DecodeLocalSensitiveWordEncrypted(SensitiveWordCodecBytes("\x0a\x09"), &encrypted, &version)), 6001);
 }
 
 // A sealed file, opened by hand: outer wrapper, AES-128-CBC under the key
@@ -153,18 +153,18 @@ TEST(SensitiveWordCodecTest, SealedFileLayers) {
   PbFieldReader inner;
   ASSERT_TRUE(inner.ParseFromArray(inflated.data(), inflated.size()));
   const std::string& list = inner.GetString(1);
-  EXPECT_EQ(list, Text(*SensitiveWordCodec().EncodeLocalSensitiveWordList(words)));
+  EXPECT_EQ(list, SensitiveWordCodecText(*SensitiveWordCodec().EncodeLocalSensitiveWordList(words)));
   std::string digest;
   ASSERT_TRUE(Md5Digest(list.data(), list.size() - 1, &digest));
   EXPECT_EQ(inner.GetString(2), digest);
 
   std::vector<SensitiveWordEntry> opened;
-  ASSERT_TRUE(SensitiveWordCacheFile::Open(Bytes(encrypted), key, &opened));
+  ASSERT_TRUE(SensitiveWordCacheFile::Open(SensitiveWordCodecBytes(encrypted), key, &opened));
   EXPECT_EQ(opened, words);
-  EXPECT_FALSE(SensitiveWordCacheFile::Open(Bytes(encrypted), "fedcba9876543210", &opened));
+  EXPECT_FALSE(SensitiveWordCacheFile::Open(SensitiveWordCodecBytes(encrypted), "fedcba9876543210", &opened));
   // The IV is a setting: a file sealed under another IV does not open.
   KeySettings::GetInstance().Set(KeyId::kSensitiveWordCacheIv, std::string(16, '\x01'));
-  EXPECT_FALSE(SensitiveWordCacheFile::Open(Bytes(encrypted), key, &opened));
+  EXPECT_FALSE(SensitiveWordCacheFile::Open(SensitiveWordCodecBytes(encrypted), key, &opened));
   KeySettings::GetInstance().Reset(KeyId::kSensitiveWordCacheIv);
   // Nothing to seal, or a key too short for the cipher: no file.
   EXPECT_TRUE(SensitiveWordCacheFile::Seal({}, key, 1).empty());

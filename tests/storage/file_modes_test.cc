@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kAppId = 1400000000;
+constexpr uint32_t kFileModesAppId = 1400000000;
 
 // What a creator made: the paths that must exist, and whatever keeps its
 // files open while their modes are read (a log file goes away on close).
@@ -42,10 +42,10 @@ TEST(StorageFileModesTest, CreatedFilesAndFoldersArePrivate) {
       auto db = std::make_shared<Database>(env);
       int code = -1;
       const std::string data = root + "/Documents/data";
-      db->Init(data, kAppId, "alice",
+      db->Init(data, kFileModesAppId, "alice",
                base::BindOnce([](int* out, int c, const std::string&) { *out = c; }, &code));
       if (!task_env.RunUntil([&code] { return code != -1; }) || code != Database::kSuccess) return {};
-      const std::string user = data + "/" + std::to_string(kAppId) + "_" + CommonUtil::HexEncode("alice", 5);
+      const std::string user = data + "/" + std::to_string(kFileModesAppId) + "_" + CommonUtil::HexEncode("alice", 5);
       const std::string main = user + (cipher_type == 0 ? "/im.db" : "/im_pro.db");
       const std::string msg = user + (cipher_type == 0 ? "/msg_0.db" : "/msg_0_pro.db");
       return {{root + "/Documents", data, user, main, main + "-wal", main + "-shm", msg, msg + "-wal",
@@ -59,7 +59,7 @@ TEST(StorageFileModesTest, CreatedFilesAndFoldersArePrivate) {
       auto store = std::make_shared<SqliteStore>();
       store->SetEncryption({cipher_type, ""});
       const std::string path = root + "/journaled.db";
-      if (!store->Open(path, kAppId, "alice", nullptr, false) ||
+      if (!store->Open(path, kFileModesAppId, "alice", nullptr, false) ||
           !store->Execute("PRAGMA journal_mode=PERSIST;", false) ||
           !store->Execute("create table t(a); insert into t values (1);", false)) {
         return {};
@@ -78,7 +78,7 @@ TEST(StorageFileModesTest, CreatedFilesAndFoldersArePrivate) {
       {"configuration folder and file",
        [](const std::string& root) -> Made {
          SystemConfig config;
-         config.Init(kAppId, root + "/init/config", false);
+         config.Init(kFileModesAppId, root + "/init/config", false);
          if (!config.InternalSave()) return {};
          return {{root + "/init", root + "/init/config", config.GetConfigFilePath()}, nullptr};
        }},

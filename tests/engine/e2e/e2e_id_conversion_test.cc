@@ -14,20 +14,20 @@
 namespace e2e_message_test {
 namespace {
 
-constexpr char kGroup[] = "@TGS#ids";
+constexpr char kE2eIdConversionGroup[] = "@TGS#ids";
 
 TEST_P(MessageEndToEndTest, GroupMessagesWaitForTheirSenderWhileIDConversionFailsThenArriveOnceWithIt) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
   LogIn(bob, "bob");
-  World(std::string("add_group ") + kGroup + " Public alice bob");
+  World(std::string("add_group ") + kE2eIdConversionGroup + " Public alice bob");
   World("push_faults tiny_sender=on");
   World("id_faults fail=on");
 
   const Strings texts = {"first", "second", "third"};
   Strings sends;
-  for (const std::string& text : texts) sends.push_back(std::string("send group ") + kGroup + " text text=" + text);
+  for (const std::string& text : texts) sends.push_back(std::string("send group ") + kE2eIdConversionGroup + " text text=" + text);
   const std::vector<Fields> sent = SendAll(alice, sends);
   ASSERT_EQ(sent.size(), texts.size());
   std::set<std::string> sent_ids;
@@ -47,7 +47,7 @@ TEST_P(MessageEndToEndTest, GroupMessagesWaitForTheirSenderWhileIDConversionFail
     const Fields received = NextMessage(bob);
     ASSERT_FALSE(received.empty()) << "message " << i << " did not arrive";
     EXPECT_EQ(Field(received, "sender"), "alice");
-    EXPECT_EQ(Field(received, "group"), kGroup);
+    EXPECT_EQ(Field(received, "group"), kE2eIdConversionGroup);
     received_ids.insert(Field(received, "id"));
   }
   EXPECT_EQ(received_ids, sent_ids);
@@ -55,7 +55,7 @@ TEST_P(MessageEndToEndTest, GroupMessagesWaitForTheirSenderWhileIDConversionFail
   EXPECT_EQ(Count(bob, "event message "), texts.size());
 
   // Stored once each, with the sender.
-  const Strings stored = StoredKeys(bob, "group", kGroup);
+  const Strings stored = StoredKeys(bob, "group", kE2eIdConversionGroup);
   ASSERT_EQ(stored.size(), texts.size());
   for (const std::string& key : stored) EXPECT_EQ(key.substr(0, key.find(':')), "alice") << key;
 }

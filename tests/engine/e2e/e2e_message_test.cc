@@ -21,7 +21,7 @@
 namespace e2e_message_test {
 namespace {
 
-constexpr char kGroup[] = "@TGS#e2e";
+constexpr char kE2eMessageGroup[] = "@TGS#e2e";
 
 // The fields that the sender's result and the receiver's event share: the
 // envelope and every field of the first element.
@@ -71,7 +71,7 @@ TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
   LogIn(alice, "alice");
   LogIn(bob, "bob");
   LogIn(carol, "carol");
-  World(std::string("add_group ") + kGroup + " Public alice bob carol");
+  World(std::string("add_group ") + kE2eMessageGroup + " Public alice bob carol");
   // Neither a message text nor a URL's signature reaches the logs at info
   // level or above, on either side, and every push decodes (the receiver
   // logs "error code:6001|error message:decode pb failed" for one that does
@@ -121,9 +121,9 @@ TEST_P(MessageEndToEndTest, EveryElementKindArrivesFieldByFieldInC2CAndGroups) {
 
   // Group messages reach every other member with the group's sequence.
   for (const std::string& kind : {kinds[0], kinds[4], kinds[6], kinds[8]}) {
-    const Fields sent = SendAndWait(alice, std::string("send group ") + kGroup + " " + kind);
+    const Fields sent = SendAndWait(alice, std::string("send group ") + kE2eMessageGroup + " " + kind);
     ASSERT_EQ(sent.count("code") ? sent.at("code") : "", "0") << kind;
-    EXPECT_EQ(sent.at("group"), kGroup);
+    EXPECT_EQ(sent.at("group"), kE2eMessageGroup);
     ExpectSameMessage(sent, NextMessage(bob), "group to bob " + kind);
     ExpectSameMessage(sent, NextMessage(carol), "group to carol " + kind);
   }
@@ -235,13 +235,13 @@ TEST_P(MessageEndToEndTest, ACancelledSendReachesNobodyAndOnlineOnlyMessagesOnly
   const Fields arrived = NextMessage(bob);
   EXPECT_EQ(arrived.at("e0.text"), "typing");
   EXPECT_EQ(arrived.at("online"), "1");
-  World(std::string("add_group ") + kGroup + " Public alice bob carol");
-  const Fields group_typing = SendAndWait(alice, std::string("send group ") + kGroup + " text text=typing online=1");
+  World(std::string("add_group ") + kE2eMessageGroup + " Public alice bob carol");
+  const Fields group_typing = SendAndWait(alice, std::string("send group ") + kE2eMessageGroup + " text text=typing online=1");
   ASSERT_EQ(group_typing.at("code"), "0");
   const Fields group_arrived = NextMessage(bob);
   EXPECT_EQ(group_arrived.at("e0.text"), "typing");
   EXPECT_EQ(group_arrived.at("online"), "1");
-  EXPECT_EQ(group_arrived.at("group"), kGroup);
+  EXPECT_EQ(group_arrived.at("group"), kE2eMessageGroup);
   ASSERT_EQ(SendAndWait(alice, "send c2c carol text text=typing online=1").at("code"), "0");
   TestClientProcess* carol = StartClient("phone-c");
   LogIn(carol, "carol");
@@ -251,7 +251,7 @@ TEST_P(MessageEndToEndTest, ACancelledSendReachesNobodyAndOnlineOnlyMessagesOnly
   // Neither kept by bob nor by the sender; the refused one stays with the
   // sender as failed.
   EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 1u);
-  EXPECT_EQ(StoredKeys(bob, "group", kGroup).size(), 0u);
+  EXPECT_EQ(StoredKeys(bob, "group", kE2eMessageGroup).size(), 0u);
   EXPECT_EQ(StoredKeys(alice, "c2c", "carol").size(), 1u);
   EXPECT_EQ(StoredKeys(alice, "c2c", "bob").size(), 2u);
   EXPECT_TRUE(carol->Settle());
@@ -366,7 +366,7 @@ TEST_P(MessageEndToEndTest, AReceiverKilledRightAfterAcknowledgingLosesNothingAf
 TEST_P(MessageEndToEndTest, GroupHistoryPagesMergeStoredAndCloudMessagesInOrder) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
-  World(std::string("add_group ") + kGroup + " Public alice bob");
+  World(std::string("add_group ") + kE2eMessageGroup + " Public alice bob");
   // The text the group's each sequence holds, as the service answered.
   std::map<long, std::string> by_sequence;
   auto send_all = [&](const Strings& commands) {
@@ -375,14 +375,14 @@ TEST_P(MessageEndToEndTest, GroupHistoryPagesMergeStoredAndCloudMessagesInOrder)
     return results.size();
   };
   Strings commands;
-  for (int i = 0; i < 10; ++i) commands.push_back(std::string("send group ") + kGroup + " text text=early" + std::to_string(i));
+  for (int i = 0; i < 10; ++i) commands.push_back(std::string("send group ") + kE2eMessageGroup + " text text=early" + std::to_string(i));
   ASSERT_EQ(send_all(commands), 10u);
   // Bob comes online after the first ten: only the next five reach his
   // store by push.
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(bob, "bob");
   commands.clear();
-  for (int i = 0; i < 5; ++i) commands.push_back(std::string("send group ") + kGroup + " text text=late" + std::to_string(i));
+  for (int i = 0; i < 5; ++i) commands.push_back(std::string("send group ") + kE2eMessageGroup + " text text=late" + std::to_string(i));
   ASSERT_EQ(send_all(commands), 5u);
   ASSERT_EQ(by_sequence.size(), 15u);
   ASSERT_EQ(by_sequence.begin()->first, 1);
@@ -392,7 +392,7 @@ TEST_P(MessageEndToEndTest, GroupHistoryPagesMergeStoredAndCloudMessagesInOrder)
   EXPECT_EQ(late, std::set<std::string>({"late0", "late1", "late2", "late3", "late4"}));
   // Stored: the five pushed and the group's last message before them, which
   // came with the conversation list.
-  EXPECT_EQ(StoredKeys(bob, "group", kGroup).size(), 6u);
+  EXPECT_EQ(StoredKeys(bob, "group", kE2eMessageGroup).size(), 6u);
 
   // Pages run newest first, the stored six and then the cloud's.
   auto page = [&](const std::string& command, std::vector<Fields>* messages) {
@@ -404,10 +404,10 @@ TEST_P(MessageEndToEndTest, GroupHistoryPagesMergeStoredAndCloudMessagesInOrder)
     return result.at("code");
   };
   std::vector<Fields> first;
-  ASSERT_EQ(page(std::string("history group ") + kGroup + " count=8", &first), "0");
+  ASSERT_EQ(page(std::string("history group ") + kE2eMessageGroup + " count=8", &first), "0");
   ASSERT_EQ(first.size(), 8u);
   std::vector<Fields> second;
-  ASSERT_EQ(page(std::string("history group ") + kGroup + " count=8 from=" + first.back().at("id"), &second), "0");
+  ASSERT_EQ(page(std::string("history group ") + kE2eMessageGroup + " count=8 from=" + first.back().at("id"), &second), "0");
   ASSERT_EQ(second.size(), 7u);
   std::vector<Fields> all = first;
   all.insert(all.end(), second.begin(), second.end());

@@ -13,7 +13,7 @@
 namespace e2e_message_test {
 namespace {
 
-constexpr char kGroup[] = "@TGS#modify";
+constexpr char kE2eModifyGroup[] = "@TGS#modify";
 
 // The first text of |id| in |client|'s store ("-" when the lookup finds none).
 std::string StoredText(TestClientProcess* client, const std::string& id) {
@@ -45,7 +45,7 @@ TEST_P(MessageEndToEndTest, ModificationsReachThePeerOnceConflictsAnswerTheServe
   LogIn(alice, "alice");
   LogIn(tablet, "alice");
   LogIn(bob, "bob");
-  World(std::string("add_group ") + kGroup + " Public alice bob");
+  World(std::string("add_group ") + kE2eModifyGroup + " Public alice bob");
 
   const Fields c2c = SendAndWait(alice, "send c2c bob text text=first");
   ASSERT_EQ(c2c.at("code"), "0");
@@ -80,12 +80,12 @@ TEST_P(MessageEndToEndTest, ModificationsReachThePeerOnceConflictsAnswerTheServe
 
   // A notice that names carol as the sender of alice's group message is
   // not applied; alice's own change is.
-  const Fields group = SendAndWait(alice, std::string("send group ") + kGroup + " text text=group-first");
+  const Fields group = SendAndWait(alice, std::string("send group ") + kE2eModifyGroup + " text text=group-first");
   ASSERT_EQ(group.at("code"), "0");
   const std::string group_id = group.at("id");
   const Fields received = NextMessage(bob);
   ASSERT_EQ(received.at("id"), group_id);
-  World("forge_modify bob " + std::string(kGroup) + " " + received.at("seq") + " " + received.at("random") + " " +
+  World("forge_modify bob " + std::string(kE2eModifyGroup) + " " + received.at("seq") + " " + received.at("random") + " " +
         received.at("client_time") + " carol text=forged");
   ASSERT_EQ(Modify(alice, group_id + " text=group-edited").at("code"), "0");
   EXPECT_TRUE(bob->Expect("^event modified id=" + group_id + " ", kLongWait));

@@ -12,9 +12,9 @@
 namespace e2e_message_test {
 namespace {
 
-constexpr char kGroup[] = "@TGS#receipt";
+constexpr char kE2eReceiptGroup[] = "@TGS#receipt";
 
-int Events(TestClientProcess* client, const std::string& prefix) {
+int E2eReceiptEvents(TestClientProcess* client, const std::string& prefix) {
   int count = 0;
   for (const std::string& line : client->process().lines()) {
     if (line.rfind(prefix, 0) == 0) ++count;
@@ -37,12 +37,12 @@ TEST_P(MessageEndToEndTest, ReceiptsOfMessagesThatAskedReachTheSenderOnceAndAreK
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
   LogIn(bob, "bob");
-  World(std::string("add_group ") + kGroup + " Public alice bob carol");
+  World(std::string("add_group ") + kE2eReceiptGroup + " Public alice bob carol");
 
   const Fields c2c = SendAndWait(alice, "send c2c bob text text=read-me receipt=1");
   ASSERT_EQ(c2c.at("code"), "0");
   const std::string id = c2c.at("id");
-  const Fields group = SendAndWait(alice, std::string("send group ") + kGroup + " text text=read-us receipt=1");
+  const Fields group = SendAndWait(alice, std::string("send group ") + kE2eReceiptGroup + " text text=read-us receipt=1");
   ASSERT_EQ(group.at("code"), "0");
   const std::string group_id = group.at("id");
   ASSERT_EQ(NextMessage(bob).at("id"), id);
@@ -71,7 +71,7 @@ TEST_P(MessageEndToEndTest, ReceiptsOfMessagesThatAskedReachTheSenderOnceAndAreK
     const Fields sent = Stored(bob, id);
     return sent.count("sent") && sent.at("sent") == "1";
   }));
-  EXPECT_EQ(World(std::string("receipt_counts ") + kGroup + " " + group.at("seq")), "receipt_counts read=1 unread=1");
+  EXPECT_EQ(World(std::string("receipt_counts ") + kE2eReceiptGroup + " " + group.at("seq")), "receipt_counts read=1 unread=1");
 
   EXPECT_EQ(ReadMembers(alice, group_id, 0).at("read"), "bob");
   EXPECT_EQ(ReadMembers(alice, group_id, 1).at("unread"), "carol");
@@ -79,10 +79,10 @@ TEST_P(MessageEndToEndTest, ReceiptsOfMessagesThatAskedReachTheSenderOnceAndAreK
   EXPECT_EQ(ReadMembers(bob, group_id, 0).at("code"), "6017");
 
   for (TestClientProcess* client : {alice, bob}) ASSERT_TRUE(client->Settle());
-  EXPECT_EQ(Events(alice, "event c2c_receipt id=" + id + " "), 1);
-  EXPECT_EQ(Events(alice, "event group_receipt id=" + group_id + " "), 1);
-  EXPECT_EQ(Events(bob, "event c2c_receipt "), 0);
-  EXPECT_EQ(Events(bob, "event group_receipt "), 0);
+  EXPECT_EQ(E2eReceiptEvents(alice, "event c2c_receipt id=" + id + " "), 1);
+  EXPECT_EQ(E2eReceiptEvents(alice, "event group_receipt id=" + group_id + " "), 1);
+  EXPECT_EQ(E2eReceiptEvents(bob, "event c2c_receipt "), 0);
+  EXPECT_EQ(E2eReceiptEvents(bob, "event group_receipt "), 0);
 }
 
 }  // namespace

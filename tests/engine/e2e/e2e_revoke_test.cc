@@ -12,7 +12,7 @@
 namespace e2e_message_test {
 namespace {
 
-constexpr char kGroup[] = "@TGS#revoke";
+constexpr char kE2eRevokeGroup[] = "@TGS#revoke";
 
 // The status of |id| in |client|'s store ("-" when the lookup finds none).
 std::string StoredStatus(TestClientProcess* client, const std::string& id) {
@@ -39,7 +39,7 @@ TEST_P(MessageEndToEndTest, RevokesReachThePeerAndTheSendersOtherDeviceOnceAndOn
   LogIn(alice, "alice");
   LogIn(tablet, "alice");
   LogIn(bob, "bob");
-  World(std::string("add_group ") + kGroup + " Public alice bob");
+  World(std::string("add_group ") + kE2eRevokeGroup + " Public alice bob");
 
   const Fields c2c = SendAndWait(alice, "send c2c bob text text=oops");
   ASSERT_EQ(c2c.at("code"), "0");
@@ -61,7 +61,7 @@ TEST_P(MessageEndToEndTest, RevokesReachThePeerAndTheSendersOtherDeviceOnceAndOn
   EXPECT_EQ(StoredStatus(bob, id), "6");
   EXPECT_EQ(StoredStatus(alice, id), "6");
 
-  const Fields group = SendAndWait(alice, std::string("send group ") + kGroup + " text text=oops-group");
+  const Fields group = SendAndWait(alice, std::string("send group ") + kE2eRevokeGroup + " text text=oops-group");
   ASSERT_EQ(group.at("code"), "0");
   const std::string group_id = group.at("id");
   ASSERT_EQ(NextMessage(bob).at("id"), group_id);

@@ -14,7 +14,7 @@
 namespace e2e_message_test {
 namespace {
 
-constexpr char kGroup[] = "@TGS#search";
+constexpr char kE2eSearchGroup[] = "@TGS#search";
 
 struct SearchAnswer {
   Fields result;
@@ -49,7 +49,7 @@ TEST_P(MessageEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
   LogIn(bob, "bob");
-  World(std::string("add_group ") + kGroup + " Public alice bob");
+  World(std::string("add_group ") + kE2eSearchGroup + " Public alice bob");
 
   // The cloud searches end their window a minute after the service stamped
   // the messages: a client's reading of the server time may lag the stamp
@@ -61,7 +61,7 @@ TEST_P(MessageEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
     ASSERT_EQ(received.at("e0.text"), text);
     position = " position=" + std::to_string(std::stoull(received.at("time")) + 60);
   }
-  ASSERT_EQ(SendAndWait(bob, std::string("send group ") + kGroup + " text text=mango-juice").at("code"), "0");
+  ASSERT_EQ(SendAndWait(bob, std::string("send group ") + kE2eSearchGroup + " text text=mango-juice").at("code"), "0");
   ASSERT_EQ(NextMessage(alice).at("e0.text"), "mango-juice");
 
   // Alice's own store: one item per conversation (sent within the same
@@ -70,7 +70,7 @@ TEST_P(MessageEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
   EXPECT_EQ(local.result["code"], "0");
   EXPECT_EQ(local.result["total"], "2");
   std::sort(local.items.begin(), local.items.end());
-  EXPECT_EQ(local.items, (std::vector<std::string>{"c2c_bob:2", std::string("group_") + kGroup + ":1"}));
+  EXPECT_EQ(local.items, (std::vector<std::string>{"c2c_bob:2", std::string("group_") + kE2eSearchGroup + ":1"}));
   SearchAnswer both = RunSearch(alice, "search_local mango pie all=1 c2c=bob");
   EXPECT_EQ(both.texts, (std::vector<std::string>{"Mango-pie"}));
 

@@ -60,7 +60,7 @@ class PushListener : public LongConnectionListener {
 };
 
 // What a ticket exchange gave the client.
-struct Login {
+struct LoopbackLogin {
   int32_t sso_code = 0;
   int32_t unpack_code = 0;
   std::string unpack_message;
@@ -143,10 +143,10 @@ class LoginLoopbackTest : public ::testing::Test {
   }
 
   // One ticket exchange, decoded as far as it goes.
-  Login Exchange(LongConnection* connection, const TestUser& user, const std::string& user_sig,
+  LoopbackLogin Exchange(LongConnection* connection, const TestUser& user, const std::string& user_sig,
                  OpenA2D2Packer* packer = nullptr) {
     if (packer == nullptr) packer = &packer_;
-    Login out;
+    LoopbackLogin out;
     auto request = OpenA2D2OnlineCodec().EncodeRequest(user.sdk_app_id, user.user_id, user_sig);
     EXPECT_TRUE(request);
     Answer answer = Send(connection, OpenA2D2OnlineCodec::kCommand, packer->Pack(*request));
@@ -165,7 +165,7 @@ class LoginLoopbackTest : public ::testing::Test {
   }
 
   // Makes the exchanged tickets the client's current ones.
-  void Adopt(const TestUser& user, const Login& login) {
+  void Adopt(const TestUser& user, const LoopbackLogin& login) {
     SystemConfig::TicketPtr ticket = SystemConfig::MakeEmptyTicket();
     ticket->sdk_app_id = user.sdk_app_id;
     ticket->user_id = user.user_id;
@@ -179,7 +179,7 @@ class LoginLoopbackTest : public ::testing::Test {
 
   // Logs |user| in on |connection| and adopts the tickets.
   void LogIn(LongConnection* connection, const TestUser& user) {
-    Login login = Exchange(connection, user, user.user_sig);
+    LoopbackLogin login = Exchange(connection, user, user.user_sig);
     ASSERT_EQ(login.unpack_code, 0) << login.unpack_message;
     ASSERT_EQ(login.error_code, 0u) << login.error_message;
     Adopt(user, login);
@@ -209,7 +209,7 @@ TEST_F(LoginLoopbackTest, TicketExchangeGivesATicketTheServiceAccepts) {
   LongConnection* connection = Connect(&listener);
   login_->SetHeartbeatInterval(45);
   login_->SetCustomStatus("busy");
-  Login login = Exchange(connection, alice_, "alice-sig");
+  LoopbackLogin login = Exchange(connection, alice_, "alice-sig");
   ASSERT_EQ(login.sso_code, 0);
   ASSERT_EQ(login.unpack_code, 0);
   EXPECT_EQ(login.unpack_message, "success");
@@ -253,13 +253,13 @@ TEST_F(LoginLoopbackTest, BacksigRoundThenLoginWithTheBacksig) {
   PushListener listener;
   LongConnection* connection = Connect(&listener);
   login_->SetRequireBacksig(true);
-  Login first = Exchange(connection, alice_, "alice-sig");
+  LoopbackLogin first = Exchange(connection, alice_, "alice-sig");
   EXPECT_EQ(first.unpack_code, 180);
   EXPECT_EQ(first.unpack_message, "rollback");
   EXPECT_TRUE(packer_.HasBacksig());
   EXPECT_FALSE(login_->IsOnline("alice", "dev-1"));
 
-  Login second = Exchange(connection, alice_, "alice-sig");
+  LoopbackLogin second = Exchange(connection, alice_, "alice-sig");
   ASSERT_EQ(second.unpack_code, 0) << second.unpack_message;
   EXPECT_EQ(second.error_code, 0u);
   EXPECT_EQ(second.tiny_id, alice_.tiny_id);
@@ -277,14 +277,14 @@ TEST_F(LoginLoopbackTest, BacksigRoundThenLoginWithTheBacksig) {
   const std::string forged_reply = "\x02" + login_bytes::Be16(static_cast<uint16_t>(20 + sealed.size() + 1)) +
                                    std::string(17, '\0') + sealed + "\x03";
   ASSERT_EQ(stranger.Unpack(Buffer(forged_reply), &plain, &message), 180);
-  Login refused = Exchange(connection, alice_, "alice-sig", &stranger);
+  LoopbackLogin refused = Exchange(connection, alice_, "alice-sig", &stranger);
   EXPECT_EQ(refused.unpack_code, 1);
 }
 
 TEST_F(LoginLoopbackTest, WrongAndExpiredSignatures) {
   PushListener listener;
   LongConnection* connection = Connect(&listener);
-  Login wrong = Exchange(connection, alice_, "not-alice-sig");
+  LoopbackLogin wrong = Exchange(connection, alice_, "not-alice-sig");
   EXPECT_EQ(wrong.error_code, LoginService::kUserSigMismatchCode);
   EXPECT_EQ(wrong.tiny_id, 0u);
   TestUser stranger = alice_;
@@ -292,7 +292,7 @@ TEST_F(LoginLoopbackTest, WrongAndExpiredSignatures) {
   EXPECT_EQ(Exchange(connection, stranger, "alice-sig").error_code, LoginService::kUserSigMismatchCode);
 
   login_->SetUserSigExpired("alice", true);
-  Login expired = Exchange(connection, alice_, "alice-sig");
+  LoopbackLogin expired = Exchange(connection, alice_, "alice-sig");
   EXPECT_EQ(expired.sso_code, LoginService::kUserSigExpiredSsoCode);
   EXPECT_EQ(listener.sig_expired, 1);
 
@@ -362,7 +362,7 @@ TEST_F(LoginLoopbackTest, SeveralUsersAndDevices) {
   // next online request learns it was replaced. (One process holds one
   // current ticket, which opens the pushes of both connections: alice's,
   // before the push can arrive.)
-  Login tickets;
+  LoopbackLogin tickets;
   tickets.tiny_id = alice_.tiny_id;
   tickets.a2 = alice_.a2;
   tickets.d2 = alice_.d2;
@@ -388,7 +388,7 @@ TEST_F(LoginLoopbackTest, ClientWithTheWrongServerKeyIsRefused) {
   // A service with another key pair: the agreed keys differ.
   login_.reset();
   login_ = std::make_unique<LoginService>(&service_);
-  Login login = Exchange(connection, alice_, "alice-sig");
+  LoopbackLogin login = Exchange(connection, alice_, "alice-sig");
   EXPECT_EQ(login.sso_code, LoginService::kBadPackageCode);
   EXPECT_FALSE(login_->IsOnline("alice", "dev-1"));
 }
@@ -411,7 +411,7 @@ TEST_F(LoginLoopbackTest, BuiltInServerKeyPairServesAClientWithDefaultSettings) 
   packer.Init();
   PushListener listener;
   LongConnection* connection = Connect(&listener);
-  Login login = Exchange(connection, alice_, "alice-sig", &packer);
+  LoopbackLogin login = Exchange(connection, alice_, "alice-sig", &packer);
   EXPECT_EQ(login.unpack_code, 0) << login.unpack_message;
   EXPECT_EQ(login.tiny_id, alice_.tiny_id);
 }

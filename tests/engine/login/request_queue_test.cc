@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Answer {
+struct RequestQueueAnswer {
   uint64_t task_id;
   int32_t code;
   std::string message;
@@ -32,7 +32,7 @@ class RequestQueueTest : public ::testing::Test {
   std::unique_ptr<LoginRequest> Make(uint32_t type) {
     auto request = std::make_unique<LoginRequest>(type);
     request->callback = base::BindOnce(
-        [](std::vector<Answer>* answers, uint64_t id, int32_t code, const std::string& message) {
+        [](std::vector<RequestQueueAnswer>* answers, uint64_t id, int32_t code, const std::string& message) {
           answers->push_back({id, code, message});
         },
         &answers_, request->task_id);
@@ -49,7 +49,7 @@ class RequestQueueTest : public ::testing::Test {
   }
 
   base::SimpleTestTickClock clock_;
-  std::vector<Answer> answers_;
+  std::vector<RequestQueueAnswer> answers_;
 };
 
 TEST_F(RequestQueueTest, AFullQueueDropsItsOldestAndAnswersIt7009) {

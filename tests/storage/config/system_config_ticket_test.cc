@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr uint32_t kAppId = 1400000002u;
+constexpr uint32_t kSystemConfigTicketAppId = 1400000002u;
 const std::string kD2Key("\x00\x01key-bytes\xff", 12);
 
-class LineCollector : public im::IMLogObserver {
+class SystemConfigTicketLineCollector : public im::IMLogObserver {
  public:
   void OnLog(int, const std::string& line) override { lines.push_back(line); }
   std::vector<std::string> lines;
@@ -30,7 +30,7 @@ class LineCollector : public im::IMLogObserver {
 
 class SystemConfigTicketTest : public ::testing::Test {
  public:
-  std::string Path() const { return dir_.path() + "/nerova_config_" + std::to_string(kAppId); }
+  std::string Path() const { return dir_.path() + "/nerova_config_" + std::to_string(kSystemConfigTicketAppId); }
   std::string KeyPath() const { return TicketKeyring::KeyFilePath(dir_.path()); }
 
   std::string Read(const std::string& path) const {
@@ -42,7 +42,7 @@ class SystemConfigTicketTest : public ::testing::Test {
  protected:
   static SystemConfig::TicketPtr Ticket(const std::string& user_id) {
     auto ticket = SystemConfig::MakeEmptyTicket();
-    ticket->sdk_app_id = kAppId;
+    ticket->sdk_app_id = kSystemConfigTicketAppId;
     ticket->user_id = user_id;
     ticket->tiny_id = 0x123456789ull;
     ticket->a2 = "A2-SECRET";
@@ -55,7 +55,7 @@ class SystemConfigTicketTest : public ::testing::Test {
   // installation key when empty).
   void SaveAlice(const std::string& app_key = std::string()) {
     SystemConfig config;
-    config.Init(kAppId, dir_.path(), false);
+    config.Init(kSystemConfigTicketAppId, dir_.path(), false);
     if (!app_key.empty()) config.SetDBEncryptKey(app_key);
     config.SetLoginUserTicket(Ticket("alice"));
     ASSERT_TRUE(config.InternalSave());
@@ -92,7 +92,7 @@ TEST_F(SystemConfigTicketTest, SecretsAreSealedUnderAKeyFileOfTheUserOnly) {
   // Opened again, with the same key file, also after a rewrite.
   for (int round = 0; round < 2; ++round) {
     SystemConfig loaded;
-    ASSERT_TRUE(loaded.Init(kAppId, dir_.path(), false));
+    ASSERT_TRUE(loaded.Init(kSystemConfigTicketAppId, dir_.path(), false));
     ExpectSecrets(loaded.GetTicket("alice"));
     ASSERT_TRUE(loaded.InternalSave());
     ExpectNoSecretIn(Read(Path()));
@@ -104,7 +104,7 @@ TEST_F(SystemConfigTicketTest, AnOldFileWithClearSecretsLoadsAndIsRewrittenSeale
   base::Value dict(base::Value::Type::DICTIONARY);
   base::Value tickets(base::Value::Type::LIST);
   base::Value entry(base::Value::Type::DICTIONARY);
-  entry.SetUint32Key("uint32_sdk_app_id", kAppId);
+  entry.SetUint32Key("uint32_sdk_app_id", kSystemConfigTicketAppId);
   entry.SetStringKey("string_user_id", "alice");
   entry.SetUint64Key("uint64_tiny_id", 0x123456789ull);
   entry.SetStringKey("string_a2", "A2-SECRET");
@@ -120,14 +120,14 @@ TEST_F(SystemConfigTicketTest, AnOldFileWithClearSecretsLoadsAndIsRewrittenSeale
   ASSERT_NE(Read(Path()).find("A2-SECRET"), std::string::npos);
 
   SystemConfig config;
-  ASSERT_TRUE(config.Init(kAppId, dir_.path(), false));
+  ASSERT_TRUE(config.Init(kSystemConfigTicketAppId, dir_.path(), false));
   ExpectSecrets(config.GetTicket("alice"));
   // Rewritten during the load, not at the next change.
   EXPECT_FALSE(config.IsSavePending());
   ExpectNoSecretIn(Read(Path()));
 
   SystemConfig loaded;
-  ASSERT_TRUE(loaded.Init(kAppId, dir_.path(), false));
+  ASSERT_TRUE(loaded.Init(kSystemConfigTicketAppId, dir_.path(), false));
   ExpectSecrets(loaded.GetTicket("alice"));
   EXPECT_EQ(loaded.GetLogLastUploadTime(), 77u);
 }
@@ -184,7 +184,7 @@ TEST_F(SystemConfigTicketTest, TicketsThatDoNotOpenLoadAsNoTicketAndLogOnlyLengt
   for (const Case& c : cases) {
     SaveAlice();
     c.damage(this);
-    LineCollector collector;
+    SystemConfigTicketLineCollector collector;
     Logger* logger = Logger::GetInstance();
     int old_level = logger->log_level();
     logger->SetLogLevel(kLogTest);
@@ -192,7 +192,7 @@ TEST_F(SystemConfigTicketTest, TicketsThatDoNotOpenLoadAsNoTicketAndLogOnlyLengt
     logger->SetLogObserver(&collector);
 
     SystemConfig config;
-    EXPECT_TRUE(config.Init(kAppId, dir_.path(), false)) << c.name;
+    EXPECT_TRUE(config.Init(kSystemConfigTicketAppId, dir_.path(), false)) << c.name;
     EXPECT_TRUE(config.GetStoredTickets().empty()) << c.name;
     EXPECT_EQ(config.GetLoginUserTicket(), nullptr) << c.name;
     EXPECT_EQ(config.GetTicket("alice"), nullptr) << c.name;
@@ -224,7 +224,7 @@ TEST_F(SystemConfigTicketTest, TicketsSealedWithTheAppKeyWaitForIt) {
   {
     // The engine sets the database key after the file is read.
     SystemConfig config;
-    ASSERT_TRUE(config.Init(kAppId, dir_.path(), false));
+    ASSERT_TRUE(config.Init(kSystemConfigTicketAppId, dir_.path(), false));
     EXPECT_EQ(config.GetTicket("alice"), nullptr);
     // A save before the key arrives keeps the waiting ticket as it was.
     config.SetLoginUserTicket(Ticket("bob"));
@@ -239,7 +239,7 @@ TEST_F(SystemConfigTicketTest, TicketsSealedWithTheAppKeyWaitForIt) {
   }
   {
     SystemConfig config;
-    ASSERT_TRUE(config.Init(kAppId, dir_.path(), false));
+    ASSERT_TRUE(config.Init(kSystemConfigTicketAppId, dir_.path(), false));
     // Bob's ticket was sealed with the installation key of that launch.
     ExpectSecrets(config.GetTicket("bob"));
     config.SetDBEncryptKey("app-database-key");
@@ -247,7 +247,7 @@ TEST_F(SystemConfigTicketTest, TicketsSealedWithTheAppKeyWaitForIt) {
   }
   {
     SystemConfig config;
-    ASSERT_TRUE(config.Init(kAppId, dir_.path(), false));
+    ASSERT_TRUE(config.Init(kSystemConfigTicketAppId, dir_.path(), false));
     config.SetDBEncryptKey("another-key");
     EXPECT_EQ(config.GetTicket("alice"), nullptr);
     EXPECT_NE(config.GetTicket("bob"), nullptr);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kAppId = 1400000000;
+constexpr uint32_t kUserConfigMainDatabaseAppId = 1400000000;
 
 struct Reply {
   int32_t code = -1;
@@ -29,7 +29,7 @@ class UserConfigMainDatabaseTest : public ::testing::Test {
  protected:
   int InitDatabase(Database* db, const std::string& user) {
     int code = -1;
-    db->Init(dir_.path(), kAppId, user,
+    db->Init(dir_.path(), kUserConfigMainDatabaseAppId, user,
              base::BindOnce([](int* out, int c, const std::string&) { *out = c; }, &code));
     EXPECT_TRUE(env_.RunUntil([&code] { return code != -1; }));
     return code;

@@ -47,7 +47,7 @@ class StoreDatabase : public UserConfigDatabase {
   SqliteStore* store_;
 };
 
-struct Answer {
+struct ConfigAnswer {
   int32_t code = -1;
   std::string message;
   uint64_t number = 0;
@@ -62,24 +62,24 @@ class UserConfigStoreTest : public ::testing::Test {
     config_.SetDatabase(&database_);
   }
 
-  std::optional<Answer> ReadNumber(const std::string& key) {
-    std::optional<Answer> answer;
+  std::optional<ConfigAnswer> ReadNumber(const std::string& key) {
+    std::optional<ConfigAnswer> answer;
     config_.ReadNumberValue(key, base::BindOnce(
-                                     [](std::optional<Answer>* out, int32_t code,
+                                     [](std::optional<ConfigAnswer>* out, int32_t code,
                                         const std::string& message, uint64_t value) {
-                                       *out = Answer{code, message, value, {}};
+                                       *out = ConfigAnswer{code, message, value, {}};
                                      },
                                      &answer));
     env_.RunUntilIdle();
     return answer;
   }
 
-  std::optional<Answer> ReadString(const std::string& key) {
-    std::optional<Answer> answer;
+  std::optional<ConfigAnswer> ReadString(const std::string& key) {
+    std::optional<ConfigAnswer> answer;
     config_.ReadStringValue(key, base::BindOnce(
-                                     [](std::optional<Answer>* out, int32_t code,
+                                     [](std::optional<ConfigAnswer>* out, int32_t code,
                                         const std::string& message, const std::string& value) {
-                                       *out = Answer{code, message, 0, value};
+                                       *out = ConfigAnswer{code, message, 0, value};
                                      },
                                      &answer));
     env_.RunUntilIdle();

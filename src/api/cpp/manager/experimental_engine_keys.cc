@@ -39,7 +39,7 @@ namespace {
 
 using Ref = v2kev::ObjectRef<Callback>;
 
-imjson::Value ParseJson(const void* param) {
+imjson::Value ParseEngineJson(const void* param) {
   return imjson::Deserialize(ConvertToStdString(*static_cast<const V2KEVString*>(param)));
 }
 
@@ -133,7 +133,7 @@ void SendHalvoCustomData(const void* param, Callback* callback) {
 }
 
 void SetQormSaveRegion(const void* param, Callback* callback) {
-  const imjson::Value json = ParseJson(param);
+  const imjson::Value json = ParseEngineJson(param);
   if (!json.HasKey("conversationID") || !json.HasKey("qormSaveRegion")) {
     return Reject("conversationID and qormSaveRegion must be set", callback);
   }
@@ -147,7 +147,7 @@ void SetQormSaveRegion(const void* param, Callback* callback) {
 }
 
 void ClearLocalHistoryMessage(const void* param, Callback* callback) {
-  const imjson::Value json = ParseJson(param);
+  const imjson::Value json = ParseEngineJson(param);
   if (!json.HasKey("conversationID") || !json.HasKey("beginTimestamp") || !json.HasKey("endTimestamp")) {
     return Reject("invalid parameter", callback);
   }
@@ -157,7 +157,7 @@ void ClearLocalHistoryMessage(const void* param, Callback* callback) {
 }
 
 void ReportDoruComponentUsage(const void* param, Callback* callback) {
-  const imjson::Value json = ParseJson(param);
+  const imjson::Value json = ParseEngineJson(param);
   if (!json.HasKey("UIComponentType") || !json.HasKey("UIStyleType")) return Reject("invalid parameter", callback);
   std::map<im::DoruComponentType, im::DoruStyleType> usage;
   usage[static_cast<im::DoruComponentType>(json["UIComponentType"].ToInt())] =

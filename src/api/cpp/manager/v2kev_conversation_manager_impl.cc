@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kFile[] = "V2KEVConversationManagerImpl.cpp";
+constexpr char kConversationManagerImplFile[] = "V2KEVConversationManagerImpl.cpp";
 constexpr int kInvalidParamCode = 6017;
 // The engine answered success without the conversation the interface
 // promises with every success.
@@ -32,19 +32,19 @@ void Reject(Callback* callback, const char* text) {
 template <typename Callback>
 void PostError(const v2kev::ObjectRef<Callback>& ref, int code, const std::string& message) {
   V2KEVString text = ConvertToV2KEVString(message);
-  v2kev::PostToCallback(kFile, ref, [code, text](Callback* cb) { cb->OnError(code, text); });
+  v2kev::PostToCallback(kConversationManagerImplFile, ref, [code, text](Callback* cb) { cb->OnError(code, text); });
 }
 
 template <typename T>
 void PostValue(const v2kev::ObjectRef<V2KEVValueCallback<T>>& ref, T value) {
-  v2kev::PostToCallback(kFile, ref, [value = std::move(value)](V2KEVValueCallback<T>* cb) { cb->OnSuccess(value); });
+  v2kev::PostToCallback(kConversationManagerImplFile, ref, [value = std::move(value)](V2KEVValueCallback<T>* cb) { cb->OnSuccess(value); });
 }
 
 im::IMResultCallback<> PlainAnswer(V2KEVCallback* callback) {
   auto ref = v2kev::Capture(callback);
   return [ref](int32_t code, const std::string& message) {
     if (code != 0) return PostError(ref, code, message);
-    v2kev::PostToCallback(kFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
+    v2kev::PostToCallback(kConversationManagerImplFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
   };
 }
 
@@ -157,7 +157,7 @@ void V2KEVConversationManagerImpl::DeleteConversation(const V2KEVString& convers
         if (!results.empty() && results.front().result_code != 0) {
           return PostError(ref, static_cast<int>(results.front().result_code), results.front().result_info);
         }
-        v2kev::PostToCallback(kFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
+        v2kev::PostToCallback(kConversationManagerImplFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
       });
 }
 
@@ -245,7 +245,7 @@ void V2KEVConversationManagerImpl::CleanConversationUnreadMessageCount(const V2K
       if (key.conversation_id.empty()) return engine->ClearAllUnreadMessage(false, true, PlainAnswer(callback));
       return engine->SetGroupMessageRead(key.conversation_id, cleanSequence, PlainAnswer(callback));
     default:
-      v2kev::LogError(kFile, "CleanConversationUnreadMessageCount", __LINE__, "invalid conversationID");
+      v2kev::LogError(kConversationManagerImplFile, "CleanConversationUnreadMessageCount", __LINE__, "invalid conversationID");
       return Reject(callback, "invalid conversationID");
   }
 }

@@ -19,15 +19,15 @@ using v2kev_friendship::ValueAnswer;
 namespace {
 
 using OperationResults = NQV2KEVFriendOperationResultVector;
-using EngineOperationResults = const std::vector<im::FriendOperationResult>&;
+using FriendEngineOperationResults = const std::vector<im::FriendOperationResult>&;
 
 // The engine's response types.
 constexpr int32_t kResponseAgree = 1;
 constexpr int32_t kResponseAgreeAndAdd = 2;
 constexpr int32_t kResponseReject = 3;
 
-auto OperationResultsAnswer(V2KEVValueCallback<OperationResults>* callback) {
-  return ValueAnswer<OperationResults, EngineOperationResults>(callback, ConvertToNQV2KEVFriendOperationResultVector);
+auto FriendOperationResultsAnswer(V2KEVValueCallback<OperationResults>* callback) {
+  return ValueAnswer<OperationResults, FriendEngineOperationResults>(callback, ConvertToNQV2KEVFriendOperationResultVector);
 }
 
 im::FriendResponse Response(const V2KEVFriendApplication& application, int32_t type) {
@@ -105,14 +105,14 @@ void V2KEVFriendshipManagerImpl::SetFriendApplicationRead(V2KEVCallback* callbac
 void V2KEVFriendshipManagerImpl::AddToBlackList(const NQV2KEVStringVector& userIDList,
                                                 V2KEVValueCallback<OperationResults>* callback) {
   if (userIDList.Empty()) return Reject("AddToBlackList", __LINE__, callback, "userIDList is empty");
-  im::IMEngine::GetInstance()->AddToBlackList(ConvertToStdStringVector(userIDList), OperationResultsAnswer(callback));
+  im::IMEngine::GetInstance()->AddToBlackList(ConvertToStdStringVector(userIDList), FriendOperationResultsAnswer(callback));
 }
 
 void V2KEVFriendshipManagerImpl::DeleteFromBlackList(const NQV2KEVStringVector& userIDList,
                                                      V2KEVValueCallback<OperationResults>* callback) {
   if (userIDList.Empty()) return Reject("DeleteFromBlackList", __LINE__, callback, "userIDList is empty");
   im::IMEngine::GetInstance()->DeleteFromBlackList(ConvertToStdStringVector(userIDList),
-                                                   OperationResultsAnswer(callback));
+                                                   FriendOperationResultsAnswer(callback));
 }
 
 void V2KEVFriendshipManagerImpl::GetBlackList(V2KEVValueCallback<NQV2KEVFriendInfoVector>* callback) {
@@ -125,7 +125,7 @@ void V2KEVFriendshipManagerImpl::CreateFriendGroup(const V2KEVString& groupName,
                                                    V2KEVValueCallback<OperationResults>* callback) {
   if (groupName.Empty()) return Reject("CreateFriendGroup", __LINE__, callback, "groupName is empty");
   im::IMEngine::GetInstance()->CreateFriendGroup(ConvertToStdString(groupName), ConvertToStdStringVector(userIDList),
-                                                 OperationResultsAnswer(callback));
+                                                 FriendOperationResultsAnswer(callback));
 }
 
 void V2KEVFriendshipManagerImpl::GetFriendGroupList(const NQV2KEVStringVector& groupNameList,
@@ -157,7 +157,7 @@ void V2KEVFriendshipManagerImpl::AddFriendsToFriendGroup(const V2KEVString& grou
   if (groupName.Empty()) return Reject("AddFriendsToFriendGroup", __LINE__, callback, "groupName is empty");
   if (userIDList.Empty()) return Reject("AddFriendsToFriendGroup", __LINE__, callback, "userIDList is empty");
   im::IMEngine::GetInstance()->AddFriendsToFriendGroup(
-      ConvertToStdString(groupName), ConvertToStdStringVector(userIDList), OperationResultsAnswer(callback));
+      ConvertToStdString(groupName), ConvertToStdStringVector(userIDList), FriendOperationResultsAnswer(callback));
 }
 
 void V2KEVFriendshipManagerImpl::DeleteFriendsFromFriendGroup(const V2KEVString& groupName,
@@ -166,5 +166,5 @@ void V2KEVFriendshipManagerImpl::DeleteFriendsFromFriendGroup(const V2KEVString&
   if (groupName.Empty()) return Reject("DeleteFriendsFromFriendGroup", __LINE__, callback, "groupName is empty");
   if (userIDList.Empty()) return Reject("DeleteFriendsFromFriendGroup", __LINE__, callback, "userIDList is empty");
   im::IMEngine::GetInstance()->DeleteFriendsFromFriendGroup(
-      ConvertToStdString(groupName), ConvertToStdStringVector(userIDList), OperationResultsAnswer(callback));
+      ConvertToStdString(groupName), ConvertToStdStringVector(userIDList), FriendOperationResultsAnswer(callback));
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // A group search takes one to this many keywords, empty ones counted.
-constexpr size_t kMaxSearchKeywords = 5;
+constexpr size_t kMaxGroupSearchKeywords = 5;
 
 using GroupList = const std::vector<im::GroupInfo>&;
 
@@ -52,7 +52,7 @@ void V2KEVGroupManagerImpl::GetGroupsInfo(const NQV2KEVStringVector& groupIDList
 
 void V2KEVGroupManagerImpl::SearchGroups(const V2KEVGroupSearchParam& searchParam,
                                          V2KEVValueCallback<NQV2KEVGroupInfoVector>* callback) {
-  if (searchParam.keywordList.Empty() || searchParam.keywordList.Size() > kMaxSearchKeywords) {
+  if (searchParam.keywordList.Empty() || searchParam.keywordList.Size() > kMaxGroupSearchKeywords) {
     return Reject("SearchGroups", __LINE__, callback, "keywordList is invalid");
   }
   im::IMEngine::GetInstance()->SearchGroups(

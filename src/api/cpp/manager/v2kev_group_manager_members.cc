@@ -14,13 +14,13 @@ namespace {
 
 using MemberList = const std::vector<im::GroupMemberInfo>&;
 using MemberResults = const std::vector<im::GroupMemberOperationResult>&;
-using OperationResultCallback = V2KEVValueCallback<NQV2KEVGroupMemberOperationResultVector>;
+using MemberOperationResultCallback = V2KEVValueCallback<NQV2KEVGroupMemberOperationResultVector>;
 
 // The interface's member filters 0, 1, 2 are the engine's 1, 2, 3; the
 // others (4, and any the server may add) are the same on both sides.
 uint32_t ConvertToIMGroupMemberFilter(uint32_t filter) { return filter <= 2 ? filter + 1 : filter; }
 
-im::IMResultCallback<MemberResults> MemberResultsAnswer(OperationResultCallback* callback) {
+im::IMResultCallback<MemberResults> MemberResultsAnswer(MemberOperationResultCallback* callback) {
   return V2KEVGroupManagerImpl::ValueAnswer<NQV2KEVGroupMemberOperationResultVector, MemberResults>(
       callback, ConvertToNQV2KEVGroupMemberOperationResultVector);
 }
@@ -100,7 +100,7 @@ void V2KEVGroupManagerImpl::MuteGroupMember(const V2KEVString& groupID, const V2
 }
 
 void V2KEVGroupManagerImpl::InviteUserToGroup(const V2KEVString& groupID, const NQV2KEVStringVector& userList,
-                                              OperationResultCallback* callback) {
+                                              MemberOperationResultCallback* callback) {
   if (groupID.Empty()) return Reject("InviteUserToGroup", __LINE__, callback, "groupID is empty");
   if (userList.Empty()) return Reject("InviteUserToGroup", __LINE__, callback, "userList is empty");
   im::IMEngine::GetInstance()->InviteGroupMembers(ConvertToStdString(groupID), ConvertToStdStringVector(userList),
@@ -109,7 +109,7 @@ void V2KEVGroupManagerImpl::InviteUserToGroup(const V2KEVString& groupID, const 
 
 void V2KEVGroupManagerImpl::KickGroupMember(const V2KEVString& groupID, const NQV2KEVStringVector& memberList,
                                             const V2KEVString& reason, uint32_t duration,
-                                            OperationResultCallback* callback) {
+                                            MemberOperationResultCallback* callback) {
   if (groupID.Empty()) return Reject("KickGroupMember", __LINE__, callback, "groupID is empty");
   if (memberList.Empty()) return Reject("KickGroupMember", __LINE__, callback, "memberList is empty");
   im::IMEngine::GetInstance()->BanGroupMembers(ConvertToStdString(groupID), ConvertToStdStringVector(memberList),
@@ -142,7 +142,7 @@ void V2KEVGroupManagerImpl::TransferGroupOwner(const V2KEVString& groupID, const
 }
 
 void V2KEVGroupManagerImpl::KickGroupMember(const V2KEVString& groupID, const NQV2KEVStringVector& memberList,
-                                            const V2KEVString& reason, OperationResultCallback* callback) {
+                                            const V2KEVString& reason, MemberOperationResultCallback* callback) {
   if (groupID.Empty()) return Reject("KickGroupMember", __LINE__, callback, "groupID is empty");
   if (memberList.Empty()) return Reject("KickGroupMember", __LINE__, callback, "memberList is empty");
   im::IMEngine::GetInstance()->DeleteGroupMembers(ConvertToStdString(groupID), ConvertToStdStringVector(memberList),

@@ -13,7 +13,7 @@
 namespace {
 
 // The engine's answers to an application.
-constexpr int32_t kResponseAgree = 1;
+constexpr int32_t kGroupManagerTopicsResponseAgree = 1;
 constexpr int32_t kResponseRefuse = 2;
 // Read time 0: the engine takes the current server time.
 constexpr uint64_t kReadNow = 0;
@@ -46,7 +46,7 @@ void V2KEVGroupManagerImpl::GetGroupApplicationList(V2KEVValueCallback<V2KEVGrou
 
 void V2KEVGroupManagerImpl::AcceptGroupApplication(const V2KEVGroupApplication& application,
                                                    const V2KEVString& reason, V2KEVCallback* callback) {
-  im::IMEngine::GetInstance()->ResponseGroupApplication(Answered(application, reason, kResponseAgree),
+  im::IMEngine::GetInstance()->ResponseGroupApplication(Answered(application, reason, kGroupManagerTopicsResponseAgree),
                                                         v2kev::PlainAnswer(kFile, callback));
 }
 

@@ -15,7 +15,7 @@ void V2KEVManagerImpl::CallExperimentalAPI(const V2KEVString& api, const void* p
   const std::string key = ConvertToStdString(api);
   if (RunEngineKey(key, param, observer_.get(), callback)) return;
   if (RunConfigKey(key, param, &sdk_config_, callback)) return;
-  v2kev::PostToCallback(kFile, v2kev::Capture(callback), [](Callback* cb) {
+  v2kev::PostToCallback(v2kev_experimental::kFile, v2kev::Capture(callback), [](Callback* cb) {
     cb->OnError(v2kev::kInvalidParamCode, "unsupported api");
   });
 }

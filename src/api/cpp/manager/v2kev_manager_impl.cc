@@ -13,20 +13,20 @@
 
 namespace {
 
-constexpr char kFile[] = "V2KEVManagerImpl.cpp";
+constexpr char kManagerImplFile[] = "V2KEVManagerImpl.cpp";
 // The C++ interface's number in the engine configuration.
 constexpr int32_t kApiTypeCpp = 5;
 
 // A short send's refused argument: logged, reported at once, no ID.
 V2KEVString RejectSend(const char* function, const char* text, V2KEVSendCallback* callback) {
-  v2kev::LogError(kFile, function, __LINE__, text);
+  v2kev::LogError(kManagerImplFile, function, __LINE__, text);
   if (callback != nullptr) callback->OnError(6017, text);
   return V2KEVString();
 }
 
 // A group operation without a group ID: logged, reported at once.
 void RejectGroup(const char* function, int line, V2KEVCallback* callback) {
-  v2kev::LogError(kFile, function, line, "groupID is empty");
+  v2kev::LogError(kManagerImplFile, function, line, "groupID is empty");
   v2kev::RejectNow(callback, "groupID is empty");
 }
 
@@ -82,11 +82,11 @@ void V2KEVManagerImpl::RemoveSDKListener(V2KEVSDKListener* listener) { observer_
 
 bool V2KEVManagerImpl::InitSDK(uint32_t sdkAppID, const V2KEVSDKConfig& config) {
   if (sdkAppID == 0) {
-    v2kev::LogError(kFile, "InitSDK", __LINE__, v2kev::FormatBoundedString("invalid sdkAppID:%u", sdkAppID));
+    v2kev::LogError(kManagerImplFile, "InitSDK", __LINE__, v2kev::FormatBoundedString("invalid sdkAppID:%u", sdkAppID));
     return false;
   }
   if (initialized_) {
-    im::IMEngine::GetInstance()->WriteLog(im::kLogLevelWarn, kFile, "InitSDK", __LINE__, "already init");
+    im::IMEngine::GetInstance()->WriteLog(im::kLogLevelWarn, kManagerImplFile, "InitSDK", __LINE__, "already init");
     return true;
   }
   platform::MainQueuePoster* main_queue = platform::MainQueuePoster::GetInstance();
@@ -143,7 +143,7 @@ int64_t V2KEVManagerImpl::GetServerTime() { return im::IMEngine::GetInstance()->
 void V2KEVManagerImpl::Login(const V2KEVString& userID, const V2KEVString& userSig, V2KEVCallback* callback) {
   const char* error = userID.Empty() ? "userID is empty" : userSig.Empty() ? "userSig is empty" : nullptr;
   if (error != nullptr) {
-    v2kev::LogError(kFile, "Login", __LINE__, error);
+    v2kev::LogError(kManagerImplFile, "Login", __LINE__, error);
     if (callback != nullptr) callback->OnError(6017, error);
     return;
   }
@@ -151,10 +151,10 @@ void V2KEVManagerImpl::Login(const V2KEVString& userID, const V2KEVString& userS
   im::IMEngine::GetInstance()->Login(
       ConvertToStdString(userID), ConvertToStdString(userSig), [ref](int code, const std::string& message) {
         if (code == 0) {
-          v2kev::PostToCallback(kFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
+          v2kev::PostToCallback(kManagerImplFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
         } else {
           V2KEVString text = ConvertToV2KEVString(message);
-          v2kev::PostToCallback(kFile, ref, [code, text](V2KEVCallback* cb) { cb->OnError(code, text); });
+          v2kev::PostToCallback(kManagerImplFile, ref, [code, text](V2KEVCallback* cb) { cb->OnError(code, text); });
         }
       });
 }
@@ -163,7 +163,7 @@ void V2KEVManagerImpl::Logout(V2KEVCallback* callback) {
   auto ref = v2kev::Capture(callback);
   // The app is told the user is out whatever the engine answers.
   im::IMEngine::GetInstance()->Logout([ref](int, const std::string&) {
-    v2kev::PostToCallback(kFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
+    v2kev::PostToCallback(kManagerImplFile, ref, [](V2KEVCallback* cb) { cb->OnSuccess(); });
   });
 }
 
@@ -246,19 +246,19 @@ void V2KEVManagerImpl::JoinGroup(const V2KEVString& groupID, const V2KEVString& 
   // The engine's trailing flag has no place in the interface.
   im::IMEngine::GetInstance()->JoinGroup(ConvertToStdString(groupID), ConvertToStdString(message),
                                          [ref](int32_t code, const std::string& text, bool /*flag*/) {
-                                           if (code != 0) return v2kev::PostError(kFile, ref, code, text);
-                                           v2kev::PostSuccess(kFile, ref);
+                                           if (code != 0) return v2kev::PostError(kManagerImplFile, ref, code, text);
+                                           v2kev::PostSuccess(kManagerImplFile, ref);
                                          });
 }
 
 void V2KEVManagerImpl::QuitGroup(const V2KEVString& groupID, V2KEVCallback* callback) {
   if (groupID.Empty()) return RejectGroup("QuitGroup", __LINE__, callback);
-  im::IMEngine::GetInstance()->QuitGroup(ConvertToStdString(groupID), v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->QuitGroup(ConvertToStdString(groupID), v2kev::PlainAnswer(kManagerImplFile, callback));
 }
 
 void V2KEVManagerImpl::DismissGroup(const V2KEVString& groupID, V2KEVCallback* callback) {
   if (groupID.Empty()) return RejectGroup("DismissGroup", __LINE__, callback);
-  im::IMEngine::GetInstance()->DeleteGroup(ConvertToStdString(groupID), v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->DeleteGroup(ConvertToStdString(groupID), v2kev::PlainAnswer(kManagerImplFile, callback));
 }
 
 V2KEVMessageManager* V2KEVManagerImpl::GetMessageManager() { return message_manager_.get(); }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kFile = V2KEVMessageManagerImpl::kFile;
+constexpr const char* kMessageManagerExtensionsFile = V2KEVMessageManagerImpl::kFile;
 
 using ExtensionResultsCallback = V2KEVValueCallback<NQV2KEVMessageExtensionResultVector>;
 
@@ -24,10 +24,10 @@ im::IMResultCallback<const std::vector<im::MessageExtensionResultItem>&> Extensi
     ExtensionResultsCallback* callback) {
   auto ref = v2kev::Capture(callback);
   return [ref](int32_t code, const std::string& text, const std::vector<im::MessageExtensionResultItem>& results) {
-    if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+    if (code != 0) return v2kev::PostError(kMessageManagerExtensionsFile, ref, code, text);
     NQV2KEVMessageExtensionResultVector out;
     for (const auto& result : results) out.PushBack(ConvertToV2KEVMessageExtensionResult(result));
-    v2kev::PostValue(kFile, ref, std::move(out));
+    v2kev::PostValue(kMessageManagerExtensionsFile, ref, std::move(out));
   };
 }
 
@@ -48,10 +48,10 @@ void V2KEVMessageManagerImpl::GetMessageExtensions(const V2KEVMessage& message,
   im::IMEngine::GetInstance()->GetMessageExtensions(
       ConvertToIMMessage(message),
       [ref](int32_t code, const std::string& text, const std::vector<im::MessageExtensionItem>& items) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+        if (code != 0) return v2kev::PostError(kMessageManagerExtensionsFile, ref, code, text);
         NQV2KEVMessageExtensionVector out;
         for (const auto& item : items) out.PushBack(ConvertToV2KEVMessageExtension(item));
-        v2kev::PostValue(kFile, ref, std::move(out));
+        v2kev::PostValue(kMessageManagerExtensionsFile, ref, std::move(out));
       });
 }
 
@@ -64,13 +64,13 @@ void V2KEVMessageManagerImpl::DeleteMessageExtensions(const V2KEVMessage& messag
 void V2KEVMessageManagerImpl::AddMessageReaction(const V2KEVMessage& message, const V2KEVString& reactionID,
                                                  V2KEVCallback* callback) {
   im::IMEngine::GetInstance()->AddMessageReaction(ConvertToIMMessage(message), ConvertToStdString(reactionID),
-                                                  v2kev::PlainAnswer(kFile, callback));
+                                                  v2kev::PlainAnswer(kMessageManagerExtensionsFile, callback));
 }
 
 void V2KEVMessageManagerImpl::RemoveMessageReaction(const V2KEVMessage& message, const V2KEVString& reactionID,
                                                     V2KEVCallback* callback) {
   im::IMEngine::GetInstance()->RemoveMessageReaction(ConvertToIMMessage(message), ConvertToStdString(reactionID),
-                                                     v2kev::PlainAnswer(kFile, callback));
+                                                     v2kev::PlainAnswer(kMessageManagerExtensionsFile, callback));
 }
 
 void V2KEVMessageManagerImpl::GetMessageReactions(const NQV2KEVMessageVector& messageList,
@@ -82,10 +82,10 @@ void V2KEVMessageManagerImpl::GetMessageReactions(const NQV2KEVMessageVector& me
   im::IMEngine::GetInstance()->GetMessageReactions(
       keys, maxUserCountPerReaction,
       [ref](int32_t code, const std::string& text, const std::vector<im::MessageReactionResultItem>& results) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+        if (code != 0) return v2kev::PostError(kMessageManagerExtensionsFile, ref, code, text);
         NQV2KEVMessageReactionResultVector out;
         for (const auto& result : results) out.PushBack(ConvertToV2KEVMessageReactionResult(result));
-        v2kev::PostValue(kFile, ref, std::move(out));
+        v2kev::PostValue(kMessageManagerExtensionsFile, ref, std::move(out));
       });
 }
 
@@ -97,12 +97,12 @@ void V2KEVMessageManagerImpl::GetAllUserListOfMessageReaction(
       ConvertToIMMessage(message), ConvertToStdString(reactionID), nextSeq, count,
       [ref](int32_t code, const std::string& text, const std::vector<im::UserInfo>& users, uint32_t next_seq,
             bool finished) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+        if (code != 0) return v2kev::PostError(kMessageManagerExtensionsFile, ref, code, text);
         V2KEVMessageReactionUserResult out;
         for (const auto& user : users) out.userInfoList.PushBack(ConvertToV2KEVUserInfo(user));
         out.nextSeq = next_seq;
         out.isFinished = finished;
-        v2kev::PostValue(kFile, ref, std::move(out));
+        v2kev::PostValue(kMessageManagerExtensionsFile, ref, std::move(out));
       });
 }
 
@@ -115,11 +115,11 @@ void V2KEVMessageManagerImpl::TranslateText(const NQV2KEVStringVector& sourceTex
   im::IMEngine::GetInstance()->TranslateText(
       ConvertToStdStringVector(sourceTextList), ConvertToStdString(sourceLanguage), ConvertToStdString(targetLanguage),
       [ref](int32_t code, const std::string& text, const std::map<std::string, std::string>& translations) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+        if (code != 0) return v2kev::PostError(kMessageManagerExtensionsFile, ref, code, text);
         NQV2KEVStringToV2KEVStringMap out;
         for (const auto& [source, target] : translations) {
           out.Insert(ConvertToV2KEVString(source), ConvertToV2KEVString(target));
         }
-        v2kev::PostValue(kFile, ref, std::move(out));
+        v2kev::PostValue(kMessageManagerExtensionsFile, ref, std::move(out));
       });
 }

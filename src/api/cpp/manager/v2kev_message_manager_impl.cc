@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr char kFile[] = "V2KEVMessageManagerImpl.cpp";
+constexpr char kMessageManagerImplFile[] = "V2KEVMessageManagerImpl.cpp";
 constexpr size_t kMaxMergedMessages = 300;
 constexpr size_t kMaxAbstracts = 5;
 constexpr size_t kMaxAbstractBytes = 100;
 
 V2KEVMessage Reject(const char* function, const char* text) {
-  v2kev::LogError(kFile, function, __LINE__, text);
+  v2kev::LogError(kMessageManagerImplFile, function, __LINE__, text);
   return V2KEVMessage();
 }
 
@@ -257,14 +257,14 @@ V2KEVString V2KEVMessageManagerImpl::SendMessage(V2KEVMessage& message, const V2
     // A transfer of no bytes reports 0 rather than a division by zero.
     const uint32_t percent =
         total == 0 ? 0 : static_cast<uint32_t>(static_cast<float>(current) * 100.0f / static_cast<float>(total));
-    v2kev::PostToCallback(kFile, ref, [percent](V2KEVSendCallback* cb) { cb->OnProgress(percent); });
+    v2kev::PostToCallback(kMessageManagerImplFile, ref, [percent](V2KEVSendCallback* cb) { cb->OnProgress(percent); });
   };
   auto on_result = [ref](int32_t code, const std::string& desc, std::unique_ptr<im::Message> sent) {
     // A failure reports its code and text only: the message it hands back
     // (a refused one may be huge) is not converted.
     if (code != 0) {
       V2KEVString text = ConvertToV2KEVString(desc);
-      v2kev::PostToCallback(kFile, ref, [code, text](V2KEVSendCallback* cb) { cb->OnError(code, text); });
+      v2kev::PostToCallback(kMessageManagerImplFile, ref, [code, text](V2KEVSendCallback* cb) { cb->OnError(code, text); });
       return;
     }
     // Converted here, on the engine's thread: the main queue only delivers.
@@ -272,7 +272,7 @@ V2KEVString V2KEVMessageManagerImpl::SendMessage(V2KEVMessage& message, const V2
     // record).
     auto value = std::make_shared<V2KEVMessage>();
     ConvertToV2KEVMessage(sent.get(), value.get());
-    v2kev::PostToCallback(kFile, ref, [value = std::shared_ptr<const V2KEVMessage>(std::move(value))](
+    v2kev::PostToCallback(kMessageManagerImplFile, ref, [value = std::shared_ptr<const V2KEVMessage>(std::move(value))](
                                           V2KEVSendCallback* cb) { cb->OnSuccess(*value); });
   };
   const im::MessageResult result =

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kFile = V2KEVMessageManagerImpl::kFile;
+constexpr const char* kMessageManagerReceiptsFile = V2KEVMessageManagerImpl::kFile;
 constexpr uint32_t kMaxReadMembersPerPage = 100;
 
 // The user's own sent group message that asks for receipts.
@@ -39,7 +39,7 @@ void GetC2CReadReceipts(const NQV2KEVMessageVector& messageList,
   auto ref = v2kev::Capture(callback);
   im::IMEngine::GetInstance()->QueryLocalMessageByMessageID(
       ids, [ref](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> found) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+        if (code != 0) return v2kev::PostError(kMessageManagerReceiptsFile, ref, code, text);
         // A query that found none of the messages succeeds with no receipt.
         NQV2KEVMessageReceiptVector receipts;
         for (const auto& message : found) {
@@ -49,7 +49,7 @@ void GetC2CReadReceipts(const NQV2KEVMessageVector& messageList,
           receipt.userID = ConvertToV2KEVString(message->receiver_user_id);
           receipts.PushBack(receipt);
         }
-        v2kev::PostValue(kFile, ref, std::move(receipts));
+        v2kev::PostValue(kMessageManagerReceiptsFile, ref, std::move(receipts));
       });
 }
 
@@ -81,10 +81,10 @@ void GetGroupReadReceipts(const NQV2KEVMessageVector& messageList,
   im::IMEngine::GetInstance()->GetGroupMessageReceipts(
       keys,
       [ref, local](int32_t code, const std::string& text, const std::vector<im::GroupMessageReceiptInfo>& receipts) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+        if (code != 0) return v2kev::PostError(kMessageManagerReceiptsFile, ref, code, text);
         NQV2KEVMessageReceiptVector all = local;
         for (const auto& receipt : receipts) all.PushBack(ConvertToV2KEVGroupMessageReceipt(receipt));
-        v2kev::PostValue(kFile, ref, std::move(all));
+        v2kev::PostValue(kMessageManagerReceiptsFile, ref, std::move(all));
       });
 }
 
@@ -105,7 +105,7 @@ void V2KEVMessageManagerImpl::SendMessageReadReceipts(const NQV2KEVMessageVector
     if (callback != nullptr) callback->OnSuccess();
     return;
   }
-  im::IMEngine::GetInstance()->SendMessageReceipts(keys, v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->SendMessageReceipts(keys, v2kev::PlainAnswer(kMessageManagerReceiptsFile, callback));
 }
 
 void V2KEVMessageManagerImpl::GetMessageReadReceipts(const NQV2KEVMessageVector& messageList,
@@ -126,7 +126,7 @@ void V2KEVMessageManagerImpl::GetGroupMessageReadMemberList(
   im::IMEngine::GetInstance()->GetGroupMessageReadMembers(
       std::move(core), static_cast<uint32_t>(filter), nextSeq, count,
       [ref, filter](int32_t code, const std::string& text, const im::GroupMessageReadMembers& page) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+        if (code != 0) return v2kev::PostError(kMessageManagerReceiptsFile, ref, code, text);
         V2KEVGroupMessageReadMemberList out;
         out.nextSeq = page.next_sequence;
         out.isFinished = page.is_finished;
@@ -135,24 +135,24 @@ void V2KEVMessageManagerImpl::GetGroupMessageReadMemberList(
         } else if (filter == V2KEV_GROUP_MESSAGE_READ_MEMBERS_FILTER_UNREAD) {
           out.members = ConvertToNQV2KEVGroupMemberInfoVector(page.unread_member_list);
         }
-        v2kev::PostValue(kFile, ref, std::move(out));
+        v2kev::PostValue(kMessageManagerReceiptsFile, ref, std::move(out));
       });
 }
 
 void V2KEVMessageManagerImpl::MarkC2CMessageAsRead(const V2KEVString& userID, V2KEVCallback* callback) {
   if (userID.Empty()) {
-    return im::IMEngine::GetInstance()->ClearAllUnreadMessage(true, false, v2kev::PlainAnswer(kFile, callback));
+    return im::IMEngine::GetInstance()->ClearAllUnreadMessage(true, false, v2kev::PlainAnswer(kMessageManagerReceiptsFile, callback));
   }
-  im::IMEngine::GetInstance()->SetC2CMessageRead(ConvertToStdString(userID), 0, v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->SetC2CMessageRead(ConvertToStdString(userID), 0, v2kev::PlainAnswer(kMessageManagerReceiptsFile, callback));
 }
 
 void V2KEVMessageManagerImpl::MarkGroupMessageAsRead(const V2KEVString& groupID, V2KEVCallback* callback) {
   if (groupID.Empty()) {
-    return im::IMEngine::GetInstance()->ClearAllUnreadMessage(false, true, v2kev::PlainAnswer(kFile, callback));
+    return im::IMEngine::GetInstance()->ClearAllUnreadMessage(false, true, v2kev::PlainAnswer(kMessageManagerReceiptsFile, callback));
   }
-  im::IMEngine::GetInstance()->SetGroupMessageRead(ConvertToStdString(groupID), 0, v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->SetGroupMessageRead(ConvertToStdString(groupID), 0, v2kev::PlainAnswer(kMessageManagerReceiptsFile, callback));
 }
 
 void V2KEVMessageManagerImpl::MarkAllMessageAsRead(V2KEVCallback* callback) {
-  im::IMEngine::GetInstance()->ClearAllUnreadMessage(true, true, v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->ClearAllUnreadMessage(true, true, v2kev::PlainAnswer(kMessageManagerReceiptsFile, callback));
 }

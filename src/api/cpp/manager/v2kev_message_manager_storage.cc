@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kFile = V2KEVMessageManagerImpl::kFile;
+constexpr const char* kMessageManagerStorageFile = V2KEVMessageManagerImpl::kFile;
 constexpr int32_t kC2CType = 1;
 constexpr int32_t kGroupType = 2;
 
@@ -22,10 +22,10 @@ using MessageListAnswer = im::IMResultCallback<std::vector<std::unique_ptr<im::M
 MessageListAnswer MessagesAnswer(V2KEVValueCallback<NQV2KEVMessageVector>* callback) {
   auto ref = v2kev::Capture(callback);
   return [ref](int32_t code, const std::string& message, std::vector<std::unique_ptr<im::Message>> list) {
-    if (code != 0) return v2kev::PostError(kFile, ref, code, message);
+    if (code != 0) return v2kev::PostError(kMessageManagerStorageFile, ref, code, message);
     NQV2KEVMessageVector out;
     for (const auto& item : list) out.PushBack(ConvertToV2KEVMessage(item.get()));
-    v2kev::PostValue(kFile, ref, std::move(out));
+    v2kev::PostValue(kMessageManagerStorageFile, ref, std::move(out));
   };
 }
 
@@ -36,8 +36,8 @@ V2KEVString InsertLocal(V2KEVMessage& message, std::unique_ptr<im::Message> core
   auto ref = v2kev::Capture(callback);
   const im::MessageResult result = im::IMEngine::GetInstance()->InsertLocalMessage(
       std::move(core), [ref](int32_t code, const std::string& text, std::unique_ptr<im::Message> stored) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
-        v2kev::PostValue(kFile, ref, ConvertToV2KEVMessage(stored.get()));
+        if (code != 0) return v2kev::PostError(kMessageManagerStorageFile, ref, code, text);
+        v2kev::PostValue(kMessageManagerStorageFile, ref, ConvertToV2KEVMessage(stored.get()));
       });
   const im::MessageKey& key = result.message_key;
   message.sender = ConvertToV2KEVString(key.sender_user_id);
@@ -58,7 +58,7 @@ void V2KEVMessageManagerImpl::RevokeMessage(const V2KEVMessage& message, V2KEVCa
   }
   // The key comes from the message itself, never from msgID.
   im::IMEngine::GetInstance()->RevokeMessage(ConvertToIMMessage(message)->GetMessageKey(), std::string(),
-                                             v2kev::PlainAnswer(kFile, callback));
+                                             v2kev::PlainAnswer(kMessageManagerStorageFile, callback));
 }
 
 void V2KEVMessageManagerImpl::ModifyMessage(const V2KEVMessage& message,
@@ -70,7 +70,7 @@ void V2KEVMessageManagerImpl::ModifyMessage(const V2KEVMessage& message,
     // default one when it gave none).
     V2KEVMessage value = ConvertToV2KEVMessage(result.get());
     V2KEVString desc = ConvertToV2KEVString(text);
-    v2kev::PostToCallback(kFile, ref, [code, desc, value = std::move(value)](V2KEVCompleteCallback<V2KEVMessage>* cb) {
+    v2kev::PostToCallback(kMessageManagerStorageFile, ref, [code, desc, value = std::move(value)](V2KEVCompleteCallback<V2KEVMessage>* cb) {
       cb->OnComplete(code, desc, value);
     });
   });
@@ -81,17 +81,17 @@ void V2KEVMessageManagerImpl::DeleteMessages(const NQV2KEVMessageVector& message
   std::vector<im::MessageKey> keys;
   keys.reserve(messages.Size());
   for (size_t i = 0; i < messages.Size(); ++i) keys.push_back(ConvertToIMMessage(messages[i])->GetMessageKey());
-  im::IMEngine::GetInstance()->DeleteCloudMessageList(keys, v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->DeleteCloudMessageList(keys, v2kev::PlainAnswer(kMessageManagerStorageFile, callback));
 }
 
 void V2KEVMessageManagerImpl::ClearC2CHistoryMessage(const V2KEVString& userID, V2KEVCallback* callback) {
   if (userID.Empty()) return v2kev::RejectNow(callback, "userID is empty");
-  im::IMEngine::GetInstance()->ClearC2CCloudMessage(ConvertToStdString(userID), v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->ClearC2CCloudMessage(ConvertToStdString(userID), v2kev::PlainAnswer(kMessageManagerStorageFile, callback));
 }
 
 void V2KEVMessageManagerImpl::ClearGroupHistoryMessage(const V2KEVString& groupID, V2KEVCallback* callback) {
   if (groupID.Empty()) return v2kev::RejectNow(callback, "groupID is empty");
-  im::IMEngine::GetInstance()->ClearGroupCloudMessage(ConvertToStdString(groupID), v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->ClearGroupCloudMessage(ConvertToStdString(groupID), v2kev::PlainAnswer(kMessageManagerStorageFile, callback));
 }
 
 V2KEVString V2KEVMessageManagerImpl::InsertGroupMessageToLocalStorage(V2KEVMessage& message, const V2KEVString& groupID,

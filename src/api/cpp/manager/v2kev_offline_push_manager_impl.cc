@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kFile[] = "V2KEVOfflinePushManagerImpl.cpp";
+constexpr char kOfflinePushManagerImplFile[] = "V2KEVOfflinePushManagerImpl.cpp";
 
 }  // namespace
 
@@ -23,15 +23,15 @@ void V2KEVOfflinePushManagerImpl::SetOfflinePushConfig(const V2KEVOfflinePushCon
   im::OfflinePushToken token;
   if (config.token.Size() > 0 && config.businessID != 0) token = ConvertToIMOfflinePushToken(config);
   token.device_brand = static_cast<uint32_t>(platform::GetDeviceType());
-  im::IMEngine::GetInstance()->SetOfflinePushToken(token, v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->SetOfflinePushToken(token, v2kev::PlainAnswer(kOfflinePushManagerImplFile, callback));
 }
 
 void V2KEVOfflinePushManagerImpl::DoBackground(uint32_t unreadCount, V2KEVCallback* callback) {
   im::EnterBackgroundParam param;
   param.unread_message_count = unreadCount;
-  im::IMEngine::GetInstance()->DoEnterBackground(param, v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->DoEnterBackground(param, v2kev::PlainAnswer(kOfflinePushManagerImplFile, callback));
 }
 
 void V2KEVOfflinePushManagerImpl::DoForeground(V2KEVCallback* callback) {
-  im::IMEngine::GetInstance()->DoEnterForeground(im::EnterForegroundParam(), v2kev::PlainAnswer(kFile, callback));
+  im::IMEngine::GetInstance()->DoEnterForeground(im::EnterForegroundParam(), v2kev::PlainAnswer(kOfflinePushManagerImplFile, callback));
 }

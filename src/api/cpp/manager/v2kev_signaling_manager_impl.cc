@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char kFile[] = "V2KEVSignalingManagerImpl.cpp";
+constexpr char kSignalingManagerImplFile[] = "V2KEVSignalingManagerImpl.cpp";
 
 }  // namespace
 
@@ -40,7 +40,7 @@ V2KEVString V2KEVSignalingManagerImpl::Invite(const V2KEVString& invitee, const 
                                               int timeout, V2KEVCallback* callback) {
   return ConvertToV2KEVString(im::IMEngine::GetInstance()->Invite(
       ConvertToStdString(invitee), ConvertToStdString(data), onlineUserOnly,
-      ConvertToIMMessageOfflinePushInfo(offlinePushInfo), timeout, v2kev::PlainAnswer(kFile, callback)));
+      ConvertToIMMessageOfflinePushInfo(offlinePushInfo), timeout, v2kev::PlainAnswer(kSignalingManagerImplFile, callback)));
 }
 
 V2KEVString V2KEVSignalingManagerImpl::InviteInGroup(const V2KEVString& groupID,
@@ -49,25 +49,25 @@ V2KEVString V2KEVSignalingManagerImpl::InviteInGroup(const V2KEVString& groupID,
                                                      V2KEVCallback* callback) {
   return ConvertToV2KEVString(im::IMEngine::GetInstance()->InviteInGroup(
       ConvertToStdString(groupID), ConvertToStdStringVector(inviteeList), ConvertToStdString(data), onlineUserOnly,
-      timeout, v2kev::PlainAnswer(kFile, callback)));
+      timeout, v2kev::PlainAnswer(kSignalingManagerImplFile, callback)));
 }
 
 void V2KEVSignalingManagerImpl::Cancel(const V2KEVString& inviteID, const V2KEVString& data,
                                        V2KEVCallback* callback) {
   im::IMEngine::GetInstance()->Cancel(ConvertToStdString(inviteID), ConvertToStdString(data),
-                                      v2kev::PlainAnswer(kFile, callback));
+                                      v2kev::PlainAnswer(kSignalingManagerImplFile, callback));
 }
 
 void V2KEVSignalingManagerImpl::Accept(const V2KEVString& inviteID, const V2KEVString& data,
                                        V2KEVCallback* callback) {
   im::IMEngine::GetInstance()->Accept(ConvertToStdString(inviteID), ConvertToStdString(data),
-                                      v2kev::PlainAnswer(kFile, callback));
+                                      v2kev::PlainAnswer(kSignalingManagerImplFile, callback));
 }
 
 void V2KEVSignalingManagerImpl::Reject(const V2KEVString& inviteID, const V2KEVString& data,
                                        V2KEVCallback* callback) {
   im::IMEngine::GetInstance()->Reject(ConvertToStdString(inviteID), ConvertToStdString(data),
-                                      v2kev::PlainAnswer(kFile, callback));
+                                      v2kev::PlainAnswer(kSignalingManagerImplFile, callback));
 }
 
 V2KEVSignalingInfo V2KEVSignalingManagerImpl::GetSignalingInfo(const V2KEVMessage& message) {
@@ -76,11 +76,11 @@ V2KEVSignalingInfo V2KEVSignalingManagerImpl::GetSignalingInfo(const V2KEVMessag
 
 void V2KEVSignalingManagerImpl::AddInvitedSignaling(const V2KEVSignalingInfo& info, V2KEVCallback* callback) {
   im::IMEngine::GetInstance()->AddInvitedSignaling(ConvertToIMSignalingInfo(info),
-                                                   v2kev::PlainAnswer(kFile, callback));
+                                                   v2kev::PlainAnswer(kSignalingManagerImplFile, callback));
 }
 
 void V2KEVSignalingManagerImpl::ModifyInvitation(const V2KEVString& inviteID, const V2KEVString& data,
                                                  V2KEVCallback* callback) {
   im::IMEngine::GetInstance()->ModifyInvitation(ConvertToStdString(inviteID), ConvertToStdString(data),
-                                                v2kev::PlainAnswer(kFile, callback));
+                                                v2kev::PlainAnswer(kSignalingManagerImplFile, callback));
 }

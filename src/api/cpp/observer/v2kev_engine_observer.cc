@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kFile[] = "V2KEVEngineObserver";
+constexpr char kEngineObserverFile[] = "V2KEVEngineObserver";
 
 }  // namespace
 
@@ -124,7 +124,7 @@ void V2KEVEngineObserver::PostToSDKListeners(std::function<void(V2KEVSDKListener
     }
     for (const auto& [listener, token] : snapshot) {
       V2KEVSDKListener* target = listener;
-      v2kev::CallGuarded(kFile, true, target, token, [&] { call(target); });
+      v2kev::CallGuarded(kEngineObserverFile, true, target, token, [&] { call(target); });
     }
   });
 }

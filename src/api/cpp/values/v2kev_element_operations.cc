@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char kFile[] = "V2KEVMessage.cpp";
+constexpr char kElementOperationsFile[] = "V2KEVMessage.cpp";
 constexpr uint32_t kDownloadFile = 1;
 constexpr uint32_t kDownloadVideo = 2;
 constexpr uint32_t kDownloadSound = 3;
@@ -46,12 +46,12 @@ void Download(im::DownloadParam param, V2KEVDownloadCallback* callback) {
       param,
       [ref](int32_t, const std::string&, uint32_t current, uint32_t total) {
         // Byte counts as the engine gives them, not a percentage.
-        v2kev::PostToCallback(kFile, ref,
+        v2kev::PostToCallback(kElementOperationsFile, ref,
                               [current, total](V2KEVDownloadCallback* cb) { cb->OnDownloadProgress(current, total); });
       },
       [ref](int32_t code, const std::string& text) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
-        v2kev::PostSuccess(kFile, ref);
+        if (code != 0) return v2kev::PostError(kElementOperationsFile, ref, code, text);
+        v2kev::PostSuccess(kElementOperationsFile, ref);
       });
 }
 
@@ -92,8 +92,8 @@ void V2KEVSoundElem::ConvertVoiceToText(const V2KEVString& language, V2KEVValueC
   auto ref = v2kev::Capture(callback);
   im::IMEngine::GetInstance()->ConvertVoiceToText(
       *url, ConvertToStdString(language), [ref](int32_t code, const std::string& text, const std::string& result) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
-        v2kev::PostValue(kFile, ref, ConvertToV2KEVString(result));
+        if (code != 0) return v2kev::PostError(kElementOperationsFile, ref, code, text);
+        v2kev::PostValue(kElementOperationsFile, ref, ConvertToV2KEVString(result));
       });
 }
 
@@ -177,9 +177,9 @@ void V2KEVMergerElem::DownloadMergerMessage(V2KEVValueCallback<NQV2KEVMessageVec
   im::IMEngine::GetInstance()->DownloadRelayMessageList(
       std::move(carrier),
       [ref](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> messages) {
-        if (code != 0) return v2kev::PostError(kFile, ref, code, text);
+        if (code != 0) return v2kev::PostError(kElementOperationsFile, ref, code, text);
         NQV2KEVMessageVector out;
         for (const auto& message : messages) out.PushBack(ConvertToV2KEVMessage(message.get()));
-        v2kev::PostValue(kFile, ref, std::move(out));
+        v2kev::PostValue(kElementOperationsFile, ref, std::move(out));
       });
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kConversationNoticeSubType = 55;
+constexpr uint32_t kNotifyHandlerSystemConversationNoticeSubType = 55;
 constexpr int32_t kKindDelete = 1;
 constexpr int32_t kKindPlaceHead = 2;
 constexpr int32_t kKindUnplaceHead = 3;
@@ -32,7 +32,7 @@ constexpr uint64_t kBothChanged = 3;
 
 // A conversation without a local row that holds no mark, custom data or
 // group: a row of its own would have nothing to keep (flag bit 4 clear).
-bool HoldsNothing(const im::Conversation& conversation) { return (conversation.GetConversationFlag() & 4) == 0; }
+bool NotifyHandlerSystemHoldsNothing(const im::Conversation& conversation) { return (conversation.GetConversationFlag() & 4) == 0; }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void ConversationNotifyHandler::RegisterSystemNotifyEvents() {
 
 void ConversationNotifyHandler::OnReceiveConversationNotifyMessage(uint32_t source,
                                                                    const std::shared_ptr<im::Message>& message) {
-  if (!message || message->message_type != 1 || message->message_sub_type != kConversationNoticeSubType) return;
+  if (!message || message->message_type != 1 || message->message_sub_type != kNotifyHandlerSystemConversationNoticeSubType) return;
   NEROVA_LOG(kLogInfo, "mssage_source:%s|message:\n%s", MessageSourceToString(static_cast<int>(source)).c_str(),
              message->ToBriefString().c_str());
   for (const auto& element : message->message_elements) {
@@ -225,7 +225,7 @@ void ConversationNotifyHandler::HandleConversationMarkChanged(std::map<im::Conve
     }
     // A row that holds nothing would show in the list as a conversation
     // never active.
-    if (HoldsNothing(*conversation)) {
+    if (NotifyHandlerSystemHoldsNothing(*conversation)) {
       emptied.push_back(key);
     } else {
       kept.push_back(conversation);

@@ -22,7 +22,7 @@ constexpr int64_t kDeleteAlreadyGoneCodes[] = {10007, 10010};
 // Marks may use bits 0 to 3 and 32 to 63.
 constexpr uint64_t kReservedMarkBits = 0xFFFFFFF0ull;
 
-im::ConversationItem ItemOf(const im::Conversation& conversation) {
+im::ConversationItem OperatorItemOf(const im::Conversation& conversation) {
   im::ConversationItem item;
   item.conversation_type = conversation.conversation_type;
   if (conversation.conversation_type == 1) {
@@ -98,7 +98,7 @@ void ConversationOperator::SendPinConversationRequest(bool is_place_head, Result
       ConversationOperatorCodec::EncodePin(GetSelfTinyID(),
                                            is_place_head ? ConversationOperatorCodec::kPin
                                                          : ConversationOperatorCodec::kUnpin,
-                                           ItemOf(*conversation)),
+                                           OperatorItemOf(*conversation)),
       base::BindOnce(&ConversationOperator::OnPinConversationResponse, weak_factory_.GetWeakPtr(), is_place_head,
                      std::move(callback), conversation));
 }
@@ -396,13 +396,13 @@ void ConversationOperator::SendMarkRequest(MarkRequestPtr request, int32_t code,
   for (const auto& conversation : conversations) {
     if (!conversation->IsLocalExist()) {
       im::ConversationOperationResult result;
-      result.conversation_item = ItemOf(*conversation);
+      result.conversation_item = OperatorItemOf(*conversation);
       result.result_code = kInvalidParameterCode;
       result.result_info = "the conversation does not exist";
       request->results.push_back(std::move(result));
       continue;
     }
-    items.push_back(ItemOf(*conversation));
+    items.push_back(OperatorItemOf(*conversation));
     if (conversation->conversation_type == 1) request->user_ids_by_tiny_id[conversation->tiny_id] = conversation->user_id;
     request->conversations.push_back(conversation);
   }

@@ -6,7 +6,7 @@
 
 namespace {
 
-void WriteFullItem(PbFieldWriter* writer, const im::ConversationItem& item) {
+void OperatorCodecWriteFullItem(PbFieldWriter* writer, const im::ConversationItem& item) {
   writer->AddUint32(1, static_cast<uint32_t>(item.conversation_type));
   writer->AddUint64(2, item.tiny_id);
   writer->AddString(3, item.group_id);
@@ -24,7 +24,7 @@ std::unique_ptr<PbFieldReader> Parse(const im::basic::NQCopyOnWriteBuffer& body,
   return reader;
 }
 
-im::ConversationItem ReadItem(PbFieldReader* item) {
+im::ConversationItem OperatorCodecReadItem(PbFieldReader* item) {
   im::ConversationItem out;
   out.conversation_type = static_cast<int32_t>(item->GetUint32(1));
   if (out.conversation_type == 1) {
@@ -42,7 +42,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> ConversationOperatorCodec::Encod
   PbFieldWriter writer;
   writer.AddUint64(1, self_tiny_id);
   writer.AddUint32(2, operation);
-  if (item.conversation_type == 1 || item.conversation_type == 2) WriteFullItem(writer.AddMessage(3).get(), item);
+  if (item.conversation_type == 1 || item.conversation_type == 2) OperatorCodecWriteFullItem(writer.AddMessage(3).get(), item);
   return IPbCodec::Encode(&writer);
 }
 
@@ -70,7 +70,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> ConversationOperatorCodec::Encod
   for (const auto& item : items) {
     std::shared_ptr<PbFieldWriter> entry = writer.AddMessage(2);
     entry->AddUint32(1, kMarkOperation);
-    WriteFullItem(entry->AddMessage(2).get(), item);
+    OperatorCodecWriteFullItem(entry->AddMessage(2).get(), item);
     for (uint32_t bit = 0; bit < 64; ++bit) {
       if ((mark >> bit) & 1) entry->AddUint32(enable_mark ? 3 : 4, bit);
     }
@@ -85,7 +85,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> ConversationOperatorCodec::Encod
   for (const auto& item : items) {
     std::shared_ptr<PbFieldWriter> entry = writer.AddMessage(2);
     entry->AddUint32(1, kCustomDataOperation);
-    WriteFullItem(entry->AddMessage(2).get(), item);
+    OperatorCodecWriteFullItem(entry->AddMessage(2).get(), item);
     entry->AddString(5, custom_data);
   }
   return IPbCodec::Encode(&writer);
@@ -106,7 +106,7 @@ ConversationOperationAnswer ConversationOperatorCodec::DecodeDelete(const im::ba
     std::shared_ptr<PbFieldReader> entry = reader->GetRepeatedMessage(1, static_cast<uint32_t>(i));
     if (entry == nullptr) continue;
     im::ConversationOperationResult result;
-    result.conversation_item = ReadItem(entry.get());
+    result.conversation_item = OperatorCodecReadItem(entry.get());
     result.result_code = static_cast<int64_t>(entry->GetUint64(1000));
     result.result_info = entry->GetString(1001);
     answer.results.push_back(std::move(result));
@@ -123,7 +123,7 @@ ConversationOperationAnswer ConversationOperatorCodec::DecodeMark(const im::basi
     std::shared_ptr<PbFieldReader> entry = reader->GetRepeatedMessage(1, static_cast<uint32_t>(i));
     if (entry == nullptr) continue;
     im::ConversationOperationResult result;
-    if (std::shared_ptr<PbFieldReader> item = entry->GetMessage(2)) result.conversation_item = ReadItem(item.get());
+    if (std::shared_ptr<PbFieldReader> item = entry->GetMessage(2)) result.conversation_item = OperatorCodecReadItem(item.get());
     result.result_code = static_cast<int64_t>(entry->GetUint64(3));
     result.result_info = entry->GetString(4);
     answer.results.push_back(std::move(result));

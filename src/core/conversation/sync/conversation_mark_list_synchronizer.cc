@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kSupplyAll = 7;
-constexpr int32_t kC2C = 1;
+constexpr int32_t kMarkListSynchronizerC2C = 1;
 
 }  // namespace
 
@@ -113,7 +113,7 @@ void ConversationMarkListSynchronizer::OnPageMerged(uint64_t run, const Conversa
 void ConversationMarkListSynchronizer::ProcessConversationItemList(uint64_t run, ConversationMarkListPage page) {
   std::set<uint64_t> tiny_ids;
   for (const im::ConversationItem& item : page.items) {
-    if (item.conversation_type == kC2C) tiny_ids.insert(item.tiny_id);
+    if (item.conversation_type == kMarkListSynchronizerC2C) tiny_ids.insert(item.tiny_id);
   }
   if (tiny_ids.empty()) return OnConvertConversationItemTinyID(run, std::move(page), {});
   IDConvertor::GetInstance()->GetUserIDByTinyID(
@@ -128,7 +128,7 @@ void ConversationMarkListSynchronizer::OnConvertConversationItemTinyID(
   ItemMap items;
   for (const im::ConversationItem& item : page.items) {
     std::string id = item.group_id;
-    if (item.conversation_type == kC2C) {
+    if (item.conversation_type == kMarkListSynchronizerC2C) {
       auto it = user_ids.find(item.tiny_id);
       id = it == user_ids.end() ? std::string() : it->second;
     }

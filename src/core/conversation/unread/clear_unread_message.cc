@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr uint32_t kSupplyAll = 7;
-constexpr int32_t kC2C = 1;
+constexpr uint32_t kClearUnreadMessageSupplyAll = 7;
+constexpr int32_t kClearUnreadMessageC2C = 1;
 
 void Answer(ResultCallback& callback, int32_t code, const std::string& message) {
   if (callback) std::move(callback).Run(code, message);
@@ -113,7 +113,7 @@ void ClearUnreadMessage::OnGetConversationListWithUnreadMessage(RequestPtr reque
   if (request->from_notification) return SupplyConversationInfo(std::move(request));
   if (request->clear_group) {
     for (const auto& conversation : request->conversations) {
-      if (conversation && conversation->conversation_type != kC2C) {
+      if (conversation && conversation->conversation_type != kClearUnreadMessageC2C) {
         request->requested_groups[conversation->group_id] = conversation->group_latest_sequence;
       }
     }
@@ -171,7 +171,7 @@ void ClearUnreadMessage::SupplyConversationInfo(RequestPtr request) {
     return;
   }
   ConversationList conversations = request->conversations;
-  supplement->SupplyConversationInfo(conversations, kSupplyAll,
+  supplement->SupplyConversationInfo(conversations, kClearUnreadMessageSupplyAll,
                                      base::BindOnce(&ClearUnreadMessage::ClearLocalUnreadMessage,
                                                     weak_factory_.GetWeakPtr(), std::move(request)));
 }
@@ -198,7 +198,7 @@ void ClearUnreadMessage::ClearLocalUnreadMessage(RequestPtr request, int32_t, co
   }
   std::map<std::string, std::shared_ptr<im::Conversation>> groups;
   for (const auto& conversation : conversations) {
-    if (conversation && conversation->conversation_type != kC2C) groups[conversation->group_id] = conversation;
+    if (conversation && conversation->conversation_type != kClearUnreadMessageC2C) groups[conversation->group_id] = conversation;
   }
   // A community's read position is its conversation's latest sequence,
   // whatever sequence was reported.
@@ -213,7 +213,7 @@ void ClearUnreadMessage::ClearLocalUnreadMessage(RequestPtr request, int32_t, co
   ConversationList cleared;
   for (const auto& conversation : conversations) {
     if (!conversation) continue;
-    if (conversation->conversation_type != kC2C) {
+    if (conversation->conversation_type != kClearUnreadMessageC2C) {
       auto applied = request->applied_groups.find(conversation->group_id);
       if (applied == request->applied_groups.end()) continue;
       // Read up to the cleared sequence. Sequences only grow: a position

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kReportLevel = 4;
+constexpr uint32_t kImEngineImplOperationsReportLevel = 4;
 constexpr uint32_t kUIComponentEventType = 16;
 
 // The module-side callback of an app callback: answers it exactly once, also
@@ -175,7 +175,7 @@ void IMEngineImpl::NotifySystemNetworkChange(const im::NetworkInfo& info) {
   const std::string line =
       FormatString("Network changed|sdk_inited:%s|%s", inited ? "true" : "false", info.ToString().c_str());
   NEROVA_LOG(kLogInfo, "%s", line.c_str());
-  DataReport::GetInstance()->ReportLogEvent(kReportLevel, line);
+  DataReport::GetInstance()->ReportLogEvent(kImEngineImplOperationsReportLevel, line);
   if (!inited) return;
   SystemConfig::GetInstance()->SetNetworkInfo(info);
   // PAC answers may differ on the new network.
@@ -244,7 +244,7 @@ void IMEngineImpl::ReportDoruComponentUsage(const std::map<im::DoruComponentType
     if (!reported_ui_components_.insert(component).second) continue;
     DataReport::GetInstance()->ReportIMEvent(kUIComponentEventType, static_cast<int32_t>(component), "", "",
                                              static_cast<uint64_t>(static_cast<int64_t>(style)), "", ui_platform,
-                                             kReportLevel);
+                                             kImEngineImplOperationsReportLevel);
   }
 }
 

@@ -32,7 +32,7 @@ base::Value ConditionList(const char* column, const std::vector<T>& ids) {
 }
 
 // At most this many "wrong userid" lines per select; the rest are counted.
-constexpr size_t kMaxWrongIDLines = 5;
+constexpr size_t kIdStorageMaxWrongIDLines = 5;
 
 // The valid (user ID, tiny ID) pairs of the rows of one select. Rows lacking
 // a column are skipped; rows with an invalid ID are logged and skipped; a
@@ -52,7 +52,7 @@ std::vector<std::pair<std::string, uint64_t>> ValidPairs(int code, const std::st
     std::optional<uint64_t> tiny_id = row.FindUint64Key(kTinyIDColumn);
     if (user_id == nullptr || !tiny_id.has_value()) continue;
     if (!IsValidUserID(*user_id) || !IsValidTinyID(*tiny_id)) {
-      if (++wrong <= kMaxWrongIDLines) {
+      if (++wrong <= kIdStorageMaxWrongIDLines) {
         NEROVA_LOG(kLogError, "wrong userid:%s or tinyid:%llu", user_id->c_str(),
                    static_cast<unsigned long long>(*tiny_id));
       }
@@ -60,7 +60,7 @@ std::vector<std::pair<std::string, uint64_t>> ValidPairs(int code, const std::st
     }
     pairs.emplace_back(*user_id, *tiny_id);
   }
-  if (wrong > kMaxWrongIDLines) NEROVA_LOG(kLogError, "wrong ids skipped|count:%zu", wrong);
+  if (wrong > kIdStorageMaxWrongIDLines) NEROVA_LOG(kLogError, "wrong ids skipped|count:%zu", wrong);
   return pairs;
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kLoginEventType = 4;
 constexpr uint32_t kLogoutEventType = 5;
 constexpr uint32_t kReportLevel = 4;
-constexpr int32_t kNotInitCode = 6013;
+constexpr int32_t kDriverNotInitCode = 6013;
 constexpr int32_t kNotLoginCode = 6014;
 
 }  // namespace
@@ -30,7 +30,7 @@ void Login::AddRequest(std::unique_ptr<LoginRequest> request) {
     // Nothing would ever run it: no subscription, no key agreement.
     NEROVA_LOG(kLogError, "login module not initialized|task_id:%llu",
                static_cast<unsigned long long>(request->task_id));
-    request->Finish(kNotInitCode, "sdk not init");
+    request->Finish(kDriverNotInitCode, "sdk not init");
     return;
   }
   if (!current_request_ && queue_.IsEmpty() && !next_request_timer_.IsRunning()) {

@@ -23,12 +23,12 @@ using im::basic::NQCopyOnWriteBuffer;
 namespace {
 
 // The code and message of a login decoder's outcome dictionary.
-int32_t ResultCode(const base::Value& result) {
+int32_t SignInResultCode(const base::Value& result) {
   // The server's negative codes travel as their 32-bit pattern.
   return static_cast<int32_t>(result.FindUint32Key(LoginAnswerResult::kErrorCodeKey).value_or(0));
 }
 
-std::string ResultMessage(const base::Value& result) {
+std::string SignInResultMessage(const base::Value& result) {
   const std::string* message = result.FindStringKey(LoginAnswerResult::kErrorMessageKey);
   return message != nullptr ? *message : std::string();
 }
@@ -189,9 +189,9 @@ void Login::HandleA2D2OnlineResponse(uint64_t task_id, uint64_t send_time_ms, in
   std::string d2_key;
   uint32_t encrypt_type = 0;
   const base::Value result = ticket_codec_->DecodeTicketResponse(plain, &tiny_id, &a2, &d2, &d2_key, &encrypt_type);
-  const int32_t error_code = ResultCode(result);
+  const int32_t error_code = SignInResultCode(result);
   if (error_code != 0) {
-    const std::string error_message = ResultMessage(result);
+    const std::string error_message = SignInResultMessage(result);
     NEROVA_LOG(kLogError, "task_id:%llu|error_code:%d|error_message:%s", static_cast<unsigned long long>(task_id),
                error_code, error_message.c_str());
     OnExecutionDone(error_code, error_message);

@@ -3,25 +3,25 @@
 #include <utility>
 
 namespace {
-constexpr char kMissing[] = "invalid offline_push_manager";
+constexpr char kOfflinePushModuleMissing[] = "invalid offline_push_manager";
 }  // namespace
 
 void OfflinePushModule::SetToken(const im::OfflinePushToken&, ResultCallback callback) {
-  std::move(callback).Run(kModuleMissingCode, kMissing);
+  std::move(callback).Run(kModuleMissingCode, kOfflinePushModuleMissing);
 }
 
 void OfflinePushModule::SetConfig(const im::OfflinePushConfig&, ResultCallback callback) {
-  std::move(callback).Run(kModuleMissingCode, kMissing);
+  std::move(callback).Run(kModuleMissingCode, kOfflinePushModuleMissing);
 }
 
 void OfflinePushModule::GetConfig(OfflinePushConfigCallback callback) {
-  std::move(callback).Run(kModuleMissingCode, kMissing, im::OfflinePushConfig());
+  std::move(callback).Run(kModuleMissingCode, kOfflinePushModuleMissing, im::OfflinePushConfig());
 }
 
 void OfflinePushModule::EnterBackground(const im::EnterBackgroundParam&, ResultCallback callback) {
-  std::move(callback).Run(kModuleMissingCode, kMissing);
+  std::move(callback).Run(kModuleMissingCode, kOfflinePushModuleMissing);
 }
 
 void OfflinePushModule::EnterForeground(const im::EnterForegroundParam&, ResultCallback callback) {
-  std::move(callback).Run(kModuleMissingCode, kMissing);
+  std::move(callback).Run(kModuleMissingCode, kOfflinePushModuleMissing);
 }

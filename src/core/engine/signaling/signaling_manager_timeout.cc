@@ -19,7 +19,7 @@
 
 namespace {
 
-bool Contains(const std::vector<std::string>& list, const std::string& item) {
+bool ListContains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
@@ -85,7 +85,7 @@ void SignalingManager::CheckSignalingTimeout(const im::SignalingInfo& info) {
     NEROVA_LOG(kLogError, "you are not login");
     return;
   }
-  if (!Contains(info.invitee_list, self)) {
+  if (!ListContains(info.invitee_list, self)) {
     NEROVA_LOG(kLogWarn, "you are not in the invitee list");
     return;
   }
@@ -105,7 +105,7 @@ void SignalingManager::HandleSignalingTimeout(const im::SignalingInfo& timer_inf
     return;
   }
   const std::string self = SelfUserID();
-  if (self.empty() || !Contains(it->second.invitee_list, self)) {
+  if (self.empty() || !ListContains(it->second.invitee_list, self)) {
     NEROVA_LOG(kLogInfo, "you are not in the invitee list, ignore");
     return;
   }

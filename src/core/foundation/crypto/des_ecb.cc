@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t kBlock = 8;
+constexpr size_t kDesBlock = 8;
 
 class DesContext {
  public:
@@ -27,15 +27,15 @@ unsigned char* Bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s
 bool DesEcbEncrypt(std::string_view data, std::string* out, std::string_view key) {
   if (out == nullptr) return false;
   out->clear();
-  if (key.size() != kBlock) return false;
-  const size_t pad = kBlock - data.size() % kBlock;
+  if (key.size() != kDesBlock) return false;
+  const size_t pad = kDesBlock - data.size() % kDesBlock;
   std::string padded(data);
   padded.append(pad, static_cast<char>(pad));
 
   DesContext ctx;
   mbedtls_des_setkey_enc(ctx.get(), reinterpret_cast<const unsigned char*>(key.data()));
   out->resize(padded.size());
-  for (size_t i = 0; i < padded.size(); i += kBlock) {
+  for (size_t i = 0; i < padded.size(); i += kDesBlock) {
     mbedtls_des_crypt_ecb(ctx.get(), Bytes(padded) + i, Bytes(*out) + i);
   }
   return true;
@@ -44,12 +44,12 @@ bool DesEcbEncrypt(std::string_view data, std::string* out, std::string_view key
 bool DesEcbDecrypt(std::string_view data, std::string* out, std::string_view key) {
   if (out == nullptr) return false;
   out->clear();
-  if (key.size() != kBlock || data.size() % kBlock != 0) return false;
+  if (key.size() != kDesBlock || data.size() % kDesBlock != 0) return false;
 
   DesContext ctx;
   mbedtls_des_setkey_dec(ctx.get(), reinterpret_cast<const unsigned char*>(key.data()));
   out->resize(data.size());
-  for (size_t i = 0; i < data.size(); i += kBlock) {
+  for (size_t i = 0; i < data.size(); i += kDesBlock) {
     mbedtls_des_crypt_ecb(ctx.get(), reinterpret_cast<const unsigned char*>(data.data()) + i, Bytes(*out) + i);
   }
   if (!out->empty()) {

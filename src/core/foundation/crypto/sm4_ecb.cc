@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr size_t kBlock = Sm4Block::kBlockSize;
+constexpr size_t kSm4EcbBlock = Sm4Block::kBlockSize;
 
 }  // namespace
 
 size_t Sm4PadLastBlock(const uint8_t* in, size_t len, uint8_t* block) {
-  const size_t rest = len % kBlock;
-  const size_t pad = kBlock - rest;
+  const size_t rest = len % kSm4EcbBlock;
+  const size_t pad = kSm4EcbBlock - rest;
   if (rest > 0) std::memcpy(block, in + (len - rest), rest);
   std::memset(block + rest, static_cast<int>(pad), pad);
   return pad;
@@ -23,7 +23,7 @@ size_t Sm4PadLastBlock(const uint8_t* in, size_t len, uint8_t* block) {
 
 int Sm4StripPadding(uint8_t* out, size_t len, size_t* out_len) {
   const uint8_t p = out[len - 1];
-  bool valid = p >= 1 && p <= kBlock && p < len;
+  bool valid = p >= 1 && p <= kSm4EcbBlock && p < len;
   for (size_t i = 0; valid && i < p; ++i) valid = out[len - 1 - i] == p;
   if (!valid) {
     explicit_bzero(out, len);
@@ -42,16 +42,16 @@ int Sm4EcbEncrypt(const uint8_t* in, size_t len, uint8_t* out, size_t* out_len, 
     return kSm4BadLength;
   }
   if (in == nullptr || out == nullptr || key == nullptr) return kSm4BadLength;
-  const size_t total = len - len % kBlock + kBlock;
+  const size_t total = len - len % kSm4EcbBlock + kSm4EcbBlock;
   if (total < len || total > *out_len) return kSm4BadLength;
 
   // Whole blocks go straight from |in|; only the last, padded block is
   // assembled, on the stack, and wiped afterwards.
-  uint8_t last[kBlock];
+  uint8_t last[kSm4EcbBlock];
   Sm4PadLastBlock(in, len, last);
   const Sm4Block cipher(key, /*decrypt=*/false);
-  cipher.CryptBlocks(in, out, len / kBlock);
-  cipher.Crypt(last, out + total - kBlock);
+  cipher.CryptBlocks(in, out, len / kSm4EcbBlock);
+  cipher.Crypt(last, out + total - kSm4EcbBlock);
   explicit_bzero(last, sizeof(last));
   *out_len = total;
   return kSm4Ok;
@@ -59,12 +59,12 @@ int Sm4EcbEncrypt(const uint8_t* in, size_t len, uint8_t* out, size_t* out_len, 
 
 int Sm4EcbDecrypt(const uint8_t* in, size_t len, uint8_t* out, size_t* out_len, const uint8_t* key) {
   if (out_len == nullptr) return kSm4BadLength;
-  if (len == 0 || len % kBlock != 0 || len > *out_len || in == nullptr || out == nullptr || key == nullptr) {
+  if (len == 0 || len % kSm4EcbBlock != 0 || len > *out_len || in == nullptr || out == nullptr || key == nullptr) {
     *out_len = 0;
     return kSm4BadLength;
   }
   const Sm4Block cipher(key, /*decrypt=*/true);
-  cipher.CryptBlocks(in, out, len / kBlock);
+  cipher.CryptBlocks(in, out, len / kSm4EcbBlock);
   return Sm4StripPadding(out, len, out_len);
 }
 
@@ -74,23 +74,23 @@ int Sm4EcbEncryptNoPadding(const uint8_t* in, size_t len, uint8_t* out, size_t* 
     *out_len = 0;
     return kSm4BadLength;
   }
-  if (len % kBlock != 0 || len > *out_len || in == nullptr || out == nullptr || key == nullptr) {
+  if (len % kSm4EcbBlock != 0 || len > *out_len || in == nullptr || out == nullptr || key == nullptr) {
     return kSm4BadLength;
   }
   const Sm4Block cipher(key, /*decrypt=*/false);
-  cipher.CryptBlocks(in, out, len / kBlock);
+  cipher.CryptBlocks(in, out, len / kSm4EcbBlock);
   *out_len = len;
   return kSm4Ok;
 }
 
 int Sm4EcbDecryptNoPadding(const uint8_t* in, size_t len, uint8_t* out, size_t* out_len, const uint8_t* key) {
   if (out_len == nullptr) return kSm4BadLength;
-  if (len == 0 || len % kBlock != 0 || len > *out_len || in == nullptr || out == nullptr || key == nullptr) {
+  if (len == 0 || len % kSm4EcbBlock != 0 || len > *out_len || in == nullptr || out == nullptr || key == nullptr) {
     *out_len = 0;
     return kSm4BadLength;
   }
   const Sm4Block cipher(key, /*decrypt=*/true);
-  cipher.CryptBlocks(in, out, len / kBlock);
+  cipher.CryptBlocks(in, out, len / kSm4EcbBlock);
   *out_len = len;
   return kSm4Ok;
 }

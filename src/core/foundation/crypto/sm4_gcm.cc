@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kBlock = Sm4Block::kBlockSize;
+constexpr size_t kSm4GcmBlock = Sm4Block::kBlockSize;
 constexpr size_t kMaxTag = 16;
 constexpr uint64_t kMaxAad = uint64_t{1} << 61;
 constexpr uint64_t kMaxData = (uint64_t{1} << 36) - 32;
@@ -33,7 +33,7 @@ int Sm4GcmEncrypt(const uint8_t* in, size_t len, uint8_t* out, size_t* out_len, 
     return kSm4BadLength;
   }
   if (aad != nullptr && aad_len > kMaxAad) return kSm4AadTooLong;
-  const size_t total = len - len % kBlock + kBlock;
+  const size_t total = len - len % kSm4GcmBlock + kSm4GcmBlock;
   if (total < len || total > *out_len) return kSm4BadLength;
   if (total > kMaxData) return kSm4DataTooLong;
 
@@ -42,11 +42,11 @@ int Sm4GcmEncrypt(const uint8_t* in, size_t len, uint8_t* out, size_t* out_len, 
   gcm.Start(iv, iv_len);
   if (aad != nullptr) gcm.AddAad(aad, aad_len);
 
-  uint8_t last[kBlock];
+  uint8_t last[kSm4GcmBlock];
   Sm4PadLastBlock(in, len, last);
-  const size_t whole = total - kBlock;
+  const size_t whole = total - kSm4GcmBlock;
   gcm.Crypt(in, whole, out);
-  gcm.Crypt(last, kBlock, out + whole);
+  gcm.Crypt(last, kSm4GcmBlock, out + whole);
   explicit_bzero(last, sizeof(last));
   gcm.HashCiphertext(out, total);
   *out_len = total;
@@ -63,7 +63,7 @@ int Sm4GcmEncrypt(const uint8_t* in, size_t len, uint8_t* out, size_t* out_len, 
 int Sm4GcmDecrypt(const uint8_t* in, size_t len, uint8_t* out, size_t* out_len, const uint8_t* tag, size_t tag_len,
                   const uint8_t* key, const uint8_t* iv, size_t iv_len, const uint8_t* aad, size_t aad_len) {
   if (out_len == nullptr) return kSm4BadLength;
-  if (len == 0 || len % kBlock != 0 || len > *out_len || in == nullptr || out == nullptr || key == nullptr ||
+  if (len == 0 || len % kSm4GcmBlock != 0 || len > *out_len || in == nullptr || out == nullptr || key == nullptr ||
       iv == nullptr || iv_len == 0 || (tag == nullptr && tag_len > 0)) {
     *out_len = 0;
     return kSm4BadLength;

@@ -7,7 +7,7 @@
 namespace imjson {
 namespace {
 
-const Value& SharedNull() {
+const Value& NullMember() {
   static const Value* const kNull = new Value();
   return *kNull;
 }
@@ -29,7 +29,7 @@ Value& Object::operator[](const char* key) { return members_[key ? key : ""]; }
 
 const Value& Object::operator[](const std::string& key) const {
   auto it = members_.find(key);
-  return it == members_.end() ? SharedNull() : it->second;
+  return it == members_.end() ? NullMember() : it->second;
 }
 
 const Value& Object::operator[](const char* key) const { return (*this)[std::string(key ? key : "")]; }

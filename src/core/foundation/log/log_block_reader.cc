@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kHeader = LogBlockHeader::kHeaderLength;
+constexpr std::size_t kBlockHeader = LogBlockHeader::kHeaderLength;
 
 const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
@@ -25,7 +25,7 @@ void LogBlockReader::Decode(std::size_t pos, std::size_t body_end, LogBlock* blo
   block->end_hour = p[4];
   block->offset = pos;
   block->text.clear();
-  const std::size_t body_begin = pos + kHeader;
+  const std::size_t body_begin = pos + kBlockHeader;
   if (block->kind == LogBlock::Kind::kPlain) {
     block->text.assign(data_.substr(body_begin, std::min(body_end - body_begin, kMaxBlockText)));
     return;
@@ -98,9 +98,9 @@ bool LogBlockReader::Next(LogBlock* block) {
     // Not a whole block here; the next valid one starts at |next|.
     if (finder_.LooksLikeHeaderAt(pos_)) {
       // A damaged or truncated block: decode the chunks that are intact.
-      const std::size_t claimed = pos_ + kHeader + LogBlockHeader::ReadU32(Bytes(data_) + pos_ + 5);
+      const std::size_t claimed = pos_ + kBlockHeader + LogBlockHeader::ReadU32(Bytes(data_) + pos_ + 5);
       const std::size_t body_end = std::min(next, std::min(claimed, data_.size()));
-      Decode(pos_, std::max(body_end, pos_ + kHeader), block);
+      Decode(pos_, std::max(body_end, pos_ + kBlockHeader), block);
       block->damaged = true;
       pos_ = next;
       return true;

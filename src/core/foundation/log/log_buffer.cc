@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t kHeader = LogBlockHeader::kHeaderLength;
+constexpr std::size_t kBufferHeader = LogBlockHeader::kHeaderLength;
 
 // An upper bound of what a sync-flushed deflate of |n| more input bytes can
 // emit, pending bits and the empty stored block of the flush included.
@@ -22,12 +22,12 @@ LogBuffer::LogBuffer(void* area, std::size_t capacity, bool compress)
   const uint8_t* p = area_.data();
   const uint32_t body = LogBlockHeader::ReadLength(p, capacity);
   // A block is taken up only when its body and tail fit in the area.
-  if (body != 0 && kHeader + static_cast<std::size_t>(body) + LogBlockHeader::kTailLength <= capacity) {
+  if (body != 0 && kBufferHeader + static_cast<std::size_t>(body) + LogBlockHeader::kTailLength <= capacity) {
     // A compressed block is written out whole whatever this opening's mode.
     // A plain one is too when compressing: its body alone, without a
     // header, would be bare text in a file of blocks.
     compress_ = compress || p[0] == LogBlockHeader::kMagicCompressed;
-    area_.SetLength(kHeader + body);
+    area_.SetLength(kBufferHeader + body);
   } else {
     area_.SetLength(0);
   }
@@ -49,7 +49,7 @@ bool LogBuffer::OpenBlock() {
     stream_broken_ = false;
   }
   LogBlockHeader::Write(area_.data(), compress_);
-  area_.SetLength(kHeader);
+  area_.SetLength(kBufferHeader);
   return true;
 }
 
@@ -115,12 +115,12 @@ void LogBuffer::Flush(GrowableBuffer* out) {
   const uint32_t body = LogBlockHeader::ReadLength(p, area_.length());
   if (body != 0 && out != nullptr) {
     LogBlockHeader::SetEndHour(p, LogBlockHeader::CurrentLocalHour());
-    p[kHeader + body] = 0;  // the tail
-    const std::size_t block = kHeader + body + LogBlockHeader::kTailLength;
+    p[kBufferHeader + body] = 0;  // the tail
+    const std::size_t block = kBufferHeader + body + LogBlockHeader::kTailLength;
     if (compress_) {
       out->Append(p, block);
     } else {
-      out->Append(p + kHeader, block - kHeader);
+      out->Append(p + kBufferHeader, block - kBufferHeader);
     }
   }
   area_.Clear();
@@ -131,17 +131,17 @@ void LogBuffer::Flush(GrowableBuffer* out) {
 
 bool LogBuffer::WriteSyncBlock(const void* text, std::size_t n, void* out, std::size_t* capacity) {
   if (n == 0 || text == nullptr || out == nullptr || capacity == nullptr) return false;
-  if (*capacity <= kHeader) return false;
+  if (*capacity <= kBufferHeader) return false;
   auto* p = static_cast<uint8_t*>(out);
-  const std::size_t body = std::min(n, *capacity - kHeader - LogBlockHeader::kTailLength);
-  std::memcpy(p + kHeader, text, body);
-  p[kHeader + body] = 0;
+  const std::size_t body = std::min(n, *capacity - kBufferHeader - LogBlockHeader::kTailLength);
+  std::memcpy(p + kBufferHeader, text, body);
+  p[kBufferHeader + body] = 0;
   p[0] = LogBlockHeader::kMagicPlain;
   LogBlockHeader::WriteU16(p + 1, 0);
   const uint8_t hour = LogBlockHeader::CurrentLocalHour();
   p[3] = hour;
   p[4] = hour;
   LogBlockHeader::WriteU32(p + 5, static_cast<uint32_t>(body));
-  *capacity = body + kHeader + LogBlockHeader::kTailLength;
+  *capacity = body + kBufferHeader + LogBlockHeader::kTailLength;
   return true;
 }

@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr char kFile[] = "group_application_logic";
+constexpr char kApplicationLogicFile[] = "group_application_logic";
 constexpr char kRunningMessage[] = "last request is running";
 constexpr int32_t kJoinRequest = 1;
 constexpr int32_t kInviteToInvitee = 2;
 constexpr int32_t kInviteToAdministrator = 3;
 
 void LogError(const char* function, int line, const std::string& text) {
-  Logger::Log(kLogError, kFile, function, line, text);
+  Logger::Log(kLogError, kApplicationLogicFile, function, line, text);
 }
 
 void LogCode(const char* function, int line, int32_t code, const std::string& message) {
@@ -48,7 +48,7 @@ void GroupApplicationLogic::GetGroupApplicationList(ListCallback callback) {
     if (callback) std::move(callback).Run(kRunningCode, kRunningMessage, 0, 0, {});
     return;
   }
-  Logger::Log(kLogInfo, kFile, "GetGroupApplicationList", __LINE__, "get group application list");
+  Logger::Log(kLogInfo, kApplicationLogicFile, "GetGroupApplicationList", __LINE__, "get group application list");
   list_running_ = true;
   for (ListBlock& block : list_blocks_) block = ListBlock();
   list_callback_ = std::move(callback);
@@ -160,7 +160,7 @@ void GroupApplicationLogic::NotifyGetApplicationListResult(int kind, int32_t cod
       unread_count += each.unread_count;
       server_value = std::max(server_value, each.server_value);
     }
-    Logger::Log(kLogInfo, kFile, "NotifyGetApplicationListResult", __LINE__,
+    Logger::Log(kLogInfo, kApplicationLogicFile, "NotifyGetApplicationListResult", __LINE__,
                 FormatString("application count:%zu|unread_count:%llu", applications.size(),
                              static_cast<unsigned long long>(unread_count)));
   }
@@ -186,7 +186,7 @@ void GroupApplicationLogic::SetGroupApplicationListRead(uint64_t timestamp, Modu
   for (ReadBlock& block : read_blocks_) block = ReadBlock();
   read_callback_ = std::move(callback);
   if (timestamp == 0) timestamp = (GetServerTimeMs() + 1000) / 1000;
-  Logger::Log(kLogInfo, kFile, "SetGroupApplicationListRead", __LINE__,
+  Logger::Log(kLogInfo, kApplicationLogicFile, "SetGroupApplicationListRead", __LINE__,
               FormatString("timestamp:%llu", static_cast<unsigned long long>(timestamp)));
   for (int kind = 0; kind < kKinds; ++kind) {
     SendLongConnectionRequest((std::string(Prefix(kind)) + "report_pendency").c_str(),

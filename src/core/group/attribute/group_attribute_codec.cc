@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kFile[] = "group_attribute_codec";
+constexpr char kAttributeCodecFile[] = "group_attribute_codec";
 
 void WriteItem(PbFieldWriter* out, uint32_t field, const im::GroupAttributeItem& item) {
   std::shared_ptr<PbFieldWriter> message = out->AddMessage(field);
@@ -37,14 +37,14 @@ base::Value ReadHead(const im::basic::NQCopyOnWriteBuffer& body, const char* fun
                      std::unique_ptr<PbFieldReader>* reader) {
   *reader = body.size() == 0 ? nullptr : IPbCodec::Decode(body);
   if (*reader == nullptr) {
-    Logger::Log(kLogError, kFile, function, __LINE__, GroupAttributeCodec::kParseFailedMessage);
+    Logger::Log(kLogError, kAttributeCodecFile, function, __LINE__, GroupAttributeCodec::kParseFailedMessage);
     return GroupResult(GroupAttributeCodec::kParseFailedCode, GroupAttributeCodec::kParseFailedMessage);
   }
   if (std::shared_ptr<PbFieldReader> head = (*reader)->GetMessage(1)) {
     const uint32_t code = head->GetUint32(1);
     if (code != 0) {
       const std::string& message = head->GetString(2);
-      Logger::Log(kLogInfo, kFile, function, __LINE__,
+      Logger::Log(kLogInfo, kAttributeCodecFile, function, __LINE__,
                   FormatString("error_code:%u|error_message:%s", code, message.c_str()));
       return GroupResult(code, message);
     }

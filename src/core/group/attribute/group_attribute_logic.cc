@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr char kFile[] = "group_attribute_logic";
+constexpr char kAttributeLogicFile[] = "group_attribute_logic";
 constexpr char kLimitMessage[] = "api call exceeds frequency limit";
 
-void LogCode(const char* function, int line, int32_t code, const std::string& message) {
-  Logger::Log(kLogError, kFile, function, line, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void AttributeLogicLogCode(const char* function, int line, int32_t code, const std::string& message) {
+  Logger::Log(kLogError, kAttributeLogicFile, function, line, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 void LogSequence(const char* function, int line, const char* name, const std::string& group_id, uint64_t sequence,
                  size_t size) {
-  Logger::Log(kLogInfo, kFile, function, line,
+  Logger::Log(kLogInfo, kAttributeLogicFile, function, line,
               FormatString("group_id:%s|%s:%llu|attribute_size:%d", group_id.c_str(), name,
                            static_cast<unsigned long long>(sequence), static_cast<int>(size)));
 }
@@ -114,7 +114,7 @@ void GroupAttributeLogic::LoadConfig() {
 
 void GroupAttributeLogic::OnNetworkConnectionChange(bool connected) {
   if (connected) return;
-  Logger::Log(kLogInfo, kFile, "OnNetworkConnectionChange", __LINE__, "invalidate local group attribute");
+  Logger::Log(kLogInfo, kAttributeLogicFile, "OnNetworkConnectionChange", __LINE__, "invalidate local group attribute");
   for (auto& [group_id, entry] : cache_) entry.update_time = 0;
 }
 
@@ -207,7 +207,7 @@ void GroupAttributeLogic::HandleGroupAttributesSetResponse(uint64_t session, boo
                                                            const std::string& message, Body body) {
   const char* function = reset ? "HandleGroupAttributesInitResponse" : "HandleGroupAttributesUpdateResponse";
   if (code != 0) {
-    LogCode(function, __LINE__, code, message);
+    AttributeLogicLogCode(function, __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message);
     return;
   }
@@ -218,7 +218,7 @@ void GroupAttributeLogic::HandleGroupAttributesSetResponse(uint64_t session, boo
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode(function, __LINE__, result_code, result_message);
+    AttributeLogicLogCode(function, __LINE__, result_code, result_message);
     if (callback) std::move(callback).Run(result_code, result_message);
     return;
   }
@@ -270,7 +270,7 @@ void GroupAttributeLogic::HandleGroupAttributesDeleteResponse(uint64_t session, 
                                                               ModuleCallback<> callback, int32_t code,
                                                               const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleGroupAttributesDeleteResponse", __LINE__, code, message);
+    AttributeLogicLogCode("HandleGroupAttributesDeleteResponse", __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message);
     return;
   }
@@ -280,7 +280,7 @@ void GroupAttributeLogic::HandleGroupAttributesDeleteResponse(uint64_t session, 
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleGroupAttributesDeleteResponse", __LINE__, result_code, result_message);
+    AttributeLogicLogCode("HandleGroupAttributesDeleteResponse", __LINE__, result_code, result_message);
     if (callback) std::move(callback).Run(result_code, result_message);
     return;
   }
@@ -301,7 +301,7 @@ void GroupAttributeLogic::HandleGroupAttributesDeleteResponse(uint64_t session, 
 void GroupAttributeLogic::GetGroupAttributes(const std::string& group_id, const std::vector<std::string>& keys,
                                              ValuesCallback callback, bool force) {
   if (!callback) {
-    Logger::Log(kLogError, kFile, "GetGroupAttributes", __LINE__, "callback is invalid");
+    Logger::Log(kLogError, kAttributeLogicFile, "GetGroupAttributes", __LINE__, "callback is invalid");
     return;
   }
   Values values;
@@ -311,7 +311,7 @@ void GroupAttributeLogic::GetGroupAttributes(const std::string& group_id, const 
   }
   auto entry = cache_.find(group_id);
   const uint64_t cloud_sequence = entry != cache_.end() ? entry->second.cloud_attribute_sequence : 0;
-  Logger::Log(kLogInfo, kFile, "GetGroupAttributes", __LINE__,
+  Logger::Log(kLogInfo, kAttributeLogicFile, "GetGroupAttributes", __LINE__,
               FormatString("group_id:%s|group_attributes_key:<%s>|cloud_attribute_sequence:%llu", group_id.c_str(),
                            JoinKeys(keys).c_str(), static_cast<unsigned long long>(cloud_sequence)));
   SendLongConnectionRequest(
@@ -325,7 +325,7 @@ void GroupAttributeLogic::HandleGroupAttributesGetResponse(uint64_t session, std
                                                            std::unique_ptr<Snapshot> report, int32_t code,
                                                            const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleGroupAttributesGetResponse", __LINE__, code, message);
+    AttributeLogicLogCode("HandleGroupAttributesGetResponse", __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message, {});
     return;
   }
@@ -335,7 +335,7 @@ void GroupAttributeLogic::HandleGroupAttributesGetResponse(uint64_t session, std
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleGroupAttributesGetResponse", __LINE__, result_code, result_message);
+    AttributeLogicLogCode("HandleGroupAttributesGetResponse", __LINE__, result_code, result_message);
     if (callback) std::move(callback).Run(result_code, result_message, {});
     return;
   }
@@ -378,7 +378,7 @@ void GroupAttributeLogic::RefreshLocalGroupAttributes(const std::string& group_i
   const uint64_t local_sequence = LocalSequence(group_id);
   const Snapshot snapshot = TakeSnapshot(group_id);
   if (local_sequence + 1 != cloud_sequence) {
-    Logger::Log(kLogInfo, kFile, "RefreshLocalGroupAttributes", __LINE__,
+    Logger::Log(kLogInfo, kAttributeLogicFile, "RefreshLocalGroupAttributes", __LINE__,
                 FormatString("group_id:%s|attribute_change_type:%d|local_attribute_sequence:%llu|"
                              "cloud_attribute_sequence:%llu|cloud attributes size:%d",
                              group_id.c_str(), change_type, static_cast<unsigned long long>(local_sequence),
@@ -455,7 +455,7 @@ void GroupAttributeLogic::ProcessGroupAttributeChangeNotify(const std::string& g
   // A step was missed (or the server asks for it): read everything and
   // report the difference from what the cache held before.
   if (!read_limiter_.Allow(GetServerTimeSeconds())) {
-    Logger::Log(kLogError, kFile, "ProcessGroupAttributeChangeNotify", __LINE__, kLimitMessage);
+    Logger::Log(kLogError, kAttributeLogicFile, "ProcessGroupAttributeChangeNotify", __LINE__, kLimitMessage);
     return;
   }
   auto entry = cache_.find(group_id);

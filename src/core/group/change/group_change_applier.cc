@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kFile[] = "group_change_applier";
+constexpr char kChangeApplierFile[] = "group_change_applier";
 constexpr uint32_t kRoleMember = 200;
 constexpr uint32_t kRoleOwner = 400;
 
@@ -216,7 +216,7 @@ void GroupChangeApplier::OnGroupMemberInfoChangeNotify(const im::GroupMemberInfo
 }
 
 void GroupChangeApplier::OnUpdateGroupSelfInfo(const im::GroupMemberInfoModifyParam& param) {
-  Logger::Log(kLogInfo, kFile, "OnUpdateGroupSelfInfo", 0, FormatString("%s", param.ToString().c_str()));
+  Logger::Log(kLogInfo, kChangeApplierFile, "OnUpdateGroupSelfInfo", 0, FormatString("%s", param.ToString().c_str()));
   const std::string& group_id = param.member_info.group_id;
   const bool topic = IsTopicID(group_id);
   BriefGroupInfo* cached = cache_->Find(group_id);
@@ -266,7 +266,7 @@ void GroupChangeApplier::HandleTopicSelfInfoChanged(const im::GroupMemberInfoMod
                                                     const std::string& message,
                                                     const std::vector<im::GroupInfoGetResult>& results) {
   if (code != 0 || results.empty()) {
-    Logger::Log(kLogError, kFile, "HandleTopicSelfInfoChanged", 0,
+    Logger::Log(kLogError, kChangeApplierFile, "HandleTopicSelfInfoChanged", 0,
                 FormatString("error_code:%d|error_message:%s", code, message.c_str()));
     return;
   }

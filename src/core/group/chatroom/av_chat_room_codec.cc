@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr char kFile[] = "avchatroom_codec";
+constexpr char kAvChatRoomCodecFile[] = "avchatroom_codec";
 constexpr int32_t kDecodeFailedCode = 6001;
 constexpr uint32_t kMemberListPageSize = 500;
 constexpr uint32_t kFirstServerFilter = 401;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
+void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kAvChatRoomCodecFile, function, 0, text); }
 
 // An empty body is an empty message (every field absent), not a damaged
 // one: the kick and online-count answers may come without any field.

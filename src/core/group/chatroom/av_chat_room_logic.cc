@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char kFile[] = "avchatroom_logic";
+constexpr char kAvChatRoomLogicFile[] = "avchatroom_logic";
 constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kForgottenRoomCode = 10015;
 constexpr int32_t kInvalidMemberCode = 10012;
@@ -34,11 +34,11 @@ constexpr char kMemberListCommand[] = "group_open_avchatroom_svc.get_members";
 constexpr char kBanCommand[] = "group_open_svc.ban_group_member";
 constexpr char kMarkCommand[] = "group_open_avchatroom_svc.modify_user_info";
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
-void LogInfo(const char* function, const std::string& text) { Logger::Log(kLogInfo, kFile, function, 0, text); }
+void AvChatRoomLogicLogError(const char* function, const std::string& text) { Logger::Log(kLogError, kAvChatRoomLogicFile, function, 0, text); }
+void LogInfo(const char* function, const std::string& text) { Logger::Log(kLogInfo, kAvChatRoomLogicFile, function, 0, text); }
 
 void LogCode(const char* function, int32_t code, const std::string& message) {
-  LogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+  AvChatRoomLogicLogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ const AVChatRoomInfo* AVChatRoomLogic::FindRoom(const std::string& group_id) con
 
 void AVChatRoomLogic::AddAVChatRoomInfo(const std::string& group_id, const std::string& long_polling_key,
                                         const std::string& recent_member_key) {
-  if (group_id.empty() || recent_member_key.empty()) return LogError("AddAVChatRoomInfo", "invalid params");
+  if (group_id.empty() || recent_member_key.empty()) return AvChatRoomLogicLogError("AddAVChatRoomInfo", "invalid params");
   auto found = rooms_.find(group_id);
   if (found != rooms_.end()) {
     found->second.recent_member_key = recent_member_key;
@@ -104,7 +104,7 @@ void AVChatRoomLogic::InternalGetGroupOwnerMemberInfo(int32_t code, const std::s
 }
 
 void AVChatRoomLogic::DeleteAVChatRoomInfo(const std::string& group_id) {
-  if (group_id.empty()) return LogError("DeleteAVChatRoomInfo", "invalid params");
+  if (group_id.empty()) return AvChatRoomLogicLogError("DeleteAVChatRoomInfo", "invalid params");
   rooms_.erase(group_id);
 }
 
@@ -113,7 +113,7 @@ void AVChatRoomLogic::DeleteAVChatRoomInfo(const std::string& group_id) {
 void AVChatRoomLogic::AddRecentMember(const std::string& group_id, const std::vector<im::GroupMemberInfo>& members) {
   auto found = rooms_.find(group_id);
   if (found == rooms_.end()) {
-    return LogError("AddRecentMember", FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
+    return AvChatRoomLogicLogError("AddRecentMember", FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
   }
   AVChatRoomInfo& room = found->second;
   const uint64_t now = GetServerTimeMs();
@@ -133,7 +133,7 @@ void AVChatRoomLogic::DeleteRecentMember(const std::string& group_id,
                                          const std::vector<im::GroupMemberInfo>& members) {
   auto found = rooms_.find(group_id);
   if (found == rooms_.end()) {
-    return LogError("DeleteRecentMember", FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
+    return AvChatRoomLogicLogError("DeleteRecentMember", FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
   }
   AVChatRoomInfo& room = found->second;
   const uint64_t now = GetServerTimeMs();
@@ -162,12 +162,12 @@ std::vector<im::GroupMemberInfo> AVChatRoomLogic::AnswerFromList(const AVChatRoo
 void AVChatRoomLogic::GetRecentMemberList(const std::string& group_id, uint32_t filter,
                                           MemberListCallback callback) {
   if (group_id.empty()) {
-    LogError("GetRecentMemberList", "invalid params");
+    AvChatRoomLogicLogError("GetRecentMemberList", "invalid params");
     return std::move(callback).Run(kInvalidParamsCode, "invalid params", 0, {});
   }
   auto found = rooms_.find(group_id);
   if (found == rooms_.end()) {
-    LogError("GetRecentMemberList", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
+    AvChatRoomLogicLogError("GetRecentMemberList", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kInvalidParamsCode, "can not find avchatroom", 0, {});
   }
   if (filter == kFilterAdmin) {
@@ -216,7 +216,7 @@ void AVChatRoomLogic::HandleRecentMemberListResponse(std::string group_id, std::
   settings().recent_member_count_max = std::max(settings().recent_member_count_max, page.size());
   auto found = rooms_.find(group_id);
   if (found == rooms_.end()) {
-    LogError("HandleRecentMemberListResponse",
+    AvChatRoomLogicLogError("HandleRecentMemberListResponse",
              FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kForgottenRoomCode, "can not find avchatroom", 0, {});
   }
@@ -229,7 +229,7 @@ void AVChatRoomLogic::HandleRecentMemberListResponse(std::string group_id, std::
     return SendRecentMemberRequest(group_id, key, next_start, pages + 1, filter, std::move(callback));
   }
   if (!last_page) {
-    LogError("HandleRecentMemberListResponse",
+    AvChatRoomLogicLogError("HandleRecentMemberListResponse",
              FormatString("too many pages, group_id:%s|pages:%u", group_id.c_str(), pages));
   }
   std::set<uint64_t> tiny_ids;
@@ -243,7 +243,7 @@ void AVChatRoomLogic::HandleIDConvertResponse(std::string group_id, uint32_t fil
                                               const std::map<uint64_t, std::string>& user_ids) {
   auto found = rooms_.find(group_id);
   if (found == rooms_.end()) {
-    LogError("HandleIDConvertResponse", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
+    AvChatRoomLogicLogError("HandleIDConvertResponse", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kForgottenRoomCode, "can not find avchatroom", 0, {});
   }
   for (im::GroupMemberInfo& member : found->second.recent_members) {
@@ -256,12 +256,12 @@ void AVChatRoomLogic::HandleIDConvertResponse(std::string group_id, uint32_t fil
 void AVChatRoomLogic::GetRecentMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                            MembersCallback callback) {
   if (group_id.empty() || user_ids.empty()) {
-    LogError("GetRecentMembersInfo", "invalid params");
+    AvChatRoomLogicLogError("GetRecentMembersInfo", "invalid params");
     return std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
   }
   auto found = rooms_.find(group_id);
   if (found == rooms_.end()) {
-    LogError("GetRecentMembersInfo", FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
+    AvChatRoomLogicLogError("GetRecentMembersInfo", FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kInvalidParamsCode, "avchatroom not exist", {});
   }
   const AVChatRoomInfo& room = found->second;
@@ -280,12 +280,12 @@ void AVChatRoomLogic::GetRecentMembersInfo(const std::string& group_id, const st
 
 bool AVChatRoomLogic::GetRecentMemberKey(const std::string& group_id, std::string* key) const {
   if (group_id.empty()) {
-    LogError("GetRecentMemberKey", "invalid params");
+    AvChatRoomLogicLogError("GetRecentMemberKey", "invalid params");
     return false;
   }
   const AVChatRoomInfo* room = FindRoom(group_id);
   if (room == nullptr) {
-    LogError("GetRecentMemberKey", FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
+    AvChatRoomLogicLogError("GetRecentMemberKey", FormatString("avchatroom not exist, group_id:%s", group_id.c_str()));
     return false;
   }
   *key = room->recent_member_key;
@@ -296,13 +296,13 @@ bool AVChatRoomLogic::GetRecentMemberKey(const std::string& group_id, std::strin
 
 void AVChatRoomLogic::GetOnlineMemberCount(const std::string& group_id, CountCallback callback) {
   if (group_id.empty()) {
-    LogError("GetOnlineMemberCount", "invalid group id");
+    AvChatRoomLogicLogError("GetOnlineMemberCount", "invalid group id");
     return std::move(callback).Run(kInvalidParamsCode, "invalid params", 0);
   }
   LogInfo("GetOnlineMemberCount", FormatString("group_id:%s", group_id.c_str()));
   const AVChatRoomInfo* room = FindRoom(group_id);
   if (room == nullptr) {
-    LogError("GetOnlineMemberCount", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
+    AvChatRoomLogicLogError("GetOnlineMemberCount", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kInvalidParamsCode, "can not find avchatroom", 0);
   }
   const uint64_t now = GetServerTimeSeconds();
@@ -365,7 +365,7 @@ void AVChatRoomLogic::UpdateRecentMemberShutupTime(const im::GroupMemberInfoModi
 void AVChatRoomLogic::GetGroupMemberList(const std::string& group_id, uint64_t next_sequence, uint32_t filter,
                                          MemberListCallback callback) {
   if (group_id.empty()) {
-    LogError("GetGroupMemberList", "invalid params");
+    AvChatRoomLogicLogError("GetGroupMemberList", "invalid params");
     return std::move(callback).Run(kInvalidParamsCode, "invalid params", 0, {});
   }
   SendGroupMemberListRequest(group_id, next_sequence, filter, std::move(callback));
@@ -375,7 +375,7 @@ void AVChatRoomLogic::SendGroupMemberListRequest(const std::string& group_id, ui
                                                  uint32_t filter, MemberListCallback callback) {
   const AVChatRoomInfo* room = FindRoom(group_id);
   if (room == nullptr) {
-    LogError("SendGroupMemberListRequest", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
+    AvChatRoomLogicLogError("SendGroupMemberListRequest", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kInvalidParamsCode, "can not find avchatroom", 0, {});
   }
   auto body = codec_.EncodeGetGroupMemberListRequest(group_id, room->long_polling_key, next_sequence, filter);
@@ -416,7 +416,7 @@ void AVChatRoomLogic::HandleIDConvertResponseForMemberList(std::vector<im::Group
                                                            uint64_t next_sequence, MemberListCallback callback,
                                                            const std::map<uint64_t, std::string>& user_ids) {
   if (user_ids.empty()) {
-    LogError("HandleIDConvertResponseForMemberList", "convert member userid failed");
+    AvChatRoomLogicLogError("HandleIDConvertResponseForMemberList", "convert member userid failed");
     return std::move(callback).Run(kConvertFailedCode, "convert member userid failed", 0, {});
   }
   for (im::GroupMemberInfo& member : members) {
@@ -431,7 +431,7 @@ void AVChatRoomLogic::HandleIDConvertResponseForMemberList(std::vector<im::Group
 void AVChatRoomLogic::BanGroupMembers(const std::string& group_id, const std::vector<std::string>& user_ids,
                                       const std::string& message, uint32_t duration, ResultsCallback callback) {
   if (group_id.empty() || user_ids.empty()) {
-    LogError("BanGroupMembers", "invalid params");
+    AvChatRoomLogicLogError("BanGroupMembers", "invalid params");
     return std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
   }
   IDConvertor::GetInstance()->GetTinyIDByUserID(
@@ -486,11 +486,11 @@ void AVChatRoomLogic::HandleBanMembersResponse(std::vector<im::GroupMemberOperat
 void AVChatRoomLogic::MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                                           uint32_t mark_type, bool enable, ModuleCallback<> callback) {
   if (group_id.empty() || user_ids.empty()) {
-    LogError("MarkGroupMemberList", "invalid params");
+    AvChatRoomLogicLogError("MarkGroupMemberList", "invalid params");
     return std::move(callback).Run(kInvalidParamsCode, "invalid params");
   }
   if (FindRoom(group_id) == nullptr) {
-    LogError("MarkGroupMemberList", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
+    AvChatRoomLogicLogError("MarkGroupMemberList", FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kInvalidParamsCode, "can not find avchatroom");
   }
   std::set<std::string> wanted(user_ids.begin(), user_ids.end());
@@ -506,7 +506,7 @@ void AVChatRoomLogic::HandleUserIDConvertResponse(std::string group_id, std::set
   for (const std::string& user_id : user_ids) {
     auto converted = tiny_ids.find(user_id);
     if (converted == tiny_ids.end()) {
-      LogError("HandleUserIDConvertResponse", "convert userid to tinyid failed");
+      AvChatRoomLogicLogError("HandleUserIDConvertResponse", "convert userid to tinyid failed");
       return std::move(callback).Run(kInvalidMemberCode, "invalid member userid");
     }
     items.push_back({converted->second, mark_type});
@@ -519,7 +519,7 @@ void AVChatRoomLogic::SendMarkGroupMemberListRequest(const std::string& group_id
                                                      ModuleCallback<> callback) {
   const AVChatRoomInfo* room = FindRoom(group_id);
   if (room == nullptr) {
-    LogError("SendMarkGroupMemberListRequest",
+    AvChatRoomLogicLogError("SendMarkGroupMemberListRequest",
              FormatString("can not find avchatroom, group_id:%s", group_id.c_str()));
     return std::move(callback).Run(kInvalidParamsCode, "can not find avchatroom");
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-void AddKeyValue(PbFieldWriter* writer, uint32_t field, const std::string& key, const std::string& value) {
+void MemberCodecAddKeyValue(PbFieldWriter* writer, uint32_t field, const std::string& key, const std::string& value) {
   std::shared_ptr<PbFieldWriter> entry = writer->AddMessage(field);
   entry->AddString(1, key);
   entry->AddString(2, value);
@@ -21,7 +21,7 @@ void AddMemberFilter(PbFieldWriter* filter, const std::vector<std::string>& cust
   filter->AddUint32(5, 1);
   filter->AddUint32(6, 1);
   filter->AddString(8, "");
-  for (const std::string& key : custom_keys) AddKeyValue(filter, 40, key, "");
+  for (const std::string& key : custom_keys) MemberCodecAddKeyValue(filter, 40, key, "");
 }
 
 // One member message; |with_online| reads field 9 (the list page only).
@@ -127,7 +127,7 @@ GroupMemberCodec::Body GroupMemberCodec::EncodeSetMemberInfoRequest(const im::Gr
   if (flags & Flag::kModifyRole) change->AddUint32(3, member.role);
   if (flags & Flag::kModifyReceiveOption) change->AddUint32(2, ReceiveOptionToServer(member.message_receive_option));
   if (flags & Flag::kModifyCustomInfo) {
-    for (const auto& [key, value] : member.custom_info) AddKeyValue(change.get(), 40, key, value);
+    for (const auto& [key, value] : member.custom_info) MemberCodecAddKeyValue(change.get(), 40, key, value);
   }
   return IPbCodec::Encode(&writer);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Flag = im::GroupInfoModifyParam::ModifyFlag;
+using TopicInfoCodecFlag = im::GroupInfoModifyParam::ModifyFlag;
 
 void AddCustom(PbFieldWriter* writer, uint32_t field, const std::map<std::string, std::string>& custom) {
   for (const auto& [key, value] : custom) {
@@ -84,13 +84,13 @@ TopicInfoCodec::Body TopicInfoCodec::EncodeSetTopicInfoRequest(const im::GroupIn
   PbFieldWriter writer;
   writer.AddString(1, GetCommunityIDFromTopicID(info.group_id));
   writer.AddString(2, info.group_id);
-  if (flags & Flag::kModifyGroupName) writer.AddString(3, info.group_name);
-  if (flags & Flag::kModifyFaceUrl) writer.AddString(4, info.face_url);
-  if (flags & Flag::kModifyIntroduction) writer.AddString(5, info.introduction);
-  if (flags & Flag::kModifyNotification) writer.AddString(6, info.notification);
-  if (flags & Flag::kModifyAllShutup) writer.AddUint32(7, info.is_all_shutup ? 1 : 0);
-  if (flags & Flag::kModifyTopicCustomString) writer.AddString(8, info.topic_custom_string);
-  if (flags & Flag::kModifyCustomInfo) AddCustom(&writer, 10, info.custom_info);
+  if (flags & TopicInfoCodecFlag::kModifyGroupName) writer.AddString(3, info.group_name);
+  if (flags & TopicInfoCodecFlag::kModifyFaceUrl) writer.AddString(4, info.face_url);
+  if (flags & TopicInfoCodecFlag::kModifyIntroduction) writer.AddString(5, info.introduction);
+  if (flags & TopicInfoCodecFlag::kModifyNotification) writer.AddString(6, info.notification);
+  if (flags & TopicInfoCodecFlag::kModifyAllShutup) writer.AddUint32(7, info.is_all_shutup ? 1 : 0);
+  if (flags & TopicInfoCodecFlag::kModifyTopicCustomString) writer.AddString(8, info.topic_custom_string);
+  if (flags & TopicInfoCodecFlag::kModifyCustomInfo) AddCustom(&writer, 10, info.custom_info);
   return IPbCodec::Encode(&writer);
 }
 

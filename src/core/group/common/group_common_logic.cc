@@ -18,25 +18,25 @@
 
 namespace {
 
-constexpr char kFile[] = "group_common_logic";
-constexpr int32_t kInvalidParamsCode = 6017;
+constexpr char kCommonLogicFile[] = "group_common_logic";
+constexpr int32_t kCommonLogicInvalidParamsCode = 6017;
 constexpr int32_t kBlockedCode = 7015;
 constexpr int32_t kQuitNotMemberCode = 10010;
 constexpr uint32_t kGroupScene = 64;
 constexpr uint64_t kDefaultInviteLimit = 20;
 constexpr int32_t kJoinMessagesEvent = 10024;
-constexpr uint32_t kResultDefault = 1;
+constexpr uint32_t kCommonLogicResultDefault = 1;
 constexpr uint32_t kResultRemoved = 2;
 constexpr char kCommunityType[] = "Community";
 
 enum ReportEvent : uint32_t { kCreateEvent = 8, kDismissEvent = 9, kJoinEvent = 10, kQuitEvent = 11 };
 
-void LogError(const char* function, int line, const std::string& text) {
-  Logger::Log(kLogError, kFile, function, line, text);
+void CommonLogicLogError(const char* function, int line, const std::string& text) {
+  Logger::Log(kLogError, kCommonLogicFile, function, line, text);
 }
 
-void LogCode(const char* function, int line, int32_t code, const std::string& message) {
-  LogError(function, line, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void CommonLogicLogCode(const char* function, int line, int32_t code, const std::string& message) {
+  CommonLogicLogError(function, line, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 const char* Command(const std::string& group_id, const char* group_command, const char* community_command) {
@@ -79,7 +79,7 @@ GroupCommonLogic::~GroupCommonLogic() = default;
 
 GroupCommonLogicDelegate* GroupCommonLogic::DelegateFor(uint64_t session, const char* function) const {
   if (session == session_) return delegate_;
-  LogError(function, __LINE__, "answer of an earlier login, the groups of the current one are left alone");
+  CommonLogicLogError(function, __LINE__, "answer of an earlier login, the groups of the current one are left alone");
   return nullptr;
 }
 
@@ -88,25 +88,25 @@ GroupCommonLogicDelegate* GroupCommonLogic::DelegateFor(uint64_t session, const 
 void GroupCommonLogic::CreateGroup(im::GroupInfo info, std::vector<im::GroupMemberInfo> members,
                                    ModuleCallback<const std::string&> callback) {
   if (info.group_name.empty()) {
-    LogError("CreateGroup", __LINE__, "invalid group_name");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid group_name", {});
+    CommonLogicLogError("CreateGroup", __LINE__, "invalid group_name");
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, "invalid group_name", {});
   }
   const uint64_t limit = InviteLimit();
   if (members.size() > limit) {
-    LogError("CreateGroup", __LINE__,
+    CommonLogicLogError("CreateGroup", __LINE__,
              FormatString("member list count must be less than or equal to %llu",
                           static_cast<unsigned long long>(limit)));
-    return std::move(callback).Run(kInvalidParamsCode, LimitMessage(limit), {});
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, LimitMessage(limit), {});
   }
   const std::string type = CanonicalGroupType(info.group_type);
   if (type.empty()) {
-    LogError("CreateGroup", __LINE__, FormatString("invalid group_type:%s", info.group_type.c_str()));
-    return std::move(callback).Run(kInvalidParamsCode, "invalid group type", {});
+    CommonLogicLogError("CreateGroup", __LINE__, FormatString("invalid group_type:%s", info.group_type.c_str()));
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, "invalid group type", {});
   }
   info.group_type = type;
   if (info.is_support_topic && type != kCommunityType) {
-    LogError("CreateGroup", __LINE__, "only Community support topic");
-    return std::move(callback).Run(kInvalidParamsCode, "only Community support topic", {});
+    CommonLogicLogError("CreateGroup", __LINE__, "only Community support topic");
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, "only Community support topic", {});
   }
   if (SensitiveWordFilter::GetInstance()->IsSceneEnabled(kGroupScene)) {
     std::string* texts[] = {&info.group_name, &info.introduction, &info.notification};
@@ -134,7 +134,7 @@ void GroupCommonLogic::HandleIDConvertResponseForCreate(im::GroupInfo info, std:
     if (found != tiny_ids.end()) {
       member.tiny_id = found->second;
     } else {
-      LogError("HandleIDConvertResponseForCreate", __LINE__,
+      CommonLogicLogError("HandleIDConvertResponseForCreate", __LINE__,
                FormatString("convert user_id:%s to tiny_id failed", member.user_id.c_str()));
     }
   }
@@ -158,7 +158,7 @@ void GroupCommonLogic::HandleCreateGroupResponse(uint64_t session, im::GroupInfo
   const std::string failure_extra =
       FormatString("groupID:%s|groupType:%s", info.group_id.c_str(), info.group_type.c_str());
   if (code != 0) {
-    LogCode("HandleCreateGroupResponse", __LINE__, code, message);
+    CommonLogicLogCode("HandleCreateGroupResponse", __LINE__, code, message);
     std::move(callback).Run(code, message, {});
     return Report(kCreateEvent, code, message, failure_extra, "");
   }
@@ -170,13 +170,13 @@ void GroupCommonLogic::HandleCreateGroupResponse(uint64_t session, im::GroupInfo
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleCreateGroupResponse", __LINE__, result_code, result_message);
+    CommonLogicLogCode("HandleCreateGroupResponse", __LINE__, result_code, result_message);
     std::move(callback).Run(result_code, result_message, {});
     return Report(kCreateEvent, result_code, result_message, failure_extra, "");
   }
   if (group_id.empty()) group_id = info.group_id;
   if (failed.empty()) {
-    Logger::Log(kLogInfo, kFile, "HandleCreateGroupResponse", __LINE__,
+    Logger::Log(kLogInfo, kCommonLogicFile, "HandleCreateGroupResponse", __LINE__,
                 FormatString("CreateGroup Success|group_id:%s|group_type:%s", group_id.c_str(),
                              info.group_type.c_str()));
   } else {
@@ -189,7 +189,7 @@ void GroupCommonLogic::HandleCreateGroupResponse(uint64_t session, im::GroupInfo
     }
     const std::string line =
         FormatString("CreateGroup Success|group_id:%s|failed memberlist:%s", group_id.c_str(), failed_text.c_str());
-    Logger::Log(kLogWarn, kFile, "HandleCreateGroupResponse", __LINE__, line);
+    Logger::Log(kLogWarn, kCommonLogicFile, "HandleCreateGroupResponse", __LINE__, line);
     DataReport::GetInstance()->ReportLogEvent(5, line);
   }
   std::move(callback).Run(0, "OK", group_id);
@@ -203,8 +203,8 @@ void GroupCommonLogic::HandleCreateGroupResponse(uint64_t session, im::GroupInfo
 
 void GroupCommonLogic::DeleteGroup(const std::string& group_id, ModuleCallback<> callback) {
   if (group_id.empty()) {
-    LogError("DeleteGroup", __LINE__, "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params");
+    CommonLogicLogError("DeleteGroup", __LINE__, "invalid params");
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, "invalid params");
   }
   SendLongConnectionRequest(
       Command(group_id, "group_open_svc.destroy_group", "million_group_open_svc.destroy_group"),
@@ -223,11 +223,11 @@ void GroupCommonLogic::HandleDeleteGroupResponse(uint64_t session, std::string g
     answer_message = GroupResultMessage(result);
   }
   if (answer_code != 0) {
-    LogCode("HandleDeleteGroupResponse", __LINE__, answer_code, answer_message);
+    CommonLogicLogCode("HandleDeleteGroupResponse", __LINE__, answer_code, answer_message);
     std::move(callback).Run(answer_code, answer_message);
     return Report(kDismissEvent, answer_code, answer_message, "groupID:" + group_id, "");
   }
-  Logger::Log(kLogInfo, kFile, "HandleDeleteGroupResponse", __LINE__,
+  Logger::Log(kLogInfo, kCommonLogicFile, "HandleDeleteGroupResponse", __LINE__,
               FormatString("DeleteGroup Success|group_id:%s", group_id.c_str()));
   std::move(callback).Run(0, "OK");
   if (GroupCommonLogicDelegate* delegate = DelegateFor(session, "HandleDeleteGroupResponse")) {
@@ -241,8 +241,8 @@ void GroupCommonLogic::HandleDeleteGroupResponse(uint64_t session, std::string g
 void GroupCommonLogic::JoinGroup(const std::string& group_id, const std::string& apply_message,
                                  ModuleCallback<bool> callback) {
   if (group_id.empty()) {
-    LogError("JoinGroup", __LINE__, "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params", false);
+    CommonLogicLogError("JoinGroup", __LINE__, "invalid params");
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, "invalid params", false);
   }
   std::string text = apply_message;
   if (!text.empty() && SensitiveWordFilter::GetInstance()->IsSceneEnabled(kGroupScene) &&
@@ -267,11 +267,11 @@ void GroupCommonLogic::HandleJoinGroupResponse(uint64_t session, std::string gro
     answer_message = join->message;
   }
   if (answer_code != 0) {
-    LogCode("HandleJoinGroupResponse", __LINE__, answer_code, answer_message);
+    CommonLogicLogCode("HandleJoinGroupResponse", __LINE__, answer_code, answer_message);
     std::move(callback).Run(answer_code, answer_message, false);
     return Report(kJoinEvent, answer_code, answer_message, "groupID:" + group_id, "");
   }
-  Logger::Log(kLogInfo, kFile, "HandleJoinGroupResponse", __LINE__,
+  Logger::Log(kLogInfo, kCommonLogicFile, "HandleJoinGroupResponse", __LINE__,
               FormatString("JoinGroup Success|group_id:%s|need admin's approval:%s", group_id.c_str(),
                            join->joined ? "false" : "true"));
   std::move(callback).Run(0, "OK", join->joined);
@@ -297,8 +297,8 @@ void GroupCommonLogic::HandleJoinGroupResponse(uint64_t session, std::string gro
 
 void GroupCommonLogic::QuitGroup(const std::string& group_id, ModuleCallback<> callback) {
   if (group_id.empty()) {
-    LogError("QuitGroup", __LINE__, "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params");
+    CommonLogicLogError("QuitGroup", __LINE__, "invalid params");
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, "invalid params");
   }
   SendLongConnectionRequest(
       Command(group_id, "group_open_svc.quit_group", "million_group_open_svc.quit_group"),
@@ -318,11 +318,11 @@ void GroupCommonLogic::HandleQuitGroupResponse(uint64_t session, std::string gro
   }
   // The server's "not a member" counts as left: the group is gone for the user either way.
   if (answer_code != 0 && answer_code != kQuitNotMemberCode) {
-    LogCode("HandleQuitGroupResponse", __LINE__, answer_code, answer_message);
+    CommonLogicLogCode("HandleQuitGroupResponse", __LINE__, answer_code, answer_message);
     std::move(callback).Run(answer_code, answer_message);
     return Report(kQuitEvent, answer_code, answer_message, "groupID:" + group_id, "");
   }
-  Logger::Log(kLogInfo, kFile, "HandleQuitGroupResponse", __LINE__,
+  Logger::Log(kLogInfo, kCommonLogicFile, "HandleQuitGroupResponse", __LINE__,
               FormatString("QuitGroup Success|group_id:%s|error_code:%u", group_id.c_str(),
                            static_cast<uint32_t>(answer_code)));
   std::move(callback).Run(0, "OK");
@@ -353,23 +353,23 @@ void GroupCommonLogic::StartMemberOperation(MemberOperation operation, const std
                                             const std::vector<std::string>& user_ids, const std::string& reason,
                                             uint32_t duration, MemberCallback callback) {
   if (group_id.empty() || user_ids.empty()) {
-    LogError("StartMemberOperation", __LINE__, "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
+    CommonLogicLogError("StartMemberOperation", __LINE__, "invalid params");
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, "invalid params", {});
   }
   if (operation == MemberOperation::kInvite) {
     const uint64_t limit = InviteLimit();
     if (user_ids.size() > limit) {
-      LogError("InviteGroupMembers", __LINE__,
+      CommonLogicLogError("InviteGroupMembers", __LINE__,
                FormatString("member list count must be less than or equal to %llu",
                             static_cast<unsigned long long>(limit)));
-      return std::move(callback).Run(kInvalidParamsCode, LimitMessage(limit), {});
+      return std::move(callback).Run(kCommonLogicInvalidParamsCode, LimitMessage(limit), {});
     }
   }
   MemberResults results;
   for (const std::string& user_id : user_ids) {
     im::GroupMemberOperationResult result;
     result.user_id = user_id;
-    result.result = kResultDefault;
+    result.result = kCommonLogicResultDefault;
     results.push_back(std::move(result));
   }
   IDConvertor::GetInstance()->GetTinyIDByUserID(
@@ -384,7 +384,7 @@ void GroupCommonLogic::OnMemberTinyIDs(MemberOperation operation, std::string gr
   if (tiny_ids.empty()) {
     // Invite and kick hand back the untouched list; mute hands back none.
     if (operation == MemberOperation::kBan) results.clear();
-    return std::move(callback).Run(kInvalidParamsCode, "invalid member userid", results);
+    return std::move(callback).Run(kCommonLogicInvalidParamsCode, "invalid member userid", results);
   }
   std::vector<uint64_t> send;
   for (const auto& [user_id, tiny_id] : tiny_ids) send.push_back(tiny_id);
@@ -424,11 +424,11 @@ void GroupCommonLogic::HandleInviteMemberResponse(MemberResults results, MemberC
     code = GroupResultCode(result);
     if (code != 0) {
       const std::string result_message = GroupResultMessage(result);
-      LogCode("HandleInviteMemberResponse", __LINE__, code, result_message);
+      CommonLogicLogCode("HandleInviteMemberResponse", __LINE__, code, result_message);
       return std::move(callback).Run(code, result_message, {});
     }
   } else {
-    LogCode("HandleInviteMemberResponse", __LINE__, code, message);
+    CommonLogicLogCode("HandleInviteMemberResponse", __LINE__, code, message);
     return std::move(callback).Run(code, message, {});
   }
   for (const im::GroupMemberOperationResult& item : answered) {
@@ -451,7 +451,7 @@ void GroupCommonLogic::HandleDeleteMemberResponse(MemberResults results, MemberC
     answer_message = GroupResultMessage(result);
   }
   if (code != 0) {
-    LogCode("HandleDeleteMemberResponse", __LINE__, code, answer_message);
+    CommonLogicLogCode("HandleDeleteMemberResponse", __LINE__, code, answer_message);
     return std::move(callback).Run(code, answer_message, {});
   }
   for (im::GroupMemberOperationResult& entry : results) entry.result = kResultRemoved;
@@ -467,7 +467,7 @@ void GroupCommonLogic::HandleBanMemberResponse(MemberResults results, MemberCall
     answer_message = GroupResultMessage(result);
   }
   if (code != 0) {
-    LogCode("HandleBanMemberResponse", __LINE__, code, answer_message);
+    CommonLogicLogCode("HandleBanMemberResponse", __LINE__, code, answer_message);
     return std::move(callback).Run(code, answer_message, results);
   }
   for (im::GroupMemberOperationResult& entry : results) entry.result = kResultRemoved;

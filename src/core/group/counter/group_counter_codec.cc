@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kFile[] = "group_counter_codec";
+constexpr char kCounterCodecFile[] = "group_counter_codec";
 
 GroupCounterCodec::Body EncodeKeys(const std::string& group_id, const std::string& member_key,
                                    const std::set<std::string>& keys) {
@@ -26,7 +26,7 @@ base::Value ReadHead(const im::basic::NQCopyOnWriteBuffer& body, const char* fun
                      std::unique_ptr<PbFieldReader>* reader) {
   *reader = body.size() == 0 ? nullptr : IPbCodec::Decode(body);
   if (*reader == nullptr) {
-    Logger::Log(kLogError, kFile, function, __LINE__, GroupCounterCodec::kParseFailedMessage);
+    Logger::Log(kLogError, kCounterCodecFile, function, __LINE__, GroupCounterCodec::kParseFailedMessage);
     return GroupResult(GroupCounterCodec::kParseFailedCode, GroupCounterCodec::kParseFailedMessage);
   }
   std::shared_ptr<PbFieldReader> head = (*reader)->GetMessage(1);
@@ -34,7 +34,7 @@ base::Value ReadHead(const im::basic::NQCopyOnWriteBuffer& body, const char* fun
   const uint32_t code = head->GetUint32(1);
   const std::string& message = head->GetString(2);
   if (code != 0 && log_refusal) {
-    Logger::Log(kLogError, kFile, function, __LINE__,
+    Logger::Log(kLogError, kCounterCodecFile, function, __LINE__,
                 FormatString("error_code:%u|error_message:%s", code, message.c_str()));
   }
   return GroupResult(code, message);

@@ -15,14 +15,14 @@
 
 namespace {
 
-constexpr char kFile[] = "group_counter_logic";
-constexpr char kLimitMessage[] = "api call exceeds frequency limit";
+constexpr char kCounterLogicFile[] = "group_counter_logic";
+constexpr char kCounterLogicLimitMessage[] = "api call exceeds frequency limit";
 constexpr int32_t kOperationUpdate = 1;
 constexpr int32_t kOperationDelete = 2;
 constexpr int32_t kOperationCreate = 3;
 
-void LogCode(const char* function, int line, int32_t code, const std::string& message) {
-  Logger::Log(kLogError, kFile, function, line, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void CounterLogicLogCode(const char* function, int line, int32_t code, const std::string& message) {
+  Logger::Log(kLogError, kCounterLogicFile, function, line, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 std::string Command(const std::string& group_id, const char* name) {
@@ -93,7 +93,7 @@ void GroupCounterLogic::LoadConfig() {
 
 void GroupCounterLogic::OnNetworkConnectionChange(bool connected) {
   if (connected) return;
-  Logger::Log(kLogInfo, kFile, "OnNetworkConnectionChange", __LINE__, "invalidate local group counter");
+  Logger::Log(kLogInfo, kCounterLogicFile, "OnNetworkConnectionChange", __LINE__, "invalidate local group counter");
   cache_.clear();
 }
 
@@ -132,12 +132,12 @@ bool GroupCounterLogic::LookUp(const std::string& group_id, const std::set<std::
 void GroupCounterLogic::GetGroupCounters(const std::string& group_id, const std::set<std::string>& keys,
                                          CountersCallback callback) {
   if (!callback) {
-    Logger::Log(kLogError, kFile, "GetGroupCounters", __LINE__, "callback is invalid");
+    Logger::Log(kLogError, kCounterLogicFile, "GetGroupCounters", __LINE__, "callback is invalid");
     return;
   }
   Counters answer;
   if (LookUp(group_id, keys, &answer)) return std::move(callback).Run(0, "OK", answer);
-  if (!read_limiter_.Allow(GetServerTimeSeconds())) return std::move(callback).Run(kFrequencyLimitCode, kLimitMessage, {});
+  if (!read_limiter_.Allow(GetServerTimeSeconds())) return std::move(callback).Run(kFrequencyLimitCode, kCounterLogicLimitMessage, {});
   // The request always asks for the whole set, which then fills the cache.
   SendLongConnectionRequest(Command(group_id, "get_group_counter").c_str(),
                             codec_.EncodeGetCountersRequest(group_id, MemberKey(group_id), {}),
@@ -150,7 +150,7 @@ void GroupCounterLogic::HandleSynchronizeGroupCountersResponse(uint64_t session,
                                                                std::set<std::string> keys, CountersCallback callback,
                                                                int32_t code, const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleSynchronizeGroupCountersResponse", __LINE__, code, message);
+    CounterLogicLogCode("HandleSynchronizeGroupCountersResponse", __LINE__, code, message);
     return std::move(callback).Run(code, message, {});
   }
   Counters counters;
@@ -159,15 +159,15 @@ void GroupCounterLogic::HandleSynchronizeGroupCountersResponse(uint64_t session,
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleSynchronizeGroupCountersResponse", __LINE__, result_code, result_message);
+    CounterLogicLogCode("HandleSynchronizeGroupCountersResponse", __LINE__, result_code, result_message);
     return std::move(callback).Run(result_code, result_message, {});
   }
   auto cached = cache_.find(group_id);
   if (session != session_) {
-    Logger::Log(kLogInfo, kFile, "HandleSynchronizeGroupCountersResponse", __LINE__,
+    Logger::Log(kLogInfo, kCounterLogicFile, "HandleSynchronizeGroupCountersResponse", __LINE__,
                 "answer of an earlier login, not cached");
   } else if (cloud_sequence != 0 && cached != cache_.end() && cached->second.sequence > cloud_sequence) {
-    Logger::Log(kLogError, kFile, "HandleSynchronizeGroupCountersResponse", __LINE__,
+    Logger::Log(kLogError, kCounterLogicFile, "HandleSynchronizeGroupCountersResponse", __LINE__,
                 FormatString("ignore, group_id:%s|local_sequence:%llu|cloud_sequence:%llu", group_id.c_str(),
                              static_cast<unsigned long long>(cached->second.sequence),
                              static_cast<unsigned long long>(cloud_sequence)));
@@ -219,7 +219,7 @@ void GroupCounterLogic::UpdateCounters(const std::string& group_id, const Counte
     return;
   }
   if (!write_limiter_.Allow(GetServerTimeSeconds())) {
-    if (callback) std::move(callback).Run(kFrequencyLimitCode, kLimitMessage, {});
+    if (callback) std::move(callback).Run(kFrequencyLimitCode, kCounterLogicLimitMessage, {});
     return;
   }
   SendLongConnectionRequest(Command(group_id, "update_group_counter").c_str(),
@@ -231,7 +231,7 @@ void GroupCounterLogic::UpdateCounters(const std::string& group_id, const Counte
 void GroupCounterLogic::HandleUpdateGroupCountersResponse(CountersCallback callback, int32_t code,
                                                           const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleUpdateGroupCountersResponse", __LINE__, code, message);
+    CounterLogicLogCode("HandleUpdateGroupCountersResponse", __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message, {});
     return;
   }
@@ -240,7 +240,7 @@ void GroupCounterLogic::HandleUpdateGroupCountersResponse(CountersCallback callb
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleUpdateGroupCountersResponse", __LINE__, result_code, result_message);
+    CounterLogicLogCode("HandleUpdateGroupCountersResponse", __LINE__, result_code, result_message);
     if (callback) std::move(callback).Run(result_code, result_message, {});
     return;
   }
@@ -252,7 +252,7 @@ void GroupCounterLogic::HandleUpdateGroupCountersResponse(CountersCallback callb
 void GroupCounterLogic::DeleteGroupCounters(const std::string& group_id, const std::set<std::string>& keys,
                                             ModuleCallback<> callback) {
   if (!write_limiter_.Allow(GetServerTimeSeconds())) {
-    if (callback) std::move(callback).Run(kFrequencyLimitCode, kLimitMessage);
+    if (callback) std::move(callback).Run(kFrequencyLimitCode, kCounterLogicLimitMessage);
     return;
   }
   SendLongConnectionRequest(Command(group_id, "delete_group_counter").c_str(),
@@ -264,7 +264,7 @@ void GroupCounterLogic::DeleteGroupCounters(const std::string& group_id, const s
 void GroupCounterLogic::HandleDeleteGroupCountersResponse(ModuleCallback<> callback, int32_t code,
                                                           const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleDeleteGroupCountersResponse", __LINE__, code, message);
+    CounterLogicLogCode("HandleDeleteGroupCountersResponse", __LINE__, code, message);
     if (callback) std::move(callback).Run(code, message);
     return;
   }
@@ -272,7 +272,7 @@ void GroupCounterLogic::HandleDeleteGroupCountersResponse(ModuleCallback<> callb
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleDeleteGroupCountersResponse", __LINE__, result_code, result_message);
+    CounterLogicLogCode("HandleDeleteGroupCountersResponse", __LINE__, result_code, result_message);
     if (callback) std::move(callback).Run(result_code, result_message);
     return;
   }
@@ -287,7 +287,7 @@ void GroupCounterLogic::ProcessGroupCounterNotify(const std::string& group_id,
     auto cached = cache_.find(group_id);
     const bool stale = change.sequence != 0 && cached != cache_.end() && cached->second.sequence > change.sequence;
     if (stale) {
-      Logger::Log(kLogError, kFile, "ProcessGroupCounterNotify", __LINE__,
+      Logger::Log(kLogError, kCounterLogicFile, "ProcessGroupCounterNotify", __LINE__,
                   FormatString("ignore, local_sequence:%llu|cloud_sequence:%llu",
                                static_cast<unsigned long long>(cached->second.sequence),
                                static_cast<unsigned long long>(change.sequence)));
@@ -323,7 +323,7 @@ void GroupCounterLogic::ProcessGroupCounterNotify(const std::string& group_id,
         observer->OnGroupCounterChanged(group_id, change.counters);
       }
     } else {
-      Logger::Log(kLogError, kFile, "ProcessGroupCounterNotify", __LINE__, "unsupported notice");
+      Logger::Log(kLogError, kCounterLogicFile, "ProcessGroupCounterNotify", __LINE__, "unsupported notice");
     }
   }
 }

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr char kFile[] = "group_info_fetcher";
+constexpr char kInfoFetcherFile[] = "group_info_fetcher";
 constexpr uint32_t kLoggedIn = 1;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
+void InfoFetcherLogError(const char* function, const std::string& text) { Logger::Log(kLogError, kInfoFetcherFile, function, 0, text); }
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
-  LogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void InfoFetcherLogCode(const char* function, int32_t code, const std::string& message) {
+  InfoFetcherLogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 std::vector<std::string> TakeBatch(std::vector<std::string>* ids) {
@@ -44,11 +44,11 @@ GroupInfoFetcher::Task* GroupInfoFetcher::Find(uint32_t task_id) {
 void GroupInfoFetcher::GetGroupsInfo(bool community, const std::vector<std::string>& group_ids,
                                      ResultsCallback callback) {
   if (group_ids.empty()) {
-    LogError("GetGroupsInfo", "invalid params");
+    InfoFetcherLogError("GetGroupsInfo", "invalid params");
     return std::move(callback).Run(6017, "invalid params", {});
   }
   if (GetSelfLoginStatus() != kLoggedIn) {
-    LogError("GetGroupsInfo", "not login");
+    InfoFetcherLogError("GetGroupsInfo", "not login");
     return std::move(callback).Run(6014, "not login", {});
   }
   auto task = std::make_unique<Task>();
@@ -87,7 +87,7 @@ void GroupInfoFetcher::HandleGroupInfoResponse(uint32_t task_id, int32_t code, c
   Task* task = Find(task_id);
   if (task == nullptr) return;
   if (code != 0) {
-    LogCode("HandleGroupInfoResponse", code, message);
+    InfoFetcherLogCode("HandleGroupInfoResponse", code, message);
     return Finish(task_id, code, message);
   }
   std::vector<std::string> again;
@@ -95,7 +95,7 @@ void GroupInfoFetcher::HandleGroupInfoResponse(uint32_t task_id, int32_t code, c
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleGroupInfoResponse", result_code, result_message);
+    InfoFetcherLogCode("HandleGroupInfoResponse", result_code, result_message);
     return Finish(task_id, result_code, result_message);
   }
   task->group_ids.insert(task->group_ids.end(), again.begin(), again.end());
@@ -126,16 +126,16 @@ void GroupInfoFetcher::HandleGroupPublicInfoResponse(uint32_t task_id, int32_t c
   Task* task = Find(task_id);
   if (task == nullptr) return;
   if (code != 0) {
-    LogCode("HandleGroupPublicInfoResponse", code, message);
+    InfoFetcherLogCode("HandleGroupPublicInfoResponse", code, message);
   } else {
     GroupInfoCodec::ResultMap found;
     base::Value result = codec_.DecodeGetGroupPublicInfoResponse(body, &found);
     if (GroupResultCode(result) != 0) {
-      LogCode("HandleGroupPublicInfoResponse", GroupResultCode(result), GroupResultMessage(result));
+      InfoFetcherLogCode("HandleGroupPublicInfoResponse", GroupResultCode(result), GroupResultMessage(result));
     } else {
       for (auto& [group_id, entry] : found) {
         if (entry.result_code != 0) {
-          LogError("HandleGroupPublicInfoResponse",
+          InfoFetcherLogError("HandleGroupPublicInfoResponse",
                    FormatString("group_id:%s|error_code:%d|error_message:%s", group_id.c_str(), entry.result_code,
                                 entry.result_message.c_str()));
           continue;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char kFile[] = "group_info_logic";
+constexpr char kInfoLogicFile[] = "group_info_logic";
 constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kMissingCode = 7012;
 constexpr int32_t kInterruptedCode = 7009;
@@ -32,7 +32,7 @@ constexpr uint32_t kMemberRole = 200;
 
 using Flag = im::GroupInfoModifyParam::ModifyFlag;
 
-void Log(int level, const char* function, const std::string& text) { Logger::Log(level, kFile, function, 0, text); }
+void Log(int level, const char* function, const std::string& text) { Logger::Log(level, kInfoLogicFile, function, 0, text); }
 
 void LogCode(const char* function, int32_t code, const std::string& message) {
   Log(kLogError, function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));

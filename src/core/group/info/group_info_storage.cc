@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr char kFile[] = "group_info_storage";
+constexpr char kInfoStorageFile[] = "group_info_storage";
 constexpr uint32_t kMaxCustomInfoBytes = 10240;
-constexpr int32_t kInvalidParamsCode = 6017;
+constexpr int32_t kInfoStorageInvalidParamsCode = 6017;
 constexpr bool kMainDatabase = false;
 
 using Flag = im::GroupInfoModifyParam::ModifyFlag;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
+void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kInfoStorageFile, function, 0, text); }
 
 void LogWriteResult(const char* what, int code, const std::string& message) {
   if (code == 0) return;
@@ -379,7 +379,7 @@ void GroupInfoStorage::HandleDatabaseResponseWithGroupInfoList(uint32_t task_id,
 
 void GroupInfoStorage::SearchGroups(const std::vector<std::string>& keywords, uint32_t mask,
                                     GroupsCallback callback) {
-  if (keywords.empty()) return std::move(callback).Run(kInvalidParamsCode, "empty keyword_list", {});
+  if (keywords.empty()) return std::move(callback).Run(kInfoStorageInvalidParamsCode, "empty keyword_list", {});
   // Each keyword is matched as literal text: it is bound as a pattern with
   // its wildcard characters escaped, never written into the statement.
   std::string sql = std::string("select * from ") + DatabaseUtil::kGroupInfoTable + " where ";
@@ -396,7 +396,7 @@ void GroupInfoStorage::SearchGroups(const std::vector<std::string>& keywords, ui
       params.Append(base::Value(pattern));
     }
   }
-  if (first) return std::move(callback).Run(kInvalidParamsCode, "invalid search field", {});
+  if (first) return std::move(callback).Run(kInfoStorageInvalidParamsCode, "invalid search field", {});
   sql += " order by groupinfo_timestamp desc;";
   database()->AdvanceSelect(sql, std::move(params),
                             base::BindOnce(&GroupInfoStorage::HandleDatabaseSearchResponseWithGroupInfoList,

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kFile[] = "group_list_fetcher";
+constexpr char kListFetcherFile[] = "group_list_fetcher";
 
 const char* Command(int type) {
   return type == GroupListFetcher::kNormalGroups ? "group_open_tcp_svc.get_group_list"
@@ -23,7 +23,7 @@ const char* Command(int type) {
 }
 
 void LogPageFailure(int32_t code, const std::string& message, uint64_t offset, uint32_t page_size) {
-  Logger::Log(kLogError, kFile, "HandleJoinedGroupListResponse", 0,
+  Logger::Log(kLogError, kListFetcherFile, "HandleJoinedGroupListResponse", 0,
               FormatString("error_code:%d|error_message:%s|offset:%llu|count:%u", code, message.c_str(),
                            static_cast<unsigned long long>(offset), page_size));
 }

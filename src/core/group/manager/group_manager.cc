@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr char kFile[] = "group_manager";
-constexpr int32_t kInvalidParamsCode = 6017;
+constexpr char kManagerFile[] = "group_manager";
+constexpr int32_t kManagerInvalidParamsCode = 6017;
 constexpr int32_t kInternalErrorCode = 7012;
 constexpr int32_t kNotChatRoomCode = 8515;
 constexpr size_t kMaxMarkedMembers = 100;
@@ -22,8 +22,8 @@ constexpr uint32_t kMinMarkType = 1000;
 constexpr uint32_t kBanForever = 0xffffffffu;
 constexpr char kChatRoomType[] = "AVChatRoom";
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
-  Logger::Log(kLogError, kFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void ManagerLogCode(const char* function, int32_t code, const std::string& message) {
+  Logger::Log(kLogError, kManagerFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ void GroupManager::GetGroupType(const std::string& group_id, TypeCallback callba
                       [](TypeCallback callback, int32_t code, const std::string& message,
                          const BriefGroupInfoMap& infos) {
                         if (code != 0) {
-                          LogCode("operator()", code, message);
+                          ManagerLogCode("operator()", code, message);
                           return std::move(callback).Run(code, message, "");
                         }
                         if (infos.empty()) return std::move(callback).Run(kInternalErrorCode, "internal error", "unknown");
@@ -291,7 +291,7 @@ void GroupManager::InternalDeleteGroupMembers(std::string group_id, std::vector<
                                               std::string reason, MemberResultsCallback callback, int32_t code,
                                               const std::string& message, const std::string& type) {
   if (code != 0) {
-    LogCode("InternalDeleteGroupMembers", code, message);
+    ManagerLogCode("InternalDeleteGroupMembers", code, message);
     return std::move(callback).Run(code, "delete group members failed", {});
   }
   // Chat-room members are banned for good instead.
@@ -313,7 +313,7 @@ void GroupManager::InternalBanGroupMembers(std::string group_id, std::vector<std
                                            std::string reason, uint32_t duration, MemberResultsCallback callback,
                                            int32_t code, const std::string& message, const std::string& type) {
   if (code != 0) {
-    LogCode("InternalBanGroupMembers", code, message);
+    ManagerLogCode("InternalBanGroupMembers", code, message);
     return std::move(callback).Run(code, "delete group members failed", {});
   }
   if (type == kChatRoomType) {
@@ -325,17 +325,17 @@ void GroupManager::InternalBanGroupMembers(std::string group_id, std::vector<std
 void GroupManager::MarkGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                                        uint32_t mark_type, bool enable_mark, ModuleCallback<> callback) {
   if (group_id.empty() || user_ids.empty()) {
-    Logger::Log(kLogError, kFile, "MarkGroupMemberList", 0, "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params");
+    Logger::Log(kLogError, kManagerFile, "MarkGroupMemberList", 0, "invalid params");
+    return std::move(callback).Run(kManagerInvalidParamsCode, "invalid params");
   }
   if (user_ids.size() > kMaxMarkedMembers) {
-    Logger::Log(kLogError, kFile, "MarkGroupMemberList", 0, "group member count exceeds maximum limit");
-    return std::move(callback).Run(kInvalidParamsCode, "group member count exceeds maximum limit");
+    Logger::Log(kLogError, kManagerFile, "MarkGroupMemberList", 0, "group member count exceeds maximum limit");
+    return std::move(callback).Run(kManagerInvalidParamsCode, "group member count exceeds maximum limit");
   }
   if (mark_type < kMinMarkType) {
-    Logger::Log(kLogError, kFile, "MarkGroupMemberList", 0,
+    Logger::Log(kLogError, kManagerFile, "MarkGroupMemberList", 0,
                 FormatString("invalid mark type: %d", static_cast<int>(mark_type)));
-    return std::move(callback).Run(kInvalidParamsCode, "invalid mark type");
+    return std::move(callback).Run(kManagerInvalidParamsCode, "invalid mark type");
   }
   GetGroupType(group_id, base::BindOnce(&GroupManager::InternalMarkGroupMemberList, weak_factory_.GetWeakPtr(),
                                         group_id, user_ids, mark_type, enable_mark, std::move(callback)));
@@ -345,7 +345,7 @@ void GroupManager::InternalMarkGroupMemberList(std::string group_id, std::vector
                                                uint32_t mark_type, bool enable_mark, ModuleCallback<> callback,
                                                int32_t code, const std::string& message, const std::string& type) {
   if (code != 0) {
-    LogCode("InternalMarkGroupMemberList", code, message);
+    ManagerLogCode("InternalMarkGroupMemberList", code, message);
     return std::move(callback).Run(code, "mark group member list failed");
   }
   if (type == kChatRoomType) {
@@ -373,12 +373,12 @@ void GroupManager::InternalGetGroupOnlineMemberCount(ModuleCallback<uint32_t> ca
                                                      const std::string& message,
                                                      const std::vector<im::GroupInfoGetResult>& results) {
   if (code != 0 || results.empty()) {
-    LogCode("InternalGetGroupOnlineMemberCount", code, message);
+    ManagerLogCode("InternalGetGroupOnlineMemberCount", code, message);
     return std::move(callback).Run(code != 0 ? code : kInternalErrorCode, "get group type failed", 0);
   }
   const im::GroupInfoGetResult& first = results.front();
   if (first.result_code != 0) {
-    LogCode("InternalGetGroupOnlineMemberCount", first.result_code, first.result_message);
+    ManagerLogCode("InternalGetGroupOnlineMemberCount", first.result_code, first.result_message);
     return std::move(callback).Run(first.result_code, first.result_message, 0);
   }
   if (first.group_info.group_type == kChatRoomType) {
@@ -417,7 +417,7 @@ void GroupManager::InternalGetGroupMemberList(std::string group_id, uint32_t fil
                                               MemberListCallback callback, int32_t code, const std::string& message,
                                               const std::string& type) {
   if (code != 0) {
-    LogCode("InternalGetGroupMemberList", code, message);
+    ManagerLogCode("InternalGetGroupMemberList", code, message);
     return std::move(callback).Run(code, "get group type failed", 0, {});
   }
   if (type == kChatRoomType) {
@@ -439,7 +439,7 @@ void GroupManager::InternalGetGroupMembersInfo(std::string group_id, std::vector
                                                MembersCallback callback, int32_t code, const std::string& message,
                                                const std::string& type) {
   if (code != 0) {
-    LogCode("InternalGetGroupMembersInfo", code, message);
+    ManagerLogCode("InternalGetGroupMembersInfo", code, message);
     return std::move(callback).Run(code, "get group type failed", {});
   }
   if (type == kChatRoomType) return av_chat_room_logic_->GetRecentMembersInfo(group_id, user_ids, std::move(callback));
@@ -480,16 +480,16 @@ void GroupManager::InternalGetGroupOwnerUserID(ModuleCallback<const im::GroupMem
                                                const std::string& message,
                                                const std::vector<im::GroupInfoGetResult>& results) {
   if (code != 0) {
-    LogCode("InternalGetGroupOwnerUserID", code, message);
+    ManagerLogCode("InternalGetGroupOwnerUserID", code, message);
     return std::move(callback).Run(code, message, {});
   }
   if (results.empty()) {
-    LogCode("InternalGetGroupOwnerUserID", kInternalErrorCode, "get avchatroom owner userid failed");
+    ManagerLogCode("InternalGetGroupOwnerUserID", kInternalErrorCode, "get avchatroom owner userid failed");
     return std::move(callback).Run(kInternalErrorCode, "get avchatroom owner userid failed", {});
   }
   const im::GroupInfoGetResult& first = results.front();
   if (first.result_code != 0) {
-    LogCode("InternalGetGroupOwnerUserID", first.result_code, first.result_message);
+    ManagerLogCode("InternalGetGroupOwnerUserID", first.result_code, first.result_message);
     return std::move(callback).Run(first.result_code, first.result_message, {});
   }
   // The owner's full member record (role, name card, nick name, face URL)
@@ -503,11 +503,11 @@ void GroupManager::InternalGetGroupOwnerMemberInfo(ModuleCallback<const im::Grou
                                                    const std::string& message,
                                                    const std::vector<im::GroupMemberInfo>& members) {
   if (code != 0) {
-    LogCode("InternalGetGroupOwnerMemberInfo", code, message);
+    ManagerLogCode("InternalGetGroupOwnerMemberInfo", code, message);
     return std::move(callback).Run(code, message, {});
   }
   if (members.empty()) {
-    LogCode("InternalGetGroupOwnerMemberInfo", kInternalErrorCode, "get avchatroom owner member info failed");
+    ManagerLogCode("InternalGetGroupOwnerMemberInfo", kInternalErrorCode, "get avchatroom owner member info failed");
     return std::move(callback).Run(kInternalErrorCode, "get avchatroom owner member info failed", {});
   }
   std::move(callback).Run(0, message, members.front());

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kFile[] = "group_manager";
+constexpr char kManagerTopicsFile[] = "group_manager";
 constexpr int32_t kGroupConversation = 2;
 
 // The topic's mentions merged into its conversation's: a known sequence
@@ -65,7 +65,7 @@ void GroupManager::SupplyConversationToTopicInfo(TopicInfosCallback callback, in
     if (callback) std::move(callback).Run(answer_code, answer_message, topics);
   };
   if (code != 0) {
-    Logger::Log(kLogError, kFile, "SupplyConversationToTopicInfo", 0,
+    Logger::Log(kLogError, kManagerTopicsFile, "SupplyConversationToTopicInfo", 0,
                 FormatString("error_code:%d|error_message:%s", code, message.c_str()));
     return answer(code, message, {});
   }
@@ -139,7 +139,7 @@ void GroupManager::ProcessGroupTopicInfoUpdateNotify(std::shared_ptr<im::Convers
                                                      const std::string& message,
                                                      const std::vector<im::GroupInfoGetResult>& results) {
   if (results.empty()) {
-    Logger::Log(kLogWarn, kFile, "ProcessGroupTopicInfoUpdateNotify", 0,
+    Logger::Log(kLogWarn, kManagerTopicsFile, "ProcessGroupTopicInfoUpdateNotify", 0,
                 FormatString("error_code:%d|error_message:%s", code, message.c_str()));
     return;
   }

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr char kFile[] = "group_member_info_fetcher";
+constexpr char kMemberInfoFetcherFile[] = "group_member_info_fetcher";
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
-  Logger::Log(kLogError, kFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void MemberInfoFetcherLogCode(const char* function, int32_t code, const std::string& message) {
+  Logger::Log(kLogError, kMemberInfoFetcherFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ GroupMemberInfoFetcher::GroupMembersInfoTask* GroupMemberInfoFetcher::Find(uint3
 void GroupMemberInfoFetcher::GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                                  MembersCallback callback) {
   if (group_id.empty() || user_ids.empty()) {
-    Logger::Log(kLogError, kFile, "GetGroupMembersInfo", 0, "invalid params");
+    Logger::Log(kLogError, kMemberInfoFetcherFile, "GetGroupMembersInfo", 0, "invalid params");
     return std::move(callback).Run(6017, "invalid params", {});
   }
   auto task = std::make_unique<GroupMembersInfoTask>();
@@ -79,14 +79,14 @@ void GroupMemberInfoFetcher::HandleGetGroupMemberInfoResponse(uint32_t task_id, 
   GroupMembersInfoTask* task = Find(task_id);
   if (task == nullptr) return;
   if (code != 0) {
-    LogCode("HandleGetGroupMemberInfoResponse", code, message);
+    MemberInfoFetcherLogCode("HandleGetGroupMemberInfoResponse", code, message);
     return CompleteTask(task_id, code, message);
   }
   base::Value result = codec_.DecodeGetMemberInfoResponse(body, &task->result);
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleGetGroupMemberInfoResponse", result_code, result_message);
+    MemberInfoFetcherLogCode("HandleGetGroupMemberInfoResponse", result_code, result_message);
     return CompleteTask(task_id, result_code, result_message);
   }
   if (!task->tiny_ids.empty()) return SendGetGroupMemberInfoRequest(task_id);
@@ -98,7 +98,7 @@ void GroupMemberInfoFetcher::HandleGetGroupMemberInfoResponse(uint32_t task_id, 
   std::vector<im::GroupMemberInfo> members = std::move(task->result);
   task->result.clear();
   CompleteGroupMemberProfiles(
-      provider_, kFile, std::move(members),
+      provider_, kMemberInfoFetcherFile, std::move(members),
       base::BindOnce(&GroupMemberInfoFetcher::HandleUserInfoResponse, weak_factory_.GetWeakPtr(), task_id));
 }
 

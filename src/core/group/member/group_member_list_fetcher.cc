@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr char kFile[] = "group_member_list_fetcher";
+constexpr char kMemberListFetcherFile[] = "group_member_list_fetcher";
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
-  Logger::Log(kLogError, kFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void MemberListFetcherLogCode(const char* function, int32_t code, const std::string& message) {
+  Logger::Log(kLogError, kMemberListFetcherFile, function, 0, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ GroupMemberListFetcher::~GroupMemberListFetcher() = default;
 void GroupMemberListFetcher::GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
                                                 ListCallback callback) {
   if (group_id.empty()) {
-    Logger::Log(kLogError, kFile, "GetGroupMemberList", 0, "invalid params");
+    Logger::Log(kLogError, kMemberListFetcherFile, "GetGroupMemberList", 0, "invalid params");
     return std::move(callback).Run(6017, "invalid params", 0, {});
   }
   auto task = std::make_unique<GroupMemberListTask>();
@@ -53,7 +53,7 @@ void GroupMemberListFetcher::HandleGetGroupMemberListResponse(BriefUserInfoProvi
                                                               const std::string& message,
                                                               im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) {
-    LogCode("HandleGetGroupMemberListResponse", code, message);
+    MemberListFetcherLogCode("HandleGetGroupMemberListResponse", code, message);
     return std::move(task->callback).Run(code, message, 0, {});
   }
   std::string group_id;
@@ -63,10 +63,10 @@ void GroupMemberListFetcher::HandleGetGroupMemberListResponse(BriefUserInfoProvi
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleGetGroupMemberListResponse", result_code, result_message);
+    MemberListFetcherLogCode("HandleGetGroupMemberListResponse", result_code, result_message);
     return std::move(task->callback).Run(result_code, result_message, 0, {});
   }
-  Logger::Log(kLogInfo, kFile, "HandleGetGroupMemberListResponse", 0,
+  Logger::Log(kLogInfo, kMemberListFetcherFile, "HandleGetGroupMemberListResponse", 0,
               FormatString("next_sequence:%llu|member_count:%zu", static_cast<unsigned long long>(next_sequence),
                            members.size()));
   if (members.empty()) return std::move(task->callback).Run(0, "no group member", next_sequence, {});
@@ -87,7 +87,7 @@ void GroupMemberListFetcher::HandleTinyIDConvertResponse(BriefUserInfoProvider* 
   }
   std::vector<im::GroupMemberInfo> members = std::move(task->result);
   CompleteGroupMemberProfiles(
-      provider, kFile, std::move(members),
+      provider, kMemberListFetcherFile, std::move(members),
       base::BindOnce(
           [](Task task, int32_t code, const std::string& message, std::vector<im::GroupMemberInfo> members) {
             std::move(task->callback).Run(code, message, task->next_sequence, members);

@@ -19,22 +19,22 @@
 
 namespace {
 
-constexpr char kFile[] = "group_member_logic";
-constexpr int32_t kInvalidParamsCode = 6017;
+constexpr char kMemberLogicFile[] = "group_member_logic";
+constexpr int32_t kMemberLogicInvalidParamsCode = 6017;
 constexpr int32_t kNotFoundCode = 7011;
-constexpr int32_t kInternalErrorCode = 7012;
+constexpr int32_t kMemberLogicInternalErrorCode = 7012;
 constexpr int32_t kInvalidMemberCode = 10012;
-constexpr int32_t kInterruptedCode = 7009;
+constexpr int32_t kMemberLogicInterruptedCode = 7009;
 constexpr char kInvalidStorage[] = "invalid group_member_storage";
 constexpr uint32_t kKnownSearchFields = GroupMemberStorage::kSearchUserID | GroupMemberStorage::kSearchNickName |
                                         GroupMemberStorage::kSearchRemark | GroupMemberStorage::kSearchNameCard;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
+void MemberLogicLogError(const char* function, const std::string& text) { Logger::Log(kLogError, kMemberLogicFile, function, 0, text); }
 
-void LogInfo(const char* function, const std::string& text) { Logger::Log(kLogInfo, kFile, function, 0, text); }
+void LogInfo(const char* function, const std::string& text) { Logger::Log(kLogInfo, kMemberLogicFile, function, 0, text); }
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
-  LogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void MemberLogicLogCode(const char* function, int32_t code, const std::string& message) {
+  MemberLogicLogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 std::string SearchFieldNames(uint32_t mask) {
@@ -81,11 +81,11 @@ void GroupMemberLogic::OnLogout() {
   custom_merges_.clear();
   std::map<uint64_t, MembersCallback> reads = std::move(reads_);
   reads_.clear();
-  for (auto& [read_id, callback] : reads) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  for (auto& [read_id, callback] : reads) std::move(callback).Run(kMemberLogicInterruptedCode, "interrupted by logout", {});
   std::map<uint64_t, SearchCallback> searches = std::move(searches_);
   searches_.clear();
   for (auto& [search_id, callback] : searches) {
-    std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+    std::move(callback).Run(kMemberLogicInterruptedCode, "interrupted by logout", {});
   }
   if (!listening_) return;
   listening_ = false;
@@ -94,7 +94,7 @@ void GroupMemberLogic::OnLogout() {
 
 std::shared_ptr<GroupMemberStorage> GroupMemberLogic::LockStorage(const char* function) const {
   std::shared_ptr<GroupMemberStorage> storage = storage_.lock();
-  if (storage == nullptr) LogError(function, kInvalidStorage);
+  if (storage == nullptr) MemberLogicLogError(function, kInvalidStorage);
   return storage;
 }
 
@@ -103,8 +103,8 @@ std::shared_ptr<GroupMemberStorage> GroupMemberLogic::LockStorage(const char* fu
 void GroupMemberLogic::GetGroupMemberList(const std::string& group_id, uint32_t filter, uint64_t next_sequence,
                                           ListCallback callback) {
   if (group_id.empty()) {
-    LogError("GetGroupMemberList", "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params", 0, {});
+    MemberLogicLogError("GetGroupMemberList", "invalid params");
+    return std::move(callback).Run(kMemberLogicInvalidParamsCode, "invalid params", 0, {});
   }
   list_fetcher_.GetGroupMemberList(group_id, filter, next_sequence,
                                    base::BindOnce(&GroupMemberLogic::HandleGroupMemberListResponse,
@@ -115,11 +115,11 @@ void GroupMemberLogic::HandleGroupMemberListResponse(uint64_t session, ListCallb
                                                      const std::string& message, uint64_t next_sequence,
                                                      const std::vector<im::GroupMemberInfo>& members) {
   if (session != session_) {
-    LogError("HandleGroupMemberListResponse", "answer of an earlier login, dropped");
-    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", 0, {});
+    MemberLogicLogError("HandleGroupMemberListResponse", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kMemberLogicInterruptedCode, "interrupted by logout", 0, {});
   }
   if (code != 0) {
-    LogCode("HandleGroupMemberListResponse", code, message);
+    MemberLogicLogCode("HandleGroupMemberListResponse", code, message);
     return std::move(callback).Run(code, message, 0, {});
   }
   if (std::shared_ptr<GroupMemberStorage> storage = LockStorage("HandleGroupMemberListResponse")) {
@@ -133,8 +133,8 @@ void GroupMemberLogic::HandleGroupMemberListResponse(uint64_t session, ListCallb
 void GroupMemberLogic::GetGroupMembersInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                            bool from_server, MembersCallback callback) {
   if (group_id.empty() || user_ids.empty()) {
-    LogError("GetGroupMembersInfo", "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
+    MemberLogicLogError("GetGroupMembersInfo", "invalid params");
+    return std::move(callback).Run(kMemberLogicInvalidParamsCode, "invalid params", {});
   }
   if (from_server) return GetGroupMembersInfoFromServer(group_id, user_ids, {}, std::move(callback));
   GetGroupMembersInfoFromStorage(group_id, user_ids, std::move(callback));
@@ -144,7 +144,7 @@ void GroupMemberLogic::GetGroupMembersInfoFromStorage(const std::string& group_i
                                                       const std::vector<std::string>& user_ids,
                                                       MembersCallback callback) {
   std::shared_ptr<GroupMemberStorage> storage = LockStorage("GetGroupMembersInfoFromStorage");
-  if (storage == nullptr) return std::move(callback).Run(kInternalErrorCode, kInvalidStorage, {});
+  if (storage == nullptr) return std::move(callback).Run(kMemberLogicInternalErrorCode, kInvalidStorage, {});
   reads_.emplace(++read_counter_, std::move(callback));
   storage->GetGroupMemberList(group_id, user_ids,
                               base::BindOnce(&GroupMemberLogic::HandleGroupMembersInfoFromStorage,
@@ -158,7 +158,7 @@ void GroupMemberLogic::HandleGroupMembersInfoFromStorage(std::string group_id, s
   if (read == reads_.end()) return;
   MembersCallback callback = std::move(read->second);
   reads_.erase(read);
-  if (code != 0) LogCode("HandleGroupMembersInfoFromStorage", code, message);
+  if (code != 0) MemberLogicLogCode("HandleGroupMembersInfoFromStorage", code, message);
   if (!IsNetworkConnected()) return std::move(callback).Run(0, "OK", rows);
   const uint64_t now = GetServerTimeMs();
   // A 32-bit product, as the stored rows were judged by before.
@@ -197,10 +197,10 @@ void GroupMemberLogic::HandleGroupMembersInfoFromServer(uint64_t session, std::v
                                                         const std::string& message,
                                                         const std::vector<im::GroupMemberInfo>& fetched) {
   if (session != session_) {
-    LogError("HandleGroupMembersInfoFromServer", "answer of an earlier login, dropped");
-    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+    MemberLogicLogError("HandleGroupMembersInfoFromServer", "answer of an earlier login, dropped");
+    return std::move(callback).Run(kMemberLogicInterruptedCode, "interrupted by logout", {});
   }
-  if (code != 0) LogCode("HandleGroupMembersInfoFromServer", code, message);
+  if (code != 0) MemberLogicLogCode("HandleGroupMembersInfoFromServer", code, message);
   if (kept.empty() && fetched.empty()) return std::move(callback).Run(code, message, {});
   if (!fetched.empty()) {
     if (std::shared_ptr<GroupMemberStorage> storage = LockStorage("HandleGroupMembersInfoFromServer")) {
@@ -216,8 +216,8 @@ void GroupMemberLogic::HandleGroupMembersInfoFromServer(uint64_t session, std::v
 void GroupMemberLogic::SetGroupMemberInfo(const im::GroupMemberInfoModifyParam& param, ModuleCallback<> callback) {
   using Flag = im::GroupMemberInfoModifyParam::ModifyFlag;
   if (param.member_info.group_id.empty() || param.member_info.user_id.empty() || param.modify_flag == 0) {
-    LogError("SetGroupMemberInfo", "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params");
+    MemberLogicLogError("SetGroupMemberInfo", "invalid params");
+    return std::move(callback).Run(kMemberLogicInvalidParamsCode, "invalid params");
   }
   im::GroupMemberInfoModifyParam copy = param;
   SensitiveWordFilter* filter = SensitiveWordFilter::GetInstance();
@@ -236,7 +236,7 @@ void GroupMemberLogic::HandleUserIDConvertResponse(uint64_t session, im::GroupMe
                                                    const std::map<std::string, uint64_t>& tiny_ids) {
   auto found = tiny_ids.find(param.member_info.user_id);
   if (found == tiny_ids.end()) {
-    LogError("HandleUserIDConvertResponse", "convert userid to tinyid failed");
+    MemberLogicLogError("HandleUserIDConvertResponse", "convert userid to tinyid failed");
     return std::move(callback).Run(kInvalidMemberCode, "invalid member userid");
   }
   param.member_info.tiny_id = found->second;
@@ -257,14 +257,14 @@ void GroupMemberLogic::HandleSetGroupMemberInfoResponse(uint64_t session, im::Gr
                                                         im::basic::NQCopyOnWriteBuffer body) {
   using Flag = im::GroupMemberInfoModifyParam::ModifyFlag;
   if (code != 0) {
-    LogCode("HandleSetGroupMemberInfoResponse", code, message);
+    MemberLogicLogCode("HandleSetGroupMemberInfoResponse", code, message);
     return std::move(callback).Run(code, message);
   }
   base::Value result = codec_.DecodeSetMemberInfoResponse(body);
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleSetGroupMemberInfoResponse", result_code, result_message);
+    MemberLogicLogCode("HandleSetGroupMemberInfoResponse", result_code, result_message);
     return std::move(callback).Run(result_code, result_message);
   }
   // The next login's table, conversations and self record are not the
@@ -319,7 +319,7 @@ void GroupMemberLogic::MergeCustomInfoAndStore(MemberKey key, int32_t code, cons
   im::GroupMemberInfoModifyParam param = std::move(found->second.front());
   found->second.pop_front();
   if (code != 0 || stored.empty()) {
-    LogCode("MergeCustomInfoAndStore", code, message);
+    MemberLogicLogCode("MergeCustomInfoAndStore", code, message);
   } else {
     for (const auto& [name, value] : stored.front().custom_info) param.member_info.custom_info.emplace(name, value);
     UpdateGroupMemberInfoToStorage(param);
@@ -341,12 +341,12 @@ void GroupMemberLogic::UpdateGroupMemberInfoToStorage(const im::GroupMemberInfoM
 
 void GroupMemberLogic::SearchGroupMembers(const im::GroupMemberSearchParam& param, SearchCallback callback) {
   std::shared_ptr<GroupMemberStorage> storage = LockStorage("SearchGroupMembers");
-  if (storage == nullptr) return std::move(callback).Run(kInternalErrorCode, kInvalidStorage, {});
+  if (storage == nullptr) return std::move(callback).Run(kMemberLogicInternalErrorCode, kInvalidStorage, {});
   uint32_t mask = 0;
   for (uint32_t field : param.search_field_list) mask |= field;
   if ((mask & kKnownSearchFields) == 0) {
-    LogError("SearchGroupMembers", FormatString("search field:%u is invalid", mask));
-    return std::move(callback).Run(kInvalidParamsCode, "search field is invalid", {});
+    MemberLogicLogError("SearchGroupMembers", FormatString("search field:%u is invalid", mask));
+    return std::move(callback).Run(kMemberLogicInvalidParamsCode, "search field is invalid", {});
   }
   std::vector<std::string> keywords;
   for (const std::string& keyword : param.keyword_list) {
@@ -354,8 +354,8 @@ void GroupMemberLogic::SearchGroupMembers(const im::GroupMemberSearchParam& para
     if (!trimmed.empty()) keywords.push_back(std::move(trimmed));
   }
   if (keywords.empty() || keywords.size() > kMaxSearchKeywords) {
-    LogError("SearchGroupMembers", "after trim, keyword_list is invalid");
-    return std::move(callback).Run(kInvalidParamsCode, "after trim, keyword_list is invalid", {});
+    MemberLogicLogError("SearchGroupMembers", "after trim, keyword_list is invalid");
+    return std::move(callback).Run(kMemberLogicInvalidParamsCode, "after trim, keyword_list is invalid", {});
   }
   std::string keyword_text;
   for (const std::string& keyword : keywords) keyword_text += " " + keyword;
@@ -374,7 +374,7 @@ void GroupMemberLogic::HandleSearchGroupMembers(uint64_t search_id, int32_t code
   SearchCallback callback = std::move(search->second);
   searches_.erase(search);
   if (code == 0) return std::move(callback).Run(code, message, result);
-  LogCode("HandleSearchGroupMembers", code, message);
+  MemberLogicLogCode("HandleSearchGroupMembers", code, message);
   // Nothing found is an empty answer, not a failure.
   if (code == kNotFoundCode) return std::move(callback).Run(0, "OK", result);
   std::move(callback).Run(code, message, result);
@@ -384,8 +384,8 @@ void GroupMemberLogic::HandleSearchGroupMembers(uint64_t search_id, int32_t code
 
 void GroupMemberLogic::GetOnlineMemberCount(const std::string& group_id, ModuleCallback<uint32_t> callback) {
   if (group_id.empty()) {
-    LogError("GetOnlineMemberCount", "invalid group id");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid group id", 0);
+    MemberLogicLogError("GetOnlineMemberCount", "invalid group id");
+    return std::move(callback).Run(kMemberLogicInvalidParamsCode, "invalid group id", 0);
   }
   LogInfo("GetOnlineMemberCount", FormatString("group_id:%s", group_id.c_str()));
   uint64_t cache_seconds = SystemConfig::GetInstance()->GetServerConfigUInt64("group_online_member_count_cache_time");
@@ -409,7 +409,7 @@ void GroupMemberLogic::HandleOnlineMemberCountResponse(std::string group_id, Mod
                                                        int32_t code, const std::string& message,
                                                        im::basic::NQCopyOnWriteBuffer body) {
   if (code != 0) {
-    LogCode("HandleOnlineMemberCountResponse", code, message);
+    MemberLogicLogCode("HandleOnlineMemberCountResponse", code, message);
     return std::move(callback).Run(code, message, 0);
   }
   uint32_t count = 0;
@@ -417,7 +417,7 @@ void GroupMemberLogic::HandleOnlineMemberCountResponse(std::string group_id, Mod
   const int32_t result_code = GroupResultCode(result);
   const std::string result_message = GroupResultMessage(result);
   if (result_code != 0) {
-    LogCode("HandleOnlineMemberCountResponse", result_code, result_message);
+    MemberLogicLogCode("HandleOnlineMemberCountResponse", result_code, result_message);
     return std::move(callback).Run(result_code, result_message, 0);
   }
   LogInfo("HandleOnlineMemberCountResponse",

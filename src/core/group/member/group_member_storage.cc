@@ -13,20 +13,20 @@
 
 namespace {
 
-constexpr char kFile[] = "group_member_storage";
-constexpr bool kMainDatabase = false;
-constexpr int32_t kInvalidParamsCode = 6017;
-constexpr int32_t kNotFoundCode = 7011;
+constexpr char kMemberStorageFile[] = "group_member_storage";
+constexpr bool kMemberStorageMainDatabase = false;
+constexpr int32_t kMemberStorageInvalidParamsCode = 6017;
+constexpr int32_t kMemberStorageNotFoundCode = 7011;
 
-using Flag = im::GroupMemberInfoModifyParam::ModifyFlag;
+using MemberStorageFlag = im::GroupMemberInfoModifyParam::ModifyFlag;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
+void MemberStorageLogError(const char* function, const std::string& text) { Logger::Log(kLogError, kMemberStorageFile, function, 0, text); }
 
-DatabaseCallback WriteLogger(const char* what) {
+DatabaseCallback MemberStorageWriteLogger(const char* what) {
   return base::BindOnce(
       [](const char* what, int code, const std::string& message) {
         if (code != 0) {
-          LogError(what, FormatString("%s failed, error_code:%d|error_message:%s", what, code, message.c_str()));
+          MemberStorageLogError(what, FormatString("%s failed, error_code:%d|error_message:%s", what, code, message.c_str()));
         }
       },
       what);
@@ -47,11 +47,11 @@ std::vector<std::string> TakeBatch(std::vector<std::string>* ids) {
 }
 
 template <typename T>
-void ReadNumber(const base::Value& row, const char* column, T* field) {
+void MemberStorageReadNumber(const base::Value& row, const char* column, T* field) {
   if (std::optional<uint64_t> value = row.FindUint64Key(column)) *field = static_cast<T>(*value);
 }
 
-void ReadText(const base::Value& row, const char* column, std::string* field) {
+void MemberStorageReadText(const base::Value& row, const char* column, std::string* field) {
   if (const std::string* value = row.FindStringKey(column)) *field = *value;
 }
 
@@ -96,19 +96,19 @@ base::Value GroupMemberStorage::GroupMemberRow(const im::GroupMemberInfo& member
 
 im::GroupMemberInfo GroupMemberStorage::ParseGroupMemberInfo(const base::Value& row) {
   im::GroupMemberInfo member;
-  ReadText(row, "group_id", &member.group_id);
-  ReadText(row, "user_id", &member.user_id);
-  ReadNumber(row, "tiny_id", &member.tiny_id);
-  ReadText(row, "name_card", &member.name_card);
-  ReadText(row, "remark", &member.friend_remark);
-  ReadText(row, "nick_name", &member.nick_name);
-  ReadText(row, "face_url", &member.face_url);
-  ReadNumber(row, "join_time", &member.join_time);
-  ReadNumber(row, "shutup_time", &member.shutup_time);
-  ReadNumber(row, "role", &member.role);
-  ReadNumber(row, "message_recv_option", &member.message_receive_option);
-  ReadNumber(row, "message_read_sequence", &member.message_read_sequence);
-  ReadNumber(row, "last_update_time", &member.last_update_time);
+  MemberStorageReadText(row, "group_id", &member.group_id);
+  MemberStorageReadText(row, "user_id", &member.user_id);
+  MemberStorageReadNumber(row, "tiny_id", &member.tiny_id);
+  MemberStorageReadText(row, "name_card", &member.name_card);
+  MemberStorageReadText(row, "remark", &member.friend_remark);
+  MemberStorageReadText(row, "nick_name", &member.nick_name);
+  MemberStorageReadText(row, "face_url", &member.face_url);
+  MemberStorageReadNumber(row, "join_time", &member.join_time);
+  MemberStorageReadNumber(row, "shutup_time", &member.shutup_time);
+  MemberStorageReadNumber(row, "role", &member.role);
+  MemberStorageReadNumber(row, "message_recv_option", &member.message_receive_option);
+  MemberStorageReadNumber(row, "message_read_sequence", &member.message_read_sequence);
+  MemberStorageReadNumber(row, "last_update_time", &member.last_update_time);
   if (const std::vector<uint8_t>* blob = row.FindBlobKey("custom_info")) {
     GroupInfoStorage::DecodeCustomInfo(*blob, &member.custom_info);
   }
@@ -124,7 +124,7 @@ void GroupMemberStorage::InsertGroupMemberList(const std::vector<im::GroupMember
   base::Value params(base::Value::Type::LIST);
   const std::string sql =
       DatabaseUtil::CreateAdvanceInsertSql(DatabaseUtil::kGroupMemberInfoTable, rows, true, &params);
-  database()->AdvanceExecuteOne(sql, std::move(params), WriteLogger("InsertGroupMemberList"), kMainDatabase);
+  database()->AdvanceExecuteOne(sql, std::move(params), MemberStorageWriteLogger("InsertGroupMemberList"), kMemberStorageMainDatabase);
 }
 
 void GroupMemberStorage::DeleteGroupMember(const std::string& group_id) {
@@ -132,7 +132,7 @@ void GroupMemberStorage::DeleteGroupMember(const std::string& group_id) {
   base::Value params(base::Value::Type::LIST);
   const std::string sql =
       DatabaseUtil::CreateAdvanceDeleteSql(DatabaseUtil::kGroupMemberInfoTable, condition, "", &params);
-  database()->AdvanceExecuteOne(sql, std::move(params), WriteLogger("DeleteGroupMember"), kMainDatabase);
+  database()->AdvanceExecuteOne(sql, std::move(params), MemberStorageWriteLogger("DeleteGroupMember"), kMemberStorageMainDatabase);
 }
 
 void GroupMemberStorage::DeleteGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids) {
@@ -142,7 +142,7 @@ void GroupMemberStorage::DeleteGroupMemberList(const std::string& group_id, cons
   base::Value params(base::Value::Type::LIST);
   const std::string sql =
       DatabaseUtil::CreateAdvanceDeleteSql(DatabaseUtil::kGroupMemberInfoTable, condition, "", &params);
-  database()->AdvanceExecuteOne(sql, std::move(params), WriteLogger("DeleteGroupMemberList"), kMainDatabase);
+  database()->AdvanceExecuteOne(sql, std::move(params), MemberStorageWriteLogger("DeleteGroupMemberList"), kMemberStorageMainDatabase);
 }
 
 void GroupMemberStorage::UpdateGroupMember(const im::GroupMemberInfoModifyParam& param) {
@@ -150,13 +150,13 @@ void GroupMemberStorage::UpdateGroupMember(const im::GroupMemberInfoModifyParam&
   if (member.group_id.empty() || member.user_id.empty() || param.modify_flag == 0) return;
   const uint32_t flags = param.modify_flag;
   base::Value values(base::Value::Type::DICTIONARY);
-  if (flags & Flag::kModifyNameCard) values.SetStringKey("name_card", member.name_card);
-  if (flags & Flag::kModifyShutupTime) values.SetUint64Key("shutup_time", member.shutup_time);
-  if (flags & Flag::kModifyRole) values.SetUint64Key("role", member.role);
-  if (flags & Flag::kModifyReceiveOption) {
+  if (flags & MemberStorageFlag::kModifyNameCard) values.SetStringKey("name_card", member.name_card);
+  if (flags & MemberStorageFlag::kModifyShutupTime) values.SetUint64Key("shutup_time", member.shutup_time);
+  if (flags & MemberStorageFlag::kModifyRole) values.SetUint64Key("role", member.role);
+  if (flags & MemberStorageFlag::kModifyReceiveOption) {
     values.SetUint64Key("message_recv_option", static_cast<uint64_t>(member.message_receive_option));
   }
-  if (flags & Flag::kModifyCustomInfo) {
+  if (flags & MemberStorageFlag::kModifyCustomInfo) {
     values.SetKey("custom_info", base::Value(GroupInfoStorage::EncodeCustomInfo(member.custom_info)));
   }
   if (values.DictSize() == 0) return;
@@ -169,7 +169,7 @@ void GroupMemberStorage::UpdateGroupMember(const std::string& group_id, const st
   base::Value params(base::Value::Type::LIST);
   const std::string sql =
       DatabaseUtil::CreateAdvanceUpdateSql(DatabaseUtil::kGroupMemberInfoTable, values, condition, "", &params);
-  database()->AdvanceExecuteOne(sql, std::move(params), WriteLogger("UpdateGroupMember"), kMainDatabase);
+  database()->AdvanceExecuteOne(sql, std::move(params), MemberStorageWriteLogger("UpdateGroupMember"), kMemberStorageMainDatabase);
 }
 
 void GroupMemberStorage::UpdateGroupMemberList(
@@ -183,7 +183,7 @@ void GroupMemberStorage::UpdateGroupMemberList(
     statements.push_back(DatabaseUtil::CreateUpdateSql(DatabaseUtil::kGroupMemberInfoTable, fields, condition, ""));
   }
   if (statements.empty()) return;
-  database()->AdvanceExecute(std::move(statements), WriteLogger("UpdateGroupMemberList"), kMainDatabase);
+  database()->AdvanceExecute(std::move(statements), MemberStorageWriteLogger("UpdateGroupMemberList"), kMemberStorageMainDatabase);
 }
 
 // ---- Reads ----
@@ -191,8 +191,8 @@ void GroupMemberStorage::UpdateGroupMemberList(
 void GroupMemberStorage::GetGroupMemberList(const std::string& group_id, const std::vector<std::string>& user_ids,
                                             MembersCallback callback) {
   if (group_id.empty() || user_ids.empty()) {
-    LogError("GetGroupMemberList", "invalid params");
-    return std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
+    MemberStorageLogError("GetGroupMemberList", "invalid params");
+    return std::move(callback).Run(kMemberStorageInvalidParamsCode, "invalid params", {});
   }
   auto task = std::make_unique<QueryTask>();
   task->group_id = group_id;
@@ -215,7 +215,7 @@ void GroupMemberStorage::ReadBatch(uint32_t task_id) {
   database()->AdvanceSelect(sql, std::move(params),
                             base::BindOnce(&GroupMemberStorage::HandleDatabaseResponseWithGroupMemberList,
                                            weak_factory_.GetWeakPtr(), task_id),
-                            kMainDatabase);
+                            kMemberStorageMainDatabase);
 }
 
 void GroupMemberStorage::HandleDatabaseResponseWithGroupMemberList(uint32_t task_id, int code,
@@ -224,7 +224,7 @@ void GroupMemberStorage::HandleDatabaseResponseWithGroupMemberList(uint32_t task
   if (found == read_tasks_.end()) return;
   QueryTask& task = *found->second;
   if (code != 0) {
-    LogError("HandleDatabaseResponseWithGroupMemberList",
+    MemberStorageLogError("HandleDatabaseResponseWithGroupMemberList",
              FormatString("error_code:%d|error_message:%s", code, message.c_str()));
   } else if (rows.is_list()) {
     for (const base::Value& row : rows.GetList()) {
@@ -234,7 +234,7 @@ void GroupMemberStorage::HandleDatabaseResponseWithGroupMemberList(uint32_t task
   if (!task.user_ids.empty()) return ReadBatch(task_id);
   std::unique_ptr<QueryTask> done = std::move(found->second);
   read_tasks_.erase(found);
-  if (done->result.empty()) return std::move(done->callback).Run(kNotFoundCode, "not found", {});
+  if (done->result.empty()) return std::move(done->callback).Run(kMemberStorageNotFoundCode, "not found", {});
   std::move(done->callback).Run(0, "OK", done->result);
 }
 
@@ -242,8 +242,8 @@ void GroupMemberStorage::SearchGroupMembers(const std::vector<std::string>& grou
                                             const std::vector<std::string>& keywords, uint32_t mask,
                                             SearchCallback callback) {
   if (keywords.empty()) {
-    LogError("SearchGroupMembers", "invalid params: keyword_list is empty");
-    return std::move(callback).Run(kInvalidParamsCode, "keyword_list cannot be empty", {});
+    MemberStorageLogError("SearchGroupMembers", "invalid params: keyword_list is empty");
+    return std::move(callback).Run(kMemberStorageInvalidParamsCode, "keyword_list cannot be empty", {});
   }
   auto task = std::make_unique<SearchTask>();
   task->group_ids = group_ids;
@@ -293,7 +293,7 @@ void GroupMemberStorage::SearchBatch(uint32_t task_id) {
   database()->AdvanceSelect(
       sql, std::move(params),
       base::BindOnce(&GroupMemberStorage::HandleGroupMembersSearchResponse, weak_factory_.GetWeakPtr(), task_id),
-      kMainDatabase);
+      kMemberStorageMainDatabase);
 }
 
 void GroupMemberStorage::HandleGroupMembersSearchResponse(uint32_t task_id, int code, const std::string& message,
@@ -302,7 +302,7 @@ void GroupMemberStorage::HandleGroupMembersSearchResponse(uint32_t task_id, int 
   if (found == search_tasks_.end()) return;
   SearchTask& task = *found->second;
   if (code != 0) {
-    LogError("HandleGroupMembersSearchResponse", FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+    MemberStorageLogError("HandleGroupMembersSearchResponse", FormatString("error_code:%d|error_message:%s", code, message.c_str()));
   } else if (rows.is_list()) {
     SearchResult batch;
     for (const base::Value& row : rows.GetList()) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char kFile[] = "group_notify_handler";
+constexpr char kNotifyHandlerFile[] = "group_notify_handler";
 constexpr int32_t kGroupMessage = 2;
 constexpr uint32_t kTipsSubType = 20;
 constexpr uint32_t kTopicTipsSubType = 56;
@@ -148,7 +148,7 @@ void GroupNotifyHandler::OnReceiveGroupNotifyMessage(uint32_t source, const std:
   if (message == nullptr || message->message_type != kGroupMessage) return;
   const uint32_t sub_type = message->message_sub_type;
   if (sub_type != kTipsSubType && sub_type != kTopicTipsSubType && sub_type != kSystemSubType) return;
-  Logger::Log(kLogInfo, kFile, "OnReceiveGroupNotifyMessage", 0,
+  Logger::Log(kLogInfo, kNotifyHandlerFile, "OnReceiveGroupNotifyMessage", 0,
               FormatString("mssage_source:%s|message:\n%s", MessageSourceText(source),
                            message->ToBriefString().c_str()));
   // Our own reference keeps the message alive while the app's code runs.
@@ -164,7 +164,7 @@ void GroupNotifyHandler::OnReceiveGroupNotifyMessage(uint32_t source, const std:
 void GroupNotifyHandler::HandleGroupTipsNotify(const std::string& group_id, const std::string& group_type,
                                                im::Message* message) {
   if (delegate_ != nullptr && !delegate_->IsJoinedGroup(group_id)) {
-    Logger::Log(kLogWarn, kFile, "HandleGroupTipsNotify", 0,
+    Logger::Log(kLogWarn, kNotifyHandlerFile, "HandleGroupTipsNotify", 0,
                 FormatString("not a member of group_id:%s, tips ignored", group_id.c_str()));
     return;
   }
@@ -261,7 +261,7 @@ void GroupNotifyHandler::HandleGroupSystemNotify(const std::string& group_id, co
     const auto& notice = static_cast<const im::GroupSystemElement&>(*element);
     if (!MayArriveBeforeJoining(notice.group_system_type) && delegate_ != nullptr &&
         !delegate_->IsJoinedGroup(group_id)) {
-      Logger::Log(kLogWarn, kFile, "HandleGroupSystemNotify", 0,
+      Logger::Log(kLogWarn, kNotifyHandlerFile, "HandleGroupSystemNotify", 0,
                   FormatString("not a member of group_id:%s, notice %d ignored", group_id.c_str(),
                                notice.group_system_type));
       continue;
@@ -359,7 +359,7 @@ void GroupNotifyHandler::HandleSystem(const std::string& group_id, const std::st
     }
     case kInviteRequestForAdmin:
       if (notice.target_tiny_id_list.size() > notice.target_member_info_list.size()) {
-        Logger::Log(kLogInfo, kFile, "HandleGroupSystemNotify", 0, "uncomplete invitee info list");
+        Logger::Log(kLogInfo, kNotifyHandlerFile, "HandleGroupSystemNotify", 0, "uncomplete invitee info list");
       }
       if (observer != nullptr) {
         observer->OnReceiveGroupApplication(3, group_id, op, notice.target_member_info_list, notice.operate_reason);

@@ -13,9 +13,9 @@
 namespace {
 
 // The read state is the group manager's; its lines carry its name.
-constexpr char kFile[] = "group_manager";
+constexpr char kReadSequenceHandlerFile[] = "group_manager";
 
-void LogWarn(const char* function, const std::string& text) { Logger::Log(kLogWarn, kFile, function, 0, text); }
+void LogWarn(const char* function, const std::string& text) { Logger::Log(kLogWarn, kReadSequenceHandlerFile, function, 0, text); }
 
 // Logs a failed lookup (no result, or the group's own failure); true when
 // the first result can be used.
@@ -164,7 +164,7 @@ void GroupReadSequenceHandler::HandleGroupIgnoredUnreadSequenceChange(std::strin
 void GroupReadSequenceHandler::ApplyIgnoredSequences(const ReadState& state, const std::set<uint64_t>& sequences) {
   const std::set<uint64_t> added = Above(sequences, state.read_sequence);
   if (added.empty()) return;
-  Logger::Log(kLogInfo, kFile, "HandleGroupIgnoredUnreadSequenceChange", 0,
+  Logger::Log(kLogInfo, kReadSequenceHandlerFile, "HandleGroupIgnoredUnreadSequenceChange", 0,
               FormatString("prepare to insert ignored unread sequence size:%u", static_cast<unsigned>(added.size())));
   std::set<uint64_t> merged = state.ignored;
   merged.insert(added.begin(), added.end());

@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr char kFile[] = "topic_info_fetcher";
+constexpr char kTopicInfoFetcherFile[] = "topic_info_fetcher";
 constexpr char kCommand[] = "million_group_open_tcp_svc.get_topic";
 constexpr uint32_t kLoggedIn = 1;
-constexpr int32_t kInterruptedCode = 7009;
+constexpr int32_t kTopicInfoFetcherInterruptedCode = 7009;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
+void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kTopicInfoFetcherFile, function, 0, text); }
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
+void TopicInfoFetcherLogCode(const char* function, int32_t code, const std::string& message) {
   LogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
@@ -63,7 +63,7 @@ void TopicInfoFetcher::DropRequests() {
   for (const Request& request : dropped) {
     if (request->in_flight) continue;
     TopicFetchCallback callback = std::move(request->callback);
-    if (callback) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {}, {});
+    if (callback) std::move(callback).Run(kTopicInfoFetcherInterruptedCode, "interrupted by logout", {}, {});
   }
 }
 
@@ -115,7 +115,7 @@ void TopicInfoFetcher::RequestPage(Request request) {
 
 void TopicInfoFetcher::HandleTopicInfoResponse(Request request, int32_t code, const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleTopicInfoResponse", code, message);
+    TopicInfoFetcherLogCode("HandleTopicInfoResponse", code, message);
     return Finish(std::move(request), code, message);
   }
   std::vector<std::string> more;
@@ -123,7 +123,7 @@ void TopicInfoFetcher::HandleTopicInfoResponse(Request request, int32_t code, co
   const int32_t result_code = GroupResultCode(result);
   if (result_code != 0) {
     const std::string result_message = GroupResultMessage(result);
-    LogCode("HandleTopicInfoResponse", result_code, result_message);
+    TopicInfoFetcherLogCode("HandleTopicInfoResponse", result_code, result_message);
     return Finish(std::move(request), result_code, result_message);
   }
   request->pending_ids.insert(request->pending_ids.end(), more.begin(), more.end());

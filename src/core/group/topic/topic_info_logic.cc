@@ -17,17 +17,17 @@
 
 namespace {
 
-constexpr char kFile[] = "topic_info_logic";
+constexpr char kTopicInfoLogicFile[] = "topic_info_logic";
 constexpr uint32_t kGroupScene = 64;
 constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kInternalErrorCode = 7012;
-constexpr int32_t kInterruptedCode = 7009;
+constexpr int32_t kTopicInfoLogicInterruptedCode = 7009;
 constexpr uint32_t kTopicCreated = 1;
 constexpr uint32_t kTopicsDeleted = 2;
 
-void Log(int level, const char* function, const std::string& text) { Logger::Log(level, kFile, function, 0, text); }
+void Log(int level, const char* function, const std::string& text) { Logger::Log(level, kTopicInfoLogicFile, function, 0, text); }
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
+void TopicInfoLogicLogCode(const char* function, int32_t code, const std::string& message) {
   Log(kLogError, function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
@@ -125,7 +125,7 @@ void TopicInfoLogic::HandleJoinedCommunityListFromStorage(uint64_t read_id, int3
                                                           const std::vector<im::GroupInfo>& groups) {
   CommunitiesCallback callback = TakeCommunityRead(read_id);
   if (!callback) return;
-  if (code != 0) LogCode("HandleJoinedCommunityListFromStorage", code, message);
+  if (code != 0) TopicInfoLogicLogCode("HandleJoinedCommunityListFromStorage", code, message);
   std::move(callback).Run(code, message, groups);
 }
 
@@ -133,7 +133,7 @@ void TopicInfoLogic::HandleJoinedCommunityListFromServer(CommunitiesCallback cal
                                                          const std::string& message,
                                                          const std::vector<im::GroupInfo>& groups) {
   if (code != 0) {
-    LogCode("HandleJoinedCommunityListFromServer", code, message);
+    TopicInfoLogicLogCode("HandleJoinedCommunityListFromServer", code, message);
     return std::move(callback).Run(code, message, {});
   }
   joined_community_ids_.clear();
@@ -173,13 +173,13 @@ void TopicInfoLogic::CreateTopic(im::GroupInfo topic, TopicIDCallback callback) 
 void TopicInfoLogic::HandleCreateTopicResponse(std::string community_id, TopicIDCallback callback, int32_t code,
                                                const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleCreateTopicResponse", code, message);
+    TopicInfoLogicLogCode("HandleCreateTopicResponse", code, message);
     return std::move(callback).Run(code, message, "");
   }
   std::string topic_id;
   base::Value result = codec_.DecodeCreateTopicResponse(body, &topic_id);
   if (GroupResultCode(result) != 0) {
-    LogCode("HandleCreateTopicResponse", GroupResultCode(result), GroupResultMessage(result));
+    TopicInfoLogicLogCode("HandleCreateTopicResponse", GroupResultCode(result), GroupResultMessage(result));
     return std::move(callback).Run(GroupResultCode(result), GroupResultMessage(result), "");
   }
   Log(kLogInfo, "HandleCreateTopicResponse", FormatString("CreateGroupTopic Success|group_id:%s", topic_id.c_str()));
@@ -202,13 +202,13 @@ void TopicInfoLogic::DeleteTopic(const std::string& community_id, const std::vec
 void TopicInfoLogic::HandleDeleteTopicResponse(std::string community_id, DeleteCallback callback, int32_t code,
                                                const std::string& message, Body body) {
   if (code != 0) {
-    LogCode("HandleDeleteTopicResponse", code, message);
+    TopicInfoLogicLogCode("HandleDeleteTopicResponse", code, message);
     return std::move(callback).Run(code, message, {});
   }
   std::vector<im::GroupTopicOperationResult> results;
   base::Value result = codec_.DecodeDeleteTopicResponse(community_id, body, &results);
   if (GroupResultCode(result) != 0) {
-    LogCode("HandleDeleteTopicResponse", GroupResultCode(result), GroupResultMessage(result));
+    TopicInfoLogicLogCode("HandleDeleteTopicResponse", GroupResultCode(result), GroupResultMessage(result));
     return std::move(callback).Run(GroupResultCode(result), GroupResultMessage(result), {});
   }
   std::vector<std::string> deleted;
@@ -328,7 +328,7 @@ void TopicInfoLogic::HandleTopicInfoListFromStorage(std::string community_id, st
                                                     const std::vector<im::GroupInfo>& rows) {
   TopicsCallback callback = TakeTopicRead(read_id);
   if (!callback) return;
-  if (code != 0) LogCode("HandleTopicInfoListFromStorage", code, message);
+  if (code != 0) TopicInfoLogicLogCode("HandleTopicInfoListFromStorage", code, message);
   Results row_results;
   std::set<std::string> found;
   for (const im::GroupInfo& row : rows) {
@@ -358,10 +358,10 @@ void TopicInfoLogic::HandleSpecifiedTopicInfoFromServer(uint64_t session, std::s
                                                         const MessageList& messages) {
   if (session != session_) {
     Log(kLogInfo, "HandleSpecifiedTopicInfoFromServer", "answer of an earlier login, dropped");
-    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+    return std::move(callback).Run(kTopicInfoLogicInterruptedCode, "interrupted by logout", {});
   }
   if (code != 0) {
-    LogCode("HandleSpecifiedTopicInfoFromServer", code, message);
+    TopicInfoLogicLogCode("HandleSpecifiedTopicInfoFromServer", code, message);
     return std::move(callback).Run(code, message, {});
   }
   std::vector<im::GroupInfo> infos;
@@ -390,10 +390,10 @@ void TopicInfoLogic::HandleWholeTopicInfoListFromServer(uint64_t session, std::s
                                                         const MessageList& messages) {
   if (session != session_) {
     Log(kLogInfo, "HandleWholeTopicInfoListFromServer", "answer of an earlier login, dropped");
-    return std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+    return std::move(callback).Run(kTopicInfoLogicInterruptedCode, "interrupted by logout", {});
   }
   if (code != 0) {
-    LogCode("HandleWholeTopicInfoListFromServer", code, message);
+    TopicInfoLogicLogCode("HandleWholeTopicInfoListFromServer", code, message);
     return std::move(callback).Run(code, message, {});
   }
   CommunityTopicRecord record;
@@ -426,7 +426,7 @@ void TopicInfoLogic::CompareServerTopicInfoToLocal(Results results, uint64_t rea
                                                    const std::vector<im::GroupInfo>& rows) {
   TopicsCallback callback = TakeTopicRead(read_id);
   if (!callback) return;
-  if (code != 0) LogCode("CompareServerTopicInfoToLocal", code, message);
+  if (code != 0) TopicInfoLogicLogCode("CompareServerTopicInfoToLocal", code, message);
   std::map<std::string, const im::GroupInfo*> stored;
   for (const im::GroupInfo& row : rows) stored[row.group_id] = &row;
   for (im::GroupInfoGetResult& result : results) {
@@ -470,8 +470,8 @@ void TopicInfoLogic::AnswerReadsAtLogout() {
   std::map<uint64_t, TopicsCallback> topics = std::move(topic_reads_);
   community_reads_.clear();
   topic_reads_.clear();
-  for (auto& [read_id, callback] : communities) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
-  for (auto& [read_id, callback] : topics) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {});
+  for (auto& [read_id, callback] : communities) std::move(callback).Run(kTopicInfoLogicInterruptedCode, "interrupted by logout", {});
+  for (auto& [read_id, callback] : topics) std::move(callback).Run(kTopicInfoLogicInterruptedCode, "interrupted by logout", {});
 }
 
 void TopicInfoLogic::PostLastMessages(const MessageList& messages) {
@@ -544,7 +544,7 @@ void TopicInfoLogic::HandleTopicGroupInfoResponse(uint64_t session, int32_t code
                                                   const Results& results, const MessageList&) {
   if (session != change_session_) return;
   if (code != 0) {
-    LogCode("HandleTopicGroupInfoResponse", code, message);
+    TopicInfoLogicLogCode("HandleTopicGroupInfoResponse", code, message);
   } else if (!results.empty()) {
     const im::GroupInfoGetResult& first = results.front();
     if (first.result_code != 0) {

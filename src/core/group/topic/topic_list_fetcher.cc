@@ -11,15 +11,15 @@
 
 namespace {
 
-constexpr char kFile[] = "topic_list_fetcher";
-constexpr char kCommand[] = "million_group_open_tcp_svc.get_topic";
-constexpr uint32_t kLoggedIn = 1;
-constexpr int32_t kInterruptedCode = 7009;
+constexpr char kTopicListFetcherFile[] = "topic_list_fetcher";
+constexpr char kTopicListFetcherCommand[] = "million_group_open_tcp_svc.get_topic";
+constexpr uint32_t kTopicListFetcherLoggedIn = 1;
+constexpr int32_t kTopicListFetcherInterruptedCode = 7009;
 
-void LogError(const char* function, const std::string& text) { Logger::Log(kLogError, kFile, function, 0, text); }
+void TopicListFetcherLogError(const char* function, const std::string& text) { Logger::Log(kLogError, kTopicListFetcherFile, function, 0, text); }
 
-void LogCode(const char* function, int32_t code, const std::string& message) {
-  LogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
+void TopicListFetcherLogCode(const char* function, int32_t code, const std::string& message) {
+  TopicListFetcherLogError(function, FormatString("error_code:%d|error_message:%s", code, message.c_str()));
 }
 
 }  // namespace
@@ -34,18 +34,18 @@ void TopicListFetcher::DropRequests() {
     if (request->in_flight) continue;
     std::vector<TopicFetchCallback> callbacks = std::move(request->callbacks);
     for (TopicFetchCallback& callback : callbacks) {
-      if (callback) std::move(callback).Run(kInterruptedCode, "interrupted by logout", {}, {});
+      if (callback) std::move(callback).Run(kTopicListFetcherInterruptedCode, "interrupted by logout", {}, {});
     }
   }
 }
 
 void TopicListFetcher::GetTopicList(const std::string& community_id, TopicFetchCallback callback) {
   auto refuse = [&](int32_t code, const char* text) {
-    LogError("GetTopicList", text);
+    TopicListFetcherLogError("GetTopicList", text);
     std::move(callback).Run(code, text, {}, {});
   };
   if (community_id.empty()) return refuse(6017, "invalid params");
-  if (GetSelfLoginStatus() != kLoggedIn) return refuse(6014, "not login");
+  if (GetSelfLoginStatus() != kTopicListFetcherLoggedIn) return refuse(6014, "not login");
   for (const Request& queued : queue_) {
     if (queued->community_id == community_id) {
       queued->callbacks.push_back(std::move(callback));
@@ -68,7 +68,7 @@ void TopicListFetcher::RequestPage(Request request) {
   request->pending_ids.erase(request->pending_ids.begin(),
                              request->pending_ids.begin() + static_cast<std::ptrdiff_t>(count));
   auto body = codec_.EncodeGetTopicInfoRequest(request->community_id, page);
-  SendLongConnectionRequest(kCommand, std::move(body),
+  SendLongConnectionRequest(kTopicListFetcherCommand, std::move(body),
                             base::BindOnce(&TopicListFetcher::HandleTopicListResponse, weak_factory_.GetWeakPtr(),
                                            std::move(request)));
 }
@@ -76,7 +76,7 @@ void TopicListFetcher::RequestPage(Request request) {
 void TopicListFetcher::HandleTopicListResponse(Request request, int32_t code, const std::string& message,
                                                Body body) {
   if (code != 0) {
-    LogCode("HandleTopicListResponse", code, message);
+    TopicListFetcherLogCode("HandleTopicListResponse", code, message);
     return Complete(std::move(request), code, message);
   }
   std::vector<std::string> more;
@@ -84,13 +84,13 @@ void TopicListFetcher::HandleTopicListResponse(Request request, int32_t code, co
   const int32_t result_code = GroupResultCode(result);
   const std::string result_message = GroupResultMessage(result);
   if (result_code != 0) {
-    LogCode("HandleTopicListResponse", result_code, result_message);
+    TopicListFetcherLogCode("HandleTopicListResponse", result_code, result_message);
     return Complete(std::move(request), result_code, result_message);
   }
   request->pending_ids.insert(request->pending_ids.end(), more.begin(), more.end());
   if (!request->pending_ids.empty()) {
     if (request->pages < kMaxPages) return RequestPage(std::move(request));
-    LogError("HandleTopicListResponse",
+    TopicListFetcherLogError("HandleTopicListResponse",
              FormatString("too many pages, %zu topic ids left", request->pending_ids.size()));
   }
   Complete(std::move(request), 0, result_message);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kRequestConstant = 3;
+constexpr uint32_t kSynchronizeRequestConstant = 3;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> C2CMessageSynchronizeCodec::Enco
   writer.AddInt32(2, flag_);
   writer.AddUint32(4, mode_);
   writer.AddUint32(5, read_report_);
-  writer.AddUint32(8, kRequestConstant);
+  writer.AddUint32(8, kSynchronizeRequestConstant);
   return IPbCodec::Encode(&writer);
 }
 

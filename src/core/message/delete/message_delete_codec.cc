@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kC2C = 1;
+constexpr uint32_t kDeleteCodecC2C = 1;
 constexpr uint32_t kGroupDeleteKind = 2;
 
 // Both delete answers read alike: an optional head {1 code, 2 text}.
@@ -72,7 +72,7 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageDeleteCodec::EncodeClearC
   PbFieldWriter writer;
   writer.AddUint64(1, self_tiny_id);
   writer.AddUint64(2, conversation_type);
-  if (conversation_type == kC2C) {
+  if (conversation_type == kDeleteCodecC2C) {
     writer.AddUint64(3, peer_tiny_id);
   } else {
     const bool topic = IsTopicID(group_id);

@@ -6,15 +6,15 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
+constexpr int32_t kExtMessageKeyCodecC2C = 1;
+constexpr int32_t kExtMessageKeyCodecGroup = 2;
 
 uint32_t Low32(uint64_t value) { return static_cast<uint32_t>(value); }
 
 }  // namespace
 
 void ExtMessageKeyCodec::Write(PbFieldWriter* parent, const im::MessageKey& key) {
-  if (key.message_type == kC2C) {
+  if (key.message_type == kExtMessageKeyCodecC2C) {
     WriteC2C(parent, kC2CKeyField, key);
   } else {
     WriteGroup(parent, kGroupKeyField, key);
@@ -45,7 +45,7 @@ void ExtMessageKeyCodec::WriteGroup(PbFieldWriter* parent, uint32_t field, const
 
 im::MessageKey ExtMessageKeyCodec::ReadC2C(PbFieldReader* reader, uint64_t self_tiny_id) {
   im::MessageKey key;
-  key.message_type = kC2C;
+  key.message_type = kExtMessageKeyCodecC2C;
   key.sender_tiny_id = reader->GetUint64(1);
   key.receiver_tiny_id = reader->GetUint64(2);
   key.sequence = reader->GetUint32(3);
@@ -58,7 +58,7 @@ im::MessageKey ExtMessageKeyCodec::ReadC2C(PbFieldReader* reader, uint64_t self_
 
 im::MessageKey ExtMessageKeyCodec::ReadGroup(PbFieldReader* reader, uint64_t self_tiny_id) {
   im::MessageKey key;
-  key.message_type = kGroup;
+  key.message_type = kExtMessageKeyCodecGroup;
   const std::string& topic = reader->GetString(2);
   key.group_id = topic.empty() ? reader->GetString(1) : topic;
   key.sender_tiny_id = reader->GetUint64(3);

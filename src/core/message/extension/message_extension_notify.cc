@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
+constexpr int32_t kExtensionNotifyC2C = 1;
 constexpr uint32_t kStatusRevoked = 6;
 
 // "<key|sequence>" per item: the logs carry no values.
@@ -69,7 +69,7 @@ void MessageExtension::OnGetUserIDByTinyIDForNotify(MessageExtensionNotify notif
                                                     const std::map<uint64_t, std::string>& user_ids) {
   auto sender = user_ids.find(notify.key.sender_tiny_id);
   if (sender != user_ids.end() && !sender->second.empty()) notify.key.sender_user_id = sender->second;
-  if (notify.key.message_type == kC2C) {
+  if (notify.key.message_type == kExtensionNotifyC2C) {
     auto receiver = user_ids.find(notify.key.receiver_tiny_id);
     if (receiver != user_ids.end() && !receiver->second.empty()) notify.key.receiver_user_id = receiver->second;
   }

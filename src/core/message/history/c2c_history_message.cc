@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kC2CConversationType = 1;
+constexpr int32_t kHistoryC2CConversationType = 1;
 
 // One counter for every C2C history request of the process.
 uint64_t NextTaskID() {
@@ -57,7 +57,7 @@ void C2CHistoryMessage::ReadLocal(const Task& task, MessageStorage* storage,
 }
 
 im::ConversationKey C2CHistoryMessage::ConversationKeyOf(const Task& task) const {
-  return MakeConversationKey(kC2CConversationType, task.target);
+  return MakeConversationKey(kHistoryC2CConversationType, task.target);
 }
 
 void C2CHistoryMessage::MarkRead(const im::Conversation& conversation, im::Message* message) const {

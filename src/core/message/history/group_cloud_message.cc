@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int32_t kGroupConversationType = 2;
-constexpr uint32_t kLastMessageDetail = 4;
+constexpr uint32_t kCloudMessageLastMessageDetail = 4;
 constexpr uint32_t kReportLevel = 6;
 
 }  // namespace
@@ -316,7 +316,7 @@ void GroupCloudMessage::Finish(std::unique_ptr<Task> task) {
   if (conversation_provider_ == nullptr) return OnGetConversationInfo(std::move(task), 0, "", nullptr);
   const im::ConversationKey key = MakeConversationKey(kGroupConversationType, task->group_id);
   conversation_provider_->GetConversation(
-      key, kLastMessageDetail,
+      key, kCloudMessageLastMessageDetail,
       base::BindOnce(&GroupCloudMessage::OnGetConversationInfo, weak_factory_.GetWeakPtr(), std::move(task)));
 }
 

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr int32_t kGroupConversationType = 2;
+constexpr int32_t kHistoryMessageGroupConversationType = 2;
 constexpr int32_t kNotMemberCode = 10007;
 constexpr int32_t kNoPermissionCode = 10010;
 
-uint64_t NextTaskID() {
+uint64_t HistoryMessageNextTaskID() {
   static uint64_t last = RandomGenerator::GetInstance()->NextUint32();
   return ++last;
 }
@@ -52,7 +52,7 @@ void GroupHistoryMessage::GetHistoryMessageList(const std::string& group_id, con
     return;
   }
   auto task = std::make_unique<Task>();
-  task->id = NextTaskID();
+  task->id = HistoryMessageNextTaskID();
   task->target = group_id;
   task->option = option;
   // The message at a sequence-only position belongs to the page: the
@@ -78,7 +78,7 @@ void GroupHistoryMessage::ReadLocal(const Task& task, MessageStorage* storage,
 }
 
 im::ConversationKey GroupHistoryMessage::ConversationKeyOf(const Task& task) const {
-  return MakeConversationKey(kGroupConversationType, task.target);
+  return MakeConversationKey(kHistoryMessageGroupConversationType, task.target);
 }
 
 void GroupHistoryMessage::MarkRead(const im::Conversation& conversation, im::Message* message) const {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kLastMessageDetail = 4;
+constexpr uint32_t kHistoryMessageListLastMessageDetail = 4;
 constexpr int32_t kStatusSending = 1;
 constexpr int32_t kStatusSuccess = 2;
 constexpr int32_t kStatusFailed = 3;
@@ -119,7 +119,7 @@ void HistoryMessageList::GetConversationInfo(std::unique_ptr<Task> task) {
   }
   const im::ConversationKey key = ConversationKeyOf(*task);
   conversation_delegate_->GetConversation(
-      key, kLastMessageDetail,
+      key, kHistoryMessageListLastMessageDetail,
       base::BindOnce(&HistoryMessageList::OnGetConversationInfo, weak_factory_.GetWeakPtr(), std::move(task)));
 }
 

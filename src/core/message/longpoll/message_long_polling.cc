@@ -15,14 +15,14 @@
 
 namespace {
 
-constexpr char kFile[] = "message_long_polling";
+constexpr char kLongPollingFile[] = "message_long_polling";
 // A failed request is retried after the server's interval, but never sooner
 // than this: an answer that set the interval to 0 would otherwise turn a
 // dead connection into a loop that never rests.
 constexpr uint64_t kMinRetryInterval = 1000;  // milliseconds
 
 void Log(LogLevel level, const char* function, const std::string& text) {
-  Logger::Log(level, kFile, function, 0, text);
+  Logger::Log(level, kLongPollingFile, function, 0, text);
 }
 
 uint64_t ServerConfig(const char* key) { return SystemConfig::GetInstance()->GetServerConfigUInt64(key); }

@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int32_t kStatusSending = 1;
+constexpr int32_t kModifyStatusSending = 1;
 constexpr int32_t kStatusSendFailed = 3;
-constexpr int32_t kStatusDeleted = 4;
+constexpr int32_t kModifyStatusDeleted = 4;
 constexpr int32_t kStatusLocalImported = 5;
-constexpr int32_t kStatusRevoked = 6;
+constexpr int32_t kModifyStatusRevoked = 6;
 
 void Answer(OwnedMessageCallback& callback, int32_t code, const std::string& text,
             std::unique_ptr<im::Message> message) {
@@ -59,7 +59,7 @@ void MessageModify::ModifyMessage(std::unique_ptr<im::Message> message, OwnedMes
     return Answer(callback, kInvalidStatusCode, "invalid message", nullptr);
   }
   const int32_t status = message->message_status;
-  if (status == 0 || status == kStatusSending || status == kStatusSendFailed) {
+  if (status == 0 || status == kModifyStatusSending || status == kStatusSendFailed) {
     NEROVA_LOG(kLogError, "the message status must be sent successfully|status:%d", status);
     return Answer(callback, kInvalidStatusCode, "the message status must be sent successfully", std::move(message));
   }
@@ -244,7 +244,7 @@ void MessageModify::OnGetUserIDByTinyID(im::MessageKey key, uint32_t risk_type,
 void MessageModify::OnGetLocalMessage(im::MessageKey key, uint32_t risk_type, std::shared_ptr<PbFieldReader> modified,
                                       int code, const std::string&, std::shared_ptr<im::Message> stored) {
   if (code != 0 || !stored) return;
-  if (stored->message_status == kStatusDeleted || stored->message_status == kStatusRevoked) {
+  if (stored->message_status == kModifyStatusDeleted || stored->message_status == kModifyStatusRevoked) {
     NEROVA_LOG(kLogWarn, "message has been deleted or revoked");
     return;
   }

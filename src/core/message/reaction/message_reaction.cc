@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint32_t kStatusSuccess = 2;
-constexpr int32_t kGroup = 2;
+constexpr uint32_t kReactionStatusSuccess = 2;
+constexpr int32_t kReactionGroup = 2;
 constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kInvalidUserIDCode = 6011;
 constexpr int32_t kNetworkCode = 9508;
@@ -49,7 +49,7 @@ bool SameWireKey(const im::MessageKey& answered, const im::MessageKey& asked) {
       Low32(answered.server_time) != Low32(asked.server_time)) {
     return false;
   }
-  if (answered.message_type == kGroup) return answered.group_id == asked.group_id;
+  if (answered.message_type == kReactionGroup) return answered.group_id == asked.group_id;
   return answered.sender_tiny_id == asked.sender_tiny_id && answered.receiver_tiny_id == asked.receiver_tiny_id;
 }
 
@@ -158,7 +158,7 @@ void MessageReaction::RemoveMessageReaction(std::unique_ptr<im::Message> message
 void MessageReaction::ChangeMessageReaction(bool add, std::unique_ptr<im::Message> message,
                                             const std::string& reaction_id, ResultCallback callback) {
   if (!message) return Refuse(callback, kInvalidParamsCode, "invalid message", "invalid message");
-  if (message->message_status != kStatusSuccess) {
+  if (message->message_status != kReactionStatusSuccess) {
     NEROVA_LOG(kLogError, "invalid message status:%s", MessageStatusToString(message->message_status).c_str());
     if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid message status");
     return;
@@ -322,7 +322,7 @@ void MessageReaction::GetMessageReactions(const std::vector<im::MessageKey>& key
     NEROVA_LOG(kLogInfo, "network is disconnected, get message reactions from local storage");
     return GetLocalMessagesReactions(keys, max_user_count_per_reaction, std::move(callback));
   }
-  if (keys.front().message_type == kGroup) return SendGetReactionsRequest(keys, max_user_count_per_reaction,
+  if (keys.front().message_type == kReactionGroup) return SendGetReactionsRequest(keys, max_user_count_per_reaction,
                                                                           std::move(callback));
   std::set<std::string> user_ids;
   for (const im::MessageKey& key : keys) {
@@ -492,7 +492,7 @@ void MessageReaction::GetMessageReactionUserList(std::unique_ptr<im::Message> me
     return Refuse(callback, kInvalidParamsCode,
                   "invalid count, the value must be greater than 0 and less than or equal to 100", "invalid count");
   }
-  if (message->message_status != kStatusSuccess) {
+  if (message->message_status != kReactionStatusSuccess) {
     NEROVA_LOG(kLogError, "invalid message status:%s", MessageStatusToString(message->message_status).c_str());
     if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid message status", {}, 0, true);
     return;

@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
+constexpr int32_t kReadReportC2C = 1;
+constexpr int32_t kReadReportGroup = 2;
 constexpr uint32_t kSupplyAll = 7;
-constexpr int32_t kInvalidParamsCode = 6017;
+constexpr int32_t kReadReportInvalidParamsCode = 6017;
 constexpr int32_t kNoConversationCode = 6004;
 constexpr int32_t kAVChatRoomCode = 7014;
 constexpr int32_t kMissingCollaboratorCode = 7012;
@@ -64,27 +64,27 @@ void MessageReadReport::Uninit() {
 // ---- Marking read ----
 
 void MessageReadReport::SetC2CMessageRead(const std::string& user_id, uint64_t read_time, ResultCallback callback) {
-  if (user_id.empty()) return Fail(callback, kInvalidParamsCode, "invalid params");
+  if (user_id.empty()) return Fail(callback, kReadReportInvalidParamsCode, "invalid params");
   if (conversation_delegate_ == nullptr) return Fail(callback, kNoConversationCode, "conversation delete is null");
   auto context = std::make_unique<ReadReportContext>();
   context->session = session_;
   context->c2c_read_time = read_time;
   context->callback = std::move(callback);
   conversation_delegate_->GetConversation(
-      im::ConversationKey(kC2C, user_id), kSupplyAll,
+      im::ConversationKey(kReadReportC2C, user_id), kSupplyAll,
       base::BindOnce(&MessageReadReport::OnGetConversation, weak_factory_.GetWeakPtr(), std::move(context)));
 }
 
 void MessageReadReport::SetGroupMessageRead(const std::string& group_id, uint64_t read_sequence,
                                             ResultCallback callback) {
-  if (group_id.empty()) return Fail(callback, kInvalidParamsCode, "invalid params");
+  if (group_id.empty()) return Fail(callback, kReadReportInvalidParamsCode, "invalid params");
   if (conversation_delegate_ == nullptr) return Fail(callback, kNoConversationCode, "conversation delete is null");
   auto context = std::make_unique<ReadReportContext>();
   context->session = session_;
   context->group_read_sequence = read_sequence;
   context->callback = std::move(callback);
   conversation_delegate_->GetConversation(
-      im::ConversationKey(kGroup, group_id), kSupplyAll,
+      im::ConversationKey(kReadReportGroup, group_id), kSupplyAll,
       base::BindOnce(&MessageReadReport::OnGetConversation, weak_factory_.GetWeakPtr(), std::move(context)));
 }
 
@@ -99,11 +99,11 @@ void MessageReadReport::OnGetConversation(ContextPtr context, int32_t code, cons
   if (!IsCurrent(context)) return;
   if (code != 0) NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
   if (!conversation) return Fail(context->callback, kNoConversationCode, "invalid conversation");
-  if (conversation->conversation_type != kC2C && conversation->group_type == "AVChatRoom") {
+  if (conversation->conversation_type != kReadReportC2C && conversation->group_type == "AVChatRoom") {
     return Fail(context->callback, kAVChatRoomCode, "avchatroom not support this feature");
   }
   context->conversation = std::move(conversation);
-  if (context->conversation->conversation_type != kC2C) return SendGroupMessageReadRequest(std::move(context));
+  if (context->conversation->conversation_type != kReadReportC2C) return SendGroupMessageReadRequest(std::move(context));
   // A conversation made by a received message knows its peer only by user
   // ID; the server names peers by tiny ID.
   if (IsValidTinyID(context->conversation->tiny_id)) return SendC2CMessageReadRequest(std::move(context));
@@ -118,7 +118,7 @@ void MessageReadReport::OnGetPeerTinyID(ContextPtr context, const std::map<std::
   auto it = tiny_ids.find(context->conversation->user_id);
   if (it == tiny_ids.end() || !IsValidTinyID(it->second)) {
     NEROVA_LOG(kLogError, "get tiny id for %s failed", context->conversation->user_id.c_str());
-    return Fail(context->callback, kInvalidParamsCode, "invalid user_id");
+    return Fail(context->callback, kReadReportInvalidParamsCode, "invalid user_id");
   }
   context->conversation->tiny_id = it->second;
   SendC2CMessageReadRequest(std::move(context));
@@ -130,7 +130,7 @@ void MessageReadReport::SendC2CMessageReadRequest(ContextPtr context) {
     NEROVA_LOG(kLogError, "c2c_user_id:%s|c2c_read_timestamp:%llu can not be less to its current value:%llu",
                conversation.user_id.c_str(), static_cast<unsigned long long>(context->c2c_read_time),
                static_cast<unsigned long long>(conversation.c2c_read_timestamp));
-    return Fail(context->callback, kInvalidParamsCode, "c2c_read_timestamp must be greater than its current value");
+    return Fail(context->callback, kReadReportInvalidParamsCode, "c2c_read_timestamp must be greater than its current value");
   }
   if (context->c2c_read_time == 0) {
     uint64_t time = GetServerTimeSeconds();
@@ -192,7 +192,7 @@ void MessageReadReport::SendGroupMessageReadRequest(ContextPtr context) {
     NEROVA_LOG(kLogError, "group_id:%s|group_read_sequence:%llu can not be less to its current value:%llu",
                conversation.group_id.c_str(), static_cast<unsigned long long>(sequence),
                static_cast<unsigned long long>(conversation.group_read_sequence));
-    return Fail(context->callback, kInvalidParamsCode, "group_read_sequence must be greater than its current value");
+    return Fail(context->callback, kReadReportInvalidParamsCode, "group_read_sequence must be greater than its current value");
   }
   context->group_read_sequence = sequence;
   const char* command = IsCommunityGroupID(conversation.group_id) ? kCommunityReportCommand : kGroupReportCommand;
@@ -231,8 +231,8 @@ void MessageReadReport::HandleGroupMessageReadResponse(ContextPtr context, int32
 
 void MessageReadReport::OnReceiveNotifyMessage(uint32_t, const std::shared_ptr<im::Message>& message) {
   if (!message) return;
-  const bool c2c = message->message_type == kC2C;
-  if ((c2c || message->message_type == kGroup) && message->message_sub_type == kReadNotifySubType) {
+  const bool c2c = message->message_type == kReadReportC2C;
+  if ((c2c || message->message_type == kReadReportGroup) && message->message_sub_type == kReadNotifySubType) {
     HandleMessageReadNotify(*message);
   } else if (c2c && message->message_sub_type == kReceiptNotifySubType) {
     HandleMessageReceiptNotify(*message);

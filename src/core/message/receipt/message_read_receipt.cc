@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int32_t kInvalidParamsCode = 6017;
-constexpr int32_t kMissingCollaboratorCode = 7012;
-constexpr int32_t kInterruptedCode = 7009;
+constexpr int32_t kReadReceiptInvalidParamsCode = 6017;
+constexpr int32_t kReadReceiptMissingCollaboratorCode = 7012;
+constexpr int32_t kReadReceiptInterruptedCode = 7009;
 constexpr int32_t kDisconnectedCode = 9508;
 constexpr char kInterruptedText[] = "interrupt by uninit";
 // Sequences named in a batch's log line.
@@ -79,8 +79,8 @@ void MessageReadReceipt::Uninit() {
 
 void MessageReadReceipt::SendMessageReceipts(const std::vector<im::MessageKey>& keys, ResultCallback callback) {
   if (keys.empty()) {
-    NEROVA_LOG(kLogError, "error code:%d|error message:invalid params", kInvalidParamsCode);
-    if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid params");
+    NEROVA_LOG(kLogError, "error code:%d|error message:invalid params", kReadReceiptInvalidParamsCode);
+    if (callback) std::move(callback).Run(kReadReceiptInvalidParamsCode, "invalid params");
     return;
   }
   if (!IsNetworkConnected()) {
@@ -198,7 +198,7 @@ void MessageReadReceipt::InternalSendGroupMessageReceipts(std::vector<im::Messag
   if (IsCommunityGroupID(group_id)) {
     // Community groups have no receipts: the batch ends as a refused
     // request would.
-    return HandleSendMessageReceiptsResponse(session_, std::move(batch), kInvalidParamsCode, "command is empty",
+    return HandleSendMessageReceiptsResponse(session_, std::move(batch), kReadReceiptInvalidParamsCode, "command is empty",
                                              im::basic::NQCopyOnWriteBuffer());
   }
   std::vector<uint64_t> sequences;
@@ -266,11 +266,11 @@ void MessageReadReceipt::HandleSendMessageReceiptsResponse(uint64_t session, std
 
 void MessageReadReceipt::GetGroupMessageReceipts(const std::vector<im::MessageKey>& keys,
                                                  GroupReceiptsCallback callback) {
-  if (keys.empty()) return std::move(callback).Run(kInvalidParamsCode, "invalid params", {});
+  if (keys.empty()) return std::move(callback).Run(kReadReceiptInvalidParamsCode, "invalid params", {});
   const std::string group_id = keys.front().group_id;
   for (const im::MessageKey& key : keys) {
     if (key.group_id != group_id) {
-      return std::move(callback).Run(kInvalidParamsCode, "all messages must be from the same group", {});
+      return std::move(callback).Run(kReadReceiptInvalidParamsCode, "all messages must be from the same group", {});
     }
   }
   if (!IsNetworkConnected()) {
@@ -278,7 +278,7 @@ void MessageReadReceipt::GetGroupMessageReceipts(const std::vector<im::MessageKe
     std::shared_ptr<MessageStorage> storage = message_storage_.lock();
     if (!storage) {
       NEROVA_LOG(kLogError, "invalid message_storage_");
-      return std::move(callback).Run(kMissingCollaboratorCode, "invalid message_storage_", {});
+      return std::move(callback).Run(kReadReceiptMissingCollaboratorCode, "invalid message_storage_", {});
     }
     storage->GetMessageListByMessageIDKeys(
         keys, base::BindOnce(&MessageReadReceipt::OnGetLocalGroupMessageReceipts, weak_factory_.GetWeakPtr(),
@@ -292,7 +292,7 @@ void MessageReadReceipt::GetGroupMessageReceipts(const std::vector<im::MessageKe
     ids.emplace(static_cast<uint32_t>(key.sequence), key.GetMessageUniqueID());
     sequences.push_back(key.sequence);
   }
-  if (IsCommunityGroupID(group_id)) return std::move(callback).Run(kInvalidParamsCode, "command is empty", {});
+  if (IsCommunityGroupID(group_id)) return std::move(callback).Run(kReadReceiptInvalidParamsCode, "command is empty", {});
   SendLongConnectionRequest(
       kGetGroupReceiptCommand, MessageReadReceiptCodec::EncodeGetGroupReceiptsRequest(group_id, sequences),
       base::BindOnce(&MessageReadReceipt::HandleGetServerGroupMessageReceiptsResponse, weak_factory_.GetWeakPtr(),
@@ -302,7 +302,7 @@ void MessageReadReceipt::GetGroupMessageReceipts(const std::vector<im::MessageKe
 void MessageReadReceipt::HandleGetServerGroupMessageReceiptsResponse(
     uint64_t session, std::string group_id, std::map<uint32_t, std::string> ids, GroupReceiptsCallback callback,
     int32_t code, const std::string& message, im::basic::NQCopyOnWriteBuffer body) {
-  if (session != session_) return std::move(callback).Run(kInterruptedCode, kInterruptedText, {});
+  if (session != session_) return std::move(callback).Run(kReadReceiptInterruptedCode, kInterruptedText, {});
   if (code != 0) {
     NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
     return std::move(callback).Run(code, message, {});

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
+constexpr int32_t kReadReceiptCodecC2C = 1;
 
 ReceiptResult ResponseDecodeFailed() {
   return {MessageReadReceiptCodec::kDecodeFailedCode, "decode response failed"};
@@ -138,7 +138,7 @@ ReceiptResult MessageReadReceiptCodec::DecodeC2CMessageReceiptNotify(const std::
   for (int i = 0; i < count; ++i) {
     std::shared_ptr<PbFieldReader> entry = reader.GetRepeatedMessage(2, static_cast<uint32_t>(i));
     im::MessageKey key;
-    key.message_type = kC2C;
+    key.message_type = kReadReceiptCodecC2C;
     key.sender_tiny_id = entry->GetUint64(1);
     key.receiver_tiny_id = entry->GetUint64(2);
     key.sequence = entry->GetUint32(3);

@@ -21,10 +21,10 @@ namespace {
 
 constexpr int32_t kGroup = 2;
 constexpr int32_t kStatusSent = 2;
-constexpr int32_t kInvalidParamsCode = 6017;
-constexpr int32_t kMissingCollaboratorCode = 7012;
-constexpr int32_t kInterruptedCode = 7009;
-constexpr int32_t kDisconnectedCode = 9508;
+constexpr int32_t kReadReceiptMembersInvalidParamsCode = 6017;
+constexpr int32_t kReadReceiptMembersMissingCollaboratorCode = 7012;
+constexpr int32_t kReadReceiptMembersInterruptedCode = 7009;
+constexpr int32_t kReadReceiptMembersDisconnectedCode = 9508;
 constexpr uint32_t kReadFilter = 0;
 constexpr uint32_t kUnreadFilter = 1;
 
@@ -40,8 +40,8 @@ void MessageReadReceipt::GetGroupMessageReadMembers(std::unique_ptr<im::Message>
                                                     ReadMembersCallback callback) {
   if (message == nullptr || message->message_type != kGroup || message->group_id.empty() ||
       !message->is_message_sender || !message->need_read_receipt || message->message_status != kStatusSent) {
-    NEROVA_LOG(kLogError, "error code:%d|error message:invalid params", kInvalidParamsCode);
-    return Answer(callback, kInvalidParamsCode, "invalid params", im::GroupMessageReadMembers());
+    NEROVA_LOG(kLogError, "error code:%d|error message:invalid params", kReadReceiptMembersInvalidParamsCode);
+    return Answer(callback, kReadReceiptMembersInvalidParamsCode, "invalid params", im::GroupMessageReadMembers());
   }
   auto context = std::make_unique<ReadMembersContext>();
   context->session = session_;
@@ -59,7 +59,7 @@ void MessageReadReceipt::GetGroupMessageReadMembers(std::unique_ptr<im::Message>
   std::shared_ptr<MessageStorage> storage = message_storage_.lock();
   if (!storage) {
     NEROVA_LOG(kLogError, "invalid message_storage_");
-    return Answer(context->callback, kMissingCollaboratorCode, "invalid message_storage_",
+    return Answer(context->callback, kReadReceiptMembersMissingCollaboratorCode, "invalid message_storage_",
                   im::GroupMessageReadMembers());
   }
   const std::string group_id = context->key.group_id;
@@ -72,7 +72,7 @@ void MessageReadReceipt::GetGroupMessageReadMembers(std::unique_ptr<im::Message>
 
 bool MessageReadReceipt::IsCurrent(ContextPtr& context) {
   if (context->session == session_) return true;
-  Answer(context->callback, kInterruptedCode, "interrupt by uninit", im::GroupMessageReadMembers());
+  Answer(context->callback, kReadReceiptMembersInterruptedCode, "interrupt by uninit", im::GroupMessageReadMembers());
   return false;
 }
 
@@ -80,7 +80,7 @@ bool MessageReadReceipt::IsCurrent(ContextPtr& context) {
 
 void MessageReadReceipt::SendGetGroupReadMembersRequest(ContextPtr context) {
   if (IsCommunityGroupID(context->key.group_id)) {
-    return Answer(context->callback, kInvalidParamsCode, "command is empty", context->page);
+    return Answer(context->callback, kReadReceiptMembersInvalidParamsCode, "command is empty", context->page);
   }
   auto body = MessageReadReceiptCodec::EncodeGetGroupReadMembersRequest(
       context->key.group_id, context->key.sequence, context->filter, context->next_sequence, context->count);
@@ -178,7 +178,7 @@ void MessageReadReceipt::OnGetLocalGroupMessageReadMembers(ContextPtr context, i
   if (!IsCurrent(context)) return;
   if (code != 0) NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
   if (read.empty() && unread.empty()) {
-    return Answer(context->callback, kDisconnectedCode, "network is disconnect", im::GroupMessageReadMembers());
+    return Answer(context->callback, kReadReceiptMembersDisconnectedCode, "network is disconnect", im::GroupMessageReadMembers());
   }
   im::GroupMessageReadMembers& page = context->page;
   page.next_sequence = 0;
@@ -221,7 +221,7 @@ void MessageReadReceipt::OnGetLocalGroupMessageReadMembers(ContextPtr context, i
 void MessageReadReceipt::FillReadMembersInfo(ContextPtr context) {
   if (group_member_delegate_ == nullptr) {
     NEROVA_LOG(kLogError, "invalid group_member_delegate_");
-    return Answer(context->callback, kMissingCollaboratorCode, "invalid group_member_delegate_",
+    return Answer(context->callback, kReadReceiptMembersMissingCollaboratorCode, "invalid group_member_delegate_",
                   im::GroupMessageReadMembers());
   }
   std::vector<std::string> user_ids;

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
-constexpr int32_t kInvalidParamsCode = 6017;
+constexpr int32_t kRevokeC2C = 1;
+constexpr int32_t kRevokeGroup = 2;
+constexpr int32_t kRevokeInvalidParamsCode = 6017;
 
 void Fail(ResultCallback& callback, int32_t code, const std::string& message) {
   NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, message.c_str());
@@ -68,7 +68,7 @@ void MarkEnded(std::shared_ptr<MarkCountdown> countdown) {
 // sender, and only the sender revokes a C2C message.
 bool NotifyMatchesStoredMessage(const im::MessageKey& key, const im::UserInfo& revoker, const im::Message& stored) {
   if (key.sender_user_id.empty() || key.sender_user_id != stored.sender_user_id) return false;
-  return key.message_type != kC2C || RevokerIsC2CSender(key, revoker);
+  return key.message_type != kRevokeC2C || RevokerIsC2CSender(key, revoker);
 }
 
 }  // namespace
@@ -96,10 +96,10 @@ void MessageRevoke::Uninit() {
 // ---- The user's own revoke ----
 
 void MessageRevoke::RevokeMessage(const im::MessageKey& key, const std::string& reason, ResultCallback callback) {
-  if (key.message_type == kGroup) return SendGroupRevokeRequest(key, reason, std::move(callback));
-  if (key.message_type != kC2C) {
+  if (key.message_type == kRevokeGroup) return SendGroupRevokeRequest(key, reason, std::move(callback));
+  if (key.message_type != kRevokeC2C) {
     NEROVA_LOG(kLogError, "invalid message type:%s", MessageTypeToString(key.message_type).c_str());
-    if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid message type");
+    if (callback) std::move(callback).Run(kRevokeInvalidParamsCode, "invalid message type");
     return;
   }
   std::set<std::string> user_ids;
@@ -118,7 +118,7 @@ void MessageRevoke::OnConvertC2CTinyIDs(im::MessageKey key, std::string reason, 
   if (key.sender_user_id.empty() || key.receiver_user_id.empty() || sender == tiny_ids.end() ||
       receiver == tiny_ids.end()) {
     NEROVA_LOG(kLogError, "invalid params");
-    if (callback) std::move(callback).Run(kInvalidParamsCode, "invalid params");
+    if (callback) std::move(callback).Run(kRevokeInvalidParamsCode, "invalid params");
     return;
   }
   key.sender_tiny_id = sender->second;
@@ -263,14 +263,14 @@ void MessageRevoke::OnGetRevokedMessageUserIDByTinyID(std::vector<im::MessageKey
     if (sender != user_ids.end() && !sender->second.empty()) key.sender_user_id = sender->second;
     auto receiver = user_ids.find(key.receiver_tiny_id);
     if (receiver != user_ids.end() && !receiver->second.empty()) key.receiver_user_id = receiver->second;
-    if (key.message_type == kC2C && !RevokerIsC2CSender(key, revoker)) {
+    if (key.message_type == kRevokeC2C && !RevokerIsC2CSender(key, revoker)) {
       NEROVA_LOG(kLogWarn, "ignore revoke of another user's message|sender_tiny_id:%llu|revoker_tiny_id:%llu",
                  static_cast<unsigned long long>(key.sender_tiny_id),
                  static_cast<unsigned long long>(revoker.tiny_id));
       continue;
     }
     if (group_id.empty() && !key.group_id.empty()) group_id = key.group_id;
-    if (key.message_type == kGroup) sequences.insert(key.sequence);
+    if (key.message_type == kRevokeGroup) sequences.insert(key.sequence);
     revoked[key] = MessageRevokerInfo{revoker, reason};
     applied.push_back(key);
   }

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
+constexpr int32_t kRevokeCodecC2C = 1;
+constexpr int32_t kRevokeCodecGroup = 2;
 constexpr uint32_t kRevokeFetchLimit = 1000;
 
 RevokeResult DecodeFailed() { return {MessageRevokeCodec::kDecodeFailedCode, "decode pb failed"}; }
@@ -138,7 +138,7 @@ RevokeResult MessageRevokeCodec::DecodeGetRevokeMessageList(const im::basic::NQC
         std::shared_ptr<PbFieldReader> entry = revoke->GetRepeatedMessage(2, static_cast<uint32_t>(m));
         if (entry == nullptr) continue;
         im::MessageKey key;
-        key.message_type = kGroup;
+        key.message_type = kRevokeCodecGroup;
         key.group_id = group_id;
         key.sequence = entry->GetUint32(1);
         key.sender_tiny_id = entry->GetUint64(2);
@@ -160,7 +160,7 @@ RevokeResult MessageRevokeCodec::DecodeRevokeNotify(const std::string& content, 
     std::shared_ptr<PbFieldReader> item = reader.GetRepeatedMessage(3, static_cast<uint32_t>(i));
     if (item == nullptr) continue;
     im::MessageKey key;
-    key.message_type = kC2C;
+    key.message_type = kRevokeCodecC2C;
     key.sender_tiny_id = item->GetUint64(1);
     key.receiver_tiny_id = item->GetUint64(2);
     key.sequence = item->GetUint32(3);
@@ -175,7 +175,7 @@ RevokeResult MessageRevokeCodec::DecodeRevokeNotify(const std::string& content, 
     std::shared_ptr<PbFieldReader> item = reader.GetRepeatedMessage(4, static_cast<uint32_t>(i));
     if (item == nullptr) continue;
     im::MessageKey key;
-    key.message_type = kGroup;
+    key.message_type = kRevokeCodecGroup;
     key.group_id = item->GetString(8).empty() ? item->GetString(1) : item->GetString(8);
     key.sequence = item->GetUint32(2);
     key.sender_tiny_id = item->GetUint64(5);

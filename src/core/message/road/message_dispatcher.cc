@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
+constexpr int32_t kDispatcherC2C = 1;
+constexpr int32_t kDispatcherGroup = 2;
 constexpr int32_t kMultiSync = 3;
 constexpr uint32_t kOrdinary = 6;
 constexpr uint32_t kGroupTips = 20;
@@ -55,7 +55,7 @@ bool OneOf(uint32_t value, std::initializer_list<uint32_t> values) {
 bool IsChatRoomGroupType(const std::string& type) { return type == "AVChatRoom" || type == "BChatRoom"; }
 
 const char* TypeText(int32_t type) {
-  return type == kC2C ? "c2c" : type == kGroup ? "group" : "multiple synchronize";
+  return type == kDispatcherC2C ? "c2c" : type == kDispatcherGroup ? "group" : "multiple synchronize";
 }
 
 // Sources that never store and never post 10004.
@@ -107,7 +107,7 @@ void MessageDispatcher::Dispatch(MessagePtr message, MessageSource source, Settl
     return;
   }
   pending->multi_sync = message->message_type == kMultiSync;
-  if (pending->multi_sync) message->message_type = message->group_id.empty() ? kC2C : kGroup;
+  if (pending->multi_sync) message->message_type = message->group_id.empty() ? kDispatcherC2C : kDispatcherGroup;
   pending->message = std::move(message);
   pending->source = source;
   CheckRepeatMessage(std::move(pending));
@@ -138,14 +138,14 @@ void MessageDispatcher::OnCheckRepeatMessage(std::unique_ptr<Pending> pending, i
     return;
   }
   if (pending->source == kMessageSourcePush &&
-      (message.message_sub_type == kOrdinary || (message.message_type == kGroup && message.IsOnlineOnly()))) {
+      (message.message_sub_type == kOrdinary || (message.message_type == kDispatcherGroup && message.IsOnlineOnly()))) {
     const uint64_t now = GetServerTimeSeconds();
     const uint64_t delay = now > message.client_time ? now - message.client_time : 0;
     DataReport::GetInstance()->ReportMessageDelay(message.GetMessageKey(), delay, message.receive_time);
   }
   ReportGroupMessageReceived(message, pending->source);
   if (!message.is_target_receiver) {
-    if (message.message_type == kGroup && message.message_sub_type == kOrdinary) {
+    if (message.message_type == kDispatcherGroup && message.message_sub_type == kOrdinary) {
       NotifyCenter::GetInstance()->Post(kGroupUnreadExcludedEvent, message.group_id,
                                         std::set<uint64_t>{message.sequence});
     }
@@ -212,7 +212,7 @@ void MessageDispatcher::HandleKnownMessage(Pending* pending) {
   // its sender (stored while the sender's ID could not be converted); the
   // server's copy never replaces a sender the row has.
   const bool fetched = pending->source == kMessageSourceGroupCloud || pending->source == kMessageSourceGroupSync;
-  if (fetched && message->message_type == kGroup && !message->sender_user_id.empty()) {
+  if (fetched && message->message_type == kDispatcherGroup && !message->sender_user_id.empty()) {
     if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
       // Only an empty sender column takes the value.
       base::Value sender(base::Value::Type::LIST);
@@ -234,7 +234,7 @@ void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
     if (OneOf(sub, {23, 32, 33, 55, 95, 105})) action = Action::kNotify;
     else if (OneOf(sub, {kOrdinary, kOnlineOnly})) action = Action::kHandle;
     else if (sub == kGroupTips) action = Action::kHandleAndNotify;
-  } else if (message.message_type == kGroup) {
+  } else if (message.message_type == kDispatcherGroup) {
     if (OneOf(sub, {92, 95, 97, 100, 104, 112})) {
       action = Action::kNotify;
     } else if (OneOf(sub, {kOrdinary, kOnlineOnly, kBroadcast})) {
@@ -249,7 +249,7 @@ void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
       if (SystemConfig::GetInstance()->GetAPIType() == kAPITypeNative) NotifyObserver(message);
       action = Action::kNotify;
     }
-  } else if (message.message_type == kC2C) {
+  } else if (message.message_type == kDispatcherC2C) {
     if (OneOf(sub, {32, 33, 55, 92, 93, 95, 98, 99, 100, 101, 102, 104, 105, 112, 113})) {
       action = Action::kNotify;
     } else if (OneOf(sub, {kOrdinary, kOnlineOnly})) {
@@ -306,7 +306,7 @@ void MessageDispatcher::HandleNewMessage(std::unique_ptr<Pending> pending) {
                message->message_sub_type, message->message_elements.size());
   }
   uint32_t source = pending->source;
-  if (message->message_type == kC2C) {
+  if (message->message_type == kDispatcherC2C) {
     if (source == kMessageSourcePush || source == kMessageSourceC2CSync) UpdateMessageSenderUserInfo(message);
   } else {
     if (source == kMessageSourceLongPolling || IsChatRoomGroupType(message->group_type)) {
@@ -360,7 +360,7 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
   std::shared_ptr<MessageStorage> storage = polled ? nullptr : message_storage_.lock();
   if (!polled && !storage) NEROVA_LOG(kLogError, "invalid message_storage_");
   if (!polled && message->message_status != kStatusDeleted) {
-    if (source == kMessageSourcePush && message->message_type == kGroup && message->is_message_sender) {
+    if (source == kMessageSourcePush && message->message_type == kDispatcherGroup && message->is_message_sender) {
       NotifyCenter::GetInstance()->Post(kOwnGroupMessageEvent, message->group_id, message->sequence);
     }
     NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()), source,

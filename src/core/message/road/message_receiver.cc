@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr uint32_t kOrdinarySubType = 6;
-constexpr int32_t kGroupMessageType = 2;
+constexpr uint32_t kReceiverOrdinarySubType = 6;
+constexpr int32_t kReceiverGroupMessageType = 2;
 
 // Only a push holding some message other than an ordinary group message
 // may ask for a C2C synchronisation.
 bool OnlyOrdinaryGroupMessages(const std::vector<std::shared_ptr<im::Message>>& messages) {
   for (const auto& message : messages) {
-    if (message->message_type != kGroupMessageType || message->message_sub_type != kOrdinarySubType) return false;
+    if (message->message_type != kReceiverGroupMessageType || message->message_sub_type != kReceiverOrdinarySubType) return false;
   }
   return true;
 }

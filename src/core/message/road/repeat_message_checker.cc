@@ -10,16 +10,16 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
+constexpr int32_t kRepeatMessageCheckerC2C = 1;
+constexpr int32_t kRepeatMessageCheckerGroup = 2;
 
 }  // namespace
 
 bool RepeatMessageChecker::KeyLess::operator()(const im::MessageKey& a, const im::MessageKey& b) const {
-  if ((a.message_type != kC2C && a.message_type != kGroup) || a.message_type != b.message_type) {
+  if ((a.message_type != kRepeatMessageCheckerC2C && a.message_type != kRepeatMessageCheckerGroup) || a.message_type != b.message_type) {
     return a.message_type < b.message_type;
   }
-  if (a.message_type == kC2C) {
+  if (a.message_type == kRepeatMessageCheckerC2C) {
     return std::tie(a.sequence, a.client_time, a.random, a.sender_user_id, a.receiver_user_id) <
            std::tie(b.sequence, b.client_time, b.random, b.sender_user_id, b.receiver_user_id);
   }

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
+constexpr int32_t kSearchC2C = 1;
+constexpr int32_t kSearchGroup = 2;
 constexpr uint32_t kSearchApiID = 2401;
 constexpr uint32_t kSearchApiFamily = 24;
 
@@ -128,7 +128,7 @@ void MessageSearch::OnSearchLocalMessageList(im::MessageSearchParam param, Local
   if (code == kNotFoundCode) return std::move(callback).Run(0, "OK", 0, {});
   if (code != 0) return std::move(callback).Run(code, message, 0, {});
   for (const im::MessageSearchResultItem& item : items) {
-    NEROVA_LOG(kLogInfo, "conversation_key:%s_%s|message count:%u", item.conversation_type == kC2C ? "c2c" : "group",
+    NEROVA_LOG(kLogInfo, "conversation_key:%s_%s|message count:%u", item.conversation_type == kSearchC2C ? "c2c" : "group",
                item.conversation_id.c_str(), item.message_count);
   }
   GetTotalCountBySearchKey(param, std::move(items), std::move(callback));
@@ -235,7 +235,7 @@ void MessageSearch::ExecuteSearchTask() {
     return MergeSearchResultFromLocal(std::move(task));
   }
   const bool needs_ids = !task->param.sender_user_id_list.empty() ||
-                         (conversation != nullptr && conversation->conversation_type != kGroup);
+                         (conversation != nullptr && conversation->conversation_type != kSearchGroup);
   if (!needs_ids) return SendSearchMessageRequest(std::move(task), GetSteadyClockMs(), std::string());
   SendUserIDConvertRequest(std::move(task));
 }
@@ -243,7 +243,7 @@ void MessageSearch::ExecuteSearchTask() {
 void MessageSearch::SendUserIDConvertRequest(TaskPtr task) {
   std::set<std::string> user_ids(task->param.sender_user_id_list.begin(), task->param.sender_user_id_list.end());
   const im::ConversationKey* conversation = task->param.conversation_key.get();
-  if (conversation != nullptr && conversation->conversation_type == kC2C) {
+  if (conversation != nullptr && conversation->conversation_type == kSearchC2C) {
     user_ids.insert(conversation->conversation_id);
   }
   IDConvertor::GetInstance()->GetTinyIDByUserID(
@@ -255,7 +255,7 @@ void MessageSearch::SendUserIDConvertRequest(TaskPtr task) {
 void MessageSearch::HandleUserIDConvertResponse(TaskPtr task, const std::map<std::string, uint64_t>& tiny_ids) {
   if (!GuardStep(task)) return;
   const im::ConversationKey* conversation = task->param.conversation_key.get();
-  if (conversation != nullptr && conversation->conversation_type == kC2C) {
+  if (conversation != nullptr && conversation->conversation_type == kSearchC2C) {
     auto peer = tiny_ids.find(conversation->conversation_id);
     if (peer != tiny_ids.end()) task->peer_tiny_id = peer->second;
   }

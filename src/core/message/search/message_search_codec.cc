@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int32_t kC2C = 1;
-constexpr int32_t kGroup = 2;
+constexpr int32_t kSearchCodecC2C = 1;
+constexpr int32_t kSearchCodecGroup = 2;
 
-CloudSearchAnswer DecodeFailed() {
+CloudSearchAnswer SearchCodecDecodeFailed() {
   CloudSearchAnswer answer;
   answer.code = MessageSearchCodec::kDecodeFailedCode;
   answer.message = "decode response failed";
@@ -50,11 +50,11 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageSearchCodec::EncodeReques
                              ? static_cast<uint32_t>(end - param.search_time_period)
                              : 0;
   PbFieldWriter writer;
-  if (conversation != nullptr && conversation->conversation_type == kGroup) {
+  if (conversation != nullptr && conversation->conversation_type == kSearchCodecGroup) {
     writer.AddString(1, conversation->conversation_id);
   }
   for (uint64_t sender : sender_tiny_ids) writer.AddUint64(2, sender);
-  if (conversation != nullptr && conversation->conversation_type == kC2C) writer.AddUint64(3, peer_tiny_id);
+  if (conversation != nullptr && conversation->conversation_type == kSearchCodecC2C) writer.AddUint64(3, peer_tiny_id);
   for (const std::string& keyword : param.keyword_list) writer.AddString(4, keyword);
   writer.AddUint32(5, param.keyword_list_match_type);
   writer.AddUint32(6, start);
@@ -72,7 +72,7 @@ CloudSearchAnswer MessageSearchCodec::DecodeResponse(const im::basic::NQCopyOnWr
   // An empty body is an answer without fields: not complete, nothing found.
   if (body.size() == 0) return answer;
   std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
-  if (reader == nullptr) return DecodeFailed();
+  if (reader == nullptr) return SearchCodecDecodeFailed();
   if (std::shared_ptr<PbFieldReader> error = reader->GetMessage(1)) {
     if (error->GetUint32(1) != 0) {
       answer.code = static_cast<int32_t>(error->GetUint32(1));
@@ -89,10 +89,10 @@ CloudSearchAnswer MessageSearchCodec::DecodeResponse(const im::basic::NQCopyOnWr
     if (entry == nullptr) continue;
     im::MessageSearchResultItem item;
     if (IsValidTinyID(entry->GetUint64(1)) && !entry->GetString(2).empty()) {
-      item.conversation_type = kC2C;
+      item.conversation_type = kSearchCodecC2C;
       item.conversation_id = entry->GetString(2);
     } else if (!entry->GetString(3).empty()) {
-      item.conversation_type = kGroup;
+      item.conversation_type = kSearchCodecGroup;
       item.conversation_id = entry->GetString(3);
     } else {
       continue;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t kStatusFailed = 3;
+constexpr int32_t kSenderMediaStatusFailed = 3;
 constexpr uint32_t kUploadImage = 1;
 constexpr uint32_t kUploadVideo = 2;
 constexpr uint32_t kUploadSound = 3;
@@ -186,7 +186,7 @@ void MessageSender::OnUploadDone(std::string unique_id, uint64_t serial, std::st
     task->upload_table.clear();
     task->error_code = code;
     task->error_message = text;
-    task->message->message_status = kStatusFailed;
+    task->message->message_status = kSenderMediaStatusFailed;
     return SendMessageComplete(task);
   }
   if (index < task->message->message_elements.size() && task->message->message_elements[index] != nullptr) {
@@ -211,7 +211,7 @@ void MessageSender::CheckRelay(const TaskPtr& task) {
     // Never send a merged message that carries neither its list nor a key.
     task->error_code = kInvalidParameterCode;
     task->error_message = "invalid merged message list";
-    message->message_status = kStatusFailed;
+    message->message_status = kSenderMediaStatusFailed;
     NEROVA_LOG(kLogError, "error code:%d|error message:%s", task->error_code, task->error_message.c_str());
     return SendMessageComplete(task);
   }
@@ -226,7 +226,7 @@ void MessageSender::CheckRelay(const TaskPtr& task) {
     // The row says "sending" by now: end it as failed.
     task->error_code = kNotInitializedCode;
     task->error_message = "message_relay_upload_ is null";
-    message->message_status = kStatusFailed;
+    message->message_status = kSenderMediaStatusFailed;
     return SendMessageComplete(task);
   }
   message_relay_upload_->UploadMessageList(
@@ -239,7 +239,7 @@ void MessageSender::OnRelayUploaded(TaskPtr task, int32_t code, const std::strin
   if (code != 0) {
     task->error_code = code;
     task->error_message = text;
-    task->message->message_status = kStatusFailed;
+    task->message->message_status = kSenderMediaStatusFailed;
     return SendMessageComplete(task);
   }
   for (auto& element : task->message->message_elements) {

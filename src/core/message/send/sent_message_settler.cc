@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kTypeC2C = 1;
 constexpr int32_t kTypeGroup = 2;
-constexpr int32_t kStatusSuccess = 2;
+constexpr int32_t kSentMessageSettlerStatusSuccess = 2;
 constexpr int32_t kStatusRevoked = 6;
 
 // What names one send on the server: C2C, the user's own sequence and the
@@ -136,7 +136,7 @@ void SentMessageSettler::OnCloudMessages(Messages rows, uint32_t asked, int32_t 
       std::unique_ptr<im::Message> settled = row->Clone();
       settled->server_time = found->second->server_time;
       settled->sequence = found->second->sequence;
-      settled->message_status = found->second->message_status == kStatusRevoked ? kStatusRevoked : kStatusSuccess;
+      settled->message_status = found->second->message_status == kStatusRevoked ? kStatusRevoked : kSentMessageSettlerStatusSuccess;
       storage->SettleSentMessage(*settled);
       ++settled_;
     } else if (whole_span) {

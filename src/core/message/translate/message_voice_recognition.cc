@@ -13,20 +13,20 @@
 
 namespace {
 
-constexpr int32_t kInvalidParamCode = 6017;
+constexpr int32_t kVoiceRecognitionInvalidParamCode = 6017;
 constexpr int32_t kEncodeFailedCode = 6002;
-constexpr uint32_t kApiFamily = 12;
+constexpr uint32_t kVoiceRecognitionApiFamily = 12;
 
 }  // namespace
 
 void MessageVoiceRecognition::ConvertVoiceToText(const std::string& url, const std::string& language,
                                                  TextCallback callback) {
-  if (url.empty()) return std::move(callback).Run(kInvalidParamCode, "invalid param", std::string());
+  if (url.empty()) return std::move(callback).Run(kVoiceRecognitionInvalidParamCode, "invalid param", std::string());
   const std::string allowed =
       SystemConfig::GetInstance()->GetServerConfigString(MessageElementDownload::kAllowedHostsKey);
   if (!MessageElementDownload::IsAllowedUrl(url, allowed)) {
     NEROVA_LOG(kLogError, "voice url refused, not an object-storage url|url:%s", HttpUrl::ToLogText(url).c_str());
-    return std::move(callback).Run(kInvalidParamCode, "voice url is not allowed", std::string());
+    return std::move(callback).Run(kVoiceRecognitionInvalidParamCode, "voice url is not allowed", std::string());
   }
   auto body = MessageVoiceRecognitionCodec::EncodeVoiceRecognitionRequest(
       url, language, SystemConfig::GetInstance()->GetSDKAppID());
@@ -49,7 +49,7 @@ void MessageVoiceRecognition::HandleVoiceRecognitionResponse(TextCallback callba
     NEROVA_LOG(kLogError, "error code:%d|error message:%s", result.code, result.message.c_str());
     return std::move(callback).Run(result.code, result.message, std::string());
   }
-  DataReport::GetInstance()->ReportAPICall(kRecognitionApi, kApiFamily);
+  DataReport::GetInstance()->ReportAPICall(kRecognitionApi, kVoiceRecognitionApiFamily);
   NEROVA_LOG(kLogInfo, "voice recognised|text bytes:%zu", text.size());
   std::move(callback).Run(0, result.message, text);
 }

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr uint32_t kInfoChooseCost = 1009;
+constexpr uint32_t kListInfoChooseCost = 1009;
 
-const char* BoolText(bool value) { return value ? "true" : "false"; }
+const char* ListBoolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ std::shared_ptr<IPListRequest> ChannelSwitcher::NewRequest(bool is_concurrent, b
 
 void ChannelSwitcher::OnListReady(uint64_t start_ms, bool with_push_list, std::vector<im::ServerAddress> list,
                                   uint32_t source) {
-  RuntimeInfoStore::GetInstance()->SetNumber(kInfoChooseCost, GetSteadyClockElapsedMs(start_ms));
+  RuntimeInfoStore::GetInstance()->SetNumber(kListInfoChooseCost, GetSteadyClockElapsedMs(start_ms));
   ConnectIPList(std::move(list), with_push_list ? CurrentPushList() : std::vector<im::ServerAddress>(), source);
 }
 
@@ -104,7 +104,7 @@ void ChannelSwitcher::RequestAnycast(std::shared_ptr<IPListRequest> request) {
   // The query names the application and the user: only the URL's shape is
   // logged.
   NEROVA_LOG(kLogInfo, "request url:%s|need_use_quic_channel:%s", UrlLogText(url).c_str(),
-             BoolText(want_quic));
+             ListBoolText(want_quic));
   im::basic::NQCopyOnWriteBuffer body =
       IPListCodec::Encode(static_cast<uint32_t>(config_->GetServerType()), config_->GetSDKAppID(), 0,
                           static_cast<uint32_t>(config_->GetNetworkType()), want_quic);
@@ -128,7 +128,7 @@ void ChannelSwitcher::OnAnycastResponse(std::shared_ptr<IPListRequest> request, 
              "error_code:%d|cost_time:%lldms|iplist size:%zu|expired_second:%us|force_use:%s|"
              "is_quic_channel_enabled:%s|dual_socket_control_bits:0x%X",
              code, static_cast<long long>(GetSteadyClockElapsedMs(start_ms)), list.size(), cache_seconds,
-             BoolText(force_use), BoolText(quic_enabled), control_bits);
+             ListBoolText(force_use), ListBoolText(quic_enabled), control_bits);
   // The cache is worth keeping even when the cycle is over. It belongs to
   // the network the request went out on, which may have changed since.
   if (!list.empty()) {
@@ -176,7 +176,7 @@ void ChannelSwitcher::OnLocalDnsOnlyResponse(uint64_t cycle_id, uint32_t source,
                                              std::vector<im::ServerAddress> list) {
   if (!IsCycleAlive(cycle_id)) return;
   uint64_t cost_ms = GetSteadyClockElapsedMs(start_ms);
-  RuntimeInfoStore::GetInstance()->SetNumber(kInfoChooseCost, cost_ms);
+  RuntimeInfoStore::GetInstance()->SetNumber(kListInfoChooseCost, cost_ms);
   NEROVA_LOG(kLogInfo, "cost_time:%lldms|iplist size:%zu", static_cast<long long>(cost_ms), list.size());
   ConnectIPList(std::move(list), {}, source);
 }

@@ -21,7 +21,7 @@ namespace {
 constexpr char kRemarkTag[] = "Tag_SNS_IM_Remark";
 constexpr char kFriendCustomTag[] = "Tag_SNS_Custom_";
 
-bool InMyList(int64_t relation_type) { return relation_type == 1 || relation_type == 3; }
+bool InfoLogicInMyList(int64_t relation_type) { return relation_type == 1 || relation_type == 3; }
 
 im::FriendInfoGetResult ResultOf(const im::FriendInfo& info) {
   im::FriendInfoGetResult result;
@@ -150,7 +150,7 @@ void FriendInfoLogic::OnStoredFriendsInfo(std::vector<std::string> user_ids, Fri
   for (const im::FriendInfo& info : infos) {
     stored.push_back(ResultOf(info));
     const bool good = fetched_ids_.count(info.user_id) != 0 &&
-                      (InMyList(info.relation_type) || now <= info.last_update_time + window);
+                      (InfoLogicInMyList(info.relation_type) || now <= info.last_update_time + window);
     if (!good) continue;
     auto first = std::find(user_ids.begin(), user_ids.end(), info.user_id);
     if (first != user_ids.end()) user_ids.erase(first);
@@ -172,7 +172,7 @@ void FriendInfoLogic::OnGetFriendsInfoFromServer(std::vector<im::FriendInfoGetRe
   std::map<std::string, std::vector<im::UserInfoItem>> changes;
   std::vector<im::FriendInfo> to_store;
   for (const im::FriendInfoGetResult& result : fetched) {
-    if (InMyList(result.relation_type)) friend_ids_.insert(result.user_id);
+    if (InfoLogicInMyList(result.relation_type)) friend_ids_.insert(result.user_id);
     fetched_ids_.insert(result.user_id);
     const im::FriendInfo& info = result.friend_info;
     changes[result.user_id] = {TextItem(result.user_id, "Tag_Profile_IM_Nick", info.nick_name),

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kInvalidParamCode = 6017;
+constexpr int32_t kGroupLogicInvalidParamCode = 6017;
 
 bool Failed(int32_t code, const std::string& message) {
   if (code == 0) return false;
@@ -74,7 +74,7 @@ void FriendGroupLogic::CreateFriendGroup(const std::string& name, const std::vec
                                          OperationsCallback callback) {
   if (name.empty()) {
     NEROVA_LOG(kLogError, "invalid param");
-    if (callback) std::move(callback).Run(kInvalidParamCode, "invalid param", {});
+    if (callback) std::move(callback).Run(kGroupLogicInvalidParamCode, "invalid param", {});
     return;
   }
   if (user_ids.empty()) {
@@ -127,7 +127,7 @@ void FriendGroupLogic::HandleCreateResponse(std::string name, std::map<uint64_t,
 void FriendGroupLogic::DeleteFriendGroup(const std::vector<std::string>& names, ResultCallback callback) {
   if (names.empty()) {
     NEROVA_LOG(kLogError, "invalid param");
-    if (callback) std::move(callback).Run(kInvalidParamCode, "invalid param");
+    if (callback) std::move(callback).Run(kGroupLogicInvalidParamCode, "invalid param");
     return;
   }
   SendLongConnectionRequest(
@@ -157,7 +157,7 @@ void FriendGroupLogic::RenameFriendGroup(const std::string& old_name, const std:
                                          ResultCallback callback) {
   if (old_name.empty() || new_name.empty()) {
     NEROVA_LOG(kLogError, "invalid param");
-    if (callback) std::move(callback).Run(kInvalidParamCode, "invalid param");
+    if (callback) std::move(callback).Run(kGroupLogicInvalidParamCode, "invalid param");
     return;
   }
   SendLongConnectionRequest(
@@ -202,7 +202,7 @@ void FriendGroupLogic::Move(const std::string& name, const std::vector<std::stri
                             OperationsCallback callback) {
   if (name.empty() || user_ids.empty()) {
     NEROVA_LOG(kLogError, "invalid param");
-    if (callback) std::move(callback).Run(kInvalidParamCode, "invalid param", {});
+    if (callback) std::move(callback).Run(kGroupLogicInvalidParamCode, "invalid param", {});
     return;
   }
   auto task = std::make_shared<MoveGroupMemberTask>();

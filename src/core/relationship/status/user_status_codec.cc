@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kDecodeFailedCode = 6001;
+constexpr uint32_t kUserStatusCodecDecodeFailedCode = 6001;
 
-base::Value Result(uint32_t code, const std::string& message) {
+base::Value UserStatusCodecResult(uint32_t code, const std::string& message) {
   base::Value dict(base::Value::Type::DICTIONARY);
   dict.SetUint32Key("uint32_code", code);
   dict.SetStringKey("bytes_err_msg", message);
@@ -29,19 +29,19 @@ std::unique_ptr<PbFieldReader> Parse(const char* data, size_t size) {
 std::unique_ptr<PbFieldReader> Read(const im::basic::NQCopyOnWriteBuffer& body, base::Value* result) {
   std::unique_ptr<PbFieldReader> reader = Parse(reinterpret_cast<const char*>(body.cdata()), body.size());
   if (reader == nullptr) {
-    *result = Result(kDecodeFailedCode, "decode response failed");
+    *result = UserStatusCodecResult(kUserStatusCodecDecodeFailedCode, "decode response failed");
     return nullptr;
   }
   if (!reader->HasField(1)) {
-    *result = Result(kDecodeFailedCode, reader->GetString(2));
+    *result = UserStatusCodecResult(kUserStatusCodecDecodeFailedCode, reader->GetString(2));
     return nullptr;
   }
   const uint32_t code = reader->GetUint32(1);
   if (code != 0) {
-    *result = Result(code, reader->GetString(2));
+    *result = UserStatusCodecResult(code, reader->GetString(2));
     return nullptr;
   }
-  *result = Result(0, "OK");
+  *result = UserStatusCodecResult(0, "OK");
   return reader;
 }
 
@@ -140,7 +140,7 @@ base::Value UserStatusCodec::DecodeUnsubscribeUserStatusResponse(const im::basic
 base::Value UserStatusCodec::DecodeUserStatusChangedNotify(const std::string& body,
                                                            std::vector<im::UserStatus>* statuses) {
   std::unique_ptr<PbFieldReader> reader = Parse(body.data(), body.size());
-  if (reader == nullptr) return Result(kDecodeFailedCode, "decode response failed");
+  if (reader == nullptr) return UserStatusCodecResult(kUserStatusCodecDecodeFailedCode, "decode response failed");
   ReadStatuses(reader.get(), 1, statuses);
-  return Result(0, "OK");
+  return UserStatusCodecResult(0, "OK");
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kInvalidParamsCode = 6017;
 constexpr int32_t kNoTinyIDCode = 7002;
 
-void ReadResult(const base::Value& result, int32_t* code, std::string* message) {
+void UserStatusLogicReadResult(const base::Value& result, int32_t* code, std::string* message) {
   *code = static_cast<int32_t>(result.FindInt64Key("uint32_code").value_or(0));
   const std::string* text = result.FindStringKey("bytes_err_msg");
   *message = text ? *text : std::string();
@@ -172,7 +172,7 @@ void UserStatusLogic::SendGetUserStatusRequest(std::vector<std::string> user_ids
             std::vector<im::UserStatus> statuses;
             UserStatusCodec::FailureMap failures;
             std::string error;
-            ReadResult(UserStatusCodec::DecodeGetUserStatusResponse(body, &statuses, &failures), &code, &error);
+            UserStatusLogicReadResult(UserStatusCodec::DecodeGetUserStatusResponse(body, &statuses, &failures), &code, &error);
             if (code != 0) {
               NEROVA_LOG(kLogError, "error_result:%d|error_description:%s", code, error.c_str());
               if (callback) std::move(callback).Run(code, error, {});
@@ -228,7 +228,7 @@ void UserStatusLogic::SetSelfStatus(const im::UserStatus& status, ModuleCallback
               return;
             }
             std::string error;
-            ReadResult(UserStatusCodec::DecodeSetCustomStatusResponse(body), &code, &error);
+            UserStatusLogicReadResult(UserStatusCodec::DecodeSetCustomStatusResponse(body), &code, &error);
             if (code != 0) {
               if (callback) std::move(callback).Run(code, error);
               return;
@@ -317,7 +317,7 @@ void UserStatusLogic::SendSubscribeRequest(bool subscribe, std::vector<std::stri
             }
             UserStatusCodec::FailureMap failures;
             std::string error;
-            ReadResult(UserStatusCodec::DecodeSubscribeUserStatusResponse(body, &failures), &code, &error);
+            UserStatusLogicReadResult(UserStatusCodec::DecodeSubscribeUserStatusResponse(body, &failures), &code, &error);
             if (code != 0) {
               NEROVA_LOG(kLogError, "error_result:%d|error_description:%s", code, error.c_str());
               if (callback) std::move(callback).Run(code, error);
@@ -336,7 +336,7 @@ void UserStatusLogic::OnReceiveUserStatusChangedNotify(uint32_t, const std::shar
   std::vector<im::UserStatus> statuses;
   int32_t code = 0;
   std::string error;
-  ReadResult(UserStatusCodec::DecodeUserStatusChangedNotify(message->message_content, &statuses), &code, &error);
+  UserStatusLogicReadResult(UserStatusCodec::DecodeUserStatusChangedNotify(message->message_content, &statuses), &code, &error);
   if (code != 0) {
     NEROVA_LOG(kLogError, "error_result:%d|error_description:%s", code, error.c_str());
     return;

@@ -23,7 +23,7 @@ uint32_t ServerConfigMs(const char* key, uint32_t fallback) {
   return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
 }
 
-im::basic::NQCopyOnWriteBuffer TextBuffer(const std::string& text) {
+im::basic::NQCopyOnWriteBuffer ClientTextBuffer(const std::string& text) {
   return im::basic::NQCopyOnWriteBuffer(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
@@ -48,7 +48,7 @@ void HttpClient::SetStatisticsEnabled(bool enabled) { request_->SetStatisticsEna
 HttpStatisticsInfo HttpClient::GetStatisticsInfo() const { return request_->GetStatisticsInfo(); }
 
 void HttpClient::Refuse(CompletionCallback completion, int32_t code, const std::string& message) {
-  if (completion) std::move(completion).Run(code, im::common::HttpHeaders(), TextBuffer(message));
+  if (completion) std::move(completion).Run(code, im::common::HttpHeaders(), ClientTextBuffer(message));
 }
 
 int32_t HttpClient::Check(const std::string& url, std::string* message) {

@@ -27,7 +27,7 @@ constexpr uint32_t kStepImageInfo = 4;
 constexpr int32_t kSignatureStatus = 9999;
 constexpr int32_t kImageInfoStatus = 10000;
 constexpr uint64_t kMiB = 1048576;
-constexpr char kRequestIdHeader[] = "x-qorm-request-id";
+constexpr char kUploadRequestIdHeader[] = "x-qorm-request-id";
 
 unsigned long long Id(uint64_t id) { return static_cast<unsigned long long>(id); }
 
@@ -228,7 +228,7 @@ void FileUploader::OnProgress(uint64_t done, uint64_t total) {
 void FileUploader::OnUploaded(bool use_recommend_ip, uint64_t start_ms, int32_t status,
                               const im::common::HttpHeaders& headers, const im::basic::NQCopyOnWriteBuffer& body) {
   uint64_t cost = GetSteadyClockMs() - start_ms;
-  std::string request_id = headers.GetHeader(kRequestIdHeader);
+  std::string request_id = headers.GetHeader(kUploadRequestIdHeader);
   NEROVA_LOG(kLogInfo, "step3|upload local file|id:%llu|http status code:%d|qorm_request_id:%s|use_recommend_ip:%d",
              Id(task_id_), status, request_id.c_str(), use_recommend_ip ? 1 : 0);
   if (status >= 200 && status <= 299) {

@@ -27,7 +27,7 @@ constexpr uint32_t kInfoIsQuic = 1018;
 // at what the clock's signed microseconds hold: the product would overflow
 // (or a value past the signed range turn negative and fire at once), and a
 // delay that long never ends anyway.
-base::TimeDelta ServerDelay(uint64_t seconds) {
+base::TimeDelta ChannelServerDelay(uint64_t seconds) {
   return base::Seconds(static_cast<int64_t>(std::min<uint64_t>(seconds, INT64_MAX / 1000000)));
 }
 
@@ -166,7 +166,7 @@ void DataReportChannel::DelaySendDataToServer() {
   if (sending_) return;
   uint64_t delay = config_->GetServerConfigUInt64("report_frequency_delay");
   if (delay == 0) delay = kDefaultSendDelaySeconds;
-  send_timer_.Start(FROM_HERE, ServerDelay(delay),
+  send_timer_.Start(FROM_HERE, ChannelServerDelay(delay),
                     base::BindOnce(&DataReportChannel::SendDataToServer, weak_factory_.GetWeakPtr()));
 }
 

@@ -5,17 +5,12 @@
 
 #include "core/foundation/pb/pb_field_reader.h"
 #include "core/foundation/pb/pb_field_writer.h"
+#include "testing/server/pb_field_bytes.h"
 #include "testing/server/test_service.h"
 
 namespace nerova::testing {
 
 namespace {
-
-std::string Serialize(const PbFieldWriter& writer) {
-  std::string bytes(writer.ByteSize(), '\0');
-  if (bytes.empty() || !writer.SerializeToArray(reinterpret_cast<uint8_t*>(bytes.data()))) return std::string();
-  return bytes;
-}
 
 // The answer: result head, then one item per pair.
 std::string Answer(uint32_t code, const std::string& message,
@@ -29,7 +24,7 @@ std::string Answer(uint32_t code, const std::string& message,
     item->AddString(3, user_id);
     item->AddUint64(4, tiny_id);
   }
-  return Serialize(writer);
+  return PbFieldBytes(writer);
 }
 
 std::string IdServiceBadRequest() {

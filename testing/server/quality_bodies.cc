@@ -5,18 +5,13 @@
 
 #include "core/foundation/pb/pb_field_reader.h"
 #include "core/foundation/pb/pb_field_writer.h"
+#include "testing/server/pb_field_bytes.h"
 
 namespace nerova::testing {
 
 namespace {
 
 constexpr uint32_t kLastItemField = 26;
-
-std::string Serialize(const PbFieldWriter& writer) {
-  std::string out(writer.ByteSize(), '\0');
-  if (out.empty() || !writer.SerializeToArray(reinterpret_cast<uint8_t*>(out.data()))) return {};
-  return out;
-}
 
 QualityReportItem ReadItem(PbFieldReader& in) {
   QualityReportItem item;
@@ -90,7 +85,7 @@ std::string QualityBodies::Task(const QualityTask& task) {
     out->AddString(2, value);
   }
   writer.AddBool(17, task.first_ip_prior);
-  return Serialize(writer);
+  return PbFieldBytes(writer);
 }
 
 bool QualityBodies::ReadReport(std::string_view body, QualityReport* out) {

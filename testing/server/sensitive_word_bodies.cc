@@ -4,18 +4,13 @@
 
 #include "core/foundation/pb/pb_field_reader.h"
 #include "core/foundation/pb/pb_field_writer.h"
+#include "testing/server/pb_field_bytes.h"
 
 namespace nerova::testing {
 
 namespace {
 
 constexpr uint32_t kScenes = 8;
-
-std::string Serialize(const PbFieldWriter& writer) {
-  std::string bytes(writer.ByteSize(), '\0');
-  if (bytes.empty() || !writer.SerializeToArray(reinterpret_cast<uint8_t*>(bytes.data()))) return std::string();
-  return bytes;
-}
 
 }  // namespace
 
@@ -37,7 +32,7 @@ std::string SensitiveWordBodies::Page(const std::string& key, uint32_t scene_bit
   writer.AddUint64(4, last_page ? 1 : 0);
   writer.AddUint64(5, next_cursor);
   writer.AddUint64(7, version);
-  return Serialize(writer);
+  return PbFieldBytes(writer);
 }
 
 std::string SensitiveWordBodies::Error(uint32_t code, const std::string& message) {
@@ -45,7 +40,7 @@ std::string SensitiveWordBodies::Error(uint32_t code, const std::string& message
   std::shared_ptr<PbFieldWriter> error = writer.AddMessage(1000);
   error->AddUint32(1, code);
   error->AddString(2, message);
-  return Serialize(writer);
+  return PbFieldBytes(writer);
 }
 
 bool SensitiveWordBodies::ReadRequest(std::string_view body, SensitiveWordRequest* request) {

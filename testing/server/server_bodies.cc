@@ -5,17 +5,12 @@
 
 #include "core/foundation/pb/pb_field_reader.h"
 #include "core/foundation/pb/pb_field_writer.h"
+#include "testing/server/pb_field_bytes.h"
 #include "testing/server/wire_reader.h"
 #include "testing/server/wire_writer.h"
 
 namespace nerova::testing {
 namespace {
-
-std::string Serialize(const PbFieldWriter& writer) {
-  std::string out(writer.ByteSize(), '\0');
-  if (out.empty() || !writer.SerializeToArray(reinterpret_cast<uint8_t*>(out.data()))) return {};
-  return out;
-}
 
 void AddAddresses(PbFieldWriter* writer, uint32_t field, const std::vector<im::ServerAddress>& list) {
   for (const im::ServerAddress& address : list) {
@@ -36,7 +31,7 @@ std::string ServerBodies::ServerConfig(int32_t code, const std::string& message,
   writer.AddUint64(4, version);
   writer.AddString(5, json);
   writer.AddUint32(6, expired_seconds);
-  return Serialize(writer);
+  return PbFieldBytes(writer);
 }
 
 bool ServerBodies::ReadServerConfigRequest(std::string_view body, uint32_t* app_id, uint64_t* version) {
@@ -57,7 +52,7 @@ std::string ServerBodies::OverloadPush(const std::string& command, int32_t froze
   writer.AddInt32(2, frozen_seconds);
   writer.AddInt32(3, error_code);
   writer.AddString(4, error_message);
-  return Serialize(writer);
+  return PbFieldBytes(writer);
 }
 
 std::string ServerBodies::AddressListFrame(const AddressListAnswer& answer) {
@@ -67,7 +62,7 @@ std::string ServerBodies::AddressListFrame(const AddressListAnswer& answer) {
   if (answer.cache_seconds) writer.AddUint32(5, *answer.cache_seconds);
   if (answer.force_use) writer.AddUint32(6, *answer.force_use ? 1 : 0);
   if (answer.dual_socket_control_bits) writer.AddUint32(8, *answer.dual_socket_control_bits);
-  const std::string body = Serialize(writer);
+  const std::string body = PbFieldBytes(writer);
 
   std::string frame;
   WireWriter w(&frame);

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 extern char** environ;
 
@@ -162,17 +164,45 @@ void ChildProcess::Pump(const std::vector<ChildProcess*>& children, std::chrono:
 
 std::optional<std::string> ChildProcess::WaitForLine(const std::regex& pattern, std::chrono::milliseconds timeout,
                                                      const std::vector<ChildProcess*>& also_read) {
+  return WaitForMatch(std::string(), pattern, timeout, also_read);
+}
+
+std::optional<std::string> ChildProcess::WaitForLine(const std::string& pattern, std::chrono::milliseconds timeout,
+                                                     const std::vector<ChildProcess*>& also_read) {
+  return WaitForMatch(AnchoredPrefix(pattern), std::regex(pattern), timeout, also_read);
+}
+
+std::string ChildProcess::AnchoredPrefix(const std::string& pattern) {
+  // An alternative anywhere may be a whole branch without the anchor.
+  if (pattern.empty() || pattern[0] != '^' || pattern.find('|') != std::string::npos) return std::string();
+  static constexpr std::string_view kSpecial = "\\^$.*+?()[]{}";
+  std::string prefix;
+  size_t i = 1;
+  for (; i < pattern.size() && kSpecial.find(pattern[i]) == std::string_view::npos; ++i) prefix += pattern[i];
+  // A quantifier that allows none makes the character before it optional.
+  if (i < pattern.size() && !prefix.empty() && (pattern[i] == '*' || pattern[i] == '?' || pattern[i] == '{')) {
+    prefix.pop_back();
+  }
+  return prefix;
+}
+
+std::optional<std::string> ChildProcess::WaitForMatch(const std::string& prefix, const std::regex& pattern,
+                                                      std::chrono::milliseconds timeout,
+                                                      const std::vector<ChildProcess*>& also_read) {
   const Clock::time_point deadline = Clock::now() + timeout;
   std::vector<ChildProcess*> readers = {this};
   readers.insert(readers.end(), also_read.begin(), also_read.end());
+  // Lines are only appended until this wait consumes one, so each line is
+  // looked at once per wait, however often the pipes are read.
+  size_t checked = 0;
   while (true) {
     ReadAvailable();
-    for (auto it = unconsumed_.begin(); it != unconsumed_.end(); ++it) {
-      if (std::regex_search(*it, pattern)) {
-        std::string line = std::move(*it);
-        unconsumed_.erase(it);
-        return line;
-      }
+    for (; checked < unconsumed_.size(); ++checked) {
+      const std::string& line = unconsumed_[checked];
+      if (line.compare(0, prefix.size(), prefix) != 0 || !std::regex_search(line, pattern)) continue;
+      std::string found = std::move(unconsumed_[checked]);
+      unconsumed_.erase(unconsumed_.begin() + static_cast<std::ptrdiff_t>(checked));
+      return found;
     }
     if (stdout_fd_ < 0) return std::nullopt;
     const int left = MillisecondsLeft(deadline);

@@ -63,6 +63,17 @@ class ChildProcess {
   // closed its output and no line read matches.
   std::optional<std::string> WaitForLine(const std::regex& pattern, std::chrono::milliseconds timeout,
                                          const std::vector<ChildProcess*>& also_read = {});
+  // The same with |pattern| given as the text of an ECMAScript regular
+  // expression. A pattern anchored at the start ("^result send ") first
+  // compares its literal beginning, so the hundreds of lines that a busy
+  // client leaves unconsumed cost a string compare each rather than a
+  // regular expression search, which is slow in a sanitized debug build.
+  std::optional<std::string> WaitForLine(const std::string& pattern, std::chrono::milliseconds timeout,
+                                         const std::vector<ChildProcess*>& also_read = {});
+  // The text that every line |pattern| finds starts with: the literal
+  // characters after a leading "^" (empty when there is none, or when the
+  // pattern has an alternative that could match elsewhere).
+  static std::string AnchoredPrefix(const std::string& pattern);
   // Reads whatever the pipes of |children| hold, waiting at most |timeout|
   // for the first byte; their observers hear every line.
   static void Pump(const std::vector<ChildProcess*>& children, std::chrono::milliseconds timeout);
@@ -84,6 +95,9 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
 
  private:
+  // WaitForLine with |prefix| as a first check before |pattern|.
+  std::optional<std::string> WaitForMatch(const std::string& prefix, const std::regex& pattern,
+                                          std::chrono::milliseconds timeout, const std::vector<ChildProcess*>& also_read);
   // Reads what the output pipe holds now; closes it at end-of-file.
   void ReadAvailable();
   void CloseFd(int* fd);

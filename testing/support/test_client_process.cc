@@ -17,7 +17,7 @@ bool TestClientProcess::Start() {
 }
 
 std::optional<std::string> TestClientProcess::WaitFor(const std::string& pattern, std::chrono::milliseconds timeout) {
-  return child_.WaitForLine(std::regex(pattern), timeout, also_read_);
+  return child_.WaitForLine(pattern, timeout, also_read_);
 }
 
 bool TestClientProcess::Settle() {

@@ -44,6 +44,41 @@ TEST(ChildProcessTest, WaitsMatchInAnyOrderAndConsumeOnlyTheLineTheyMatch) {
   EXPECT_EQ(child.lines(), observed);
 }
 
+// A wait given the pattern's text checks the literal start first: a prefix
+// longer than what the pattern requires would skip a line it matches.
+TEST(ChildProcessTest, TheLiteralStartOfAPatternIsOnlyWhatEveryMatchBeginsWith) {
+  const struct {
+    const char* pattern;
+    const char* prefix;
+  } cases[] = {
+      {"^result send ", "result send "},
+      {"^ready$", "ready"},
+      {"^event message.*text=x", "event message"},
+      {"^ab+c", "ab"},
+      {"^ab?c", "a"},
+      {"^ab*c", "a"},
+      {"^ab{0,2}c", "a"},
+      {"^a\\.b", "a"},
+      {"^(one|got)", ""},
+      {"^a|b", ""},
+      {"^[ab]c", ""},
+      {"result send ", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChildProcess::AnchoredPrefix(c.pattern), c.prefix) << c.pattern;
+
+  // Waiting by the pattern's text finds the same lines, in any order, among
+  // many that share part of the start.
+  ChildProcess child;
+  ASSERT_TRUE(child.Start("/bin/sh", {"-c", "echo result sent; echo ac; echo b; echo result send x; echo abbc"}));
+  EXPECT_EQ(child.WaitForLine(std::string("^result send "), milliseconds(5000)), "result send x");
+  EXPECT_EQ(child.WaitForLine(std::string("^ab?c"), milliseconds(5000)), "ac");
+  EXPECT_EQ(child.WaitForLine(std::string("^a|b"), milliseconds(5000)), "b");
+  EXPECT_EQ(child.WaitForLine(std::string("^a|b"), milliseconds(5000)), "abbc");
+  EXPECT_EQ(child.WaitForLine(std::string("^result"), milliseconds(5000)), "result sent");
+  EXPECT_EQ(child.WaitForExit(milliseconds(5000)), 0);
+}
+
 TEST(ChildProcessTest, KillEndsAChildThatWouldRunOnAndWritingToItFailsAfterwards) {
   ChildProcess child;
   ASSERT_TRUE(child.Start("/bin/cat", {}));

@@ -494,11 +494,19 @@ TEST_P(MessageEndToEndTest, SystemMessagesAreRemovedFromTheServerOnceSynchronise
 
 // A multiple push and a synchronisation page, each of 1,500 messages: the
 // push is acknowledged and the cookie moves past them only with every one
-// stored.
-TEST_P(MessageEndToEndTest, PushesAndSynchronisationPagesOfFifteenHundredArriveWhole) {
+// stored. Against the in-process service only: the service process runs the
+// same service code, so a second host would repeat half a minute of the
+// client's storing and prove nothing more.
+class MessageVolumeEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(MessageVolumeEndToEndTest, PushesAndSynchronisationPagesOfFifteenHundredArriveWhole) {
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(bob, "bob");
   World("deliver_c2c alice bob text=pushed count=1500");
+  // Waited for message by message as the app hears them, rather than by
+  // asking for the stored list again and again, which would compete with the
+  // storing it waits for.
+  for (int i = 0; i < 1500; ++i) ASSERT_TRUE(bob->Expect("^event message ", kLongWait)) << i;
   ASSERT_TRUE(Eventually(bob, [&] { return Number(World("push_counts"), "acks") >= 1; }));
   ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "c2c", "alice").size() >= 1500; }));
   EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 1500u);
@@ -509,10 +517,13 @@ TEST_P(MessageEndToEndTest, PushesAndSynchronisationPagesOfFifteenHundredArriveW
   LogIn(bob, "bob");
   // The end of the login's synchronisation (conversations, unread counts)
   // does not wait for the message pages, which are still being stored.
+  for (int i = 0; i < 1500; ++i) ASSERT_TRUE(bob->Expect("^event message ", kLongWait)) << i;
   ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "c2c", "alice").size() >= 3000; }));
   EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 3000u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Hosts, MessageVolumeEndToEndTest, ::testing::Values(Host::kInProcess),
+                         [](const ::testing::TestParamInfo<Host>&) { return "InProcess"; });
 INSTANTIATE_TEST_SUITE_P(Hosts, MessageEndToEndTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),
                          [](const ::testing::TestParamInfo<Host>& info) {
                            return info.param == Host::kInProcess ? "InProcess" : "ServerProcess";

@@ -1,7 +1,7 @@
 // Shared set-up of the conversation storage tests: a fake-clock task
-// environment, a temporary folder with one user's enciphered databases
-// (page cipher 4), a UserConfig on that database, and a conversation
-// storage over both.
+// environment, a temporary folder with one user's databases (enciphered
+// with page cipher 4 unless a test asks for plain files), a UserConfig on
+// that database, and a conversation storage over both.
 #ifndef NEROVA_TESTS_CONVERSATION_CONVERSATION_TEST_ENV_H_
 #define NEROVA_TESTS_CONVERSATION_CONVERSATION_TEST_ENV_H_
 
@@ -33,9 +33,11 @@ struct Listed {
 
 class StorageTest : public ::testing::Test {
  protected:
-  StorageTest() {
+  // |cipher|: the page cipher of the files (0: plain, readable by another
+  // connection of the test).
+  explicit StorageTest(uint32_t cipher = 4) {
     auto env = std::make_shared<DefaultDatabaseEnvironment>();
-    env->SetEncryption({4, ""});
+    env->SetEncryption({cipher, ""});
     database_ = std::make_unique<Database>(env);
     user_config_database_ = std::make_unique<UserConfigMainDatabase>(database_.get());
     user_config_.SetDatabase(user_config_database_.get());

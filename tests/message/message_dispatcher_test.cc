@@ -96,6 +96,24 @@ class MessageDispatcherTest : public MessageStorageTestBase {
     return seen;
   }
 
+  // The next |times| row writes of messages with random |rand| fail inside
+  // SQLite, as on a full disk; the rows of other messages are written.
+  void FailRowWrites(uint64_t rand, int times) {
+    std::vector<DatabaseStatement> statements = {
+        "create table if not exists failing_rows (rand integer)",
+        "create trigger if not exists fail_row before insert on message "
+        "when exists (select 1 from failing_rows where rand = new.rand) begin "
+        "delete from failing_rows where rowid = (select min(rowid) from failing_rows where rand = new.rand); "
+        "select raise(fail, 'database or disk is full'); end"};
+    for (int i = 0; i < times; ++i) {
+      statements.emplace_back("insert into failing_rows values (" + std::to_string(rand) + ")");
+    }
+    Result r;
+    db_->Execute(std::move(statements), Done(&r), true);
+    Wait(&r);
+    ASSERT_EQ(r.code, 0);
+  }
+
   std::shared_ptr<MessageStorage> shared_storage_;
   std::shared_ptr<RepeatMessageChecker> checker_;
   std::shared_ptr<Observer> observer_;
@@ -162,6 +180,56 @@ TEST_F(MessageDispatcherTest, SettledTellsWhetherTheRowIsWritten) {
   const Seen lost = Dispatch(Shared(C2C("bob", T + 2, 2, 2), 6), kMessageSourceC2CSync);
   EXPECT_FALSE(lost.stored);
   EXPECT_FALSE(lost.settled_stored);
+}
+
+// A message whose row could not be written is neither reported nor known:
+// the synchronisation that brings it again stores and reports it, once.
+TEST_F(MessageDispatcherTest, AMessageWhoseRowFailedIsStoredWhenItComesAgain) {
+  FailRowWrites(99, 1);
+  const Seen pushed = Dispatch(Shared(C2C("bob", T + 1, 1, 99), 6), kMessageSourcePush);
+  EXPECT_FALSE(pushed.stored);
+  EXPECT_FALSE(pushed.settled_stored);
+  EXPECT_EQ(pushed.observed, 0u);
+  EXPECT_EQ(pushed.fresh, 0);
+  const Seen synced = Dispatch(Shared(C2C("bob", T + 1, 1, 99), 6), kMessageSourceC2CSync);
+  EXPECT_TRUE(synced.stored);
+  EXPECT_TRUE(synced.settled_stored);
+  EXPECT_EQ(synced.observed, 1u);
+  const Seen again = Dispatch(Shared(C2C("bob", T + 1, 1, 99), 6), kMessageSourcePush);
+  EXPECT_TRUE(again.settled_stored);
+  EXPECT_EQ(again.observed, 0u);
+}
+
+// A copy that arrives while the first copy's row is being written waits for
+// that write: known when it was written, stored in its place when it failed.
+TEST_F(MessageDispatcherTest, ACopyArrivingDuringTheWriteWaitsForItsOutcome) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "first write fails" : "first write succeeds");
+    const uint64_t rand = fails ? 98 : 97;
+    if (fails) FailRowWrites(rand, 1);
+    observer_->received = 0;
+    int settled = 0;
+    bool first_written = false;
+    bool second_written = false;
+    auto settle = [](int* count, bool* written, bool stored) {
+      ++*count;
+      *written = stored;
+    };
+    {
+      auto gate = BlockDatabaseThread();
+      dispatcher_.Dispatch(Shared(C2C("bob", T + 2, rand, rand), 6), kMessageSourcePush,
+                           base::BindOnce(settle, &settled, &first_written));
+      dispatcher_.Dispatch(Shared(C2C("bob", T + 2, rand, rand), 6), kMessageSourceC2CSync,
+                           base::BindOnce(settle, &settled, &second_written));
+      task_env_.RunUntilIdle();
+      EXPECT_EQ(settled, 0);  // the copy does not pass for known before the row is written
+    }
+    ASSERT_TRUE(task_env_.RunUntil([&] { return settled == 2; }));
+    EXPECT_EQ(first_written, !fails);
+    EXPECT_TRUE(second_written);
+    EXPECT_NE(Get(C2C("bob", T + 2, rand, rand)->GetMessageKey()), nullptr);
+    EXPECT_EQ(observer_->received, 1u);
+  }
 }
 
 TEST_F(MessageDispatcherTest, AKnownMessageIsNeitherStoredNorAnnouncedAgain) {

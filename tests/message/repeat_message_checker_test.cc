@@ -46,10 +46,12 @@ class RepeatMessageCheckerTest : public MessageStorageTestBase {
     checker_.SetMessageStorage(shared_storage_);
   }
 
+  // A check whose message is then through (its row written, or none needed).
   Result Check(const im::MessageKey& key, bool memory_only) {
     Result r;
     checker_.CheckMessage(key, memory_only, Exists(&r));
     Wait(&r);
+    checker_.Settle(key, true);
     return r;
   }
 
@@ -90,6 +92,48 @@ TEST_F(RepeatMessageCheckerTest, OlderKeysFallBackToTheTable) {
   Store(other.get());
   EXPECT_FALSE(Check(other->GetMessageKey(), true).exists);
   EXPECT_TRUE(Check(other->GetMessageKey(), true).exists);
+}
+
+// A key counts as known once its row is settled as written. Checks of a
+// held key wait; a failed write forgets the key and hands it to the first
+// waiting check as new, the others wait on that one.
+TEST_F(RepeatMessageCheckerTest, AHeldKeyIsKnownOnlyOnceItsRowIsWritten) {
+  checker_.Init(T);
+  const im::MessageKey key = C2CKey(1, T + 5, T + 5);
+  Result first;
+  checker_.CheckMessage(key, false, Exists(&first));
+  ASSERT_TRUE(first.done);
+  EXPECT_FALSE(first.exists);
+  EXPECT_TRUE(checker_.IsHeld(key));
+  Result second;
+  Result third;
+  checker_.CheckMessage(key, false, Exists(&second));
+  checker_.CheckMessage(key, true, Exists(&third));
+  EXPECT_FALSE(second.done);
+  EXPECT_FALSE(third.done);
+
+  checker_.Settle(key, false);  // the first row failed
+  EXPECT_FALSE(checker_.HasKey(key));
+  ASSERT_TRUE(second.done);
+  EXPECT_FALSE(second.exists);
+  EXPECT_FALSE(third.done);
+  EXPECT_TRUE(checker_.IsHeld(key));
+
+  checker_.Settle(key, true);  // the second one's was written
+  ASSERT_TRUE(third.done);
+  EXPECT_TRUE(third.exists);
+  EXPECT_FALSE(checker_.IsHeld(key));
+  EXPECT_TRUE(checker_.HasKey(key));
+  checker_.Settle(key, false);  // not held: nothing changes
+  EXPECT_TRUE(checker_.HasKey(key));
+
+  // A failed row with nothing waiting: a later copy is looked up again.
+  const im::MessageKey lost = C2CKey(2, T + 1, T + 1);
+  Result once;
+  checker_.CheckMessage(lost, false, Exists(&once));
+  Wait(&once);
+  checker_.Settle(lost, false);
+  EXPECT_FALSE(Check(lost, false).exists);
 }
 
 TEST_F(RepeatMessageCheckerTest, GroupKeysNameTheSameMessageAcrossTheEcho) {

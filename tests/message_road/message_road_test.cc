@@ -19,6 +19,7 @@
 #include "core/message/store/message_storage.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
 #include "core/model/element/text_element.h"
+#include "core/storage/database/database.h"
 #include "platform/base/thread_task_runner_handle.h"
 #include "testing/server/message_bodies.h"
 #include "tests/message_road/message_road_fixture.h"
@@ -254,6 +255,44 @@ TEST_F(MessageRoadTest, AppCallMadeDuringALongCatchUpIsAnsweredAfterOneSliceNotT
   }
   for (const auto& [peer, order] : by_peer) EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << peer;
   EXPECT_EQ(StoredC2CCount("bob") + StoredC2CCount("carol"), kOffline);
+}
+
+// A pushed message whose row could not be written (a full disk) is neither
+// reported nor taken for known: the client asks for it again, C2C by a
+// synchronisation and a group message by its sequence, and it is stored and
+// reported once.
+TEST_F(MessageRoadTest, APushWhoseRowFailedIsFetchedAgainStoredAndReportedOnce) {
+  Login("alice");
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "group" : "c2c");
+    // The next row written to the message table fails.
+    std::atomic<int> failing{-1};
+    OnLogicThread([&] {
+      std::vector<DatabaseStatement> statements = {
+          "create table if not exists failing_rows (n integer)",
+          "create trigger if not exists fail_row before insert on message "
+          "when exists (select 1 from failing_rows) begin delete from failing_rows; "
+          "select raise(fail, 'database or disk is full'); end",
+          "insert into failing_rows values (1)"};
+      Database::GetInstance()->Execute(
+          std::move(statements),
+          base::BindOnce([](std::atomic<int>* out, int code, const std::string&) { *out = code; }, &failing), true);
+    });
+    ASSERT_TRUE(Waiters().WaitUntil([&] { return failing.load() != -1; }));
+    ASSERT_EQ(failing.load(), 0);
+
+    const std::string text = group ? "group text" : "c2c text";
+    if (group) {
+      pushes_->DeliverGroup(GroupText("bob", "g1", now_ + 10, text), {"alice", "bob"});
+    } else {
+      pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10, text));
+    }
+    ASSERT_TRUE(Waiters().WaitUntil([&] { return CountTexts(app_->received()).count(text) == 1; }));
+    OnLogicThread([] {});
+    EXPECT_EQ(CountTexts(app_->received()).at(text), 1);
+    EXPECT_EQ(group ? StoredGroupCount("g1") : StoredC2CCount("bob"), 1u);
+  }
+  EXPECT_EQ(app_->received_count(), 2u);
 }
 
 TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {

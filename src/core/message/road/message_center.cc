@@ -350,13 +350,29 @@ void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
 
 void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
   for (const auto& message : messages) {
-    dispatcher_->Dispatch(message, kMessageSourcePush);
+    dispatcher_->Dispatch(message, kMessageSourcePush,
+                          base::BindOnce(&MessageCenter::OnPushSettled, weak_factory_.GetWeakPtr(), message));
     if (HasGroupSequence(*message)) {
       group_synchronizer_->FetchGroupSequences(message->group_id,
                                                group_sequences_.Receive(message->group_id, message->sequence));
     }
   }
   if (!need_sync) return;
+  StartIncreaseSynchronize();
+}
+
+void MessageCenter::OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored) {
+  if (stored || GetSelfLoginStatus() != kLoginStatusLogined) return;
+  // Its row could not be written: nothing else brings it back (a group's
+  // later pushes close no gap, a C2C push moves no cookie), so it is asked
+  // for again now. A fetch that fails as well asks no more (a failed C2C
+  // run is tried again a bounded number of times).
+  NEROVA_LOG(kLogWarn, "pushed message not stored, fetching it again|message_id:%s",
+             message->GetMessageUniqueID().c_str());
+  if (message->message_type == kGroupMessageType) {
+    if (HasGroupSequence(*message)) group_synchronizer_->FetchGroupSequences(message->group_id, {message->sequence});
+    return;
+  }
   StartIncreaseSynchronize();
 }
 

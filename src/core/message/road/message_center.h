@@ -12,7 +12,8 @@
 // engine's message calls, stores the conversations' last messages that the
 // conversation synchronisation hands over, and inserts and updates local
 // messages. A group push whose sequence jumps past the last one seen has
-// the messages between fetched at once (GroupSequenceTracker).
+// the messages between fetched at once (GroupSequenceTracker), and so has a
+// pushed message whose row could not be written (C2C: by a synchronisation).
 //
 // C2C messages missed on the way (a push that did not decode, a cut
 // connection) come back through the C2C synchronisation from the stored
@@ -256,6 +257,9 @@ class MessageCenter : public MessageModule,
 
  private:
   void StartIncreaseSynchronize();
+  // A pushed message is through; one whose row could not be written is
+  // fetched again.
+  void OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored);
   // After a failed run: the next try, later.
   void ScheduleSynchronizeRetry();
   void OnIncreaseSynchronized(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos);

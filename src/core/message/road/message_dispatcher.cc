@@ -72,8 +72,15 @@ struct MessageDispatcher::Pending {
   // False once the message could not be handled as it should.
   bool stored = true;
   SettledCallback settled;
+  // The checker that holds the message's key until it is through, and that
+  // key as it was checked.
+  std::weak_ptr<RepeatMessageChecker> checker;
+  im::MessageKey key;
 
   ~Pending() {
+    // A message whose row could not be written is not known: a copy that
+    // comes again (the synchronisation, a fetch) is stored then.
+    if (std::shared_ptr<RepeatMessageChecker> holder = checker.lock()) holder->Settle(key, stored);
     if (settled) std::move(settled).Run(stored);
   }
 };
@@ -123,7 +130,12 @@ void MessageDispatcher::CheckRepeatMessage(std::unique_ptr<Pending> pending) {
   const im::Message& message = *pending->message;
   bool memory_only = message.IsOnlineOnly() || IsPollingSource(pending->source) || message.is_xchatroom;
   if (!memory_only) memory_only = UserConfig::GetInstance()->IsStorageDisabled();
-  const im::MessageKey key = message.GetMessageKey();
+  pending->key = message.GetMessageKey();
+  pending->checker = checker;
+  // A check whose answer never comes (dropped at logout) leaves the message
+  // unsettled as not stored.
+  pending->stored = false;
+  const im::MessageKey key = pending->key;
   checker->CheckMessage(key, memory_only,
                         base::BindOnce(&MessageDispatcher::OnCheckRepeatMessage, weak_factory_.GetWeakPtr(),
                                        std::move(pending)));
@@ -132,6 +144,7 @@ void MessageDispatcher::CheckRepeatMessage(std::unique_ptr<Pending> pending) {
 void MessageDispatcher::OnCheckRepeatMessage(std::unique_ptr<Pending> pending, int code, const std::string& text,
                                              bool exists) {
   if (code != 0) NEROVA_LOG(kLogWarn, "error_code:%d|error_message:%s", code, text.c_str());
+  pending->stored = true;
   im::Message& message = *pending->message;
   if (exists) {
     HandleKnownMessage(pending.get());
@@ -357,37 +370,50 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
   const MessagePtr message = pending->message;
   const bool polled = IsPollingSource(source) || message->IsOnlineOnly();
   const bool reported = source != kMessageSourceC2CCloud && source != kMessageSourceGroupCloud;
+  const bool conversation = !polled && message->message_status != kStatusDeleted;
   std::shared_ptr<MessageStorage> storage = polled ? nullptr : message_storage_.lock();
   if (!polled && !storage) NEROVA_LOG(kLogError, "invalid message_storage_");
-  if (!polled && message->message_status != kStatusDeleted) {
-    if (source == kMessageSourcePush && message->message_type == kDispatcherGroup && message->is_message_sender) {
-      NotifyCenter::GetInstance()->Post(kOwnGroupMessageEvent, message->group_id, message->sequence);
-    }
-    NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()), source,
-                                      message);
+  if (conversation && source == kMessageSourcePush && message->message_type == kDispatcherGroup &&
+      message->is_message_sender) {
+    NotifyCenter::GetInstance()->Post(kOwnGroupMessageEvent, message->group_id, message->sequence);
   }
   if (!storage) {
+    if (conversation) PostConversationMessage(message, source);
     if (reported) Report(message);
     // Nothing to store is through; a message the storage was missing for
     // is not.
     if (!polled) pending->stored = false;
     return;
   }
-  // A stored message reaches the app, and the server hears it was received
-  // (|settled|), only once its row is on disk with the conversation's row
-  // (the event above queued its write first): a process killed after the
-  // app showed it keeps it, and one killed before fetches it again.
-  SettledCallback settled = std::move(pending->settled);
+  // Once the row is on disk, and only when it was written: the conversation
+  // takes the message (its last message, a group's latest sequence), the
+  // app hears of it and the server hears it was received (|settled|). So
+  // the conversation's write reaches the database after the row: a commit
+  // of the main database never puts a latest sequence on disk above rows
+  // that are not, which a process killed then would never fetch again. A
+  // process killed after the app showed the message keeps it, one killed
+  // before fetches it again, and a row that could not be written leaves the
+  // message to be taken when it comes again. Until the database answers
+  // the row counts as not written (an answer dropped with the storage too).
+  pending->stored = false;
+  im::Message* row = message.get();
   storage->InsertMessage(
-      message.get(), true,
+      row, true,
       base::BindOnce(
-          [](base::WeakPtr<MessageDispatcher> self, MessagePtr message, bool reported, SettledCallback settled,
-             int code, const std::string&) {
-            if (self && reported) self->Report(message);
-            if (settled) std::move(settled).Run(code == 0);
+          [](base::WeakPtr<MessageDispatcher> self, std::unique_ptr<Pending> pending, uint32_t source,
+             bool conversation, bool reported, int code, const std::string&) {
+            pending->stored = code == 0;
+            if (!self || !pending->stored) return;
+            if (conversation) self->PostConversationMessage(pending->message, source);
+            if (reported) self->Report(pending->message);
           },
-          weak_factory_.GetWeakPtr(), message, reported, std::move(settled)),
+          weak_factory_.GetWeakPtr(), std::move(pending), source, conversation, reported),
       MessageStorage::Durability::kOnDisk);
+}
+
+void MessageDispatcher::PostConversationMessage(const MessagePtr& message, uint32_t source) {
+  NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()), source,
+                                    message);
 }
 
 void MessageDispatcher::Report(const MessagePtr& message) {

@@ -12,7 +12,11 @@
 // it), or at once when nothing is to be stored (true: a known message, a
 // notification); false when it could not be handled (no repeat checker or
 // storage). The C2C synchroniser waits on it before it moves its cookie. A
-// stored message reaches the app's observer at that moment too, not before.
+// stored message reaches the app's observer at that moment too, not before,
+// and only when its row was written; the repeat checker holds its key until
+// then, so a message whose row failed is taken again when it comes again.
+// Its conversation hears of it (10004) at that moment too, so the
+// conversation's write never reaches the disk before the row.
 //
 // Uninit drops every repeat check and row write still in flight, so the
 // messages of one session never land in the next user's.
@@ -86,6 +90,8 @@ class MessageDispatcher {
   void HandleNewMessage(std::unique_ptr<Pending> pending);
   void UpdateMessageSenderUserInfo(im::Message* message);
   void HandleComplete(std::unique_ptr<Pending> pending, uint32_t source);
+  // Event 10004: the message's conversation takes it.
+  void PostConversationMessage(const MessagePtr& message, uint32_t source);
   void Notify(const Pending& pending);
   void NotifyObserver(const im::Message& message);
   // The app's observer and event 10004 hear of a new message.

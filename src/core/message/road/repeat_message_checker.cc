@@ -52,23 +52,73 @@ void RepeatMessageChecker::Uninit() {
   max_server_time_ = 0;
   keys_.clear();
   by_age_.clear();
+  // The waiting checks go unanswered, as answers of the database after
+  // logout do; they are dropped once the map is out of reach, since their
+  // owners may settle keys while they go.
+  std::map<im::MessageKey, std::deque<CheckCallback>, KeyLess> held = std::move(held_);
+  held_.clear();
+  held.clear();
   if (listening_) NotifyCenter::GetInstance()->Unregister(kGroupJoinedEvent, this);
   listening_ = false;
 }
 
 void RepeatMessageChecker::CheckMessage(const im::MessageKey& key, bool memory_only, CheckCallback callback) {
-  const bool newer = key.client_time > max_client_time_ && key.server_time > max_server_time_;
-  if (memory_only) {
-    const bool exists = !newer && HasKey(key);
-    if (callback) std::move(callback).Run(0, "", exists);
-  } else if (max_client_time_ != 0 && max_server_time_ != 0 && newer) {
-    if (callback) std::move(callback).Run(0, "", false);
-  } else {
-    // The set answers at once; the table later, after the key has joined
-    // the set.
-    IsMessageExist(key, std::move(callback));
+  auto held = held_.find(key);
+  if (held != held_.end()) {
+    // Known or new only once the copy before it settles.
+    held->second.push_back(std::move(callback));
+    return;
   }
+  const bool newer = key.client_time > max_client_time_ && key.server_time > max_server_time_;
+  bool exists = false;
+  bool look_up = false;
+  if (memory_only) {
+    exists = !newer && HasKey(key);
+  } else if (max_client_time_ != 0 && max_server_time_ != 0 && newer) {
+    exists = false;
+  } else if (HasKey(key)) {
+    exists = true;
+  } else {
+    look_up = true;
+  }
+  // Remembered and held before the answer, which may settle it at once.
   AddMessageKey(key);
+  if (!memory_only) held_.emplace(key, std::deque<CheckCallback>());
+  if (!look_up) {
+    if (callback) std::move(callback).Run(0, "", exists);
+    return;
+  }
+  std::shared_ptr<MessageStorage> storage = message_storage_.lock();
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid MessageStorage");
+    if (callback) std::move(callback).Run(kStorageGoneCode, "invalid MessageStorage", false);
+    return;
+  }
+  storage->IsMessageExist(key, std::move(callback));
+}
+
+void RepeatMessageChecker::Settle(const im::MessageKey& key, bool written) {
+  auto held = held_.find(key);
+  if (held == held_.end()) return;
+  if (written) {
+    std::deque<CheckCallback> waiting = std::move(held->second);
+    held_.erase(held);
+    AddMessageKey(key);
+    for (CheckCallback& callback : waiting) {
+      if (callback) std::move(callback).Run(0, "", true);
+    }
+    return;
+  }
+  // Not stored: fetchable again. The first copy that waited tries next and
+  // holds the key meanwhile.
+  ForgetKey(key);
+  if (held->second.empty()) {
+    held_.erase(held);
+    return;
+  }
+  CheckCallback next = std::move(held->second.front());
+  held->second.pop_front();
+  if (next) std::move(next).Run(0, "", false);
 }
 
 void RepeatMessageChecker::IsMessageExist(const im::MessageKey& key, CheckCallback callback) {
@@ -94,6 +144,13 @@ void RepeatMessageChecker::AddMessageKey(const im::MessageKey& key) {
   ++next_stamp_;
   by_age_.emplace(stamp, entry);
   if (keys_.size() >= kMaxKeys) ForgetOldest();
+}
+
+void RepeatMessageChecker::ForgetKey(const im::MessageKey& key) {
+  auto found = keys_.find(key);
+  if (found == keys_.end()) return;
+  by_age_.erase(found->second);
+  keys_.erase(found);
 }
 
 void RepeatMessageChecker::ForgetOldest() {

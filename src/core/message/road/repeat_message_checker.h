@@ -9,6 +9,13 @@
 // at 1000 the 500 oldest by insertion are forgotten); anything else is
 // looked up in the message table.
 //
+// A message counts as known only once its row is written: a check that
+// may store the message (not memory-only) holds its key until the caller
+// settles it. A copy of the same message checked meanwhile waits; when the
+// row was written it is answered as known, when the write failed the key
+// is forgotten and the waiting copy is answered as new (and now holds the
+// key), so a failed write never makes the message vanish.
+//
 // Created by the message center and held by shared_ptr; the dispatcher and
 // the sender hold weak references. Logic thread only.
 #ifndef NEROVA_CORE_MESSAGE_ROAD_REPEAT_MESSAGE_CHECKER_H_
@@ -16,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,13 +69,21 @@ class RepeatMessageChecker {
 
   // |memory_only| (online-only messages, long polling, chat rooms, storage
   // disabled) never reads the table. |callback| runs at once or after the
-  // table read; the key is remembered before that.
+  // table read; the key is remembered before that. A check that is not
+  // memory-only holds the key until Settle; a check of a held key is
+  // answered only once the holder settles it.
   void CheckMessage(const im::MessageKey& key, bool memory_only, CheckCallback callback);
+  // Ends the hold of a check: |written| when the message needs no row or its
+  // row is written (its waiting copies are known), false when the row could
+  // not be written (the key is forgotten; the first waiting copy is new and
+  // holds the key). A key not held is left as it is.
+  void Settle(const im::MessageKey& key, bool written);
   void AddMessageKey(const im::MessageKey& key);
   // The key set, then the table.
   void IsMessageExist(const im::MessageKey& key, CheckCallback callback);
 
   size_t key_count() const { return keys_.size(); }
+  bool IsHeld(const im::MessageKey& key) const { return held_.count(key) != 0; }
   bool HasKey(const im::MessageKey& key) const { return keys_.count(key) != 0; }
   uint64_t max_client_time() const { return max_client_time_; }
   uint64_t max_server_time() const { return max_server_time_; }
@@ -75,6 +91,7 @@ class RepeatMessageChecker {
  private:
   void OnGroupJoined(const std::string& group_id);
   void ForgetOldest();
+  void ForgetKey(const im::MessageKey& key);
 
   uint64_t max_client_time_ = 0;
   uint64_t max_server_time_ = 0;
@@ -84,6 +101,9 @@ class RepeatMessageChecker {
   KeyMap keys_;
   std::map<uint64_t, KeyMap::iterator> by_age_;
   uint64_t next_stamp_ = 0;
+  // Keys held by a check whose row is not settled yet, with the checks of
+  // the same message that wait for it.
+  std::map<im::MessageKey, std::deque<CheckCallback>, KeyLess> held_;
   bool listening_ = false;
   std::weak_ptr<MessageStorage> message_storage_;
   base::WeakPtrFactory<RepeatMessageChecker> weak_factory_{this};

@@ -432,7 +432,7 @@ TEST_F(FriendNotifyHandlerTest, ChangesOfOneFriendAnsweredTogetherKeepEachOther)
   EXPECT_EQ(rows[0].custom_info_string.at("Tag_Profile_Custom_team"), "blue");
   EXPECT_EQ(rows[0].remark, "my bob");
 
-  // FriendWithNames profile notices: both lookups read the same record.
+  // Friend profile notices: both lookups read the same record.
   Push(Notice(0x21, ProfileChange(18, "bob", {NotifyHandlerItem("Tag_Profile_IM_Nick", "Rob")})));
   Push(Notice(0x21, ProfileChange(18, "bob", {NotifyHandlerItem("Tag_SNS_IM_Remark", "boss")})));
   ASSERT_EQ(delegates_.friend_lookups.size(), 2u);

@@ -29,13 +29,13 @@ TEST(GroupApplicationCodecTest, RequestsFollowTheirLayouts) {
   application.response_type = 1;
   // Form A: agree is 1 in inner field 3; field 5 is 0 and field 7 empty.
   const std::string form_a = LiteralBytes("\x08\x01\x12\x13"
-                                 "\x0a\x01g"
-                                 "\x10\x07"
-                                 "\x18\x01"
-                                 "\x22\x02" "au"
-                                 "\x28\x00"
-                                 "\x32\x02" "ok"
-                                 "\x3a\x00");
+                                          "\x0a\x01g"
+                                          "\x10\x07"
+                                          "\x18\x01"
+                                          "\x22\x02" "au"
+                                          "\x28\x00"
+                                          "\x32\x02" "ok"
+                                          "\x3a\x00");
   EXPECT_EQ(WrittenBytes(codec.EncodeHandleGroupApplyRequest(application)), form_a);
   EXPECT_EQ(WrittenBytes(codec.EncodeHandleGroupInviteByInviteeRequest(application)), form_a);
   // Refusing sends 0; form B wraps the same fields in field 3 with the
@@ -43,14 +43,14 @@ TEST(GroupApplicationCodecTest, RequestsFollowTheirLayouts) {
   application.response_type = 2;
   EXPECT_EQ(WrittenBytes(codec.EncodeHandleGroupInviteByAdminRequest(application)),
             LiteralBytes("\x08\x02\x1a\x15"
-                "\x0a\x01g"
-                "\x10\x07"
-                "\x18\x00"
-                "\x22\x02" "au"
-                "\x28\x00"
-                "\x32\x02" "ok"
-                "\x3a\x00"
-                "\x40\x09"));
+                         "\x0a\x01g"
+                         "\x10\x07"
+                         "\x18\x00"
+                         "\x22\x02" "au"
+                         "\x28\x00"
+                         "\x32\x02" "ok"
+                         "\x3a\x00"
+                         "\x40\x09"));
 }
 
 TEST(GroupApplicationCodecTest, ListDecoderMapsTypesStatusesAndResults) {
@@ -62,9 +62,9 @@ TEST(GroupApplicationCodecTest, ListDecoderMapsTypesStatusesAndResults) {
   // (0). Result 1 agrees, 0 refuses, none is not set.
   base::Value result = codec.DecodeGetApplicationListResponse(
       AnswerBuffer(LiteralBytes("\x12\x10\x0a\x01g\x10\x07\x18\x09\x28\x01\x30\x02\x38\x01\x6a\x01" "a"
-                 "\x12\x07\x0a\x01h\x28\x03\x38\x00"
-                 "\x12\x03\x0a\x01i"
-                 "\x18\x0b\x20\x04\x28\x02")),
+                                "\x12\x07\x0a\x01h\x28\x03\x38\x00"
+                                "\x12\x03\x0a\x01i"
+                                "\x18\x0b\x20\x04\x28\x02")),
       &finished, &next, &value, &unread, &applications);
   ASSERT_EQ(GroupResultCode(result), 0);
   ASSERT_EQ(applications.size(), 3u);

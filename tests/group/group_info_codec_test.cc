@@ -21,18 +21,18 @@ TEST(GroupInfoCodecTest, JoinedListPageRequest) {
   // The group filter, fields in ascending order.
   const std::string filter =
       LiteralBytes("\x0a\x00\x12\x00\x18\x01\x20\x01\x28\x01\x30\x01\x38\x01\x40\x01\x50\x01\x58\x01"
-          "\x6a\x00\x72\x00\x7a\x00\x82\x01\x00\x88\x01\x01\x90\x01\x01"
-          "\xa2\x01\x0c\x10\x00\x18\x00\x20\x00\x28\x00\x3a\x00\x40\x00"
-          "\xa8\x01\x01\xb0\x01\x01\xb8\x01\x01"
-          "\xca\x01\x06\x08\x01\x10\x01\x18\x01"
-          "\xd0\x01\x01"
-          "\x92\x03\x0e\x0a\x0aVisibility\x12\x00"
-          "\x92\x03\x13\x0a\x0fUnSearchability\x12\x00");
+                   "\x6a\x00\x72\x00\x7a\x00\x82\x01\x00\x88\x01\x01\x90\x01\x01"
+                   "\xa2\x01\x0c\x10\x00\x18\x00\x20\x00\x28\x00\x3a\x00\x40\x00"
+                   "\xa8\x01\x01\xb0\x01\x01\xb8\x01\x01"
+                   "\xca\x01\x06\x08\x01\x10\x01\x18\x01"
+                   "\xd0\x01\x01"
+                   "\x92\x03\x0e\x0a\x0aVisibility\x12\x00"
+                   "\x92\x03\x13\x0a\x0fUnSearchability\x12\x00");
   ASSERT_EQ(filter.size(), 110u);
   // Offset 5000000000: field 3 its low 32 bits (705032704), field 10 whole.
   const std::string expected = LiteralBytes("\x08\x01\x12\x85\x01\x0a\x6e") + filter +
                                LiteralBytes("\x10\xf4\x03\x18\x80\xe4\x97\xd0\x02\x48\x01\x50\x80\xe4\x97\xd0\x12\x58\x01"
-                                   "\x60\x00");
+                                            "\x60\x00");
   EXPECT_EQ(WrittenBytes(codec.EncodeGetJoinedGroupListRequest(false, 5000000000ull, 500)), expected);
   // The community-list flag is the last byte.
   std::string communities = expected;
@@ -61,10 +61,10 @@ TEST(GroupInfoCodecTest, PublicInfoRequestCarriesTheCustomKeysInOrder) {
   // 12 1; 14 1; 15 true; 16 1; 99 {1 "b", 2 ""}; 99 {1 "a", 2 ""}}.
   EXPECT_EQ(WrittenBytes(codec.EncodeGetGroupPublicInfoRequest({"g"}, {"b", "a"})),
             LiteralBytes("\x08\x01\x12\x2e\x0a\x01g\x12\x29"
-                "\x12\x00\x1a\x00\x20\x01\x28\x01\x30\x01\x38\x01\x52\x00\x5a\x00\x60\x01\x70\x01\x78\x01"
-                "\x80\x01\x01"
-                "\x9a\x06\x05\x0a\x01" "b\x12\x00"
-                "\x9a\x06\x05\x0a\x01" "a\x12\x00"));
+                         "\x12\x00\x1a\x00\x20\x01\x28\x01\x30\x01\x38\x01\x52\x00\x5a\x00\x60\x01\x70\x01\x78\x01"
+                         "\x80\x01\x01"
+                         "\x9a\x06\x05\x0a\x01" "b\x12\x00"
+                         "\x9a\x06\x05\x0a\x01" "a\x12\x00"));
 }
 
 TEST(GroupInfoCodecTest, JoinedListAnswer) {
@@ -73,8 +73,8 @@ TEST(GroupInfoCodecTest, JoinedListAnswer) {
   // (allow any); 50 UnSearchability "1"; 20 self {4 read 10; 5 role 300;
   // 8: 8, 12, 15}. Last page, next offset 7.
   const std::string group = LiteralBytes("\x0a\x02g1\x12\x04name\x20\x91\x4e\x6a\x06Public\x88\x01\x02"
-                                "\xa2\x01\x0b\x20\x0a\x28\xac\x02\x40\x08\x40\x0c\x40\x0f"
-                                "\x92\x03\x14\x0a\x0fUnSearchability\x12\x01" "1");
+                                         "\xa2\x01\x0b\x20\x0a\x28\xac\x02\x40\x08\x40\x0c\x40\x0f"
+                                         "\x92\x03\x14\x0a\x0fUnSearchability\x12\x01" "1");
   std::string page = LiteralBytes("\x0a") + std::string(1, static_cast<char>(group.size())) + group + LiteralBytes("\x18\x01\x20\x07");
   std::string body = LiteralBytes("\x1a") + std::string(1, static_cast<char>(page.size())) + page;
   bool finished = false;
@@ -110,9 +110,9 @@ TEST(GroupInfoCodecTest, InformationAnswers) {
   // Two entries: "a" refused with 10007 (its fields still read), "b" with
   // name "n" and a self record; then "c" to be asked again.
   const std::string body = LiteralBytes("\x5a\x21"
-                               "\x0a\x0d\x0a\x0b\x0a\x01" "a\x10\x97\x4e\x1a\x03" "abc"
-                               "\x0a\x0d\x0a\x06\x0a\x01" "b\x1a\x01n\x12\x03\x28\xac\x02"
-                               "\x12\x01" "c");
+                                        "\x0a\x0d\x0a\x0b\x0a\x01" "a\x10\x97\x4e\x1a\x03" "abc"
+                                        "\x0a\x0d\x0a\x06\x0a\x01" "b\x1a\x01n\x12\x03\x28\xac\x02"
+                                        "\x12\x01" "c");
   GroupInfoCodec::ResultMap results;
   std::vector<std::string> again;
   base::Value result = codec.DecodeGetGroupInfoResponse(AnswerBuffer(body), &results, &again);

@@ -30,20 +30,20 @@ TEST(TopicInfoCodecTest, RequestBodies) {
   // no ID, no face URL, and never the introduction or the notification.
   EXPECT_EQ(WrittenBytes(codec.EncodeCreateTopicRequest(topic)),
             LiteralBytes("\x08\x01\x12\x17"
-                "\x0a\x01t"
-                "\x1a\x07@QRV#_c"
-                "\x3a\x01s"
-                "\x42\x06\x0a\x01k\x12\x01v"));
+                         "\x0a\x01t"
+                         "\x1a\x07@QRV#_c"
+                         "\x3a\x01s"
+                         "\x42\x06\x0a\x01k\x12\x01v"));
   topic.group_id = "@QRV#_c@TOPIC#_x";
   topic.face_url = "f";
   topic.custom_info.clear();
   topic.topic_custom_string.clear();
   EXPECT_EQ(WrittenBytes(codec.EncodeCreateTopicRequest(topic)),
             LiteralBytes("\x08\x01\x12\x21"
-                "\x0a\x01t"
-                "\x12\x10@QRV#_c@TOPIC#_x"
-                "\x1a\x07@QRV#_c"
-                "\x22\x01" "f"));
+                         "\x0a\x01t"
+                         "\x12\x10@QRV#_c@TOPIC#_x"
+                         "\x1a\x07@QRV#_c"
+                         "\x22\x01" "f"));
 
   EXPECT_EQ(WrittenBytes(codec.EncodeDeleteTopicRequest("@QRV#_c", {"a", "b"})),
             LiteralBytes("\x0a\x07@QRV#_c\x12\x01" "a\x12\x01" "b"));
@@ -96,8 +96,8 @@ TEST(TopicInfoCodecTest, SmallAnswers) {
   result = codec.DecodeDeleteTopicResponse(
       "@QRV#_c",
       AnswerBuffer(LiteralBytes("\x12\x03\x12\x01" "a"
-                 "\x12\x0a\x0a\x05\x08\x07\x12\x01n\x12\x01" "b"
-                 "\x12\x07\x0a\x02\x08\x00\x12\x01" "c")),
+                                "\x12\x0a\x0a\x05\x08\x07\x12\x01n\x12\x01" "b"
+                                "\x12\x07\x0a\x02\x08\x00\x12\x01" "c")),
       &deleted);
   ASSERT_EQ(GroupResultCode(result), 0);
   ASSERT_EQ(deleted.size(), 3u);
@@ -122,7 +122,7 @@ TEST(TopicInfoCodecTest, ReadAnswerYieldsTopicsSelfDataMentionsAndFurtherIDs) {
   // Item 1: result 0; topic {4 "t2", 5 100, 6 11, 7 "n", 9 "i", 11 1, 13 "s",
   // 15 {1 [0, 2], 2 9, 3 8}}; self {1 7, 2 60, 3 1, 4 [5, 9, 10]}.
   const std::string topic = LiteralBytes("\x22\x02t2\x28\x64\x30\x0b\x3a\x01n\x4a\x01i\x58\x01\x6a\x01s"
-                                "\x7a\x08\x08\x00\x08\x02\x10\x09\x18\x08");
+                                         "\x7a\x08\x08\x00\x08\x02\x10\x09\x18\x08");
   const std::string self = LiteralBytes("\x08\x07\x10\x3c\x18\x01\x20\x05\x20\x09\x20\x0a");
   const std::string item1 = LiteralBytes("\x0a\x02\x08\x00") + LiteralBytes("\x12") + std::string(1, static_cast<char>(topic.size())) +
                             topic + LiteralBytes("\x1a") + std::string(1, static_cast<char>(self.size())) + self;

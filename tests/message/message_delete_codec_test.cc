@@ -35,7 +35,7 @@ TEST(MessageDeleteCodecTest, C2CRequestHasOneEntryPerKeyAndSendsTheWholeRandom) 
       "\x0a\x0c"                               // 1: second key, 12 bytes
       "\x08\x91\x4e\x10\x92\x4e\x18\x06\x20\x07\x28\x64");
   EXPECT_EQ(WrittenBytes(MessageDeleteCodec::EncodeDeleteC2CCloudMessageRequest({DeleteKey(0x100000005ull, 0x100000003ull),
-                                                                          DeleteKey(6, 7)})),
+                                                                                 DeleteKey(6, 7)})),
             expected);
   EXPECT_EQ(MessageDeleteCodec::EncodeDeleteC2CCloudMessageRequest({}), nullptr);
 }
@@ -44,15 +44,15 @@ TEST(MessageDeleteCodecTest, GroupRequestCarriesKindTwoTheSequencesAndTheUserAnd
   EXPECT_EQ(WrittenBytes(MessageDeleteCodec::EncodeDeleteGroupCloudMessageRequest(
                 "@TGS#1", 10003, {DeleteKey(7, 1), DeleteKey(0x100000008ull, 2)})),
             LiteralBytes("\x08\x02"                      // 1: 2
-                "\x1a\x0f"                      // 3: 15 bytes
-                "\x0a\x06@TGS#1"                //   1 group ID
-                "\x10\x07\x10\x08"              //   2 each sequence (low 32 bits), in order
-                "\x18\x93\x4e"));               //   3 own tiny ID 10003
+                         "\x1a\x0f"                      // 3: 15 bytes
+                         "\x0a\x06@TGS#1"                //   1 group ID
+                         "\x10\x07\x10\x08"              //   2 each sequence (low 32 bits), in order
+                         "\x18\x93\x4e"));               //   3 own tiny ID 10003
   EXPECT_EQ(WrittenBytes(MessageDeleteCodec::EncodeDeleteGroupCloudMessageRequest("@QRV#_c@TOPIC#_t", 10003, {DeleteKey(7, 1)})),
             LiteralBytes("\x08\x02\x1a\x20"
-                "\x0a\x07@QRV#_c"               //   1 the community ID
-                "\x10\x07\x18\x93\x4e"
-                "\x22\x10@QRV#_c@TOPIC#_t"));   //   4 the topic ID
+                         "\x0a\x07@QRV#_c"               //   1 the community ID
+                         "\x10\x07\x18\x93\x4e"
+                         "\x22\x10@QRV#_c@TOPIC#_t"));   //   4 the topic ID
   // No keys: kind and group are still written.
   EXPECT_EQ(WrittenBytes(MessageDeleteCodec::EncodeDeleteGroupCloudMessageRequest("@TGS#1", 10003, {})),
             LiteralBytes("\x08\x02\x1a\x0b\x0a\x06@TGS#1\x18\x93\x4e"));

@@ -25,7 +25,7 @@ struct Read {
 };
 
 im::FriendInfo StoredFriend(const std::string& user_id, int32_t relation, const std::string& nick = "",
-                      const std::string& remark = "", uint64_t updated = 0) {
+                            const std::string& remark = "", uint64_t updated = 0) {
   im::FriendInfo info;
   info.user_id = user_id;
   info.tiny_id = 20000 + std::hash<std::string>()(user_id) % 10000;

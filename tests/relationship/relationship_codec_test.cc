@@ -72,7 +72,7 @@ TEST(RelationshipCodecTest, RequestBodiesMatchTheirLayouts) {
       {"profile set",
        WrittenBytes(UserInfoCodec::EncodeSetUserInfoRequest(kSelf, {TextItem("n", "A"), Number("l", 5), List("g", {"x"})})),
        ByteString({0x08, 0x91, 0x4E, 0x12, 0x06, 0x0A, 0x01, 'n', 0x1A, 0x01, 'A', 0x12, 0x05, 0x0A, 0x01, 'l', 0x10,
-              0x05, 0x12, 0x03, 0x0A, 0x01, 'g'})},
+                   0x05, 0x12, 0x03, 0x0A, 0x01, 'g'})},
       // 2 {1 tiny ID, 2 standard sequence, 3 custom sequence}, zeros kept.
       {"profile get", WrittenBytes(codec.EncodeGetUsersInfoRequest(kSelf, {Record("bob", kBob, 3, 0)})),
        ByteString({0x08, 0x91, 0x4E, 0x12, 0x07, 0x08, 0x92, 0x4E, 0x10, 0x03, 0x18, 0x00})},
@@ -90,15 +90,15 @@ TEST(RelationshipCodecTest, RequestBodiesMatchTheirLayouts) {
        ByteString({0x08, 0x91, 0x4E, 0x10, 0x00, 0x18, 0x00, 0x20, 0x00})},
       {"friend info",
        WrittenBytes(FriendInfoCodec::EncodeGetFriendsInfoRequest(kSelf, {Record("bob", kBob), Record("carol", kCarol)},
-                                                       &batch)),
+                                                                 &batch)),
        ByteString({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x10, 0x93, 0x4E})},
       // 2 {1 friend, 2 items}: text as 3, list as repeated 4, number as 2.
       {"friend update",
        WrittenBytes(FriendInfoCodec::EncodeSetFriendInfoRequest(kSelf, kBob,
-                                                      {TextItem("t", "r"), List("g", {"x", "y"}), Number("n", 9)})),
+                                                                {TextItem("t", "r"), List("g", {"x", "y"}), Number("n", 9)})),
        ByteString({0x08, 0x91, 0x4E, 0x12, 0x1D, 0x08, 0x92, 0x4E, 0x12, 0x06, 0x0A, 0x01, 't',  0x1A, 0x01, 'r',
-              0x12, 0x09, 0x0A, 0x01, 'g',  0x22, 0x01, 'x',  0x22, 0x01, 'y',  0x12, 0x05, 0x0A, 0x01, 'n',
-              0x10, 0x09})},
+                   0x12, 0x09, 0x0A, 0x01, 'g',  0x22, 0x01, 'x',  0x22, 0x01, 'y',  0x12, 0x05, 0x0A, 0x01, 'n',
+                   0x10, 0x09})},
   };
   for (const RelationshipCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
   EXPECT_EQ(batch.size(), 2u);

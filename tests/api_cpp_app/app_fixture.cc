@@ -5,11 +5,6 @@
 #include <vector>
 
 namespace app_test {
-namespace {
-
-constexpr std::chrono::seconds kDeadline{30};
-
-}  // namespace
 
 AppTest::AppTest() = default;
 AppTest::~AppTest() = default;
@@ -32,7 +27,7 @@ void AppTest::TearDown() {
   if (peer_ && peer_->running()) {
     // The peer runs sanitized as well: its exit status carries its findings.
     EXPECT_EQ(Peer("quit"), 0);
-    EXPECT_EQ(peer_->WaitForExit(kDeadline), std::optional<int>(0));
+    EXPECT_EQ(peer_->WaitForExit(kPeerDeadline), std::optional<int>(0));
   }
   if (server_) server_->Stop();
 }
@@ -77,13 +72,13 @@ std::optional<int> AppTest::Peer(const std::string& command) {
   if (!peer_ || !peer_->WriteLine(command)) return std::nullopt;
   const std::string name = command.substr(0, command.find(' '));
   const std::string result = name.rfind("send_", 0) == 0 ? "send" : name;
-  auto line = peer_->WaitForLine(std::regex("^(result " + result + " code=|error )"), kDeadline);
+  auto line = peer_->WaitForLine(std::regex("^(result " + result + " code=|error )"), kPeerDeadline);
   if (!line || line->rfind("error ", 0) == 0) return std::nullopt;
   return std::atoi(line->c_str() + line->find("code=") + 5);
 }
 
 bool AppTest::PeerSaw(const std::string& pattern) {
-  return peer_ && peer_->WaitForLine(std::regex(pattern), kDeadline).has_value();
+  return peer_ && peer_->WaitForLine(std::regex(pattern), kPeerDeadline).has_value();
 }
 
 std::optional<std::string> AppTest::Server(const std::string& command, const std::string& answer_prefix) {

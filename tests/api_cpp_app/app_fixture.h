@@ -14,6 +14,7 @@
 #include <nerova/V2KEVManager.h>
 #include <nerova/V2KEVMessageManager.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@
 namespace app_test {
 
 inline constexpr char kGroup[] = "team";
+// How long the peer process gets for an answer line or for its exit.
+inline constexpr std::chrono::seconds kPeerDeadline{30};
 
 class AppTest : public ::testing::Test {
  protected:

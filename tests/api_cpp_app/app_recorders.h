@@ -140,6 +140,13 @@ class RecordingDownloadCallback : public V2KEVDownloadCallback, public ReportLog
   std::vector<std::pair<uint32_t, uint32_t>> progress_;
 };
 
+// The recorder |member| of the set |r|, or null when |r| is: a check calls
+// each operation once with a recorder and once without a callback.
+template <typename Recorders, typename T>
+T* MemberOrNull(Recorders* r, T Recorders::*member) {
+  return r == nullptr ? nullptr : &(r->*member);
+}
+
 }  // namespace app_test
 
 #endif  // NEROVA_TESTS_API_CPP_APP_APP_RECORDERS_H_

@@ -15,7 +15,7 @@
 namespace app_test {
 namespace {
 
-struct Recorders {
+struct FriendshipRecorders {
   RecordingCallback plain;
   RecordingValueCallback<NQV2KEVFriendInfoVector> friends;
   RecordingValueCallback<NQV2KEVFriendInfoResultVector> infos;
@@ -37,12 +37,7 @@ struct Recorders {
 
 // Calls an operation; |r| is null for a call without a callback. Returns
 // the recorder it used.
-using Call = std::function<const ReportLog*(Recorders* r)>;
-
-template <typename T>
-T* Or(Recorders* r, T Recorders::*member) {
-  return r == nullptr ? nullptr : &(r->*member);
-}
+using FriendshipCall = std::function<const ReportLog*(FriendshipRecorders* r)>;
 
 // Keeps the library's log lines that name one of the managers' files.
 class ManagerLog : public V2KEVLogListener {
@@ -107,122 +102,122 @@ TEST_F(FriendshipChecksTest, ArgumentErrorsAnswer6017AtOnceAndNothingWithoutACal
 
   struct Case {
     const char* text;
-    Call call;
+    FriendshipCall call;
   };
   const std::vector<Case> cases = {
       {"userIDList is empty",
-       [&](Recorders* r) {
-         friendship_->GetFriendsInfo(none, Or(r, &Recorders::infos));
-         return Or(r, &Recorders::infos);
+       [&](FriendshipRecorders* r) {
+         friendship_->GetFriendsInfo(none, MemberOrNull(r, &FriendshipRecorders::infos));
+         return MemberOrNull(r, &FriendshipRecorders::infos);
        }},
       {"info.userID is empty",
-       [&](Recorders* r) {
-         friendship_->SetFriendInfo(nobody, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](FriendshipRecorders* r) {
+         friendship_->SetFriendInfo(nobody, MemberOrNull(r, &FriendshipRecorders::plain));
+         return MemberOrNull(r, &FriendshipRecorders::plain);
        }},
       {"no info field changed",
-       [&](Recorders* r) {
-         friendship_->SetFriendInfo(unmarked, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](FriendshipRecorders* r) {
+         friendship_->SetFriendInfo(unmarked, MemberOrNull(r, &FriendshipRecorders::plain));
+         return MemberOrNull(r, &FriendshipRecorders::plain);
        }},
       {"no info field changed",
-       [&](Recorders* r) {
-         friendship_->SetFriendInfo(custom_without_fields, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](FriendshipRecorders* r) {
+         friendship_->SetFriendInfo(custom_without_fields, MemberOrNull(r, &FriendshipRecorders::plain));
+         return MemberOrNull(r, &FriendshipRecorders::plain);
        }},
       {"searchParam.keywordList is empty",
-       [&](Recorders* r) {
-         friendship_->SearchFriends(V2KEVFriendSearchParam(), Or(r, &Recorders::infos));
-         return Or(r, &Recorders::infos);
+       [&](FriendshipRecorders* r) {
+         friendship_->SearchFriends(V2KEVFriendSearchParam(), MemberOrNull(r, &FriendshipRecorders::infos));
+         return MemberOrNull(r, &FriendshipRecorders::infos);
        }},
       {"searchParam.keywordList is empty",
-       [&](Recorders* r) {
-         friendship_->SearchFriends(six, Or(r, &Recorders::infos));
-         return Or(r, &Recorders::infos);
+       [&](FriendshipRecorders* r) {
+         friendship_->SearchFriends(six, MemberOrNull(r, &FriendshipRecorders::infos));
+         return MemberOrNull(r, &FriendshipRecorders::infos);
        }},
       {"application.userID is empty",
-       [&](Recorders* r) {
-         friendship_->AddFriend(V2KEVFriendAddApplication(), Or(r, &Recorders::one));
-         return Or(r, &Recorders::one);
+       [&](FriendshipRecorders* r) {
+         friendship_->AddFriend(V2KEVFriendAddApplication(), MemberOrNull(r, &FriendshipRecorders::one));
+         return MemberOrNull(r, &FriendshipRecorders::one);
        }},
       {"userIDList is empty",
-       [&](Recorders* r) {
-         friendship_->DeleteFromFriendList(none, V2KEV_FRIEND_TYPE_BOTH, Or(r, &Recorders::results));
-         return Or(r, &Recorders::results);
+       [&](FriendshipRecorders* r) {
+         friendship_->DeleteFromFriendList(none, V2KEV_FRIEND_TYPE_BOTH, MemberOrNull(r, &FriendshipRecorders::results));
+         return MemberOrNull(r, &FriendshipRecorders::results);
        }},
       {"userIDList is empty",
-       [&](Recorders* r) {
-         friendship_->CheckFriend(none, V2KEV_FRIEND_TYPE_SINGLE, Or(r, &Recorders::checks));
-         return Or(r, &Recorders::checks);
+       [&](FriendshipRecorders* r) {
+         friendship_->CheckFriend(none, V2KEV_FRIEND_TYPE_SINGLE, MemberOrNull(r, &FriendshipRecorders::checks));
+         return MemberOrNull(r, &FriendshipRecorders::checks);
        }},
       {"application.userID is empty",
-       [&](Recorders* r) {
-         friendship_->AcceptFriendApplication(anonymous, V2KEV_FRIEND_ACCEPT_AGREE_AND_ADD, Or(r, &Recorders::one));
-         return Or(r, &Recorders::one);
+       [&](FriendshipRecorders* r) {
+         friendship_->AcceptFriendApplication(anonymous, V2KEV_FRIEND_ACCEPT_AGREE_AND_ADD, MemberOrNull(r, &FriendshipRecorders::one));
+         return MemberOrNull(r, &FriendshipRecorders::one);
        }},
       {"application.userID is empty",
-       [&](Recorders* r) {
-         friendship_->RefuseFriendApplication(anonymous, Or(r, &Recorders::one));
-         return Or(r, &Recorders::one);
+       [&](FriendshipRecorders* r) {
+         friendship_->RefuseFriendApplication(anonymous, MemberOrNull(r, &FriendshipRecorders::one));
+         return MemberOrNull(r, &FriendshipRecorders::one);
        }},
       {"application.userID is empty",
-       [&](Recorders* r) {
-         friendship_->DeleteFriendApplication(anonymous, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](FriendshipRecorders* r) {
+         friendship_->DeleteFriendApplication(anonymous, MemberOrNull(r, &FriendshipRecorders::plain));
+         return MemberOrNull(r, &FriendshipRecorders::plain);
        }},
       {"userIDList is empty",
-       [&](Recorders* r) {
-         friendship_->AddToBlackList(none, Or(r, &Recorders::results));
-         return Or(r, &Recorders::results);
+       [&](FriendshipRecorders* r) {
+         friendship_->AddToBlackList(none, MemberOrNull(r, &FriendshipRecorders::results));
+         return MemberOrNull(r, &FriendshipRecorders::results);
        }},
       {"userIDList is empty",
-       [&](Recorders* r) {
-         friendship_->DeleteFromBlackList(none, Or(r, &Recorders::results));
-         return Or(r, &Recorders::results);
+       [&](FriendshipRecorders* r) {
+         friendship_->DeleteFromBlackList(none, MemberOrNull(r, &FriendshipRecorders::results));
+         return MemberOrNull(r, &FriendshipRecorders::results);
        }},
       {"groupName is empty",
-       [&](Recorders* r) {
-         friendship_->CreateFriendGroup("", List({"bob"}), Or(r, &Recorders::results));
-         return Or(r, &Recorders::results);
+       [&](FriendshipRecorders* r) {
+         friendship_->CreateFriendGroup("", List({"bob"}), MemberOrNull(r, &FriendshipRecorders::results));
+         return MemberOrNull(r, &FriendshipRecorders::results);
        }},
       {"groupNameList is empty",
-       [&](Recorders* r) {
-         friendship_->DeleteFriendGroup(none, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](FriendshipRecorders* r) {
+         friendship_->DeleteFriendGroup(none, MemberOrNull(r, &FriendshipRecorders::plain));
+         return MemberOrNull(r, &FriendshipRecorders::plain);
        }},
       {"oldName is empty",
-       [&](Recorders* r) {
-         friendship_->RenameFriendGroup("", "", Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](FriendshipRecorders* r) {
+         friendship_->RenameFriendGroup("", "", MemberOrNull(r, &FriendshipRecorders::plain));
+         return MemberOrNull(r, &FriendshipRecorders::plain);
        }},
       {"newName is empty",
-       [&](Recorders* r) {
-         friendship_->RenameFriendGroup("old", "", Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](FriendshipRecorders* r) {
+         friendship_->RenameFriendGroup("old", "", MemberOrNull(r, &FriendshipRecorders::plain));
+         return MemberOrNull(r, &FriendshipRecorders::plain);
        }},
       {"groupName is empty",
-       [&](Recorders* r) {
-         friendship_->AddFriendsToFriendGroup("", none, Or(r, &Recorders::results));
-         return Or(r, &Recorders::results);
+       [&](FriendshipRecorders* r) {
+         friendship_->AddFriendsToFriendGroup("", none, MemberOrNull(r, &FriendshipRecorders::results));
+         return MemberOrNull(r, &FriendshipRecorders::results);
        }},
       {"userIDList is empty",
-       [&](Recorders* r) {
-         friendship_->AddFriendsToFriendGroup("g", none, Or(r, &Recorders::results));
-         return Or(r, &Recorders::results);
+       [&](FriendshipRecorders* r) {
+         friendship_->AddFriendsToFriendGroup("g", none, MemberOrNull(r, &FriendshipRecorders::results));
+         return MemberOrNull(r, &FriendshipRecorders::results);
        }},
       {"groupName is empty",
-       [&](Recorders* r) {
-         friendship_->DeleteFriendsFromFriendGroup("", List({"bob"}), Or(r, &Recorders::results));
-         return Or(r, &Recorders::results);
+       [&](FriendshipRecorders* r) {
+         friendship_->DeleteFriendsFromFriendGroup("", List({"bob"}), MemberOrNull(r, &FriendshipRecorders::results));
+         return MemberOrNull(r, &FriendshipRecorders::results);
        }},
       {"userIDList is empty",
-       [&](Recorders* r) {
-         friendship_->DeleteFriendsFromFriendGroup("g", none, Or(r, &Recorders::results));
-         return Or(r, &Recorders::results);
+       [&](FriendshipRecorders* r) {
+         friendship_->DeleteFriendsFromFriendGroup("g", none, MemberOrNull(r, &FriendshipRecorders::results));
+         return MemberOrNull(r, &FriendshipRecorders::results);
        }},
   };
   for (const Case& c : cases) {
-    Recorders recorders;
+    FriendshipRecorders recorders;
     const ReportLog* used = c.call(&recorders);
     ASSERT_EQ(used->calls(), 1) << c.text;  // inside the call
     EXPECT_EQ(used->code(), 6017) << c.text;
@@ -249,70 +244,70 @@ TEST_F(FriendshipChecksTest, CallsThatPassTheirChecksCarryTheEngineRefusalToTheM
   bob.userID = "bob";
   bob.type = static_cast<V2KEVFriendApplicationType>(4);
 
-  const std::vector<Call> calls = {
-      [&](Recorders* r) {
+  const std::vector<FriendshipCall> calls = {
+      [&](FriendshipRecorders* r) {
         friendship_->GetFriendList(&r->friends);
         return &r->friends;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->GetFriendsInfo(List({"bob", "bob", ""}), &r->infos);  // duplicates and empty IDs pass
         return &r->infos;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->SetFriendInfo(remark, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->SearchFriends(five, &r->infos);
         return &r->infos;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->AcceptFriendApplication(bob, static_cast<V2KEVFriendResponseType>(5), &r->one);
         return &r->one;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->DeleteFriendApplication(bob, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->GetFriendApplicationList(&r->applications);
         return &r->applications;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->CreateFriendGroup("g", NQV2KEVStringVector(), &r->results);  // no user needed
         return &r->results;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->GetFriendGroupList(NQV2KEVStringVector(), &r->groups);
         return &r->groups;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         friendship_->GetBlackList(&r->friends);
         return &r->friends;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         push_->SetOfflinePushConfig(V2KEVOfflinePushConfig(), &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         push_->DoBackground(0, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         push_->DoForeground(&r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         signaling_->Cancel("", "", &r->plain);  // the engine tests its arguments after the login
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](FriendshipRecorders* r) {
         signaling_->AddInvitedSignaling(V2KEVSignalingInfo(), &r->plain);
         return &r->plain;
       },
   };
   for (size_t i = 0; i < calls.size(); ++i) {
-    Recorders recorders;
+    FriendshipRecorders recorders;
     const ReportLog* used = calls[i](&recorders);
     ASSERT_TRUE(used->Wait()) << i;
     ASSERT_TRUE(DrainMainQueue());

@@ -16,7 +16,7 @@ namespace {
 
 // One recorder of every callback kind the operations take; a case calls one
 // operation with the recorder of its kind (or with null) and returns it.
-struct Recorders {
+struct GroupManagerRecorders {
   RecordingCallback plain;
   RecordingValueCallback<V2KEVString> id;
   RecordingValueCallback<NQV2KEVGroupInfoVector> groups;
@@ -44,18 +44,7 @@ struct Recorders {
 };
 
 // Calls an operation; |r| is null for a call without a callback.
-using Call = std::function<const ReportLog*(Recorders* r)>;
-
-template <typename T>
-T* Or(Recorders* r, T Recorders::*member) {
-  return r == nullptr ? nullptr : &(r->*member);
-}
-
-NQV2KEVStringVector List(std::initializer_list<const char*> items) {
-  NQV2KEVStringVector out;
-  for (const char* item : items) out.PushBack(item);
-  return out;
-}
+using GroupManagerCall = std::function<const ReportLog*(GroupManagerRecorders* r)>;
 
 V2KEVGroupInfo Info(const char* id, const char* type, const char* name, uint32_t flag) {
   V2KEVGroupInfo info;
@@ -111,273 +100,273 @@ TEST_F(GroupManagerChecksTest, ArgumentErrorsAnswer6017AtOnceAndNothingWithoutAC
   counters.Insert("k", 1);
   V2KEVGroupMemberSearchParam no_keywords;
   no_keywords.groupIDList = List({kGroup});
-  auto plain = [](Recorders* r) { return Or(r, &Recorders::plain); };
+  auto plain = [](GroupManagerRecorders* r) { return MemberOrNull(r, &GroupManagerRecorders::plain); };
 
   struct Case {
     const char* text;
-    Call call;
+    GroupManagerCall call;
   };
   const std::vector<Case> cases = {
       // The name before the type.
       {"groupName is empty",
-       [&](Recorders* r) {
-         groups_->CreateGroup(Info("", "", "", 0), {}, Or(r, &Recorders::id));
-         return Or(r, &Recorders::id);
+       [&](GroupManagerRecorders* r) {
+         groups_->CreateGroup(Info("", "", "", 0), {}, MemberOrNull(r, &GroupManagerRecorders::id));
+         return MemberOrNull(r, &GroupManagerRecorders::id);
        }},
       {"groupType is empty",
-       [&](Recorders* r) {
-         groups_->CreateGroup(Info("", "", "n", 0), {}, Or(r, &Recorders::id));
-         return Or(r, &Recorders::id);
+       [&](GroupManagerRecorders* r) {
+         groups_->CreateGroup(Info("", "", "n", 0), {}, MemberOrNull(r, &GroupManagerRecorders::id));
+         return MemberOrNull(r, &GroupManagerRecorders::id);
        }},
       // The short form's checks are the group manager's.
       {"groupName is empty",
-       [&](Recorders* r) {
-         manager_->CreateGroup("Work", "", "", Or(r, &Recorders::id));
-         return Or(r, &Recorders::id);
+       [&](GroupManagerRecorders* r) {
+         manager_->CreateGroup("Work", "", "", MemberOrNull(r, &GroupManagerRecorders::id));
+         return MemberOrNull(r, &GroupManagerRecorders::id);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          manager_->JoinGroup("", "hi", plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          manager_->QuitGroup("", plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          manager_->DismissGroup("", plain(r));
          return plain(r);
        }},
       {"groupIDList is empty",
-       [&](Recorders* r) {
-         groups_->GetGroupsInfo({}, Or(r, &Recorders::group_results));
-         return Or(r, &Recorders::group_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->GetGroupsInfo({}, MemberOrNull(r, &GroupManagerRecorders::group_results));
+         return MemberOrNull(r, &GroupManagerRecorders::group_results);
        }},
       {"keywordList is invalid",
-       [&](Recorders* r) {
-         groups_->SearchGroups(Search(0), Or(r, &Recorders::groups));
-         return Or(r, &Recorders::groups);
+       [&](GroupManagerRecorders* r) {
+         groups_->SearchGroups(Search(0), MemberOrNull(r, &GroupManagerRecorders::groups));
+         return MemberOrNull(r, &GroupManagerRecorders::groups);
        }},
       {"keywordList is invalid",
-       [&](Recorders* r) {
-         groups_->SearchGroups(Search(6), Or(r, &Recorders::groups));
-         return Or(r, &Recorders::groups);
+       [&](GroupManagerRecorders* r) {
+         groups_->SearchGroups(Search(6), MemberOrNull(r, &GroupManagerRecorders::groups));
+         return MemberOrNull(r, &GroupManagerRecorders::groups);
        }},
       // The ID before the flag, even with the flag unset.
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetGroupInfo(Info("", "Work", "n", 0), plain(r));
          return plain(r);
        }},
       {"modifyFlag must be set",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetGroupInfo(Info(kGroup, "Work", "n", 0), plain(r));
          return plain(r);
        }},
       // The group ID first, whatever the map holds.
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->InitGroupAttributes("", no_attributes, plain(r));
          return plain(r);
        }},
       {"attributes is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->InitGroupAttributes(kGroup, no_attributes, plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetGroupAttributes("", attributes, plain(r));
          return plain(r);
        }},
       {"attributes is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetGroupAttributes(kGroup, no_attributes, plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->DeleteGroupAttributes("", List({"k"}), plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->GetGroupAttributes("", List({"k"}), Or(r, &Recorders::attributes));
-         return Or(r, &Recorders::attributes);
+       [&](GroupManagerRecorders* r) {
+         groups_->GetGroupAttributes("", List({"k"}), MemberOrNull(r, &GroupManagerRecorders::attributes));
+         return MemberOrNull(r, &GroupManagerRecorders::attributes);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->GetGroupOnlineMemberCount("", Or(r, &Recorders::count));
-         return Or(r, &Recorders::count);
+       [&](GroupManagerRecorders* r) {
+         groups_->GetGroupOnlineMemberCount("", MemberOrNull(r, &GroupManagerRecorders::count));
+         return MemberOrNull(r, &GroupManagerRecorders::count);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->SetGroupCounters("", counters, Or(r, &Recorders::counters));
-         return Or(r, &Recorders::counters);
+       [&](GroupManagerRecorders* r) {
+         groups_->SetGroupCounters("", counters, MemberOrNull(r, &GroupManagerRecorders::counters));
+         return MemberOrNull(r, &GroupManagerRecorders::counters);
        }},
       {"counters is empty",
-       [&](Recorders* r) {
-         groups_->SetGroupCounters(kGroup, no_counters, Or(r, &Recorders::counters));
-         return Or(r, &Recorders::counters);
+       [&](GroupManagerRecorders* r) {
+         groups_->SetGroupCounters(kGroup, no_counters, MemberOrNull(r, &GroupManagerRecorders::counters));
+         return MemberOrNull(r, &GroupManagerRecorders::counters);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->GetGroupCounters("", List({"k"}), Or(r, &Recorders::counters));
-         return Or(r, &Recorders::counters);
+       [&](GroupManagerRecorders* r) {
+         groups_->GetGroupCounters("", List({"k"}), MemberOrNull(r, &GroupManagerRecorders::counters));
+         return MemberOrNull(r, &GroupManagerRecorders::counters);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->IncreaseGroupCounter("", "k", 1, Or(r, &Recorders::counters));
-         return Or(r, &Recorders::counters);
+       [&](GroupManagerRecorders* r) {
+         groups_->IncreaseGroupCounter("", "k", 1, MemberOrNull(r, &GroupManagerRecorders::counters));
+         return MemberOrNull(r, &GroupManagerRecorders::counters);
        }},
       {"key is empty",
-       [&](Recorders* r) {
-         groups_->IncreaseGroupCounter(kGroup, "", 1, Or(r, &Recorders::counters));
-         return Or(r, &Recorders::counters);
+       [&](GroupManagerRecorders* r) {
+         groups_->IncreaseGroupCounter(kGroup, "", 1, MemberOrNull(r, &GroupManagerRecorders::counters));
+         return MemberOrNull(r, &GroupManagerRecorders::counters);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->DecreaseGroupCounter("", "", 1, Or(r, &Recorders::counters));
-         return Or(r, &Recorders::counters);
+       [&](GroupManagerRecorders* r) {
+         groups_->DecreaseGroupCounter("", "", 1, MemberOrNull(r, &GroupManagerRecorders::counters));
+         return MemberOrNull(r, &GroupManagerRecorders::counters);
        }},
       {"key is empty",
-       [&](Recorders* r) {
-         groups_->DecreaseGroupCounter(kGroup, "", 1, Or(r, &Recorders::counters));
-         return Or(r, &Recorders::counters);
+       [&](GroupManagerRecorders* r) {
+         groups_->DecreaseGroupCounter(kGroup, "", 1, MemberOrNull(r, &GroupManagerRecorders::counters));
+         return MemberOrNull(r, &GroupManagerRecorders::counters);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->GetGroupMemberList("", 0, 0, Or(r, &Recorders::page));
-         return Or(r, &Recorders::page);
+       [&](GroupManagerRecorders* r) {
+         groups_->GetGroupMemberList("", 0, 0, MemberOrNull(r, &GroupManagerRecorders::page));
+         return MemberOrNull(r, &GroupManagerRecorders::page);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->GetGroupMembersInfo("", {}, Or(r, &Recorders::members));
-         return Or(r, &Recorders::members);
+       [&](GroupManagerRecorders* r) {
+         groups_->GetGroupMembersInfo("", {}, MemberOrNull(r, &GroupManagerRecorders::members));
+         return MemberOrNull(r, &GroupManagerRecorders::members);
        }},
       {"memberList is empty",
-       [&](Recorders* r) {
-         groups_->GetGroupMembersInfo(kGroup, {}, Or(r, &Recorders::members));
-         return Or(r, &Recorders::members);
+       [&](GroupManagerRecorders* r) {
+         groups_->GetGroupMembersInfo(kGroup, {}, MemberOrNull(r, &GroupManagerRecorders::members));
+         return MemberOrNull(r, &GroupManagerRecorders::members);
        }},
       // Whatever the group IDs are.
       {"keywordList is empty",
-       [&](Recorders* r) {
-         groups_->SearchGroupMembers(no_keywords, Or(r, &Recorders::found));
-         return Or(r, &Recorders::found);
+       [&](GroupManagerRecorders* r) {
+         groups_->SearchGroupMembers(no_keywords, MemberOrNull(r, &GroupManagerRecorders::found));
+         return MemberOrNull(r, &GroupManagerRecorders::found);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetGroupMemberInfo("", Member(0), plain(r));
          return plain(r);
        }},
       {"modifyFlag must be set",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetGroupMemberInfo(kGroup, Member(0), plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->MuteGroupMember("", "", 60, plain(r));
          return plain(r);
        }},
       {"userID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->MuteGroupMember(kGroup, "", 60, plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->InviteUserToGroup("", List({"bob"}), Or(r, &Recorders::member_results));
-         return Or(r, &Recorders::member_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->InviteUserToGroup("", List({"bob"}), MemberOrNull(r, &GroupManagerRecorders::member_results));
+         return MemberOrNull(r, &GroupManagerRecorders::member_results);
        }},
       {"userList is empty",
-       [&](Recorders* r) {
-         groups_->InviteUserToGroup(kGroup, {}, Or(r, &Recorders::member_results));
-         return Or(r, &Recorders::member_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->InviteUserToGroup(kGroup, {}, MemberOrNull(r, &GroupManagerRecorders::member_results));
+         return MemberOrNull(r, &GroupManagerRecorders::member_results);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->KickGroupMember("", List({"bob"}), "r", 60, Or(r, &Recorders::member_results));
-         return Or(r, &Recorders::member_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->KickGroupMember("", List({"bob"}), "r", 60, MemberOrNull(r, &GroupManagerRecorders::member_results));
+         return MemberOrNull(r, &GroupManagerRecorders::member_results);
        }},
       {"memberList is empty",
-       [&](Recorders* r) {
-         groups_->KickGroupMember(kGroup, {}, "r", 60, Or(r, &Recorders::member_results));
-         return Or(r, &Recorders::member_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->KickGroupMember(kGroup, {}, "r", 60, MemberOrNull(r, &GroupManagerRecorders::member_results));
+         return MemberOrNull(r, &GroupManagerRecorders::member_results);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetGroupMemberRole("", "bob", V2KEV_GROUP_MEMBER_ROLE_ADMIN, plain(r));
          return plain(r);
        }},
       {"userID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetGroupMemberRole(kGroup, "", V2KEV_GROUP_MEMBER_ROLE_ADMIN, plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->MarkGroupMemberList("", List({"bob"}), 1, true, plain(r));
          return plain(r);
        }},
       {"memberList is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->MarkGroupMemberList(kGroup, {}, 1, true, plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->TransferGroupOwner("", "bob", plain(r));
          return plain(r);
        }},
       {"userID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->TransferGroupOwner(kGroup, "", plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->KickGroupMember("", List({"bob"}), "r", Or(r, &Recorders::member_results));
-         return Or(r, &Recorders::member_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->KickGroupMember("", List({"bob"}), "r", MemberOrNull(r, &GroupManagerRecorders::member_results));
+         return MemberOrNull(r, &GroupManagerRecorders::member_results);
        }},
       {"memberList is empty",
-       [&](Recorders* r) {
-         groups_->KickGroupMember(kGroup, {}, "r", Or(r, &Recorders::member_results));
-         return Or(r, &Recorders::member_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->KickGroupMember(kGroup, {}, "r", MemberOrNull(r, &GroupManagerRecorders::member_results));
+         return MemberOrNull(r, &GroupManagerRecorders::member_results);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->CreateTopicInCommunity("", Topic("@TOPIC#_x"), Or(r, &Recorders::id));
-         return Or(r, &Recorders::id);
+       [&](GroupManagerRecorders* r) {
+         groups_->CreateTopicInCommunity("", Topic("@TOPIC#_x"), MemberOrNull(r, &GroupManagerRecorders::id));
+         return MemberOrNull(r, &GroupManagerRecorders::id);
        }},
       // The community first, even with an empty list.
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->DeleteTopicFromCommunity("", {}, Or(r, &Recorders::topic_results));
-         return Or(r, &Recorders::topic_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->DeleteTopicFromCommunity("", {}, MemberOrNull(r, &GroupManagerRecorders::topic_results));
+         return MemberOrNull(r, &GroupManagerRecorders::topic_results);
        }},
       {"topicIDList is empty",
-       [&](Recorders* r) {
-         groups_->DeleteTopicFromCommunity("@QRV#_c", {}, Or(r, &Recorders::topic_results));
-         return Or(r, &Recorders::topic_results);
+       [&](GroupManagerRecorders* r) {
+         groups_->DeleteTopicFromCommunity("@QRV#_c", {}, MemberOrNull(r, &GroupManagerRecorders::topic_results));
+         return MemberOrNull(r, &GroupManagerRecorders::topic_results);
        }},
       {"topicInfo.topicID is empty",
-       [&](Recorders* r) {
+       [&](GroupManagerRecorders* r) {
          groups_->SetTopicInfo(Topic(""), plain(r));
          return plain(r);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         groups_->GetTopicInfoList("", List({"@TOPIC#_x"}), Or(r, &Recorders::topics));
-         return Or(r, &Recorders::topics);
+       [&](GroupManagerRecorders* r) {
+         groups_->GetTopicInfoList("", List({"@TOPIC#_x"}), MemberOrNull(r, &GroupManagerRecorders::topics));
+         return MemberOrNull(r, &GroupManagerRecorders::topics);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Recorders recorders;
+    GroupManagerRecorders recorders;
     const ReportLog* answered = nullptr;
     std::thread::id caller_id;
     std::thread caller([&] {
@@ -412,172 +401,172 @@ TEST_F(GroupManagerChecksTest, CallsThatPassTheChecksCarryTheEnginesAnswer) {
   application.groupID = kGroup;
   application.fromUser = "carol";
 
-  std::vector<Call> calls = {
-      [&](Recorders* r) {
+  std::vector<GroupManagerCall> calls = {
+      [&](GroupManagerRecorders* r) {
         groups_->CreateGroup(Info("", "Work", "n", 0), {}, &r->id);
         return &r->id;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         manager_->CreateGroup("Work", "", "n", &r->id);
         return &r->id;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         manager_->JoinGroup(kGroup, "", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         manager_->QuitGroup(kGroup, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         manager_->DismissGroup(kGroup, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetJoinedGroupList(&r->groups);
         return &r->groups;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetGroupsInfo(List({""}), &r->group_results);
         return &r->group_results;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SearchGroups(empty_keywords, &r->groups);
         return &r->groups;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SearchGroups(Search(5), &r->groups);
         return &r->groups;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SetGroupInfo(Info(kGroup, "", "", V2KEV_GROUP_INFO_MODIFY_FLAG_GROUP_NAME), &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->InitGroupAttributes(kGroup, attributes, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SetGroupAttributes(kGroup, attributes, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->DeleteGroupAttributes(kGroup, {}, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetGroupAttributes(kGroup, {}, &r->attributes);
         return &r->attributes;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetGroupOnlineMemberCount(kGroup, &r->count);
         return &r->count;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SetGroupCounters(kGroup, counters, &r->counters);
         return &r->counters;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetGroupCounters(kGroup, List({"b", "a", "b"}), &r->counters);
         return &r->counters;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->IncreaseGroupCounter(kGroup, "k", 0, &r->counters);
         return &r->counters;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->DecreaseGroupCounter(kGroup, "k", -3, &r->counters);
         return &r->counters;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetGroupMemberList(kGroup, 0, 0, &r->page);
         return &r->page;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetGroupMembersInfo(kGroup, List({"bob"}), &r->members);
         return &r->members;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SearchGroupMembers(member_search, &r->found);
         return &r->found;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SetGroupMemberInfo(kGroup, Member(V2KEV_GROUP_MEMBER_INFO_MODIFY_FLAG_NAME_CARD), &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->MuteGroupMember(kGroup, "bob", 0, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->InviteUserToGroup(kGroup, List({"carol"}), &r->member_results);
         return &r->member_results;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->KickGroupMember(kGroup, List({"bob"}), "", 0, &r->member_results);
         return &r->member_results;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SetGroupMemberRole(kGroup, "bob", V2KEV_GROUP_MEMBER_ROLE_MEMBER, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->MarkGroupMemberList(kGroup, List({"bob"}), 1, false, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->TransferGroupOwner(kGroup, "bob", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->KickGroupMember(kGroup, List({"bob"}), "", &r->member_results);
         return &r->member_results;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetGroupApplicationList(&r->applications);
         return &r->applications;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->AcceptGroupApplication(application, "", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->RefuseGroupApplication(application, "", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SetGroupApplicationRead(&r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetJoinedCommunityList(&r->groups);
         return &r->groups;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->CreateTopicInCommunity("@QRV#_c", Topic(""), &r->id);
         return &r->id;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->DeleteTopicFromCommunity("@QRV#_c", List({"@QRV#_c@TOPIC#_x"}), &r->topic_results);
         return &r->topic_results;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->SetTopicInfo(Topic("@QRV#_c@TOPIC#_x"), &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](GroupManagerRecorders* r) {
         groups_->GetTopicInfoList("@QRV#_c", {}, &r->topics);
         return &r->topics;
       },
   };
-  std::vector<std::unique_ptr<Recorders>> recorders;
+  std::vector<std::unique_ptr<GroupManagerRecorders>> recorders;
   std::vector<const ReportLog*> answered;
   {
     // Nothing is delivered while the calls are made: no answer comes
     // inside a call.
     MainQueueHold hold;
-    for (const Call& call : calls) {
-      recorders.push_back(std::make_unique<Recorders>());
+    for (const GroupManagerCall& call : calls) {
+      recorders.push_back(std::make_unique<GroupManagerRecorders>());
       answered.push_back(call(recorders.back().get()));
       EXPECT_EQ(recorders.back()->calls(), 0) << recorders.size() - 1;
     }

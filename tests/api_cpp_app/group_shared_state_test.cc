@@ -22,7 +22,7 @@ std::map<std::string, V> Entries(const NQV2KEVMap<V>& map) {
   return out;
 }
 
-std::map<std::string, std::string> Texts(const NQV2KEVStringToV2KEVStringMap& map) {
+std::map<std::string, std::string> TextMap(const NQV2KEVStringToV2KEVStringMap& map) {
   std::map<std::string, std::string> out;
   for (const auto& [key, value] : Entries(map)) out[key] = Text(value);
   return out;
@@ -54,7 +54,7 @@ class GroupSharedStateTest : public AppTest {
     RecordingValueCallback<NQV2KEVStringToV2KEVStringMap> got;
     groups_->GetGroupAttributes(group, NQV2KEVStringVector(), &got);
     EXPECT_TRUE(Succeeded(got));
-    return Texts(got.value());
+    return TextMap(got.value());
   }
 
   std::string Create(const char* type, const char* name, bool topics) {

@@ -15,15 +15,8 @@
 namespace app_test {
 namespace {
 
-constexpr std::chrono::seconds kDeadline{30};
 // The test service's refusal of a group operation the user may not make.
 constexpr int kPermissionCode = 10004;
-
-NQV2KEVStringVector List(std::initializer_list<const char*> items) {
-  NQV2KEVStringVector out;
-  for (const char* item : items) out.PushBack(item);
-  return out;
-}
 
 bool Holds(const NQV2KEVGroupInfoVector& groups, const std::string& id) {
   for (size_t i = 0; i < groups.Size(); ++i) {
@@ -44,7 +37,7 @@ class GroupTest : public AppTest {
   std::optional<std::string> PeerResult(const std::string& command) {
     if (!peer_ || !peer_->WriteLine(command)) return std::nullopt;
     const std::string name = command.substr(0, command.find(' '));
-    return peer_->WaitForLine(std::regex("^(result " + name + " code=|error )"), kDeadline);
+    return peer_->WaitForLine(std::regex("^(result " + name + " code=|error )"), kPeerDeadline);
   }
 
   // Creates a group as alice and returns its ID; empty on failure.

@@ -8,15 +8,13 @@
 
 #include <string>
 
+#include "tests/api_cpp_app/app_wait.h"
+
 namespace {
 
 V2KEVMessageManager* Messages() { return V2KEVManager::GetInstance()->GetMessageManager(); }
 
-NQV2KEVStringVector List(std::initializer_list<const char*> items) {
-  NQV2KEVStringVector list;
-  for (const char* item : items) list.PushBack(item);
-  return list;
-}
+using app_test::List;
 
 const V2KEVBuffer kBytes(reinterpret_cast<const unsigned char*>("x\0y"), 3);
 

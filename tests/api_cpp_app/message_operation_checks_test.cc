@@ -15,7 +15,7 @@ namespace {
 
 // One recorder of every callback kind the operations take; a case calls one
 // operation with the recorder of its kind (or with null) and returns it.
-struct Recorders {
+struct MessageOperationRecorders {
   RecordingCallback plain;
   RecordingValueCallback<NQV2KEVReceiveMessageOptInfoVector> options;
   RecordingValueCallback<V2KEVReceiveMessageOptInfo> all_option;
@@ -45,12 +45,7 @@ struct Recorders {
 };
 
 // Calls an operation; |r| is null for a call without a callback.
-using Call = std::function<const ReportLog*(Recorders* r)>;
-
-template <typename T>
-T* Or(Recorders* r, T Recorders::*member) {
-  return r == nullptr ? nullptr : &(r->*member);
-}
+using MessageOperationCall = std::function<const ReportLog*(MessageOperationRecorders* r)>;
 
 V2KEVMessage WithStatus(V2KEVMessage message, int32_t status) {
   message.status = status;
@@ -103,235 +98,235 @@ TEST_F(MessageOperationChecksTest, ArgumentErrorsAnswer6017AtOnceAndNothingWitho
 
   struct Case {
     const char* text;
-    Call call;
+    MessageOperationCall call;
   };
   const std::vector<Case> cases = {
       {"userIDList is invalid",
-       [&](Recorders* r) {
-         messages_->SetC2CReceiveMessageOpt({}, V2KEV_RECEIVE_MESSAGE, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](MessageOperationRecorders* r) {
+         messages_->SetC2CReceiveMessageOpt({}, V2KEV_RECEIVE_MESSAGE, MemberOrNull(r, &MessageOperationRecorders::plain));
+         return MemberOrNull(r, &MessageOperationRecorders::plain);
        }},
       {"userIDList is invalid",
-       [&](Recorders* r) {
-         messages_->GetC2CReceiveMessageOpt({}, Or(r, &Recorders::options));
-         return Or(r, &Recorders::options);
+       [&](MessageOperationRecorders* r) {
+         messages_->GetC2CReceiveMessageOpt({}, MemberOrNull(r, &MessageOperationRecorders::options));
+         return MemberOrNull(r, &MessageOperationRecorders::options);
        }},
       {"invalid groupID",
-       [&](Recorders* r) {
-         messages_->SetGroupReceiveMessageOpt("", V2KEV_NOT_RECEIVE_MESSAGE, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](MessageOperationRecorders* r) {
+         messages_->SetGroupReceiveMessageOpt("", V2KEV_NOT_RECEIVE_MESSAGE, MemberOrNull(r, &MessageOperationRecorders::plain));
+         return MemberOrNull(r, &MessageOperationRecorders::plain);
        }},
       {"groupID and userID cannot be nil at the same time",
-       [&](Recorders* r) {
-         messages_->GetHistoryMessageList(no_conversation, Or(r, &Recorders::messages));
-         return Or(r, &Recorders::messages);
+       [&](MessageOperationRecorders* r) {
+         messages_->GetHistoryMessageList(no_conversation, MemberOrNull(r, &MessageOperationRecorders::messages));
+         return MemberOrNull(r, &MessageOperationRecorders::messages);
        }},
       {"userID and groupID cannot set at the same time",
-       [&](Recorders* r) {
-         messages_->GetHistoryMessageList(both, Or(r, &Recorders::messages));
-         return Or(r, &Recorders::messages);
+       [&](MessageOperationRecorders* r) {
+         messages_->GetHistoryMessageList(both, MemberOrNull(r, &MessageOperationRecorders::messages));
+         return MemberOrNull(r, &MessageOperationRecorders::messages);
        }},
       {"getType is invalid",
-       [&](Recorders* r) {
-         messages_->GetHistoryMessageList(type0, Or(r, &Recorders::messages));
-         return Or(r, &Recorders::messages);
+       [&](MessageOperationRecorders* r) {
+         messages_->GetHistoryMessageList(type0, MemberOrNull(r, &MessageOperationRecorders::messages));
+         return MemberOrNull(r, &MessageOperationRecorders::messages);
        }},
       {"getType is invalid",
-       [&](Recorders* r) {
-         messages_->GetHistoryMessageList(type5, Or(r, &Recorders::messages));
-         return Or(r, &Recorders::messages);
+       [&](MessageOperationRecorders* r) {
+         messages_->GetHistoryMessageList(type5, MemberOrNull(r, &MessageOperationRecorders::messages));
+         return MemberOrNull(r, &MessageOperationRecorders::messages);
        }},
       {"msg status must be V2KEV_MSG_STATUS_SEND_SUCC",
-       [&](Recorders* r) {
-         messages_->RevokeMessage(WithStatus(text_, V2KEV_MSG_STATUS_SENDING), Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](MessageOperationRecorders* r) {
+         messages_->RevokeMessage(WithStatus(text_, V2KEV_MSG_STATUS_SENDING), MemberOrNull(r, &MessageOperationRecorders::plain));
+         return MemberOrNull(r, &MessageOperationRecorders::plain);
        }},
       {"msg status must be V2KEV_MSG_STATUS_SEND_SUCC",
-       [&](Recorders* r) {
-         messages_->RevokeMessage(WithStatus(text_, V2KEV_MSG_STATUS_SEND_FAIL), Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](MessageOperationRecorders* r) {
+         messages_->RevokeMessage(WithStatus(text_, V2KEV_MSG_STATUS_SEND_FAIL), MemberOrNull(r, &MessageOperationRecorders::plain));
+         return MemberOrNull(r, &MessageOperationRecorders::plain);
        }},
       {"messages is empty",
-       [&](Recorders* r) {
-         messages_->DeleteMessages({}, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](MessageOperationRecorders* r) {
+         messages_->DeleteMessages({}, MemberOrNull(r, &MessageOperationRecorders::plain));
+         return MemberOrNull(r, &MessageOperationRecorders::plain);
        }},
       {"userID is empty",
-       [&](Recorders* r) {
-         messages_->ClearC2CHistoryMessage("", Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](MessageOperationRecorders* r) {
+         messages_->ClearC2CHistoryMessage("", MemberOrNull(r, &MessageOperationRecorders::plain));
+         return MemberOrNull(r, &MessageOperationRecorders::plain);
        }},
       {"groupID is empty",
-       [&](Recorders* r) {
-         messages_->ClearGroupHistoryMessage("", Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](MessageOperationRecorders* r) {
+         messages_->ClearGroupHistoryMessage("", MemberOrNull(r, &MessageOperationRecorders::plain));
+         return MemberOrNull(r, &MessageOperationRecorders::plain);
        }},
       // The conversation before the sender; a refused insert returns no ID
       // and leaves the message as it was.
       {"groupID is empty",
-       [&](Recorders* r) {
+       [&](MessageOperationRecorders* r) {
          V2KEVMessage message = text_;
-         EXPECT_TRUE(messages_->InsertGroupMessageToLocalStorage(message, "", "", Or(r, &Recorders::stored)).Empty());
+         EXPECT_TRUE(messages_->InsertGroupMessageToLocalStorage(message, "", "", MemberOrNull(r, &MessageOperationRecorders::stored)).Empty());
          EXPECT_EQ(message.status, text_.status);
-         return Or(r, &Recorders::stored);
+         return MemberOrNull(r, &MessageOperationRecorders::stored);
        }},
       {"sender is empty",
-       [&](Recorders* r) {
+       [&](MessageOperationRecorders* r) {
          V2KEVMessage message = text_;
          EXPECT_TRUE(
-             messages_->InsertGroupMessageToLocalStorage(message, kGroup, "", Or(r, &Recorders::stored)).Empty());
-         return Or(r, &Recorders::stored);
+             messages_->InsertGroupMessageToLocalStorage(message, kGroup, "", MemberOrNull(r, &MessageOperationRecorders::stored)).Empty());
+         return MemberOrNull(r, &MessageOperationRecorders::stored);
        }},
       {"userID is empty",
-       [&](Recorders* r) {
+       [&](MessageOperationRecorders* r) {
          V2KEVMessage message = text_;
-         EXPECT_TRUE(messages_->InsertC2CMessageToLocalStorage(message, "", "", Or(r, &Recorders::stored)).Empty());
-         return Or(r, &Recorders::stored);
+         EXPECT_TRUE(messages_->InsertC2CMessageToLocalStorage(message, "", "", MemberOrNull(r, &MessageOperationRecorders::stored)).Empty());
+         return MemberOrNull(r, &MessageOperationRecorders::stored);
        }},
       {"sender is empty",
-       [&](Recorders* r) {
+       [&](MessageOperationRecorders* r) {
          V2KEVMessage message = text_;
-         EXPECT_TRUE(messages_->InsertC2CMessageToLocalStorage(message, "bob", "", Or(r, &Recorders::stored)).Empty());
-         return Or(r, &Recorders::stored);
+         EXPECT_TRUE(messages_->InsertC2CMessageToLocalStorage(message, "bob", "", MemberOrNull(r, &MessageOperationRecorders::stored)).Empty());
+         return MemberOrNull(r, &MessageOperationRecorders::stored);
        }},
       {"messageIDList is empty",
-       [&](Recorders* r) {
-         messages_->FindMessages({}, Or(r, &Recorders::messages));
-         return Or(r, &Recorders::messages);
+       [&](MessageOperationRecorders* r) {
+         messages_->FindMessages({}, MemberOrNull(r, &MessageOperationRecorders::messages));
+         return MemberOrNull(r, &MessageOperationRecorders::messages);
        }},
       // A local search needs a conversation ID; neither search takes a text
       // that names no conversation kind.
       {"invalid conversationID",
-       [&](Recorders* r) {
-         messages_->SearchLocalMessages(search("c2c_"), Or(r, &Recorders::search));
-         return Or(r, &Recorders::search);
+       [&](MessageOperationRecorders* r) {
+         messages_->SearchLocalMessages(search("c2c_"), MemberOrNull(r, &MessageOperationRecorders::search));
+         return MemberOrNull(r, &MessageOperationRecorders::search);
        }},
       {"invalid conversationID",
-       [&](Recorders* r) {
-         messages_->SearchLocalMessages(search("group"), Or(r, &Recorders::search));
-         return Or(r, &Recorders::search);
+       [&](MessageOperationRecorders* r) {
+         messages_->SearchLocalMessages(search("group"), MemberOrNull(r, &MessageOperationRecorders::search));
+         return MemberOrNull(r, &MessageOperationRecorders::search);
        }},
       {"invalid conversationID",
-       [&](Recorders* r) {
-         messages_->SearchLocalMessages(search("bob"), Or(r, &Recorders::search));
-         return Or(r, &Recorders::search);
+       [&](MessageOperationRecorders* r) {
+         messages_->SearchLocalMessages(search("bob"), MemberOrNull(r, &MessageOperationRecorders::search));
+         return MemberOrNull(r, &MessageOperationRecorders::search);
        }},
       {"invalid conversationID",
-       [&](Recorders* r) {
-         messages_->SearchCloudMessages(search("bob"), Or(r, &Recorders::search));
-         return Or(r, &Recorders::search);
+       [&](MessageOperationRecorders* r) {
+         messages_->SearchCloudMessages(search("bob"), MemberOrNull(r, &MessageOperationRecorders::search));
+         return MemberOrNull(r, &MessageOperationRecorders::search);
        }},
       {"messageList is empty",
-       [&](Recorders* r) {
-         messages_->SendMessageReadReceipts({}, Or(r, &Recorders::plain));
-         return Or(r, &Recorders::plain);
+       [&](MessageOperationRecorders* r) {
+         messages_->SendMessageReadReceipts({}, MemberOrNull(r, &MessageOperationRecorders::plain));
+         return MemberOrNull(r, &MessageOperationRecorders::plain);
        }},
       {"messageList is empty",
-       [&](Recorders* r) {
-         messages_->GetMessageReadReceipts({}, Or(r, &Recorders::receipts));
-         return Or(r, &Recorders::receipts);
+       [&](MessageOperationRecorders* r) {
+         messages_->GetMessageReadReceipts({}, MemberOrNull(r, &MessageOperationRecorders::receipts));
+         return MemberOrNull(r, &MessageOperationRecorders::receipts);
        }},
       // One-to-one path (the first message has a peer): none was sent.
       {"invalid messageList",
-       [&](Recorders* r) {
-         messages_->GetMessageReadReceipts(Messages({peer_message}), Or(r, &Recorders::receipts));
-         return Or(r, &Recorders::receipts);
+       [&](MessageOperationRecorders* r) {
+         messages_->GetMessageReadReceipts(Messages({peer_message}), MemberOrNull(r, &MessageOperationRecorders::receipts));
+         return MemberOrNull(r, &MessageOperationRecorders::receipts);
        }},
       // Group path: an unsent message is no group message of the user's.
       {"invalid messageList",
-       [&](Recorders* r) {
-         messages_->GetMessageReadReceipts(Messages({text_, peer_message}), Or(r, &Recorders::receipts));
-         return Or(r, &Recorders::receipts);
+       [&](MessageOperationRecorders* r) {
+         messages_->GetMessageReadReceipts(Messages({text_, peer_message}), MemberOrNull(r, &MessageOperationRecorders::receipts));
+         return MemberOrNull(r, &MessageOperationRecorders::receipts);
        }},
       {"invalid count, support up to 100.",
-       [&](Recorders* r) {
+       [&](MessageOperationRecorders* r) {
          messages_->GetGroupMessageReadMemberList(text_, V2KEV_GROUP_MESSAGE_READ_MEMBERS_FILTER_READ, 0, 101,
-                                                  Or(r, &Recorders::members));
-         return Or(r, &Recorders::members);
+                                                  MemberOrNull(r, &MessageOperationRecorders::members));
+         return MemberOrNull(r, &MessageOperationRecorders::members);
        }},
       {"invalid message",
-       [&](Recorders* r) {
+       [&](MessageOperationRecorders* r) {
          messages_->GetGroupMessageReadMemberList(text_, V2KEV_GROUP_MESSAGE_READ_MEMBERS_FILTER_READ, 0, 100,
-                                                  Or(r, &Recorders::members));
-         return Or(r, &Recorders::members);
+                                                  MemberOrNull(r, &MessageOperationRecorders::members));
+         return MemberOrNull(r, &MessageOperationRecorders::members);
        }},
       // The source list is reported first.
       {"sourceTextList is empty",
-       [&](Recorders* r) {
-         messages_->TranslateText({}, "", "", Or(r, &Recorders::translations));
-         return Or(r, &Recorders::translations);
+       [&](MessageOperationRecorders* r) {
+         messages_->TranslateText({}, "", "", MemberOrNull(r, &MessageOperationRecorders::translations));
+         return MemberOrNull(r, &MessageOperationRecorders::translations);
        }},
       {"targetLanguage is empty",
-       [&](Recorders* r) {
-         messages_->TranslateText(List({"hello"}), "en", "", Or(r, &Recorders::translations));
-         return Or(r, &Recorders::translations);
+       [&](MessageOperationRecorders* r) {
+         messages_->TranslateText(List({"hello"}), "en", "", MemberOrNull(r, &MessageOperationRecorders::translations));
+         return MemberOrNull(r, &MessageOperationRecorders::translations);
        }},
       // Elements: one never converted by the library has no engine element;
       // one built by a factory has it, without URLs yet.
       {"obj_ptr is null",
-       [&](Recorders* r) {
-         bare_sound.GetUrl(Or(r, &Recorders::text));
-         return Or(r, &Recorders::text);
+       [&](MessageOperationRecorders* r) {
+         bare_sound.GetUrl(MemberOrNull(r, &MessageOperationRecorders::text));
+         return MemberOrNull(r, &MessageOperationRecorders::text);
        }},
       {"url size is 0",
-       [&](Recorders* r) {
-         sound_elem()->GetUrl(Or(r, &Recorders::text));
-         return Or(r, &Recorders::text);
+       [&](MessageOperationRecorders* r) {
+         sound_elem()->GetUrl(MemberOrNull(r, &MessageOperationRecorders::text));
+         return MemberOrNull(r, &MessageOperationRecorders::text);
        }},
       {"sound url is empty",
-       [&](Recorders* r) {
-         sound_elem()->ConvertVoiceToText("en", Or(r, &Recorders::text));
-         return Or(r, &Recorders::text);
+       [&](MessageOperationRecorders* r) {
+         sound_elem()->ConvertVoiceToText("en", MemberOrNull(r, &MessageOperationRecorders::text));
+         return MemberOrNull(r, &MessageOperationRecorders::text);
        }},
       {"obj_ptr is empty",
-       [&](Recorders* r) {
-         bare_video.GetVideoUrl(Or(r, &Recorders::text));
-         return Or(r, &Recorders::text);
+       [&](MessageOperationRecorders* r) {
+         bare_video.GetVideoUrl(MemberOrNull(r, &MessageOperationRecorders::text));
+         return MemberOrNull(r, &MessageOperationRecorders::text);
        }},
       {"obj_ptr is empty",
-       [&](Recorders* r) {
-         bare_video.GetSnapshotUrl(Or(r, &Recorders::text));
-         return Or(r, &Recorders::text);
+       [&](MessageOperationRecorders* r) {
+         bare_video.GetSnapshotUrl(MemberOrNull(r, &MessageOperationRecorders::text));
+         return MemberOrNull(r, &MessageOperationRecorders::text);
        }},
       {"urls size is 0",
-       [&](Recorders* r) {
-         static_cast<V2KEVVideoElem*>(video.elemList[0])->GetSnapshotUrl(Or(r, &Recorders::text));
-         return Or(r, &Recorders::text);
+       [&](MessageOperationRecorders* r) {
+         static_cast<V2KEVVideoElem*>(video.elemList[0])->GetSnapshotUrl(MemberOrNull(r, &MessageOperationRecorders::text));
+         return MemberOrNull(r, &MessageOperationRecorders::text);
        }},
       {"obj_ptr is empty",
-       [&](Recorders* r) {
-         bare_file.GetUrl(Or(r, &Recorders::text));
-         return Or(r, &Recorders::text);
+       [&](MessageOperationRecorders* r) {
+         bare_file.GetUrl(MemberOrNull(r, &MessageOperationRecorders::text));
+         return MemberOrNull(r, &MessageOperationRecorders::text);
        }},
       {"url size is 0",
-       [&](Recorders* r) {
-         static_cast<V2KEVFileElem*>(file.elemList[0])->GetUrl(Or(r, &Recorders::text));
-         return Or(r, &Recorders::text);
+       [&](MessageOperationRecorders* r) {
+         static_cast<V2KEVFileElem*>(file.elemList[0])->GetUrl(MemberOrNull(r, &MessageOperationRecorders::text));
+         return MemberOrNull(r, &MessageOperationRecorders::text);
        }},
       {"obj_ptr is empty",
-       [&](Recorders* r) {
-         bare_video.DownloadVideo("/tmp/x", Or(r, &Recorders::download));
-         return Or(r, &Recorders::download);
+       [&](MessageOperationRecorders* r) {
+         bare_video.DownloadVideo("/tmp/x", MemberOrNull(r, &MessageOperationRecorders::download));
+         return MemberOrNull(r, &MessageOperationRecorders::download);
        }},
       {"obj_ptr is empty",
-       [&](Recorders* r) {
-         bare_video.DownloadSnapshot("/tmp/x", Or(r, &Recorders::download));
-         return Or(r, &Recorders::download);
+       [&](MessageOperationRecorders* r) {
+         bare_video.DownloadSnapshot("/tmp/x", MemberOrNull(r, &MessageOperationRecorders::download));
+         return MemberOrNull(r, &MessageOperationRecorders::download);
        }},
       {"obj_ptr is empty",
-       [&](Recorders* r) {
-         bare_file.DownloadFile("/tmp/x", Or(r, &Recorders::download));
-         return Or(r, &Recorders::download);
+       [&](MessageOperationRecorders* r) {
+         bare_file.DownloadFile("/tmp/x", MemberOrNull(r, &MessageOperationRecorders::download));
+         return MemberOrNull(r, &MessageOperationRecorders::download);
        }},
       {"obj_ptr is empty",
-       [&](Recorders* r) {
-         bare_merger.DownloadMergerMessage(Or(r, &Recorders::messages));
-         return Or(r, &Recorders::messages);
+       [&](MessageOperationRecorders* r) {
+         bare_merger.DownloadMergerMessage(MemberOrNull(r, &MessageOperationRecorders::messages));
+         return MemberOrNull(r, &MessageOperationRecorders::messages);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Recorders recorders;
+    MessageOperationRecorders recorders;
     const ReportLog* answered = nullptr;
     std::thread::id caller_id;
     std::thread caller([&] {
@@ -372,125 +367,125 @@ TEST_F(MessageOperationChecksTest, AcceptedCallsReachTheEngineAndItsRefusalArriv
   NQV2KEVMessageVector one;
   one.PushBack(sent);
 
-  const std::vector<Call> calls = {
-      [&](Recorders* r) {
+  const std::vector<MessageOperationCall> calls = {
+      [&](MessageOperationRecorders* r) {
         messages_->SetC2CReceiveMessageOpt(List({"bob"}), V2KEV_RECEIVE_MESSAGE, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->GetC2CReceiveMessageOpt(List({"bob"}), &r->options);
         return &r->options;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->SetGroupReceiveMessageOpt(kGroup, V2KEV_RECEIVE_MESSAGE, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->SetAllReceiveMessageOpt(V2KEV_NOT_RECEIVE_MESSAGE, 22, 0, 0, 3600, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->SetAllReceiveMessageOpt(V2KEV_NOT_RECEIVE_MESSAGE, 1000u, 3600u, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->GetAllReceiveMessageOpt(&r->all_option);
         return &r->all_option;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->RevokeMessage(sent, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->ModifyMessage(sent, &r->modified);
         return &r->modified;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->DeleteMessages(one, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->ClearC2CHistoryMessage("bob", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->ClearGroupHistoryMessage(kGroup, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->FindMessages(List({"1-2-3"}), &r->messages);
         return &r->messages;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->SearchLocalMessages(everywhere, &r->search);
         return &r->search;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->SearchCloudMessages(cloud_all, &r->search);
         return &r->search;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         NQV2KEVMessageVector list;
         list.PushBack(received);
         messages_->SendMessageReadReceipts(list, &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->GetMessageReadReceipts(one, &r->receipts);
         return &r->receipts;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->SetMessageExtensions(sent, extensions, &r->extension_results);
         return &r->extension_results;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->GetMessageExtensions(sent, &r->extensions);
         return &r->extensions;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->DeleteMessageExtensions(sent, List({"k"}), &r->extension_results);
         return &r->extension_results;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->AddMessageReaction(sent, "like", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->RemoveMessageReaction(sent, "like", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->GetMessageReactions(one, 3, &r->reactions);
         return &r->reactions;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->GetAllUserListOfMessageReaction(sent, "like", 0, 10, &r->reaction_users);
         return &r->reaction_users;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         // No source language is fine.
         messages_->TranslateText(List({"hello"}), "", "fr", &r->translations);
         return &r->translations;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->MarkC2CMessageAsRead("bob", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->MarkGroupMessageAsRead("", &r->plain);
         return &r->plain;
       },
-      [&](Recorders* r) {
+      [&](MessageOperationRecorders* r) {
         messages_->MarkAllMessageAsRead(&r->plain);
         return &r->plain;
       },
   };
-  std::vector<std::unique_ptr<Recorders>> recorders;
+  std::vector<std::unique_ptr<MessageOperationRecorders>> recorders;
   std::vector<const ReportLog*> answered;
   {
     MainQueueHold hold;
-    for (const Call& call : calls) {
-      recorders.push_back(std::make_unique<Recorders>());
+    for (const MessageOperationCall& call : calls) {
+      recorders.push_back(std::make_unique<MessageOperationRecorders>());
       answered.push_back(call(recorders.back().get()));
       EXPECT_EQ(recorders.back()->calls(), 0) << "answered inside call " << answered.size() - 1;
     }

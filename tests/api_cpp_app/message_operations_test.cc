@@ -27,7 +27,7 @@ std::string OperationsFirstText(const V2KEVMessage& message) {
   return Text(static_cast<const V2KEVTextElem*>(message.elemList[0])->text);
 }
 
-std::vector<std::string> Texts(const NQV2KEVMessageVector& list) {
+std::vector<std::string> MessageTexts(const NQV2KEVMessageVector& list) {
   std::vector<std::string> texts;
   for (size_t i = 0; i < list.Size(); ++i) texts.push_back(OperationsFirstText(list[i]));
   return texts;
@@ -96,10 +96,10 @@ TEST_F(MessageOperationsTest, HistoryLookupsRevokeDeleteClearAndLocalInserts) {
 
   // Local pages, newest first, continued from a message; the cloud holds all.
   NQV2KEVMessageVector newest = History(V2KEV_GET_LOCAL_OLDER_MSG, 2);
-  EXPECT_EQ(Texts(newest), (std::vector<std::string>{"three", "two"}));
+  EXPECT_EQ(MessageTexts(newest), (std::vector<std::string>{"three", "two"}));
   ASSERT_EQ(newest.Size(), 2u);
-  EXPECT_EQ(Texts(History(V2KEV_GET_LOCAL_OLDER_MSG, 2, &newest[1])), (std::vector<std::string>{"one"}));
-  EXPECT_EQ(Texts(History(V2KEV_GET_CLOUD_OLDER_MSG, 10)), (std::vector<std::string>{"three", "two", "one"}));
+  EXPECT_EQ(MessageTexts(History(V2KEV_GET_LOCAL_OLDER_MSG, 2, &newest[1])), (std::vector<std::string>{"one"}));
+  EXPECT_EQ(MessageTexts(History(V2KEV_GET_CLOUD_OLDER_MSG, 10)), (std::vector<std::string>{"three", "two", "one"}));
 
   // Lookups by ID: unknown IDs are simply missing.
   std::vector<std::string> found_ids;
@@ -131,7 +131,7 @@ TEST_F(MessageOperationsTest, HistoryLookupsRevokeDeleteClearAndLocalInserts) {
   const NQV2KEVMessageVector after_delete = Find(List({Text(one.msgID).c_str()}));
   ASSERT_EQ(after_delete.Size(), 1u);
   EXPECT_EQ(after_delete[0].status, V2KEV_MSG_STATUS_HAS_DELETED);
-  EXPECT_EQ(Texts(History(V2KEV_GET_LOCAL_OLDER_MSG, 10)).size(), 2u);
+  EXPECT_EQ(MessageTexts(History(V2KEV_GET_LOCAL_OLDER_MSG, 10)).size(), 2u);
   RecordingCallback cleared;
   messages_->ClearC2CHistoryMessage("bob", &cleared);
   ASSERT_TRUE(OperationsSucceeded(cleared));

@@ -10,7 +10,7 @@
 namespace im::basic {
 namespace {
 
-std::string Bytes(const NQCopyOnWriteBuffer& b) {
+std::string BufferContent(const NQCopyOnWriteBuffer& b) {
   return b.empty() ? std::string() : std::string(reinterpret_cast<const char*>(b.cdata()), b.size());
 }
 
@@ -85,7 +85,7 @@ TEST(NQCopyOnWriteBufferTest, EmptyHandles) {
   EXPECT_TRUE(grow.empty());
   NQCopyOnWriteBuffer append;
   append.AppendData("abc", 3);
-  EXPECT_EQ(Bytes(append), "abc");
+  EXPECT_EQ(BufferContent(append), "abc");
 }
 
 TEST(NQCopyOnWriteBufferTest, CopiesShareUntilModified) {
@@ -95,12 +95,12 @@ TEST(NQCopyOnWriteBufferTest, CopiesShareUntilModified) {
 
   // Writing through data() does not unshare: both see it.
   copy.data()[0] = 'j';
-  EXPECT_EQ(Bytes(source), "jello");
+  EXPECT_EQ(BufferContent(source), "jello");
 
   copy.AppendData(" world", 6);
   EXPECT_NE(copy.cdata(), source.cdata());
-  EXPECT_EQ(Bytes(source), "jello");
-  EXPECT_EQ(Bytes(copy), "jello world");
+  EXPECT_EQ(BufferContent(source), "jello");
+  EXPECT_EQ(BufferContent(copy), "jello world");
 
   // Each modifying operation leaves the other holder intact.
   struct Case {
@@ -117,8 +117,8 @@ TEST(NQCopyOnWriteBufferTest, CopiesShareUntilModified) {
   for (const Case& c : cases) {
     NQCopyOnWriteBuffer holder = source;
     c.modify(holder);
-    EXPECT_EQ(Bytes(holder), c.expect) << c.name;
-    EXPECT_EQ(Bytes(source), "jello") << c.name;
+    EXPECT_EQ(BufferContent(holder), c.expect) << c.name;
+    EXPECT_EQ(BufferContent(source), "jello") << c.name;
     EXPECT_NE(holder.cdata(), source.cdata()) << c.name;
   }
 
@@ -154,13 +154,13 @@ TEST(NQCopyOnWriteBufferTest, MoveAssignAndSelfAssign) {
   NQCopyOnWriteBuffer a("abc", 3);
   NQCopyOnWriteBuffer& alias = a;
   a = alias;
-  EXPECT_EQ(Bytes(a), "abc");
+  EXPECT_EQ(BufferContent(a), "abc");
   NQCopyOnWriteBuffer b(std::move(a));
   EXPECT_EQ(a.cdata(), nullptr);  // NOLINT(bugprone-use-after-move): moved-from state is specified
-  EXPECT_EQ(Bytes(b), "abc");
+  EXPECT_EQ(BufferContent(b), "abc");
   NQCopyOnWriteBuffer c("zz", 2);
   c = std::move(b);
-  EXPECT_EQ(Bytes(c), "abc");
+  EXPECT_EQ(BufferContent(c), "abc");
   NQCopyOnWriteBuffer d = c;
   d = c;  // same storage: nothing changes
   EXPECT_EQ(d.cdata(), c.cdata());
@@ -171,10 +171,10 @@ TEST(NQCopyOnWriteBufferTest, MoveAssignAndSelfAssign) {
 TEST(NQCopyOnWriteBufferTest, SlicesShareUntilModified) {
   NQCopyOnWriteBuffer whole("head:body", 9);
   const NQCopyOnWriteBuffer body = whole.Slice(5, 100);  // size clamped
-  EXPECT_EQ(Bytes(body), "body");
+  EXPECT_EQ(BufferContent(body), "body");
   EXPECT_EQ(body.cdata(), whole.cdata() + 5);
   EXPECT_EQ(body.capacity(), 4u);
-  EXPECT_EQ(Bytes(body.Slice(1, 2)), "od");
+  EXPECT_EQ(BufferContent(body.Slice(1, 2)), "od");
   EXPECT_EQ(body.Slice(1, 2).cdata(), whole.cdata() + 6);
   EXPECT_EQ(whole.Slice(0, 9).cdata(), whole.cdata());
   EXPECT_TRUE(whole.Slice(9, 1).empty());
@@ -187,7 +187,7 @@ TEST(NQCopyOnWriteBufferTest, SlicesShareUntilModified) {
     NQCopyOnWriteBuffer temporary("0123456789", 10);
     tail = temporary.Slice(7, 3);
   }
-  EXPECT_EQ(Bytes(tail), "789");
+  EXPECT_EQ(BufferContent(tail), "789");
 
   // Changing a slice copies its own bytes first; changing the whole leaves
   // the slice alone. Appending a slice's own bytes to it reads them before
@@ -208,25 +208,25 @@ TEST(NQCopyOnWriteBufferTest, SlicesShareUntilModified) {
     NQCopyOnWriteBuffer source("head:body", 9);
     NQCopyOnWriteBuffer slice = source.Slice(5, 4);
     c.modify(slice);
-    EXPECT_EQ(Bytes(slice), c.expect) << c.name;
-    EXPECT_EQ(Bytes(source), "head:body") << c.name;
+    EXPECT_EQ(BufferContent(slice), c.expect) << c.name;
+    EXPECT_EQ(BufferContent(source), "head:body") << c.name;
     if (!slice.empty()) { EXPECT_NE(slice.cdata(), source.cdata() + 5) << c.name; }
 
     NQCopyOnWriteBuffer other = source.Slice(5, 4);
     source.SetData("x", 1);
-    EXPECT_EQ(Bytes(other), "body") << c.name;
+    EXPECT_EQ(BufferContent(other), "body") << c.name;
   }
 
   // A copied or moved slice stays a slice; a moved-from one is empty.
   NQCopyOnWriteBuffer slice = whole.Slice(0, 4);
   NQCopyOnWriteBuffer moved(std::move(slice));
   EXPECT_TRUE(slice.empty());  // NOLINT(bugprone-use-after-move): moved-from state is specified
-  EXPECT_EQ(Bytes(moved), "head");
+  EXPECT_EQ(BufferContent(moved), "head");
   NQCopyOnWriteBuffer copy;
   copy = moved;
-  EXPECT_EQ(Bytes(copy), "head");
+  EXPECT_EQ(BufferContent(copy), "head");
   copy = whole;
-  EXPECT_EQ(Bytes(copy), "head:body");
+  EXPECT_EQ(BufferContent(copy), "head:body");
   EXPECT_TRUE(moved == NQCopyOnWriteBuffer("head", 4));
 }
 

@@ -1,6 +1,5 @@
 #include "core/foundation/util/common_util.h"
 
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/md5.h>
 #include <sys/stat.h>
 

@@ -1,7 +1,6 @@
 // Known-answer tests for the mbedTLS-backed helpers, from published
 // references (RFC 1321, NIST SP 800-38A, the classic DES worked example), and
 // the key agreement checked against OpenSSL as the peer.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include <mbedtls/aes.h>
 #include <openssl/ec.h>
 #include <openssl/ecdh.h>
@@ -24,17 +23,13 @@
 #include "core/foundation/crypto/ecdh_session_key.h"
 #include "core/foundation/crypto/key_settings.h"
 #include "core/foundation/crypto/md5.h"
+#include "testing/support/hex_bytes.h"
 #include "testing/support/temp_dir.h"
 
 namespace {
 
 using im::basic::NQCopyOnWriteBuffer;
-
-std::string FromHex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using nerova::testing::HexString;
 
 std::string ToHex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -118,29 +113,29 @@ const char kAesCipher[] =
     "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7";
 
 TEST(AesCbcTest, NistVectorsWithPadding) {
-  const std::string key = FromHex(kAesKey), plain = FromHex(kAesPlain);
-  std::string iv = FromHex(kAesIv);
+  const std::string key = HexString(kAesKey), plain = HexString(kAesPlain);
+  std::string iv = HexString(kAesIv);
   NQCopyOnWriteBuffer out;
   ASSERT_TRUE(AesCbcEncrypt(plain.data(), plain.size(), &out, key, reinterpret_cast<uint8_t*>(iv.data())));
   ASSERT_EQ(out.size(), 80u);  // a whole block of padding follows
   EXPECT_EQ(ToHex(Str(out).substr(0, 64)), kAesCipher);
   EXPECT_EQ(ToHex(iv), ToHex(Str(out).substr(64)));  // the IV ends as the last cipher block
 
-  iv.replace(0, 16, FromHex(kAesIv));  // same storage: the IV pointers stay valid
+  iv.replace(0, 16, HexString(kAesIv));  // same storage: the IV pointers stay valid
   NQCopyOnWriteBuffer back;
   ASSERT_TRUE(AesCbcDecrypt(out.cdata(), out.size(), &back, key, reinterpret_cast<uint8_t*>(iv.data())));
   EXPECT_EQ(Str(back), plain);
 
   for (size_t n : {1u, 15u, 16u, 17u}) {
-    iv.replace(0, 16, FromHex(kAesIv));  // same storage: the IV pointers stay valid
+    iv.replace(0, 16, HexString(kAesIv));  // same storage: the IV pointers stay valid
     ASSERT_TRUE(AesCbcEncrypt(plain.data(), n, &out, key, reinterpret_cast<uint8_t*>(iv.data())));
     EXPECT_EQ(out.size(), (n / 16 + 1) * 16) << n;
   }
 }
 
 TEST(AesCbcTest, RejectsBadArgumentsAndPadding) {
-  const std::string key = FromHex(kAesKey);
-  std::string iv = FromHex(kAesIv);
+  const std::string key = HexString(kAesKey);
+  std::string iv = HexString(kAesIv);
   auto* ivp = reinterpret_cast<uint8_t*>(iv.data());
   NQCopyOnWriteBuffer out;
   EXPECT_FALSE(AesCbcEncrypt(nullptr, 16, &out, key, ivp));
@@ -154,11 +149,11 @@ TEST(AesCbcTest, RejectsBadArgumentsAndPadding) {
   // check each ending: last byte 17, 0, and a mismatching run.
   for (const char* ending : {"11", "00", "0203"}) {
     std::string plain(32 - std::strlen(ending) / 2, 'p');
-    plain += FromHex(ending);
+    plain += HexString(ending);
     NQCopyOnWriteBuffer enc;
-    iv.replace(0, 16, FromHex(kAesIv));  // same storage: the IV pointers stay valid
+    iv.replace(0, 16, HexString(kAesIv));  // same storage: the IV pointers stay valid
     ASSERT_TRUE(AesCbcEncrypt(plain.data(), plain.size(), &enc, key, ivp));
-    iv.replace(0, 16, FromHex(kAesIv));  // same storage: the IV pointers stay valid
+    iv.replace(0, 16, HexString(kAesIv));  // same storage: the IV pointers stay valid
     NQCopyOnWriteBuffer dec;
     // Drop the padding block so the forged ending is what decryption sees.
     EXPECT_FALSE(AesCbcDecrypt(enc.cdata(), 32, &dec, key, ivp)) << ending;
@@ -198,9 +193,9 @@ TEST(AesCbcTest, ProcessorPathMatchesMbedTls) {
 
 TEST(DesEcbTest, PublishedVectorAndPadding) {
   // Key 133457799BBCDFF1, plaintext 0123456789ABCDEF -> 85E813540F0AB405.
-  const std::string key = FromHex("133457799bbcdff1");
+  const std::string key = HexString("133457799bbcdff1");
   std::string out;
-  ASSERT_TRUE(DesEcbEncrypt(FromHex("0123456789abcdef"), &out, key));
+  ASSERT_TRUE(DesEcbEncrypt(HexString("0123456789abcdef"), &out, key));
   ASSERT_EQ(out.size(), 16u);
   EXPECT_EQ(ToHex(out.substr(0, 8)), "85e813540f0ab405");
   std::string back;
@@ -323,7 +318,7 @@ TEST(EcdhTest, ConcurrentAndRepeatedAgreementsEachMatchThePeer) {
 }
 
 TEST(EcdhTest, BuiltInServerKeyIsAUsablePoint) {
-  const std::string point = FromHex(KeySettings::GetInstance().Get(KeyId::kServerPublicKey));
+  const std::string point = HexString(KeySettings::GetInstance().Get(KeyId::kServerPublicKey));
   ASSERT_EQ(point.size(), 49u);
   std::string own_public, session_key;
   EXPECT_EQ(EcdhComputeSessionKey(point.data(), point.size(), &own_public, &session_key), 0);

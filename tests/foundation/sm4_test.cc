@@ -15,16 +15,13 @@
 
 #include "core/foundation/crypto/gcm_core.h"
 #include "core/foundation/crypto/sm4_block.h"
+#include "testing/support/hex_bytes.h"
 
 namespace {
 
-using Sm4Bytes = std::vector<uint8_t>;
+using nerova::testing::HexBytes;
 
-Sm4Bytes FromHex(const std::string& hex) {
-  Sm4Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using Sm4Bytes = std::vector<uint8_t>;
 
 Sm4Bytes Random(size_t n, std::mt19937& rng) {
   Sm4Bytes b(n);
@@ -49,11 +46,11 @@ Sm4Bytes OpenSslSm4Ecb(const Sm4Bytes& key, const Sm4Bytes& in, bool encrypt, bo
 const char kStdKey[] = "0123456789abcdeffedcba9876543210";
 
 TEST(Sm4Test, StandardExampleVectors) {
-  const Sm4Bytes key = FromHex(kStdKey);
+  const Sm4Bytes key = HexBytes(kStdKey);
   Sm4Bytes out(16);
   size_t out_len = out.size();
   ASSERT_EQ(Sm4EcbEncryptNoPadding(key.data(), 16, out.data(), &out_len, key.data()), kSm4Ok);
-  EXPECT_EQ(out, FromHex("681edf34d206965e86b3e94f536e4246"));
+  EXPECT_EQ(out, HexBytes("681edf34d206965e86b3e94f536e4246"));
   Sm4Bytes back(16);
   out_len = back.size();
   ASSERT_EQ(Sm4EcbDecryptNoPadding(out.data(), 16, back.data(), &out_len, key.data()), kSm4Ok);
@@ -64,7 +61,7 @@ TEST(Sm4Test, StandardExampleVectors) {
   uint8_t block[16];
   std::memcpy(block, key.data(), 16);
   for (int i = 0; i < 1000000; ++i) cipher.Crypt(block, block);
-  EXPECT_EQ(Sm4Bytes(block, block + 16), FromHex("595298c7c6fd271f0402f804c33d3f66"));
+  EXPECT_EQ(Sm4Bytes(block, block + 16), HexBytes("595298c7c6fd271f0402f804c33d3f66"));
 }
 
 TEST(Sm4Test, EcbMatchesOpenSsl) {
@@ -96,7 +93,7 @@ TEST(Sm4Test, EcbMatchesOpenSsl) {
 }
 
 TEST(Sm4Test, EcbLengthsAndPadding) {
-  const Sm4Bytes key = FromHex(kStdKey);
+  const Sm4Bytes key = HexBytes(kStdKey);
   Sm4Bytes sixteen(16, 'a'), out(64), raw(64);
   size_t out_len = out.size();
   ASSERT_EQ(Sm4EcbEncrypt(sixteen.data(), 16, out.data(), &out_len, key.data()), kSm4Ok);
@@ -182,16 +179,16 @@ TEST(GcmCoreTest, MatchesOpenSslAesGcmForIvAndDataLengths) {
 
 TEST(Sm4GcmTest, PublishedSm4GcmVector) {
   // The SM4-GCM example of the TLS 1.3 ShangMi cipher suites (RFC 8998).
-  const Sm4Bytes key = FromHex("0123456789abcdeffedcba9876543210");
-  const Sm4Bytes iv = FromHex("00001234567800000000abcd");
-  const Sm4Bytes aad = FromHex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
-  const Sm4Bytes plain = FromHex(
+  const Sm4Bytes key = HexBytes("0123456789abcdeffedcba9876543210");
+  const Sm4Bytes iv = HexBytes("00001234567800000000abcd");
+  const Sm4Bytes aad = HexBytes("feedfacedeadbeeffeedfacedeadbeefabaddad2");
+  const Sm4Bytes plain = HexBytes(
       "aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbccccccccccccccccdddddddddddddddd"
       "eeeeeeeeeeeeeeeeffffffffffffffffeeeeeeeeeeeeeeeeaaaaaaaaaaaaaaaa");
-  const Sm4Bytes cipher = FromHex(
+  const Sm4Bytes cipher = HexBytes(
       "17f399f08c67d5ee19d0dc9969c4bb7d5fd46fd3756489069157b282bb200735"
       "d82710ca5c22f0ccfa7cbf93d496ac15a56834cbcf98c397b4024a2691233b8d");
-  const Sm4Bytes tag = FromHex("83de3541e4c2b58177e065a9bf7b62ec");
+  const Sm4Bytes tag = HexBytes("83de3541e4c2b58177e065a9bf7b62ec");
   const Sm4Block block(key.data(), false);
   Sm4Bytes sealed = GcmSeal(&Sm4BlockFn, &block, iv, aad, plain);
   EXPECT_EQ(Sm4Bytes(sealed.begin(), sealed.begin() + 64), cipher);

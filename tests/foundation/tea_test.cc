@@ -9,16 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "core/foundation/crypto/tea_crypter.h"
+#include "testing/support/hex_bytes.h"
 
 namespace {
 
-using TeaBytes = std::vector<uint8_t>;
+using nerova::testing::HexBytes;
 
-TeaBytes FromHex(const std::string& hex) {
-  TeaBytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using TeaBytes = std::vector<uint8_t>;
 
 // A second, deliberately plain TEA written from the scheme's description:
 // 16 rounds, big-endian words, the scheme's own chaining.
@@ -83,7 +80,7 @@ TeaBytes Layout(const TeaBytes& data, const uint8_t filler[10], int forced_pad =
 
 }  // namespace reference
 
-const uint8_t kKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+const uint8_t kTeaKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 TEST(TeaTest, BlockMatchesGoldenVectors) {
   // Computed from the cipher's description with an independent script.
@@ -92,13 +89,13 @@ TEST(TeaTest, BlockMatchesGoldenVectors) {
     const char* cipher;
   } const cases[] = {{"0000000000000000", "092679681d519fb2"}, {"0123456789abcdef", "9b38757c61d7741b"}};
   for (const auto& c : cases) {
-    TeaBytes plain = FromHex(c.plain), want = FromHex(c.cipher);
+    TeaBytes plain = HexBytes(c.plain), want = HexBytes(c.cipher);
     uint8_t got[8], ref[8], back[8];
-    TeaEncryptBlock(plain.data(), kKey, got);
-    reference::Block(plain.data(), kKey, ref, false);
+    TeaEncryptBlock(plain.data(), kTeaKey, got);
+    reference::Block(plain.data(), kTeaKey, ref, false);
     EXPECT_EQ(TeaBytes(got, got + 8), want);
     EXPECT_EQ(TeaBytes(ref, ref + 8), want);
-    TeaDecryptBlock(got, kKey, back);
+    TeaDecryptBlock(got, kTeaKey, back);
     EXPECT_EQ(TeaBytes(back, back + 8), plain);
   }
 }
@@ -116,11 +113,11 @@ TEST(TeaTest, DecryptsGoldenSchemeCiphertext) {
                      {"", filler2, "ea5c71703cd45e7de792381a4ddc9dfc"}};
   for (const auto& c : cases) {
     TeaBytes data(c.data.begin(), c.data.end());
-    TeaBytes want = FromHex(c.cipher);
-    EXPECT_EQ(reference::ChainEncrypt(reference::Layout(data, c.filler), kKey), want);
+    TeaBytes want = HexBytes(c.cipher);
+    EXPECT_EQ(reference::ChainEncrypt(reference::Layout(data, c.filler), kTeaKey), want);
     uint8_t out[64];
     int out_len = sizeof(out);
-    ASSERT_TRUE(TeaDecrypt(want.data(), int(want.size()), kKey, out, &out_len));
+    ASSERT_TRUE(TeaDecrypt(want.data(), int(want.size()), kTeaKey, out, &out_len));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), out_len), c.data);
   }
 }
@@ -137,18 +134,18 @@ TEST(TeaTest, EncryptLayoutAndRoundTripForLengths0To100) {
     ASSERT_EQ(TeaEncryptedLength(n), n + 10 + pad);
     TeaBytes cipher(TeaEncryptedLength(n));
     int cipher_len = -1;
-    TeaEncrypt(data.data(), n, kKey, cipher.data(), &cipher_len);
+    TeaEncrypt(data.data(), n, kTeaKey, cipher.data(), &cipher_len);
     ASSERT_EQ(cipher_len, int(cipher.size())) << n;
 
     // The independent decryption shows the layout the receiver relies on.
-    TeaBytes plain = reference::ChainDecrypt(cipher, kKey);
+    TeaBytes plain = reference::ChainDecrypt(cipher, kTeaKey);
     EXPECT_EQ(plain[0] & 0x07, pad) << n;
     EXPECT_EQ(TeaBytes(plain.begin() + 3 + pad, plain.end() - 7), data) << n;
     EXPECT_EQ(TeaBytes(plain.end() - 7, plain.end()), TeaBytes(7, 0)) << n;
 
     TeaBytes back(n + 1);
     int back_len = int(back.size());
-    ASSERT_TRUE(TeaDecrypt(cipher.data(), cipher_len, kKey, back.data(), &back_len)) << n;
+    ASSERT_TRUE(TeaDecrypt(cipher.data(), cipher_len, kTeaKey, back.data(), &back_len)) << n;
     EXPECT_EQ(TeaBytes(back.begin(), back.begin() + back_len), data);
   }
 }
@@ -157,15 +154,15 @@ TEST(TeaTest, DecryptRejectsBadInput) {
   const std::string text = "twenty bytes of data";
   TeaBytes cipher(TeaEncryptedLength(int(text.size())));
   int cipher_len = 0;
-  TeaEncrypt(reinterpret_cast<const uint8_t*>(text.data()), int(text.size()), kKey, cipher.data(), &cipher_len);
+  TeaEncrypt(reinterpret_cast<const uint8_t*>(text.data()), int(text.size()), kTeaKey, cipher.data(), &cipher_len);
   uint8_t out[64];
   int out_len;
 
   out_len = sizeof(out);
-  EXPECT_FALSE(TeaDecrypt(cipher.data(), 15, kKey, out, &out_len));  // below 16
-  EXPECT_FALSE(TeaDecrypt(cipher.data(), 20, kKey, out, &out_len));  // not a multiple of 8
+  EXPECT_FALSE(TeaDecrypt(cipher.data(), 15, kTeaKey, out, &out_len));  // below 16
+  EXPECT_FALSE(TeaDecrypt(cipher.data(), 20, kTeaKey, out, &out_len));  // not a multiple of 8
   out_len = int(text.size()) - 1;                                    // capacity one short
-  EXPECT_FALSE(TeaDecrypt(cipher.data(), cipher_len, kKey, out, &out_len));
+  EXPECT_FALSE(TeaDecrypt(cipher.data(), cipher_len, kTeaKey, out, &out_len));
   EXPECT_EQ(out_len, int(text.size()) - 1);
 
   // Any change to the last block breaks the tail, and nothing is left behind.
@@ -174,7 +171,7 @@ TEST(TeaTest, DecryptRejectsBadInput) {
     bad[i] ^= 0x01;
     std::memset(out, 0xEE, sizeof(out));
     out_len = sizeof(out);
-    EXPECT_FALSE(TeaDecrypt(bad.data(), cipher_len, kKey, out, &out_len)) << i;
+    EXPECT_FALSE(TeaDecrypt(bad.data(), cipher_len, kTeaKey, out, &out_len)) << i;
     EXPECT_EQ(out_len, 0);
     EXPECT_EQ(TeaBytes(out, out + text.size()), TeaBytes(text.size(), 0));
   }
@@ -184,12 +181,12 @@ TEST(TeaTest, DecryptRejectsBadInput) {
   const uint8_t filler[10] = {};
   TeaBytes tail_bad = reference::Layout(TeaBytes{1, 2, 3, 4, 5, 6}, filler);
   tail_bad.back() = 1;
-  TeaBytes c1 = reference::ChainEncrypt(tail_bad, kKey);
+  TeaBytes c1 = reference::ChainEncrypt(tail_bad, kTeaKey);
   out_len = sizeof(out);
-  EXPECT_FALSE(TeaDecrypt(c1.data(), int(c1.size()), kKey, out, &out_len));
-  TeaBytes c2 = reference::ChainEncrypt(reference::Layout(TeaBytes{1, 2, 3, 4, 5, 6}, filler, /*forced_pad=*/7), kKey);
+  EXPECT_FALSE(TeaDecrypt(c1.data(), int(c1.size()), kTeaKey, out, &out_len));
+  TeaBytes c2 = reference::ChainEncrypt(reference::Layout(TeaBytes{1, 2, 3, 4, 5, 6}, filler, /*forced_pad=*/7), kTeaKey);
   out_len = sizeof(out);
-  EXPECT_FALSE(TeaDecrypt(c2.data(), int(c2.size()), kKey, out, &out_len));
+  EXPECT_FALSE(TeaDecrypt(c2.data(), int(c2.size()), kTeaKey, out, &out_len));
 }
 
 TEST(TeaCrypterTest, FlagsGateAndKeyLength) {
@@ -202,14 +199,14 @@ TEST(TeaCrypterTest, FlagsGateAndKeyLength) {
   for (int n = 0; n < 40; ++n) EXPECT_EQ(crypter.GetEncryptedLength(n), TeaEncryptedLength(n));
 
   crypter.SetFlags(0, 0);
-  crypter.SetKey(kKey, 16);
+  crypter.SetKey(kTeaKey, 16);
   const uint8_t other_key[16] = {9};
   crypter.SetKey(other_key, 15);  // ignored
   ASSERT_TRUE(crypter.Encrypt(data, 5, out, &out_len));
   EXPECT_EQ(out_len, 16);
   uint8_t back[8];
   int back_len = sizeof(back);
-  ASSERT_TRUE(TeaDecrypt(out, out_len, kKey, back, &back_len));  // still the first key
+  ASSERT_TRUE(TeaDecrypt(out, out_len, kTeaKey, back, &back_len));  // still the first key
   EXPECT_EQ(TeaBytes(back, back + back_len), TeaBytes(data, data + 5));
   back_len = sizeof(back);
   EXPECT_TRUE(crypter.Decrypt(out, out_len, back, &back_len));

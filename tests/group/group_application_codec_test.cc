@@ -7,27 +7,18 @@
 
 #include "core/group/application/group_application_codec.h"
 #include "core/group/codec/group_response_head.h"
+#include "testing/support/wire_bytes.h"
 
 namespace {
 
-std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
-  if (buffer == nullptr) return "<null>";
-  return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->size());
-}
-
-template <size_t N>
-std::string Raw(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
-
-im::basic::NQCopyOnWriteBuffer Answer(const std::string& bytes) {
-  return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
-}
+using nerova::testing::AnswerBuffer;
+using nerova::testing::LiteralBytes;
+using nerova::testing::WrittenBytes;
 
 TEST(GroupApplicationCodecTest, RequestsFollowTheirLayouts) {
   GroupApplicationCodec codec;
-  EXPECT_EQ(Bytes(codec.EncodeGetApplicationListRequest(300, 0)), Raw("\x08\xac\x02\x18\x00\x20\x0a"));
-  EXPECT_EQ(Bytes(codec.EncodeSetApplicationListReadRequest(5, 2)), Raw("\x08\x05\x10\x02"));
+  EXPECT_EQ(WrittenBytes(codec.EncodeGetApplicationListRequest(300, 0)), LiteralBytes("\x08\xac\x02\x18\x00\x20\x0a"));
+  EXPECT_EQ(WrittenBytes(codec.EncodeSetApplicationListReadRequest(5, 2)), LiteralBytes("\x08\x05\x10\x02"));
 
   im::GroupApplication application;
   application.group_id = "g";
@@ -37,29 +28,29 @@ TEST(GroupApplicationCodecTest, RequestsFollowTheirLayouts) {
   application.response_message = "ok";
   application.response_type = 1;
   // Form A: agree is 1 in inner field 3; field 5 is 0 and field 7 empty.
-  const std::string form_a = Raw("\x08\x01\x12\x13"
-                                 "\x0a\x01g"
-                                 "\x10\x07"
-                                 "\x18\x01"
-                                 "\x22\x02" "au"
-                                 "\x28\x00"
-                                 "\x32\x02" "ok"
-                                 "\x3a\x00");
-  EXPECT_EQ(Bytes(codec.EncodeHandleGroupApplyRequest(application)), form_a);
-  EXPECT_EQ(Bytes(codec.EncodeHandleGroupInviteByInviteeRequest(application)), form_a);
+  const std::string form_a = LiteralBytes("\x08\x01\x12\x13"
+                                          "\x0a\x01g"
+                                          "\x10\x07"
+                                          "\x18\x01"
+                                          "\x22\x02" "au"
+                                          "\x28\x00"
+                                          "\x32\x02" "ok"
+                                          "\x3a\x00");
+  EXPECT_EQ(WrittenBytes(codec.EncodeHandleGroupApplyRequest(application)), form_a);
+  EXPECT_EQ(WrittenBytes(codec.EncodeHandleGroupInviteByInviteeRequest(application)), form_a);
   // Refusing sends 0; form B wraps the same fields in field 3 with the
   // to-user in field 8.
   application.response_type = 2;
-  EXPECT_EQ(Bytes(codec.EncodeHandleGroupInviteByAdminRequest(application)),
-            Raw("\x08\x02\x1a\x15"
-                "\x0a\x01g"
-                "\x10\x07"
-                "\x18\x00"
-                "\x22\x02" "au"
-                "\x28\x00"
-                "\x32\x02" "ok"
-                "\x3a\x00"
-                "\x40\x09"));
+  EXPECT_EQ(WrittenBytes(codec.EncodeHandleGroupInviteByAdminRequest(application)),
+            LiteralBytes("\x08\x02\x1a\x15"
+                         "\x0a\x01g"
+                         "\x10\x07"
+                         "\x18\x00"
+                         "\x22\x02" "au"
+                         "\x28\x00"
+                         "\x32\x02" "ok"
+                         "\x3a\x00"
+                         "\x40\x09"));
 }
 
 TEST(GroupApplicationCodecTest, ListDecoderMapsTypesStatusesAndResults) {
@@ -70,10 +61,10 @@ TEST(GroupApplicationCodecTest, ListDecoderMapsTypesStatusesAndResults) {
   // Type 1 on the wire is an invitation to the invitee (2); 3 is unknown
   // (0). Result 1 agrees, 0 refuses, none is not set.
   base::Value result = codec.DecodeGetApplicationListResponse(
-      Answer(Raw("\x12\x10\x0a\x01g\x10\x07\x18\x09\x28\x01\x30\x02\x38\x01\x6a\x01" "a"
-                 "\x12\x07\x0a\x01h\x28\x03\x38\x00"
-                 "\x12\x03\x0a\x01i"
-                 "\x18\x0b\x20\x04\x28\x02")),
+      AnswerBuffer(LiteralBytes("\x12\x10\x0a\x01g\x10\x07\x18\x09\x28\x01\x30\x02\x38\x01\x6a\x01" "a"
+                                "\x12\x07\x0a\x01h\x28\x03\x38\x00"
+                                "\x12\x03\x0a\x01i"
+                                "\x18\x0b\x20\x04\x28\x02")),
       &finished, &next, &value, &unread, &applications);
   ASSERT_EQ(GroupResultCode(result), 0);
   ASSERT_EQ(applications.size(), 3u);
@@ -93,11 +84,11 @@ TEST(GroupApplicationCodecTest, ListDecoderMapsTypesStatusesAndResults) {
   EXPECT_EQ(unread, 2u);
 
   // A refusal or an undecodable body leaves everything as it was.
-  for (const std::string& body : {Raw("\x0a\x04\x08\x05\x12\x00\x12\x03\x0a\x01g"), std::string()}) {
+  for (const std::string& body : {LiteralBytes("\x0a\x04\x08\x05\x12\x00\x12\x03\x0a\x01g"), std::string()}) {
     finished = true;
     next = 1;
     const base::Value failed =
-        codec.DecodeGetApplicationListResponse(Answer(body), &finished, &next, &value, &unread, &applications);
+        codec.DecodeGetApplicationListResponse(AnswerBuffer(body), &finished, &next, &value, &unread, &applications);
     EXPECT_NE(GroupResultCode(failed), 0);
     EXPECT_TRUE(finished);
     EXPECT_EQ(next, 1u);
@@ -105,7 +96,7 @@ TEST(GroupApplicationCodecTest, ListDecoderMapsTypesStatusesAndResults) {
   }
   int32_t code = 0;
   std::string message;
-  codec.DecodeHandleGroupApplyResponse(Answer(""), &code, &message);
+  codec.DecodeHandleGroupApplyResponse(AnswerBuffer(""), &code, &message);
   EXPECT_EQ(code, 6001);
   EXPECT_EQ(message, "decode response failed");
 }

@@ -20,7 +20,7 @@ namespace {
 using Results = std::vector<im::GroupMemberOperationResult>;
 using Event = std::pair<int32_t, std::string>;
 
-im::GroupMemberInfo Member(const std::string& user_id) {
+im::GroupMemberInfo MemberNamed(const std::string& user_id) {
   im::GroupMemberInfo member;
   member.user_id = user_id;
   return member;
@@ -33,7 +33,7 @@ im::GroupInfo Group(const std::string& type, const std::string& name) {
   return info;
 }
 
-std::set<std::string> Members(nerova::testing::MessageService& messages, const std::string& group_id) {
+std::set<std::string> ServiceMembers(nerova::testing::MessageService& messages, const std::string& group_id) {
   std::vector<std::string> members = messages.groups().Members(group_id);
   return {members.begin(), members.end()};
 }
@@ -42,14 +42,14 @@ TEST_F(GroupRoadTest, CreateThenDismissByTheOwnerOnly) {
   Login("alice");
   // "Work" is created as a private group; an empty member ID is dropped.
   auto created = Call<const std::string&>([&](auto cb) {
-    engine_->CreateGroup(Group("Work", "team"), {Member("bob"), Member("")}, cb);
+    engine_->CreateGroup(Group("Work", "team"), {MemberNamed("bob"), MemberNamed("")}, cb);
   });
   ASSERT_TRUE(created.answered);
   ASSERT_EQ(created.code, 0) << created.message;
   const std::string group_id = std::get<0>(created.results);
   ASSERT_FALSE(group_id.empty());
   EXPECT_EQ(messages_->groups().Type(group_id), "Private");
-  EXPECT_EQ(Members(*messages_, group_id), (std::set<std::string>{"alice", "bob"}));
+  EXPECT_EQ(ServiceMembers(*messages_, group_id), (std::set<std::string>{"alice", "bob"}));
   ASSERT_TRUE(WaitForEvents(1));
   EXPECT_EQ(Events(), (std::vector<Event>{{GroupManager::kGroupJoinedEvent, group_id}}));
 
@@ -85,7 +85,7 @@ TEST_F(GroupRoadTest, CreateRefusalsBeforeAnythingIsSent) {
   topics.is_support_topic = true;
   for (const Case& c : cases) {
     auto answer = Call<const std::string&>([&](auto cb) {
-      engine_->CreateGroup(c.info, std::vector<im::GroupMemberInfo>(c.members, Member("bob")), cb);
+      engine_->CreateGroup(c.info, std::vector<im::GroupMemberInfo>(c.members, MemberNamed("bob")), cb);
     });
     EXPECT_EQ(answer.code, 6017);
     EXPECT_EQ(answer.message, c.message);
@@ -95,7 +95,7 @@ TEST_F(GroupRoadTest, CreateRefusalsBeforeAnythingIsSent) {
   EXPECT_EQ(answer.message, "only Community support topic");
   // Twenty members pass; a community goes by the community command.
   auto twenty = Call<const std::string&>([&](auto cb) {
-    engine_->CreateGroup(Group("Community", "c"), std::vector<im::GroupMemberInfo>(20, Member("bob")), cb);
+    engine_->CreateGroup(Group("Community", "c"), std::vector<im::GroupMemberInfo>(20, MemberNamed("bob")), cb);
   });
   EXPECT_EQ(twenty.code, 0) << twenty.message;
   EXPECT_EQ(std::get<0>(twenty.results).rfind("@QRV#_", 0), 0u);

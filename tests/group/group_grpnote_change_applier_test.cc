@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr uint32_t kAppId = 1400000000;
+constexpr uint32_t kChangeApplierAppId = 1400000000;
 constexpr uint64_t kSelfTiny = 20002;
-using Flag = im::GroupInfoModifyParam;
+using ModifyParam = im::GroupInfoModifyParam;
 using MemberFlag = im::GroupMemberInfoModifyParam;
 
 im::UserInfo Self() {
@@ -80,7 +80,7 @@ class GroupChangeApplierTest : public ::testing::Test {
     env_db_->SetEncryption({4, ""});
     db_ = std::make_unique<Database>(env_db_);
     bool opened = false;
-    db_->Init(dir_.path(), kAppId, "bob",
+    db_->Init(dir_.path(), kChangeApplierAppId, "bob",
               base::BindOnce([](bool* opened, int code, const std::string&) { *opened = code == 0; }, &opened));
     EXPECT_TRUE(env_.RunUntil([&] { return opened; }));
     info_ = std::make_shared<GroupInfoStorage>(db_.get());
@@ -109,7 +109,7 @@ class GroupChangeApplierTest : public ::testing::Test {
     NotifyCenter* events = NotifyCenter::GetInstance();
     events->Register(GroupChangeApplier::kGroupInfoChangedEvent, this,
                      base::BindRepeating(
-                         [](std::vector<std::string>* posted, const std::map<std::string, Flag>& changes) {
+                         [](std::vector<std::string>* posted, const std::map<std::string, ModifyParam>& changes) {
                            for (const auto& [id, change] : changes) {
                              posted->push_back("10015 " + id + " flag=" + std::to_string(change.modify_flag) +
                                                " name=" + change.group_info.group_name +

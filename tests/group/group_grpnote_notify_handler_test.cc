@@ -68,7 +68,7 @@ class RecordingDelegate : public GroupNotifyDelegate {
   bool IsJoinedGroup(const std::string&) override { return joined; }
 };
 
-im::GroupMemberInfo Member(const std::string& user_id, uint64_t tiny_id) {
+im::GroupMemberInfo MemberWithTinyId(const std::string& user_id, uint64_t tiny_id) {
   im::GroupMemberInfo member;
   member.user_id = user_id;
   member.tiny_id = tiny_id;
@@ -96,7 +96,7 @@ std::shared_ptr<im::Message> Notice(uint32_t sub_type, const std::string& group_
 std::unique_ptr<im::GroupTipsElement> Tips(int32_t type, std::vector<im::GroupMemberInfo> members = {}) {
   auto tips = std::make_unique<im::GroupTipsElement>();
   tips->group_tips_type = type;
-  tips->operator_member_info = Member("alice", 20001);
+  tips->operator_member_info = MemberWithTinyId("alice", 20001);
   tips->target_member_info_list = std::move(members);
   tips->member_count = 5;
   return tips;
@@ -105,7 +105,7 @@ std::unique_ptr<im::GroupTipsElement> Tips(int32_t type, std::vector<im::GroupMe
 std::unique_ptr<im::GroupSystemElement> System(int32_t type) {
   auto notice = std::make_unique<im::GroupSystemElement>();
   notice->group_system_type = type;
-  notice->operator_member_info = Member("alice", 20001);
+  notice->operator_member_info = MemberWithTinyId("alice", 20001);
   notice->operate_reason = "why";
   return notice;
 }
@@ -131,24 +131,24 @@ TEST_F(GroupNotifyHandlerTest, EachTipGivesItsUpdateAndEventOnce) {
     std::vector<std::string> calls;
     std::vector<std::string> events;
   } cases[] = {
-      {"join", Notice(20, "Public", Tips(1, {Member("carol", 20003)})),
+      {"join", Notice(20, "Public", Tips(1, {MemberWithTinyId("carol", 20003)})),
        {"members+ g Public carol 5"},
        {"enter g carol"}},
       // Only the first entry of the login user is left out of the event.
-      {"join with self", Notice(20, "Private", Tips(1, {Member("bob", kGrpnoteNotifyHandlerSelfTiny), Member("bob", kGrpnoteNotifyHandlerSelfTiny)})),
+      {"join with self", Notice(20, "Private", Tips(1, {MemberWithTinyId("bob", kGrpnoteNotifyHandlerSelfTiny), MemberWithTinyId("bob", kGrpnoteNotifyHandlerSelfTiny)})),
        {"members+ g Private bob,bob 5"},
        {"invited g by alice bob"}},
-      {"join of self only", Notice(20, "Public", Tips(1, {Member("bob", kGrpnoteNotifyHandlerSelfTiny)})),
+      {"join of self only", Notice(20, "Public", Tips(1, {MemberWithTinyId("bob", kGrpnoteNotifyHandlerSelfTiny)})),
        {"members+ g Public bob 5"},
        {}},
       {"quit", Notice(20, "Public", Tips(2)), {"members- g Public alice 5"}, {"leave g alice"}},
-      {"kicked", Notice(20, "Public", Tips(3, {Member("carol", 20003), Member("bob", kGrpnoteNotifyHandlerSelfTiny)})),
+      {"kicked", Notice(20, "Public", Tips(3, {MemberWithTinyId("carol", 20003), MemberWithTinyId("bob", kGrpnoteNotifyHandlerSelfTiny)})),
        {"members- g Public carol,bob 5"},
        {"kicked g by alice carol"}},
-      {"banned self only", Notice(20, "Public", Tips(10, {Member("bob", kGrpnoteNotifyHandlerSelfTiny)})),
+      {"banned self only", Notice(20, "Public", Tips(10, {MemberWithTinyId("bob", kGrpnoteNotifyHandlerSelfTiny)})),
        {"members- g Public bob 5"},
        {}},
-      {"grant", Notice(20, "Public", Tips(4, {Member("carol", 20003)})),
+      {"grant", Notice(20, "Public", Tips(4, {MemberWithTinyId("carol", 20003)})),
        {"member g carol flag=2 role=300 mute=0 option=0 notify"},
        {"grant g [carol]"}},
       {"revoke none", Notice(20, "Public", Tips(5)), {}, {"revoke g []"}},
@@ -203,7 +203,7 @@ TEST_F(GroupNotifyHandlerTest, EachSystemNoticeGivesItsUpdateAndEventOnce) {
   auto custom = System(255);
   custom->custom_info = "data";
   auto invite = System(23);
-  invite->target_member_info_list = {Member("carol", 20003)};
+  invite->target_member_info_list = {MemberWithTinyId("carol", 20003)};
   invite->target_tiny_id_list = {20003, 20004};
   struct Case {
     const char* name;
@@ -232,7 +232,7 @@ TEST_F(GroupNotifyHandlerTest, EachSystemNoticeGivesItsUpdateAndEventOnce) {
       {"custom", Notice(23, "Public", std::move(custom)), {}, {"custom g data"}},
       // Tips in a system message, and a system notice with a tips sub type,
       // do nothing.
-      {"tips in system", Notice(23, "Public", Tips(1, {Member("carol", 20003)})), {}, {}},
+      {"tips in system", Notice(23, "Public", Tips(1, {MemberWithTinyId("carol", 20003)})), {}, {}},
       {"system in tips", Notice(20, "Public", System(5)), {}, {}},
   };
   for (Case& c : cases) {
@@ -252,7 +252,7 @@ TEST_F(GroupNotifyHandlerTest, EachSystemNoticeGivesItsUpdateAndEventOnce) {
 TEST_F(GroupNotifyHandlerTest, NoticesOfAGroupWeAreNotInAreDropped) {
   delegate_.joined = false;
   // A forged tip or a notice that changes a group the user is not in.
-  Receive(Notice(20, "Public", Tips(1, {Member("carol", 20003)})));
+  Receive(Notice(20, "Public", Tips(1, {MemberWithTinyId("carol", 20003)})));
   Receive(Notice(20, "Public", Tips(6)));
   Receive(Notice(23, "Public", System(5)));
   Receive(Notice(23, "Public", System(20)));

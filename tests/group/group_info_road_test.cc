@@ -17,24 +17,24 @@ namespace group_test {
 namespace {
 
 using Infos = std::vector<im::GroupInfo>;
-using Results = std::vector<im::GroupInfoGetResult>;
+using InfoGetResults = std::vector<im::GroupInfoGetResult>;
 
-std::vector<std::string> IdsOf(const Infos& infos) {
+std::vector<std::string> GroupIdsOf(const Infos& infos) {
   std::vector<std::string> ids;
   for (const im::GroupInfo& info : infos) ids.push_back(info.group_id);
   return ids;
 }
 
-std::string Id(int i) {
+std::string NumberedGroupId(int i) {
   std::string id = std::to_string(i);
   return "g" + std::string(3 - id.size(), '0') + id;
 }
 
 TEST_F(GroupRoadTest, JoinedListComesInPagesAndThenFromTheTable) {
   for (int i = 0; i < 7; ++i) {
-    messages_->groups().AddGroup(Id(i), "Public", {"alice", "bob"});
-    groups_->SetName(Id(i), "name" + std::to_string(i));
-    groups_->SetOwner(Id(i), "bob");
+    messages_->groups().AddGroup(NumberedGroupId(i), "Public", {"alice", "bob"});
+    groups_->SetName(NumberedGroupId(i), "name" + std::to_string(i));
+    groups_->SetOwner(NumberedGroupId(i), "bob");
   }
   messages_->groups().AddGroup("@QRV#_c1", "Community", {"alice"});
   messages_->groups().AddGroup("other", "Public", {"bob"});
@@ -51,12 +51,12 @@ TEST_F(GroupRoadTest, JoinedListComesInPagesAndThenFromTheTable) {
   ASSERT_EQ(list.code, 0) << list.message;
   const Infos& groups = std::get<0>(list.results);
   std::vector<std::string> expected = {"@QRV#_c1"};
-  for (int i = 0; i < 7; ++i) expected.push_back(Id(i));
-  std::vector<std::string> ids = IdsOf(groups);
+  for (int i = 0; i < 7; ++i) expected.push_back(NumberedGroupId(i));
+  std::vector<std::string> ids = GroupIdsOf(groups);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, expected);
   for (const im::GroupInfo& info : groups) {
-    if (info.group_id == Id(2)) {
+    if (info.group_id == NumberedGroupId(2)) {
       EXPECT_EQ(info.group_name, "name2");
       EXPECT_EQ(info.owner_user_id, "bob");
       EXPECT_EQ(info.self_member_info.role, 200u);
@@ -70,10 +70,10 @@ TEST_F(GroupRoadTest, JoinedListComesInPagesAndThenFromTheTable) {
 TEST_F(GroupRoadTest, InformationInBatchesOfFiftyThenFromTheTable) {
   std::vector<std::string> ids;
   for (int i = 0; i < 120; ++i) {
-    ids.push_back(Id(i));
+    ids.push_back(NumberedGroupId(i));
     // Groups the list does not report yet: alice joins them later.
-    messages_->groups().AddGroup(Id(i), "Public", {"bob"});
-    groups_->SetName(Id(i), "n" + std::to_string(i));
+    messages_->groups().AddGroup(NumberedGroupId(i), "Public", {"bob"});
+    groups_->SetName(NumberedGroupId(i), "n" + std::to_string(i));
   }
   messages_->groups().AddGroup("closed", "Private", {"bob"});
   groups_->SetName("closed", "secret");
@@ -81,7 +81,7 @@ TEST_F(GroupRoadTest, InformationInBatchesOfFiftyThenFromTheTable) {
   for (const std::string& id : ids) messages_->groups().AddMember(id, "alice");
 
   const size_t before = groups_->Requests("group_open_svc.get_group_info");
-  auto first = Call<const Results&>([&](auto cb) { engine_->GetGroupsInfo(ids, cb); });
+  auto first = Call<const InfoGetResults&>([&](auto cb) { engine_->GetGroupsInfo(ids, cb); });
   ASSERT_EQ(first.code, 0) << first.message;
   ASSERT_EQ(std::get<0>(first.results).size(), 120u);
   std::vector<std::vector<std::string>> asked = groups_->AskedGroups("group_open_svc.get_group_info");
@@ -96,7 +96,7 @@ TEST_F(GroupRoadTest, InformationInBatchesOfFiftyThenFromTheTable) {
 
   // Fresh rows come from the table; a group alice is not in comes with its
   // public information only; an unknown one with the server's code.
-  auto second = Call<const Results&>([&](auto cb) { engine_->GetGroupsInfo({Id(5), "closed", "nothing"}, cb); });
+  auto second = Call<const InfoGetResults&>([&](auto cb) { engine_->GetGroupsInfo({NumberedGroupId(5), "closed", "nothing"}, cb); });
   ASSERT_EQ(second.code, 0) << second.message;
   asked = groups_->AskedGroups("group_open_svc.get_group_info");
   EXPECT_EQ(asked.back(), (std::vector<std::string>{"closed", "nothing"}));
@@ -105,7 +105,7 @@ TEST_F(GroupRoadTest, InformationInBatchesOfFiftyThenFromTheTable) {
   std::map<std::string, im::GroupInfoGetResult> by_id;
   for (const auto& result : std::get<0>(second.results)) by_id[result.group_id] = result;
   ASSERT_EQ(by_id.size(), 3u);
-  EXPECT_EQ(by_id[Id(5)].group_info.group_name, "n5");
+  EXPECT_EQ(by_id[NumberedGroupId(5)].group_info.group_name, "n5");
   EXPECT_EQ(by_id["closed"].result_code, 0);
   EXPECT_EQ(by_id["closed"].group_info.group_name, "secret");
   EXPECT_EQ(by_id["closed"].group_info.self_member_info.role, 0u);
@@ -178,7 +178,7 @@ TEST_F(GroupRoadTest, JoinedListFailuresByKind) {
       [&] { return groups_->Requests("group_open_tcp_svc.get_group_list") >= 1; }));
   auto list = Call<const Infos&>([&](auto cb) { engine_->GetJoinedGroupList(cb); });
   EXPECT_EQ(list.code, 0) << list.message;
-  EXPECT_EQ(IdsOf(std::get<0>(list.results)), std::vector<std::string>{"g1"});
+  EXPECT_EQ(GroupIdsOf(std::get<0>(list.results)), std::vector<std::string>{"g1"});
   Logout();
 
   // A page too large (10018) is asked again at 100 once, then given up.

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kAppId = 1400000000;
+constexpr uint32_t kInfoStorageAppId = 1400000000;
 
 struct Read {
   bool done = false;
@@ -56,7 +56,7 @@ class GroupInfoStorageTest : public ::testing::Test {
     db_->Uninit(base::BindOnce([](bool* closed, int, const std::string&) { *closed = true; }, &closed));
     ASSERT_TRUE(env_.RunUntil([&] { return closed; }));
     bool opened = false;
-    db_->Init(dir_.path(), kAppId, "alice",
+    db_->Init(dir_.path(), kInfoStorageAppId, "alice",
               base::BindOnce([](bool* opened, int code, const std::string&) { *opened = code == 0; }, &opened));
     ASSERT_TRUE(env_.RunUntil([&] { return opened; }));
     storage_ = std::make_unique<GroupInfoStorage>(db_.get());

@@ -29,7 +29,7 @@ struct MemberStorageRead {
   GroupMemberStorage::SearchResult found;
 };
 
-im::GroupMemberInfo Member(const std::string& group_id, const std::string& user_id, const std::string& card = "") {
+im::GroupMemberInfo StoredMember(const std::string& group_id, const std::string& user_id, const std::string& card = "") {
   im::GroupMemberInfo member;
   member.group_id = group_id;
   member.user_id = user_id;
@@ -95,10 +95,10 @@ TEST_F(GroupMemberStorageTest, RowsReplaceByGroupAndUserAndReadBackInBatches) {
   std::vector<im::GroupMemberInfo> members;
   std::vector<std::string> ids;
   for (int i = 0; i < 120; ++i) {
-    members.push_back(Member("g", "u" + std::to_string(i)));
+    members.push_back(StoredMember("g", "u" + std::to_string(i)));
     ids.push_back(members.back().user_id);
   }
-  im::GroupMemberInfo full = Member("g", "u0", "first");
+  im::GroupMemberInfo full = StoredMember("g", "u0", "first");
   full.tiny_id = 144115188075855873ull;
   full.friend_remark = "r";
   full.nick_name = "nick";
@@ -113,7 +113,7 @@ TEST_F(GroupMemberStorageTest, RowsReplaceByGroupAndUserAndReadBackInBatches) {
   members[0] = full;
   storage_->InsertGroupMemberList(members);
   // The same user in another group is another row; the same pair replaces.
-  storage_->InsertGroupMemberList({Member("h", "u0", "other"), Member("g", "u1", "replaced")});
+  storage_->InsertGroupMemberList({StoredMember("h", "u0", "other"), StoredMember("g", "u1", "replaced")});
 
   MemberStorageRead read = Get("g", ids);
   EXPECT_EQ(read.runs, 1);
@@ -142,9 +142,9 @@ TEST_F(GroupMemberStorageTest, RowsReplaceByGroupAndUserAndReadBackInBatches) {
 }
 
 TEST_F(GroupMemberStorageTest, WritesChangeOnlyWhatTheyName) {
-  storage_->InsertGroupMemberList({Member("g", "a", "ca"), Member("g", "b", "cb"), Member("h", "a", "ha")});
+  storage_->InsertGroupMemberList({StoredMember("g", "a", "ca"), StoredMember("g", "b", "cb"), StoredMember("h", "a", "ha")});
   im::GroupMemberInfoModifyParam param;
-  param.member_info = Member("g", "a", "new card");
+  param.member_info = StoredMember("g", "a", "new card");
   param.member_info.role = 400;
   param.member_info.custom_info = {};
   param.modify_flag = im::GroupMemberInfoModifyParam::kModifyNameCard;
@@ -163,10 +163,10 @@ TEST_F(GroupMemberStorageTest, WritesChangeOnlyWhatTheyName) {
 }
 
 TEST_F(GroupMemberStorageTest, SearchMatchesLiteralTextOverTheChosenColumns) {
-  im::GroupMemberInfo nick = Member("g", "u1", "card 100%");
+  im::GroupMemberInfo nick = StoredMember("g", "u1", "card 100%");
   nick.nick_name = "o'brien";
-  storage_->InsertGroupMemberList({nick, Member("g", "u_2", "plain"), Member("h", "u3", "100x"),
-                                   Member("other", "u4", "100%")});
+  storage_->InsertGroupMemberList({nick, StoredMember("g", "u_2", "plain"), StoredMember("h", "u3", "100x"),
+                                   StoredMember("other", "u4", "100%")});
   struct Case {
     std::vector<std::string> groups;
     std::string keyword;
@@ -195,7 +195,7 @@ TEST_F(GroupMemberStorageTest, SearchMatchesLiteralTextOverTheChosenColumns) {
 }
 
 TEST_F(GroupMemberStorageTest, ReadsUnderWayAtLogoutAreDropped) {
-  storage_->InsertGroupMemberList({Member("g", "a")});
+  storage_->InsertGroupMemberList({StoredMember("g", "a")});
   MemberStorageRead read;
   storage_->GetGroupMemberList("g", {"a"}, base::BindOnce([](MemberStorageRead* read, int32_t, const std::string&,
                                                              const std::vector<im::GroupMemberInfo>&) {

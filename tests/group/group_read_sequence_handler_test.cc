@@ -19,7 +19,7 @@
 namespace {
 
 using Handler = GroupReadSequenceHandler;
-using Results = std::vector<im::GroupInfoGetResult>;
+using ReadSequenceResults = std::vector<im::GroupInfoGetResult>;
 
 // Holds every lookup until the test answers it.
 class HeldLookups : public GroupReadSequenceDelegate {
@@ -38,7 +38,7 @@ class HeldLookups : public GroupReadSequenceDelegate {
     ASSERT_FALSE(held.empty());
     auto [group_ids, callback] = std::move(held.front());
     held.erase(held.begin());
-    Results results;
+    ReadSequenceResults results;
     for (const std::string& group_id : group_ids) results.push_back(Record(group_id, read, {}));
     std::move(callback).Run(0, "OK", results);
   }

@@ -23,9 +23,9 @@ namespace group_test {
 namespace {
 
 using Topics = std::vector<im::GroupTopicInfo>;
-using TopicResults = std::vector<im::GroupTopicOperationResult>;
+using TopicOperationResults = std::vector<im::GroupTopicOperationResult>;
 
-std::vector<std::string> IdsOf(const Topics& topics) {
+std::vector<std::string> TopicIdsOf(const Topics& topics) {
   std::vector<std::string> ids;
   for (const im::GroupTopicInfo& topic : topics) ids.push_back(topic.topic_info.group_id);
   return ids;
@@ -66,7 +66,7 @@ TEST_F(TopicRoadTest, CreatedTopicsAreListedInPagesThenFromTheTableAndTheCache) 
   auto all = GetTopics({});
   ASSERT_EQ(all.code, 0) << all.message;
   ids.push_back(topic_id);
-  EXPECT_EQ(Sorted(IdsOf(std::get<0>(all.results))), Sorted(ids));
+  EXPECT_EQ(Sorted(TopicIdsOf(std::get<0>(all.results))), Sorted(ids));
   for (const im::GroupTopicInfo& topic : std::get<0>(all.results)) {
     EXPECT_EQ(topic.error_code, 0);
     ASSERT_NE(topic.conversation, nullptr);
@@ -85,7 +85,7 @@ TEST_F(TopicRoadTest, CreatedTopicsAreListedInPagesThenFromTheTableAndTheCache) 
   EXPECT_EQ(std::get<0>(all.results).size(), 61u);
   auto some = GetTopics({topic_id, ids[3]});
   ASSERT_EQ(some.code, 0);
-  EXPECT_EQ(IdsOf(std::get<0>(some.results)), (std::vector<std::string>{topic_id, ids[3]}));
+  EXPECT_EQ(TopicIdsOf(std::get<0>(some.results)), (std::vector<std::string>{topic_id, ids[3]}));
   EXPECT_EQ(std::get<0>(some.results)[0].topic_info.group_name, "new");
   EXPECT_EQ(topics_->Requests(kGetTopic), asked);
 }
@@ -96,7 +96,7 @@ TEST_F(TopicRoadTest, OnlyOwnersAndAdministratorsChangeTopicsAndOnlyMembersReadT
   auto created = Create(kCommunity, "mine");
   EXPECT_EQ(created.code, static_cast<int32_t>(nerova::testing::GroupTopicService::kPermissionCode));
   EXPECT_TRUE(std::get<0>(created.results).empty());
-  auto deleted = Call<const TopicResults&>([&](auto cb) { engine_->DeleteGroupTopic(kCommunity, ids, cb); });
+  auto deleted = Call<const TopicOperationResults&>([&](auto cb) { engine_->DeleteGroupTopic(kCommunity, ids, cb); });
   EXPECT_EQ(deleted.code, static_cast<int32_t>(nerova::testing::GroupTopicService::kPermissionCode));
   im::GroupInfoModifyParam change;
   change.group_info.group_id = ids[0];
@@ -108,7 +108,7 @@ TEST_F(TopicRoadTest, OnlyOwnersAndAdministratorsChangeTopicsAndOnlyMembersReadT
   // A member reads.
   auto read = GetTopics({});
   ASSERT_EQ(read.code, 0) << read.message;
-  EXPECT_EQ(IdsOf(std::get<0>(read.results)), ids);
+  EXPECT_EQ(TopicIdsOf(std::get<0>(read.results)), ids);
 
   // Refused before anything is sent: a create outside a community, a
   // delete without a community.
@@ -116,7 +116,7 @@ TEST_F(TopicRoadTest, OnlyOwnersAndAdministratorsChangeTopicsAndOnlyMembersReadT
   created = Create("@TGS#1", "x");
   EXPECT_EQ(created.code, 6017);
   EXPECT_EQ(created.message, "invalid group_id of Community");
-  deleted = Call<const TopicResults&>([&](auto cb) { engine_->DeleteGroupTopic("", ids, cb); });
+  deleted = Call<const TopicOperationResults&>([&](auto cb) { engine_->DeleteGroupTopic("", ids, cb); });
   EXPECT_EQ(deleted.code, 6017);
   EXPECT_EQ(topics_->Requests("million_group_open_svc.create_topic"), creates);
 
@@ -133,10 +133,10 @@ TEST_F(TopicRoadTest, ADeleteAnswersEachTopicAndRemovesOnlyTheDeletedOnes) {
   ASSERT_EQ(GetTopics({}).code, 0);
   const std::string unknown = std::string(kCommunity) + "@TOPIC#_gone";
   auto deleted =
-      Call<const TopicResults&>([&](auto cb) { engine_->DeleteGroupTopic(kCommunity, {ids[0], unknown}, cb); });
+      Call<const TopicOperationResults&>([&](auto cb) { engine_->DeleteGroupTopic(kCommunity, {ids[0], unknown}, cb); });
   ASSERT_EQ(deleted.code, 0) << deleted.message;
   EXPECT_EQ(deleted.message, "OK");
-  const TopicResults& results = std::get<0>(deleted.results);
+  const TopicOperationResults& results = std::get<0>(deleted.results);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].topic_id, ids[0]);
   EXPECT_EQ(results[0].error_code, 0);
@@ -149,7 +149,7 @@ TEST_F(TopicRoadTest, ADeleteAnswersEachTopicAndRemovesOnlyTheDeletedOnes) {
   const size_t asked = topics_->Requests(kGetTopic);
   auto all = GetTopics({});
   ASSERT_EQ(all.code, 0);
-  EXPECT_EQ(IdsOf(std::get<0>(all.results)), (std::vector<std::string>{ids[1], ids[2]}));
+  EXPECT_EQ(TopicIdsOf(std::get<0>(all.results)), (std::vector<std::string>{ids[1], ids[2]}));
   EXPECT_EQ(topics_->Requests(kGetTopic), asked);
   // Asked by name, it is neither cached nor stored: the server answers it
   // as not found, with no conversation.
@@ -185,7 +185,7 @@ TEST_F(TopicRoadTest, AReconnectionFetchesCompleteListsAgainWithoutAnAnswer) {
   auto all = GetTopics({});
   ASSERT_EQ(all.code, 0);
   ids.push_back(added);
-  EXPECT_EQ(Sorted(IdsOf(std::get<0>(all.results))), Sorted(ids));
+  EXPECT_EQ(Sorted(TopicIdsOf(std::get<0>(all.results))), Sorted(ids));
   const size_t refreshed = topics_->Requests(kGetTopic);
   all = GetTopics({});
   ASSERT_EQ(all.code, 0);

@@ -36,7 +36,7 @@ TestMessage ServiceMessage(uint64_t sender, uint64_t receiver, uint32_t time, co
   return m;
 }
 
-std::string TextOf(const im::Message& message) {
+std::string FirstElementText(const im::Message& message) {
   if (message.message_elements.empty()) return "<none>";
   return static_cast<const im::TextElement&>(*message.message_elements[0]).content;
 }
@@ -83,7 +83,7 @@ TEST(C2CSyncCodecTest, PagesUntilTheFlagTwoPage) {
   EXPECT_EQ(first.last_message_position.sequence, 8u);
   EXPECT_EQ(first.last_message_position.random, 9u);
   ASSERT_EQ(first.messages.size(), 2u);
-  EXPECT_EQ(TextOf(*first.messages[0]), "one");
+  EXPECT_EQ(FirstElementText(*first.messages[0]), "one");
   EXPECT_FALSE(first.messages[0]->is_message_sender);
   EXPECT_TRUE(first.messages[1]->is_message_sender);
   EXPECT_EQ(first.messages[1]->receiver_user_id, "u20002");
@@ -293,7 +293,7 @@ TEST(C2CCloudCodecTest, AnswerItemsAndStates) {
   EXPECT_TRUE(messages[1]->receipt_peer_read);
   EXPECT_EQ(messages[2]->message_status, 2);
   EXPECT_FALSE(messages[2]->receipt_peer_read);
-  EXPECT_EQ(TextOf(*messages[2]), "plain");
+  EXPECT_EQ(FirstElementText(*messages[2]), "plain");
 }
 
 // One table of damaged answers, a row each.

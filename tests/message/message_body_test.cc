@@ -53,7 +53,7 @@ std::unique_ptr<im::Message> WithElement(std::unique_ptr<im::MessageBaseElement>
   return m;
 }
 
-struct ElementCase {
+struct BodyElementCase {
   const char* name;
   std::function<std::unique_ptr<im::MessageBaseElement>()> make;
   std::function<PbWireWriter()> rich;  // the expected rich text
@@ -61,7 +61,7 @@ struct ElementCase {
 };
 
 TEST(MessageBodyTest, EveryElementKind) {
-  const ElementCase cases[] = {
+  const BodyElementCase cases[] = {
       {"text",
        [] {
          auto e = std::make_unique<im::TextElement>();
@@ -323,7 +323,7 @@ TEST(MessageBodyTest, EveryElementKind) {
          EXPECT_EQ(e.file_download_url, std::vector<std::string>{"d1"});
        }},
   };
-  for (const ElementCase& c : cases) {
+  for (const BodyElementCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto message = WithElement(c.make());
     const std::string body = EncodeBody(*message);
@@ -335,7 +335,7 @@ TEST(MessageBodyTest, EveryElementKind) {
   }
 }
 
-std::unique_ptr<im::MessageBaseElement> Text(const std::string& content) {
+std::unique_ptr<im::MessageBaseElement> NewTextElement(const std::string& content) {
   auto e = std::make_unique<im::TextElement>();
   e->content = content;
   return e;
@@ -362,11 +362,11 @@ TEST(MessageBodyTest, SoundAndFileTravelOutsideTheList) {
     std::vector<int32_t> decoded_types;
   };
   const Case cases[] = {
-      {"text sound", {[] { return Text("a"); }, [] { return Sound("s1"); }}, {4, 1}},
-      {"image file text", {Image, [] { return File("f1"); }, [] { return Text("a"); }}, {6, 3, 1}},
+      {"text sound", {[] { return NewTextElement("a"); }, [] { return Sound("s1"); }}, {4, 1}},
+      {"image file text", {Image, [] { return File("f1"); }, [] { return NewTextElement("a"); }}, {6, 3, 1}},
       {"sound file", {[] { return Sound("s1"); }, [] { return File("f1"); }}, {6, 4}},
       {"two sounds", {[] { return Sound("s1"); }, [] { return Sound("s2"); }}, {4}},
-      {"two files and a text", {[] { return File("f1"); }, [] { return Text("a"); }, [] { return File("f2"); }}, {6, 1}},
+      {"two files and a text", {[] { return File("f1"); }, [] { return NewTextElement("a"); }, [] { return File("f2"); }}, {6, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -536,7 +536,7 @@ TEST(MessageBodyTest, SystemContentKeptRawAndVersionRead) {
     EXPECT_EQ(decoded->message_version, 1ull << 40);
   }
   // A null reader empties the list and sets nothing else.
-  auto message = WithElement(Text("old"));
+  auto message = WithElement(NewTextElement("old"));
   message->cloud_custom_data = "kept";
   NewEncoder()->DecodeMessageBody(nullptr, message.get());
   EXPECT_TRUE(message->message_elements.empty());

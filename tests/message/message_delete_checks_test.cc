@@ -16,7 +16,7 @@ namespace {
 uint64_t g_now_ms = 1700000000000;
 uint64_t FrozenClock() { return g_now_ms; }
 
-im::MessageKey C2CKey(const std::string& peer, bool sent, uint64_t sequence) {
+im::MessageKey PeerC2CKey(const std::string& peer, bool sent, uint64_t sequence) {
   im::MessageKey key;
   key.message_type = 1;
   key.is_message_sender = sent;
@@ -46,10 +46,10 @@ class MessageDeleteChecksTest : public ::testing::Test {
 
 TEST_F(MessageDeleteChecksTest, RefusalsComeBeforeAnyWorkAndDoNotCountForTheFrequencyLimit) {
   std::vector<im::MessageKey> fifty_one;
-  for (uint64_t i = 0; i < 51; ++i) fifty_one.push_back(C2CKey("bob", true, i));
-  im::MessageKey system_key = C2CKey("bob", true, 1);
+  for (uint64_t i = 0; i < 51; ++i) fifty_one.push_back(PeerC2CKey("bob", true, i));
+  im::MessageKey system_key = PeerC2CKey("bob", true, 1);
   system_key.message_type = 3;
-  im::MessageKey group_key = C2CKey("bob", true, 2);
+  im::MessageKey group_key = PeerC2CKey("bob", true, 2);
   group_key.message_type = 2;
   group_key.group_id = "@TGS#1";
   struct Case {
@@ -61,8 +61,8 @@ TEST_F(MessageDeleteChecksTest, RefusalsComeBeforeAnyWorkAndDoNotCountForTheFreq
       {"empty", {}, "The size of messages must be between (0, 50]"},
       {"51 keys", fifty_one, "The size of messages must be between (0, 50]"},
       {"type", {system_key}, "invalid message type"},
-      {"two types", {C2CKey("bob", true, 1), group_key}, "messages must be the same conversation"},
-      {"two peers", {C2CKey("bob", true, 1), C2CKey("carol", false, 2)}, "messages must be the same conversation"},
+      {"two types", {PeerC2CKey("bob", true, 1), group_key}, "messages must be the same conversation"},
+      {"two peers", {PeerC2CKey("bob", true, 1), PeerC2CKey("carol", false, 2)}, "messages must be the same conversation"},
   };
   for (const Case& c : cases) {
     const auto answer = Delete(c.keys);
@@ -74,7 +74,7 @@ TEST_F(MessageDeleteChecksTest, RefusalsComeBeforeAnyWorkAndDoNotCountForTheFreq
   // Sent and received keys of one peer are one conversation; the first
   // accepted call takes this second, the next one in it is refused, and a
   // refused call in between changes nothing.
-  const std::vector<im::MessageKey> both_ways = {C2CKey("bob", true, 1), C2CKey("bob", false, 2)};
+  const std::vector<im::MessageKey> both_ways = {PeerC2CKey("bob", true, 1), PeerC2CKey("bob", false, 2)};
   EXPECT_EQ(Delete(both_ways).first, MessageDelete::kMissingCollaboratorCode);
   EXPECT_EQ(Delete({}).first, MessageDelete::kInvalidParamsCode);
   const auto again = Delete(both_ways);

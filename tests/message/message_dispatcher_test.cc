@@ -17,7 +17,7 @@ namespace {
 
 using namespace message_test;
 
-constexpr uint64_t T = 1700000000;
+constexpr uint64_t kDispatchBaseTime = 1700000000;
 
 class Observer : public im::IMMessageObserver {
  public:
@@ -51,7 +51,7 @@ class MessageDispatcherTest : public MessageStorageTestBase {
         observer_(std::make_shared<Observer>()) {
     shared_storage_->SetSelfUserIDSource(+[] { return std::string("alice"); });
     checker_->SetMessageStorage(shared_storage_);
-    checker_->Init(T);
+    checker_->Init(kDispatchBaseTime);
     dispatcher_.SetMessageStorage(shared_storage_);
     dispatcher_.SetRepeatMessageChecker(checker_);
     dispatcher_.SetMessageObserver(observer_);
@@ -137,21 +137,21 @@ TEST_F(MessageDispatcherTest, RoutesEachKindOfMessage) {
     int notices;
     int excluded;
   };
-  auto chat_room = Shared(Group("av", 1, T + 7, 7), 6);
+  auto chat_room = Shared(Group("av", 1, kDispatchBaseTime + 7, 7), 6);
   chat_room->group_type = "AVChatRoom";
-  auto not_mine = Shared(Group("g", 2, T + 8, 8), 6);
+  auto not_mine = Shared(Group("g", 2, kDispatchBaseTime + 8, 8), 6);
   not_mine->is_target_receiver = false;
-  auto deleted = Shared(C2C("bob", T + 9, 9, 9), 6);
+  auto deleted = Shared(C2C("bob", kDispatchBaseTime + 9, 9, 9), 6);
   deleted->message_status = 4;
-  auto multi = Shared(C2C("bob", T + 10, 10, 10), 6);
+  auto multi = Shared(C2C("bob", kDispatchBaseTime + 10, 10, 10), 6);
   multi->message_type = 3;  // no group ID: a C2C message
-  auto tips = Shared(Group("g", 3, T + 11, 11), 20);
+  auto tips = Shared(Group("g", 3, kDispatchBaseTime + 11, 11), 20);
   tips->group_type = "Public";
   std::vector<Case> cases = {
-      {"pushed C2C", Shared(C2C("bob", T + 1, 1, 1), 6), kMessageSourcePush, true, 1, 1, 0, 0},
-      {"C2C notice", Shared(C2C("bob", T + 2, 2, 2), 32), kMessageSourcePush, false, 0, 0, 1, 0},
-      {"C2C history", Shared(C2C("bob", T + 3, 3, 3), 6), kMessageSourceC2CCloud, true, 1, 0, 0, 0},
-      {"log upload", Shared(C2C("bob", T + 4, 4, 4), 34), kMessageSourcePush, false, 0, 0, 0, 0},
+      {"pushed C2C", Shared(C2C("bob", kDispatchBaseTime + 1, 1, 1), 6), kMessageSourcePush, true, 1, 1, 0, 0},
+      {"C2C notice", Shared(C2C("bob", kDispatchBaseTime + 2, 2, 2), 32), kMessageSourcePush, false, 0, 0, 1, 0},
+      {"C2C history", Shared(C2C("bob", kDispatchBaseTime + 3, 3, 3), 6), kMessageSourceC2CCloud, true, 1, 0, 0, 0},
+      {"log upload", Shared(C2C("bob", kDispatchBaseTime + 4, 4, 4), 34), kMessageSourcePush, false, 0, 0, 0, 0},
       {"chat room", chat_room, kMessageSourcePush, false, 0, 1, 0, 0},
       {"for other members", not_mine, kMessageSourcePush, false, 0, 0, 0, 1},
       {"deleted", deleted, kMessageSourceC2CSync, true, 0, 1, 0, 0},
@@ -174,10 +174,10 @@ TEST_F(MessageDispatcherTest, RoutesEachKindOfMessage) {
 // were written: a known message counts as written, one that found no
 // storage does not.
 TEST_F(MessageDispatcherTest, SettledTellsWhetherTheRowIsWritten) {
-  EXPECT_TRUE(Dispatch(Shared(C2C("bob", T + 1, 1, 1), 6), kMessageSourceC2CSync).settled_stored);
-  EXPECT_TRUE(Dispatch(Shared(C2C("bob", T + 1, 1, 1), 6), kMessageSourceC2CSync).settled_stored);
+  EXPECT_TRUE(Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 1, 1), 6), kMessageSourceC2CSync).settled_stored);
+  EXPECT_TRUE(Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 1, 1), 6), kMessageSourceC2CSync).settled_stored);
   dispatcher_.SetMessageStorage(std::weak_ptr<MessageStorage>());
-  const Seen lost = Dispatch(Shared(C2C("bob", T + 2, 2, 2), 6), kMessageSourceC2CSync);
+  const Seen lost = Dispatch(Shared(C2C("bob", kDispatchBaseTime + 2, 2, 2), 6), kMessageSourceC2CSync);
   EXPECT_FALSE(lost.stored);
   EXPECT_FALSE(lost.settled_stored);
 }
@@ -234,44 +234,44 @@ TEST_F(MessageDispatcherTest, ACopyArrivingDuringTheWriteWaitsForItsOutcome) {
 
 TEST_F(MessageDispatcherTest, AKnownMessageIsNeitherStoredNorAnnouncedAgain) {
   // Older than the login: the check reads the table.
-  auto stored = C2C("bob", T - 50, 1, 1);
+  auto stored = C2C("bob", kDispatchBaseTime - 50, 1, 1);
   Store(stored.get());
   for (MessageSource source : {kMessageSourcePush, kMessageSourceC2CSync}) {
-    const Seen seen = Dispatch(Shared(C2C("bob", T - 50, 1, 1), 6), source);
+    const Seen seen = Dispatch(Shared(C2C("bob", kDispatchBaseTime - 50, 1, 1), 6), source);
     EXPECT_EQ(seen.conversation, 0);
     EXPECT_EQ(seen.observed, 0u);
     EXPECT_EQ(seen.fresh, 0);
   }
   // New, then the same again from the key set.
-  EXPECT_EQ(Dispatch(Shared(C2C("bob", T + 1, 2, 2), 6), kMessageSourcePush).observed, 1u);
-  EXPECT_EQ(Dispatch(Shared(C2C("bob", T + 1, 2, 2), 6), kMessageSourceC2CSync).observed, 0u);
+  EXPECT_EQ(Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 2, 2), 6), kMessageSourcePush).observed, 1u);
+  EXPECT_EQ(Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 2, 2), 6), kMessageSourceC2CSync).observed, 0u);
 }
 
 TEST_F(MessageDispatcherTest, AGroupMessageFetchedAgainFillsAStoredRowThatLacksItsSender) {
   // Rows older than the login, one stored without its sender.
-  Store(Group("g", 5, T - 50, 5, "").get());
-  Store(Group("g", 6, T - 50, 6, "carol").get());
+  Store(Group("g", 5, kDispatchBaseTime - 50, 5, "").get());
+  Store(Group("g", 6, kDispatchBaseTime - 50, 6, "carol").get());
   for (MessageSource source : {kMessageSourceGroupCloud, kMessageSourceGroupSync}) {
     SCOPED_TRACE(MessageSourceText(source));
     for (uint64_t seq : {5u, 6u}) {
-      const Seen seen = Dispatch(Shared(Group("g", seq, T - 50, seq, "dave"), 6), source);
+      const Seen seen = Dispatch(Shared(Group("g", seq, kDispatchBaseTime - 50, seq, "dave"), 6), source);
       EXPECT_EQ(seen.observed, 0u);  // known: not announced again
     }
-    EXPECT_EQ(Get(Group("g", 5, T - 50, 5)->GetMessageKey())->sender_user_id, "dave");
-    EXPECT_EQ(Get(Group("g", 6, T - 50, 6)->GetMessageKey())->sender_user_id, "carol");  // never replaced
+    EXPECT_EQ(Get(Group("g", 5, kDispatchBaseTime - 50, 5)->GetMessageKey())->sender_user_id, "dave");
+    EXPECT_EQ(Get(Group("g", 6, kDispatchBaseTime - 50, 6)->GetMessageKey())->sender_user_id, "carol");  // never replaced
   }
 }
 
 TEST_F(MessageDispatcherTest, UninitDropsMessagesWhoseCheckIsStillReadingTheTable) {
   auto gate = BlockDatabaseThread();
   bool settled = false;
-  dispatcher_.Dispatch(Shared(C2C("bob", T - 50, 1, 1), 6), kMessageSourcePush,
+  dispatcher_.Dispatch(Shared(C2C("bob", kDispatchBaseTime - 50, 1, 1), 6), kMessageSourcePush,
                        base::BindOnce([](bool* s, bool) { *s = true; }, &settled));
   dispatcher_.Uninit();
   gate->Release();
   task_env_.RunUntilIdle();
   Result r;
-  shared_storage_->IsMessageExist(C2C("bob", T - 50, 1, 1)->GetMessageKey(), Exists(&r));
+  shared_storage_->IsMessageExist(C2C("bob", kDispatchBaseTime - 50, 1, 1)->GetMessageKey(), Exists(&r));
   Wait(&r);
   EXPECT_FALSE(r.exists);
   EXPECT_EQ(observer_->received, 0u);

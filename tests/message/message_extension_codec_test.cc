@@ -7,26 +7,17 @@
 
 #include "core/message/extension/message_extension_codec.h"
 #include "testing/server/pb_wire_writer.h"
+#include "testing/support/wire_bytes.h"
 #include "tests/engine/log_lines.h"
 
 namespace {
 
+using nerova::testing::AnswerBuffer;
+using nerova::testing::LiteralBytes;
 using nerova::testing::PbWireWriter;
+using nerova::testing::WrittenBytes;
 
-std::string ExtensionCodecBytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
-  return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->size());
-}
-
-template <size_t N>
-std::string ExtensionCodecRaw(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
-
-im::basic::NQCopyOnWriteBuffer ExtensionCodecAnswer(const std::string& bytes) {
-  return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
-}
-
-im::MessageKey C2CKey() {
+im::MessageKey ExtensionC2CKey() {
   im::MessageKey key;
   key.message_type = 1;
   key.sender_tiny_id = 10001;
@@ -39,13 +30,13 @@ im::MessageKey C2CKey() {
 }
 
 // Field 1: the C2C key above; the server time comes before the client time.
-const std::string kC2CKey = ExtensionCodecRaw(
+const std::string kC2CKey = LiteralBytes(
     "\x0a\x0e"
     "\x08\x91\x4e\x10\x92\x4e"  // 1 sender 10001, 2 receiver 10002
     "\x18\x05\x20\x03"          // 3 sequence 5, 4 random (low 32 bits) 3
     "\x28\x64\x30\x63");        // 5 server time 100, 6 client time 99
 
-im::MessageExtensionItem Item(const std::string& key, const std::string& value, uint32_t sequence) {
+im::MessageExtensionItem ExtensionItem(const std::string& key, const std::string& value, uint32_t sequence) {
   im::MessageExtensionItem item;
   item.key = key;
   item.value = value;
@@ -54,16 +45,16 @@ im::MessageExtensionItem Item(const std::string& key, const std::string& value, 
 }
 
 TEST(MessageExtensionCodecTest, RequestsMatchTheLayouts) {
-  const std::vector<im::MessageExtensionItem> items = {Item("k", "v", 7)};
-  EXPECT_EQ(ExtensionCodecBytes(MessageExtensionCodec::EncodeSetRequest(C2CKey(), 1, items)),
-            kC2CKey + ExtensionCodecRaw("\x18\x01" "\x22\x08\x0a\x01k\x12\x01v\x18\x07"));
+  const std::vector<im::MessageExtensionItem> items = {ExtensionItem("k", "v", 7)};
+  EXPECT_EQ(WrittenBytes(MessageExtensionCodec::EncodeSetRequest(ExtensionC2CKey(), 1, items)),
+            kC2CKey + LiteralBytes("\x18\x01" "\x22\x08\x0a\x01k\x12\x01v\x18\x07"));
   // A delete names keys and sequences only; a clear no items at all.
-  EXPECT_EQ(ExtensionCodecBytes(MessageExtensionCodec::EncodeSetRequest(C2CKey(), 2, items)),
-            kC2CKey + ExtensionCodecRaw("\x18\x02" "\x22\x05\x0a\x01k\x18\x07"));
-  EXPECT_EQ(ExtensionCodecBytes(MessageExtensionCodec::EncodeSetRequest(C2CKey(), 3, items)), kC2CKey + ExtensionCodecRaw("\x18\x03"));
-  EXPECT_EQ(ExtensionCodecBytes(MessageExtensionCodec::EncodeGetRequest(C2CKey(), 8)), kC2CKey + ExtensionCodecRaw("\x18\x08"));
-  EXPECT_EQ(ExtensionCodecBytes(MessageExtensionCodec::EncodeGetBySequenceRequest(C2CKey(), {6, 9})),
-            kC2CKey + ExtensionCodecRaw("\x18\x06\x18\x09"));
+  EXPECT_EQ(WrittenBytes(MessageExtensionCodec::EncodeSetRequest(ExtensionC2CKey(), 2, items)),
+            kC2CKey + LiteralBytes("\x18\x02" "\x22\x05\x0a\x01k\x18\x07"));
+  EXPECT_EQ(WrittenBytes(MessageExtensionCodec::EncodeSetRequest(ExtensionC2CKey(), 3, items)), kC2CKey + LiteralBytes("\x18\x03"));
+  EXPECT_EQ(WrittenBytes(MessageExtensionCodec::EncodeGetRequest(ExtensionC2CKey(), 8)), kC2CKey + LiteralBytes("\x18\x08"));
+  EXPECT_EQ(WrittenBytes(MessageExtensionCodec::EncodeGetBySequenceRequest(ExtensionC2CKey(), {6, 9})),
+            kC2CKey + LiteralBytes("\x18\x06\x18\x09"));
 }
 
 TEST(MessageExtensionCodecTest, GroupKeyNamesTheCommunityAndTopicAndWritesTheClientTimeFirst) {
@@ -75,16 +66,16 @@ TEST(MessageExtensionCodecTest, GroupKeyNamesTheCommunityAndTopicAndWritesTheCli
   key.random = 3;
   key.client_time = 99;
   key.server_time = 100;
-  EXPECT_EQ(ExtensionCodecBytes(MessageExtensionCodec::EncodeGetRequest(key, 1)),
-            ExtensionCodecRaw("\x12\x26"
+  EXPECT_EQ(WrittenBytes(MessageExtensionCodec::EncodeGetRequest(key, 1)),
+            LiteralBytes("\x12\x26"
                 "\x0a\x07@QRV#_c"                   // 1 community
                 "\x12\x10@QRV#_c@TOPIC#_t"          // 2 topic
                 "\x18\x91\x4e\x20\x02\x28\x03"      // 3 sender, 4 sequence, 5 random
                 "\x30\x63\x38\x64"                  // 6 client time, 7 server time
                 "\x18\x01"));
   key.group_id = "@TGS#1";
-  EXPECT_EQ(ExtensionCodecBytes(MessageExtensionCodec::EncodeGetRequest(key, 1)),
-            ExtensionCodecRaw("\x12\x13\x0a\x06@TGS#1\x18\x91\x4e\x20\x02\x28\x03\x30\x63\x38\x64\x18\x01"));
+  EXPECT_EQ(WrittenBytes(MessageExtensionCodec::EncodeGetRequest(key, 1)),
+            LiteralBytes("\x12\x13\x0a\x06@TGS#1\x18\x91\x4e\x20\x02\x28\x03\x30\x63\x38\x64\x18\x01"));
 }
 
 TEST(MessageExtensionCodecTest, AnswersReadTheirFieldsOnlyAfterASuccessfulHead) {
@@ -98,7 +89,7 @@ TEST(MessageExtensionCodecTest, AnswersReadTheirFieldsOnlyAfterASuccessfulHead) 
   PbWireWriter set;
   set.Message(2, result);
   set.Varint(3, 9);
-  MessageExtensionSetResult decoded = MessageExtensionCodec::DecodeSetResponse(ExtensionCodecAnswer(set.bytes()));
+  MessageExtensionSetResult decoded = MessageExtensionCodec::DecodeSetResponse(AnswerBuffer(set.bytes()));
   EXPECT_EQ(decoded.code, 0);
   EXPECT_EQ(decoded.message, "OK");
   EXPECT_EQ(decoded.sequence, 9u);
@@ -113,7 +104,7 @@ TEST(MessageExtensionCodecTest, AnswersReadTheirFieldsOnlyAfterASuccessfulHead) 
   PbWireWriter refused;
   refused.Message(1, head);
   refused.Varint(3, 9);
-  decoded = MessageExtensionCodec::DecodeSetResponse(ExtensionCodecAnswer(refused.bytes()));
+  decoded = MessageExtensionCodec::DecodeSetResponse(AnswerBuffer(refused.bytes()));
   EXPECT_EQ(decoded.code, 80001);
   EXPECT_EQ(decoded.message, "refused");
   EXPECT_EQ(decoded.sequence, 0u);
@@ -123,7 +114,7 @@ TEST(MessageExtensionCodecTest, AnswersReadTheirFieldsOnlyAfterASuccessfulHead) 
   page.Varint(3, 12);
   page.Varint(4, 3);
   page.Message(5, item);
-  const MessageExtensionPage got = MessageExtensionCodec::DecodeGetResponse(ExtensionCodecAnswer(page.bytes()));
+  const MessageExtensionPage got = MessageExtensionCodec::DecodeGetResponse(AnswerBuffer(page.bytes()));
   EXPECT_TRUE(got.complete);
   EXPECT_EQ(got.sequence, 12u);
   EXPECT_EQ(got.clear_sequence, 3u);
@@ -139,15 +130,15 @@ TEST(MessageExtensionCodecTest, AnswersReadTheirFieldsOnlyAfterASuccessfulHead) 
   by_sequence.Message(2, with_items);
   by_sequence.Message(2, without_items);
   const MessageExtensionBySequence fetched =
-      MessageExtensionCodec::DecodeGetBySequenceResponse(ExtensionCodecAnswer(by_sequence.bytes()));
+      MessageExtensionCodec::DecodeGetBySequenceResponse(AnswerBuffer(by_sequence.bytes()));
   ASSERT_EQ(fetched.entries.size(), 1u);
   EXPECT_EQ(fetched.entries.count(6), 1u);
 
-  for (const std::string& bad : {ExtensionCodecRaw("\x0a\x7f"), ExtensionCodecRaw("\x12")}) {
+  for (const std::string& bad : {LiteralBytes("\x0a\x7f"), LiteralBytes("\x12")}) {
     LogLines log;
-    EXPECT_EQ(MessageExtensionCodec::DecodeSetResponse(ExtensionCodecAnswer(bad)).message, "decode response failed");
-    EXPECT_EQ(MessageExtensionCodec::DecodeGetResponse(ExtensionCodecAnswer(bad)).code, 6001);
-    EXPECT_EQ(MessageExtensionCodec::DecodeGetBySequenceResponse(ExtensionCodecAnswer(bad)).code, 6001);
+    EXPECT_EQ(MessageExtensionCodec::DecodeSetResponse(AnswerBuffer(bad)).message, "decode response failed");
+    EXPECT_EQ(MessageExtensionCodec::DecodeGetResponse(AnswerBuffer(bad)).code, 6001);
+    EXPECT_EQ(MessageExtensionCodec::DecodeGetBySequenceResponse(AnswerBuffer(bad)).code, 6001);
     EXPECT_EQ(log.Count("prase response failed"), 3);
   }
 }
@@ -167,7 +158,7 @@ TEST(MessageExtensionCodecTest, AnAnswerRepeatingAGlobalSequenceKeepsItsFirstCha
   answer.Message(2, change(6, "first"));
   answer.Message(2, change(6, "second"));
   answer.Message(2, change(8, "other"));
-  const MessageExtensionBySequence fetched = MessageExtensionCodec::DecodeGetBySequenceResponse(ExtensionCodecAnswer(answer.bytes()));
+  const MessageExtensionBySequence fetched = MessageExtensionCodec::DecodeGetBySequenceResponse(AnswerBuffer(answer.bytes()));
   ASSERT_EQ(fetched.entries.size(), 2u);
   ASSERT_EQ(fetched.entries.at(6).size(), 1u);
   EXPECT_EQ(fetched.entries.at(6)[0].key, "first");
@@ -255,7 +246,7 @@ TEST(MessageExtensionCodecTest, NotifyReadsOnlyTheEntriesOfItsTypeAndTheTopicAsG
   EXPECT_EQ(notify.entries[8].items[0].key, "k");
   EXPECT_TRUE(notify.entries[8].items[0].value.empty());
 
-  notify = MessageExtensionCodec::DecodeMessageExtensionsNotify(ExtensionCodecRaw("\x0a\x7f"), 10001);
+  notify = MessageExtensionCodec::DecodeMessageExtensionsNotify(LiteralBytes("\x0a\x7f"), 10001);
   EXPECT_EQ(notify.code, 6001);
   EXPECT_EQ(notify.message, "decode pb failed");
 }

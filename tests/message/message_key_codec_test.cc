@@ -8,7 +8,7 @@ namespace {
 
 std::vector<uint8_t> V(const std::string& bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
 
-im::MessageKey Key() {
+im::MessageKey SampleKey() {
   im::MessageKey key;
   key.message_type = 1;
   key.is_message_sender = true;
@@ -27,7 +27,7 @@ TEST(MessageKeyCodecTest, BytesOfTheLayout) {
   const std::string expected("\x08\x01\x10\x01\x1a\x01" "a" "\x22\x01" "b" "\x2a\x00\x30\xac\x02\x38\x02\x40\x05\x48\x07",
                              21);
   MessageKeyCodec codec;
-  EXPECT_EQ(codec.Encode(Key()), V(expected));
+  EXPECT_EQ(codec.Encode(SampleKey()), V(expected));
   const im::MessageKey back = codec.Decode(V(expected));
   EXPECT_EQ(back.message_type, 1);
   EXPECT_TRUE(back.is_message_sender);
@@ -44,13 +44,13 @@ TEST(MessageKeyCodecTest, BytesOfTheLayout) {
 TEST(MessageKeyCodecTest, RefusalsAndDefaults) {
   LogLines log;
   MessageKeyCodec codec;
-  im::MessageKey no_time = Key();
+  im::MessageKey no_time = SampleKey();
   no_time.client_time = 0;
   EXPECT_TRUE(codec.Encode(no_time).empty());
   EXPECT_TRUE(codec.Encode(im::MessageKey()).empty());
   EXPECT_EQ(log.Count("invalid byte_size"), 0);  // an invalid key is not an error
 
-  im::MessageKey huge = Key();
+  im::MessageKey huge = SampleKey();
   huge.sender_user_id.assign(MessageKeyCodec::kMaxBufferSize, 'x');
   EXPECT_TRUE(codec.Encode(huge).empty());
   EXPECT_EQ(log.Count("invalid byte_size:102422"), 1);

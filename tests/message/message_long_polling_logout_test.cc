@@ -19,7 +19,7 @@
 
 namespace {
 
-using Messages = MessageLongPolling::MessageList;
+using PolledMessages = MessageLongPolling::MessageList;
 
 struct Transport {
   std::vector<SsoResponseCallback> answers;
@@ -31,8 +31,8 @@ struct Transport {
 
 // Holds every conversion until the test lets it finish.
 struct Converter {
-  std::vector<std::pair<Messages, base::OnceCallback<void(const Messages&)>>> held;
-  static void Convert(Converter* self, const Messages& messages, base::OnceCallback<void(const Messages&)> done) {
+  std::vector<std::pair<PolledMessages, base::OnceCallback<void(const PolledMessages&)>>> held;
+  static void Convert(Converter* self, const PolledMessages& messages, base::OnceCallback<void(const PolledMessages&)> done) {
     self->held.emplace_back(messages, std::move(done));
   }
   void FinishAll() {
@@ -44,10 +44,10 @@ struct Converter {
 
 struct Delivered : MessageLongPollingDelegate {
   std::vector<uint64_t> sequences;
-  void OnReceiveLongPollingMessages(const Messages& messages) override {
+  void OnReceiveLongPollingMessages(const PolledMessages& messages) override {
     for (const auto& message : messages) sequences.push_back(message->sequence);
   }
-  void OnReceiveLongPollingBroadcastMessages(const Messages& messages) override {
+  void OnReceiveLongPollingBroadcastMessages(const PolledMessages& messages) override {
     for (const auto& message : messages) sequences.push_back(message->sequence);
   }
 };

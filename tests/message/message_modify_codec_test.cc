@@ -11,26 +11,19 @@
 #include "core/model/element/text_element.h"
 #include "testing/server/message_bodies.h"
 #include "testing/server/pb_wire_writer.h"
+#include "testing/support/wire_bytes.h"
 
 namespace {
 
+using nerova::testing::LiteralBytes;
 using nerova::testing::MessageBodies;
 using nerova::testing::PbWireWriter;
 using nerova::testing::TestMessage;
-
-std::string ModifyCodecBytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
-  if (buffer == nullptr) return "<null>";
-  return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->size());
-}
-
-template <size_t N>
-std::string ModifyCodecRaw(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
+using nerova::testing::WrittenBytes;
 
 // The body of a message without elements: 4 cloud custom data "", 5 version 2
 // (an empty rich text is left out).
-const std::string kBody = ModifyCodecRaw("\x1a\x04\x22\x00\x28\x02");
+const std::string kBody = LiteralBytes("\x1a\x04\x22\x00\x28\x02");
 
 uint64_t SelfTinyID() { return 10001; }
 
@@ -44,8 +37,8 @@ TEST(MessageModifyCodecTest, RequestLocatesC2CAndGroupMessagesAndCarriesTheBody)
   c2c.random = 0x100000003ull;
   c2c.client_time = 77;
   c2c.message_version = 2;
-  EXPECT_EQ(ModifyCodecBytes(MessageModifyCodec::EncodeMessageModifyRequest(&c2c)),
-            ModifyCodecRaw("\x0a\x0c"
+  EXPECT_EQ(WrittenBytes(MessageModifyCodec::EncodeMessageModifyRequest(&c2c)),
+            LiteralBytes("\x0a\x0c"
                 "\x08\x91\x4e\x10\x92\x4e"   // 1 sender, 2 receiver
                 "\x18\x64"                   // 3 server time (low 32 bits)
                 "\x20\x05\x28\x03") +        // 4 sequence, 5 random (low 32 bits); no client time
@@ -56,24 +49,24 @@ TEST(MessageModifyCodecTest, RequestLocatesC2CAndGroupMessagesAndCarriesTheBody)
   group.group_id = "@TGS#1";
   group.sequence = 0x100000009ull;
   group.message_version = 2;
-  EXPECT_EQ(ModifyCodecBytes(MessageModifyCodec::EncodeMessageModifyRequest(&group)),
-            ModifyCodecRaw("\x12\x0a\x0a\x06@TGS#1\x18\x09") + kBody);
+  EXPECT_EQ(WrittenBytes(MessageModifyCodec::EncodeMessageModifyRequest(&group)),
+            LiteralBytes("\x12\x0a\x0a\x06@TGS#1\x18\x09") + kBody);
   group.group_id = "@QRV#_c@TOPIC#_t";
-  EXPECT_EQ(ModifyCodecBytes(MessageModifyCodec::EncodeMessageModifyRequest(&group)),
-            ModifyCodecRaw("\x12\x1d\x0a\x07@QRV#_c\x12\x10@QRV#_c@TOPIC#_t\x18\x09") + kBody);
+  EXPECT_EQ(WrittenBytes(MessageModifyCodec::EncodeMessageModifyRequest(&group)),
+            LiteralBytes("\x12\x1d\x0a\x07@QRV#_c\x12\x10@QRV#_c@TOPIC#_t\x18\x09") + kBody);
   EXPECT_EQ(MessageModifyCodec::EncodeMessageModifyRequest(nullptr), nullptr);
 }
 
 TEST(MessageModifyCodecTest, AnswerGivesCodeTextAndTheServersMessageWhateverTheCode) {
   uint32_t code = 99;
   std::string text = "x";
-  const std::string accepted = ModifyCodecRaw("\x08\x00\x12\x00");
+  const std::string accepted = LiteralBytes("\x08\x00\x12\x00");
   EXPECT_EQ(MessageModifyCodec::DecodeMessageModifyResponse({accepted.data(), accepted.size()}, &code, &text),
             nullptr);
   EXPECT_EQ(code, 0u);
   EXPECT_EQ(text, "");
 
-  const std::string conflict = ModifyCodecRaw("\x08\x2a\x12\x01" "c\x1a\x02\x10\x01");
+  const std::string conflict = LiteralBytes("\x08\x2a\x12\x01" "c\x1a\x02\x10\x01");
   std::shared_ptr<PbFieldReader> server =
       MessageModifyCodec::DecodeMessageModifyResponse({conflict.data(), conflict.size()}, &code, &text);
   ASSERT_NE(server, nullptr);
@@ -81,14 +74,14 @@ TEST(MessageModifyCodecTest, AnswerGivesCodeTextAndTheServersMessageWhateverTheC
   EXPECT_EQ(code, 42u);
   EXPECT_EQ(text, "c");
 
-  const std::string cut = ModifyCodecRaw("\x1a\x09\x10");
+  const std::string cut = LiteralBytes("\x1a\x09\x10");
   EXPECT_EQ(MessageModifyCodec::DecodeMessageModifyResponse({cut.data(), cut.size()}, &code, &text), nullptr);
   EXPECT_EQ(code, 6001u);
   EXPECT_EQ(text, "decode response failed");
 }
 
 TEST(MessageModifyCodecTest, NotifyKeysC2CThenGroupAndReadsTheRiskType) {
-  const std::string c2c = ModifyCodecRaw(
+  const std::string c2c = LiteralBytes(
       "\x1a\x0e"                                // 3 C2C locator
       "\x08\x92\x4e\x10\x91\x4e"                //   1 sender 10002, 2 receiver 10001
       "\x18\x05\x20\x07\x28\x64\x30\x63"        //   3 sequence, 4 random, 5 server time, 6 client time
@@ -109,7 +102,7 @@ TEST(MessageModifyCodecTest, NotifyKeysC2CThenGroupAndReadsTheRiskType) {
 
   // A group locator (applied after a C2C one) wins; its topic ID names the
   // conversation.
-  const std::string group = c2c + ModifyCodecRaw(
+  const std::string group = c2c + LiteralBytes(
       "\x22\x15"
       "\x0a\x04@G#1\x12\x04@T#2"                //   1 group ID, 2 topic ID
       "\x18\x93\x4e\x20\x08\x28\x09\x30\x0a");  //   3 sender, 4 sequence, 5 random, 6 client time
@@ -120,7 +113,7 @@ TEST(MessageModifyCodecTest, NotifyKeysC2CThenGroupAndReadsTheRiskType) {
   EXPECT_EQ(notify.key.sequence, 8u);
   EXPECT_EQ(notify.key.client_time, 10u);
 
-  notify = MessageModifyCodec::DecodeModifyNotify(ModifyCodecRaw("\x1a\x05\x08"), 10001);
+  notify = MessageModifyCodec::DecodeModifyNotify(LiteralBytes("\x1a\x05\x08"), 10001);
   EXPECT_EQ(notify.code, 6001);
   EXPECT_EQ(notify.message, "decode pb failed");
 }
@@ -136,7 +129,7 @@ TEST(MessageModifyCodecTest, ModifiedMessageReplacesTheContentOnlyOfTheSameSende
   const std::string text_body = MessageBodies::TextBody("new text");
   const std::string whole = MessageBodies::WholeMessage([&] {
     TestMessage m = server;
-    m.body = text_body + ModifyCodecRaw("\x22\x02\x63\x64\x28\x03");  // cloud custom data "cd", version 3
+    m.body = text_body + LiteralBytes("\x22\x02\x63\x64\x28\x03");  // cloud custom data "cd", version 3
     return m;
   }());
   PbFieldReader reader;

@@ -7,23 +7,14 @@
 
 #include "core/message/reaction/message_reaction_codec.h"
 #include "testing/server/pb_wire_writer.h"
+#include "testing/support/wire_bytes.h"
 
 namespace {
 
+using nerova::testing::AnswerBuffer;
+using nerova::testing::LiteralBytes;
 using nerova::testing::PbWireWriter;
-
-std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
-  return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->size());
-}
-
-template <size_t N>
-std::string ReactionCodecRaw(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
-
-im::basic::NQCopyOnWriteBuffer ReactionCodecAnswer(const std::string& bytes) {
-  return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
-}
+using nerova::testing::WrittenBytes;
 
 im::MessageKey ReactionCodecC2CKey() {
   im::MessageKey key;
@@ -38,24 +29,24 @@ im::MessageKey ReactionCodecC2CKey() {
 }
 
 // The C2C key above, without its field tag and length.
-const std::string kC2CKeyBody = ReactionCodecRaw("\x08\x91\x4e\x10\x92\x4e\x18\x05\x20\x03\x28\x64\x30\x63");
+const std::string kC2CKeyBody = LiteralBytes("\x08\x91\x4e\x10\x92\x4e\x18\x05\x20\x03\x28\x64\x30\x63");
 
 TEST(MessageReactionCodecTest, RequestsMatchTheLayouts) {
   // add and remove: key, 3 reaction ID, 4 the user's tiny ID.
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeReactionRequest(ReactionCodecC2CKey(), "ok", 10001)),
-            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody + ReactionCodecRaw("\x1a\x02ok\x20\x91\x4e"));
+  EXPECT_EQ(WrittenBytes(MessageReactionCodec::EncodeReactionRequest(ReactionCodecC2CKey(), "ok", 10001)),
+            LiteralBytes("\x0a\x0e") + kC2CKeyBody + LiteralBytes("\x1a\x02ok\x20\x91\x4e"));
   // statistics: C2C keys in field 1, group keys in field 2, 3 users per
   // reaction.
   im::MessageKey group;
   group.message_type = 2;
   group.group_id = "@TGS#1";
   group.sequence = 2;
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionsRequest({group, ReactionCodecC2CKey()}, 10)),
-            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody +
-                ReactionCodecRaw("\x12\x12\x0a\x06@TGS#1\x18\x00\x20\x02\x28\x00\x30\x00\x38\x00" "\x18\x0a"));
+  EXPECT_EQ(WrittenBytes(MessageReactionCodec::EncodeGetReactionsRequest({group, ReactionCodecC2CKey()}, 10)),
+            LiteralBytes("\x0a\x0e") + kC2CKeyBody +
+                LiteralBytes("\x12\x12\x0a\x06@TGS#1\x18\x00\x20\x02\x28\x00\x30\x00\x38\x00" "\x18\x0a"));
   // user list: key, 3 reaction ID, 4 cursor, 5 count.
-  EXPECT_EQ(Bytes(MessageReactionCodec::EncodeGetReactionUsersRequest(ReactionCodecC2CKey(), "ok", 0, 100)),
-            ReactionCodecRaw("\x0a\x0e") + kC2CKeyBody + ReactionCodecRaw("\x1a\x02ok\x20\x00\x28\x64"));
+  EXPECT_EQ(WrittenBytes(MessageReactionCodec::EncodeGetReactionUsersRequest(ReactionCodecC2CKey(), "ok", 0, 100)),
+            LiteralBytes("\x0a\x0e") + kC2CKeyBody + LiteralBytes("\x1a\x02ok\x20\x00\x28\x64"));
 }
 
 PbWireWriter Reaction(const std::string& id, uint32_t total, const std::vector<uint64_t>& users) {
@@ -85,7 +76,7 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   PbWireWriter statistics;
   statistics.Message(2, entry);
   const MessageReactionStatistics decoded =
-      MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(statistics.bytes()), 10001);
+      MessageReactionCodec::DecodeGetReactionsResponse(AnswerBuffer(statistics.bytes()), 10001);
   EXPECT_EQ(decoded.code, 0);
   EXPECT_EQ(decoded.message, "OK");
   ASSERT_EQ(decoded.entries.size(), 1u);
@@ -101,7 +92,7 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   page.Varint(2, 20);
   page.Varint(3, 10004);
   page.Varint(3, 10005);
-  const MessageReactionUserPage users = MessageReactionCodec::DecodeGetReactionUsersResponse(ReactionCodecAnswer(page.bytes()));
+  const MessageReactionUserPage users = MessageReactionCodec::DecodeGetReactionUsersResponse(AnswerBuffer(page.bytes()));
   EXPECT_EQ(users.next_seq, 20u);
   EXPECT_EQ(users.tiny_ids, (std::vector<uint64_t>{10004, 10005}));
 
@@ -111,14 +102,14 @@ TEST(MessageReactionCodecTest, StatisticsAndUserPagesFollowTheHead) {
   PbWireWriter refused;
   refused.Message(1, head);
   refused.Varint(2, 20);
-  const MessageReactionUserPage none = MessageReactionCodec::DecodeGetReactionUsersResponse(ReactionCodecAnswer(refused.bytes()));
+  const MessageReactionUserPage none = MessageReactionCodec::DecodeGetReactionUsersResponse(AnswerBuffer(refused.bytes()));
   EXPECT_EQ(none.code, 10);
   EXPECT_EQ(none.message, "no");
   EXPECT_EQ(none.next_seq, 0u);
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer(refused.bytes())).code, 10);
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer("")).message, "OK");
-  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(ReactionCodecAnswer(ReactionCodecRaw("\x0a\x7f"))).message, "decode response failed");
-  EXPECT_EQ(MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(ReactionCodecRaw("\x0a\x7f")), 1).code, 6001);
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(AnswerBuffer(refused.bytes())).code, 10);
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(AnswerBuffer("")).message, "OK");
+  EXPECT_EQ(MessageReactionCodec::DecodeReactionResponse(AnswerBuffer(LiteralBytes("\x0a\x7f"))).message, "decode response failed");
+  EXPECT_EQ(MessageReactionCodec::DecodeGetReactionsResponse(AnswerBuffer(LiteralBytes("\x0a\x7f")), 1).code, 6001);
 }
 
 TEST(MessageReactionCodecTest, NotifyKeepsTheFirstEntryOfAMessage) {
@@ -153,7 +144,7 @@ TEST(MessageReactionCodecTest, NotifyKeepsTheFirstEntryOfAMessage) {
       ASSERT_EQ(items.size(), 1u);
     }
   }
-  EXPECT_EQ(MessageReactionCodec::DecodeMessageReactionsNotify(ReactionCodecRaw("\x0a\x7f"), 1).message, "decode pb failed");
+  EXPECT_EQ(MessageReactionCodec::DecodeMessageReactionsNotify(LiteralBytes("\x0a\x7f"), 1).message, "decode pb failed");
 }
 
 // Which key an entry of a statistics answer and of a notify stands for, by
@@ -193,7 +184,7 @@ TEST(MessageReactionCodecTest, TheGroupKeyWinsAndAnEntryWithoutAKeyStandsUnderTh
     notify_body.Message(1, notify_entry);  // the same message again: the first stays
 
     const MessageReactionStatistics stat =
-        MessageReactionCodec::DecodeGetReactionsResponse(ReactionCodecAnswer(statistics.bytes()), 10001);
+        MessageReactionCodec::DecodeGetReactionsResponse(AnswerBuffer(statistics.bytes()), 10001);
     ASSERT_EQ(stat.entries.size(), 1u);
     const MessageReactionNotify notify = MessageReactionCodec::DecodeMessageReactionsNotify(notify_body.bytes(), 10001);
     ASSERT_EQ(notify.code, 0);

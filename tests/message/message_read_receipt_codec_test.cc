@@ -6,21 +6,13 @@
 #include <vector>
 
 #include "core/message/receipt/message_read_receipt_codec.h"
+#include "testing/support/wire_bytes.h"
 
 namespace {
 
-std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
-  return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->size());
-}
-
-template <size_t N>
-std::string ReadReceiptCodecRaw(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
-
-im::basic::NQCopyOnWriteBuffer Answer(const std::string& bytes) {
-  return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
-}
+using nerova::testing::AnswerBuffer;
+using nerova::testing::LiteralBytes;
+using nerova::testing::WrittenBytes;
 
 TEST(MessageReadReceiptCodecTest, C2CRequestNamesThePeerAndEachMessageWithLow32Bits) {
   im::MessageKey key;
@@ -31,24 +23,24 @@ TEST(MessageReadReceiptCodecTest, C2CRequestNamesThePeerAndEachMessageWithLow32B
   key.random = 7;
   key.server_time = 100;
   key.client_time = 99;
-  const std::string expected = ReadReceiptCodecRaw(
+  const std::string expected = LiteralBytes(
       "\x08\x92\x4e"              // 1: peer 10002
       "\x12\x0e"                  // 2: one message, 14 bytes
       "\x08\x92\x4e\x10\x91\x4e"  //   1 sender 10002, 2 receiver 10001
       "\x18\x05\x20\x07"          //   3 sequence (low 32 bits) 5, 4 random 7
       "\x28\x64\x30\x63");        //   5 server time 100, 6 client time 99
-  EXPECT_EQ(Bytes(MessageReadReceiptCodec::EncodeSendC2CReceiptsRequest(10002, {key})), expected);
+  EXPECT_EQ(WrittenBytes(MessageReadReceiptCodec::EncodeSendC2CReceiptsRequest(10002, {key})), expected);
 }
 
 TEST(MessageReadReceiptCodecTest, GroupRequestsListTheSequencesUnpackedInOrder) {
-  const std::string expected = ReadReceiptCodecRaw("\x0a\x06@TGS#1\x10\x03\x10\x04");
-  EXPECT_EQ(Bytes(MessageReadReceiptCodec::EncodeSendGroupReceiptsRequest("@TGS#1", {3, 0x100000004ull})), expected);
-  EXPECT_EQ(Bytes(MessageReadReceiptCodec::EncodeGetGroupReceiptsRequest("@TGS#1", {3, 4})), expected);
+  const std::string expected = LiteralBytes("\x0a\x06@TGS#1\x10\x03\x10\x04");
+  EXPECT_EQ(WrittenBytes(MessageReadReceiptCodec::EncodeSendGroupReceiptsRequest("@TGS#1", {3, 0x100000004ull})), expected);
+  EXPECT_EQ(WrittenBytes(MessageReadReceiptCodec::EncodeGetGroupReceiptsRequest("@TGS#1", {3, 4})), expected);
 }
 
 TEST(MessageReadReceiptCodecTest, ReadMembersRequestMatchesTheLayout) {
-  EXPECT_EQ(Bytes(MessageReadReceiptCodec::EncodeGetGroupReadMembersRequest("@TGS#1", 0x100000009ull, 1, 300, 20)),
-            ReadReceiptCodecRaw("\x0a\x06@TGS#1"  // 1 group
+  EXPECT_EQ(WrittenBytes(MessageReadReceiptCodec::EncodeGetGroupReadMembersRequest("@TGS#1", 0x100000009ull, 1, 300, 20)),
+            LiteralBytes("\x0a\x06@TGS#1"  // 1 group
                 "\x10\x09"        // 2 sequence (low 32 bits)
                 "\x18\x01"        // 3 filter
                 "\x20\xac\x02"    // 4 next sequence 300
@@ -63,15 +55,15 @@ TEST(MessageReadReceiptCodecTest, ResultOnlyAnswersFollowTheResultRules) {
     std::string message;
   } cases[] = {
       {"empty body", "", 0, "OK"},
-      {"code 0", ReadReceiptCodecRaw("\x0a\x02\x08\x00"), 0, "OK"},
-      {"no result head", ReadReceiptCodecRaw("\x10\x01"), 0, "OK"},
-      {"refused", ReadReceiptCodecRaw("\x0a\x06\x08\x05\x12\x02no"), 5, "no"},
-      {"cut in a field", ReadReceiptCodecRaw("\x0a\x05\x08"), 6001, "decode response failed"},
+      {"code 0", LiteralBytes("\x0a\x02\x08\x00"), 0, "OK"},
+      {"no result head", LiteralBytes("\x10\x01"), 0, "OK"},
+      {"refused", LiteralBytes("\x0a\x06\x08\x05\x12\x02no"), 5, "no"},
+      {"cut in a field", LiteralBytes("\x0a\x05\x08"), 6001, "decode response failed"},
   };
   for (const Case& c : cases) {
     for (auto decode : {&MessageReadReceiptCodec::DecodeSendC2CReceiptsResponse,
                         &MessageReadReceiptCodec::DecodeSendGroupReceiptsResponse}) {
-      const ReceiptResult result = decode(Answer(c.body));
+      const ReceiptResult result = decode(AnswerBuffer(c.body));
       EXPECT_EQ(result.code, c.code) << c.name;
       EXPECT_EQ(result.message, c.message) << c.name;
     }
@@ -81,7 +73,7 @@ TEST(MessageReadReceiptCodecTest, ResultOnlyAnswersFollowTheResultRules) {
 TEST(MessageReadReceiptCodecTest, GroupCountsAnswerGivesOneEntryPerMessageOfTheAskedGroup) {
   std::vector<im::GroupMessageReceiptInfo> receipts;
   const ReceiptResult ok = MessageReadReceiptCodec::DecodeGetGroupReceiptsResponse(
-      Answer(ReadReceiptCodecRaw("\x0a\x02\x08\x00"
+      AnswerBuffer(LiteralBytes("\x0a\x02\x08\x00"
                  "\x12\x06\x10\x03\x18\x01\x20\x02"
                  "\x12\x06\x10\x04\x18\x00\x20\x03")),
       "@TGS#1", &receipts);
@@ -98,7 +90,7 @@ TEST(MessageReadReceiptCodecTest, GroupCountsAnswerGivesOneEntryPerMessageOfTheA
   // A refusal ends the decoding: its entries are not read.
   receipts.clear();
   const ReceiptResult refused = MessageReadReceiptCodec::DecodeGetGroupReceiptsResponse(
-      Answer(ReadReceiptCodecRaw("\x0a\x02\x08\x09\x12\x02\x10\x03")), "@TGS#1", &receipts);
+      AnswerBuffer(LiteralBytes("\x0a\x02\x08\x09\x12\x02\x10\x03")), "@TGS#1", &receipts);
   EXPECT_EQ(refused.code, 9);
   EXPECT_TRUE(receipts.empty());
 }
@@ -106,7 +98,7 @@ TEST(MessageReadReceiptCodecTest, GroupCountsAnswerGivesOneEntryPerMessageOfTheA
 TEST(MessageReadReceiptCodecTest, ReadMembersAnswerFillsBothListsAndTheCursor) {
   im::GroupMessageReadMembers page;
   const ReceiptResult result = MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(
-      Answer(ReadReceiptCodecRaw("\x18\x91\x4e\x18\x92\x4e"  // 3 read 10001, 10002
+      AnswerBuffer(LiteralBytes("\x18\x91\x4e\x18\x92\x4e"  // 3 read 10001, 10002
                  "\x20\x93\x4e"              // 4 unread 10003
                  "\x28\x02\x30\x00")),       // 5 next 2, 6 not finished
       &page);
@@ -119,14 +111,14 @@ TEST(MessageReadReceiptCodecTest, ReadMembersAnswerFillsBothListsAndTheCursor) {
   EXPECT_FALSE(page.is_finished);
 
   im::GroupMessageReadMembers last;
-  MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(Answer(ReadReceiptCodecRaw("\x30\x01")), &last);
+  MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(AnswerBuffer(LiteralBytes("\x30\x01")), &last);
   EXPECT_TRUE(last.is_finished);
-  EXPECT_EQ(MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(Answer(ReadReceiptCodecRaw("\x1a\x09")), &last).code, 6001);
+  EXPECT_EQ(MessageReadReceiptCodec::DecodeGetGroupReadMembersResponse(AnswerBuffer(LiteralBytes("\x1a\x09")), &last).code, 6001);
 }
 
 TEST(MessageReadReceiptCodecTest, ReceiptNotifyMarksTheUsersOwnMessages) {
   std::vector<im::MessageKey> keys;
-  const std::string content = ReadReceiptCodecRaw(
+  const std::string content = LiteralBytes(
       "\x12\x0e\x08\x91\x4e\x10\x92\x4e\x18\x05\x20\x07\x28\x64\x30\x63"   // sent by 10001 (the user)
       "\x12\x0e\x08\x92\x4e\x10\x91\x4e\x18\x06\x20\x08\x28\x65\x30\x64");  // sent by 10002
   const ReceiptResult result = MessageReadReceiptCodec::DecodeC2CMessageReceiptNotify(content, 10001, &keys);
@@ -142,7 +134,7 @@ TEST(MessageReadReceiptCodecTest, ReceiptNotifyMarksTheUsersOwnMessages) {
   EXPECT_FALSE(keys[1].is_message_sender);
 
   keys.clear();
-  const ReceiptResult bad = MessageReadReceiptCodec::DecodeC2CMessageReceiptNotify(ReadReceiptCodecRaw("\x12\x0e\x08"), 10001, &keys);
+  const ReceiptResult bad = MessageReadReceiptCodec::DecodeC2CMessageReceiptNotify(LiteralBytes("\x12\x0e\x08"), 10001, &keys);
   EXPECT_EQ(bad.code, 6001);
   EXPECT_EQ(bad.message, "decode pb failed");
 }

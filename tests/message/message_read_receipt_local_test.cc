@@ -27,7 +27,7 @@ struct Answered {
 };
 
 // Member profiles of the group for some users, brief profiles for others.
-class FakeProfiles : public BriefGroupMemberInfoProvider, public BriefUserInfoProvider {
+class FakeMemberAndUserProfiles : public BriefGroupMemberInfoProvider, public BriefUserInfoProvider {
  public:
   void GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                GroupMemberInfoCallback callback) override {
@@ -119,7 +119,7 @@ class MessageReadReceiptLocalTest : public MessageStorageTestBase {
   }
 
   std::shared_ptr<MessageStorage> shared_;
-  FakeProfiles profiles_;
+  FakeMemberAndUserProfiles profiles_;
   MessageReadReceipt receipt_;
 };
 

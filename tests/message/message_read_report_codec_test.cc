@@ -1,6 +1,7 @@
 // The read-report bodies and notifies against bytes written by hand from
 // their layouts, and damaged notifies that yield no record.
 #include "core/message/read/message_read_report_codec.h"
+#include "testing/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,18 @@
 
 namespace {
 
-im::basic::NQCopyOnWriteBuffer Buffer(const std::string& bytes) {
-  return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
-}
-
-std::string Bytes(const im::basic::NQCopyOnWriteBuffer& buffer) {
-  return std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size());
-}
+using nerova::testing::AnswerBuffer;
+using nerova::testing::WrittenBytes;
 
 TEST(MessageReadReportCodecTest, ReportsFollowTheLayout) {
   // 12 0b {08 91 4e | 10 ff ff ff ff 0f (the low 32 bits) | 18 01}
-  EXPECT_EQ(Bytes(*MessageReadReportCodec::EncodeC2CReadReportRequest(10001, (uint64_t{1} << 32) + 0xffffffffu, true)),
+  EXPECT_EQ(WrittenBytes(MessageReadReportCodec::EncodeC2CReadReportRequest(10001, (uint64_t{1} << 32) + 0xffffffffu, true)),
             std::string("\x12\x0b\x08\x91\x4e\x10\xff\xff\xff\xff\x0f\x18\x01", 13));
-  EXPECT_EQ(Bytes(*MessageReadReportCodec::EncodeGroupReadReportRequest("g1", 300)),
+  EXPECT_EQ(WrittenBytes(MessageReadReportCodec::EncodeGroupReadReportRequest("g1", 300)),
             std::string("\x0a\x02g1\x10\xac\x02", 7));
   // A topic goes under its community with the topic in field 3.
   const std::string topic = "@QRV#_c1@TOPIC#_t1";
-  EXPECT_EQ(Bytes(*MessageReadReportCodec::EncodeGroupReadReportRequest(topic, 1)),
+  EXPECT_EQ(WrittenBytes(MessageReadReportCodec::EncodeGroupReadReportRequest(topic, 1)),
             std::string("\x0a\x08@QRV#_c1\x10\x01\x1a", 13) + std::string(1, static_cast<char>(topic.size())) + topic);
 
   // The two answers read alike but for an empty body: success for the C2C
@@ -45,10 +41,10 @@ TEST(MessageReadReportCodecTest, ReportsFollowTheLayout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.body));
-    const ReadReportResult c2c = MessageReadReportCodec::DecodeC2CMessageReadResponse(Buffer(c.body));
+    const ReadReportResult c2c = MessageReadReportCodec::DecodeC2CMessageReadResponse(AnswerBuffer(c.body));
     EXPECT_EQ(c2c.code, c.c2c_code);
     EXPECT_EQ(c2c.message, c.c2c_code == 6001 ? "decode pb failed" : c.message);
-    const ReadReportResult group = MessageReadReportCodec::DecodeGroupMessageReadResponse(Buffer(c.body));
+    const ReadReportResult group = MessageReadReportCodec::DecodeGroupMessageReadResponse(AnswerBuffer(c.body));
     EXPECT_EQ(group.code, c.group_code);
     EXPECT_EQ(group.message, c.group_code == 6001 ? "decode pb failed" : c.message);
   }

@@ -8,22 +8,13 @@
 #include "core/message/revoke/message_revoke_codec.h"
 #include "core/foundation/pb/i_pb_codec.h"
 #include "core/foundation/pb/pb_field_writer.h"
+#include "testing/support/wire_bytes.h"
 
 namespace {
 
-std::string Bytes(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
-  return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->size());
-}
-
-// The bytes of a literal, embedded zeros included.
-template <size_t N>
-std::string Raw(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
-
-im::basic::NQCopyOnWriteBuffer Answer(const std::string& bytes) {
-  return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
-}
+using nerova::testing::AnswerBuffer;
+using nerova::testing::LiteralBytes;
+using nerova::testing::WrittenBytes;
 
 TEST(MessageRevokeCodecTest, C2CRequestMatchesTheLayoutAndSendsLow32BitsOfTheKey) {
   im::MessageKey key;
@@ -33,14 +24,14 @@ TEST(MessageRevokeCodecTest, C2CRequestMatchesTheLayoutAndSendsLow32BitsOfTheKey
   key.sequence = 5;
   key.random = 0x100000003ull;
   key.server_time = 100;
-  const std::string expected = Raw(
+  const std::string expected = LiteralBytes(
       "\x08\x07"                      // 1: SDK app ID 7
       "\x10\x09"                      // 2: framework app ID 9
       "\x1a\x0c"                      // 3: the message, 12 bytes
       "\x08\x91\x4e\x10\x92\x4e"      //   1 sender 10001, 2 receiver 10002
       "\x18\x05\x20\x03\x28\x64"      //   3 sequence 5, 4 random (low 32 bits) 3, 5 server time 100
       "\x32\x01x");                   // 6: reason "x"
-  EXPECT_EQ(Bytes(MessageRevokeCodec::EncodeC2CRevokeRequest(7, 9, key, "x")), expected);
+  EXPECT_EQ(WrittenBytes(MessageRevokeCodec::EncodeC2CRevokeRequest(7, 9, key, "x")), expected);
 }
 
 TEST(MessageRevokeCodecTest, GroupRequestNamesTheCommunityAndTopicOfATopicMessage) {
@@ -48,11 +39,11 @@ TEST(MessageRevokeCodecTest, GroupRequestNamesTheCommunityAndTopicOfATopicMessag
   key.message_type = 2;
   key.group_id = "@TGS#1";
   key.sequence = 0x100000002ull;
-  EXPECT_EQ(Bytes(MessageRevokeCodec::EncodeGroupRevokeRequest(key, "r")),
-            Raw("\x0a\x06@TGS#1\x10\x02\x22\x01r"));
+  EXPECT_EQ(WrittenBytes(MessageRevokeCodec::EncodeGroupRevokeRequest(key, "r")),
+            LiteralBytes("\x0a\x06@TGS#1\x10\x02\x22\x01r"));
   key.group_id = "@QRV#_c@TOPIC#_t";
-  EXPECT_EQ(Bytes(MessageRevokeCodec::EncodeGroupRevokeRequest(key, "r")),
-            Raw("\x0a\x07@QRV#_c\x10\x02\x1a\x10@QRV#_c@TOPIC#_t\x22\x01r"));
+  EXPECT_EQ(WrittenBytes(MessageRevokeCodec::EncodeGroupRevokeRequest(key, "r")),
+            LiteralBytes("\x0a\x07@QRV#_c\x10\x02\x1a\x10@QRV#_c@TOPIC#_t\x22\x01r"));
 }
 
 TEST(MessageRevokeCodecTest, RecallAnswersFollowTheResultRules) {
@@ -65,18 +56,18 @@ TEST(MessageRevokeCodecTest, RecallAnswersFollowTheResultRules) {
   // head {1 code, 2 text}; entries {1 sequence, 2 code}.
   const std::vector<Case> cases = {
       {"empty", "", 0, ""},
-      {"no head", Raw("\x12\x04\x08\x05\x10\x01"), 0, ""},
-      {"head refuses", Raw("\x0a\x05\x08\x0b\x12\x01" "e"), 11, "e"},
+      {"no head", LiteralBytes("\x12\x04\x08\x05\x10\x01"), 0, ""},
+      {"head refuses", LiteralBytes("\x0a\x05\x08\x0b\x12\x01" "e"), 11, "e"},
       // An empty head (code 0 on the wire) is present: the results count.
-      {"this message ok", Raw("\x0a\x00\x12\x04\x08\x05\x10\x00"), 0, ""},
-      {"time limit", Raw("\x0a\x00\x12\x05\x08\x05\x10\xaf\x4e"), 10031,
+      {"this message ok", LiteralBytes("\x0a\x00\x12\x04\x08\x05\x10\x00"), 0, ""},
+      {"time limit", LiteralBytes("\x0a\x00\x12\x05\x08\x05\x10\xaf\x4e"), 10031,
        "Time limit exceed, 2 minutes as default"},
-      {"other sequence only", Raw("\x0a\x00\x12\x04\x08\x06\x10\x00"), 8002, "not this message"},
-      {"other then this", Raw("\x0a\x00\x12\x04\x08\x06\x10\x00\x12\x04\x08\x05\x10\x07"), 7, ""},
-      {"not protobuf", Raw("\x0a\x7f"), 6001, "decode pb failed"},
+      {"other sequence only", LiteralBytes("\x0a\x00\x12\x04\x08\x06\x10\x00"), 8002, "not this message"},
+      {"other then this", LiteralBytes("\x0a\x00\x12\x04\x08\x06\x10\x00\x12\x04\x08\x05\x10\x07"), 7, ""},
+      {"not protobuf", LiteralBytes("\x0a\x7f"), 6001, "decode pb failed"},
   };
   for (const Case& c : cases) {
-    const RevokeResult result = MessageRevokeCodec::DecodeGroupRevokeResponse(Answer(c.body), 5);
+    const RevokeResult result = MessageRevokeCodec::DecodeGroupRevokeResponse(AnswerBuffer(c.body), 5);
     EXPECT_EQ(result.code, c.code) << c.name;
     EXPECT_EQ(result.message, c.text) << c.name;
   }
@@ -97,7 +88,7 @@ TEST(MessageRevokeCodecTest, NotifyListsC2CKeysThenGroupKeysAndMarksTheUsersOwn)
   c2c->AddUint64(4, 4);
   c2c->AddUint64(5, 5);
   c2c->AddUint64(8, 6);
-  const std::string content = Bytes(IPbCodec::Encode(&writer));
+  const std::string content = WrittenBytes(IPbCodec::Encode(&writer));
   std::vector<im::MessageKey> keys;
   ASSERT_EQ(MessageRevokeCodec::DecodeRevokeNotify(content, 10001, &keys).code, 0);
   ASSERT_EQ(keys.size(), 2u);
@@ -110,7 +101,7 @@ TEST(MessageRevokeCodecTest, NotifyListsC2CKeysThenGroupKeysAndMarksTheUsersOwn)
   EXPECT_EQ(keys[1].group_id, "@TGS#1");
   EXPECT_EQ(keys[1].sequence, 8u);
   EXPECT_EQ(keys[1].random, 60u);
-  EXPECT_EQ(MessageRevokeCodec::DecodeRevokeNotify(Raw("\x1a\x7f"), 1, &keys).code, 6001);
+  EXPECT_EQ(MessageRevokeCodec::DecodeRevokeNotify(LiteralBytes("\x1a\x7f"), 1, &keys).code, 6001);
 }
 
 }  // namespace

@@ -10,18 +10,15 @@
 #include "core/message/search/message_search_codec.h"
 #include "testing/server/message_bodies.h"
 #include "testing/server/pb_wire_writer.h"
+#include "testing/support/wire_bytes.h"
 #include "tests/message/wire_test_util.h"
 
 namespace {
 
+using nerova::testing::LiteralBytes;
 using nerova::testing::MessageBodies;
 using nerova::testing::PbWireWriter;
 using nerova::testing::TestMessage;
-
-template <size_t N>
-std::string SearchCodecRaw(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
 
 im::MessageSearchParam Param(std::vector<std::string> keywords, uint32_t match, uint64_t position, uint64_t period) {
   im::MessageSearchParam param;
@@ -39,7 +36,7 @@ TEST(MessageSearchCodecTest, RequestsMatchTheLayout) {
   group.message_type_list = {1};
   group.search_count = 20;
   EXPECT_EQ(wire_test::Bytes(MessageSearchCodec::EncodeRequest(group, 0, {10001}, "", 5000).get()),
-            SearchCodecRaw("\x0a\x02g1"        // 1: group ID
+            LiteralBytes("\x0a\x02g1"        // 1: group ID
                 "\x10\x91\x4e"      // 2: sender 10001
                 "\x22\x02hi"        // 4: keyword
                 "\x28\x01"          // 5: all keywords
@@ -57,7 +54,7 @@ TEST(MessageSearchCodecTest, RequestsMatchTheLayout) {
   c2c.search_count = 5;
   c2c.search_cursor = "950";
   EXPECT_EQ(wire_test::Bytes(MessageSearchCodec::EncodeRequest(c2c, 10002, {}, "c1", 5000).get()),
-            SearchCodecRaw("\x18\x92\x4e"      // 3: peer 10002
+            LiteralBytes("\x18\x92\x4e"      // 3: peer 10002
                 "\x22\x01" "a"      // 4: keyword
                 "\x28\x00\x30\x00"  // 5: any keyword, 6: no start
                 "\x38\xb6\x07"      // 7: end 950 (the cursor)
@@ -67,7 +64,7 @@ TEST(MessageSearchCodecTest, RequestsMatchTheLayout) {
   // All conversations: no count, the current time as end, a period longer
   // than that leaves no start.
   EXPECT_EQ(wire_test::Bytes(MessageSearchCodec::EncodeRequest(Param({"x"}, 0, 0, 5000), 0, {}, "", 2000).get()),
-            SearchCodecRaw("\x22\x01x\x28\x00\x30\x00\x38\xd0\x0f\x48\x00\x5a\x00"));
+            LiteralBytes("\x22\x01x\x28\x00\x30\x00\x38\xd0\x0f\x48\x00\x5a\x00"));
 }
 
 TEST(MessageSearchCodecTest, EndTimeTakesOnlyAnEarlierNumericCursorOfAConversationSearch) {
@@ -183,8 +180,8 @@ TEST(MessageSearchCodecTest, FailedAnswers) {
     const char* message;
     bool complete;
   } cases[] = {
-      {SearchCodecRaw("\xff\xff\xff"), 6001, "decode response failed", false},
-      {SearchCodecRaw("\x0a\x05\x08"), 6001, "decode response failed", false},  // cut inside field 1
+      {LiteralBytes("\xff\xff\xff"), 6001, "decode response failed", false},
+      {LiteralBytes("\x0a\x05\x08"), 6001, "decode response failed", false},  // cut inside field 1
       {refused.Take(), 70001, "busy", false},
       {incomplete.Take(), 0, "OK", false},
       {"", 0, "OK", false},  // nothing at all: not complete, nothing found

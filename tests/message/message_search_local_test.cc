@@ -19,7 +19,7 @@ namespace {
 using namespace message_test;
 
 // Profiles of bob and dan; the others unknown.
-class FakeProfiles : public BriefUserInfoProvider {
+class FakeUserProfiles : public BriefUserInfoProvider {
  public:
   void GetUsersBriefInfo(const std::vector<std::string>&, bool, BriefUserInfoCallback callback) override {
     std::move(callback).Run(0, "OK", {});
@@ -102,7 +102,7 @@ class MessageSearchLocalTest : public MessageStorageTestBase {
     Store(Group("g1", 2, 121, 10, "bob", "world").get());
   }
 
-  FakeProfiles profiles_;
+  FakeUserProfiles profiles_;
   std::shared_ptr<MessageStorage> shared_;
   MessageSearch search_;
 };

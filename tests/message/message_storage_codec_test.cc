@@ -111,14 +111,14 @@ TEST(MessageStorageCodecTest, RevokerBelowTheTinyIDRangeIsNotStoredAndOfflinePus
   EXPECT_FALSE(Decode(kDefaultBlob).has_offline_push_info);
 }
 
-struct ElementCase {
+struct StoredElementCase {
   const char* name;
   std::function<std::unique_ptr<im::MessageBaseElement>()> make;
   std::function<void(const im::MessageBaseElement&)> check;
 };
 
 TEST(MessageStorageCodecTest, EveryStoredElementKindRoundTrips) {
-  const std::vector<ElementCase> cases = {
+  const std::vector<StoredElementCase> cases = {
       {"text",
        [] {
          auto e = std::make_unique<im::TextElement>();
@@ -294,7 +294,7 @@ TEST(MessageStorageCodecTest, EveryStoredElementKindRoundTrips) {
          EXPECT_EQ(t.member_count, 42u);
        }},
   };
-  for (const ElementCase& c : cases) {
+  for (const StoredElementCase& c : cases) {
     SCOPED_TRACE(c.name);
     im::Message message;
     message.message_elements.push_back(c.make());

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::unique_ptr<im::Message> Text(const std::string& content) {
+std::unique_ptr<im::Message> NewTextMessage(const std::string& content) {
   auto message = std::make_unique<im::Message>();
   message->message_type = 1;
   message->sender_user_id = "bob";
@@ -53,34 +53,34 @@ RelayAnswer Open(const im::Message& message) {
 }
 
 TEST(RelayMessageListTest, EachWayAListIsHeldAnswersAtOnce) {
-  RelayAnswer none = Open(*Text("not merged"));
+  RelayAnswer none = Open(*NewTextMessage("not merged"));
   EXPECT_EQ(none.runs, 1);
   EXPECT_EQ(none.code, 6017);
   EXPECT_EQ(none.text, "no relay element exist");
 
   auto merged = [](std::unique_ptr<im::RelayElement> relay) {
-    auto message = Text("");
+    auto message = NewTextMessage("");
     message->message_elements.clear();
     message->message_elements.push_back(std::move(relay));
     return message;
   };
   auto over = std::make_unique<im::RelayElement>();
   over->layer_over_limit = true;
-  over->message_list.push_back(Text("deep"));
+  over->message_list.push_back(NewTextMessage("deep"));
   EXPECT_EQ(Open(*merged(std::move(over))).code, 8005);
 
   auto held = std::make_unique<im::RelayElement>();
-  held->message_list.push_back(Text("one"));
-  held->message_list.push_back(Text("two"));
+  held->message_list.push_back(NewTextMessage("one"));
+  held->message_list.push_back(NewTextMessage("two"));
   RelayAnswer copies = Open(*merged(std::move(held)));
   EXPECT_EQ(copies.code, 0);
   EXPECT_EQ(copies.contents, (std::vector<std::string>{"one", "two"}));
 
   // The inline buffer is the relay buffer of the list.
   std::vector<std::unique_ptr<im::Message>> inner;
-  inner.push_back(Text("first"));
-  inner.push_back(Text("second"));
-  inner.push_back(Text("third"));
+  inner.push_back(NewTextMessage("first"));
+  inner.push_back(NewTextMessage("second"));
+  inner.push_back(NewTextMessage("third"));
   auto buffer = MessageRelayCodec().EncodeMessageList(inner);
   ASSERT_NE(buffer, nullptr);
   auto inline_list = std::make_unique<im::RelayElement>();

@@ -12,9 +12,9 @@ namespace {
 
 using namespace message_test;
 
-constexpr uint64_t T = 1700000000;
+constexpr uint64_t kCheckBaseTime = 1700000000;
 
-im::MessageKey C2CKey(uint64_t seq, uint64_t client_time, uint64_t server_time, uint64_t rand = 1) {
+im::MessageKey TimedC2CKey(uint64_t seq, uint64_t client_time, uint64_t server_time, uint64_t rand = 1) {
   im::MessageKey key;
   key.message_type = 1;
   key.is_message_sender = false;
@@ -34,8 +34,8 @@ im::MessageKey GroupKey(const std::string& group, uint64_t seq, const std::strin
   key.sender_user_id = sender;
   key.group_id = group;
   key.sequence = seq;
-  key.client_time = T - 10;
-  key.server_time = T - 10;
+  key.client_time = kCheckBaseTime - 10;
+  key.server_time = kCheckBaseTime - 10;
   key.random = 77;
   return key;
 }
@@ -60,35 +60,35 @@ class RepeatMessageCheckerTest : public MessageStorageTestBase {
 };
 
 TEST_F(RepeatMessageCheckerTest, NewerThanBothWatermarksIsNewWithoutALookup) {
-  checker_.Init(T);
+  checker_.Init(kCheckBaseTime);
   checker_.SetMessageStorage({});  // a lookup would answer 7010
-  const im::MessageKey key = C2CKey(1, T + 5, T + 5);
+  const im::MessageKey key = TimedC2CKey(1, kCheckBaseTime + 5, kCheckBaseTime + 5);
   Result first = Check(key, false);
   EXPECT_EQ(first.code, 0);
   EXPECT_FALSE(first.exists);
-  EXPECT_EQ(checker_.max_client_time(), T + 5);
+  EXPECT_EQ(checker_.max_client_time(), kCheckBaseTime + 5);
   Result again = Check(key, false);
   EXPECT_EQ(again.code, 0);
   EXPECT_TRUE(again.exists);
 
-  Result unknown = Check(C2CKey(2, T + 1, T), false);  // not newer, not in the set, no table
+  Result unknown = Check(TimedC2CKey(2, kCheckBaseTime + 1, kCheckBaseTime), false);  // not newer, not in the set, no table
   EXPECT_EQ(unknown.code, 7010);
   EXPECT_EQ(unknown.message, "invalid MessageStorage");
   EXPECT_FALSE(unknown.exists);
 }
 
 TEST_F(RepeatMessageCheckerTest, OlderKeysFallBackToTheTable) {
-  checker_.Init(T);
-  auto stored = C2C("bob", T, 4, 1);
-  stored->client_time = T + 5;
+  checker_.Init(kCheckBaseTime);
+  auto stored = C2C("bob", kCheckBaseTime, 4, 1);
+  stored->client_time = kCheckBaseTime + 5;
   Store(stored.get());
   Result found = Check(stored->GetMessageKey(), false);
   EXPECT_EQ(found.code, 0);
   EXPECT_TRUE(found.exists);
-  Result absent = Check(C2CKey(9, T + 5, 0), false);
+  Result absent = Check(TimedC2CKey(9, kCheckBaseTime + 5, 0), false);
   EXPECT_FALSE(absent.exists);
   // Memory only: the set, never the table.
-  auto other = C2C("bob", T - 1, 5, 2);
+  auto other = C2C("bob", kCheckBaseTime - 1, 5, 2);
   Store(other.get());
   EXPECT_FALSE(Check(other->GetMessageKey(), true).exists);
   EXPECT_TRUE(Check(other->GetMessageKey(), true).exists);
@@ -137,7 +137,7 @@ TEST_F(RepeatMessageCheckerTest, AHeldKeyIsKnownOnlyOnceItsRowIsWritten) {
 }
 
 TEST_F(RepeatMessageCheckerTest, GroupKeysNameTheSameMessageAcrossTheEcho) {
-  checker_.Init(T);
+  checker_.Init(kCheckBaseTime);
   im::MessageKey sending = GroupKey("g", 0, "alice", true);
   checker_.AddMessageKey(sending);
   im::MessageKey echo = GroupKey("g", 812, "alice", true);
@@ -150,23 +150,23 @@ TEST_F(RepeatMessageCheckerTest, GroupKeysNameTheSameMessageAcrossTheEcho) {
 }
 
 TEST_F(RepeatMessageCheckerTest, AFullSetForgetsItsOldestKeys) {
-  checker_.Init(T);
+  checker_.Init(kCheckBaseTime);
   // Inserted from the greatest key down: key order and age disagree.
-  for (uint64_t i = 0; i < 999; ++i) checker_.AddMessageKey(C2CKey(5000 - i, T - 100, T - 100));
+  for (uint64_t i = 0; i < 999; ++i) checker_.AddMessageKey(TimedC2CKey(5000 - i, kCheckBaseTime - 100, kCheckBaseTime - 100));
   EXPECT_EQ(checker_.key_count(), 999u);
-  checker_.AddMessageKey(C2CKey(5000 - 999, T - 100, T - 100));
+  checker_.AddMessageKey(TimedC2CKey(5000 - 999, kCheckBaseTime - 100, kCheckBaseTime - 100));
   EXPECT_EQ(checker_.key_count(), 500u);
-  EXPECT_FALSE(checker_.HasKey(C2CKey(5000, T - 100, T - 100)));       // oldest
-  EXPECT_FALSE(checker_.HasKey(C2CKey(5000 - 499, T - 100, T - 100)));
-  EXPECT_TRUE(checker_.HasKey(C2CKey(5000 - 500, T - 100, T - 100)));
-  EXPECT_TRUE(checker_.HasKey(C2CKey(5000 - 999, T - 100, T - 100)));  // newest
+  EXPECT_FALSE(checker_.HasKey(TimedC2CKey(5000, kCheckBaseTime - 100, kCheckBaseTime - 100)));       // oldest
+  EXPECT_FALSE(checker_.HasKey(TimedC2CKey(5000 - 499, kCheckBaseTime - 100, kCheckBaseTime - 100)));
+  EXPECT_TRUE(checker_.HasKey(TimedC2CKey(5000 - 500, kCheckBaseTime - 100, kCheckBaseTime - 100)));
+  EXPECT_TRUE(checker_.HasKey(TimedC2CKey(5000 - 999, kCheckBaseTime - 100, kCheckBaseTime - 100)));  // newest
   // Adding a key again does not make it younger or count twice.
-  checker_.AddMessageKey(C2CKey(5000 - 500, T - 100, T - 100));
+  checker_.AddMessageKey(TimedC2CKey(5000 - 500, kCheckBaseTime - 100, kCheckBaseTime - 100));
   EXPECT_EQ(checker_.key_count(), 500u);
 }
 
 TEST_F(RepeatMessageCheckerTest, AJoinedGroupIsForgottenAndLogoutForgetsAll) {
-  checker_.Init(T);
+  checker_.Init(kCheckBaseTime);
   checker_.AddMessageKey(GroupKey("g", 1, "bob", false));
   checker_.AddMessageKey(GroupKey("g", 2, "bob", false));
   checker_.AddMessageKey(GroupKey("h", 1, "bob", false));
@@ -181,7 +181,7 @@ TEST_F(RepeatMessageCheckerTest, AJoinedGroupIsForgottenAndLogoutForgetsAll) {
   EXPECT_EQ(checker_.max_server_time(), 0u);
   EXPECT_EQ(NotifyCenter::GetInstance()->ObserverCount(RepeatMessageChecker::kGroupJoinedEvent), 0u);
   // Before Init a memory-only check of a timed key is "not known".
-  EXPECT_FALSE(Check(C2CKey(1, 5, 5), true).exists);
+  EXPECT_FALSE(Check(TimedC2CKey(1, 5, 5), true).exists);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Messages = SenderHold::Messages;
+using HeldMessages = SenderHold::Messages;
 
 std::shared_ptr<im::Message> Received(uint64_t sequence, uint64_t tiny_id, const std::string& user_id) {
   auto message = std::make_shared<im::Message>();
@@ -30,16 +30,16 @@ std::shared_ptr<im::Message> Received(uint64_t sequence, uint64_t tiny_id, const
 class SenderHoldTest : public ::testing::Test {
  protected:
   SenderHoldTest()
-      : hold_(base::BindRepeating([](std::vector<Messages>* out, const Messages& m) { out->push_back(m); }, &passed_),
+      : hold_(base::BindRepeating([](std::vector<HeldMessages>* out, const HeldMessages& m) { out->push_back(m); }, &passed_),
               base::BindRepeating(&SenderHoldTest::Convert, base::Unretained(this))) {}
 
   // Converts (answering on a later turn, as the converter does) once
   // |works_after| conversions have failed.
-  void Convert(const Messages& messages, MessageListCallback done) {
+  void Convert(const HeldMessages& messages, MessageListCallback done) {
     const bool works = ++conversions_ > works_after_;
     base::ThreadTaskRunnerHandle::Get()->PostTask(
         FROM_HERE, base::BindOnce(
-                       [](bool works, Messages messages, MessageListCallback done) {
+                       [](bool works, HeldMessages messages, MessageListCallback done) {
                          for (auto& m : messages) {
                            if (works) m->sender_user_id = "user-" + std::to_string(m->sender_tiny_id);
                          }
@@ -50,14 +50,14 @@ class SenderHoldTest : public ::testing::Test {
 
   std::vector<uint64_t> PassedSequences() const {
     std::vector<uint64_t> sequences;
-    for (const Messages& batch : passed_) {
+    for (const HeldMessages& batch : passed_) {
       for (const auto& m : batch) sequences.push_back(m->sequence);
     }
     return sequences;
   }
 
   base::test::TaskEnvironment env_;
-  std::vector<Messages> passed_;
+  std::vector<HeldMessages> passed_;
   int conversions_ = 0;
   int works_after_ = 0;
   SenderHold hold_;

@@ -362,7 +362,7 @@ TEST(SystemElementTest, ProfileChanges) {
   for (uint32_t sub_type : {100u, 104u, 6u}) EXPECT_TRUE(Notice(sub_type, content(1, 20002))->message_elements.empty());
 }
 
-PbWireWriter Item(uint64_t type, uint64_t tiny_id, const std::string& group_id) {
+PbWireWriter SystemItem(uint64_t type, uint64_t tiny_id, const std::string& group_id) {
   PbWireWriter item;
   item.Varint(1, type);
   item.Varint(2, tiny_id);
@@ -370,7 +370,7 @@ PbWireWriter Item(uint64_t type, uint64_t tiny_id, const std::string& group_id) 
   return item;
 }
 
-PbWireWriter Group(const std::string& name, uint64_t id) {
+PbWireWriter FriendGroupEntry(const std::string& name, uint64_t id) {
   PbWireWriter group;
   group.Bytes(1, name);
   group.Varint(2, id);
@@ -386,8 +386,8 @@ TEST(SystemElementTest, ConversationNotices) {
     return Notice(55, content);
   };
   PbWireWriter items;
-  items.Message(1, Item(1, 20002, ""));
-  items.Message(1, Item(2, 0, "g9"));
+  items.Message(1, SystemItem(1, 20002, ""));
+  items.Message(1, SystemItem(2, 0, "g9"));
   for (uint64_t kind : {1u, 2u, 3u}) {
     const auto& e = Only<Element>(notice(kind, kind == 1 ? 2 : 3, items), im::kElementTypeConversationSystem);
     EXPECT_EQ(e.type, static_cast<int32_t>(kind));
@@ -398,7 +398,7 @@ TEST(SystemElementTest, ConversationNotices) {
   EXPECT_TRUE(notice(1, 3, items)->message_elements.empty());
 
   PbWireWriter mark;
-  mark.Message(1, Item(1, 20002, ""));
+  mark.Message(1, SystemItem(1, 20002, ""));
   mark.Varint(2, 3);
   mark.Varint(3, 0x10);
   mark.Bytes(4, "cd");
@@ -411,8 +411,8 @@ TEST(SystemElementTest, ConversationNotices) {
   EXPECT_EQ(marked.conversation_change_map.begin()->second, 3u);
 
   PbWireWriter created_entry;
-  created_entry.Message(1, Group("friends", 7));
-  created_entry.Message(2, Item(1, 20002, ""));
+  created_entry.Message(1, FriendGroupEntry("friends", 7));
+  created_entry.Message(2, SystemItem(1, 20002, ""));
   PbWireWriter created;
   created.Message(1, created_entry);
   const auto& made = Only<Element>(notice(5, 5, created), im::kElementTypeConversationSystem);
@@ -424,8 +424,8 @@ TEST(SystemElementTest, ConversationNotices) {
   EXPECT_TRUE(empty.created_group_map.empty());
 
   PbWireWriter deleted;
-  deleted.Message(1, Group("a", 1));
-  deleted.Message(1, Group("b", 2));
+  deleted.Message(1, FriendGroupEntry("a", 1));
+  deleted.Message(1, FriendGroupEntry("b", 2));
   EXPECT_EQ(Only<Element>(notice(6, 6, deleted), im::kElementTypeConversationSystem).deleted_group_list.size(), 2u);
 
   PbWireWriter rename;
@@ -440,10 +440,10 @@ TEST(SystemElementTest, ConversationNotices) {
   EXPECT_EQ(r.group_name_change_map.at("old").group_name, "new");
 
   PbWireWriter added;
-  added.Message(1, Item(1, 20002, ""));
+  added.Message(1, SystemItem(1, 20002, ""));
   added.Varint(2, 1);
   PbWireWriter removed;
-  removed.Message(1, Item(1, 20003, ""));
+  removed.Message(1, SystemItem(1, 20003, ""));
   removed.Varint(2, 2);
   PbWireWriter membership;
   membership.Varint(1, 2);

@@ -72,7 +72,7 @@ class EventLog {
   std::vector<std::string> lines_;
 };
 
-std::string TextOf(const std::shared_ptr<im::Message>& m) {
+std::string FirstTextOrNull(const std::shared_ptr<im::Message>& m) {
   if (!m) return "null";
   if (m->message_elements.empty()) return "";
   auto* text = dynamic_cast<const im::TextElement*>(m->message_elements[0].get());
@@ -115,7 +115,7 @@ class DeleteRoadTest : public MessageRoadTest {
                            [](EventLog* log, const im::ConversationKey& key, uint32_t reason,
                               const std::shared_ptr<im::Message>& m) {
                              if (reason == MessageDelete::kDeleteReason) {
-                               log->Add("10004 " + key.conversation_id + " " + TextOf(m));
+                               log->Add("10004 " + key.conversation_id + " " + FirstTextOrNull(m));
                              }
                            },
                            log));

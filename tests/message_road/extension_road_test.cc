@@ -42,7 +42,7 @@ im::MessageExtensionItem Item(const std::string& key, const std::string& value, 
 }
 
 // "key=value@sequence" per item, in order.
-std::string Text(const Items& items) {
+std::string ExtensionsText(const Items& items) {
   std::string text;
   for (const auto& item : items) text += item.key + "=" + item.value + "@" + std::to_string(item.sequence) + " ";
   return text;
@@ -166,7 +166,7 @@ class ExtensionRoadTest : public MessageRoadTest {
     StartGet(message, &answer);
     Wait(answer);
     EXPECT_EQ(answer.code.load(), 0) << answer.text;
-    return Text(answer.items);
+    return ExtensionsText(answer.items);
   }
 
   // The stored sequence and list (removed keys included).
@@ -187,7 +187,7 @@ class ExtensionRoadTest : public MessageRoadTest {
                    &code, &sequence, &items));
     });
     EXPECT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
-    return {sequence, Text(items)};
+    return {sequence, ExtensionsText(items)};
   }
   void WriteStored(const im::MessageKey& key, uint32_t sequence, const Items& items) {
     std::atomic<int> code{-1};
@@ -428,8 +428,8 @@ TEST_F(ExtensionRoadTest, ReadsOfOneMessageShareTheirPagesAndMergeThemOverTheSto
   });
   Wait(first);
   Wait(second);
-  EXPECT_EQ(Text(first.items), "old=gone@9 x=x@1 y=y@2 z=z@3 ");
-  EXPECT_EQ(Text(second.items), Text(first.items));
+  EXPECT_EQ(ExtensionsText(first.items), "old=gone@9 x=x@1 y=y@2 z=z@3 ");
+  EXPECT_EQ(ExtensionsText(second.items), ExtensionsText(first.items));
   // Three pages for both callers.
   EXPECT_EQ(extensions_->requests(ExtensionService::kGetCommand), 3u);
   EXPECT_EQ(Stored(sent->GetMessageKey()).first, 3u);
@@ -501,7 +501,7 @@ TEST_F(ExtensionRoadTest, WithoutAConnectionASetIsRefusedAndAReadAnswersTheStore
   StartGet(*sent, &read);
   Wait(read);
   EXPECT_EQ(read.code.load(), 0);
-  EXPECT_EQ(Text(read.items), "a=@2 b=2@1 ");
+  EXPECT_EQ(ExtensionsText(read.items), "a=@2 b=2@1 ");
   EXPECT_EQ(extensions_->requests(ExtensionService::kGetCommand), 0u);
   service_->SetResetOnAccept(false);
 }

@@ -106,7 +106,7 @@ class HistoryRoadTest : public MessageRoadTest {
   }
 };
 
-std::string Text(int i) { return "history " + std::to_string(i); }
+std::string HistoryText(int i) { return "history " + std::to_string(i); }
 
 TEST_F(HistoryRoadTest, C2CPagesMergeStoredAndCloudMessagesInOrderInBothDirections) {
   // Six messages come by the synchronisation at login (stored and on the
@@ -114,7 +114,7 @@ TEST_F(HistoryRoadTest, C2CPagesMergeStoredAndCloudMessagesInOrderInBothDirectio
   auto add = [&](int i, uint32_t time) {
     const bool from_bob = i % 2 == 0;
     messages_->store().AddC2CMessage(
-        C2CText(from_bob ? "bob" : "alice", from_bob ? "alice" : "bob", time, Text(i)));
+        C2CText(from_bob ? "bob" : "alice", from_bob ? "alice" : "bob", time, HistoryText(i)));
   };
   for (int i = 2; i < 8; ++i) add(i, now_ - 100 + i);
   Login("alice");
@@ -134,14 +134,14 @@ TEST_F(HistoryRoadTest, C2CPagesMergeStoredAndCloudMessagesInOrderInBothDirectio
   const Page first = C2CPage("bob", option);
   EXPECT_EQ(option.ToString(), before);
   EXPECT_EQ(first.code, 0);
-  EXPECT_EQ(first.texts(), (std::vector<std::string>{Text(11), Text(10), Text(9), Text(8), Text(7)}));
+  EXPECT_EQ(first.texts(), (std::vector<std::string>{HistoryText(11), HistoryText(10), HistoryText(9), HistoryText(8), HistoryText(7)}));
 
   // Older pages by position reach every message once, newest first.
   const std::vector<HistoryItem> older = PageOlder(false, "bob", 5);
   std::vector<std::string> texts;
   for (const HistoryItem& item : older) texts.push_back(item.text);
   std::vector<std::string> expected;
-  for (int i = 11; i >= 0; --i) expected.push_back(Text(i));
+  for (int i = 11; i >= 0; --i) expected.push_back(HistoryText(i));
   EXPECT_EQ(texts, expected);
   for (const HistoryItem& item : older) {
     EXPECT_EQ(item.self_read, item.sender == "alice" || item.time <= read_time) << item.text;
@@ -153,17 +153,17 @@ TEST_F(HistoryRoadTest, C2CPagesMergeStoredAndCloudMessagesInOrderInBothDirectio
   im::MessageListGetOption newer;
   newer.count = 4;
   newer.to_older_message = false;
-  newer.from_position = std::make_unique<im::MessageKey>(older[10].key);  // Text(1)
+  newer.from_position = std::make_unique<im::MessageKey>(older[10].key);  // HistoryText(1)
   const Page up = C2CPage("bob", newer);
   EXPECT_EQ(up.code, 0);
-  EXPECT_EQ(up.texts(), (std::vector<std::string>{Text(2), Text(3), Text(4), Text(5)}));
+  EXPECT_EQ(up.texts(), (std::vector<std::string>{HistoryText(2), HistoryText(3), HistoryText(4), HistoryText(5)}));
 
   // Without the cloud: stored messages only, cut to the count.
   im::MessageListGetOption local;
   local.count = 3;
   local.get_cloud_message = false;
   const Page stored = C2CPage("bob", local);
-  EXPECT_EQ(stored.texts(), (std::vector<std::string>{Text(11), Text(10), Text(9)}));
+  EXPECT_EQ(stored.texts(), (std::vector<std::string>{HistoryText(11), HistoryText(10), HistoryText(9)}));
 }
 
 TEST_F(HistoryRoadTest, C2CMessagesSharingTimeAndSequencePageOnceEach) {
@@ -202,9 +202,9 @@ TEST_F(HistoryRoadTest, C2CMessagesSharingTimeAndSequencePageOnceEach) {
 
 TEST_F(HistoryRoadTest, C2CPagesReconcileStoredRowsWithTheCloudCopies) {
   Login("alice");
-  const TestMessage before = C2CText("bob", "alice", now_ - 100, Text(0));
-  const TestMessage failed = C2CText("alice", "bob", now_ - 99, Text(1));
-  const TestMessage deleted = C2CText("bob", "alice", now_ - 98, Text(2));
+  const TestMessage before = C2CText("bob", "alice", now_ - 100, HistoryText(0));
+  const TestMessage failed = C2CText("alice", "bob", now_ - 99, HistoryText(1));
+  const TestMessage deleted = C2CText("bob", "alice", now_ - 98, HistoryText(2));
   for (const TestMessage& m : {before, failed, deleted}) messages_->store().AddC2CMessage(m);
   TestConversations::Set(0, 0, 0);
 
@@ -251,7 +251,7 @@ TEST_F(HistoryRoadTest, C2CPagesReconcileStoredRowsWithTheCloudCopies) {
   EXPECT_EQ(page.code, 0);
   // The failed send reached the server: the server's copy stands for it,
   // sent; the message deleted here stays hidden.
-  EXPECT_EQ(page.texts(), (std::vector<std::string>{Text(1), Text(0)}));
+  EXPECT_EQ(page.texts(), (std::vector<std::string>{HistoryText(1), HistoryText(0)}));
   ASSERT_EQ(page.items.size(), 2u);
   EXPECT_EQ(page.items[0].status, 2);
 
@@ -274,7 +274,7 @@ TEST_F(HistoryRoadTest, C2CPagesReconcileStoredRowsWithTheCloudCopies) {
 
 TEST_F(HistoryRoadTest, C2CMessageDeletedHereStaysDeletedWhenTheCloudCopyIsRevoked) {
   Login("alice");
-  TestMessage revoked = C2CText("bob", "alice", now_ - 100, Text(0));
+  TestMessage revoked = C2CText("bob", "alice", now_ - 100, HistoryText(0));
   revoked.state = TestMessage::kStateRevoked;
   revoked.revoker_tiny_id = revoked.sender_tiny_id;
   revoked.revoker_user_id = "bob";
@@ -334,12 +334,12 @@ TEST_F(HistoryRoadTest, C2CMessageDeletedHereStaysDeletedWhenTheCloudCopyIsRevok
 TEST_F(HistoryRoadTest, GroupPagesMergeStoredAndCloudMessagesInOrderInBothDirections) {
   // Sequences 1-4 only on the server, 5-7 pushed (stored), 8-10 only on
   // the server again.
-  for (int i = 1; i <= 4; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, Text(i)));
+  for (int i = 1; i <= 4; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, HistoryText(i)));
   Login("alice");
-  for (int i = 5; i <= 7; ++i) pushes_->DeliverGroup(GroupText("bob", "g1", now_ - 100 + i, Text(i)), {"alice"});
+  for (int i = 5; i <= 7; ++i) pushes_->DeliverGroup(GroupText("bob", "g1", now_ - 100 + i, HistoryText(i)), {"alice"});
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 3; }));
   ASSERT_EQ(StoredGroupCount("g1"), 3u);
-  for (int i = 8; i <= 10; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, Text(i)));
+  for (int i = 8; i <= 10; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, HistoryText(i)));
   TestConversations::Set(0, 0, 6);
 
   const std::vector<HistoryItem> older = PageOlder(true, "g1", 4);
@@ -360,7 +360,7 @@ TEST_F(HistoryRoadTest, GroupPagesMergeStoredAndCloudMessagesInOrderInBothDirect
   const Page at = GroupPage("g1", by_sequence);
   EXPECT_EQ(by_sequence.from_position->sequence, 5u);
   EXPECT_EQ(at.code, 0);
-  EXPECT_EQ(at.texts(), (std::vector<std::string>{Text(5), Text(4), Text(3)}));
+  EXPECT_EQ(at.texts(), (std::vector<std::string>{HistoryText(5), HistoryText(4), HistoryText(3)}));
 
   // Newer from sequence 3, and newer again from the end of that page.
   im::MessageListGetOption newer;
@@ -368,17 +368,17 @@ TEST_F(HistoryRoadTest, GroupPagesMergeStoredAndCloudMessagesInOrderInBothDirect
   newer.to_older_message = false;
   newer.from_position = std::make_unique<im::MessageKey>(older[7].key);  // sequence 3
   const Page up = GroupPage("g1", newer);
-  EXPECT_EQ(up.texts(), (std::vector<std::string>{Text(4), Text(5), Text(6), Text(7)}));
+  EXPECT_EQ(up.texts(), (std::vector<std::string>{HistoryText(4), HistoryText(5), HistoryText(6), HistoryText(7)}));
   newer.from_position = std::make_unique<im::MessageKey>(up.items.back().key);
   const Page rest = GroupPage("g1", newer);
-  EXPECT_EQ(rest.texts(), (std::vector<std::string>{Text(8), Text(9), Text(10)}));
+  EXPECT_EQ(rest.texts(), (std::vector<std::string>{HistoryText(8), HistoryText(9), HistoryText(10)}));
 
   // A sequence list answers as many messages as it names.
   im::MessageListGetOption list;
   list.sequence_list = {2, 9};
   const Page listed = GroupPage("g1", list);
   EXPECT_EQ(listed.code, 0);
-  EXPECT_EQ(listed.texts(), (std::vector<std::string>{Text(9), Text(2)}));
+  EXPECT_EQ(listed.texts(), (std::vector<std::string>{HistoryText(9), HistoryText(2)}));
 }
 
 // The group requests the service received since |from| (an index into
@@ -397,7 +397,7 @@ std::vector<nerova::testing::TestGroupRequest> GroupRequests(const nerova::testi
 
 TEST_F(HistoryRoadTest, GroupCloudFetchesAskForWhatEachKindNeeds) {
   for (int i = 1; i <= 120; ++i) {
-    messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 1000 + i, Text(i)));
+    messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 1000 + i, HistoryText(i)));
   }
   Login("alice");
   TestConversations::Set(0, 0, 0);
@@ -441,7 +441,7 @@ TEST_F(HistoryRoadTest, GroupCloudFetchesAskForWhatEachKindNeeds) {
   const Page in_range = GroupPage("g1", range);
   EXPECT_EQ(in_range.code, 0);
   ASSERT_EQ(in_range.items.size(), 5u);
-  EXPECT_EQ(in_range.texts(), (std::vector<std::string>{Text(50), Text(49), Text(48), Text(47), Text(46)}));
+  EXPECT_EQ(in_range.texts(), (std::vector<std::string>{HistoryText(50), HistoryText(49), HistoryText(48), HistoryText(47), HistoryText(46)}));
 
   // A refusal of a group one no longer belongs to still answers what is
   // stored (here the pages above).
@@ -455,19 +455,19 @@ TEST_F(HistoryRoadTest, GroupCloudFetchesAskForWhatEachKindNeeds) {
   newest.from_position->sequence = 90;
   const Page refused = GroupPage("g1", newest);
   EXPECT_EQ(refused.code, 0);
-  EXPECT_EQ(refused.texts(), (std::vector<std::string>{Text(90), Text(89), Text(88)}));
+  EXPECT_EQ(refused.texts(), (std::vector<std::string>{HistoryText(90), HistoryText(89), HistoryText(88)}));
 }
 
 TEST_F(HistoryRoadTest, OlderMessagesASynchronisationPageOnlyCountsAreFetchedFromTheCloud) {
   messages_->SetSyncMessagesPerPeer(2);
-  for (int i = 0; i < 6; ++i) messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100 + i, Text(i)));
+  for (int i = 0; i < 6; ++i) messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100 + i, HistoryText(i)));
   Login("alice");
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 6; }));
   OnLogicThread([] {});
   std::vector<std::string> texts;
   for (const auto& r : app_->received()) texts.push_back(r.text);
   std::vector<std::string> expected;
-  for (int i = 0; i < 6; ++i) expected.push_back(Text(i));
+  for (int i = 0; i < 6; ++i) expected.push_back(HistoryText(i));
   EXPECT_EQ(texts, expected);
   EXPECT_GE(service_->requests_for(MessageService::kC2CCloudCommand), 1u);
   EXPECT_EQ(StoredC2CCount("bob"), 6u);
@@ -475,8 +475,8 @@ TEST_F(HistoryRoadTest, OlderMessagesASynchronisationPageOnlyCountsAreFetchedFro
 
 TEST_F(HistoryRoadTest, HistoryUnderWayAtLogoutAnswersOnceAndPostsNothingLater) {
   Login("alice");
-  for (int i = 0; i < 3; ++i) messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100 + i, Text(i)));
-  for (int i = 1; i <= 3; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, Text(i)));
+  for (int i = 0; i < 3; ++i) messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100 + i, HistoryText(i)));
+  for (int i = 1; i <= 3; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, HistoryText(i)));
   // alice's cloud requests are held until carol is logged in.
   struct Held {
     std::mutex mutex;

@@ -51,7 +51,7 @@ struct Modified {
   std::unique_ptr<im::Message> message;
 };
 
-std::string TextOf(const im::Message& m) {
+std::string FirstTextOf(const im::Message& m) {
   if (m.message_elements.empty()) return "";
   auto* text = dynamic_cast<const im::TextElement*>(m.message_elements[0].get());
   return text ? text->content : "";
@@ -107,7 +107,7 @@ class ModifyRoadTest : public MessageRoadTest {
                    [](Stored* out, int code, const std::string&, std::shared_ptr<im::Message> m) {
                      if (m) {
                        out->status = m->message_status;
-                       out->text = TextOf(*m);
+                       out->text = FirstTextOf(*m);
                        out->version = m->message_version;
                        out->risk = m->risk_type_identified;
                      }
@@ -129,7 +129,7 @@ class ModifyRoadTest : public MessageRoadTest {
     engine_->ModifyMessage(std::move(message),
                            [out](int32_t code, const std::string& text, std::unique_ptr<im::Message> result) {
                              out->answer = text;
-                             out->text = result ? TextOf(*result) : "<null>";
+                             out->text = result ? FirstTextOf(*result) : "<null>";
                              out->message = std::move(result);
                              out->code = code;
                              Waiters().Changed();
@@ -306,7 +306,7 @@ TEST_F(ModifyRoadTest, OwnModificationKeepsTheLocalDataStoredMeanwhile) {
                                                int32_t* number, int code, const std::string&,
                                                std::shared_ptr<im::Message> m) {
                                               if (m) {
-                                                *text = TextOf(*m);
+                                                *text = FirstTextOf(*m);
                                                 *custom = m->local_custom_string;
                                                 *number = m->local_custom_number;
                                               }

@@ -37,7 +37,7 @@ using nerova::testing::TestMessage;
 using Reactions = std::vector<im::MessageReactionItem>;
 
 // "id:count[users]" per reaction.
-std::string Text(const Reactions& items) {
+std::string ReactionsText(const Reactions& items) {
   std::string text;
   for (const auto& item : items) {
     text += item.reaction_id + ":" + std::to_string(item.total_user_count) + "[";
@@ -52,7 +52,7 @@ class ReactionRecorder : public AppRecorder {
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, Reactions>& changes) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (const auto& [key, items] : changes) events_.push_back(key.GetMessageUniqueID() + " " + Text(items));
+      for (const auto& [key, items] : changes) events_.push_back(key.GetMessageUniqueID() + " " + ReactionsText(items));
     }
     Waiters().Changed();
   }
@@ -175,7 +175,7 @@ class ReactionRoadTest : public MessageRoadTest {
                      &code, &items));
       });
       EXPECT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
-      last = Text(items);
+      last = ReactionsText(items);
       if (last == expected) return true;
     }
     ADD_FAILURE() << "stored: " << last;
@@ -256,7 +256,7 @@ TEST_F(ReactionRoadTest, AddStatisticsUserPagesAndRemoveKeepTheStoredCopy) {
   ASSERT_EQ(statistics.code.load(), 0) << statistics.text;
   ASSERT_EQ(statistics.results.size(), 1u);
   EXPECT_EQ(statistics.results[0].message_key, key);
-  EXPECT_EQ(Text(statistics.results[0].reaction_item_list), "ok:3[alice,] ");
+  EXPECT_EQ(ReactionsText(statistics.results[0].reaction_item_list), "ok:3[alice,] ");
   EXPECT_TRUE(EventuallyStored(key, "ok:3[alice,] "));
 
   // Two pages of the users; only the first replaces the stored ones. (The
@@ -516,7 +516,7 @@ TEST_F(ReactionRoadTest, WithoutAConnectionChangesAreRefusedAndReadsAnswerTheSto
   Statistics({key}, 2, &statistics);
   ASSERT_EQ(statistics.code.load(), 0) << statistics.text;
   ASSERT_EQ(statistics.results.size(), 1u);
-  EXPECT_EQ(Text(statistics.results[0].reaction_item_list), "ok:3[bob,carol,] ");
+  EXPECT_EQ(ReactionsText(statistics.results[0].reaction_item_list), "ok:3[bob,carol,] ");
   ReactionAnswer users;
   Users(*sent, "ok", 7, 1, &users);
   EXPECT_EQ(users.code.load(), 0);

@@ -33,9 +33,9 @@ namespace {
 using im::ServerAddress;
 
 // A channel whose connect the test completes by hand.
-class FakeChannel : public Channel {
+class FakeSwitchedChannel : public Channel {
  public:
-  FakeChannel(uint32_t id, bool is_quic) : id_(id), is_quic_(is_quic) {}
+  FakeSwitchedChannel(uint32_t id, bool is_quic) : id_(id), is_quic_(is_quic) {}
   void SetDelegate(ChannelDelegate*) override {}
   void Connect(const net::IPEndPoint& end_point, ConnectCallback callback) override {
     end_point_ = end_point;
@@ -73,18 +73,18 @@ class FakeChannel : public Channel {
   bool skip_ping_ = false;
 };
 
-struct Result {
+struct SwitchResult {
   int32_t code;
   std::string message;
   ChannelPtr channel;
 };
 
-class RecordingDelegate : public ChannelSwitcherDelegate {
+class RecordingSwitcherDelegate : public ChannelSwitcherDelegate {
  public:
   void OnConnectComplete(int32_t code, const std::string& message, ChannelPtr channel) override {
     results.push_back({code, message, std::move(channel)});
   }
-  std::vector<Result> results;
+  std::vector<SwitchResult> results;
 };
 
 // A slow HTTP DNS service at "/d" (answers only once released) and the
@@ -198,7 +198,7 @@ class ChannelSwitcherTest : public testing::Test {
   // A switcher whose channels are FakeChannels kept in channels_.
   std::unique_ptr<ChannelSwitcher> MakeSwitcher() {
     auto switcher = std::make_unique<ChannelSwitcher>(&config_, [this](bool use_quic, bool) {
-      auto channel = std::make_shared<FakeChannel>(++next_channel_id_, use_quic);
+      auto channel = std::make_shared<FakeSwitchedChannel>(++next_channel_id_, use_quic);
       channels_.push_back(channel);
       return channel;
     });
@@ -208,8 +208,8 @@ class ChannelSwitcherTest : public testing::Test {
     return switcher;
   }
 
-  std::vector<std::shared_ptr<FakeChannel>> Connecting() const {
-    std::vector<std::shared_ptr<FakeChannel>> out;
+  std::vector<std::shared_ptr<FakeSwitchedChannel>> Connecting() const {
+    std::vector<std::shared_ptr<FakeSwitchedChannel>> out;
     for (const auto& channel : channels_) {
       if (channel->connecting()) out.push_back(channel);
     }
@@ -235,10 +235,10 @@ class ChannelSwitcherTest : public testing::Test {
   SlowServer server_;
   SystemConfig config_;
   nerova::testing::DataReportRecorder recorder_;
-  RecordingDelegate delegate_;
+  RecordingSwitcherDelegate delegate_;
   std::map<std::string, std::string> server_values_;
   uint64_t config_version_ = 0;
-  std::vector<std::shared_ptr<FakeChannel>> channels_;
+  std::vector<std::shared_ptr<FakeSwitchedChannel>> channels_;
   uint32_t next_channel_id_ = 1000;
   uint64_t wall_seconds_ = 1'700'000'000;
 };
@@ -403,7 +403,7 @@ TEST_F(ChannelSwitcherTest, FirstIPGoesFirstAndTheRestFollowOnce) {
   EXPECT_EQ(ConnectingTargets(), (std::vector<std::string>{"127.0.0.2:8080", "127.0.0.2:80", "127.0.0.3:8080",
                                                            "127.0.0.3:80", "127.0.0.4:8080"}));
   // The first IP wins: data events 3 and 12, the others closed.
-  std::shared_ptr<FakeChannel> first = Connecting().front();
+  std::shared_ptr<FakeSwitchedChannel> first = Connecting().front();
   first->Complete(0);
   ASSERT_EQ(delegate_.results.size(), 1u);
   EXPECT_EQ(delegate_.results[0].code, 0);
@@ -643,7 +643,7 @@ TEST_F(ChannelSwitcherTest, ChooseBestChannelWhilePendingEndsThePendingCycle) {
   auto switcher = MakeSwitcher();
   switcher->ChooseBestChannel(0, true);
   env_.RunUntilIdle();
-  std::vector<std::shared_ptr<FakeChannel>> first_cycle = Connecting();
+  std::vector<std::shared_ptr<FakeSwitchedChannel>> first_cycle = Connecting();
   ASSERT_EQ(first_cycle.size(), 2u);
   switcher->ChooseBestChannel(1, true);
   for (const auto& channel : first_cycle) EXPECT_TRUE(channel->closed_);

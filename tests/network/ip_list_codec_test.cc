@@ -7,12 +7,12 @@
 
 #include "core/foundation/pb/pb_field_writer.h"
 #include "core/foundation/pb/i_pb_codec.h"
+#include "testing/support/wire_bytes.h"
 
 namespace {
 
 using im::basic::NQCopyOnWriteBuffer;
-
-NQCopyOnWriteBuffer Bytes(const std::vector<uint8_t>& bytes) { return NQCopyOnWriteBuffer(bytes.data(), bytes.size()); }
+using nerova::testing::AnswerBuffer;
 
 std::vector<uint8_t> ToVector(const NQCopyOnWriteBuffer& buffer) {
   return std::vector<uint8_t>(buffer.cdata(), buffer.cdata() + buffer.size());
@@ -20,7 +20,7 @@ std::vector<uint8_t> ToVector(const NQCopyOnWriteBuffer& buffer) {
 
 // Wraps a body in a frame written out by hand: 0x02, big-endian total length,
 // eight zero bytes, body, 0x03.
-std::vector<uint8_t> Frame(const std::vector<uint8_t>& body) {
+std::vector<uint8_t> IPListFrame(const std::vector<uint8_t>& body) {
   const uint32_t total = static_cast<uint32_t>(body.size() + 14);
   std::vector<uint8_t> frame = {0x02, static_cast<uint8_t>(total >> 24), static_cast<uint8_t>(total >> 16),
                                 static_cast<uint8_t>(total >> 8), static_cast<uint8_t>(total), 0, 0, 0, 0, 0,
@@ -38,7 +38,7 @@ struct Outs {
 };
 
 std::vector<im::ServerAddress> Decode(const std::vector<uint8_t>& bytes, Outs* outs) {
-  return IPListCodec::Decode(Bytes(bytes), &outs->cache_seconds, &outs->force_use, &outs->quic_enabled, &outs->bits);
+  return IPListCodec::Decode(AnswerBuffer(bytes), &outs->cache_seconds, &outs->force_use, &outs->quic_enabled, &outs->bits);
 }
 
 TEST(IPListCodecTest, RequestFrameMatchesHandWrittenBytes) {
@@ -80,7 +80,7 @@ TEST(IPListCodecTest, GoldenAnswerFrame) {
   std::vector<uint8_t> frame = {0x02, 0x00, 0x00, 0x00, 0x31, 0, 0, 0, 0, 0, 0, 0, 0};
   frame.insert(frame.end(), kAnswerBody.begin(), kAnswerBody.end());
   frame.push_back(0x03);
-  ASSERT_EQ(frame, Frame(kAnswerBody));
+  ASSERT_EQ(frame, IPListFrame(kAnswerBody));
 
   Outs outs;
   const std::vector<im::ServerAddress> list = Decode(frame, &outs);
@@ -110,7 +110,7 @@ TEST(IPListCodecTest, QuicEntriesComeFirstInOrder) {
   add(7, "10.0.0.3", 0x10000 + 444);  // only the low 16 bits count
   auto body = IPbCodec::Encode(&writer);
   Outs outs;
-  const auto list = Decode(Frame(std::vector<uint8_t>(body->cdata(), body->cdata() + body->size())), &outs);
+  const auto list = Decode(IPListFrame(std::vector<uint8_t>(body->cdata(), body->cdata() + body->size())), &outs);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].ToString(), "10.0.0.2:443");
   EXPECT_EQ(list[1].ToString(), "10.0.0.3:444");
@@ -124,7 +124,7 @@ TEST(IPListCodecTest, QuicEntriesComeFirstInOrder) {
 TEST(IPListCodecTest, TcpOnlyAndEmptyBodies) {
   // TCP entry only, with an empty IP (kept) and no port.
   Outs outs;
-  auto list = Decode(Frame({0x12, 0x02, 0x0a, 0x00}), &outs);
+  auto list = Decode(IPListFrame({0x12, 0x02, 0x0a, 0x00}), &outs);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].ip, "");
   EXPECT_EQ(list[0].port, 0);
@@ -135,7 +135,7 @@ TEST(IPListCodecTest, TcpOnlyAndEmptyBodies) {
   // A 14-byte frame: valid, empty, default lifetime.
   Outs empty;
   empty.force_use = true;
-  EXPECT_TRUE(Decode(Frame({}), &empty).empty());
+  EXPECT_TRUE(Decode(IPListFrame({}), &empty).empty());
   EXPECT_EQ(empty.cache_seconds, 86400u);
   EXPECT_TRUE(empty.force_use);  // not written without field 6
 
@@ -143,13 +143,13 @@ TEST(IPListCodecTest, TcpOnlyAndEmptyBodies) {
   Outs zero;
   zero.force_use = true;
   zero.bits = 9;
-  EXPECT_TRUE(Decode(Frame({0x30, 0x00, 0x40, 0x00}), &zero).empty());
+  EXPECT_TRUE(Decode(IPListFrame({0x30, 0x00, 0x40, 0x00}), &zero).empty());
   EXPECT_FALSE(zero.force_use);
   EXPECT_EQ(zero.bits, 0u);
 }
 
 TEST(IPListCodecTest, DamagedFramesFailWithOutsUntouched) {
-  const std::vector<uint8_t> good = Frame(kAnswerBody);
+  const std::vector<uint8_t> good = IPListFrame(kAnswerBody);
   std::vector<std::vector<uint8_t>> cases;
   cases.push_back({});                                                  // nothing
   cases.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 13));  // 13 bytes
@@ -168,8 +168,8 @@ TEST(IPListCodecTest, DamagedFramesFailWithOutsUntouched) {
   auto truncated = good;  // cut mid-body, markers kept
   truncated.erase(truncated.begin() + 20, truncated.end() - 1);
   cases.push_back(truncated);
-  cases.push_back(Frame({0x12, 0x0c, 0x0a}));  // body cut mid-field
-  cases.push_back(Frame({0x0b, 0x00}));        // start-group wire type
+  cases.push_back(IPListFrame({0x12, 0x0c, 0x0a}));  // body cut mid-field
+  cases.push_back(IPListFrame({0x0b, 0x00}));        // start-group wire type
 
   for (size_t i = 0; i < cases.size(); ++i) {
     Outs outs;
@@ -191,7 +191,7 @@ TEST(IPListCodecTest, AddressCountIsBounded) {
   }
   auto body = IPbCodec::Encode(&writer);
   Outs outs;
-  const auto list = Decode(Frame(std::vector<uint8_t>(body->cdata(), body->cdata() + body->size())), &outs);
+  const auto list = Decode(IPListFrame(std::vector<uint8_t>(body->cdata(), body->cdata() + body->size())), &outs);
   EXPECT_EQ(list.size(), IPListCodec::kMaxAddresses);
   EXPECT_EQ(outs.cache_seconds, 86400u);
 }

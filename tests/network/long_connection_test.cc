@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
-#include "core/foundation/log/im_log_observer.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/util/common_util.h"
 #include "core/model/server/server_address.h"
@@ -32,17 +31,19 @@
 #include "testing/support/data_report_recorder.h"
 #include "testing/support/service_config.h"
 #include "testing/support/task_environment.h"
+#include "tests/network/log_capture.h"
 #include "tests/network/loopback_peer.h"
 #include "tests/network/server_config_scope.h"
 
 namespace {
 
 using im::basic::NQCopyOnWriteBuffer;
+using nerova::testing::LogCapture;
 using nerova::testing::SsoAnswer;
 using nerova::testing::SsoRequest;
 using nerova::testing::TestService;
 
-std::string Text(const NQCopyOnWriteBuffer& buffer) {
+std::string BufferText(const NQCopyOnWriteBuffer& buffer) {
   return std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size());
 }
 
@@ -70,7 +71,7 @@ struct LongConnectionResult {
           ++r->runs;
           r->code = code;
           r->message = message;
-          r->body = Text(body);
+          r->body = BufferText(body);
         },
         this);
   }
@@ -92,7 +93,7 @@ class RecordingListener : public LongConnectionListener {
   void OnConnectionClosed() override { events.push_back("closed"); }
   void OnUserSigExpired() override { events.push_back("sig_expired"); }
   void OnReceivePush(const std::string& command, const NQCopyOnWriteBuffer& body) override {
-    pushes.emplace_back(command, Text(body));
+    pushes.emplace_back(command, BufferText(body));
   }
 
   int Count(const std::string& event) const {
@@ -532,7 +533,7 @@ class EchoQualityDetection : public QualityDetection {
   explicit EchoQualityDetection(std::vector<std::string>* log) : log_(log) {}
   void SetDelegate(QualityDetectionDelegate* delegate) override { delegate_ = delegate; }
   void Start(const NQCopyOnWriteBuffer& body) override {
-    log_->push_back("start:" + Text(body));
+    log_->push_back("start:" + BufferText(body));
     if (delegate_ != nullptr) delegate_->OnQualityDetectionReport(std::make_unique<NQCopyOnWriteBuffer>(body));
   }
   void Stop() override { log_->push_back("stop"); }
@@ -556,36 +557,6 @@ TEST_F(LongConnectionTest, QualityDetectionSeam) {
   connection_->Close();
   EXPECT_EQ(log, (std::vector<std::string>{"start:task", "network:2", "proxy", "stop"}));
 }
-
-// Keeps the log lines written while it lives (info level and up).
-class LogCapture : public im::IMLogObserver {
- public:
-  LogCapture() : saved_level_(Logger::GetInstance()->log_level()) {
-    Logger::GetInstance()->SetConsoleLogEnabled(false);
-    Logger::GetInstance()->SetLogLevel(4);
-    Logger::GetInstance()->SetLogObserver(this);
-  }
-  ~LogCapture() override {
-    Logger::GetInstance()->SetLogObserver(nullptr);
-    Logger::GetInstance()->SetLogLevel(saved_level_);
-    Logger::GetInstance()->SetConsoleLogEnabled(true);
-  }
-  void OnLog(int, const std::string& line) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(line);
-  }
-  int Count(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    int n = 0;
-    for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
-    return n;
-  }
-
- private:
-  const int saved_level_;
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 TEST_F(LongConnectionTest, OnlySocketErrorCode9517FreezesTheAddress) {
   OpenAndConnect();

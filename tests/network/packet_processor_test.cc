@@ -23,15 +23,15 @@ namespace {
 
 using im::basic::NQCopyOnWriteBuffer;
 using sso_test::Bytes;
+using sso_test::kD2Key;
 using sso_test::ToBytes;
 
-constexpr char kD2Key[] = "0123456789abcdef";
-constexpr uint64_t kTinyId = 20001;
+constexpr uint64_t kProcessorTinyId = 20001;
 
 // A channel that writes into memory. |budget| bytes can be written before
 // the "socket" would block (unlimited by default); like a real channel it
 // keeps a buffer until every byte of it is written.
-class FakeChannel : public Channel {
+class FakeMemoryChannel : public Channel {
  public:
   void SetDelegate(ChannelDelegate* delegate) override { delegate_ = delegate; }
   void Connect(const net::IPEndPoint&, ConnectCallback) override {}
@@ -88,7 +88,7 @@ class FakeChannel : public Channel {
   size_t offset_ = 0;
 };
 
-class RecordingDelegate : public PacketProcessorDelegate {
+class RecordingProcessorDelegate : public PacketProcessorDelegate {
  public:
   struct Push {
     std::string command;
@@ -136,7 +136,7 @@ struct Answer {
   Bytes body;
 };
 
-SsoResponseCallback Record(Answer* answer) {
+SsoResponseCallback RecordAnswer(Answer* answer) {
   return base::BindOnce(
       [](Answer* a, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
         a->called = true;
@@ -155,7 +155,7 @@ class PacketProcessorTest : public ::testing::Test {
     SetNetworkStatus(2);
     SystemConfig::TicketPtr ticket = SystemConfig::MakeEmptyTicket();
     ticket->user_id = "processor";
-    ticket->tiny_id = kTinyId;
+    ticket->tiny_id = kProcessorTinyId;
     ticket->a2 = "A2";
     ticket->d2 = "D2";
     ticket->d2_key = kD2Key;
@@ -175,8 +175,8 @@ class PacketProcessorTest : public ::testing::Test {
     config_->SetNetworkInfo(network);
   }
 
-  std::shared_ptr<FakeChannel> Connect() {
-    auto channel = std::make_shared<FakeChannel>();
+  std::shared_ptr<FakeMemoryChannel> Connect() {
+    auto channel = std::make_shared<FakeMemoryChannel>();
     processor_->SetChannel(channel);
     return channel;
   }
@@ -187,7 +187,7 @@ class PacketProcessorTest : public ::testing::Test {
     packet->SetCommand(command);
     packet->SetBody(sso_test::ToBuffer(body));
     const uint32_t sequence = packet->GetSequence();
-    processor_->Send(std::move(packet), answer ? Record(answer) : SsoResponseCallback());
+    processor_->Send(std::move(packet), answer ? RecordAnswer(answer) : SsoResponseCallback());
     // The write of a burst of sends runs as a posted task.
     env_.RunUntilIdle();
     return sequence;
@@ -198,7 +198,7 @@ class PacketProcessorTest : public ::testing::Test {
                                uint8_t type = 1) {
     sso_test::Response r;
     r.encrypt_type = type;
-    r.tiny_id_text = std::to_string(kTinyId);
+    r.tiny_id_text = std::to_string(kProcessorTinyId);
     r.sequence = sequence;
     r.error_code = code;
     r.command = command;
@@ -213,7 +213,7 @@ class PacketProcessorTest : public ::testing::Test {
 
   base::test::TaskEnvironment env_;
   SystemConfig* config_ = SystemConfig::GetInstance();
-  RecordingDelegate delegate_;
+  RecordingProcessorDelegate delegate_;
   std::deque<Answer> answers_;
   std::unique_ptr<PacketProcessor> processor_;
 };
@@ -231,7 +231,7 @@ TEST_F(PacketProcessorTest, RequestIsWrittenAndMatchedBySequence) {
 
   sso_test::Response r;
   r.encrypt_type = 1;
-  r.tiny_id_text = std::to_string(kTinyId);
+  r.tiny_id_text = std::to_string(kProcessorTinyId);
   r.sequence = sequence;
   r.session_cookie = "cookie-1";
   r.body = {9, 9};
@@ -378,11 +378,11 @@ TEST_F(PacketProcessorTest, LargeReceiveBufferIsReusedOnlyOnceNobodyHoldsIt) {
     return static_cast<const char*>(buffer->data());
   };
   Answer& first = NewAnswer();
-  const char* first_place = receive(Record(&first), 1);
+  const char* first_place = receive(RecordAnswer(&first), 1);
   ASSERT_TRUE(first.called);
   // The first body was dropped: the second packet goes where it was.
   Answer& second = NewAnswer();
-  EXPECT_EQ(receive(Record(&second), 2), first_place);
+  EXPECT_EQ(receive(RecordAnswer(&second), 2), first_place);
   EXPECT_EQ(second.body, Bytes(100000, 2));
 
   // A body that the caller keeps is not written over by the next packet.
@@ -392,7 +392,7 @@ TEST_F(PacketProcessorTest, LargeReceiveBufferIsReusedOnlyOnceNobodyHoldsIt) {
                                                   &kept),
                                    3);
   Answer& fourth = NewAnswer();
-  EXPECT_NE(receive(Record(&fourth), 4), kept_place);
+  EXPECT_NE(receive(RecordAnswer(&fourth), 4), kept_place);
   EXPECT_EQ(fourth.body, Bytes(100000, 4));
   EXPECT_EQ(ToBytes(kept), Bytes(100000, 3));
 }
@@ -406,7 +406,7 @@ TEST_F(PacketProcessorTest, LightAndFullBoundary) {
     auto packet = std::make_unique<SsoPacket>(true);
     packet->SetCommand("OS.Hello");
     const uint32_t sequence = packet->GetSequence();
-    processor_->Send(std::move(packet), Record(&hello));
+    processor_->Send(std::move(packet), RecordAnswer(&hello));
     const Bytes reply = HelloReply(sequence, extra);
     channel->Deliver(reply);
     EXPECT_EQ(hello.called, reply.size() == 32) << reply.size();
@@ -454,14 +454,14 @@ TEST_F(PacketProcessorTest, DuplicateSequenceIsRefusedWithoutTouchingThePendingO
   auto packet = std::make_unique<SsoPacket>();
   packet->SetCommand("cmd.first");
   const uint32_t sequence = packet->GetSequence();
-  processor_->Send(std::move(packet), Record(&first));
+  processor_->Send(std::move(packet), RecordAnswer(&first));
   const size_t written = channel->written.size();
 
   Answer& duplicate = NewAnswer();
   auto again = std::make_unique<SsoPacket>();
   again->SetCommand("cmd.second");
   again->SetSequence(sequence);
-  processor_->Send(std::move(again), Record(&duplicate));
+  processor_->Send(std::move(again), RecordAnswer(&duplicate));
   EXPECT_EQ(duplicate.code, 6017);
   EXPECT_EQ(duplicate.message, "send duplicate packets");
   EXPECT_EQ(channel->written.size(), written);
@@ -511,7 +511,7 @@ TEST_F(PacketProcessorTest, SendSizeLimit) {
     auto packet = std::make_unique<SsoPacket>();
     packet->SetCommand("heartbeat.alive");
     packet->SetBody(NQCopyOnWriteBuffer(1048576 - overhead + extra, 0));
-    processor_->Send(std::move(packet), Record(&answer));
+    processor_->Send(std::move(packet), RecordAnswer(&answer));
     EXPECT_EQ(answer.called, extra == 1);
     if (extra == 1) {
       EXPECT_EQ(answer.code, 9522);
@@ -532,7 +532,7 @@ TEST_F(PacketProcessorTest, SingleAttemptTimeOutsByHowFarTheRequestGot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     SetNetworkStatus(c.status);
-    std::shared_ptr<FakeChannel> channel;
+    std::shared_ptr<FakeMemoryChannel> channel;
     if (c.budget != 0) {
       channel = Connect();
       channel->budget = c.budget;
@@ -640,7 +640,7 @@ TEST_F(PacketProcessorTest, TicketChangeAndClearInterrupt) {
   Answer& exchange = NewAnswer();
   SendRequest("im_open_msg.msg_send", &send);
   SendRequest("VELRUN64.trans_emp", &exchange);
-  processor_->SendHello(Record(&hello));
+  processor_->SendHello(RecordAnswer(&hello));
   processor_->NotifyTicketChange();
   EXPECT_EQ(send.code, 7009);
   EXPECT_EQ(send.message, "send packet interrupt because of relogin, login ticket has changed");
@@ -737,7 +737,7 @@ TEST_F(PacketProcessorTest, AnswerThatDoesNotInflateFailsItsRequest) {
   const uint32_t sequence = SendRequest("cmd.other", &answer);
   sso_test::Response r;
   r.encrypt_type = 1;
-  r.tiny_id_text = std::to_string(kTinyId);
+  r.tiny_id_text = std::to_string(kProcessorTinyId);
   r.sequence = sequence;
   r.response_flags = 1;
   r.body = {1, 2, 3, 4};
@@ -777,7 +777,7 @@ TEST_F(PacketProcessorTest, ABurstOfSendsGoesOutInOneWrite) {
     auto packet = std::make_unique<SsoPacket>();
     packet->SetCommand("cmd.burst");
     packet->SetBody(sso_test::ToBuffer({static_cast<uint8_t>(i)}));
-    processor_->Send(std::move(packet), Record(&answers[i]));
+    processor_->Send(std::move(packet), RecordAnswer(&answers[i]));
   }
   // Nothing is written while the burst runs; then all of it at once.
   EXPECT_EQ(channel->buffers_taken, before);
@@ -874,7 +874,7 @@ TEST_F(PacketProcessorTest, WaitingRequestsAreBatchedAndSurviveTinyWrites) {
   constexpr int kCount = 50;
   std::vector<uint32_t> sequences;
   for (int i = 0; i < kCount; ++i) sequences.push_back(SendRequest("cmd.batch", &NewAnswer(), Bytes(i, 0x5A)));
-  auto channel = std::make_shared<FakeChannel>();
+  auto channel = std::make_shared<FakeMemoryChannel>();
   channel->budget = 0;
   processor_->SetChannel(channel);
   // 7 bytes per write: cuts fall inside and across requests.
@@ -905,7 +905,7 @@ TEST_F(PacketProcessorTest, SendingFromOnPacketSentKeepsTheStreamWhole) {
 TEST_F(PacketProcessorTest, LargePlainBodyGoesOutOfTheCallersBufferAndKeepsTheStreamWhole) {
   SystemConfig::TicketPtr ticket = SystemConfig::MakeEmptyTicket();
   ticket->user_id = "processor";
-  ticket->tiny_id = kTinyId;
+  ticket->tiny_id = kProcessorTinyId;
   ticket->d2_key = kD2Key;
   ticket->encrypt_type = 0;  // plain: the body is sent as the caller gave it
   config_->SetLoginUserTicket(ticket);

@@ -55,7 +55,7 @@ struct ProxyConnectionAnswer {
   std::string body;
 };
 
-SsoResponseCallback Record(std::optional<ProxyConnectionAnswer>* out) {
+SsoResponseCallback RecordProxyAnswer(std::optional<ProxyConnectionAnswer>* out) {
   return base::BindOnce(
       [](std::optional<ProxyConnectionAnswer>* answer, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
         *answer = ProxyConnectionAnswer{code, message, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
@@ -193,7 +193,7 @@ class ProxyConnectionTest : public testing::Test {
 
   std::optional<ProxyConnectionAnswer> Echo(const std::string& body) {
     std::optional<ProxyConnectionAnswer> answer;
-    connection_->Send(ProxyConnectionPacket("test.echo", body), Record(&answer));
+    connection_->Send(ProxyConnectionPacket("test.echo", body), RecordProxyAnswer(&answer));
     env_.RunUntil([&] { return answer.has_value(); });
     return answer;
   }
@@ -318,7 +318,7 @@ TEST_F(ProxyConnectionTest, ShortConnectionThroughEachProxy) {
     ProxyConfig::GetInstance()->SetProxyInfo(ProxyFor(proxy, setup));
     ShortConnection connection;
     std::optional<ProxyConnectionAnswer> answer;
-    connection.Send(ProxyConnectionPacket("test.report", "batch"), 5000, Record(&answer));
+    connection.Send(ProxyConnectionPacket("test.report", "batch"), 5000, RecordProxyAnswer(&answer));
     ASSERT_TRUE(env_.RunUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer->code, 0) << answer->message;
     EXPECT_EQ(answer->body, "ack:batch");

@@ -41,7 +41,7 @@ using nerova::testing::QualityReportItem;
 using nerova::testing::QualityTask;
 using nerova::testing::QualityTaskTarget;
 
-constexpr uint64_t kTinyId = 4242;
+constexpr uint64_t kDetectionTinyId = 4242;
 constexpr uint64_t kWallStartMs = 1'700'000'000'000;
 // 127.0.0.1 on the wire: first octet in the least significant byte.
 constexpr uint32_t kLoopbackNumber = 0x0100007f;
@@ -73,7 +73,7 @@ QualityTask TcpTask(std::vector<QualityTaskTarget> targets, uint32_t count) {
   task.request_time = 1234;
   task.version = "v1";
   task.task_type = 2;
-  task.tiny_id = kTinyId;
+  task.tiny_id = kDetectionTinyId;
   task.targets = std::move(targets);
   task.detect_count = count;
   task.packet_interval_ms = 100;
@@ -94,7 +94,7 @@ class QualityDetectionTest : public ::testing::Test {
     SystemConfig* config = SystemConfig::GetInstance();
     auto ticket = base::MakeRefCounted<LoginUserTicket>();
     ticket->user_id = "quality_user";
-    ticket->tiny_id = kTinyId;
+    ticket->tiny_id = kDetectionTinyId;
     config->SetLoginUserTicket(ticket);
     im::NetworkInfo network;
     network.network_status = 2;
@@ -158,7 +158,7 @@ TEST_F(QualityDetectionTest, TcpProbesAreEchoedAndReported) {
   EXPECT_EQ(report.request_time, 1234u);
   EXPECT_EQ(report.version, "v1");
   EXPECT_EQ(report.task_type, 2);
-  EXPECT_EQ(report.tiny_id, kTinyId);
+  EXPECT_EQ(report.tiny_id, kDetectionTinyId);
   ASSERT_EQ(report.items.size(), 1u);
   const QualityReportItem& item = report.items[0];
   EXPECT_EQ(item.result_code, 0);
@@ -234,10 +234,10 @@ TEST_F(QualityDetectionTest, BoundsOfATask) {
     const char* refusal;  // null: accepted
   };
   const Case cases[] = {
-      {"at every bound", 20, 128, 2048, kTinyId, nullptr},
-      {"21 targets", 21, 1, 4, kTinyId, "tcp_server_address_list size(21) larger than 20"},
-      {"129 probes", 1, 129, 4, kTinyId, "detect_package_count(129) larger than 128"},
-      {"2049 bytes", 1, 1, 2049, kTinyId, "package_data size(2049) larger than 2048"},
+      {"at every bound", 20, 128, 2048, kDetectionTinyId, nullptr},
+      {"21 targets", 21, 1, 4, kDetectionTinyId, "tcp_server_address_list size(21) larger than 20"},
+      {"129 probes", 1, 129, 4, kDetectionTinyId, "detect_package_count(129) larger than 128"},
+      {"2049 bytes", 1, 1, 2049, kDetectionTinyId, "package_data size(2049) larger than 2048"},
       {"tiny id 0", 1, 1, 4, 0, "tiny_id is 0"},
   };
   for (const Case& c : cases) {

@@ -25,7 +25,7 @@ using nerova::testing::LoopbackPeer;
 using nerova::testing::ReadBigEndian32;
 
 // A text field of the full packet: u32 length counting its own 4 bytes.
-std::string Text(const std::string& text) { return BigEndian32(static_cast<uint32_t>(text.size() + 4)) + text; }
+std::string LengthPrefixed(const std::string& text) { return BigEndian32(static_cast<uint32_t>(text.size() + 4)) + text; }
 
 // A full SSO response as the server sends it, with encrypt type 0 (the
 // block is not enciphered): outer head (leading, encrypt type, fixed 20,
@@ -33,16 +33,16 @@ std::string Text(const std::string& text) { return BigEndian32(static_cast<uint3
 // code, error message, command, session cookie), the body length + 4 and the
 // body.
 std::string SsoResponse(int32_t error_code, const std::string& error_message, const std::string& body) {
-  std::string inner = BigEndian32(1) + BigEndian32(static_cast<uint32_t>(error_code)) + Text(error_message) +
-                      Text("im_open_stat.report") + Text("");
+  std::string inner = BigEndian32(1) + BigEndian32(static_cast<uint32_t>(error_code)) + LengthPrefixed(error_message) +
+                      LengthPrefixed("im_open_stat.report") + LengthPrefixed("");
   inner = BigEndian32(static_cast<uint32_t>(inner.size() + 4)) + inner;
   std::string block = inner + BigEndian32(static_cast<uint32_t>(body.size() + 4)) + body;
   std::string outer =
-      BigEndian32(6000) + std::string(1, '\0') + std::string(1, '\x14') + Text("") + std::string(16, '\0');
+      BigEndian32(6000) + std::string(1, '\0') + std::string(1, '\x14') + LengthPrefixed("") + std::string(16, '\0');
   return BigEndian32(static_cast<uint32_t>(4 + outer.size() + block.size())) + outer + block;
 }
 
-struct Result {
+struct ShortConnectionResult {
   int32_t code;
   std::string message;
   std::string body;
@@ -67,11 +67,11 @@ class ShortConnectionTest : public testing::Test {
   }
   void UseListenerAsShortServer() { UseShortServer(listener_.port()); }
 
-  SsoResponseCallback Record(std::optional<Result>* out) {
+  SsoResponseCallback Record(std::optional<ShortConnectionResult>* out) {
     return base::BindOnce(
-        [](std::optional<Result>* result, int32_t code, const std::string& message,
+        [](std::optional<ShortConnectionResult>* result, int32_t code, const std::string& message,
            im::basic::NQCopyOnWriteBuffer body) {
-          *result = Result{code, message, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
+          *result = ShortConnectionResult{code, message, std::string(reinterpret_cast<const char*>(body.cdata()), body.size())};
         },
         out);
   }
@@ -105,7 +105,7 @@ class ShortConnectionTest : public testing::Test {
     return ReceiveAtLeast(peer, 4) && ReceiveAtLeast(peer, ReadBigEndian32(peer.received(), 0));
   }
 
-  bool WaitFor(const std::optional<Result>& result) {
+  bool WaitFor(const std::optional<ShortConnectionResult>& result) {
     return env_.RunUntil([&] { return result.has_value(); });
   }
 
@@ -115,7 +115,7 @@ class ShortConnectionTest : public testing::Test {
 
 TEST_F(ShortConnectionTest, RawRequestFinishesWithFirstChunk) {
   ShortConnection connection;
-  std::optional<Result> result;
+  std::optional<ShortConnectionResult> result;
   connection.Send(ListenerAddress(), Bytes("probe payload"), 3000, Record(&result));
   EXPECT_TRUE(connection.IsSending());
   std::unique_ptr<LoopbackPeer> peer = Accept();
@@ -136,7 +136,7 @@ TEST_F(ShortConnectionTest, RawRequestFinishesWithFirstChunk) {
   ASSERT_TRUE(env_.RunUntil([&] { return !peer->Pull(); }));
 
   // Reusable after the result.
-  std::optional<Result> again;
+  std::optional<ShortConnectionResult> again;
   connection.Send(ListenerAddress(), Bytes("x"), 3000, Record(&again));
   std::unique_ptr<LoopbackPeer> second_peer = Accept();
   ASSERT_TRUE(ReceiveAtLeast(*second_peer, 1));
@@ -148,7 +148,7 @@ TEST_F(ShortConnectionTest, RawRequestFinishesWithFirstChunk) {
 TEST_F(ShortConnectionTest, SsoAnswerSplitInTwoFinishesAfterSecondPart) {
   UseListenerAsShortServer();
   ShortConnection connection;
-  std::optional<Result> result;
+  std::optional<ShortConnectionResult> result;
   connection.Send(Packet("im_open_stat.report", "report body"), 5000, Record(&result));
   std::unique_ptr<LoopbackPeer> peer = Accept();
   ASSERT_TRUE(ReceiveSsoRequest(*peer));
@@ -195,7 +195,7 @@ TEST_F(ShortConnectionTest, SsoAnswerOutcomes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ShortConnection connection;
-    std::optional<Result> result;
+    std::optional<ShortConnectionResult> result;
     connection.Send(Packet("im_open_stat.report", "b"), 5000, Record(&result));
     std::unique_ptr<LoopbackPeer> peer = Accept();
     ASSERT_TRUE(ReceiveSsoRequest(*peer));
@@ -237,7 +237,7 @@ TEST_F(ShortConnectionTest, ReportsThroughTestService) {
   ShortConnection connection;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + " " + c.body);
-    std::optional<Result> result;
+    std::optional<ShortConnectionResult> result;
     connection.Send(Packet(c.command, c.body), 5000, Record(&result));
     ASSERT_TRUE(WaitFor(result));
     EXPECT_EQ(result->code, c.code);
@@ -252,7 +252,7 @@ TEST_F(ShortConnectionTest, ReportsThroughTestService) {
 TEST_F(ShortConnectionTest, SilentServerTimesOutAndChannelCloses) {
   UseListenerAsShortServer();
   ShortConnection connection;
-  std::optional<Result> result;
+  std::optional<ShortConnectionResult> result;
   connection.Send(Packet("im_open_stat.report", "b"), 5000, Record(&result));
   std::unique_ptr<LoopbackPeer> peer = Accept();
   ASSERT_TRUE(ReceiveSsoRequest(*peer));
@@ -272,7 +272,7 @@ TEST_F(ShortConnectionTest, HugeTimeOutsNeverFireEarly) {
   for (int64_t timeout_ms : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max() / 1000 + 1}) {
     SCOPED_TRACE(timeout_ms);
     ShortConnection connection;
-    std::optional<Result> result;
+    std::optional<ShortConnectionResult> result;
     connection.Send(ListenerAddress(), Bytes("probe"), timeout_ms, Record(&result));
     std::unique_ptr<LoopbackPeer> peer = Accept();
     ASSERT_TRUE(ReceiveAtLeast(*peer, 5));
@@ -287,8 +287,8 @@ TEST_F(ShortConnectionTest, HugeTimeOutsNeverFireEarly) {
 
 TEST_F(ShortConnectionTest, SecondRequestRefusedWhileFirstFinishesNormally) {
   ShortConnection connection;
-  std::optional<Result> first;
-  std::optional<Result> second;
+  std::optional<ShortConnectionResult> first;
+  std::optional<ShortConnectionResult> second;
   connection.Send(ListenerAddress(), Bytes("one"), 3000, Record(&first));
   connection.Send(ListenerAddress(), Bytes("two"), 3000, Record(&second));
   ASSERT_TRUE(second.has_value());
@@ -308,7 +308,7 @@ TEST_F(ShortConnectionTest, SecondRequestRefusedWhileFirstFinishesNormally) {
 TEST_F(ShortConnectionTest, InvalidRequestsAreRefusedAtOnce) {
   ShortConnection connection;
   struct Outcome {
-    std::optional<Result> result;
+    std::optional<ShortConnectionResult> result;
   };
   Outcome outcomes[5];
   connection.Send(Packet("cmd", "b"), 0, Record(&outcomes[0].result));
@@ -331,7 +331,7 @@ TEST_F(ShortConnectionTest, EmptyShortConnectionDomainListFinishesWith9516) {
   setting.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", 1)};
   SystemConfig::GetInstance()->SetCustomServerInfo(setting);
   ShortConnection connection;
-  std::optional<Result> result;
+  std::optional<ShortConnectionResult> result;
   connection.Send(Packet("im_open_stat.report", "b"), 5000, Record(&result));
   ASSERT_TRUE(WaitFor(result));
   EXPECT_EQ(result->code, 9516);
@@ -340,7 +340,7 @@ TEST_F(ShortConnectionTest, EmptyShortConnectionDomainListFinishesWith9516) {
 
 TEST_F(ShortConnectionTest, ConnectErrorOfChannelIsTheResult) {
   ShortConnection connection;
-  std::optional<Result> result;
+  std::optional<ShortConnectionResult> result;
   connection.Send(im::ServerAddress("127.0.0.1", nerova::testing::UnusedLoopbackPort()), Bytes("x"), 3000,
                   Record(&result));
   ASSERT_TRUE(WaitFor(result));

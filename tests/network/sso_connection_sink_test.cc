@@ -17,7 +17,7 @@ namespace {
 
 using nerova::testing::SsoConnection;
 
-std::string Frame(size_t length, char fill) {
+std::string FilledFrame(size_t length, char fill) {
   std::string frame(length, fill);
   frame[0] = static_cast<char>((length >> 24) & 0xff);
   frame[1] = static_cast<char>((length >> 16) & 0xff);
@@ -71,8 +71,8 @@ TEST(SsoConnectionSinkTest, FramesFedInAnyPiecesArriveWholeAndAnswersGoToTheSink
   EXPECT_EQ(connection->peer_ipv4(), 0x7f000001u);
   EXPECT_EQ(connection->peer_port(), 4433);
 
-  const std::string small = Frame(40, 'a');
-  const std::string large = Frame(200 * 1024, 'b');  // body read apart
+  const std::string small = FilledFrame(40, 'a');
+  const std::string large = FilledFrame(200 * 1024, 'b');  // body read apart
   const std::string input = small + large + small;
   // Byte by byte through the first frames, then the rest in uneven pieces.
   size_t at = 0;
@@ -103,13 +103,13 @@ TEST(SsoConnectionSinkTest, ACloseIsReportedOnceAndLaterBytesAreIgnored) {
   SinkRecord record;
   auto connection = MakeConnection(io, &host, &record);
   // A length beyond what the service reads: the stream is lost.
-  const std::string bad = Frame(8, 'x').replace(0, 4, std::string("\x7f\xff\xff\xff", 4));
+  const std::string bad = FilledFrame(8, 'x').replace(0, 4, std::string("\x7f\xff\xff\xff", 4));
   connection->Feed(bad.data(), bad.size());
   EXPECT_FALSE(connection->open());
   EXPECT_EQ(record.closed, 1);
   EXPECT_EQ(host.closed, 1);
 
-  const std::string frame = Frame(40, 'a');
+  const std::string frame = FilledFrame(40, 'a');
   connection->Feed(frame.data(), frame.size());
   connection->Write("late");
   connection->Close(true);

@@ -20,14 +20,14 @@ namespace {
 
 using im::basic::NQCopyOnWriteBuffer;
 using sso_test::Bytes;
+using sso_test::kD2Key;
 using sso_test::PutStr;
 using sso_test::PutU32;
 using sso_test::PutText;
 using sso_test::ToBuffer;
 using sso_test::ToBytes;
 
-constexpr char kD2Key[] = "0123456789abcdef";
-constexpr uint64_t kTinyId = 12345;
+constexpr uint64_t kSsoTinyId = 12345;
 
 class SsoPacketTest : public ::testing::Test {
  protected:
@@ -123,7 +123,7 @@ TEST_F(SsoPacketTest, LightReplyDecodesClientAddress) {
 }
 
 TEST_F(SsoPacketTest, FullRequestInTheClearMatchesHandWrittenBytes) {
-  Login(kTinyId, 1);
+  Login(kSsoTinyId, 1);
   SsoPacket packet;
   packet.SetCommand("heartbeat.alive");
   packet.SetSequence(0x0A0B0C0D);
@@ -159,7 +159,7 @@ TEST_F(SsoPacketTest, FullRequestInTheClearMatchesHandWrittenBytes) {
 }
 
 TEST_F(SsoPacketTest, FullResponseFromHandWrittenBytes) {
-  Login(kTinyId, 1);
+  Login(kSsoTinyId, 1);
   // Type 0, with response flags 0 and an error.
   Bytes with_flags = {0x00, 0x00, 0x00, 0x4B, 0x00, 0x00, 0x17, 0x70, 0x00, 0x14, 0x00, 0x00, 0x00, 0x06, '9', '9'};
   with_flags.insert(with_flags.end(), 16, 0xAA);  // tag, unused by type 0
@@ -206,7 +206,7 @@ TEST_F(SsoPacketTest, FullResponseFromHandWrittenBytes) {
 }
 
 TEST_F(SsoPacketTest, CommandChoosesEncryptType) {
-  Login(kTinyId, 5);
+  Login(kSsoTinyId, 5);
   struct Case {
     const char* command;
     uint8_t type;
@@ -243,7 +243,7 @@ TEST_F(SsoPacketTest, WithoutTicketRequestsUseTypeOneAndEmptyAccountFields) {
 }
 
 TEST_F(SsoPacketTest, AfterTheSessionEndsRequestsGoOutAsWithoutTicket) {
-  Login(kTinyId, 5);
+  Login(kSsoTinyId, 5);
   config_->ClearLoginUserTicket();
   SsoPacket packet;
   packet.SetCommand("im_open_msg.msg_send");
@@ -345,7 +345,7 @@ TEST_F(SsoPacketTest, EveryEncryptTypeRoundTrips) {
   const Bytes body = {0x08, 0x96, 0x01, 0x12, 0x03, 'a', 'b', 'c'};
   for (uint8_t type : {0, 1, 2, 4, 5, 6}) {
     SCOPED_TRACE(static_cast<int>(type));
-    Login(kTinyId, type);
+    Login(kSsoTinyId, type);
     SsoPacket request;
     request.SetCommand("im_open_msg.msg_send");
     request.SetBody(ToBuffer(body));
@@ -359,7 +359,7 @@ TEST_F(SsoPacketTest, EveryEncryptTypeRoundTrips) {
 
     sso_test::Response response;
     response.encrypt_type = type;
-    response.tiny_id_text = std::to_string(kTinyId);
+    response.tiny_id_text = std::to_string(kSsoTinyId);
     response.sequence = request.GetSequence();
     response.command = "im_open_msg.msg_send";
     response.session_cookie = "cookie";
@@ -376,7 +376,7 @@ TEST_F(SsoPacketTest, EveryEncryptTypeRoundTrips) {
 }
 
 TEST_F(SsoPacketTest, PackWritesOverAStorageOnlyItsOutputHolds) {
-  Login(kTinyId, 1);
+  Login(kSsoTinyId, 1);
   const Bytes body(5000, 0x5A);
   auto pack = [&](NQCopyOnWriteBuffer* out) {
     SsoPacket request;
@@ -416,7 +416,7 @@ TEST_F(SsoPacketTest, LargePlainBodyIsPackedApartWithoutCopy) {
                         {2, SsoPacket::kBodyApartSize, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " body " << c.body_size);
-    Login(kTinyId, c.type);
+    Login(kSsoTinyId, c.type);
     Bytes body(c.body_size);
     for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7 + 3);
     const NQCopyOnWriteBuffer given = ToBuffer(body);
@@ -446,7 +446,7 @@ TEST_F(SsoPacketTest, LargePlainBodyIsPackedApartWithoutCopy) {
 
 TEST_F(SsoPacketTest, UnsupportedEncryptTypesAreRefusedByPack) {
   for (uint32_t type : {3u, 7u, 300u}) {
-    Login(kTinyId, type);
+    Login(kSsoTinyId, type);
     SsoPacket packet;
     packet.SetCommand("im_open_msg.msg_send");
     NQCopyOnWriteBuffer out;
@@ -459,11 +459,11 @@ TEST_F(SsoPacketTest, UnsupportedEncryptTypesAreRefusedByPack) {
 TEST_F(SsoPacketTest, MalformedResponsesFail) {
   // Twice, so that the previous ticket, which Unpack also tries, is this
   // one and not one an earlier test in the process left behind.
-  Login(kTinyId, 1);
-  Login(kTinyId, 1);
+  Login(kSsoTinyId, 1);
+  Login(kSsoTinyId, 1);
   sso_test::Response good;
   good.encrypt_type = 1;
-  good.tiny_id_text = std::to_string(kTinyId);
+  good.tiny_id_text = std::to_string(kSsoTinyId);
   good.sequence = 9;
   good.command = "cmd";
   good.body = {1, 2, 3};
@@ -593,7 +593,7 @@ Bytes Deflate(const Bytes& input) {
 }
 
 TEST_F(SsoPacketTest, CompressedBodiesInflateWithinTheCap) {
-  Login(kTinyId, 0);
+  Login(kSsoTinyId, 0);
   sso_test::Response r;
   r.response_flags = 1;
   Bytes text;
@@ -630,7 +630,7 @@ TEST_F(SsoPacketTest, CompressedBodiesInflateWithinTheCap) {
 }
 
 TEST_F(SsoPacketTest, CustomGcmFunctionsAreUsedWhenInstalled) {
-  Login(kTinyId, 5);
+  Login(kSsoTinyId, 5);
   static int encrypt_calls = 0;
   static int decrypt_calls = 0;
   encrypt_calls = decrypt_calls = 0;
@@ -652,7 +652,7 @@ TEST_F(SsoPacketTest, CustomGcmFunctionsAreUsedWhenInstalled) {
   ASSERT_TRUE(request.Pack(&out));
   sso_test::Response r;
   r.encrypt_type = 5;
-  r.tiny_id_text = std::to_string(kTinyId);
+  r.tiny_id_text = std::to_string(kSsoTinyId);
   r.d2_key = kD2Key;
   SsoPacket response;
   NQCopyOnWriteBuffer body;

@@ -21,6 +21,9 @@ namespace sso_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// The session key the packet tests log in with.
+inline constexpr char kD2Key[] = "0123456789abcdef";
+
 inline void PutU32(Bytes* out, uint32_t v) {
   out->push_back(static_cast<uint8_t>(v >> 24));
   out->push_back(static_cast<uint8_t>(v >> 16));

@@ -43,7 +43,7 @@ std::string LightPacket(const std::string& command, uint32_t client_ip = 0x7F000
 }
 
 // Records what a channel tells its owner and hands out queued bytes to write.
-class RecordingDelegate : public ChannelDelegate {
+class RecordingChannelDelegate : public ChannelDelegate {
  public:
   scoped_refptr<net::IOBuffer> OnCanWrite(int* size) override {
     if (to_write.empty()) return nullptr;
@@ -200,7 +200,7 @@ TEST_F(TcpChannelTest, LongChannelWithSkipPingReportsOk) {
 
 TEST_F(TcpChannelTest, PingReplySplitOverTwoReads) {
   TcpChannel channel(5, /*is_long_connection=*/true);
-  RecordingDelegate delegate;
+  RecordingChannelDelegate delegate;
   channel.SetDelegate(&delegate);
   Connect(channel, listener_.port());
   std::unique_ptr<LoopbackPeer> peer = Accept();
@@ -321,7 +321,7 @@ TEST_F(TcpChannelTest, ConnectErrorIsMapped) {
 TEST_F(TcpChannelTest, PeerCloseReachesDelegateAsMappedError) {
   nerova::testing::DataReportRecorder reports;
   TcpChannel channel(11, /*is_long_connection=*/true);
-  RecordingDelegate delegate;
+  RecordingChannelDelegate delegate;
   channel.SetDelegate(&delegate);
   LoopbackPeer* peer = nullptr;
   ConnectWithPing(channel, &peer);
@@ -345,7 +345,7 @@ TEST_F(TcpChannelTest, PeerCloseReachesDelegateAsMappedError) {
 
 TEST_F(TcpChannelTest, PausedChannelLeavesBytesInTheSocketUntilResumed) {
   TcpChannel channel(13, /*is_long_connection=*/false);
-  RecordingDelegate delegate;
+  RecordingChannelDelegate delegate;
   channel.SetDelegate(&delegate);
   Connect(channel, listener_.port());
   std::unique_ptr<LoopbackPeer> peer = Accept();
@@ -370,7 +370,7 @@ TEST_F(TcpChannelTest, PausedChannelLeavesBytesInTheSocketUntilResumed) {
 
 TEST_F(TcpChannelTest, ResetReachesDelegate) {
   TcpChannel channel(12, /*is_long_connection=*/false);
-  RecordingDelegate delegate;
+  RecordingChannelDelegate delegate;
   channel.SetDelegate(&delegate);
   Connect(channel, listener_.port());
   std::unique_ptr<LoopbackPeer> peer = Accept();
@@ -382,7 +382,7 @@ TEST_F(TcpChannelTest, ResetReachesDelegate) {
 
 TEST_F(TcpChannelTest, LargeWritesGoThroughWholeAndInOrder) {
   TcpChannel channel(13, /*is_long_connection=*/false);
-  RecordingDelegate delegate;
+  RecordingChannelDelegate delegate;
   channel.SetDelegate(&delegate);
   Connect(channel, listener_.port());
   std::unique_ptr<LoopbackPeer> peer = Accept();
@@ -407,7 +407,7 @@ TEST_F(TcpChannelTest, LargeWritesGoThroughWholeAndInOrder) {
 
 TEST_F(TcpChannelTest, OwnerMayDestroyChannelFromOnRead) {
   auto channel = std::make_shared<TcpChannel>(14, /*is_long_connection=*/false);
-  RecordingDelegate delegate;
+  RecordingChannelDelegate delegate;
   channel->SetDelegate(&delegate);
   delegate.on_read = [&] { channel.reset(); };
   Connect(*channel, listener_.port());
@@ -422,7 +422,7 @@ TEST_F(TcpChannelTest, OwnerMayDestroyChannelFromOnRead) {
 
 TEST_F(TcpChannelTest, CloseStopsEverything) {
   TcpChannel channel(15, /*is_long_connection=*/true);
-  RecordingDelegate delegate;
+  RecordingChannelDelegate delegate;
   channel.SetDelegate(&delegate);
   LoopbackPeer* peer = nullptr;
   ConnectWithPing(channel, &peer);

@@ -24,8 +24,8 @@ struct Read {
   std::vector<im::FriendInfo> infos;
 };
 
-im::FriendInfo Friend(const std::string& user_id, int32_t relation, const std::string& nick = "",
-                      const std::string& remark = "", uint64_t updated = 0) {
+im::FriendInfo StoredFriend(const std::string& user_id, int32_t relation, const std::string& nick = "",
+                            const std::string& remark = "", uint64_t updated = 0) {
   im::FriendInfo info;
   info.user_id = user_id;
   info.tiny_id = 20000 + std::hash<std::string>()(user_id) % 10000;
@@ -125,7 +125,7 @@ TEST_F(FriendInfoStorageTest, ReadsGoOutFiftyIDsAtATimeAndAnswerOnce) {
   for (int i = 119; i >= 0; --i) {
     char id[8];
     std::snprintf(id, sizeof(id), "u%03d", i);
-    rows.push_back(Friend(id, 1));
+    rows.push_back(StoredFriend(id, 1));
     ids.push_back(id);
   }
   storage_->InsertFriendInfo(rows);
@@ -153,13 +153,13 @@ TEST_F(FriendInfoStorageTest, ReadsGoOutFiftyIDsAtATimeAndAnswerOnce) {
 }
 
 TEST_F(FriendInfoStorageTest, WholeRowsRoundTripAndFriendResetKeepsTheProfile) {
-  im::FriendInfo bob = Friend("bob", 3, "Bob", "buddy", 42);
+  im::FriendInfo bob = StoredFriend("bob", 3, "Bob", "buddy", 42);
   bob.gender = 2;
   bob.custom_info_number["Tag_Profile_Custom_level"] = 7;
   bob.custom_info_string["Tag_Profile_Custom_city"] = "Oslo";
   bob.friend_custom_info_string["Tag_SNS_Custom_note"] = "n";
   bob.friend_groups = {"work", "family"};
-  storage_->InsertFriendInfo({bob, Friend("carol", 1), Friend("dave", 2), Friend("erin", 0, "Erin")});
+  storage_->InsertFriendInfo({bob, StoredFriend("carol", 1), StoredFriend("dave", 2), StoredFriend("erin", 0, "Erin")});
   im::FriendInfo read = One("bob");
   EXPECT_EQ(read.nick_name, "Bob");
   EXPECT_EQ(read.remark, "buddy");
@@ -242,7 +242,7 @@ TEST_F(FriendInfoStorageTest, EditsApplyInOrderEachToTheRowBeforeItWrote) {
 }
 
 TEST_F(FriendInfoStorageTest, ItemUpdatesChangeOnlyTheNamedColumns) {
-  im::FriendInfo bob = Friend("bob", 3, "Bob", "buddy");
+  im::FriendInfo bob = StoredFriend("bob", 3, "Bob", "buddy");
   bob.friend_custom_info_string["Tag_SNS_Custom_a"] = "1";
   bob.friend_custom_info_string["Tag_SNS_Custom_b"] = "2";
   storage_->InsertFriendInfo({bob});
@@ -269,9 +269,9 @@ TEST_F(FriendInfoStorageTest, ItemUpdatesChangeOnlyTheNamedColumns) {
 }
 
 TEST_F(FriendInfoStorageTest, SearchMatchesKeywordsLiterally) {
-  storage_->InsertFriendInfo({Friend("ann", 3, "Ann 100%", "", 1), Friend("a_b", 3, "AxB", "", 2),
-                              Friend("o'neil", 1, "O'Neil", "teacher", 3), Friend("bob", 0, "Bobby", "ANNIE", 4),
-                              Friend("xyz", 1, "zzz", "", 5)});
+  storage_->InsertFriendInfo({StoredFriend("ann", 3, "Ann 100%", "", 1), StoredFriend("a_b", 3, "AxB", "", 2),
+                              StoredFriend("o'neil", 1, "O'Neil", "teacher", 3), StoredFriend("bob", 0, "Bobby", "ANNIE", 4),
+                              StoredFriend("xyz", 1, "zzz", "", 5)});
   struct Case {
     std::vector<std::string> keywords;
     uint32_t fields;

@@ -133,7 +133,7 @@ std::unique_ptr<im::FriendInfoChangeElement> ProfileChange(int32_t kind, const s
   return element;
 }
 
-im::FriendInfo Friend(const std::string& user_id, const std::string& nick, const std::string& remark) {
+im::FriendInfo FriendWithNames(const std::string& user_id, const std::string& nick, const std::string& remark) {
   im::FriendInfo info;
   info.user_id = user_id;
   info.nick_name = nick;
@@ -326,7 +326,7 @@ TEST_F(FriendNotifyHandlerTest, FriendDataAndFriendProfileChangesUpdateStoreCach
   ASSERT_EQ(delegates_.friend_lookups.size(), 1u);
   EXPECT_EQ(delegates_.friend_lookups[0].user_ids, (std::vector<std::string>{"bob", "ghost"}));
   // Only bob is a friend; his change carries custom tags only.
-  std::move(delegates_.friend_lookups[0].callback).Run(0, "OK", {Friend("bob", "Bob", "")});
+  std::move(delegates_.friend_lookups[0].callback).Run(0, "OK", {FriendWithNames("bob", "Bob", "")});
   EXPECT_TRUE(events_.empty());
   EXPECT_EQ(delegates_.calls, (std::vector<std::string>{"cache:bob"}));
   ASSERT_EQ(observer_->changed_friends.size(), 1u);
@@ -340,7 +340,7 @@ TEST_F(FriendNotifyHandlerTest, FriendDataAndFriendProfileChangesUpdateStoreCach
   Push(message);
   ASSERT_EQ(delegates_.friend_lookups.size(), 2u);
   EXPECT_EQ(delegates_.friend_lookups[1].user_ids, (std::vector<std::string>{"carol", "carol"}));
-  std::move(delegates_.friend_lookups[1].callback).Run(0, "OK", {Friend("carol", "Carol", "friend")});
+  std::move(delegates_.friend_lookups[1].callback).Run(0, "OK", {FriendWithNames("carol", "Carol", "friend")});
   ASSERT_EQ(events_.size(), 1u);
   ASSERT_EQ(events_[0]["carol"].size(), 1u);
   EXPECT_EQ(events_[0]["carol"][0].tag, "Tag_Profile_IM_Nick");
@@ -358,7 +358,7 @@ TEST_F(FriendNotifyHandlerTest, FriendDataAndFriendProfileChangesUpdateStoreCach
 }
 
 TEST_F(FriendNotifyHandlerTest, UserProfileChangeKeepsAStoredFriendRowAndPostsOnlyBriefTags) {
-  storage_->InsertFriendInfo({Friend("bob", "Bob", "my bob")});
+  storage_->InsertFriendInfo({FriendWithNames("bob", "Bob", "my bob")});
   Push(Notice(0x71, ProfileChange(24, "bob", {NotifyHandlerItem("Tag_Profile_IM_Nick", "Robert")})));
   Push(Notice(0x71, ProfileChange(24, "carol", {NotifyHandlerItem("Tag_Profile_IM_Gender", "Gender_Type_Female")})));
   ASSERT_EQ(delegates_.user_lookups.size(), 2u);
@@ -392,7 +392,7 @@ TEST_F(FriendNotifyHandlerTest, UserProfileChangeKeepsAStoredFriendRowAndPostsOn
 // A pushed change of one custom profile field of a friend leaves the
 // friend's other custom profile fields in the stored row.
 TEST_F(FriendNotifyHandlerTest, UserProfileChangeOfAFriendKeepsTheOtherCustomFields) {
-  im::FriendInfo bob = Friend("bob", "Bob", "my bob");
+  im::FriendInfo bob = FriendWithNames("bob", "Bob", "my bob");
   bob.custom_info_string = {{"Tag_Profile_Custom_city", "Oslo"}, {"Tag_Profile_Custom_team", "red"}};
   bob.friend_custom_info_string = {{"Tag_SNS_Custom_note", "met at work"}};
   storage_->InsertFriendInfo({bob});
@@ -415,7 +415,7 @@ TEST_F(FriendNotifyHandlerTest, UserProfileChangeOfAFriendKeepsTheOtherCustomFie
 // Two changes of one friend answered in the same turn: each is applied to
 // the row as the other left it, whatever the lookups read before.
 TEST_F(FriendNotifyHandlerTest, ChangesOfOneFriendAnsweredTogetherKeepEachOther) {
-  im::FriendInfo bob = Friend("bob", "Bob", "my bob");
+  im::FriendInfo bob = FriendWithNames("bob", "Bob", "my bob");
   bob.custom_info_string = {{"Tag_Profile_Custom_team", "red"}};
   storage_->InsertFriendInfo({bob});
 

@@ -11,30 +11,20 @@
 #include "core/relationship/wire/friend_info_codec.h"
 #include "core/relationship/wire/friend_list_codec.h"
 #include "core/relationship/wire/user_info_codec.h"
+#include "testing/support/wire_bytes.h"
 
 namespace {
+
+using nerova::testing::AnswerBuffer;
+using nerova::testing::ByteString;
+using nerova::testing::WrittenBytes;
 
 // 10001 = 0x2711: varint 91 4E; 10002: 92 4E; 10003: 93 4E.
 constexpr uint64_t kSelf = 10001;
 constexpr uint64_t kBob = 10002;
 constexpr uint64_t kCarol = 10003;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string out;
-  for (int b : bytes) out.push_back(static_cast<char>(b));
-  return out;
-}
-
-std::string Of(const std::unique_ptr<im::basic::NQCopyOnWriteBuffer>& buffer) {
-  if (!buffer) return "<null>";
-  return std::string(reinterpret_cast<const char*>(buffer->cdata()), buffer->size());
-}
-
-im::basic::NQCopyOnWriteBuffer Buffer(const std::string& bytes) {
-  return im::basic::NQCopyOnWriteBuffer(bytes.data(), bytes.size());
-}
-
-im::UserInfoItem Text(const std::string& tag, const std::string& text) {
+im::UserInfoItem TextItem(const std::string& tag, const std::string& text) {
   im::UserInfoItem item;
   item.tag = tag;
   item.value_type = im::UserInfoItem::kValueTypeString;
@@ -80,35 +70,35 @@ TEST(RelationshipCodecTest, RequestBodiesMatchTheirLayouts) {
       // 1 own tiny ID; 2 {1 tag, 3 text}, {1 tag, 2 number}, a list item
       // with its tag alone.
       {"profile set",
-       Of(UserInfoCodec::EncodeSetUserInfoRequest(kSelf, {Text("n", "A"), Number("l", 5), List("g", {"x"})})),
-       Bytes({0x08, 0x91, 0x4E, 0x12, 0x06, 0x0A, 0x01, 'n', 0x1A, 0x01, 'A', 0x12, 0x05, 0x0A, 0x01, 'l', 0x10,
-              0x05, 0x12, 0x03, 0x0A, 0x01, 'g'})},
+       WrittenBytes(UserInfoCodec::EncodeSetUserInfoRequest(kSelf, {TextItem("n", "A"), Number("l", 5), List("g", {"x"})})),
+       ByteString({0x08, 0x91, 0x4E, 0x12, 0x06, 0x0A, 0x01, 'n', 0x1A, 0x01, 'A', 0x12, 0x05, 0x0A, 0x01, 'l', 0x10,
+                   0x05, 0x12, 0x03, 0x0A, 0x01, 'g'})},
       // 2 {1 tiny ID, 2 standard sequence, 3 custom sequence}, zeros kept.
-      {"profile get", Of(codec.EncodeGetUsersInfoRequest(kSelf, {Record("bob", kBob, 3, 0)})),
-       Bytes({0x08, 0x91, 0x4E, 0x12, 0x07, 0x08, 0x92, 0x4E, 0x10, 0x03, 0x18, 0x00})},
-      {"subscribe", Of(UserInfoCodec::EncodeSubscribeUserInfoRequest(kSelf, {kBob, kCarol})),
-       Bytes({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x10, 0x93, 0x4E})},
+      {"profile get", WrittenBytes(codec.EncodeGetUsersInfoRequest(kSelf, {Record("bob", kBob, 3, 0)})),
+       ByteString({0x08, 0x91, 0x4E, 0x12, 0x07, 0x08, 0x92, 0x4E, 0x10, 0x03, 0x18, 0x00})},
+      {"subscribe", WrittenBytes(UserInfoCodec::EncodeSubscribeUserInfoRequest(kSelf, {kBob, kCarol})),
+       ByteString({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x10, 0x93, 0x4E})},
       // Unsubscribe from all: no tiny ID, field 3 = 1.
-      {"unsubscribe all", Of(UserInfoCodec::EncodeUnsubscribeUserInfoRequest(kSelf, {})),
-       Bytes({0x08, 0x91, 0x4E, 0x18, 0x01})},
-      {"unsubscribe some", Of(UserInfoCodec::EncodeUnsubscribeUserInfoRequest(kSelf, {kBob})),
-       Bytes({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x18, 0x00})},
+      {"unsubscribe all", WrittenBytes(UserInfoCodec::EncodeUnsubscribeUserInfoRequest(kSelf, {})),
+       ByteString({0x08, 0x91, 0x4E, 0x18, 0x01})},
+      {"unsubscribe some", WrittenBytes(UserInfoCodec::EncodeUnsubscribeUserInfoRequest(kSelf, {kBob})),
+       ByteString({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x18, 0x00})},
       // 7001 = 54 * 128 + 89: D9 36; 7002: DA 36.
-      {"friend list page", Of(FriendListCodec::EncodeGetFriendListRequest(kSelf, 2, 7001, 7002)),
-       Bytes({0x08, 0x91, 0x4E, 0x10, 0x02, 0x18, 0xD9, 0x36, 0x20, 0xDA, 0x36})},
-      {"friend list first page", Of(FriendListCodec::EncodeGetFriendListRequest(kSelf, 0, 0, 0)),
-       Bytes({0x08, 0x91, 0x4E, 0x10, 0x00, 0x18, 0x00, 0x20, 0x00})},
+      {"friend list page", WrittenBytes(FriendListCodec::EncodeGetFriendListRequest(kSelf, 2, 7001, 7002)),
+       ByteString({0x08, 0x91, 0x4E, 0x10, 0x02, 0x18, 0xD9, 0x36, 0x20, 0xDA, 0x36})},
+      {"friend list first page", WrittenBytes(FriendListCodec::EncodeGetFriendListRequest(kSelf, 0, 0, 0)),
+       ByteString({0x08, 0x91, 0x4E, 0x10, 0x00, 0x18, 0x00, 0x20, 0x00})},
       {"friend info",
-       Of(FriendInfoCodec::EncodeGetFriendsInfoRequest(kSelf, {Record("bob", kBob), Record("carol", kCarol)},
-                                                       &batch)),
-       Bytes({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x10, 0x93, 0x4E})},
+       WrittenBytes(FriendInfoCodec::EncodeGetFriendsInfoRequest(kSelf, {Record("bob", kBob), Record("carol", kCarol)},
+                                                                 &batch)),
+       ByteString({0x08, 0x91, 0x4E, 0x10, 0x92, 0x4E, 0x10, 0x93, 0x4E})},
       // 2 {1 friend, 2 items}: text as 3, list as repeated 4, number as 2.
       {"friend update",
-       Of(FriendInfoCodec::EncodeSetFriendInfoRequest(kSelf, kBob,
-                                                      {Text("t", "r"), List("g", {"x", "y"}), Number("n", 9)})),
-       Bytes({0x08, 0x91, 0x4E, 0x12, 0x1D, 0x08, 0x92, 0x4E, 0x12, 0x06, 0x0A, 0x01, 't',  0x1A, 0x01, 'r',
-              0x12, 0x09, 0x0A, 0x01, 'g',  0x22, 0x01, 'x',  0x22, 0x01, 'y',  0x12, 0x05, 0x0A, 0x01, 'n',
-              0x10, 0x09})},
+       WrittenBytes(FriendInfoCodec::EncodeSetFriendInfoRequest(kSelf, kBob,
+                                                                {TextItem("t", "r"), List("g", {"x", "y"}), Number("n", 9)})),
+       ByteString({0x08, 0x91, 0x4E, 0x12, 0x1D, 0x08, 0x92, 0x4E, 0x12, 0x06, 0x0A, 0x01, 't',  0x1A, 0x01, 'r',
+                   0x12, 0x09, 0x0A, 0x01, 'g',  0x22, 0x01, 'x',  0x22, 0x01, 'y',  0x12, 0x05, 0x0A, 0x01, 'n',
+                   0x10, 0x09})},
   };
   for (const RelationshipCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
   EXPECT_EQ(batch.size(), 2u);
@@ -126,7 +116,7 @@ TEST(RelationshipCodecTest, ProfileAnswerCompletesTheAskedRecords) {
   // 1001 0; bob: nick "B", sequences 4 and 1 (the standard part grew, so
   // custom fields not sent again go); carol: sequence 5 again, no items;
   // 10009 was not asked for; 2 asks for carol again; 3 names 10099 invalid.
-  const std::string answer = Bytes({
+  const std::string answer = ByteString({
       0xC8, 0x3E, 0x00,                                                           // 1001: 0
       0x0A, 0x21, 0x08, 0x92, 0x4E,                                               // 1 {1 bob
       0x12, 0x18, 0x0A, 0x13, 'T', 'a', 'g', '_', 'P', 'r', 'o', 'f', 'i', 'l', 'e', '_', 'I', 'M', '_', 'N', 'i',
@@ -141,7 +131,7 @@ TEST(RelationshipCodecTest, ProfileAnswerCompletesTheAskedRecords) {
   std::vector<im::FriendInfo> again;
   std::set<uint64_t> invalid;
   const relationship_wire::Status status =
-      codec.DecodeGetUsersInfoResponse(Buffer(answer), 777, &updated, &again, &invalid);
+      codec.DecodeGetUsersInfoResponse(AnswerBuffer(answer), 777, &updated, &again, &invalid);
   ASSERT_EQ(status.code, 0);
   EXPECT_EQ(status.message, "SUCC");
   ASSERT_EQ(updated.size(), 2u);
@@ -167,19 +157,19 @@ TEST(RelationshipCodecTest, StatusFieldsAndUndecodableBodies) {
   };
   const RelationshipCase cases[] = {
       {"empty body is success", "", 0, "SUCC"},
-      {"1002 text", Bytes({0xC8, 0x3E, 0x05, 0xD2, 0x3E, 0x01, 'x'}), 5, "x"},
-      {"1003 when 1002 is empty", Bytes({0xC8, 0x3E, 0x05, 0xD2, 0x3E, 0x00, 0xDA, 0x3E, 0x01, 'y'}), 5, "y"},
-      {"garbage", Bytes({0x0A, 0x05, 0x01}), 6001, "decode response data failed"},
+      {"1002 text", ByteString({0xC8, 0x3E, 0x05, 0xD2, 0x3E, 0x01, 'x'}), 5, "x"},
+      {"1003 when 1002 is empty", ByteString({0xC8, 0x3E, 0x05, 0xD2, 0x3E, 0x00, 0xDA, 0x3E, 0x01, 'y'}), 5, "y"},
+      {"garbage", ByteString({0x0A, 0x05, 0x01}), 6001, "decode response data failed"},
   };
   for (const RelationshipCase& c : cases) {
-    const relationship_wire::Status status = UserInfoCodec::DecodeSetUserInfoResponse(Buffer(c.body));
+    const relationship_wire::Status status = UserInfoCodec::DecodeSetUserInfoResponse(AnswerBuffer(c.body));
     EXPECT_EQ(status.code, c.code) << c.name;
     EXPECT_EQ(status.message, c.message) << c.name;
   }
   uint64_t tiny_id = 1;
-  EXPECT_EQ(FriendInfoCodec::DecodeSetFriendInfoResponse(Buffer(Bytes({0xC8, 0x3E, 0x00})), &tiny_id).code, 7012);
+  EXPECT_EQ(FriendInfoCodec::DecodeSetFriendInfoResponse(AnswerBuffer(ByteString({0xC8, 0x3E, 0x00})), &tiny_id).code, 7012);
   const relationship_wire::Status failed = FriendInfoCodec::DecodeSetFriendInfoResponse(
-      Buffer(Bytes({0x0A, 0x09, 0x08, 0x92, 0x4E, 0x10, 0x07, 0x1A, 0x02, 'n', 'o'})), &tiny_id);
+      AnswerBuffer(ByteString({0x0A, 0x09, 0x08, 0x92, 0x4E, 0x10, 0x07, 0x1A, 0x02, 'n', 'o'})), &tiny_id);
   EXPECT_EQ(failed.code, 7);
   EXPECT_EQ(failed.message, "no");
   EXPECT_EQ(tiny_id, kBob);
@@ -188,12 +178,12 @@ TEST(RelationshipCodecTest, StatusFieldsAndUndecodableBodies) {
 TEST(RelationshipCodecTest, FriendListPageAndFriendInfoResults) {
   // 1 {1 bob, 2 {remark "r"}}; 2 7001; 3 7002; 6 2 (not complete).
   const std::string tag = "Tag_SNS_IM_Remark";
-  std::string item = Bytes({0x0A, static_cast<int>(tag.size())}) + tag + Bytes({0x1A, 0x01, 'r'});
-  std::string entry = Bytes({0x08, 0x92, 0x4E, 0x12, static_cast<int>(item.size())}) + item;
-  std::string page_body = Bytes({0x0A, static_cast<int>(entry.size())}) + entry +
-                          Bytes({0x10, 0xD9, 0x36, 0x18, 0xDA, 0x36, 0x30, 0x02});
+  std::string item = ByteString({0x0A, static_cast<int>(tag.size())}) + tag + ByteString({0x1A, 0x01, 'r'});
+  std::string entry = ByteString({0x08, 0x92, 0x4E, 0x12, static_cast<int>(item.size())}) + item;
+  std::string page_body = ByteString({0x0A, static_cast<int>(entry.size())}) + entry +
+                          ByteString({0x10, 0xD9, 0x36, 0x18, 0xDA, 0x36, 0x30, 0x02});
   FriendListCodec::Page page;
-  ASSERT_EQ(FriendListCodec::DecodeGetFriendListResponse(Buffer(page_body), &page).code, 0);
+  ASSERT_EQ(FriendListCodec::DecodeGetFriendListResponse(AnswerBuffer(page_body), &page).code, 0);
   EXPECT_EQ(page.first_marker, 7001u);
   EXPECT_EQ(page.second_marker, 7002u);
   EXPECT_FALSE(page.complete);
@@ -207,12 +197,12 @@ TEST(RelationshipCodecTest, FriendListPageAndFriendInfoResults) {
   // bob: code 0, relation "CheckResult_Type_BWithA", nick item; 10003 not
   // in the batch.
   const std::string relation = "CheckResult_Type_BWithA";
-  std::string result = Bytes({0x08, 0x92, 0x4E, 0x10, 0x00, 0x1A, 0x00, 0x22, static_cast<int>(relation.size())}) +
-                       relation + Bytes({0x3A, 0x06, 0x0A, 0x01, 'n', 0x1A, 0x01, 'B'});
-  std::string info_body = Bytes({0x0A, static_cast<int>(result.size())}) + result +
-                          Bytes({0x0A, 0x05, 0x08, 0x93, 0x4E, 0x10, 0x00});
+  std::string result = ByteString({0x08, 0x92, 0x4E, 0x10, 0x00, 0x1A, 0x00, 0x22, static_cast<int>(relation.size())}) +
+                       relation + ByteString({0x3A, 0x06, 0x0A, 0x01, 'n', 0x1A, 0x01, 'B'});
+  std::string info_body = ByteString({0x0A, static_cast<int>(result.size())}) + result +
+                          ByteString({0x0A, 0x05, 0x08, 0x93, 0x4E, 0x10, 0x00});
   std::vector<im::FriendInfoGetResult> results;
-  ASSERT_EQ(FriendInfoCodec::DecodeGetFriendsInfoResponse(Buffer(info_body), batch, 55, &results).code, 0);
+  ASSERT_EQ(FriendInfoCodec::DecodeGetFriendsInfoResponse(AnswerBuffer(info_body), batch, 55, &results).code, 0);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].user_id, "bob");
   EXPECT_EQ(results[0].relation_type, 2u);
@@ -221,7 +211,7 @@ TEST(RelationshipCodecTest, FriendListPageAndFriendInfoResults) {
 
   FriendListCodec::Page failed;
   const relationship_wire::Status status =
-      FriendListCodec::DecodeGetFriendListResponse(Buffer(Bytes({0xC8, 0x3E, 0x09, 0xD2, 0x3E, 0x01, 'e'})), &failed);
+      FriendListCodec::DecodeGetFriendListResponse(AnswerBuffer(ByteString({0xC8, 0x3E, 0x09, 0xD2, 0x3E, 0x01, 'e'})), &failed);
   EXPECT_EQ(status.code, 9);
   EXPECT_EQ(status.message, "e");
 }

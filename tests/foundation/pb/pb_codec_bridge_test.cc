@@ -11,7 +11,7 @@ namespace {
 using Type = base::Value::Type;
 using nerova::test::Sample;
 
-std::string Encode(const PbFieldWriter& writer) {
+std::string Serialized(const PbFieldWriter& writer) {
   std::string out(writer.ByteSize(), '\0');
   if (!out.empty()) { EXPECT_TRUE(writer.SerializeToArray(reinterpret_cast<uint8_t*>(out.data()))); }
   return out;
@@ -32,7 +32,7 @@ base::Value DecodeInner(PbFieldReader* reader) {
   return dict;
 }
 
-base::Value Inner(uint32_t id, const char* name) {
+base::Value InnerValue(uint32_t id, const char* name) {
   base::Value dict(Type::DICTIONARY);
   dict.SetUint32Key("uint32_id", id);
   dict.SetStringKey("string_name", name);
@@ -45,10 +45,10 @@ TEST(IPbCodecBridgeTest, DictionaryToBytesMatchesGeneratedCode) {
   dict.SetUint32Key("uint32_u32", 4000000000u);
   dict.SetUint64Key("uint64_u64", 1ull << 50);
   dict.SetStringKey("string_text", "hello");
-  dict.SetKey("inner", Inner(7, "seven"));
+  dict.SetKey("inner", InnerValue(7, "seven"));
   base::Value items(Type::LIST);
-  items.Append(Inner(1, "a"));
-  items.Append(Inner(2, "b"));
+  items.Append(InnerValue(1, "a"));
+  items.Append(InnerValue(2, "b"));
   dict.SetKey("rpt_items", std::move(items));
 
   PbFieldWriter writer;
@@ -72,7 +72,7 @@ TEST(IPbCodecBridgeTest, DictionaryToBytesMatchesGeneratedCode) {
     item->set_id(id);
     item->set_name(id == 1 ? "a" : "b");
   }
-  std::string bytes = Encode(writer);
+  std::string bytes = Serialized(writer);
   EXPECT_EQ(bytes, expected.SerializeAsString());
 
   // And back into a dictionary.
@@ -134,14 +134,14 @@ TEST(IPbCodecBridgeTest, FailingCallbacksAreLoggedAndSkipped) {
   // the rest of the list.
   base::Value dict(Type::DICTIONARY);
   base::Value items(Type::LIST);
-  items.Append(Inner(1, "a"));
+  items.Append(InnerValue(1, "a"));
   base::Value no_id(Type::DICTIONARY);
   no_id.SetStringKey("string_name", "b");
   items.Append(std::move(no_id));
   dict.SetKey("rpt_items", std::move(items));
   PbFieldWriter writer;
   EXPECT_TRUE(IPbCodec::EncodeList(&dict, "rpt_items", &writer, 11, base::BindRepeating(&EncodeInner)));
-  std::string bytes = Encode(writer);
+  std::string bytes = Serialized(writer);
   Sample parsed;
   ASSERT_TRUE(parsed.ParseFromString(bytes));
   EXPECT_EQ(parsed.items_size(), 2);

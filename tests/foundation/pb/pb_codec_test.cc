@@ -10,17 +10,13 @@
 #include "core/foundation/pb/i_pb_codec.h"
 #include "core/foundation/pb/pb_field_reader.h"
 #include "core/foundation/pb/pb_field_writer.h"
+#include "testing/support/wire_bytes.h"
 
 namespace {
 
 using nerova::test::Inner;
 using nerova::test::Sample;
-
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using nerova::testing::ByteString;
 
 std::string Serialize(const PbFieldWriter& writer) {
   std::string out(writer.ByteSize(), '\0');
@@ -37,30 +33,30 @@ TEST(PbFieldWriterTest, GoldenBytes) {
   };
   const Case cases[] = {
       {"ascending field order", [](PbFieldWriter* w) { w->AddUint32(2, 1); w->AddUint32(1, 5); },
-       Bytes({0x08, 0x05, 0x10, 0x01})},
+       ByteString({0x08, 0x05, 0x10, 0x01})},
       {"negative int32 takes ten bytes", [](PbFieldWriter* w) { w->AddInt32(1, -1); },
-       Bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+       ByteString({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
       {"empty child left out", [](PbFieldWriter* w) { w->AddUint32(1, 5); w->AddMessage(2); },
-       Bytes({0x08, 0x05})},
+       ByteString({0x08, 0x05})},
       {"zero and empty values are written", [](PbFieldWriter* w) { w->AddUint64(1, 0); w->AddString(2, ""); },
-       Bytes({0x08, 0x00, 0x12, 0x00})},
+       ByteString({0x08, 0x00, 0x12, 0x00})},
       {"double little-endian", [](PbFieldWriter* w) { w->AddDouble(6, 1.5); },
-       Bytes({0x31, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F})},
+       ByteString({0x31, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F})},
       {"bool", [](PbFieldWriter* w) { w->AddBool(1, true); w->AddBool(1, false); },
-       Bytes({0x08, 0x01, 0x08, 0x00})},
+       ByteString({0x08, 0x01, 0x08, 0x00})},
       {"repeated unpacked, order kept", [](PbFieldWriter* w) { w->AddUint32(3, 300); w->AddUint32(3, 1); },
-       Bytes({0x18, 0xAC, 0x02, 0x18, 0x01})},
+       ByteString({0x18, 0xAC, 0x02, 0x18, 0x01})},
       {"bytes with a zero byte", [](PbFieldWriter* w) { w->AddBytes(7, "a\0b", 3); },
-       Bytes({0x3A, 0x03, 'a', 0x00, 'b'})},
+       ByteString({0x3A, 0x03, 'a', 0x00, 'b'})},
       {"nested child", [](PbFieldWriter* w) { w->AddMessage(9)->AddMessage(1)->AddUint32(1, 2); },
-       Bytes({0x4A, 0x04, 0x0A, 0x02, 0x08, 0x02})},
-      {"two-byte tag", [](PbFieldWriter* w) { w->AddUint32(16, 1); }, Bytes({0x80, 0x01, 0x01})},
+       ByteString({0x4A, 0x04, 0x0A, 0x02, 0x08, 0x02})},
+      {"two-byte tag", [](PbFieldWriter* w) { w->AddUint32(16, 1); }, ByteString({0x80, 0x01, 0x01})},
       {"number kinds share one list, written as the last kind",
        [](PbFieldWriter* w) { w->AddInt32(1, -1); w->AddUint32(1, 5); },
-       Bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x08, 0x05})},
+       ByteString({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x08, 0x05})},
       {"only the last kind's list is written",
        [](PbFieldWriter* w) { w->AddString(1, "x"); w->AddUint32(1, 7); },
-       Bytes({0x08, 0x07})},
+       ByteString({0x08, 0x07})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +95,7 @@ TEST(PbFieldWriterTest, EmptyWritersEncodeToNothing) {
   two.AddMessage(2);
   auto buffer = IPbCodec::Encode(&two);
   ASSERT_NE(buffer, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->cdata()), buffer->size()), Bytes({0x08, 0x05}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->cdata()), buffer->size()), ByteString({0x08, 0x05}));
 }
 
 // Fills the same values into generated code and into a writer.
@@ -160,8 +156,8 @@ TEST(PbFieldWriterTest, WritersOneAfterAnotherKeepNothingOfTheLast) {
     small.AddString(1, "b");
     PbFieldWriter alongside;  // built while |small| holds the store
     alongside.AddUint32(3, 9);
-    EXPECT_EQ(Serialize(small), Bytes({0x0A, 0x01, 'b'}));
-    EXPECT_EQ(Serialize(alongside), Bytes({0x18, 0x09}));
+    EXPECT_EQ(Serialize(small), ByteString({0x0A, 0x01, 'b'}));
+    EXPECT_EQ(Serialize(alongside), ByteString({0x18, 0x09}));
   }
 }
 
@@ -258,7 +254,7 @@ TEST(PbFieldReaderTest, ReadsGeneratedBytes) {
 
 TEST(PbFieldReaderTest, RepeatedScalarFirstValueWinsAndOrderIsKept) {
   // Field 3 twice, with field 1 between and field 2 after: out of order.
-  std::string bytes = Bytes({0x18, 0x05, 0x08, 0x01, 0x18, 0x06, 0x10, 0x02, 0x08, 0x03});
+  std::string bytes = ByteString({0x18, 0x05, 0x08, 0x01, 0x18, 0x06, 0x10, 0x02, 0x08, 0x03});
   PbFieldReader reader;
   ASSERT_TRUE(reader.ParseFromArray(bytes.data(), bytes.size()));
   EXPECT_EQ(reader.GetRepeatedUint32Size(3), 2u);
@@ -270,7 +266,7 @@ TEST(PbFieldReaderTest, RepeatedScalarFirstValueWinsAndOrderIsKept) {
 }
 
 TEST(PbFieldReaderTest, EmptyEmbeddedMessage) {
-  std::string bytes = Bytes({0x4A, 0x00, 0x4A, 0x02, 0x08, 0x01});
+  std::string bytes = ByteString({0x4A, 0x00, 0x4A, 0x02, 0x08, 0x01});
   PbFieldReader reader;
   ASSERT_TRUE(reader.ParseFromArray(bytes.data(), bytes.size()));
   EXPECT_TRUE(reader.HasField(9));
@@ -288,22 +284,22 @@ struct ParseCase {
 TEST(PbFieldReaderTest, MalformedInputFailsCleanly) {
   const ParseCase cases[] = {
       {"empty", "", false},
-      {"tag without value", Bytes({0x08}), false},
-      {"truncated varint value", Bytes({0x08, 0x80}), false},
-      {"truncated tag", Bytes({0x08, 0x01, 0x80}), false},
-      {"varint of eleven bytes", Bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), false},
-      {"length past the end", Bytes({0x12, 0x05, 'a', 'b'}), false},
-      {"length near 4 GiB", Bytes({0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 'a'}), false},
-      {"truncated length", Bytes({0x12, 0x80}), false},
-      {"truncated fixed64", Bytes({0x09, 0x01, 0x02, 0x03}), false},
-      {"truncated fixed32", Bytes({0x0D, 0x01, 0x02}), false},
-      {"start group", Bytes({0x0B, 0x08, 0x01}), false},
-      {"wire type 6", Bytes({0x0E}), false},
-      {"wire type 7", Bytes({0x0F}), false},
-      {"zero byte ends the message", Bytes({0x08, 0x05, 0x00, 0x10, 0x07}), true},
-      {"overlong zero tag ends the message", Bytes({0x08, 0x05, 0x80, 0x00, 0x0F}), true},
-      {"end group ends the message", Bytes({0x08, 0x05, 0x0C, 0x0F}), true},
-      {"field zero is kept", Bytes({0x02, 0x00}), true},
+      {"tag without value", ByteString({0x08}), false},
+      {"truncated varint value", ByteString({0x08, 0x80}), false},
+      {"truncated tag", ByteString({0x08, 0x01, 0x80}), false},
+      {"varint of eleven bytes", ByteString({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), false},
+      {"length past the end", ByteString({0x12, 0x05, 'a', 'b'}), false},
+      {"length near 4 GiB", ByteString({0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 'a'}), false},
+      {"truncated length", ByteString({0x12, 0x80}), false},
+      {"truncated fixed64", ByteString({0x09, 0x01, 0x02, 0x03}), false},
+      {"truncated fixed32", ByteString({0x0D, 0x01, 0x02}), false},
+      {"start group", ByteString({0x0B, 0x08, 0x01}), false},
+      {"wire type 6", ByteString({0x0E}), false},
+      {"wire type 7", ByteString({0x0F}), false},
+      {"zero byte ends the message", ByteString({0x08, 0x05, 0x00, 0x10, 0x07}), true},
+      {"overlong zero tag ends the message", ByteString({0x08, 0x05, 0x80, 0x00, 0x0F}), true},
+      {"end group ends the message", ByteString({0x08, 0x05, 0x0C, 0x0F}), true},
+      {"field zero is kept", ByteString({0x02, 0x00}), true},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,7 +315,7 @@ TEST(PbFieldReaderTest, MalformedInputFailsCleanly) {
   PbFieldReader reader;
   EXPECT_FALSE(reader.ParseFromArray(nullptr, 4));
   // The fields read before a fault stay in a reader parsed directly.
-  std::string partial = Bytes({0x08, 0x05, 0x12, 0x09});
+  std::string partial = ByteString({0x08, 0x05, 0x12, 0x09});
   EXPECT_FALSE(reader.ParseFromArray(partial.data(), partial.size()));
   EXPECT_EQ(reader.GetUint32(1), 5u);
 }
@@ -358,7 +354,7 @@ TEST(PbFieldReaderTest, SubMessagesOutliveTheirParent) {
     bytes = Serialize(writer);
   }
   kept_writer->AddUint32(1, 5);
-  EXPECT_EQ(Serialize(*kept_writer), Bytes({0x08, 0x05}));
+  EXPECT_EQ(Serialize(*kept_writer), ByteString({0x08, 0x05}));
 
   std::shared_ptr<PbFieldReader> first, second, nested_text;
   {
@@ -367,7 +363,7 @@ TEST(PbFieldReaderTest, SubMessagesOutliveTheirParent) {
     ASSERT_EQ(reader.GetRepeatedMessageSize(1), 2);
     first = reader.GetRepeatedMessage(1, 0);
     second = reader.GetRepeatedMessage(1, 1);
-    std::string other = Bytes({0x08, 0x01});
+    std::string other = ByteString({0x08, 0x01});
     ASSERT_TRUE(reader.ParseFromArray(other.data(), other.size()));
     EXPECT_EQ(reader.GetRepeatedMessageSize(1), 0);
   }

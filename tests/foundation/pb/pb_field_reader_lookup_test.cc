@@ -32,7 +32,7 @@ void PutVarint(uint64_t v, std::string* out) {
   out->push_back(static_cast<char>(v));
 }
 
-std::string Encode(const std::vector<Value>& values) {
+std::string EncodeFields(const std::vector<Value>& values) {
   std::string out;
   for (const Value& v : values) {
     PutVarint(uint64_t{v.field} << 3 | static_cast<uint64_t>(v.wire_type), &out);
@@ -109,7 +109,7 @@ TEST(PbFieldReaderLookupTest, RandomMessagesReadLikeAPlainList) {
     }
     // Half the messages are in ascending field order, as encoders write them.
     if (round % 2 == 0) SortAsStored(&values);
-    const std::string bytes = Encode(values);
+    const std::string bytes = EncodeFields(values);
     PbFieldReader reader;
     ASSERT_TRUE(reader.ParseFromArray(bytes.data(), bytes.size()));
     for (uint32_t field : kFields) ExpectField(reader, values, field);
@@ -132,7 +132,7 @@ TEST(PbFieldReaderLookupTest, FieldsFarIntoALongMessage) {
   for (bool in_order : {false, true}) {
     SCOPED_TRACE(in_order);
     if (in_order) SortAsStored(&values);
-    const std::string bytes = Encode(values);
+    const std::string bytes = EncodeFields(values);
     PbFieldReader reader;
     ASSERT_TRUE(reader.ParseFromArray(bytes.data(), bytes.size()));
     for (uint32_t field : {1u, 2u, 3u, 4u, 5u, 63u, 100u}) ExpectField(reader, values, field);

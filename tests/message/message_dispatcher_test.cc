@@ -186,16 +186,16 @@ TEST_F(MessageDispatcherTest, SettledTellsWhetherTheRowIsWritten) {
 // the synchronisation that brings it again stores and reports it, once.
 TEST_F(MessageDispatcherTest, AMessageWhoseRowFailedIsStoredWhenItComesAgain) {
   FailRowWrites(99, 1);
-  const Seen pushed = Dispatch(Shared(C2C("bob", T + 1, 1, 99), 6), kMessageSourcePush);
+  const Seen pushed = Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 1, 99), 6), kMessageSourcePush);
   EXPECT_FALSE(pushed.stored);
   EXPECT_FALSE(pushed.settled_stored);
   EXPECT_EQ(pushed.observed, 0u);
   EXPECT_EQ(pushed.fresh, 0);
-  const Seen synced = Dispatch(Shared(C2C("bob", T + 1, 1, 99), 6), kMessageSourceC2CSync);
+  const Seen synced = Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 1, 99), 6), kMessageSourceC2CSync);
   EXPECT_TRUE(synced.stored);
   EXPECT_TRUE(synced.settled_stored);
   EXPECT_EQ(synced.observed, 1u);
-  const Seen again = Dispatch(Shared(C2C("bob", T + 1, 1, 99), 6), kMessageSourcePush);
+  const Seen again = Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 1, 99), 6), kMessageSourcePush);
   EXPECT_TRUE(again.settled_stored);
   EXPECT_EQ(again.observed, 0u);
 }
@@ -217,9 +217,9 @@ TEST_F(MessageDispatcherTest, ACopyArrivingDuringTheWriteWaitsForItsOutcome) {
     };
     {
       auto gate = BlockDatabaseThread();
-      dispatcher_.Dispatch(Shared(C2C("bob", T + 2, rand, rand), 6), kMessageSourcePush,
+      dispatcher_.Dispatch(Shared(C2C("bob", kDispatchBaseTime + 2, rand, rand), 6), kMessageSourcePush,
                            base::BindOnce(settle, &settled, &first_written));
-      dispatcher_.Dispatch(Shared(C2C("bob", T + 2, rand, rand), 6), kMessageSourceC2CSync,
+      dispatcher_.Dispatch(Shared(C2C("bob", kDispatchBaseTime + 2, rand, rand), 6), kMessageSourceC2CSync,
                            base::BindOnce(settle, &settled, &second_written));
       task_env_.RunUntilIdle();
       EXPECT_EQ(settled, 0);  // the copy does not pass for known before the row is written
@@ -227,7 +227,7 @@ TEST_F(MessageDispatcherTest, ACopyArrivingDuringTheWriteWaitsForItsOutcome) {
     ASSERT_TRUE(task_env_.RunUntil([&] { return settled == 2; }));
     EXPECT_EQ(first_written, !fails);
     EXPECT_TRUE(second_written);
-    EXPECT_NE(Get(C2C("bob", T + 2, rand, rand)->GetMessageKey()), nullptr);
+    EXPECT_NE(Get(C2C("bob", kDispatchBaseTime + 2, rand, rand)->GetMessageKey()), nullptr);
     EXPECT_EQ(observer_->received, 1u);
   }
 }

@@ -98,8 +98,8 @@ TEST_F(RepeatMessageCheckerTest, OlderKeysFallBackToTheTable) {
 // held key wait; a failed write forgets the key and hands it to the first
 // waiting check as new, the others wait on that one.
 TEST_F(RepeatMessageCheckerTest, AHeldKeyIsKnownOnlyOnceItsRowIsWritten) {
-  checker_.Init(T);
-  const im::MessageKey key = C2CKey(1, T + 5, T + 5);
+  checker_.Init(kCheckBaseTime);
+  const im::MessageKey key = TimedC2CKey(1, kCheckBaseTime + 5, kCheckBaseTime + 5);
   Result first;
   checker_.CheckMessage(key, false, Exists(&first));
   ASSERT_TRUE(first.done);
@@ -128,7 +128,7 @@ TEST_F(RepeatMessageCheckerTest, AHeldKeyIsKnownOnlyOnceItsRowIsWritten) {
   EXPECT_TRUE(checker_.HasKey(key));
 
   // A failed row with nothing waiting: a later copy is looked up again.
-  const im::MessageKey lost = C2CKey(2, T + 1, T + 1);
+  const im::MessageKey lost = TimedC2CKey(2, kCheckBaseTime + 1, kCheckBaseTime + 1);
   Result once;
   checker_.CheckMessage(lost, false, Exists(&once));
   Wait(&once);

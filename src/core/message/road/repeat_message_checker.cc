@@ -88,13 +88,7 @@ void RepeatMessageChecker::CheckMessage(const im::MessageKey& key, bool memory_o
     if (callback) std::move(callback).Run(0, "", exists);
     return;
   }
-  std::shared_ptr<MessageStorage> storage = message_storage_.lock();
-  if (!storage) {
-    NEROVA_LOG(kLogError, "invalid MessageStorage");
-    if (callback) std::move(callback).Run(kStorageGoneCode, "invalid MessageStorage", false);
-    return;
-  }
-  storage->IsMessageExist(key, std::move(callback));
+  LookUpStored(key, std::move(callback));
 }
 
 void RepeatMessageChecker::Settle(const im::MessageKey& key, bool written) {
@@ -126,6 +120,10 @@ void RepeatMessageChecker::IsMessageExist(const im::MessageKey& key, CheckCallba
     if (callback) std::move(callback).Run(0, "", true);
     return;
   }
+  LookUpStored(key, std::move(callback));
+}
+
+void RepeatMessageChecker::LookUpStored(const im::MessageKey& key, CheckCallback callback) {
   std::shared_ptr<MessageStorage> storage = message_storage_.lock();
   if (!storage) {
     NEROVA_LOG(kLogError, "invalid MessageStorage");

@@ -92,6 +92,8 @@ class RepeatMessageChecker {
   void OnGroupJoined(const std::string& group_id);
   void ForgetOldest();
   void ForgetKey(const im::MessageKey& key);
+  // The message table's answer; "storage gone" once it is closed.
+  void LookUpStored(const im::MessageKey& key, CheckCallback callback);
 
   uint64_t max_client_time_ = 0;
   uint64_t max_server_time_ = 0;

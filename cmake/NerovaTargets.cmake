@@ -102,7 +102,7 @@ function(nerova_add_shared_library name)
 endfunction()
 
 # nerova_quick_start(<target>)
-# An executable that the tests start over and over (every test case is a
+# An executable that the tests start over and over (every test suite is a
 # process of its own, and end-to-end tests start client and service
 # processes) links position-dependent: the loader then has no relative
 # relocations to apply at each start. In the sanitizer build the libraries'
@@ -119,13 +119,37 @@ endfunction()
 # done, and gives the run the system account of the proxy tests.
 set(NEROVA_TEST_TMP_LAUNCHER /bin/sh ${CMAKE_SOURCE_DIR}/cmake/NerovaTestTmp.sh ${CMAKE_BINARY_DIR}/test-tmp)
 
-# nerova_discover_tests(<target>): the target's GoogleTest cases as CTest
-# tests, each run in a process of its own through the launcher above.
+# nerova_discover_tests(<target>): the target's GoogleTest suites as CTest
+# tests, each suite run in a process of its own through the launcher above
+# (cmake/NerovaSuiteTests.cmake lists them before the tests run, whenever
+# the binary is newer than the list). A suite's cases share its process and
+# its temporary folder.
+set(NEROVA_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NerovaSuiteTests.cmake)
 function(nerova_discover_tests name)
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${NEROVA_TEST_TMP_LAUNCHER}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
-                                  FIXTURES_REQUIRED nerova_test_env)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(binary [==[$<TARGET_FILE:${name}>]==])
+if(EXISTS \"\${binary}\")
+  if(NOT EXISTS [==[${ctest_file}]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${binary}\" OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    set(BINARY \"\${binary}\")
+    set(LAUNCHER [==[${NEROVA_TEST_TMP_LAUNCHER}]==])
+    set(WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(CTEST_FILE [==[${ctest_file}]==])
+    set(TIMEOUT 900)
+    set(ENVIRONMENT [==[NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}]==])
+    set(FIXTURES nerova_test_env)
+    set(DISCOVERY_TIMEOUT 60)
+    include([==[${NEROVA_SUITE_TESTS_SCRIPT}]==])
+  endif()
+  include([==[${ctest_file}]==])
+else()
+  add_test([==[${name}.not_built]==] [==[${name}.not_built]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # nerova_add_test(<name> <folder> DEPS <targets...>)

@@ -12,6 +12,11 @@ void GroupMemberRoadTest::SetUp() {
 }
 
 void GroupMemberRoadTest::TearDown() {
+  // The system configuration is process-wide: the next test of this
+  // process starts without the values this one set.
+  if (server_config_set_ && engine_ != nullptr) {
+    SetServerConfig("{}");
+  }
   GroupRoadTest::TearDown();
   members_.reset();
 }
@@ -34,6 +39,7 @@ void GroupMemberRoadTest::SetServerConfig(const std::string& json_object) {
     config->SetServerConfig(config->GetServerConfigVersion() + 1, json_object,
                             config->GetServerConfigExpiredInterval());
   }));
+  server_config_set_ = true;
 }
 
 }  // namespace group_test

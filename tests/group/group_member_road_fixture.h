@@ -26,7 +26,8 @@ class GroupMemberRoadTest : public GroupRoadTest {
 
   // Users "u<first>" ... of the service (alice, bob and carol exist already).
   std::vector<std::string> AddUsers(int count, int first = 0);
-  // Sets a server configuration value on the logic thread.
+  // Sets a server configuration value on the logic thread (until the test
+  // ends).
   void SetServerConfig(const std::string& json_object);
 
   // Runs |start| on the logic thread with a once-callback and waits for it.
@@ -60,6 +61,7 @@ class GroupMemberRoadTest : public GroupRoadTest {
   }
 
   std::unique_ptr<nerova::testing::GroupMemberService> members_;
+  bool server_config_set_ = false;
 };
 
 }  // namespace group_test

@@ -17,11 +17,14 @@ endfunction()
 # With NEROVA_PRECOMPILE_HEADERS, the target's C++ sources see a precompiled
 # header of the standard library and Asio headers that nearly every file
 # includes (directly or through platform/base), and for tests GoogleTest's.
-# Each target builds its own, as it must match the target's flags. A source
-# that forgets one of these includes still builds here: a build without
-# precompiled headers finds it (CI's clang build uses them, where they save
-# about 40% of a compile, its GCC build does not: GCC loads the whole header
-# for every file and gains little).
+# Targets of one kind and one type (the libraries; the test binaries) share
+# one precompiled header, made by the first of them: their flags differ only
+# in include folders and in definitions that none of these headers reads.
+# Once sources compile in batches, a header of each target's own cost more
+# to make than it saved. A source that forgets one of these includes still
+# builds here: a build without precompiled headers finds it (CI's clang build
+# uses them, its GCC build does not: GCC loads the whole header for every
+# file and gains little).
 set(NEROVA_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint>
     <cstring> <deque> <functional> <limits> <map> <memory> <mutex> <optional> <set> <string>
     <string_view> <thread> <utility> <vector>
@@ -30,6 +33,13 @@ set(NEROVA_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <condition_variable
 function(nerova_precompile_headers name kind)
   if(NEROVA_PRECOMPILE_HEADERS STREQUAL "ALL" OR (NEROVA_PRECOMPILE_HEADERS STREQUAL "LIBRARIES" AND kind STREQUAL "LIBRARY")
      OR (NEROVA_PRECOMPILE_HEADERS STREQUAL "TESTS" AND kind STREQUAL "TEST"))
+    get_target_property(type ${name} TYPE)
+    get_property(maker GLOBAL PROPERTY NEROVA_PCH_${kind}_${type})
+    if(maker)
+      target_precompile_headers(${name} REUSE_FROM ${maker})
+      return()
+    endif()
+    set_property(GLOBAL PROPERTY NEROVA_PCH_${kind}_${type} ${name})
     set(headers ${NEROVA_PCH_HEADERS})
     if(kind STREQUAL "TEST")
       list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)

@@ -418,6 +418,14 @@ TEST_F(IDConvertorTest, ConversionsOfAnIDAlreadyAskedWaitForThatRequest) {
   std::vector<Answer<TinyIDs>> waiting(3);
   for (auto& answer : waiting) convertor_->GetTinyIDByUserID({"dave"}, answer.Callback(), true);
   ASSERT_TRUE(env_.RunUntil([&] { return UserRequests() == 3; }));
+  // Each conversion reads the stored IDs first, on the database thread: the
+  // two that wait for dave's request have joined it once a read queued
+  // after theirs has come back.
+  bool read = false;
+  db_.AdvanceSelect("SELECT 1", base::Value(base::Value::Type::LIST),
+                    base::BindOnce([](bool* read, int, const std::string&, base::Value) { *read = true; }, &read),
+                    false);
+  ASSERT_TRUE(env_.RunUntil([&] { return read; }));
   env_.RunUntilIdle();
   convertor_->OnLogout();
   env_.RunUntilIdle();

@@ -19,10 +19,9 @@
 #include "api/objc/value/V2KEVGroupMemberFullInfo.h"
 #include "api/objc/value/V2KEVTopicInfo.h"
 #include "core/model/conversation/conversation.h"
+#include "tests/api_objc/printable_text.h"
 
 namespace {
-
-std::string Text(NSString* text) { return text != nil ? [text UTF8String] : "(nil)"; }
 
 TEST(KEVGroupConvertTest, GroupInformationBothWays) {
   im::GroupInfo info;
@@ -50,8 +49,8 @@ TEST(KEVGroupConvertTest, GroupInformationBothWays) {
   info.is_group_searchable = false;  // not carried
 
   KEVGroupInfo* holder = [KEVConvert convertToOCGroupInfo:info];
-  EXPECT_EQ(Text([holder groupType]), "Private");
-  EXPECT_EQ(Text([holder introduction]), "(nil)");
+  EXPECT_EQ(PrintableText([holder groupType]), "Private");
+  EXPECT_EQ(PrintableText([holder introduction]), "(nil)");
   EXPECT_EQ([holder groupAddOpt], 2);
   EXPECT_EQ([holder recvOpt], 3);
   EXPECT_EQ([holder readSequence], 15u);
@@ -126,7 +125,7 @@ TEST(KEVGroupConvertTest, ApplicationsChangeItemsAndTopics) {
   with_draft.conversation->draft->custom_info = "half a thought";
   V2KEVTopicInfo* drafted =
       [[[V2KEVTopicInfo alloc] initWithTopicInfo:[KEVConvert convertToOCTopicInfo:with_draft]] autorelease];
-  EXPECT_EQ(Text([drafted draftText]), "half a thought");
+  EXPECT_EQ(PrintableText([drafted draftText]), "half a thought");
   EXPECT_EQ([drafted unreadCount], 3u);
   EXPECT_FALSE([drafted getModifyDraft]);
 }
@@ -168,11 +167,11 @@ TEST(KEVGroupConvertTest, GroupInfoRecordsTheFieldsTheAppSet) {
   [info setIsSupportTopic:YES];
   [info setOwner:@"alice"];
   EXPECT_EQ([info getModifyFlag], 0u) << "identity fields are not changes";
-  EXPECT_EQ(Text([info groupType]), "Work");
+  EXPECT_EQ(PrintableText([info groupType]), "Work");
   [info setGroupType:@"ChatRoom"];
-  EXPECT_EQ(Text([info groupType]), "Meeting");
+  EXPECT_EQ(PrintableText([info groupType]), "Meeting");
   [info setGroupType:@"Public"];
-  EXPECT_EQ(Text([info groupType]), "Public");
+  EXPECT_EQ(PrintableText([info groupType]), "Public");
 
   const struct {
     void (^set)(V2KEVGroupInfo*);
@@ -205,7 +204,7 @@ TEST(KEVGroupConvertTest, GroupInfoRecordsTheFieldsTheAppSet) {
 
   // Two wrappers of one holder share it; the second starts unmodified.
   V2KEVGroupInfo* other = [[[V2KEVGroupInfo alloc] initWithGroupInfo:[info getGroupInfo]] autorelease];
-  EXPECT_EQ(Text([other groupName]), "n");
+  EXPECT_EQ(PrintableText([other groupName]), "n");
   EXPECT_EQ([other getModifyFlag], 0u);
 
   for (int stored : {0, 1, 2, 3}) {
@@ -221,7 +220,7 @@ TEST(KEVGroupConvertTest, TopicsMembersAndFirstMembersRecordTheirChanges) {
   [topic setCustomString:@"c"];
   [topic setIsAllMuted:YES];
   EXPECT_EQ([topic getModifyFlag], 0x900u);
-  EXPECT_EQ(Text([[[topic getTopicInfo] groupInfo] topicCustomString]), "c");
+  EXPECT_EQ(PrintableText([[[topic getTopicInfo] groupInfo] topicCustomString]), "c");
   EXPECT_FALSE([topic getModifyDraft]);
   [topic setDraftText:nil];
   EXPECT_TRUE([topic getModifyDraft]) << "a nil draft is a change too: it clears the draft";

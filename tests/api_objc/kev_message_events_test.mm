@@ -160,7 +160,7 @@ std::shared_ptr<im::Message> C2C(const std::string& sender, std::vector<std::uni
   return message;
 }
 
-std::unique_ptr<im::MessageBaseElement> Text(const std::string& text) {
+std::unique_ptr<im::MessageBaseElement> TextElementOf(const std::string& text) {
   auto element = std::make_unique<im::TextElement>();
   element->content = text;
   return element;
@@ -202,11 +202,11 @@ TEST_F(KEVMessageEventsTest, SimpleCallsPerElementThenTheAdvancedCallPerMessage)
   [freed release];  // freed while registered: never called
 
   std::vector<std::unique_ptr<im::MessageBaseElement>> first;
-  first.push_back(Text("hi"));
+  first.push_back(TextElementOf("hi"));
   first.push_back(std::make_unique<im::ImageElement>());
   first.push_back(Custom(3));
   std::vector<std::unique_ptr<im::MessageBaseElement>> second;
-  second.push_back(Text("again"));
+  second.push_back(TextElementOf("again"));
   observer_->OnReceiveNewMessages({C2C("bob", std::move(first)), C2C("carol", std::move(second))});
   EXPECT_TRUE(lines_.empty());  // nothing before the main queue runs
   DrainMainQueue();
@@ -219,7 +219,7 @@ TEST_F(KEVMessageEventsTest, SimpleCallsPerElementThenTheAdvancedCallPerMessage)
   // A group message: its group ID and the sender's member record.
   lines_.clear();
   std::vector<std::unique_ptr<im::MessageBaseElement>> group;
-  group.push_back(Text("to all"));
+  group.push_back(TextElementOf("to all"));
   auto message = C2C("bob", std::move(group));
   message->message_type = 2;
   message->group_id = "g1";
@@ -240,7 +240,7 @@ TEST_F(KEVMessageEventsTest, EventsJoinTheWaitingBlockAndKeepTheirOrderAndNames)
   DrainMainQueue();
   auto from = [](const std::string& sender, const std::string& nick, const std::string& text) {
     std::vector<std::unique_ptr<im::MessageBaseElement>> elements;
-    elements.push_back(Text(text));
+    elements.push_back(TextElementOf(text));
     auto message = C2C(sender, std::move(elements));
     message->sender_user_info.nick_name = nick;
     return message;

@@ -21,6 +21,7 @@
 #include "api/objc/value/V2KEVUserStatus.h"
 #include "platform/system/main_queue_poster.h"
 #include "tests/api_objc/main_queue_drain.h"
+#include "tests/api_objc/printable_text.h"
 
 @interface FriendEventRecorder : NSObject <V2KEVFriendshipListener> {
  @public
@@ -97,10 +98,9 @@
   delete events;
   [super dealloc];
 }
-static std::string Text(NSString* text) { return text != nil ? [text UTF8String] : "(nil)"; }
 static std::string Join(NSArray* list) {
   std::string joined = "[";
-  for (NSString* item in list) joined += (joined.size() > 1 ? "," : "") + Text(item);
+  for (NSString* item in list) joined += (joined.size() > 1 ? "," : "") + PrintableText(item);
   return joined + "]";
 }
 - (void)onReceiveNewInvitation:(NSString*)inviteID
@@ -108,23 +108,23 @@ static std::string Join(NSArray* list) {
                        groupID:(NSString*)groupID
                    inviteeList:(NSArray*)inviteeList
                           data:(NSString*)data {
-  events->push_back("new " + Text(inviteID) + " " + Text(inviter) + " " + Text(groupID) + " " + Join(inviteeList) +
-                    " " + Text(data));
+  events->push_back("new " + PrintableText(inviteID) + " " + PrintableText(inviter) + " " + PrintableText(groupID) + " " + Join(inviteeList) +
+                    " " + PrintableText(data));
 }
 - (void)onInviteeAccepted:(NSString*)inviteID invitee:(NSString*)invitee data:(NSString*)data {
-  events->push_back("accepted " + Text(inviteID) + " " + Text(invitee) + " " + Text(data));
+  events->push_back("accepted " + PrintableText(inviteID) + " " + PrintableText(invitee) + " " + PrintableText(data));
 }
 - (void)onInviteeRejected:(NSString*)inviteID invitee:(NSString*)invitee data:(NSString*)data {
-  events->push_back("rejected " + Text(inviteID) + " " + Text(invitee) + " " + Text(data));
+  events->push_back("rejected " + PrintableText(inviteID) + " " + PrintableText(invitee) + " " + PrintableText(data));
 }
 - (void)onInvitationCancelled:(NSString*)inviteID inviter:(NSString*)inviter data:(NSString*)data {
-  events->push_back("cancelled " + Text(inviteID) + " " + Text(inviter) + " " + Text(data));
+  events->push_back("cancelled " + PrintableText(inviteID) + " " + PrintableText(inviter) + " " + PrintableText(data));
 }
 - (void)onInvitationTimeout:(NSString*)inviteID inviteeList:(NSArray*)inviteeList {
-  events->push_back("timeout " + Text(inviteID) + " " + Join(inviteeList));
+  events->push_back("timeout " + PrintableText(inviteID) + " " + Join(inviteeList));
 }
 - (void)onInvitationModified:(NSString*)inviteID data:(NSString*)data {
-  events->push_back("modified " + Text(inviteID) + " " + Text(data));
+  events->push_back("modified " + PrintableText(inviteID) + " " + PrintableText(data));
 }
 @end
 

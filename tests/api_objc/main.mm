@@ -70,3 +70,5 @@ int main(int argc, char** argv) {
   [pool release];
   return result;
 }
+
+#undef NEROVA_HAS_LSAN

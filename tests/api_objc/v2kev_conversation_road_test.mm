@@ -50,7 +50,7 @@ using nerova::testing::DrainMainQueue;
 using nerova::testing::DrainMainQueueUntil;
 
 // What a list, a single conversation or a count query answered.
-struct ListAnswer {
+struct ConversationListAnswer {
   int calls = 0;
   int code = -1;
   bool on_main_queue = false;
@@ -90,8 +90,8 @@ class V2KEVConversationRoadTest : public ObjcRoadTest {
   }
 
   // One page from |next|.
-  ListAnswer Page(uint64_t next, int count) {
-    auto answer = std::make_shared<ListAnswer>();
+  ConversationListAnswer Page(uint64_t next, int count) {
+    auto answer = std::make_shared<ConversationListAnswer>();
     V2KEVConversationResultListSucc succ = ^(NSArray* list, uint64_t next_seq, BOOL finished) {
       answer->Note(list);
       answer->next = next_seq;
@@ -107,11 +107,11 @@ class V2KEVConversationRoadTest : public ObjcRoadTest {
   }
 
   // The whole list, page by page of |page| conversations.
-  ListAnswer All(int page) {
-    ListAnswer all;
+  ConversationListAnswer All(int page) {
+    ConversationListAnswer all;
     uint64_t next = 0;
     for (int pages = 0; pages < 10; ++pages) {
-      ListAnswer one = Page(next, page);
+      ConversationListAnswer one = Page(next, page);
       EXPECT_EQ(one.code, 0);
       EXPECT_TRUE(one.on_main_queue);
       for (size_t i = 0; i < one.ids.size(); ++i) {
@@ -138,7 +138,7 @@ class V2KEVConversationRoadTest : public ObjcRoadTest {
   }
 
   uint64_t TotalUnread() {
-    auto answer = std::make_shared<ListAnswer>();
+    auto answer = std::make_shared<ConversationListAnswer>();
     V2KEVTotalUnreadMessageCountSucc succ = ^(uint64_t count) {
       ++answer->calls;
       answer->count = count;
@@ -153,7 +153,7 @@ class V2KEVConversationRoadTest : public ObjcRoadTest {
 
 TEST_F(V2KEVConversationRoadTest, PagesGetPinDraftAndUnread) {
   // Newest first, one a page, until the engine says the list ended.
-  ListAnswer all = All(1);
+  ConversationListAnswer all = All(1);
   EXPECT_EQ(all.ids, (std::vector<std::string>{"group_@TGS#objc", "c2c_carol", "c2c_bob"}));
   EXPECT_EQ(all.last_texts, (std::vector<std::string>{"in the group", "from carol", "from bob"}));
   EXPECT_EQ(All(2).ids, all.ids);
@@ -172,7 +172,7 @@ TEST_F(V2KEVConversationRoadTest, PagesGetPinDraftAndUnread) {
   EXPECT_TRUE(zero_finished);
 
   // One conversation.
-  auto single = std::make_shared<ListAnswer>();
+  auto single = std::make_shared<ConversationListAnswer>();
   [manager_ getConversation:@"c2c_carol" succ:^(V2KEVConversation* conversation) {
     single->Note([NSArray arrayWithObject:conversation]);
   } fail:nil];
@@ -186,7 +186,7 @@ TEST_F(V2KEVConversationRoadTest, PagesGetPinDraftAndUnread) {
               [manager_ setConversationDraft:@"c2c_carol" draftText:@"unsent words" succ:s fail:f];
             }),
             0);
-  ListAnswer after = All(10);
+  ConversationListAnswer after = All(10);
   ASSERT_EQ(after.ids.size(), 3u);
   EXPECT_EQ(after.ids[0], "c2c_bob");
   EXPECT_TRUE(after.pinned[0]);
@@ -199,7 +199,7 @@ TEST_F(V2KEVConversationRoadTest, PagesGetPinDraftAndUnread) {
             }),
             0);
   for (size_t i = 0; i < 3; ++i) {
-    ListAnswer cleared = All(10);
+    ConversationListAnswer cleared = All(10);
     if (cleared.ids[i] == "c2c_carol") EXPECT_EQ(cleared.drafts[i], "");
   }
 
@@ -215,7 +215,7 @@ TEST_F(V2KEVConversationRoadTest, PagesGetPinDraftAndUnread) {
   // A filter with the group type counts through the engine too.
   V2KEVConversationListFilter* groups = [[[V2KEVConversationListFilter alloc] init] autorelease];
   [groups setType:2];
-  auto filtered = std::make_shared<ListAnswer>();
+  auto filtered = std::make_shared<ConversationListAnswer>();
   [manager_ getUnreadMessageCountByFilter:groups succ:^(uint64_t count) {
     ++filtered->calls;
     filtered->count = count;

@@ -45,10 +45,10 @@ namespace {
 using nerova::testing::DrainMainQueueUntil;
 
 // The answer of one operation whose success block takes one object.
-struct ObjectAnswer {
+struct GroupObjectAnswer {
   Answer answer;
   id object = nil;
-  ~ObjectAnswer() { [object release]; }
+  ~GroupObjectAnswer() { [object release]; }
 };
 
 class V2KEVGroupRoadTest : public ObjcRoadTest {
@@ -80,8 +80,8 @@ class V2KEVGroupRoadTest : public ObjcRoadTest {
 
   // Runs |call| with a success block taking one object and waits for the
   // answer; the answer is checked to come once, on the main queue.
-  std::shared_ptr<ObjectAnswer> CallForObject(void (^call)(void (^succ)(id), V2KEVFail fail)) {
-    auto result = std::make_shared<ObjectAnswer>();
+  std::shared_ptr<GroupObjectAnswer> CallForObject(void (^call)(void (^succ)(id), V2KEVFail fail)) {
+    auto result = std::make_shared<GroupObjectAnswer>();
     void (^succ)(id) = ^(id object) {
       result->object = [object retain];
       result->answer.Note(0, nil);

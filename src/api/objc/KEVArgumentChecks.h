@@ -8,6 +8,9 @@
 #import <Foundation/Foundation.h>
 #include <objc/runtime.h>
 
+// The code of a refused argument, answered through the failure block.
+constexpr int kKEVInvalidParam = 6017;
+
 // |object| is an instance (not a class object) of |cls| or a subclass. A
 // class object is refused first: it would answer isKindOfClass: for NSObject.
 inline bool KEVIsKind(id object, Class cls) {
@@ -20,6 +23,8 @@ inline bool KEVIsNonEmptyString(id object) { return KEVIsString(object) && [(NSS
 inline bool KEVIsData(id object) { return KEVIsKind(object, [NSData class]); }
 inline bool KEVIsArray(id object) { return KEVIsKind(object, [NSArray class]); }
 
+inline bool KEVIsNonEmptyArray(id object) { return KEVIsArray(object) && [(NSArray*)object count] != 0; }
+
 // nil, or an instance of |cls|.
 inline bool KEVIsNilOrKind(id object, Class cls) { return object == nil || KEVIsKind(object, cls); }
 
@@ -28,6 +33,17 @@ inline bool KEVIsArrayOf(id object, Class cls) {
   if (!KEVIsArray(object)) return false;
   for (id element in (NSArray*)object) {
     if (!KEVIsKind(element, cls)) return false;
+  }
+  return true;
+}
+
+// nil, or an array of conversation IDs: every element a non-empty string
+// (an empty array passes).
+inline bool KEVIsConversationIDList(id list) {
+  if (list == nil) return true;
+  if (!KEVIsArray(list)) return false;
+  for (id element in (NSArray*)list) {
+    if (!KEVIsNonEmptyString(element)) return false;
   }
   return true;
 }

@@ -62,4 +62,7 @@ NSData* KEVOCData(const std::string& bytes);
 
 @end
 
+// The UTF-8 text of an NSString (another class or nil gives the empty text).
+inline std::string KEVNativeText(id text) { return [KEVConvert convertToNativeString:text]; }
+
 #endif  // NEROVA_API_OBJC_KEV_CONVERT_H_

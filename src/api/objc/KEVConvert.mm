@@ -6,9 +6,9 @@
 
 namespace {
 
-bool IsString(id object) { return object != nil && [object isKindOfClass:[NSString class]]; }
-bool IsArray(id object) { return object != nil && [object isKindOfClass:[NSArray class]]; }
-bool IsNumber(id object) { return object != nil && [object isKindOfClass:[NSNumber class]]; }
+bool IsNSString(id object) { return object != nil && [object isKindOfClass:[NSString class]]; }
+bool IsNSArray(id object) { return object != nil && [object isKindOfClass:[NSArray class]]; }
+bool IsNSNumber(id object) { return object != nil && [object isKindOfClass:[NSNumber class]]; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ NSData* KEVOCData(const std::string& bytes) {
 }
 
 + (std::string)convertToNativeString:(id)string {
-  if (!IsString(string)) return std::string();
+  if (!IsNSString(string)) return std::string();
   NSString* text = (NSString*)string;
   // Half of a surrogate pair has no UTF-8 form; some string classes raise
   // on it in UTF8String instead of answering NULL, so ask first.
@@ -59,10 +59,10 @@ NSData* KEVOCData(const std::string& bytes) {
 }
 
 + (uint64_t)ConvertToNativeNumber:(id)numbers {
-  if (!IsArray(numbers)) return 0;
+  if (!IsNSArray(numbers)) return 0;
   uint64_t mask = 0;
   for (id n in (NSArray*)numbers) {
-    if (IsNumber(n)) mask |= [(NSNumber*)n unsignedLongLongValue];
+    if (IsNSNumber(n)) mask |= [(NSNumber*)n unsignedLongLongValue];
   }
   return mask;
 }
@@ -78,27 +78,27 @@ NSData* KEVOCData(const std::string& bytes) {
 
 + (std::set<uint64_t>)ConvertToNativeNumberSet:(id)numbers {
   std::set<uint64_t> out;
-  if (!IsArray(numbers)) return out;
+  if (!IsNSArray(numbers)) return out;
   for (id n in (NSArray*)numbers) {
-    if (IsNumber(n)) out.insert([(NSNumber*)n unsignedLongLongValue]);
+    if (IsNSNumber(n)) out.insert([(NSNumber*)n unsignedLongLongValue]);
   }
   return out;
 }
 
 + (std::set<std::string>)ConvertToNativeStringSet:(id)strings {
   std::set<std::string> out;
-  if (!IsArray(strings)) return out;
+  if (!IsNSArray(strings)) return out;
   for (id s in (NSArray*)strings) {
-    if (IsString(s)) out.insert([self convertToNativeString:s]);
+    if (IsNSString(s)) out.insert([self convertToNativeString:s]);
   }
   return out;
 }
 
 + (std::vector<std::string>)ConvertToNativeStringVector:(id)strings {
   std::vector<std::string> out;
-  if (!IsArray(strings)) return out;
+  if (!IsNSArray(strings)) return out;
   for (id s in (NSArray*)strings) {
-    if (IsString(s)) out.push_back([self convertToNativeString:s]);
+    if (IsNSString(s)) out.push_back([self convertToNativeString:s]);
   }
   return out;
 }

@@ -43,7 +43,7 @@
 namespace {
 
 // One V2KEVConversation per engine conversation, in the engine's order.
-NSMutableArray* ConversationViews(const im::IMConversationObserver::ConversationList& conversations) {
+NSMutableArray* ChangedConversationViews(const im::IMConversationObserver::ConversationList& conversations) {
   NSMutableArray* views = [NSMutableArray arrayWithCapacity:conversations.size()];
   for (const auto& conversation : conversations) {
     KEVConversation* holder = [KEVConvert convertToOCConversation:conversation.get()];
@@ -635,7 +635,7 @@ void KEVEngineObserver::OnReceiveMessageReactionsChanged(
 
 void KEVEngineObserver::PostConversations(SEL selector, const ConversationList& conversations) {
   KEVScopedPool pool;
-  KEVRetained<NSMutableArray*> views(ConversationViews(conversations));
+  KEVRetained<NSMutableArray*> views(ChangedConversationViews(conversations));
   DispatchToMainQueue(^{
     for (id listener in [conversation_listeners_ allObjects]) {
       if (![listener respondsToSelector:selector]) continue;
@@ -652,7 +652,7 @@ void KEVEngineObserver::PostGroupConversations(SEL selector, const std::string& 
                                                const ConversationList& conversations) {
   KEVScopedPool pool;
   KEVRetained<NSString*> group_name([KEVConvert convertToOCString:name]);
-  KEVRetained<NSMutableArray*> views(ConversationViews(conversations));
+  KEVRetained<NSMutableArray*> views(ChangedConversationViews(conversations));
   DispatchToMainQueue(^{
     for (id listener in [conversation_listeners_ allObjects]) {
       if ([listener respondsToSelector:selector]) {

@@ -146,3 +146,5 @@ bool InstallClearingHook(Registry& registry, id object) {
 }
 
 @end
+
+#undef ENTRIES

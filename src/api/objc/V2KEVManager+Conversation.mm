@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 using ConversationPtrs = std::vector<std::unique_ptr<im::Conversation>>;
 using OperationResults = std::vector<im::ConversationOperationResult>;
 
@@ -90,16 +88,6 @@ im::IMResultCallback<const im::ConversationListFilter&, uint64_t> CountResult(V2
       if (block.get() != nullptr) block.get()(count);
     });
   };
-}
-
-// Every element a non-empty string (an empty array passes).
-bool IsConversationIDList(id list) {
-  if (list == nil) return true;
-  if (!KEVIsArrayOf(list, [NSString class])) return false;
-  for (NSString* conversation_id in (NSArray*)list) {
-    if ([conversation_id length] == 0) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -180,7 +168,7 @@ bool IsConversationIDList(id list) {
                                fail:(V2KEVFail)fail {
   [self reportDoruComponentUsage:2];
   if (!KEVIsNilOrKind(filter, [V2KEVConversationListFilter class])) {
-    KEVFailNow(fail, kInvalidParam, @"invalid filter");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid filter");
     return;
   }
   [self listConversations:[KEVConvert convertToNativeConversationListFilter:filter]
@@ -192,7 +180,7 @@ bool IsConversationIDList(id list) {
 
 - (void)getConversation:(NSString*)conversationID succ:(V2KEVConversationResultSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsString(conversationID)) {
-    KEVFailNow(fail, kInvalidParam, @"conversationID is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationID is empty");
     return;
   }
   KEVBlock<V2KEVConversationResultSucc> on_succ(succ);
@@ -214,11 +202,11 @@ bool IsConversationIDList(id list) {
 
 - (void)getConversationList:(NSArray*)conversationIDList succ:(V2KEVConversationListSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsArray(conversationIDList) || [conversationIDList count] == 0) {
-    KEVFailNow(fail, kInvalidParam, @"conversationIDList cannot be empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationIDList cannot be empty");
     return;
   }
   if (!KEVIsArrayOf(conversationIDList, [NSString class])) {
-    KEVFailNow(fail, kInvalidParam, @"conversationIDList is invalid");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationIDList is invalid");
     return;
   }
   KEVBlock<V2KEVConversationListSucc> on_succ(succ);
@@ -238,7 +226,7 @@ bool IsConversationIDList(id list) {
 
 - (void)deleteConversation:(NSString*)conversationID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsNonEmptyString(conversationID)) {
-    KEVFailNow(fail, kInvalidParam, @"conversationID is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationID is empty");
     return;
   }
   KEVBlock<V2KEVSucc> on_succ(succ);
@@ -264,11 +252,11 @@ bool IsConversationIDList(id list) {
                           succ:(V2KEVConversationOperationResultListSucc)succ
                           fail:(V2KEVFail)fail {
   if (!KEVIsArray(conversationIDList) || [conversationIDList count] == 0) {
-    KEVFailNow(fail, kInvalidParam, @"conversationIDList cannot be empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationIDList cannot be empty");
     return;
   }
   if (!KEVIsArrayOf(conversationIDList, [NSString class])) {
-    KEVFailNow(fail, kInvalidParam, @"conversationIDList is invalid");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationIDList is invalid");
     return;
   }
   im::IMEngine::GetInstance()->DeleteConversationList([self conversationKeysOf:conversationIDList],
@@ -280,11 +268,11 @@ bool IsConversationIDList(id list) {
                         succ:(V2KEVSucc)succ
                         fail:(V2KEVFail)fail {
   if (!KEVIsString(conversationID)) {
-    KEVFailNow(fail, kInvalidParam, @"conversationID is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationID is empty");
     return;
   }
   if (!KEVIsNilOrKind(draftText, [NSString class])) {
-    KEVFailNow(fail, kInvalidParam, @"invalid draftText");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid draftText");
     return;
   }
   std::unique_ptr<im::DraftMessage> draft;
@@ -298,7 +286,7 @@ bool IsConversationIDList(id list) {
 
 - (void)pinConversation:(NSString*)conversationID isPinned:(BOOL)isPinned succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsString(conversationID)) {
-    KEVFailNow(fail, kInvalidParam, @"conversationID is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationID is empty");
     return;
   }
   im::IMEngine::GetInstance()->PinConversation([self getConversationKey:conversationID], isPinned ? true : false,
@@ -313,16 +301,16 @@ bool IsConversationIDList(id list) {
                                  succ:(V2KEVTotalUnreadMessageCountSucc)succ
                                  fail:(V2KEVFail)fail {
   if (filter == nil) {
-    KEVFailNow(fail, kInvalidParam, @"filter must not be null");
+    KEVFailNow(fail, kKEVInvalidParam, @"filter must not be null");
     return;
   }
   if (!KEVIsKind(filter, [V2KEVConversationListFilter class])) {
-    KEVFailNow(fail, kInvalidParam, @"invalid filter");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid filter");
     return;
   }
   im::ConversationListFilter native = [KEVConvert convertToNativeConversationListFilter:filter];
   if (native.IsNull()) {
-    KEVFailNow(fail, kInvalidParam, @"one of type, conversationGroup and markType fields of the filter must be set");
+    KEVFailNow(fail, kKEVInvalidParam, @"one of type, conversationGroup and markType fields of the filter must be set");
     return;
   }
   im::IMEngine::GetInstance()->GetUnreadMessageCount(native, CountResult(succ, fail));
@@ -347,7 +335,7 @@ bool IsConversationIDList(id list) {
                                        fail:(V2KEVFail)fail {
   im::IMEngine* engine = im::IMEngine::GetInstance();
   if (!KEVIsNilOrKind(conversationID, [NSString class])) {
-    KEVFailNow(fail, kInvalidParam, @"conversationID is invalid");
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationID is invalid");
     return;
   }
   if ([conversationID length] == 0) {
@@ -375,7 +363,7 @@ bool IsConversationIDList(id list) {
                    "-[V2KEVManager(Conversation) cleanConversationUnreadMessageCount:cleanTimestamp:cleanSequence:succ:"
                    "fail:]",
                    __LINE__, "conversationID is invalid");
-  KEVFailNow(fail, kInvalidParam, @"conversationID is invalid");
+  KEVFailNow(fail, kKEVInvalidParam, @"conversationID is invalid");
 }
 
 - (void)markConversation:(NSArray*)conversationIDList
@@ -384,12 +372,12 @@ bool IsConversationIDList(id list) {
                     succ:(V2KEVConversationOperationResultListSucc)succ
                     fail:(V2KEVFail)fail {
   [self reportDoruComponentUsage:11];
-  if (!IsConversationIDList(conversationIDList)) {
-    KEVFailNow(fail, kInvalidParam, @"conversationIDList is invalid");
+  if (!KEVIsConversationIDList(conversationIDList)) {
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationIDList is invalid");
     return;
   }
   if (!KEVIsKind(markType, [NSNumber class]) || [markType unsignedLongValue] == 0) {
-    KEVFailNow(fail, kInvalidParam, @"markType value cannot be 0");
+    KEVFailNow(fail, kKEVInvalidParam, @"markType value cannot be 0");
     return;
   }
   std::set<uint64_t> marks = {[markType unsignedLongLongValue]};
@@ -401,12 +389,12 @@ bool IsConversationIDList(id list) {
                        customData:(NSData*)customData
                              succ:(V2KEVConversationOperationResultListSucc)succ
                              fail:(V2KEVFail)fail {
-  if (!IsConversationIDList(conversationIDList)) {
-    KEVFailNow(fail, kInvalidParam, @"conversationIDList is invalid");
+  if (!KEVIsConversationIDList(conversationIDList)) {
+    KEVFailNow(fail, kKEVInvalidParam, @"conversationIDList is invalid");
     return;
   }
   if (!KEVIsNilOrKind(customData, [NSData class])) {
-    KEVFailNow(fail, kInvalidParam, @"invalid customData");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid customData");
     return;
   }
   im::IMEngine::GetInstance()->SetConversationCustomData(

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 using OperationResults = std::vector<im::ConversationOperationResult>;
 
 // The keys of the conversation IDs in enumeration order (nil or another
@@ -27,17 +25,7 @@ std::vector<im::ConversationKey> KeysOf(NSArray* conversationIDList) {
   return keys;
 }
 
-// Every element a non-empty string (an empty array passes).
-bool IsConversationIDList(id list) {
-  if (list == nil) return true;
-  if (!KEVIsArray(list)) return false;
-  for (id element in (NSArray*)list) {
-    if (!KEVIsNonEmptyString(element)) return false;
-  }
-  return true;
-}
-
-auto OperationResult(V2KEVConversationOperationResultListSucc succ, V2KEVFail fail) {
+auto GroupingResult(V2KEVConversationOperationResultListSucc succ, V2KEVFail fail) {
   return KEVObjectResult(succ, fail, [](const OperationResults& results) {
     return [KEVConvert convertToOCConversationOperationResult:&results];
   });
@@ -52,9 +40,9 @@ auto OperationResult(V2KEVConversationOperationResultListSucc succ, V2KEVFail fa
                            succ:(V2KEVConversationOperationResultListSucc)succ
                            fail:(V2KEVFail)fail {
   [self reportDoruComponentUsage:im::kDoruComponentConversationGroups];
-  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kInvalidParam, @"groupName is invalid");
+  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kKEVInvalidParam, @"groupName is invalid");
   im::IMEngine::GetInstance()->CreateConversationGroup([KEVConvert convertToNativeString:groupName],
-                                                       KeysOf(conversationIDList), OperationResult(succ, fail));
+                                                       KeysOf(conversationIDList), GroupingResult(succ, fail));
 }
 
 - (void)getConversationGroupList:(V2KEVConversationGroupListSucc)succ fail:(V2KEVFail)fail {
@@ -70,7 +58,7 @@ auto OperationResult(V2KEVConversationOperationResultListSucc succ, V2KEVFail fa
 }
 
 - (void)deleteConversationGroup:(NSString*)groupName succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kInvalidParam, @"groupName is invalid");
+  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kKEVInvalidParam, @"groupName is invalid");
   im::IMEngine::GetInstance()->DeleteConversationGroup([KEVConvert convertToNativeString:groupName],
                                                        KEVResultCallback(succ, fail));
 }
@@ -79,8 +67,8 @@ auto OperationResult(V2KEVConversationOperationResultListSucc succ, V2KEVFail fa
                         newName:(NSString*)newName
                            succ:(V2KEVSucc)succ
                            fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(oldName)) return KEVFailNow(fail, kInvalidParam, @"oldName is invalid");
-  if (!KEVIsNonEmptyString(newName)) return KEVFailNow(fail, kInvalidParam, @"newName is invalid");
+  if (!KEVIsNonEmptyString(oldName)) return KEVFailNow(fail, kKEVInvalidParam, @"oldName is invalid");
+  if (!KEVIsNonEmptyString(newName)) return KEVFailNow(fail, kKEVInvalidParam, @"newName is invalid");
   im::IMEngine::GetInstance()->RenameConversationGroup([KEVConvert convertToNativeString:oldName],
                                                        [KEVConvert convertToNativeString:newName],
                                                        KEVResultCallback(succ, fail));
@@ -90,24 +78,24 @@ auto OperationResult(V2KEVConversationOperationResultListSucc succ, V2KEVFail fa
              conversationIDList:(NSArray*)conversationIDList
                            succ:(V2KEVConversationOperationResultListSucc)succ
                            fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kInvalidParam, @"groupName is invalid");
-  if (!IsConversationIDList(conversationIDList)) {
-    return KEVFailNow(fail, kInvalidParam, @"conversationIDList is invalid");
+  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kKEVInvalidParam, @"groupName is invalid");
+  if (!KEVIsConversationIDList(conversationIDList)) {
+    return KEVFailNow(fail, kKEVInvalidParam, @"conversationIDList is invalid");
   }
   im::IMEngine::GetInstance()->AddConversationsToGroup([KEVConvert convertToNativeString:groupName],
-                                                       KeysOf(conversationIDList), OperationResult(succ, fail));
+                                                       KeysOf(conversationIDList), GroupingResult(succ, fail));
 }
 
 - (void)deleteConversationsFromGroup:(NSString*)groupName
                   conversationIDList:(NSArray*)conversationIDList
                                 succ:(V2KEVConversationOperationResultListSucc)succ
                                 fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kInvalidParam, @"groupName is invalid");
-  if (!IsConversationIDList(conversationIDList)) {
-    return KEVFailNow(fail, kInvalidParam, @"conversationIDList is invalid");
+  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kKEVInvalidParam, @"groupName is invalid");
+  if (!KEVIsConversationIDList(conversationIDList)) {
+    return KEVFailNow(fail, kKEVInvalidParam, @"conversationIDList is invalid");
   }
   im::IMEngine::GetInstance()->DeleteConversationsFromGroup([KEVConvert convertToNativeString:groupName],
-                                                            KeysOf(conversationIDList), OperationResult(succ, fail));
+                                                            KeysOf(conversationIDList), GroupingResult(succ, fail));
 }
 
 @end

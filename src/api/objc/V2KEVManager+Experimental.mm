@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
 constexpr int32_t kCustomServerType = 255;
 
 // The succ(nil) of the keys that answer at once.
@@ -112,7 +111,7 @@ bool KEVJsonBool(id value) {
       {"setConversationGroupOrderData", @selector(experimentalSetGroupOrderData:succ:fail:), false},
       {"getConversationGroupOrderData", @selector(experimentalGetGroupOrderData:succ:fail:), false},
   };
-  if (!KEVIsNonEmptyString(api)) return KEVFailNow(fail, kInvalidParam, @"invalid api");
+  if (!KEVIsNonEmptyString(api)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid api");
   for (const Branch& branch : kBranches) {
     if (![api isEqualToString:@(branch.key)]) continue;
     id argument = param;
@@ -126,7 +125,7 @@ bool KEVJsonBool(id value) {
     Handler handler = reinterpret_cast<Handler>([self methodForSelector:branch.selector]);
     return handler(self, branch.selector, argument, succ, fail);
   }
-  KEVFailNow(fail, kInvalidParam, @"unsupported api");
+  KEVFailNow(fail, kKEVInvalidParam, @"unsupported api");
 }
 
 - (void)experimentalSetCustomServerInfo:(NSDictionary*)json succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
@@ -155,9 +154,9 @@ bool KEVJsonBool(id value) {
   id type = [json objectForKey:@"proxyType"];
   id host = [json objectForKey:@"proxyHost"];
   id port = [json objectForKey:@"proxyPort"];
-  if (type == nil) return KEVFailNow(fail, kInvalidParam, @"proxyType must be set");
+  if (type == nil) return KEVFailNow(fail, kKEVInvalidParam, @"proxyType must be set");
   if ((host == nil) != (port == nil)) {
-    return KEVFailNow(fail, kInvalidParam, @"proxyHost and proxyPort must be set together if need");
+    return KEVFailNow(fail, kKEVInvalidParam, @"proxyHost and proxyPort must be set together if need");
   }
   im::ProxyInfo proxy = [self proxyInfo];
   proxy.proxy_type = static_cast<uint16_t>(KEVJsonInt64(type));
@@ -184,12 +183,12 @@ bool KEVJsonBool(id value) {
 }
 
 - (void)experimentalSetUIPlatform:(id)param succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
-  if (param == nil) return KEVFailNow(fail, kInvalidParam, @"param is nil");
+  if (param == nil) return KEVFailNow(fail, kKEVInvalidParam, @"param is nil");
   if (!KEVIsString(param) && !IsNumber(param)) {
-    return KEVFailNow(fail, kInvalidParam, @"param must be NSString or  NSNumber class");
+    return KEVFailNow(fail, kKEVInvalidParam, @"param must be NSString or  NSNumber class");
   }
   if (KEVIsString(param)) {
-    if ([(NSString*)param length] == 0) return KEVFailNow(fail, kInvalidParam, @"param is empty");
+    if ([(NSString*)param length] == 0) return KEVFailNow(fail, kKEVInvalidParam, @"param is empty");
     [self setStringUIPlatform:param];
   } else {
     [self setNumberUIPlatform:[(NSNumber*)param integerValue]];
@@ -200,7 +199,7 @@ bool KEVJsonBool(id value) {
 - (void)experimentalSetDeviceInfo:(NSDictionary*)json succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
   NSArray* keys = [json allKeys];
   if (![keys containsObject:@"deviceModel"] || ![keys containsObject:@"deviceVersion"]) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid param");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid param");
   }
   [KEVTerminalInfo setDeviceModel:[json objectForKey:@"deviceModel"]];
   [KEVTerminalInfo setDeviceVersion:[json objectForKey:@"deviceVersion"]];
@@ -210,7 +209,7 @@ bool KEVJsonBool(id value) {
 - (void)experimentalSetDatabaseEncryptInfo:(NSDictionary*)json succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
   id type = [json objectForKey:@"encryptType"];
   id key = [json objectForKey:@"encryptKey"];
-  if (type == nil || key == nil) return KEVFailNow(fail, kInvalidParam, @"encryptType and encryptKey must be set");
+  if (type == nil || key == nil) return KEVFailNow(fail, kKEVInvalidParam, @"encryptType and encryptKey must be set");
   [self setDatabaseEncryptType:static_cast<int>(KEVJsonInt64(type))];
   // A key of another class than text is kept as an empty key.
   [self setDatabaseEncryptKey:KEVIsString(key) ? key : @""];
@@ -231,16 +230,16 @@ bool KEVJsonBool(id value) {
   id function = [json objectForKey:@"funcName"];
   id line = [json objectForKey:@"lineNumber"];
   id content = [json objectForKey:@"logContent"];
-  if (!IsNumber(level)) return KEVFailNow(fail, kInvalidParam, @"logLevel must be NSNumber class");
+  if (!IsNumber(level)) return KEVFailNow(fail, kKEVInvalidParam, @"logLevel must be NSNumber class");
   if (file != nil && !KEVIsString(file)) {
-    return KEVFailNow(fail, kInvalidParam, @"fileName must be NSString or NSMutableString class");
+    return KEVFailNow(fail, kKEVInvalidParam, @"fileName must be NSString or NSMutableString class");
   }
   if (function != nil && !KEVIsString(function)) {
-    return KEVFailNow(fail, kInvalidParam, @"funcName must be NSString or NSMutableString class");
+    return KEVFailNow(fail, kKEVInvalidParam, @"funcName must be NSString or NSMutableString class");
   }
-  if (line != nil && !IsNumber(line)) return KEVFailNow(fail, kInvalidParam, @"lineNumber must be NSNumber class");
+  if (line != nil && !IsNumber(line)) return KEVFailNow(fail, kKEVInvalidParam, @"lineNumber must be NSNumber class");
   if (!KEVIsString(content)) {
-    return KEVFailNow(fail, kInvalidParam, @"logContent must be NSString or NSMutableString class");
+    return KEVFailNow(fail, kKEVInvalidParam, @"logContent must be NSString or NSMutableString class");
   }
   im::IMEngine::GetInstance()->WriteLog(
       static_cast<im::LogLevel>([KEVConvert convertToNativeLogLevel:[(NSNumber*)level intValue]]),
@@ -250,8 +249,8 @@ bool KEVJsonBool(id value) {
 }
 
 - (void)experimentalDisableBadgeNumber:(id)param succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
-  if (param == nil) return KEVFailNow(fail, kInvalidParam, @"param must be set");
-  if (!IsNumber(param)) return KEVFailNow(fail, kInvalidParam, @"param must be NSNumber class");
+  if (param == nil) return KEVFailNow(fail, kKEVInvalidParam, @"param must be set");
+  if (!IsNumber(param)) return KEVFailNow(fail, kKEVInvalidParam, @"param must be NSNumber class");
   [self setDisableBadgeNumber:[(NSNumber*)param boolValue]];
   SucceedLater(succ);
 }
@@ -259,7 +258,7 @@ bool KEVJsonBool(id value) {
 - (void)experimentalReportComponentUsage:(NSDictionary*)json succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
   NSArray* keys = [json allKeys];
   if (![keys containsObject:@"UIComponentType"] || ![keys containsObject:@"UIStyleType"]) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid param");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid param");
   }
   const auto kind = static_cast<int32_t>(KEVJsonInt64([json objectForKey:@"UIComponentType"]));
   const auto style = static_cast<int32_t>(KEVJsonInt64([json objectForKey:@"UIStyleType"]));

@@ -7,6 +7,7 @@
 #include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVBlock.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/KEVConversationTypes.h"
 #include "api/objc/KEVMainQueue.h"
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVRetained.h"
@@ -27,9 +28,7 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
 constexpr int kSentStatus = 2;
-constexpr int kGroupMessage = 2;
 
 // The result function of the keys whose success block receives nil.
 auto NilResult(V2KEVExperimentalAPISucc succ, V2KEVFail fail) {
@@ -52,7 +51,7 @@ std::unique_ptr<im::Message> SequenceOnlyMessage(NSString* groupID, NSNumber* se
   [holder setSequence:[sequence unsignedLongLongValue]];
   [holder setSupportMessageExtension:YES];
   [holder setNativeStatus:kSentStatus];
-  [holder setNativeMessageType:kGroupMessage];
+  [holder setNativeMessageType:kKEVGroupConversation];
   [holder setElements:[NSMutableArray arrayWithObject:[[[KEVTextElem alloc] init] autorelease]]];
   return [KEVConvert convertToNativeMessage:holder];
 }
@@ -61,18 +60,18 @@ std::unique_ptr<im::Message> SequenceOnlyMessage(NSString* groupID, NSNumber* se
 // 
 bool ReadSequenceParam(id param, bool with_list, V2KEVFail fail) {
   if (!KEVIsKind(param, [NSDictionary class])) {
-    KEVFailNow(fail, kInvalidParam, @"invalid param");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid param");
     return false;
   }
   id group = [param objectForKey:@"groupID"];
   id sequence = [param objectForKey:@"messageSequence"];
   id list = [param objectForKey:@"messageExtensionList"];
   if (!KEVIsString(group) || !KEVIsKind(sequence, [NSNumber class]) || (with_list && !KEVIsArray(list))) {
-    KEVFailNow(fail, kInvalidParam, @"invalid param");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid param");
     return false;
   }
   if ([(NSString*)group length] == 0 || (with_list && [(NSArray*)list count] == 0)) {
-    KEVFailNow(fail, kInvalidParam, @"param is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"param is empty");
     return false;
   }
   return true;
@@ -83,23 +82,23 @@ bool ReadSequenceParam(id param, bool with_list, V2KEVFail fail) {
 @implementation V2KEVManager (ExperimentalEngine)
 
 - (void)experimentalInitLocalStorage:(id)param succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsString(param)) return KEVFailNow(fail, kInvalidParam, @"param is not string");
+  if (!KEVIsString(param)) return KEVFailNow(fail, kKEVInvalidParam, @"param is not string");
   im::IMEngine::GetInstance()->InitLocalStorage([KEVConvert convertToNativeString:param], NilResult(succ, fail));
 }
 
 - (void)experimentalSetSaveRegion:(NSDictionary*)json succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
   id conversation = [json objectForKey:@"conversationID"];
-  if (conversation == nil) return KEVFailNow(fail, kInvalidParam, @"invalid param");
+  if (conversation == nil) return KEVFailNow(fail, kKEVInvalidParam, @"invalid param");
   id region = [json objectForKey:@"qormSaveRegion"];
-  if (region == nil) return KEVFailNow(fail, kInvalidParam, @"invalid param");
+  if (region == nil) return KEVFailNow(fail, kKEVInvalidParam, @"invalid param");
   im::IMEngine::GetInstance()->SetQormSaveRegionForConversation([KEVConvert conversationKeyForID:conversation],
                                                                 [KEVConvert convertToNativeString:region],
                                                                 NilResult(succ, fail));
 }
 
 - (void)experimentalSetOfflinePushState:(id)param succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
-  if (param == nil) return KEVFailNow(fail, kInvalidParam, @"param must be set");
-  if (!KEVIsKind(param, [NSNumber class])) return KEVFailNow(fail, kInvalidParam, @"param must be NSNumber class");
+  if (param == nil) return KEVFailNow(fail, kKEVInvalidParam, @"param must be set");
+  if (!KEVIsKind(param, [NSNumber class])) return KEVFailNow(fail, kKEVInvalidParam, @"param must be NSNumber class");
   im::OfflinePushConfig config;
   config.open_offline_push = static_cast<int32_t>([(NSNumber*)param unsignedIntValue]);
   im::IMEngine::GetInstance()->SetOfflinePushConfig(config, NilResult(succ, fail));
@@ -112,13 +111,13 @@ bool ReadSequenceParam(id param, bool with_list, V2KEVFail fail) {
 }
 
 - (void)experimentalGetMessageRevoker:(id)param succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsArray(param)) return KEVFailNow(fail, kInvalidParam, @"param is not array");
-  if (!KEVIsArrayOf(param, [NSString class])) return KEVFailNow(fail, kInvalidParam, @"item is not string");
+  if (!KEVIsArray(param)) return KEVFailNow(fail, kKEVInvalidParam, @"param is not array");
+  if (!KEVIsArrayOf(param, [NSString class])) return KEVFailNow(fail, kKEVInvalidParam, @"item is not string");
   KEVBlock<V2KEVExperimentalAPISucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   [self findMessages:param
       succ:^(NSArray* messages) {
-        if ([messages count] == 0) return FailLater(on_fail.get(), kInvalidParam, @"local messages does exist");
+        if ([messages count] == 0) return FailLater(on_fail.get(), kKEVInvalidParam, @"local messages does exist");
         NSMutableDictionary* revokers = [NSMutableDictionary dictionary];
         for (V2KEVMessage* message in messages) {
           NSString* revoker = [[[message getMessage] revokerInfo] userID];
@@ -132,7 +131,7 @@ bool ReadSequenceParam(id param, bool with_list, V2KEVFail fail) {
 }
 
 - (void)experimentalSendCustomData:(id)param succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsData(param)) return KEVFailNow(fail, kInvalidParam, @"invalid param");
+  if (!KEVIsData(param)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid param");
   im::IMEngine::GetInstance()->SendHalvoCustomData(
       [KEVConvert convertToNativeData:param],
       KEVObjectResult(succ, fail, [](const std::string& answer) { return [KEVConvert convertToOCData:answer]; }));
@@ -155,7 +154,7 @@ bool ReadSequenceParam(id param, bool with_list, V2KEVFail fail) {
     item.value = [KEVConvert convertToNativeString:value];
     items.push_back(item);
   }
-  if (items.empty()) return KEVFailNow(fail, kInvalidParam, @"empty extensionList");
+  if (items.empty()) return KEVFailNow(fail, kKEVInvalidParam, @"empty extensionList");
   im::IMEngine::GetInstance()->SetMessageExtensions(
       SequenceOnlyMessage([param objectForKey:@"groupID"], [param objectForKey:@"messageSequence"]), items,
       KEVObjectResult(succ, fail, [](const std::vector<im::MessageExtensionResultItem>& results) {
@@ -189,15 +188,15 @@ bool ReadSequenceParam(id param, bool with_list, V2KEVFail fail) {
   id conversation = [json objectForKey:@"conversationID"];
   id begin = [json objectForKey:@"beginTimestamp"];
   id end = [json objectForKey:@"endTimestamp"];
-  if (conversation == nil || begin == nil || end == nil) return KEVFailNow(fail, kInvalidParam, @"invalid param");
+  if (conversation == nil || begin == nil || end == nil) return KEVFailNow(fail, kKEVInvalidParam, @"invalid param");
   im::IMEngine::GetInstance()->ClearLocalHistoryMessage([KEVConvert conversationKeyForID:conversation],
                                                         KEVJsonUInt64(begin), KEVJsonUInt64(end),
                                                         NilResult(succ, fail));
 }
 
 - (void)experimentalSetGroupOrderData:(id)param succ:(V2KEVExperimentalAPISucc)succ fail:(V2KEVFail)fail {
-  if (param == nil) return KEVFailNow(fail, kInvalidParam, @"param must be set");
-  if (!KEVIsString(param)) return KEVFailNow(fail, kInvalidParam, @"param must be NSString class");
+  if (param == nil) return KEVFailNow(fail, kKEVInvalidParam, @"param must be set");
+  if (!KEVIsString(param)) return KEVFailNow(fail, kKEVInvalidParam, @"param must be NSString class");
   im::IMEngine::GetInstance()->SetConversationGroupOrderData([KEVConvert convertToNativeString:param],
                                                              NilResult(succ, fail));
 }

@@ -19,12 +19,9 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
 constexpr int32_t kResponseAgree = 1;
 constexpr int32_t kResponseAgreeAndAdd = 2;
 constexpr int32_t kResponseReject = 3;
-
-bool IsNonEmptyArray(id list) { return KEVIsArray(list) && [(NSArray*)list count] != 0; }
 
 std::vector<std::string> TextVector(NSArray* list) {
   std::vector<std::string> texts;
@@ -42,7 +39,7 @@ std::vector<std::string> NameVector(NSArray* list) {
   return names;
 }
 
-auto OperationResults(V2KEVFriendOperationResultListSucc succ, V2KEVFail fail) {
+auto FriendOperationListResult(V2KEVFriendOperationResultListSucc succ, V2KEVFail fail) {
   return KEVObjectResult(succ, fail, [](const std::vector<im::FriendOperationResult>& results) {
     return KEVFriendOperationResultViews(results);
   });
@@ -64,10 +61,10 @@ auto OperationResults(V2KEVFriendOperationResultListSucc succ, V2KEVFail fail) {
                             succ:(V2KEVFriendOperationResultSucc)succ
                             fail:(V2KEVFail)fail {
   if (!KEVIsKind(application, [V2KEVFriendApplication class])) {
-    return KEVFailNow(fail, kInvalidParam, @"application is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"application is invalid");
   }
   if (!KEVIsNonEmptyString([application userID])) {
-    return KEVFailNow(fail, kInvalidParam, @"application -> userID is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"application -> userID is invalid");
   }
   im::FriendResponse response;
   response.user_id = [KEVConvert convertToNativeString:[application userID]];
@@ -94,10 +91,10 @@ auto OperationResults(V2KEVFriendOperationResultListSucc succ, V2KEVFail fail) {
 
 - (void)deleteFriendApplication:(V2KEVFriendApplication*)application succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsKind(application, [V2KEVFriendApplication class])) {
-    return KEVFailNow(fail, kInvalidParam, @"application is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"application is invalid");
   }
   if (!KEVIsNonEmptyString([application userID])) {
-    return KEVFailNow(fail, kInvalidParam, @"application -> userID is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"application -> userID is invalid");
   }
   std::set<std::string> ids{[KEVConvert convertToNativeString:[application userID]]};
   auto type = static_cast<im::FriendApplicationType>(
@@ -125,13 +122,13 @@ auto OperationResults(V2KEVFriendOperationResultListSucc succ, V2KEVFail fail) {
 }
 
 - (void)addToBlackList:(NSArray*)userIDList succ:(V2KEVFriendOperationResultListSucc)succ fail:(V2KEVFail)fail {
-  if (!IsNonEmptyArray(userIDList)) return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
-  im::IMEngine::GetInstance()->AddToBlackList(TextVector(userIDList), OperationResults(succ, fail));
+  if (!KEVIsNonEmptyArray(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
+  im::IMEngine::GetInstance()->AddToBlackList(TextVector(userIDList), FriendOperationListResult(succ, fail));
 }
 
 - (void)deleteFromBlackList:(NSArray*)userIDList succ:(V2KEVFriendOperationResultListSucc)succ fail:(V2KEVFail)fail {
-  if (!IsNonEmptyArray(userIDList)) return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
-  im::IMEngine::GetInstance()->DeleteFromBlackList(TextVector(userIDList), OperationResults(succ, fail));
+  if (!KEVIsNonEmptyArray(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
+  im::IMEngine::GetInstance()->DeleteFromBlackList(TextVector(userIDList), FriendOperationListResult(succ, fail));
 }
 
 - (void)getBlackList:(V2KEVFriendInfoListSucc)succ fail:(V2KEVFail)fail {
@@ -143,11 +140,11 @@ auto OperationResults(V2KEVFriendOperationResultListSucc succ, V2KEVFail fail) {
                userIDList:(NSArray*)userIDList
                      succ:(V2KEVFriendOperationResultListSucc)succ
                      fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kInvalidParam, @"groupName is invalid");
+  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kKEVInvalidParam, @"groupName is invalid");
   std::vector<std::string> ids;
   if (KEVIsArray(userIDList)) ids = TextVector(userIDList);
   im::IMEngine::GetInstance()->CreateFriendGroup([KEVConvert convertToNativeString:groupName], ids,
-                                                 OperationResults(succ, fail));
+                                                 FriendOperationListResult(succ, fail));
 }
 
 - (void)getFriendGroupList:(NSArray*)groupNameList succ:(V2KEVFriendGroupListSucc)succ fail:(V2KEVFail)fail {
@@ -157,15 +154,15 @@ auto OperationResults(V2KEVFriendOperationResultListSucc succ, V2KEVFail fail) {
 }
 
 - (void)deleteFriendGroup:(NSArray*)groupNameList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!IsNonEmptyArray(groupNameList)) return KEVFailNow(fail, kInvalidParam, @"groupNames is invalid");
+  if (!KEVIsNonEmptyArray(groupNameList)) return KEVFailNow(fail, kKEVInvalidParam, @"groupNames is invalid");
   std::vector<std::string> names = NameVector(groupNameList);
-  if (names.empty()) return KEVFailNow(fail, kInvalidParam, @"groupNames is empty");
+  if (names.empty()) return KEVFailNow(fail, kKEVInvalidParam, @"groupNames is empty");
   im::IMEngine::GetInstance()->DeleteFriendGroup(names, KEVResultCallback(succ, fail));
 }
 
 - (void)renameFriendGroup:(NSString*)oldName newName:(NSString*)newName succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(oldName)) return KEVFailNow(fail, kInvalidParam, @"oldName is invalid");
-  if (!KEVIsNonEmptyString(newName)) return KEVFailNow(fail, kInvalidParam, @"newName is invalid");
+  if (!KEVIsNonEmptyString(oldName)) return KEVFailNow(fail, kKEVInvalidParam, @"oldName is invalid");
+  if (!KEVIsNonEmptyString(newName)) return KEVFailNow(fail, kKEVInvalidParam, @"newName is invalid");
   im::IMEngine::GetInstance()->RenameFriendGroup([KEVConvert convertToNativeString:oldName],
                                                  [KEVConvert convertToNativeString:newName],
                                                  KEVResultCallback(succ, fail));
@@ -175,20 +172,20 @@ auto OperationResults(V2KEVFriendOperationResultListSucc succ, V2KEVFail fail) {
                      userIDList:(NSArray*)userIDList
                            succ:(V2KEVFriendOperationResultListSucc)succ
                            fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kInvalidParam, @"groupName is invalid");
-  if (!IsNonEmptyArray(userIDList)) return KEVFailNow(fail, kInvalidParam, @"identifiers is invalid");
+  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kKEVInvalidParam, @"groupName is invalid");
+  if (!KEVIsNonEmptyArray(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"identifiers is invalid");
   im::IMEngine::GetInstance()->AddFriendsToFriendGroup([KEVConvert convertToNativeString:groupName],
-                                                       TextVector(userIDList), OperationResults(succ, fail));
+                                                       TextVector(userIDList), FriendOperationListResult(succ, fail));
 }
 
 - (void)deleteFriendsFromFriendGroup:(NSString*)groupName
                           userIDList:(NSArray*)userIDList
                                 succ:(V2KEVFriendOperationResultListSucc)succ
                                 fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kInvalidParam, @"groupName is invalid");
-  if (!IsNonEmptyArray(userIDList)) return KEVFailNow(fail, kInvalidParam, @"identifiers is invalid");
+  if (!KEVIsNonEmptyString(groupName)) return KEVFailNow(fail, kKEVInvalidParam, @"groupName is invalid");
+  if (!KEVIsNonEmptyArray(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"identifiers is invalid");
   im::IMEngine::GetInstance()->DeleteFriendsFromFriendGroup([KEVConvert convertToNativeString:groupName],
-                                                            TextVector(userIDList), OperationResults(succ, fail));
+                                                            TextVector(userIDList), FriendOperationListResult(succ, fail));
 }
 
 @end

@@ -23,10 +23,7 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-constexpr NSUInteger kMaxKeywords = 5;
-
-bool IsNonEmptyArray(id list) { return KEVIsArray(list) && [(NSArray*)list count] != 0; }
+constexpr NSUInteger kMaxFriendSearchKeywords = 5;
 
 // Every element as text, in enumeration order (another class gives an
 // empty text, which the engine refuses for the users it names).
@@ -64,8 +61,8 @@ im::FriendType NativeFriendType(NSInteger type) {
 }
 
 - (void)getFriendsInfo:(NSArray*)userIDList succ:(V2KEVFriendInfoResultListSucc)succ fail:(V2KEVFail)fail {
-  if (!IsNonEmptyArray(userIDList)) return KEVFailNow(fail, kInvalidParam, @"userIDList is nil");
-  if (!KEVIsString([userIDList firstObject])) return KEVFailNow(fail, kInvalidParam, @"invalid userIDList");
+  if (!KEVIsNonEmptyArray(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is nil");
+  if (!KEVIsString([userIDList firstObject])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid userIDList");
   im::IMEngine::GetInstance()->GetFriendsInfo(
       UserIDVector(userIDList), KEVObjectResult(succ, fail, [](const std::vector<im::FriendInfoGetResult>& results) {
         return KEVFriendInfoResultViews(results);
@@ -76,11 +73,11 @@ im::FriendType NativeFriendType(NSInteger type) {
                  succ:(V2KEVFriendInfoResultListSucc)succ
                  fail:(V2KEVFail)fail {
   if (!KEVIsKind(searchParam, [V2KEVFriendSearchParam class])) {
-    return KEVFailNow(fail, kInvalidParam, @"searchParam is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"searchParam is invalid");
   }
   NSArray* keywords = [searchParam keywordList];
-  if (!IsNonEmptyArray(keywords) || [keywords count] > kMaxKeywords) {
-    return KEVFailNow(fail, kInvalidParam, @"searchParam.keywordList is invalid");
+  if (!KEVIsNonEmptyArray(keywords) || [keywords count] > kMaxFriendSearchKeywords) {
+    return KEVFailNow(fail, kKEVInvalidParam, @"searchParam.keywordList is invalid");
   }
   im::FriendSearchParam param;
   for (id keyword in keywords) {
@@ -98,12 +95,12 @@ im::FriendType NativeFriendType(NSInteger type) {
 }
 
 - (void)setFriendInfo:(V2KEVFriendInfo*)info succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsKind(info, [V2KEVFriendInfo class])) return KEVFailNow(fail, kInvalidParam, @"info is nil");
-  if (!KEVIsNonEmptyString([info userID])) return KEVFailNow(fail, kInvalidParam, @"userID is nil");
+  if (!KEVIsKind(info, [V2KEVFriendInfo class])) return KEVFailNow(fail, kKEVInvalidParam, @"info is nil");
+  if (!KEVIsNonEmptyString([info userID])) return KEVFailNow(fail, kKEVInvalidParam, @"userID is nil");
   KEVFriendInfo* holder = [info getFriendInfo];
   std::vector<im::UserInfoItem> items;
   if (holder != nil) items = [holder getModifyItemList];
-  if (items.empty()) return KEVFailNow(fail, kInvalidParam, @"invalid params");
+  if (items.empty()) return KEVFailNow(fail, kKEVInvalidParam, @"invalid params");
   im::IMEngine::GetInstance()->SetFriendInfo([KEVConvert convertToNativeString:[info userID]], items,
                                              KEVResultCallback(succ, fail));
 }
@@ -112,10 +109,10 @@ im::FriendType NativeFriendType(NSInteger type) {
              succ:(V2KEVFriendOperationResultSucc)succ
              fail:(V2KEVFail)fail {
   if (!KEVIsKind(application, [V2KEVFriendAddApplication class])) {
-    return KEVFailNow(fail, kInvalidParam, @"application is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"application is invalid");
   }
   // An empty ID passes here; the engine refuses it.
-  if ([application userID] == nil) return KEVFailNow(fail, kInvalidParam, @"userID is invalid");
+  if ([application userID] == nil) return KEVFailNow(fail, kKEVInvalidParam, @"userID is invalid");
   im::AddFriendParam param;
   param.user_id = [KEVConvert convertToNativeString:[application userID]];
   param.remark = [KEVConvert convertToNativeString:[application friendRemark]];
@@ -132,7 +129,7 @@ im::FriendType NativeFriendType(NSInteger type) {
                   deleteType:(NSInteger)deleteType
                         succ:(V2KEVFriendOperationResultListSucc)succ
                         fail:(V2KEVFail)fail {
-  if (!IsNonEmptyArray(userIDList)) return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+  if (!KEVIsNonEmptyArray(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   im::IMEngine::GetInstance()->DeleteFriends(
       UserIDVector(userIDList), NativeFriendType(deleteType),
       KEVObjectResult(succ, fail, [](const std::vector<im::FriendOperationResult>& results) {
@@ -144,7 +141,7 @@ im::FriendType NativeFriendType(NSInteger type) {
           checkType:(NSInteger)checkType
                succ:(V2KEVFriendCheckResultListSucc)succ
                fail:(V2KEVFail)fail {
-  if (!IsNonEmptyArray(userIDList)) return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+  if (!KEVIsNonEmptyArray(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   im::IMEngine::GetInstance()->CheckFriends(
       UserIDVector(userIDList), NativeFriendType(checkType),
       KEVObjectResult(succ, fail, [](const std::vector<im::FriendCheckResult>& results) {

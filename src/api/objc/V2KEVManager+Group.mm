@@ -22,13 +22,10 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
 constexpr uint32_t kSearchGroupID = 1;
 constexpr uint32_t kSearchGroupName = 2;
-constexpr NSUInteger kMaxKeywords = 5;
+constexpr NSUInteger kMaxGroupSearchKeywords = 5;
 constexpr int kGroupListComponent = 5;
-
-std::string Native(id text) { return [KEVConvert convertToNativeString:text]; }
 
 // The result function of the operations that answer a list of groups.
 im::IMResultCallback<const std::vector<im::GroupInfo>&> GroupListResult(V2KEVGroupInfoListSucc succ,
@@ -51,7 +48,7 @@ std::vector<im::GroupMemberInfo> FirstMembers(NSArray* list) {
     NSString* user_id = [(V2KEVCreateGroupMemberInfo*)entry userID];
     if (!KEVIsString(user_id)) continue;
     im::GroupMemberInfo member;
-    member.user_id = Native(user_id);
+    member.user_id = KEVNativeText(user_id);
     const uint32_t role = [(V2KEVCreateGroupMemberInfo*)entry role];
     member.role = role == 200 ? 0 : role;
     members.push_back(std::move(member));
@@ -67,19 +64,19 @@ std::vector<im::GroupMemberInfo> FirstMembers(NSArray* list) {
          memberList:(NSArray*)memberList
                succ:(V2KEVCreateGroupSucc)succ
                fail:(V2KEVFail)fail {
-  if (!KEVIsKind(info, [V2KEVGroupInfo class])) return KEVFailNow(fail, kInvalidParam, @"invalid info");
-  if (!KEVIsString([info groupName])) return KEVFailNow(fail, kInvalidParam, @"invalid groupName");
-  if (!KEVIsString([info groupType])) return KEVFailNow(fail, kInvalidParam, @"invalid groupType");
-  if (memberList != nil && !KEVIsArray(memberList)) return KEVFailNow(fail, kInvalidParam, @"invalid memberList");
-  if ([[info getGroupInfo] customInfoRefused]) return KEVFailNow(fail, kInvalidParam, @"invalid customInfo");
+  if (!KEVIsKind(info, [V2KEVGroupInfo class])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid info");
+  if (!KEVIsString([info groupName])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupName");
+  if (!KEVIsString([info groupType])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupType");
+  if (memberList != nil && !KEVIsArray(memberList)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid memberList");
+  if ([[info getGroupInfo] customInfoRefused]) return KEVFailNow(fail, kKEVInvalidParam, @"invalid customInfo");
   im::GroupInfo group;
-  group.group_name = Native([info groupName]);
-  group.group_type = Native([info groupType]);  // "Private" reads as "Work"
+  group.group_name = KEVNativeText([info groupName]);
+  group.group_type = KEVNativeText([info groupType]);  // "Private" reads as "Work"
   group.is_support_topic = [info isSupportTopic];
-  group.group_id = Native([info groupID]);
-  group.face_url = Native([info faceURL]);
-  group.introduction = Native([info introduction]);
-  group.notification = Native([info notification]);
+  group.group_id = KEVNativeText([info groupID]);
+  group.face_url = KEVNativeText([info faceURL]);
+  group.introduction = KEVNativeText([info introduction]);
+  group.notification = KEVNativeText([info notification]);
   group.apply_approve_option = [[info getGroupInfo] groupAddOpt];
   group.invite_approve_option = [[info getGroupInfo] groupApproveOpt];
   group.custom_info = [KEVConvert convertToNativeCustomInfo:[info customInfo]];
@@ -107,11 +104,11 @@ std::vector<im::GroupMemberInfo> FirstMembers(NSArray* list) {
   std::vector<std::string> ids;
   switch (KEVCollectIDs(groupIDList, /*skip_empty=*/false, &ids)) {
     case KEVIDListCheck::kNil:
-      return KEVFailNow(fail, kInvalidParam, @"groupIDList is nil");
+      return KEVFailNow(fail, kKEVInvalidParam, @"groupIDList is nil");
     case KEVIDListCheck::kInvalid:
-      return KEVFailNow(fail, kInvalidParam, @"invalid groupIDList");
+      return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupIDList");
     case KEVIDListCheck::kEmpty:
-      return KEVFailNow(fail, kInvalidParam, @"empty groupIDList");
+      return KEVFailNow(fail, kKEVInvalidParam, @"empty groupIDList");
     case KEVIDListCheck::kOk:
       break;
   }
@@ -137,15 +134,15 @@ std::vector<im::GroupMemberInfo> FirstMembers(NSArray* list) {
 
 - (void)searchGroups:(V2KEVGroupSearchParam*)searchParam succ:(V2KEVGroupInfoListSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsKind(searchParam, [V2KEVGroupSearchParam class])) {
-    return KEVFailNow(fail, kInvalidParam, @"searchParam is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"searchParam is invalid");
   }
   NSArray* keywords = [searchParam keywordList];
-  if (!KEVIsArrayOf(keywords, [NSString class]) || [keywords count] == 0 || [keywords count] > kMaxKeywords) {
-    return KEVFailNow(fail, kInvalidParam, @"keywordList is invalid");
+  if (!KEVIsArrayOf(keywords, [NSString class]) || [keywords count] == 0 || [keywords count] > kMaxGroupSearchKeywords) {
+    return KEVFailNow(fail, kKEVInvalidParam, @"keywordList is invalid");
   }
   im::GroupSearchParam param;
   for (NSString* keyword in keywords) {
-    if ([keyword length] != 0) param.keyword_list.push_back(Native(keyword));
+    if ([keyword length] != 0) param.keyword_list.push_back(KEVNativeText(keyword));
   }
   if ([searchParam isSearchGroupID]) param.search_field_list.push_back(kSearchGroupID);
   if ([searchParam isSearchGroupName]) param.search_field_list.push_back(kSearchGroupName);
@@ -153,10 +150,10 @@ std::vector<im::GroupMemberInfo> FirstMembers(NSArray* list) {
 }
 
 - (void)setGroupInfo:(V2KEVGroupInfo*)info succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsKind(info, [V2KEVGroupInfo class])) return KEVFailNow(fail, kInvalidParam, @"null info");
-  if (!KEVIsString([info groupID])) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if ([info getModifyFlag] == 0) return KEVFailNow(fail, kInvalidParam, @"invalid group info");
-  if ([[info getGroupInfo] customInfoRefused]) return KEVFailNow(fail, kInvalidParam, @"invalid customInfo");
+  if (!KEVIsKind(info, [V2KEVGroupInfo class])) return KEVFailNow(fail, kKEVInvalidParam, @"null info");
+  if (!KEVIsString([info groupID])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if ([info getModifyFlag] == 0) return KEVFailNow(fail, kKEVInvalidParam, @"invalid group info");
+  if ([[info getGroupInfo] customInfoRefused]) return KEVFailNow(fail, kKEVInvalidParam, @"invalid customInfo");
   im::GroupInfoModifyParam param;
   param.group_info = [KEVConvert convertToNativeGroupInfo:[info getGroupInfo]];
   param.modify_flag = [info getModifyFlag];

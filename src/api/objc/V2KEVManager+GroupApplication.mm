@@ -16,14 +16,13 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
 constexpr int32_t kAgree = 1;
 constexpr int32_t kRefuse = 2;
 
 void Respond(V2KEVGroupApplication* application, NSString* reason, int32_t response, V2KEVSucc succ,
              V2KEVFail fail) {
   if (!KEVIsKind(application, [V2KEVGroupApplication class])) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid application");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid application");
   }
   im::GroupApplication record = [KEVConvert convertToNativeGroupApplication:[application getGroupApplication]];
   record.response_message = [KEVConvert convertToNativeString:reason];

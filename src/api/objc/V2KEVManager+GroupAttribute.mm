@@ -15,11 +15,7 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 using Counters = std::map<std::string, int64_t>;
-
-std::string Native(id text) { return [KEVConvert convertToNativeString:text]; }
 
 bool IsDictionary(id object) { return KEVIsKind(object, [NSDictionary class]); }
 
@@ -30,7 +26,7 @@ std::map<std::string, std::string> AttributeMap(NSDictionary* attributes) {
   for (id key in [attributes allKeys]) {
     if (!KEVIsString(key)) continue;
     id value = [attributes objectForKey:key];
-    map[Native(key)] = KEVIsString(value) ? Native(value) : std::string();
+    map[KEVNativeText(key)] = KEVIsString(value) ? KEVNativeText(value) : std::string();
   }
   return map;
 }
@@ -39,7 +35,7 @@ std::map<std::string, std::string> AttributeMap(NSDictionary* attributes) {
 // refused by the caller before this runs.
 std::vector<std::string> KeyList(NSArray* keys) {
   std::vector<std::string> list;
-  for (NSString* key in keys) list.push_back(Native(key));
+  for (NSString* key in keys) list.push_back(KEVNativeText(key));
   return list;
 }
 
@@ -69,11 +65,11 @@ im::IMResultCallback<const Counters&> CounterResult(V2KEVGroupCounterResultSucc 
                  attributes:(NSDictionary*)attributes
                        succ:(V2KEVSucc)succ
                        fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   if (!IsDictionary(attributes) || [attributes count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid attributes");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid attributes");
   }
-  im::IMEngine::GetInstance()->InitGroupAttributes(Native(groupID), AttributeMap(attributes),
+  im::IMEngine::GetInstance()->InitGroupAttributes(KEVNativeText(groupID), AttributeMap(attributes),
                                                    KEVResultCallback(succ, fail));
 }
 
@@ -81,30 +77,30 @@ im::IMResultCallback<const Counters&> CounterResult(V2KEVGroupCounterResultSucc 
                 attributes:(NSDictionary*)attributes
                       succ:(V2KEVSucc)succ
                       fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   if (!IsDictionary(attributes) || [attributes count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid attributes");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid attributes");
   }
-  im::IMEngine::GetInstance()->UpdateGroupAttributes(Native(groupID), AttributeMap(attributes),
+  im::IMEngine::GetInstance()->UpdateGroupAttributes(KEVNativeText(groupID), AttributeMap(attributes),
                                                      KEVResultCallback(succ, fail));
 }
 
 - (void)deleteGroupAttributes:(NSString*)groupID keys:(NSArray*)keys succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!IsKeyList(keys)) return KEVFailNow(fail, kInvalidParam, @"invalid keys");
-  im::IMEngine::GetInstance()->DeleteGroupAttributes(Native(groupID), KeyList(keys), KEVResultCallback(succ, fail));
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!IsKeyList(keys)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid keys");
+  im::IMEngine::GetInstance()->DeleteGroupAttributes(KEVNativeText(groupID), KeyList(keys), KEVResultCallback(succ, fail));
 }
 
 - (void)getGroupAttributes:(NSString*)groupID
                       keys:(NSArray*)keys
                       succ:(V2KEVGroupAttributeListSucc)succ
                       fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!IsKeyList(keys)) return KEVFailNow(fail, kInvalidParam, @"invalid keys");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!IsKeyList(keys)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid keys");
   KEVBlock<V2KEVGroupAttributeListSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->GetGroupAttributes(
-      Native(groupID), KeyList(keys),
+      KEVNativeText(groupID), KeyList(keys),
       [on_succ, on_fail](int32_t code, const std::string& desc, const std::map<std::string, std::string>& map) {
         KEVScopedPool pool;
         if (code != 0) return KEVPostFailure(on_fail, code, desc);
@@ -122,28 +118,28 @@ im::IMResultCallback<const Counters&> CounterResult(V2KEVGroupCounterResultSucc 
                 counters:(NSDictionary*)counters
                     succ:(V2KEVGroupCounterResultSucc)succ
                     fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!IsDictionary(counters) || [counters count] == 0) return KEVFailNow(fail, kInvalidParam, @"invalid counters");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!IsDictionary(counters) || [counters count] == 0) return KEVFailNow(fail, kKEVInvalidParam, @"invalid counters");
   Counters map;
   for (id key in counters) {
     id value = [counters objectForKey:key];
     if (!KEVIsString(key) || !KEVIsKind(value, [NSNumber class])) {
-      return KEVFailNow(fail, kInvalidParam, @"invalid counters");
+      return KEVFailNow(fail, kKEVInvalidParam, @"invalid counters");
     }
-    map[Native(key)] = [(NSNumber*)value longLongValue];
+    map[KEVNativeText(key)] = [(NSNumber*)value longLongValue];
   }
-  im::IMEngine::GetInstance()->SetGroupCounters(Native(groupID), map, CounterResult(succ, fail));
+  im::IMEngine::GetInstance()->SetGroupCounters(KEVNativeText(groupID), map, CounterResult(succ, fail));
 }
 
 - (void)getGroupCounters:(NSString*)groupID
                     keys:(NSArray*)keys
                     succ:(V2KEVGroupCounterResultSucc)succ
                     fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!IsKeyList(keys)) return KEVFailNow(fail, kInvalidParam, @"invalid keys");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!IsKeyList(keys)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid keys");
   std::set<std::string> key_set;
-  for (NSString* key in keys) key_set.insert(Native(key));
-  im::IMEngine::GetInstance()->GetGroupCounters(Native(groupID), key_set, CounterResult(succ, fail));
+  for (NSString* key in keys) key_set.insert(KEVNativeText(key));
+  im::IMEngine::GetInstance()->GetGroupCounters(KEVNativeText(groupID), key_set, CounterResult(succ, fail));
 }
 
 - (void)increaseGroupCounter:(NSString*)groupID
@@ -151,9 +147,9 @@ im::IMResultCallback<const Counters&> CounterResult(V2KEVGroupCounterResultSucc 
                        value:(NSInteger)value
                         succ:(V2KEVGroupCounterResultSucc)succ
                         fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!KEVIsNonEmptyString(key)) return KEVFailNow(fail, kInvalidParam, @"invalid key");
-  im::IMEngine::GetInstance()->IncreaseGroupCounters(Native(groupID), {{Native(key), static_cast<int64_t>(value)}},
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(key)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid key");
+  im::IMEngine::GetInstance()->IncreaseGroupCounters(KEVNativeText(groupID), {{KEVNativeText(key), static_cast<int64_t>(value)}},
                                                      CounterResult(succ, fail));
 }
 
@@ -162,20 +158,20 @@ im::IMResultCallback<const Counters&> CounterResult(V2KEVGroupCounterResultSucc 
                        value:(NSInteger)value
                         succ:(V2KEVGroupCounterResultSucc)succ
                         fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!KEVIsNonEmptyString(key)) return KEVFailNow(fail, kInvalidParam, @"invalid key");
-  im::IMEngine::GetInstance()->DecreaseGroupCounters(Native(groupID), {{Native(key), static_cast<int64_t>(value)}},
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(key)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid key");
+  im::IMEngine::GetInstance()->DecreaseGroupCounters(KEVNativeText(groupID), {{KEVNativeText(key), static_cast<int64_t>(value)}},
                                                      CounterResult(succ, fail));
 }
 
 - (void)getGroupOnlineMemberCount:(NSString*)groupID
                              succ:(V2KEVGroupOnlineMemberCountSucc)succ
                              fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   KEVBlock<V2KEVGroupOnlineMemberCountSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->GetGroupOnlineMemberCount(
-      Native(groupID), [on_succ, on_fail](int32_t code, const std::string& desc, uint32_t count) {
+      KEVNativeText(groupID), [on_succ, on_fail](int32_t code, const std::string& desc, uint32_t count) {
         KEVScopedPool pool;
         if (code != 0) return KEVPostFailure(on_fail, code, desc);
         KEVBlock<V2KEVGroupOnlineMemberCountSucc> block(on_succ);

@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
-std::string Native(NSString* text) { return [KEVConvert convertToNativeString:text]; }
-
 }  // namespace
 
 @implementation V2KEVManager (GroupBasics)
@@ -46,13 +42,13 @@ std::string Native(NSString* text) { return [KEVConvert convertToNativeString:te
           groupName:(NSString*)groupName
                succ:(V2KEVCreateGroupSucc)succ
                fail:(V2KEVFail)fail {
-  if (!KEVIsString(groupType)) return KEVFailNow(fail, kInvalidParam, @"invalid groupType");
-  if (!KEVIsString(groupName)) return KEVFailNow(fail, kInvalidParam, @"invalid groupName");
-  if (groupID != nil && !KEVIsString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsString(groupType)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupType");
+  if (!KEVIsString(groupName)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupName");
+  if (groupID != nil && !KEVIsString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   im::GroupInfo info;
-  info.group_type = Native(groupType);
-  info.group_name = Native(groupName);
-  if ([groupID length] != 0) info.group_id = Native(groupID);
+  info.group_type = KEVNativeText(groupType);
+  info.group_name = KEVNativeText(groupName);
+  if ([groupID length] != 0) info.group_id = KEVNativeText(groupID);
   KEVBlock<V2KEVCreateGroupSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->CreateGroup(
@@ -64,31 +60,31 @@ std::string Native(NSString* text) { return [KEVConvert convertToNativeString:te
 }
 
 - (void)joinGroup:(NSString*)groupID msg:(NSString*)msg succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   KEVResultCallback result(succ, fail);
-  im::IMEngine::GetInstance()->JoinGroup(Native(groupID), Native(msg),
+  im::IMEngine::GetInstance()->JoinGroup(KEVNativeText(groupID), KEVNativeText(msg),
                                          [result](int32_t code, const std::string& desc, bool) { result(code, desc); });
 }
 
 - (void)quitGroup:(NSString*)groupID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  im::IMEngine::GetInstance()->QuitGroup(Native(groupID), KEVResultCallback(succ, fail));
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  im::IMEngine::GetInstance()->QuitGroup(KEVNativeText(groupID), KEVResultCallback(succ, fail));
 }
 
 - (void)dismissGroup:(NSString*)groupID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  im::IMEngine::GetInstance()->DeleteGroup(Native(groupID), KEVResultCallback(succ, fail));
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  im::IMEngine::GetInstance()->DeleteGroup(KEVNativeText(groupID), KEVResultCallback(succ, fail));
 }
 
 - (void)getUsersInfo:(NSArray*)userIDList succ:(V2KEVUserFullInfoListSucc)succ fail:(V2KEVFail)fail {
   std::vector<std::string> ids;
   switch (KEVCollectIDs(userIDList, /*skip_empty=*/true, &ids)) {
     case KEVIDListCheck::kNil:
-      return KEVFailNow(fail, kInvalidParam, @"userIDList is nil");
+      return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is nil");
     case KEVIDListCheck::kInvalid:
-      return KEVFailNow(fail, kInvalidParam, @"invalid userIDList");
+      return KEVFailNow(fail, kKEVInvalidParam, @"invalid userIDList");
     case KEVIDListCheck::kEmpty:
-      return KEVFailNow(fail, kInvalidParam, @"empty userIDList");
+      return KEVFailNow(fail, kKEVInvalidParam, @"empty userIDList");
     case KEVIDListCheck::kOk:
       break;
   }
@@ -110,7 +106,7 @@ std::string Native(NSString* text) { return [KEVConvert convertToNativeString:te
 - (void)subscribeUserInfo:(NSArray*)userIDList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   std::vector<std::string> ids;
   if (KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) != KEVIDListCheck::kOk) {
-    return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   }
   im::IMEngine::GetInstance()->SubscribeUserInfo(ids, KEVResultCallback(succ, fail));
 }
@@ -118,7 +114,7 @@ std::string Native(NSString* text) { return [KEVConvert convertToNativeString:te
 - (void)unsubscribeUserInfo:(NSArray*)userIDList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   std::vector<std::string> ids;
   if (userIDList != nil && KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) == KEVIDListCheck::kInvalid) {
-    return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   }
   im::IMEngine::GetInstance()->UnsubscribeUserInfo(ids, KEVResultCallback(succ, fail));
 }

@@ -20,11 +20,7 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 using MemberResults = std::vector<im::GroupMemberOperationResult>;
-
-std::string Native(id text) { return [KEVConvert convertToNativeString:text]; }
 
 // The interface's member filter in the engine's numbering.
 uint32_t NativeFilter(uint32_t filter) {
@@ -86,11 +82,11 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                    nextSeq:(uint64_t)nextSeq
                       succ:(V2KEVGroupMemberInfoResultSucc)succ
                       fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   KEVBlock<V2KEVGroupMemberInfoResultSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->GetGroupMemberList(
-      Native(groupID), NativeFilter(filter), nextSeq,
+      KEVNativeText(groupID), NativeFilter(filter), nextSeq,
       [on_succ, on_fail](int32_t code, const std::string& desc, uint64_t next,
                          const std::vector<im::GroupMemberInfo>& members) {
         KEVScopedPool pool;
@@ -107,13 +103,13 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                  memberList:(NSArray*)memberList
                        succ:(V2KEVGroupMemberInfoListSucc)succ
                        fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   std::vector<std::string> ids;
-  if (NSString* error = RemovalListError(memberList, &ids)) return KEVFailNow(fail, kInvalidParam, error);
+  if (NSString* error = RemovalListError(memberList, &ids)) return KEVFailNow(fail, kKEVInvalidParam, error);
   KEVBlock<V2KEVGroupMemberInfoListSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->GetGroupMembersInfo(
-      Native(groupID), ids,
+      KEVNativeText(groupID), ids,
       [on_succ, on_fail](int32_t code, const std::string& desc, const std::vector<im::GroupMemberInfo>& members) {
         KEVScopedPool pool;
         if (code != 0) return KEVPostFailure(on_fail, code, desc);
@@ -125,22 +121,22 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                       succ:(V2KEVGroupMemberInfoListSearchSucc)succ
                       fail:(V2KEVFail)fail {
   if (!KEVIsKind(param, [V2KEVGroupMemberSearchParam class])) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid searchParam");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid searchParam");
   }
   NSArray* keywords = [param keywordList];
   if (!KEVIsArrayOf(keywords, [NSString class]) || [keywords count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid keywordList");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid keywordList");
   }
   NSArray* groups = [param groupIDList];
   if (groups != nil && !KEVIsArrayOf(groups, [NSString class])) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid groupIDList");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupIDList");
   }
   im::GroupMemberSearchParam search;
   for (NSString* group_id in groups) {
-    if ([group_id length] != 0) search.group_id_list.push_back(Native(group_id));
+    if ([group_id length] != 0) search.group_id_list.push_back(KEVNativeText(group_id));
   }
   for (NSString* keyword in keywords) {
-    if ([keyword length] != 0) search.keyword_list.push_back(Native(keyword));
+    if ([keyword length] != 0) search.keyword_list.push_back(KEVNativeText(keyword));
   }
   if ([param isSearchMemberUserID]) search.search_field_list.push_back(1);
   if ([param isSearchMemberNickName]) search.search_field_list.push_back(2);
@@ -167,14 +163,14 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                       info:(V2KEVGroupMemberFullInfo*)info
                       succ:(V2KEVSucc)succ
                       fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!KEVIsKind(info, [V2KEVGroupMemberInfo class])) return KEVFailNow(fail, kInvalidParam, @"null info");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!KEVIsKind(info, [V2KEVGroupMemberInfo class])) return KEVFailNow(fail, kKEVInvalidParam, @"null info");
   KEVGroupMemberFullInfo* holder = [info getGroupMemberInfo];
-  if ([holder modifyFlag] == 0) return KEVFailNow(fail, kInvalidParam, @"invalid member info");
-  if ([holder customInfoRefused]) return KEVFailNow(fail, kInvalidParam, @"invalid customInfo");
+  if ([holder modifyFlag] == 0) return KEVFailNow(fail, kKEVInvalidParam, @"invalid member info");
+  if ([holder customInfoRefused]) return KEVFailNow(fail, kKEVInvalidParam, @"invalid customInfo");
   im::GroupMemberInfoModifyParam param;
   param.member_info = [KEVConvert convertToNativeGroupMemberInfo:holder];
-  param.member_info.group_id = Native(groupID);
+  param.member_info.group_id = KEVNativeText(groupID);
   param.modify_flag = [holder modifyFlag];
   im::IMEngine::GetInstance()->SetGroupMemberInfo(param, KEVResultCallback(succ, fail));
 }
@@ -184,9 +180,9 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                muteTime:(uint32_t)seconds
                    succ:(V2KEVSucc)succ
                    fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kInvalidParam, @"invalid userID");
-  SetMember(Native(groupID), Native(userID), im::GroupMemberInfoModifyParam::kModifyShutupTime, 0, seconds, succ,
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid userID");
+  SetMember(KEVNativeText(groupID), KEVNativeText(userID), im::GroupMemberInfoModifyParam::kModifyShutupTime, 0, seconds, succ,
             fail);
 }
 
@@ -195,9 +191,9 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                    newRole:(uint32_t)role
                       succ:(V2KEVSucc)succ
                       fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kInvalidParam, @"invalid userID");
-  SetMember(Native(groupID), Native(userID), im::GroupMemberInfoModifyParam::kModifyRole, role, 0, succ, fail);
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid userID");
+  SetMember(KEVNativeText(groupID), KEVNativeText(userID), im::GroupMemberInfoModifyParam::kModifyRole, role, 0, succ, fail);
 }
 
 - (void)markGroupMemberList:(NSString*)groupID
@@ -206,40 +202,40 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                  enableMark:(BOOL)enableMark
                        succ:(V2KEVSucc)succ
                        fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   if (!KEVIsArray(memberList) || [memberList count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"empty member list");
+    return KEVFailNow(fail, kKEVInvalidParam, @"empty member list");
   }
-  if (!KEVIsArrayOf(memberList, [NSString class])) return KEVFailNow(fail, kInvalidParam, @"invalid member");
+  if (!KEVIsArrayOf(memberList, [NSString class])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid member");
   std::vector<std::string> ids;
-  for (NSString* user_id in memberList) ids.push_back(Native(user_id));
-  im::IMEngine::GetInstance()->MarkGroupMemberList(Native(groupID), ids, markType, enableMark ? true : false,
+  for (NSString* user_id in memberList) ids.push_back(KEVNativeText(user_id));
+  im::IMEngine::GetInstance()->MarkGroupMemberList(KEVNativeText(groupID), ids, markType, enableMark ? true : false,
                                                    KEVResultCallback(succ, fail));
 }
 
 - (void)transferGroupOwner:(NSString*)groupID member:(NSString*)userID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kInvalidParam, @"invalid userID");
-  im::IMEngine::GetInstance()->SetGroupOwner(Native(groupID), Native(userID), KEVResultCallback(succ, fail));
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid userID");
+  im::IMEngine::GetInstance()->SetGroupOwner(KEVNativeText(groupID), KEVNativeText(userID), KEVResultCallback(succ, fail));
 }
 
 - (void)inviteUserToGroup:(NSString*)groupID
                  userList:(NSArray*)userList
                      succ:(V2KEVGroupMemberOperationResultListSucc)succ
                      fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   std::vector<std::string> ids;
   switch (KEVCollectIDs(userList, /*skip_empty=*/false, &ids)) {
     case KEVIDListCheck::kNil:
-      return KEVFailNow(fail, kInvalidParam, @"invalid memberList");
+      return KEVFailNow(fail, kKEVInvalidParam, @"invalid memberList");
     case KEVIDListCheck::kInvalid:
-      return KEVFailNow(fail, kInvalidParam, @"invalid userList");
+      return KEVFailNow(fail, kKEVInvalidParam, @"invalid userList");
     case KEVIDListCheck::kEmpty:
-      return KEVFailNow(fail, kInvalidParam, @"empty memberList");
+      return KEVFailNow(fail, kKEVInvalidParam, @"empty memberList");
     case KEVIDListCheck::kOk:
       break;
   }
-  im::IMEngine::GetInstance()->InviteGroupMembers(Native(groupID), ids, std::string(),
+  im::IMEngine::GetInstance()->InviteGroupMembers(KEVNativeText(groupID), ids, std::string(),
                                                   MemberResultList(succ, fail));
 }
 
@@ -248,10 +244,10 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                  reason:(NSString*)reason
                    succ:(V2KEVGroupMemberOperationResultListSucc)succ
                    fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   std::vector<std::string> ids;
-  if (NSString* error = RemovalListError(memberList, &ids)) return KEVFailNow(fail, kInvalidParam, error);
-  im::IMEngine::GetInstance()->DeleteGroupMembers(Native(groupID), ids, Native(reason),
+  if (NSString* error = RemovalListError(memberList, &ids)) return KEVFailNow(fail, kKEVInvalidParam, error);
+  im::IMEngine::GetInstance()->DeleteGroupMembers(KEVNativeText(groupID), ids, KEVNativeText(reason),
                                                   MemberResultList(succ, fail));
 }
 
@@ -261,10 +257,10 @@ void SetMember(const std::string& group_id, const std::string& user_id, uint32_t
                duration:(uint32_t)duration
                    succ:(V2KEVGroupMemberOperationResultListSucc)succ
                    fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   std::vector<std::string> ids;
-  if (NSString* error = RemovalListError(memberList, &ids)) return KEVFailNow(fail, kInvalidParam, error);
-  im::IMEngine::GetInstance()->BanGroupMembers(Native(groupID), ids, Native(reason), duration,
+  if (NSString* error = RemovalListError(memberList, &ids)) return KEVFailNow(fail, kKEVInvalidParam, error);
+  im::IMEngine::GetInstance()->BanGroupMembers(KEVNativeText(groupID), ids, KEVNativeText(reason), duration,
                                                MemberResultList(succ, fail));
 }
 

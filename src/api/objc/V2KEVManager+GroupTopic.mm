@@ -6,6 +6,7 @@
 
 #include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/KEVConversationTypes.h"
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVScopedPool.h"
 #include "api/objc/convert/KEVConvert+Group.h"
@@ -23,19 +24,14 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-constexpr int32_t kGroupConversation = 2;
-
-std::string Native(id text) { return [KEVConvert convertToNativeString:text]; }
-
 // Writes (or, with a nil text, clears) the draft of a topic's conversation;
 // the outcome is only logged.
 void SetTopicDraft(NSString* topic_id, NSString* draft_text) {
-  im::ConversationKey key(kGroupConversation, Native(topic_id));
+  im::ConversationKey key(kKEVGroupConversation, KEVNativeText(topic_id));
   std::unique_ptr<im::DraftMessage> draft;
   if (draft_text != nil) {
     draft = std::make_unique<im::DraftMessage>();
-    draft->custom_info = Native(draft_text);
+    draft->custom_info = KEVNativeText(draft_text);
   }
   im::IMEngine::GetInstance()->SetDraftMessage(key, std::move(draft), [](int32_t code, const std::string& desc) {
     if (code == 0) return;
@@ -43,7 +39,7 @@ void SetTopicDraft(NSString* topic_id, NSString* draft_text) {
     NSString* text = [NSString stringWithFormat:@"setTopicDraft failed, code:%d desc:%@", code,
                                                 [KEVConvert convertToOCString:desc]];
     im::IMEngine::GetInstance()->WriteLog(im::kLogLevelError, "V2KEVManager+Group", "operator()", __LINE__,
-                                          Native(text));
+                                          KEVNativeText(text));
   });
 }
 
@@ -55,12 +51,12 @@ void SetTopicDraft(NSString* topic_id, NSString* draft_text) {
                      topicInfo:(V2KEVTopicInfo*)topicInfo
                           succ:(V2KEVCreateTopicSucc)succ
                           fail:(V2KEVFail)fail {
-  if (!KEVIsString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!KEVIsKind(topicInfo, [V2KEVTopicInfo class])) return KEVFailNow(fail, kInvalidParam, @"invalid topicInfo");
+  if (!KEVIsString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!KEVIsKind(topicInfo, [V2KEVTopicInfo class])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid topicInfo");
   KEVGroupInfo* group = [[topicInfo getTopicInfo] groupInfo];
   [group setCommunityID:groupID];
   im::GroupInfo topic = [KEVConvert convertToNativeGroupInfo:group];
-  if (group == nil) topic.community_id = Native(groupID);
+  if (group == nil) topic.community_id = KEVNativeText(groupID);
   KEVBlock<V2KEVCreateTopicSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->CreateGroupTopic(
@@ -75,14 +71,14 @@ void SetTopicDraft(NSString* topic_id, NSString* draft_text) {
                      topicIDList:(NSArray*)topicIDList
                             succ:(V2KEVTopicOperationResultSucc)succ
                             fail:(V2KEVFail)fail {
-  if (!KEVIsString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
-  if (!KEVIsArrayOf(topicIDList, [NSString class])) return KEVFailNow(fail, kInvalidParam, @"invalid topicIDList");
+  if (!KEVIsString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
+  if (!KEVIsArrayOf(topicIDList, [NSString class])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid topicIDList");
   std::vector<std::string> ids;
-  for (NSString* topic_id in topicIDList) ids.push_back(Native(topic_id));
+  for (NSString* topic_id in topicIDList) ids.push_back(KEVNativeText(topic_id));
   KEVBlock<V2KEVTopicOperationResultSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->DeleteGroupTopic(
-      Native(groupID), ids,
+      KEVNativeText(groupID), ids,
       [on_succ, on_fail](int32_t code, const std::string& desc,
                          const std::vector<im::GroupTopicOperationResult>& results) {
         KEVScopedPool pool;
@@ -100,7 +96,7 @@ void SetTopicDraft(NSString* topic_id, NSString* draft_text) {
 }
 
 - (void)setTopicInfo:(V2KEVTopicInfo*)topicInfo succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsKind(topicInfo, [V2KEVTopicInfo class])) return KEVFailNow(fail, kInvalidParam, @"topicInfo");
+  if (!KEVIsKind(topicInfo, [V2KEVTopicInfo class])) return KEVFailNow(fail, kKEVInvalidParam, @"topicInfo");
   im::GroupInfoModifyParam param;
   param.group_info = [KEVConvert convertToNativeGroupInfo:[[topicInfo getTopicInfo] groupInfo]];
   param.modify_flag = [topicInfo getModifyFlag];
@@ -112,16 +108,16 @@ void SetTopicDraft(NSString* topic_id, NSString* draft_text) {
              topicIDList:(NSArray*)topicIDList
                     succ:(V2KEVTopicInfoResultListSucc)succ
                     fail:(V2KEVFail)fail {
-  if (!KEVIsString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   if (topicIDList != nil && !KEVIsArrayOf(topicIDList, [NSString class])) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid topicIDList");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid topicIDList");
   }
   std::vector<std::string> ids;
-  for (NSString* topic_id in topicIDList) ids.push_back(Native(topic_id));
+  for (NSString* topic_id in topicIDList) ids.push_back(KEVNativeText(topic_id));
   KEVBlock<V2KEVTopicInfoResultListSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->GetGroupTopics(
-      Native(groupID), ids,
+      KEVNativeText(groupID), ids,
       [on_succ, on_fail](int32_t code, const std::string& desc, const std::vector<im::GroupTopicInfo>& topics) {
         KEVScopedPool pool;
         if (code != 0) return KEVPostFailure(on_fail, code, desc);

@@ -33,12 +33,11 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
 constexpr NSUInteger kMaxMergedMessages = 300;
 constexpr NSUInteger kMaxAbstracts = 5;
 constexpr NSUInteger kMaxAbstractLength = 100;
 
-void LogError(const char* function, int line, NSString* text) {
+void LogMessageError(const char* function, int line, NSString* text) {
   im::IMEngine::GetInstance()->WriteLog(im::kLogLevelError, "V2KEVManager+Message", function, line,
                                         [KEVConvert convertToNativeString:text]);
 }
@@ -113,7 +112,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 
 - (V2KEVMessage*)createTextMessage:(NSString*)text {
   if (!KEVIsNonEmptyString(text)) {
-    LogError("-[V2KEVManager(Message) createTextMessage:]", __LINE__, @"text is empty");
+    LogMessageError("-[V2KEVManager(Message) createTextMessage:]", __LINE__, @"text is empty");
     return nil;
   }
   KEVTextElem* element = [[[KEVTextElem alloc] init] autorelease];
@@ -124,11 +123,11 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 - (V2KEVMessage*)createTextAtMessage:(NSString*)text atUserList:(NSMutableArray*)atUserList {
   static const char kFunction[] = "-[V2KEVManager(Message) createTextAtMessage:atUserList:]";
   if (!KEVIsNonEmptyString(text)) {
-    LogError(kFunction, __LINE__, @"text is empty");
+    LogMessageError(kFunction, __LINE__, @"text is empty");
     return nil;
   }
   if (NSString* refusal = AtUserListRefusal(atUserList)) {
-    LogError(kFunction, __LINE__, refusal);
+    LogMessageError(kFunction, __LINE__, refusal);
     return nil;
   }
   V2KEVMessage* message = [self createTextMessage:text];
@@ -143,11 +142,11 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 - (V2KEVMessage*)createCustomMessage:(NSData*)data desc:(NSString*)desc extension:(NSString*)extension {
   static const char kFunction[] = "-[V2KEVManager(Message) createCustomMessage:desc:extension:]";
   if (!KEVIsData(data) || [data length] == 0) {
-    LogError(kFunction, __LINE__, @"data is empty");
+    LogMessageError(kFunction, __LINE__, @"data is empty");
     return nil;
   }
   if (!KEVIsNilOrKind(desc, [NSString class]) || !KEVIsNilOrKind(extension, [NSString class])) {
-    LogError(kFunction, __LINE__, @"desc or extension is not a string");
+    LogMessageError(kFunction, __LINE__, @"desc or extension is not a string");
     return nil;
   }
   KEVCustomElem* element = [[[KEVCustomElem alloc] init] autorelease];
@@ -159,7 +158,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 
 - (V2KEVMessage*)createImageMessage:(NSString*)imagePath {
   if (!FileExists(imagePath)) {
-    LogError("-[V2KEVManager(Message) createImageMessage:]", __LINE__,
+    LogMessageError("-[V2KEVManager(Message) createImageMessage:]", __LINE__,
              [NSString stringWithFormat:@"imagePath invalid:%@", KEVIsString(imagePath) ? imagePath : nil]);
     return nil;
   }
@@ -170,7 +169,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 
 - (V2KEVMessage*)createSoundMessage:(NSString*)audioFilePath duration:(int)duration {
   if (!FileExists(audioFilePath)) {
-    LogError("-[V2KEVManager(Message) createSoundMessage:duration:]", __LINE__,
+    LogMessageError("-[V2KEVManager(Message) createSoundMessage:duration:]", __LINE__,
              [NSString stringWithFormat:@"audioFilePath invalid:%@", KEVIsString(audioFilePath) ? audioFilePath : nil]);
     return nil;
   }
@@ -186,16 +185,16 @@ uint32_t Percent(uint32_t current, uint32_t total) {
                        snapshotPath:(NSString*)snapshotPath {
   static const char kFunction[] = "-[V2KEVManager(Message) createVideoMessage:type:duration:snapshotPath:]";
   if (!FileExists(videoFilePath)) {
-    LogError(kFunction, __LINE__,
+    LogMessageError(kFunction, __LINE__,
              [NSString stringWithFormat:@"videoFilePath invalid:%@", KEVIsString(videoFilePath) ? videoFilePath : nil]);
     return nil;
   }
   if (!KEVIsNonEmptyString(type)) {
-    LogError(kFunction, __LINE__, @"type is empty");
+    LogMessageError(kFunction, __LINE__, @"type is empty");
     return nil;
   }
   if (!FileExists(snapshotPath)) {
-    LogError(kFunction, __LINE__,
+    LogMessageError(kFunction, __LINE__,
              [NSString stringWithFormat:@"snapshotPath invalid:%@", KEVIsString(snapshotPath) ? snapshotPath : nil]);
     return nil;
   }
@@ -210,12 +209,12 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 - (V2KEVMessage*)createFileMessage:(NSString*)filePath fileName:(NSString*)fileName {
   static const char kFunction[] = "-[V2KEVManager(Message) createFileMessage:fileName:]";
   if (!FileExists(filePath)) {
-    LogError(kFunction, __LINE__,
+    LogMessageError(kFunction, __LINE__,
              [NSString stringWithFormat:@"filePath invalid:%@", KEVIsString(filePath) ? filePath : nil]);
     return nil;
   }
   if (!KEVIsNonEmptyString(fileName)) {
-    LogError(kFunction, __LINE__, @"fileName is empty");
+    LogMessageError(kFunction, __LINE__, @"fileName is empty");
     return nil;
   }
   KEVFileElem* element = [[[KEVFileElem alloc] init] autorelease];
@@ -226,7 +225,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 
 - (V2KEVMessage*)createLocationMessage:(NSString*)desc longitude:(double)longitude latitude:(double)latitude {
   if (!KEVIsNilOrKind(desc, [NSString class])) {
-    LogError("-[V2KEVManager(Message) createLocationMessage:longitude:latitude:]", __LINE__, @"desc is not a string");
+    LogMessageError("-[V2KEVManager(Message) createLocationMessage:longitude:latitude:]", __LINE__, @"desc is not a string");
     return nil;
   }
   KEVLocationElem* element = [[[KEVLocationElem alloc] init] autorelease];
@@ -238,7 +237,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 
 - (V2KEVMessage*)createFaceMessage:(int)index data:(NSData*)data {
   if (!KEVIsNilOrKind(data, [NSData class])) {
-    LogError("-[V2KEVManager(Message) createFaceMessage:data:]", __LINE__, @"data is not data");
+    LogMessageError("-[V2KEVManager(Message) createFaceMessage:data:]", __LINE__, @"data is not data");
     return nil;
   }
   KEVFaceElem* element = [[[KEVFaceElem alloc] init] autorelease];
@@ -254,22 +253,22 @@ uint32_t Percent(uint32_t current, uint32_t total) {
   static const char kFunction[] = "-[V2KEVManager(Message) createMergerMessage:title:abstractList:compatibleText:]";
   if (!KEVIsArrayOf(messageList, [V2KEVMessage class]) || [messageList count] == 0 ||
       [messageList count] > kMaxMergedMessages) {
-    LogError(kFunction, __LINE__, @"messageList invalid, the number of messageList must be between 1 and 300");
+    LogMessageError(kFunction, __LINE__, @"messageList invalid, the number of messageList must be between 1 and 300");
     return nil;
   }
   for (V2KEVMessage* message in messageList) {
     NSString* refusal = RelayRefusal(message);
     if (refusal != nil) {
-      LogError(kFunction, __LINE__, refusal);
+      LogMessageError(kFunction, __LINE__, refusal);
       return nil;
     }
   }
   if (!KEVIsString(compatibleText)) {
-    LogError(kFunction, __LINE__, @"compatibleText invalid, compatibleText cannot be nil");
+    LogMessageError(kFunction, __LINE__, @"compatibleText invalid, compatibleText cannot be nil");
     return nil;
   }
   if (!KEVIsNilOrKind(title, [NSString class]) || !KEVIsNilOrKind(abstractList, [NSArray class])) {
-    LogError(kFunction, __LINE__, @"title or abstractList is of the wrong class");
+    LogMessageError(kFunction, __LINE__, @"title or abstractList is of the wrong class");
     return nil;
   }
   KEVMergerElem* element = [[[KEVMergerElem alloc] init] autorelease];
@@ -297,12 +296,12 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 - (V2KEVMessage*)createForwardMessage:(V2KEVMessage*)message {
   static const char kFunction[] = "-[V2KEVManager(Message) createForwardMessage:]";
   if (!KEVIsKind(message, [V2KEVMessage class]) || [message getMessage] == nil) {
-    LogError(kFunction, __LINE__, @"message is nil");
+    LogMessageError(kFunction, __LINE__, @"message is nil");
     return nil;
   }
   NSString* refusal = RelayRefusal(message);
   if (refusal != nil) {
-    LogError(kFunction, __LINE__, refusal);
+    LogMessageError(kFunction, __LINE__, refusal);
     return nil;
   }
   // The forward gets copies of the source's elements: sharing them would
@@ -324,15 +323,15 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 - (V2KEVMessage*)createTargetedGroupMessage:(V2KEVMessage*)message receiverList:(NSMutableArray*)receiverList {
   static const char kFunction[] = "-[V2KEVManager(Message) createTargetedGroupMessage:receiverList:]";
   if (!KEVIsKind(message, [V2KEVMessage class]) || [message getMessage] == nil) {
-    LogError(kFunction, __LINE__, @"message is nil");
+    LogMessageError(kFunction, __LINE__, @"message is nil");
     return nil;
   }
   if (!KEVIsKind(receiverList, [NSMutableArray class]) || !IsUserList(receiverList)) {
-    LogError(kFunction, __LINE__, @"receiverList is invalid");
+    LogMessageError(kFunction, __LINE__, @"receiverList is invalid");
     return nil;
   }
   if ([[message groupAtUserList] count] != 0) {
-    LogError(kFunction, __LINE__, @"targeted group message does not support group @ message");
+    LogMessageError(kFunction, __LINE__, @"targeted group message does not support group @ message");
     return nil;
   }
   [[message getMessage] setTargetGroupMemberList:receiverList];
@@ -342,11 +341,11 @@ uint32_t Percent(uint32_t current, uint32_t total) {
 - (V2KEVMessage*)createAtSignedGroupMessage:(V2KEVMessage*)message atUserList:(NSMutableArray*)atUserList {
   static const char kFunction[] = "-[V2KEVManager(Message) createAtSignedGroupMessage:atUserList:]";
   if (!KEVIsKind(message, [V2KEVMessage class]) || [message getMessage] == nil) {
-    LogError(kFunction, __LINE__, @"message is nil");
+    LogMessageError(kFunction, __LINE__, @"message is nil");
     return nil;
   }
   if (NSString* refusal = AtUserListRefusal(atUserList)) {
-    LogError(kFunction, __LINE__, refusal);
+    LogMessageError(kFunction, __LINE__, refusal);
     return nil;
   }
   [[message getMessage] setAtUserList:atUserList];
@@ -366,27 +365,27 @@ uint32_t Percent(uint32_t current, uint32_t total) {
                     fail:(V2KEVFail)fail {
   [self reportDoruComponentUsage:3];
   if (message == nil) {
-    KEVFailNow(fail, kInvalidParam, @"message is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"message is empty");
     return nil;
   }
   if (!KEVIsKind(message, [V2KEVMessage class]) || [message getMessage] == nil) {
-    KEVFailNow(fail, kInvalidParam, @"invalid message");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid message");
     return nil;
   }
   if (!KEVIsNilOrKind(receiver, [NSString class])) {
-    KEVFailNow(fail, kInvalidParam, @"invalid receiver");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid receiver");
     return nil;
   }
   if (!KEVIsNilOrKind(groupID, [NSString class])) {
-    KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
     return nil;
   }
   if (!KEVIsNilOrKind(offlinePushInfo, [V2KEVOfflinePushInfo class])) {
-    KEVFailNow(fail, kInvalidParam, @"invalid offlinePushInfo");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid offlinePushInfo");
     return nil;
   }
   if ([receiver length] == 0 && [groupID length] == 0) {
-    KEVFailNow(fail, kInvalidParam, @"receiver and groupID must set one");
+    KEVFailNow(fail, kKEVInvalidParam, @"receiver and groupID must set one");
     return nil;
   }
   KEVMessage* holder = [message getMessage];
@@ -395,7 +394,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
     [holder setGroupID:groupID];
     if ([receiver length] != 0 && [[holder targetGroupMemberList] count] == 0) {
       if ([[holder atUserList] count] != 0) {
-        KEVFailNow(fail, kInvalidParam, @"targeted group message does not support group @ message");
+        KEVFailNow(fail, kKEVInvalidParam, @"targeted group message does not support group @ message");
         return nil;
       }
       [holder setTargetGroupMemberList:[NSMutableArray arrayWithObject:receiver]];

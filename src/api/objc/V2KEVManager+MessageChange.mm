@@ -7,6 +7,7 @@
 #include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVBlock.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/KEVConversationTypes.h"
 #include "api/objc/KEVMainQueue.h"
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVRetained.h"
@@ -20,16 +21,6 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-constexpr int kC2CMessage = 1;
-constexpr int kGroupMessage = 2;
-
-// A message the operation can read: a V2KEVMessage with its holder. Another
-// class (or a message without holder) counts as no message.
-bool IsMessage(id message) {
-  return KEVIsKind(message, [V2KEVMessage class]) && [(V2KEVMessage*)message getMessage] != nil;
-}
-
 im::IMResultCallback<> Plain(V2KEVSucc succ, V2KEVFail fail) { return KEVResultCallback(succ, fail); }
 
 }  // namespace
@@ -37,16 +28,16 @@ im::IMResultCallback<> Plain(V2KEVSucc succ, V2KEVFail fail) { return KEVResultC
 @implementation V2KEVManager (MessageChange)
 
 - (void)revokeMessage:(V2KEVMessage*)msg succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!IsMessage(msg)) return KEVFailNow(fail, kInvalidParam, @"msg is nil");
+  if (!KEVIsMessageWithHolder(msg)) return KEVFailNow(fail, kKEVInvalidParam, @"msg is nil");
   if ([msg status] != V2KEV_MSG_STATUS_SEND_SUCC) {
-    return KEVFailNow(fail, kInvalidParam, @"msg status must be V2KEV_MSG_STATUS_SEND_SUCC");
+    return KEVFailNow(fail, kKEVInvalidParam, @"msg status must be V2KEV_MSG_STATUS_SEND_SUCC");
   }
   im::IMEngine::GetInstance()->RevokeMessage(KEVMessageKeyOf(msg), std::string(), Plain(succ, fail));
 }
 
 - (void)modifyMessage:(V2KEVMessage*)msg completion:(V2KEVMessageModifyCompletion)completion {
-  if (!IsMessage(msg)) {
-    if (completion != nullptr) completion(kInvalidParam, @"msg is nil", nil);
+  if (!KEVIsMessageWithHolder(msg)) {
+    if (completion != nullptr) completion(kKEVInvalidParam, @"msg is nil", nil);
     return;
   }
   KEVBlock<V2KEVMessageModifyCompletion> on_done(completion);
@@ -85,27 +76,27 @@ im::IMResultCallback<> Plain(V2KEVSucc succ, V2KEVFail fail) { return KEVResultC
 }
 
 - (void)deleteMessageFromLocalStorage:(V2KEVMessage*)msg succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!IsMessage(msg)) return KEVFailNow(fail, kInvalidParam, @"msg is nil");
+  if (!KEVIsMessageWithHolder(msg)) return KEVFailNow(fail, kKEVInvalidParam, @"msg is nil");
   im::IMEngine::GetInstance()->DeleteLocalMessage(KEVMessageKeyOf(msg), Plain(succ, fail));
 }
 
 - (void)deleteMessages:(NSArray*)msgList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsArray(msgList) || [msgList count] == 0) return KEVFailNow(fail, kInvalidParam, @"msgList is empty");
+  if (!KEVIsArray(msgList) || [msgList count] == 0) return KEVFailNow(fail, kKEVInvalidParam, @"msgList is empty");
   // Every element must be a message: a skipped one would be reported as
   // deleted by the success that follows.
   for (id message in msgList) {
-    if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"msgList is invalid");
+    if (!KEVIsMessageWithHolder(message)) return KEVFailNow(fail, kKEVInvalidParam, @"msgList is invalid");
   }
   im::IMEngine::GetInstance()->DeleteCloudMessageList(KEVMessageKeysOf(msgList), Plain(succ, fail));
 }
 
 - (void)clearC2CHistoryMessage:(NSString*)userID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kInvalidParam, @"userID is empty");
+  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kKEVInvalidParam, @"userID is empty");
   im::IMEngine::GetInstance()->ClearC2CCloudMessage([KEVConvert convertToNativeString:userID], Plain(succ, fail));
 }
 
 - (void)clearGroupHistoryMessage:(NSString*)groupID succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"groupID is empty");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"groupID is empty");
   im::IMEngine::GetInstance()->ClearGroupCloudMessage([KEVConvert convertToNativeString:groupID], Plain(succ, fail));
 }
 
@@ -114,22 +105,22 @@ im::IMResultCallback<> Plain(V2KEVSucc succ, V2KEVFail fail) { return KEVResultC
                                        sender:(NSString*)sender
                                          succ:(V2KEVSucc)succ
                                          fail:(V2KEVFail)fail {
-  if (!IsMessage(msg)) {
-    KEVFailNow(fail, kInvalidParam, @"msg is nil");
+  if (!KEVIsMessageWithHolder(msg)) {
+    KEVFailNow(fail, kKEVInvalidParam, @"msg is nil");
     return nil;
   }
   if (!KEVIsNonEmptyString(groupID)) {
-    KEVFailNow(fail, kInvalidParam, @"groupID is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"groupID is empty");
     return nil;
   }
   if (!KEVIsNonEmptyString(sender)) {
-    KEVFailNow(fail, kInvalidParam, @"sender is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"sender is empty");
     return nil;
   }
   KEVMessage* holder = [msg getMessage];
   [holder setGroupID:groupID];
   [holder setSender:sender];
-  [holder setNativeMessageType:kGroupMessage];
+  [holder setNativeMessageType:kKEVGroupConversation];
   return [self insertLocalMessage:holder succ:succ fail:fail];
 }
 
@@ -138,22 +129,22 @@ im::IMResultCallback<> Plain(V2KEVSucc succ, V2KEVFail fail) { return KEVResultC
                                      sender:(NSString*)sender
                                        succ:(V2KEVSucc)succ
                                        fail:(V2KEVFail)fail {
-  if (!IsMessage(msg)) {
-    KEVFailNow(fail, kInvalidParam, @"msg is nil");
+  if (!KEVIsMessageWithHolder(msg)) {
+    KEVFailNow(fail, kKEVInvalidParam, @"msg is nil");
     return nil;
   }
   if (!KEVIsNonEmptyString(userID)) {
-    KEVFailNow(fail, kInvalidParam, @"userID is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"userID is empty");
     return nil;
   }
   if (!KEVIsNonEmptyString(sender)) {
-    KEVFailNow(fail, kInvalidParam, @"sender is empty");
+    KEVFailNow(fail, kKEVInvalidParam, @"sender is empty");
     return nil;
   }
   KEVMessage* holder = [msg getMessage];
   [holder setReceiver:userID];
   [holder setSender:sender];
-  [holder setNativeMessageType:kC2CMessage];
+  [holder setNativeMessageType:kKEVC2CConversation];
   return [self insertLocalMessage:holder succ:succ fail:fail];
 }
 

@@ -30,13 +30,7 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 using ExtensionResults = std::vector<im::MessageExtensionResultItem>;
-
-bool IsMessage(id message) {
-  return KEVIsKind(message, [V2KEVMessage class]) && [(V2KEVMessage*)message getMessage] != nil;
-}
 
 // Posts |list| to |succ| on the main queue.
 template <typename Block>
@@ -76,18 +70,18 @@ im::IMResultCallback<const ExtensionResults&> ExtensionResultList(Block succ, V2
                         fail:(V2KEVFail)fail {
   [self reportDoruComponentUsage:9];
   [self reportDoruComponentUsage:10];
-  if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"invalid message");
+  if (!KEVIsMessageWithHolder(message)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid message");
   if (!KEVIsArray(extensions) || [extensions count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"empty extensions");
+    return KEVFailNow(fail, kKEVInvalidParam, @"empty extensions");
   }
   std::vector<im::MessageExtensionItem> items;
   for (id element in extensions) {
     // An element that is no extension has no key either.
     id key = KEVIsKind(element, [V2KEVMessageExtension class]) ? [(V2KEVMessageExtension*)element extensionKey] : nil;
     if (key == nil || (KEVIsString(key) && [(NSString*)key length] == 0)) {
-      return KEVFailNow(fail, kInvalidParam, @"empty extensionKey");
+      return KEVFailNow(fail, kKEVInvalidParam, @"empty extensionKey");
     }
-    if (!KEVIsString(key)) return KEVFailNow(fail, kInvalidParam, @"extensionKey must be NSString class");
+    if (!KEVIsString(key)) return KEVFailNow(fail, kKEVInvalidParam, @"extensionKey must be NSString class");
     im::MessageExtensionItem item;
     item.key = [KEVConvert convertToNativeString:key];
     item.value = [KEVConvert convertToNativeString:[(V2KEVMessageExtension*)element extensionValue]];
@@ -98,7 +92,7 @@ im::IMResultCallback<const ExtensionResults&> ExtensionResultList(Block succ, V2
 }
 
 - (void)getMessageExtensions:(V2KEVMessage*)message succ:(V2KEVMessageExtensionsGetSucc)succ fail:(V2KEVFail)fail {
-  if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"invalid message");
+  if (!KEVIsMessageWithHolder(message)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid message");
   KEVBlock<V2KEVMessageExtensionsGetSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->GetMessageExtensions(
@@ -122,7 +116,7 @@ im::IMResultCallback<const ExtensionResults&> ExtensionResultList(Block succ, V2
                            keys:(NSArray*)keys
                            succ:(V2KEVMessageExtensionsDeleteSucc)succ
                            fail:(V2KEVFail)fail {
-  if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"invalid message");
+  if (!KEVIsMessageWithHolder(message)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid message");
   std::vector<std::string> native_keys;
   for (id key in KEVIsArray(keys) ? keys : nil) {
     if (KEVIsNonEmptyString(key)) native_keys.push_back([KEVConvert convertToNativeString:key]);
@@ -135,8 +129,8 @@ im::IMResultCallback<const ExtensionResults&> ExtensionResultList(Block succ, V2
                 reactionID:(NSString*)reactionID
                       succ:(V2KEVSucc)succ
                       fail:(V2KEVFail)fail {
-  if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"invalid message");
-  if (!KEVIsNonEmptyString(reactionID)) return KEVFailNow(fail, kInvalidParam, @"invalid reactionID");
+  if (!KEVIsMessageWithHolder(message)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid message");
+  if (!KEVIsNonEmptyString(reactionID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid reactionID");
   im::IMEngine::GetInstance()->AddMessageReaction(KEVNativeMessageOf(message),
                                                   [KEVConvert convertToNativeString:reactionID],
                                                   KEVResultCallback(succ, fail));
@@ -146,8 +140,8 @@ im::IMResultCallback<const ExtensionResults&> ExtensionResultList(Block succ, V2
                    reactionID:(NSString*)reactionID
                          succ:(V2KEVSucc)succ
                          fail:(V2KEVFail)fail {
-  if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"invalid message");
-  if (!KEVIsNonEmptyString(reactionID)) return KEVFailNow(fail, kInvalidParam, @"invalid reactionID");
+  if (!KEVIsMessageWithHolder(message)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid message");
+  if (!KEVIsNonEmptyString(reactionID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid reactionID");
   im::IMEngine::GetInstance()->RemoveMessageReaction(KEVNativeMessageOf(message),
                                                      [KEVConvert convertToNativeString:reactionID],
                                                      KEVResultCallback(succ, fail));
@@ -158,11 +152,11 @@ im::IMResultCallback<const ExtensionResults&> ExtensionResultList(Block succ, V2
                        succ:(V2KEVGetMessageReactionsSucc)succ
                        fail:(V2KEVFail)fail {
   if (!KEVIsArray(messageList) || [messageList count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid messageList");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid messageList");
   }
   // A skipped element would leave its message out of the answer unnoticed.
   for (id message in messageList) {
-    if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"invalid messageList");
+    if (!KEVIsMessageWithHolder(message)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid messageList");
   }
   KEVBlock<V2KEVGetMessageReactionsSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
@@ -188,8 +182,8 @@ im::IMResultCallback<const ExtensionResults&> ExtensionResultList(Block succ, V2
                                   count:(uint32_t)count
                                    succ:(V2KEVGetMessageReactionUserListSucc)succ
                                    fail:(V2KEVFail)fail {
-  if (!IsMessage(message)) return KEVFailNow(fail, kInvalidParam, @"invalid message");
-  if (!KEVIsNonEmptyString(reactionID)) return KEVFailNow(fail, kInvalidParam, @"invalid reactionID");
+  if (!KEVIsMessageWithHolder(message)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid message");
+  if (!KEVIsNonEmptyString(reactionID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid reactionID");
   KEVBlock<V2KEVGetMessageReactionUserListSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   im::IMEngine::GetInstance()->GetMessageReactionUserList(

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 // A lastMsg that is not a message is refused rather than read as "from the
 // newest": the app meant a position.
 bool IsPosition(id message) { return KEVIsNilOrKind(message, [V2KEVMessage class]); }
@@ -41,9 +39,9 @@ im::MessageListGetOption CloudOlderPage(int count, V2KEVMessage* lastMsg) {
                          lastMsg:(V2KEVMessage*)lastMsg
                             succ:(V2KEVMessageListSucc)succ
                             fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kInvalidParam, @"userID is empty");
-  if (count <= 0) return KEVFailNow(fail, kInvalidParam, @"count less than 0");
-  if (!IsPosition(lastMsg)) return KEVFailNow(fail, kInvalidParam, @"invalid lastMsg");
+  if (!KEVIsNonEmptyString(userID)) return KEVFailNow(fail, kKEVInvalidParam, @"userID is empty");
+  if (count <= 0) return KEVFailNow(fail, kKEVInvalidParam, @"count less than 0");
+  if (!IsPosition(lastMsg)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid lastMsg");
   im::IMEngine::GetInstance()->GetC2CHistoryMessageList([KEVConvert convertToNativeString:userID],
                                                         CloudOlderPage(count, lastMsg),
                                                         KEVMessageListResult(succ, fail));
@@ -54,9 +52,9 @@ im::MessageListGetOption CloudOlderPage(int count, V2KEVMessage* lastMsg) {
                            lastMsg:(V2KEVMessage*)lastMsg
                               succ:(V2KEVMessageListSucc)succ
                               fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"groupID is empty");
-  if (count <= 0) return KEVFailNow(fail, kInvalidParam, @"count less than 0");
-  if (!IsPosition(lastMsg)) return KEVFailNow(fail, kInvalidParam, @"invalid lastMsg");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"groupID is empty");
+  if (count <= 0) return KEVFailNow(fail, kKEVInvalidParam, @"count less than 0");
+  if (!IsPosition(lastMsg)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid lastMsg");
   im::IMEngine::GetInstance()->GetGroupHistoryMessageList([KEVConvert convertToNativeString:groupID],
                                                           CloudOlderPage(count, lastMsg),
                                                           KEVMessageListResult(succ, fail));
@@ -66,7 +64,7 @@ im::MessageListGetOption CloudOlderPage(int count, V2KEVMessage* lastMsg) {
                          succ:(V2KEVMessageListSucc)succ
                          fail:(V2KEVFail)fail {
   if (!KEVIsKind(option, [V2KEVMessageListGetOption class])) {
-    return KEVFailNow(fail, kInvalidParam, @"groupID and userID cannot be nil at the same time");
+    return KEVFailNow(fail, kKEVInvalidParam, @"groupID and userID cannot be nil at the same time");
   }
   id user_id = [option userID];
   id group_id = [option groupID];
@@ -74,10 +72,10 @@ im::MessageListGetOption CloudOlderPage(int count, V2KEVMessage* lastMsg) {
   bool has_user = KEVIsNonEmptyString(user_id);
   bool has_group = KEVIsNonEmptyString(group_id);
   if (!has_user && !has_group) {
-    return KEVFailNow(fail, kInvalidParam, @"groupID and userID cannot be nil at the same time");
+    return KEVFailNow(fail, kKEVInvalidParam, @"groupID and userID cannot be nil at the same time");
   }
-  if (has_user && has_group) return KEVFailNow(fail, kInvalidParam, @"userID and groupID cannot set at the same time");
-  if (!IsPosition([option lastMsg])) return KEVFailNow(fail, kInvalidParam, @"invalid lastMsg");
+  if (has_user && has_group) return KEVFailNow(fail, kKEVInvalidParam, @"userID and groupID cannot set at the same time");
+  if (!IsPosition([option lastMsg])) return KEVFailNow(fail, kKEVInvalidParam, @"invalid lastMsg");
 
   std::vector<uint32_t> types;
   for (id type in KEVIsArray([option messageTypeList]) ? [option messageTypeList] : nil) {
@@ -107,7 +105,7 @@ im::MessageListGetOption CloudOlderPage(int count, V2KEVMessage* lastMsg) {
       native.message_type_list = types;
       break;
     default:
-      return KEVFailNow(fail, kInvalidParam, @"getType is invalid");
+      return KEVFailNow(fail, kKEVInvalidParam, @"getType is invalid");
   }
   if ([option lastMsg] != nil) {
     native.from_position = std::make_unique<im::MessageKey>(KEVMessageKeyOf([option lastMsg]));

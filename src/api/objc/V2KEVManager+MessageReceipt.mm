@@ -27,12 +27,7 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
 constexpr uint32_t kMaxReadMembers = 100;
-
-bool IsMessage(id message) {
-  return KEVIsKind(message, [V2KEVMessage class]) && [(V2KEVMessage*)message getMessage] != nil;
-}
 
 // A message of the login user, sent, that asked for receipts.
 bool IsOwnReceiptMessage(V2KEVMessage* message) {
@@ -43,7 +38,7 @@ bool IsOwnReceiptMessage(V2KEVMessage* message) {
 NSMutableArray* MessagesOf(NSArray* list) {
   NSMutableArray* messages = [NSMutableArray arrayWithCapacity:[list count]];
   for (id message in list) {
-    if (IsMessage(message)) [messages addObject:message];
+    if (KEVIsMessageWithHolder(message)) [messages addObject:message];
   }
   return messages;
 }
@@ -58,7 +53,7 @@ V2KEVMessageReceipt* ReceiptView(KEVMessageReadReceipt* holder) {
 
 - (void)sendMessageReadReceipts:(NSArray*)messageList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsArray(messageList) || [messageList count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid messages");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid messages");
   }
   NSMutableArray* messages = MessagesOf(messageList);
   std::vector<im::MessageKey> keys;
@@ -86,7 +81,7 @@ V2KEVMessageReceipt* ReceiptView(KEVMessageReadReceipt* holder) {
 
 - (void)getMessageReadReceipts:(NSArray*)messageList succ:(V2KEVMessageReadReceiptsSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsArray(messageList) || [messageList count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid messages");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid messages");
   }
   NSMutableArray* messages = [NSMutableArray arrayWithArray:messageList];
   id first = [messages objectAtIndex:0];
@@ -106,7 +101,7 @@ V2KEVMessageReceipt* ReceiptView(KEVMessageReadReceipt* holder) {
       [ids addObject:[message msgID]];
     }
   }
-  if ([ids count] == 0) return KEVFailNow(fail, kInvalidParam, @"invalid messages");
+  if ([ids count] == 0) return KEVFailNow(fail, kKEVInvalidParam, @"invalid messages");
   KEVBlock<V2KEVMessageReadReceiptsSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
   // On the main queue: the stored messages carry the peer's read state.
@@ -121,7 +116,7 @@ V2KEVMessageReceipt* ReceiptView(KEVMessageReadReceipt* holder) {
           [receipts addObject:ReceiptView(holder)];
         }
         if ([receipts count] == 0) {
-          if (on_fail.get() != nullptr) on_fail.get()(kInvalidParam, @"invalid messages");
+          if (on_fail.get() != nullptr) on_fail.get()(kKEVInvalidParam, @"invalid messages");
           return;
         }
         if (on_succ.get() != nullptr) on_succ.get()(receipts);
@@ -152,7 +147,7 @@ V2KEVMessageReceipt* ReceiptView(KEVMessageReadReceipt* holder) {
     [receipts addObject:ReceiptView(receipt)];
   }
   if (keys.empty()) {
-    if ([receipts count] == 0) return KEVFailNow(fail, kInvalidParam, @"invalid messages");
+    if ([receipts count] == 0) return KEVFailNow(fail, kKEVInvalidParam, @"invalid messages");
     if (succ != nullptr) succ(receipts);
     return;
   }
@@ -181,10 +176,10 @@ V2KEVMessageReceipt* ReceiptView(KEVMessageReadReceipt* holder) {
                                 count:(uint32_t)count
                                  succ:(V2KEVGroupMessageReadMemberListSucc)succ
                                  fail:(V2KEVFail)fail {
-  if (!IsMessage(message) || [[message groupID] length] == 0 || !IsOwnReceiptMessage(message)) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid message");
+  if (!KEVIsMessageWithHolder(message) || [[message groupID] length] == 0 || !IsOwnReceiptMessage(message)) {
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid message");
   }
-  if (count > kMaxReadMembers) return KEVFailNow(fail, kInvalidParam, @"invalid count\uFF0Cmaximum support 100");
+  if (count > kMaxReadMembers) return KEVFailNow(fail, kKEVInvalidParam, @"invalid count\uFF0Cmaximum support 100");
   const uint32_t kept_filter = static_cast<uint32_t>(filter);
   KEVBlock<V2KEVGroupMessageReadMemberListSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);

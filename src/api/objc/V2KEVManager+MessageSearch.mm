@@ -7,6 +7,7 @@
 #include "api/objc/KEVArgumentChecks.h"
 #include "api/objc/KEVBlock.h"
 #include "api/objc/KEVConvert.h"
+#include "api/objc/KEVConversationTypes.h"
 #include "api/objc/KEVMainQueue.h"
 #include "api/objc/KEVResultCallback.h"
 #include "api/objc/KEVRetained.h"
@@ -21,10 +22,6 @@
 #include "core/model/search/message_search_result_item.h"
 
 namespace {
-
-constexpr int kInvalidParam = 6017;
-constexpr int32_t kC2CConversation = 1;
-constexpr int32_t kGroupConversation = 2;
 
 using SearchItems = std::vector<im::MessageSearchResultItem>;
 
@@ -62,8 +59,8 @@ im::MessageSearchParam CommonParam(V2KEVMessageSearchParam* param) {
 V2KEVMessageSearchResult* SearchResult(uint32_t total, const SearchItems& items) {
   NSMutableArray* views = [NSMutableArray arrayWithCapacity:items.size()];
   for (const im::MessageSearchResultItem& item : items) {
-    NSString* prefix = item.conversation_type == kC2CConversation     ? @"c2c_"
-                       : item.conversation_type == kGroupConversation ? @"group_"
+    NSString* prefix = item.conversation_type == kKEVC2CConversation     ? @"c2c_"
+                       : item.conversation_type == kKEVGroupConversation ? @"group_"
                                                                       : @"";
     NSString* id_text = [KEVConvert convertToOCString:item.conversation_id];
     V2KEVMessageSearchResultItem* view = [[[V2KEVMessageSearchResultItem alloc] init] autorelease];
@@ -92,7 +89,7 @@ void PostResult(const KEVBlock<V2KEVSearchMessageListSucc>& succ, V2KEVMessageSe
 
 - (void)findMessages:(NSArray*)messageIDList succ:(V2KEVMessageListSucc)succ fail:(V2KEVFail)fail {
   if (!KEVIsArray(messageIDList) || [messageIDList count] == 0) {
-    return KEVFailNow(fail, kInvalidParam, @"messageIDList is empty");
+    return KEVFailNow(fail, kKEVInvalidParam, @"messageIDList is empty");
   }
   im::IMEngine::GetInstance()->QueryLocalMessageByMessageID(NonEmptyStrings(messageIDList),
                                                             KEVMessageListResult(succ, fail));
@@ -105,15 +102,15 @@ void PostResult(const KEVBlock<V2KEVSearchMessageListSucc>& succ, V2KEVMessageSe
   // A missing parameter searches nothing; the engine's own checks answer it
   // as a search without keywords.
   if (!KEVIsNilOrKind(param, [V2KEVMessageSearchParam class])) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid searchParam");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid searchParam");
   }
   im::MessageSearchParam native = CommonParam(param);
   id conversation_id = [param conversationID];
   if (KEVIsNonEmptyString(conversation_id)) {
     im::ConversationKey key = [KEVConvert conversationKeyForID:conversation_id];
-    if ((key.conversation_type != kC2CConversation && key.conversation_type != kGroupConversation) ||
+    if ((key.conversation_type != kKEVC2CConversation && key.conversation_type != kKEVGroupConversation) ||
         key.conversation_id.empty()) {
-      return KEVFailNow(fail, kInvalidParam, @"invalid conversationID");
+      return KEVFailNow(fail, kKEVInvalidParam, @"invalid conversationID");
     }
     native.conversation_key = std::make_unique<im::ConversationKey>(key);
   }
@@ -134,15 +131,15 @@ void PostResult(const KEVBlock<V2KEVSearchMessageListSucc>& succ, V2KEVMessageSe
                        fail:(V2KEVFail)fail {
   [self reportDoruComponentUsage:6];
   if (!KEVIsNilOrKind(param, [V2KEVMessageSearchParam class])) {
-    return KEVFailNow(fail, kInvalidParam, @"invalid searchParam");
+    return KEVFailNow(fail, kKEVInvalidParam, @"invalid searchParam");
   }
   im::MessageSearchParam native = CommonParam(param);
   id conversation_id = [param conversationID];
   if (KEVIsNonEmptyString(conversation_id)) {
     // An empty ID after the prefix goes on: the engine refuses it.
     im::ConversationKey key = [KEVConvert conversationKeyForID:conversation_id];
-    if (key.conversation_type != kC2CConversation && key.conversation_type != kGroupConversation) {
-      return KEVFailNow(fail, kInvalidParam, @"invalid conversationID");
+    if (key.conversation_type != kKEVC2CConversation && key.conversation_type != kKEVGroupConversation) {
+      return KEVFailNow(fail, kKEVInvalidParam, @"invalid conversationID");
     }
     native.conversation_key = std::make_unique<im::ConversationKey>(key);
   }

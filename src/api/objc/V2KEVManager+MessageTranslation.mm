@@ -13,10 +13,8 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 void RefuseNow(V2KEVTranslateTextCompletion callback, NSString* text) {
-  if (callback != nullptr) callback(kInvalidParam, text, [NSDictionary dictionary]);
+  if (callback != nullptr) callback(kKEVInvalidParam, text, [NSDictionary dictionary]);
 }
 
 }  // namespace

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 // Every element a non-empty string, and at least one. An ID of another
 // class would otherwise become an empty ID silently.
 bool IsUserIDList(id list) {
@@ -45,13 +43,13 @@ im::MessageReceiveOption NativeOption(NSInteger opt) {
 @implementation V2KEVManager (ReceiveMessageOpt)
 
 - (void)setC2CReceiveMessageOpt:(NSArray*)userIDList opt:(NSInteger)opt succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!IsUserIDList(userIDList)) return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+  if (!IsUserIDList(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   im::IMEngine::GetInstance()->SetUserReceiveMessageOption(UserIDSet(userIDList), NativeOption(opt),
                                                            KEVResultCallback(succ, fail));
 }
 
 - (void)getC2CReceiveMessageOpt:(NSArray*)userIDList succ:(V2KEVReceiveMessageOptListSucc)succ fail:(V2KEVFail)fail {
-  if (!IsUserIDList(userIDList)) return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+  if (!IsUserIDList(userIDList)) return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   std::set<std::string> ids = UserIDSet(userIDList);
   KEVBlock<V2KEVReceiveMessageOptListSucc> on_succ(succ);
   KEVBlock<V2KEVFail> on_fail(fail);
@@ -78,7 +76,7 @@ im::MessageReceiveOption NativeOption(NSInteger opt) {
 }
 
 - (void)setGroupReceiveMessageOpt:(NSString*)groupID opt:(NSInteger)opt succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kInvalidParam, @"invalid groupID");
+  if (!KEVIsNonEmptyString(groupID)) return KEVFailNow(fail, kKEVInvalidParam, @"invalid groupID");
   im::GroupMemberInfoModifyParam param;
   param.member_info.group_id = [KEVConvert convertToNativeString:groupID];
   param.member_info.user_id = im::IMEngine::GetInstance()->GetLoginUserID();

@@ -19,18 +19,17 @@
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
 constexpr NSInteger kCustomElement = 2;
 
-void LogError(const char* function, int line, NSString* text) {
+void LogSignalingError(const char* function, int line, NSString* text) {
   im::IMEngine::GetInstance()->WriteLog(im::kLogLevelError, "V2KEVManager+Signaling", function, line,
                                         [KEVConvert convertToNativeString:text]);
 }
 
 // Logs |log| and answers |desc| through |fail| at once.
 void Refuse(const char* function, int line, NSString* log, V2KEVFail fail, NSString* desc) {
-  LogError(function, line, log);
-  KEVFailNow(fail, kInvalidParam, desc);
+  LogSignalingError(function, line, log);
+  KEVFailNow(fail, kKEVInvalidParam, desc);
 }
 
 bool IsEmpty(id text) { return !KEVIsNonEmptyString(text); }
@@ -152,7 +151,7 @@ bool IsEmpty(id text) { return !KEVIsNonEmptyString(text); }
 
 - (V2KEVSignalingInfo*)getSignallingInfo:(V2KEVMessage*)msg {
   if (!KEVIsKind(msg, [V2KEVMessage class])) {
-    LogError("-[V2KEVManager(Signaling) getSignallingInfo:]", __LINE__, @"getSignallingInfo failed, msg is empty");
+    LogSignalingError("-[V2KEVManager(Signaling) getSignallingInfo:]", __LINE__, @"getSignallingInfo failed, msg is empty");
     return nil;
   }
   if ([msg elemType] != kCustomElement) return nil;

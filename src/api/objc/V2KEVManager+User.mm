@@ -15,26 +15,20 @@
 #include "api/objc/value/V2KEVUserStatus.h"
 #include "core/engine/im_engine.h"
 
-namespace {
-
-constexpr int kInvalidParam = 6017;
-
-}  // namespace
-
 @implementation V2KEVManager (User)
 
 - (void)setSelfInfo:(V2KEVUserFullInfo*)info succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   KEVUserFullInfo* holder = KEVIsKind(info, [V2KEVUserInfo class]) ? [info getUserFullInfo] : nil;
   std::vector<im::UserInfoItem> items;
   if (holder != nil) items = [holder getModifyItemList];
-  if (items.empty()) return KEVFailNow(fail, kInvalidParam, @"invalid params");
+  if (items.empty()) return KEVFailNow(fail, kKEVInvalidParam, @"invalid params");
   im::IMEngine::GetInstance()->SetSelfInfo(items, KEVResultCallback(succ, fail));
 }
 
 - (void)getUserStatus:(NSArray*)userIDList succ:(V2KEVUserStatusListSucc)succ fail:(V2KEVFail)fail {
   std::vector<std::string> ids;
   if (KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) != KEVIDListCheck::kOk) {
-    return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   }
   im::IMEngine::GetInstance()->GetUserStatus(
       ids, KEVObjectResult(succ, fail, [](const std::vector<im::UserStatus>& statuses) {
@@ -48,7 +42,7 @@ constexpr int kInvalidParam = 6017;
 }
 
 - (void)setSelfStatus:(V2KEVUserStatus*)status succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
-  if (!KEVIsKind(status, [V2KEVUserStatus class])) return KEVFailNow(fail, kInvalidParam, @"status is invalid");
+  if (!KEVIsKind(status, [V2KEVUserStatus class])) return KEVFailNow(fail, kKEVInvalidParam, @"status is invalid");
   // Only the user's own text is sent; the rest is the server's to say.
   im::UserStatus native;
   native.custom_status = [KEVConvert convertToNativeString:[status customStatus]];
@@ -58,7 +52,7 @@ constexpr int kInvalidParam = 6017;
 - (void)subscribeUserStatus:(NSArray*)userIDList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   std::vector<std::string> ids;
   if (KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) != KEVIDListCheck::kOk) {
-    return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   }
   im::IMEngine::GetInstance()->SubscribeUserStatus(ids, KEVResultCallback(succ, fail));
 }
@@ -66,7 +60,7 @@ constexpr int kInvalidParam = 6017;
 - (void)unsubscribeUserStatus:(NSArray*)userIDList succ:(V2KEVSucc)succ fail:(V2KEVFail)fail {
   std::vector<std::string> ids;
   if (userIDList != nil && KEVCollectIDs(userIDList, /*skip_empty=*/false, &ids) == KEVIDListCheck::kInvalid) {
-    return KEVFailNow(fail, kInvalidParam, @"userIDList is invalid");
+    return KEVFailNow(fail, kKEVInvalidParam, @"userIDList is invalid");
   }
   im::IMEngine::GetInstance()->UnsubscribeUserStatus(ids, KEVResultCallback(succ, fail));
 }

@@ -33,8 +33,6 @@ struct KEVManagerState {
 
 namespace {
 
-constexpr int kInvalidParam = 6017;
-
 NSString* DidEnterBackground() {
   return [NSString stringWithUTF8String:platform::apple::kDidEnterBackgroundNotification];
 }
@@ -305,7 +303,7 @@ std::string BundleValue(NSString* key) {
 }
 
 - (id)convertParamToJson:(id)param errorCode:(int*)code errorMsg:(NSString**)msg {
-  int result_code = kInvalidParam;
+  int result_code = kKEVInvalidParam;
   NSString* result_msg = nil;
   id result = nil;
   NSData* data = IsString(param) ? [(NSString*)param dataUsingEncoding:NSUTF8StringEncoding] : nil;
@@ -339,14 +337,14 @@ std::string BundleValue(NSString* key) {
   static const char kFunction[] = "-[V2KEVManager login:userSig:succ:fail:]";
   if (!IsString(userID)) {
     WriteLog(im::kLogLevelError, kFunction, __LINE__, [NSString stringWithFormat:@"invalid userID:%@", userID]);
-    KEVFailNow(fail, kInvalidParam, @"invalid userID");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid userID");
     return;
   }
   if (!IsString(userSig)) {
     // The signature is a secret: a wrong object is named by its class only.
     NSString* shown = userSig == nil ? @"(null)" : NSStringFromClass([userSig class]);
     WriteLog(im::kLogLevelError, kFunction, __LINE__, [NSString stringWithFormat:@"invalid userSig:%@", shown]);
-    KEVFailNow(fail, kInvalidParam, @"invalid userSig");
+    KEVFailNow(fail, kKEVInvalidParam, @"invalid userSig");
     return;
   }
   im::IMEngine::GetInstance()->Login([KEVConvert convertToNativeString:userID],
@@ -400,13 +398,13 @@ std::string BundleValue(NSString* key) {
     NSString* name = isText ? @"text" : @"customData";
     NSString* shown = content == nil ? @"(null)" : NSStringFromClass([content class]);
     WriteLog(im::kLogLevelError, function, __LINE__, [NSString stringWithFormat:@"invalid %@:%@", name, shown]);
-    KEVFailNow(fail, kInvalidParam, [NSString stringWithFormat:@"invalid %@", name]);
+    KEVFailNow(fail, kKEVInvalidParam, [NSString stringWithFormat:@"invalid %@", name]);
     return NO;
   }
   if (!KEVIsNonEmptyString(receiver)) {
     WriteLog(im::kLogLevelError, function, __LINE__,
              [NSString stringWithFormat:@"invalid %@:%@", label, KEVIsString(receiver) ? receiver : nil]);
-    KEVFailNow(fail, kInvalidParam, [NSString stringWithFormat:@"invalid %@", label]);
+    KEVFailNow(fail, kKEVInvalidParam, [NSString stringWithFormat:@"invalid %@", label]);
     return NO;
   }
   return YES;

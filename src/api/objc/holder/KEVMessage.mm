@@ -301,3 +301,5 @@ using OwnedElements = std::vector<KEVElem*>;
 }
 
 @end
+
+#undef OWNED

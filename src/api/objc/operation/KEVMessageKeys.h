@@ -14,6 +14,10 @@
 
 @class V2KEVMessage;
 
+// A message the operations can read: a V2KEVMessage with its holder. Another
+// class (or a message without holder) counts as no message.
+bool KEVIsMessageWithHolder(id message);
+
 im::MessageKey KEVMessageKeyOf(V2KEVMessage* message);
 // The keys of the array's V2KEVMessage elements in enumeration order;
 // elements of another class are skipped.

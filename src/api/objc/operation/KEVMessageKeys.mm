@@ -5,6 +5,10 @@
 #include "api/objc/holder/KEVMessage.h"
 #include "api/objc/value/V2KEVMessage.h"
 
+bool KEVIsMessageWithHolder(id message) {
+  return KEVIsKind(message, [V2KEVMessage class]) && [(V2KEVMessage*)message getMessage] != nil;
+}
+
 im::MessageKey KEVMessageKeyOf(V2KEVMessage* message) {
   KEVMessage* holder = [message getMessage];
   if (holder == nil) return im::MessageKey();

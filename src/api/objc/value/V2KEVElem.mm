@@ -19,7 +19,7 @@
 
 namespace {
 
-void LogError(int line, const char* text) {
+void LogAppendElemError(int line, const char* text) {
   im::IMEngine::GetInstance()->WriteLog(im::kLogLevelError, "V2KEVMessage", "-[V2KEVElem appendElem:]", line, text);
 }
 
@@ -77,17 +77,17 @@ void LogError(int line, const char* text) {
 
 - (void)appendElem:(V2KEVElem*)elem {
   if (elem == nil) {
-    LogError(__LINE__, "elem is nil");
+    LogAppendElemError(__LINE__, "elem is nil");
     return;
   }
   KEVMessage* message = [_elem message];
   if (message == nil) {
-    LogError(__LINE__, "elem must from message created by createXXXMessage method");
+    LogAppendElemError(__LINE__, "elem must from message created by createXXXMessage method");
     return;
   }
   if (![elem isKindOfClass:[V2KEVTextElem class]] && ![elem isKindOfClass:[V2KEVCustomElem class]] &&
       ![elem isKindOfClass:[V2KEVFaceElem class]] && ![elem isKindOfClass:[V2KEVLocationElem class]]) {
-    LogError(__LINE__, "appendElem error, not support this elem type");
+    LogAppendElemError(__LINE__, "appendElem error, not support this elem type");
     return;
   }
   [message addElement:[elem getElement]];

@@ -227,18 +227,20 @@ class SentMessageDurabilityTest : public StorageTest {
               self->database_->Commit(false, {});
               const std::string folder = Database::UserDirectory(self->dir_.path(), 1400000000, "alice");
               self->database_->db_task_runner()->PostTask(
-                  FROM_HERE, base::BindOnce(
-                                 [](SentMessageDurabilityTest* self, std::string folder, std::vector<std::string> groups) {
-                                   std::lock_guard<std::mutex> lock(self->probes_mutex_);
-                                   ++self->probes_;
-                                   for (const std::string& group : groups) {
-                                     std::string contradiction = CommittedContradiction(folder, group);
-                                     if (!contradiction.empty()) self->contradictions_.push_back(contradiction);
-                                   }
-                                 },
-                                 self, folder, groups));
+                  FROM_HERE, base::BindOnce(&SentMessageDurabilityTest::ReadCommittedFiles, base::Unretained(self),
+                                            folder, groups));
             },
             this, std::move(groups)));
+  }
+
+  // On the database thread: what the committed files of |groups| say.
+  void ReadCommittedFiles(const std::string& folder, const std::vector<std::string>& groups) {
+    std::lock_guard<std::mutex> lock(probes_mutex_);
+    ++probes_;
+    for (const std::string& group : groups) {
+      std::string contradiction = CommittedContradiction(folder, group);
+      if (!contradiction.empty()) contradictions_.push_back(contradiction);
+    }
   }
 
   // Completion of a send: its code, once it ran.

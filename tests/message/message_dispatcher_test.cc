@@ -268,7 +268,8 @@ TEST_F(MessageDispatcherTest, ARowThatFailsAmongOthersWrittenTogetherFailsOnlyIt
   };
   dispatch_all(kMessageSourcePush, kMessageSourcePush);
   EXPECT_EQ(settled, (std::vector<int>{1, 0, 1}));
-  const std::vector<std::shared_ptr<im::Message>> messages = dispatch_all(kMessageSourceC2CSync, kMessageSourceGroupSync);
+  const std::vector<std::shared_ptr<im::Message>> messages =
+      dispatch_all(kMessageSourceC2CSync, kMessageSourceGroupSync);
   EXPECT_EQ(settled, (std::vector<int>{1, 1, 1}));
   for (const auto& message : messages) {
     SCOPED_TRACE(message->GetMessageUniqueID());

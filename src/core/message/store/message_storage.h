@@ -116,7 +116,10 @@ class MessageStorage {
   // nothing and answers 6017. With Durability::kOnDisk |done| hears once
   // the rows are on disk (both stores commit after them, as CommitWrites),
   // so a process killed afterwards keeps them; rows queued together share
-  // that commit.
+  // that commit. Rows queued together are still each message's own: one
+  // that fails fails only its call (a call of several messages fails when
+  // any of them does), and the others are written and answered so; only a
+  // failure that loses the whole transaction fails them all.
   enum class Durability { kWritten, kOnDisk };
   void InsertMessage(im::Message* message, bool replace, WriteCallback done = {},
                      Durability durability = Durability::kWritten);

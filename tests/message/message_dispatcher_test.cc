@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@ constexpr uint64_t kDispatchBaseTime = 1700000000;
 
 class Observer : public im::IMMessageObserver {
  public:
-  void OnReceiveNewMessages(const MessageList& messages) override { received += messages.size(); }
+  void OnReceiveNewMessages(const MessageList& messages) override {
+    received += messages.size();
+    for (const auto& message : messages) ++reports[message->GetMessageUniqueID()];
+  }
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
   void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
   void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
@@ -30,6 +34,8 @@ class Observer : public im::IMMessageObserver {
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
   size_t received = 0;
+  // Reports per message unique ID.
+  std::map<std::string, int> reports;
 };
 
 struct Seen {
@@ -229,6 +235,46 @@ TEST_F(MessageDispatcherTest, ACopyArrivingDuringTheWriteWaitsForItsOutcome) {
     EXPECT_TRUE(second_written);
     EXPECT_NE(Get(C2C("bob", kDispatchBaseTime + 2, rand, rand)->GetMessageKey()), nullptr);
     EXPECT_EQ(observer_->received, 1u);
+  }
+}
+
+// Rows written together each have an outcome of their own: the one that
+// fails leaves the others written, and they are reported then; the failed
+// one is taken when it comes again. Every message is reported once and has
+// one row.
+TEST_F(MessageDispatcherTest, ARowThatFailsAmongOthersWrittenTogetherFailsOnlyItsOwnMessage) {
+  FailRowWrites(42, 1);
+  auto batch = [] {
+    return std::vector<std::shared_ptr<im::Message>>{Shared(C2C("bob", kDispatchBaseTime + 1, 41, 41), 6),
+                                                     Shared(C2C("bob", kDispatchBaseTime + 2, 42, 42), 6),
+                                                     Shared(Group("g", 43, kDispatchBaseTime + 3, 43), 6)};
+  };
+  std::vector<int> settled;
+  auto dispatch_all = [&](MessageSource c2c, MessageSource group) {
+    settled.clear();
+    std::vector<std::shared_ptr<im::Message>> messages = batch();
+    // The checks answer from memory: the three rows reach the database in
+    // one write.
+    auto gate = BlockDatabaseThread();
+    for (const auto& message : messages) {
+      dispatcher_.Dispatch(message, message->message_type == 1 ? c2c : group,
+                           base::BindOnce([](std::vector<int>* out, bool stored) { out->push_back(stored); },
+                                          &settled));
+    }
+    task_env_.RunUntilIdle();
+    gate->Release();
+    EXPECT_TRUE(task_env_.RunUntil([&] { return settled.size() == messages.size(); }));
+    return messages;
+  };
+  dispatch_all(kMessageSourcePush, kMessageSourcePush);
+  EXPECT_EQ(settled, (std::vector<int>{1, 0, 1}));
+  const std::vector<std::shared_ptr<im::Message>> messages =
+      dispatch_all(kMessageSourceC2CSync, kMessageSourceGroupSync);
+  EXPECT_EQ(settled, (std::vector<int>{1, 1, 1}));
+  for (const auto& message : messages) {
+    SCOPED_TRACE(message->GetMessageUniqueID());
+    EXPECT_EQ(observer_->reports[message->GetMessageUniqueID()], 1);
+    EXPECT_EQ(Raw("select id from message where rand=" + std::to_string(message->random)).GetList().size(), 1u);
   }
 }
 

@@ -190,6 +190,64 @@ TEST_F(DatabaseTest, RequestsRunInOrderAndExecuteReportsFailures) {
   EXPECT_EQ(Wait(&bad).code, Database::kFailure);
 }
 
+// Rows of separate things (units) written in one task each have their own
+// outcome: a failed row costs only its own unit (whose later rows do not
+// run); a failure that rolls the transaction back costs every unit, since
+// the rows written before it went with it.
+TEST_F(DatabaseTest, ExecuteUnitsAnswersEachUnitAndARollbackFailsThemAll) {
+  ASSERT_EQ(InitUser("alice").code, 0);
+  Answer schema;
+  db_->Execute({"create table parts (unit integer, part integer)",
+                "create trigger fail_part before insert on parts when new.part = -1 begin "
+                "select raise(fail, 'refused'); end",
+                "create trigger lose_all before insert on parts when new.part = -2 begin "
+                "select raise(rollback, 'disk i/o error'); end"},
+               Done(&schema), true);
+  ASSERT_EQ(Wait(&schema).code, 0);
+  struct Case {
+    const char* name;
+    int failing_part;
+    std::vector<bool> written;
+    size_t rows_after;  // rows of the table once the units ran
+  };
+  const Case cases[] = {{"a row fails", -1, {true, false, true}, 2},
+                        {"the transaction is lost", -2, {false, false, false}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Unit 1's second row follows its failing one.
+    Value rows(Value::Type::LIST);
+    for (auto [unit, part] : std::vector<std::pair<int, int>>{{0, 1}, {1, c.failing_part}, {1, 2}, {2, 3}}) {
+      Value row(Value::Type::LIST);
+      row.Append(unit);
+      row.Append(part);
+      rows.Append(std::move(row));
+    }
+    std::vector<DatabaseStatement> statements;
+    statements.emplace_back("insert into parts values (?, ?)", std::move(rows));
+    Answer a;
+    std::vector<bool> written;
+    db_->ExecuteUnits(std::move(statements), {0, 1, 1, 2}, 3,
+                      base::BindOnce(
+                          [](Answer* a, std::vector<bool>* out, int code, const std::string& message,
+                             std::vector<bool> written) {
+                            a->done = true;
+                            a->code = code;
+                            a->message = message;
+                            *out = std::move(written);
+                          },
+                          &a, &written),
+                      true);
+    EXPECT_EQ(Wait(&a).code, Database::kFailure);
+    EXPECT_EQ(written, c.written);
+    Answer committed;
+    db_->Commit(true, Done(&committed));
+    Wait(&committed);
+    Answer count;
+    db_->AdvanceSelect("select unit from parts", Value(Value::Type::LIST), Rows(&count), true);
+    EXPECT_EQ(Wait(&count).rows.GetList().size(), c.rows_after);
+  }
+}
+
 // An explicit commit (the one a caller asks for before it tells the app a
 // message is kept) puts both stores' open writes on disk: the rows of the
 // message store and what the main store says of them.

@@ -288,14 +288,22 @@ void MessageSender::PrepareSendMessage(const TaskPtr& task) {
   im::Message* message = task->message.get();
   task->message_key = message->GetMessageKey();
   if (task->need_store) {
+    std::shared_ptr<im::Message> sending = message->Clone();
     if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
-      storage->InsertMessage(message, true);
+      // The conversation hears of the message (10004) once its row is on
+      // disk, and the request waits for that too (SendMessageRequest): the
+      // conversation's write then never reaches the disk before the row it
+      // describes. The rest of the send (words, uploads) goes on meanwhile.
+      storage->InsertMessage(message, true,
+                             base::BindOnce(&MessageSender::OnStoredRowWritten, weak_factory_.GetWeakPtr(), task,
+                                            std::move(sending)),
+                             MessageStorage::Durability::kOnDisk);
       task->stored = true;
     } else {
       NEROVA_LOG(kLogWarn, "invalid messsage_storage");
+      NotifyCenter::GetInstance()->Post(kMessageStoredEvent, GetConversationKeyOfMessage(message), kSourceSend,
+                                        sending);
     }
-    std::shared_ptr<im::Message> shared = message->Clone();
-    NotifyCenter::GetInstance()->Post(kMessageStoredEvent, GetConversationKeyOfMessage(message), kSourceSend, shared);
   }
   if (std::shared_ptr<RepeatMessageChecker> checker = repeat_message_checker_.lock()) {
     checker->AddMessageKey(task->message_key);
@@ -342,11 +350,9 @@ int32_t MessageSender::CheckSensitiveWords(im::Message* message) const {
 
 void MessageSender::SendMessageRequest(const TaskPtr& task) {
   if (task->stored && !task->row_committed) {
-    if (std::shared_ptr<MessageStorage> storage = message_storage_.lock()) {
-      task->row_committed = true;
-      storage->CommitWrites(base::BindOnce(&MessageSender::OnStoredRowCommitted, weak_factory_.GetWeakPtr(), task));
-      return;
-    }
+    // OnStoredRowWritten sends it.
+    task->request_waits_for_row = true;
+    return;
   }
   im::Message* message = task->message.get();
   const std::string self = GetSelfUserID();
@@ -376,13 +382,23 @@ void MessageSender::SendMessageRequest(const TaskPtr& task) {
                                                        weak_factory_.GetWeakPtr(), task));
 }
 
-void MessageSender::OnStoredRowCommitted(TaskPtr task, int code, const std::string& text) {
-  // Cancelled meanwhile: nothing goes out.
+void MessageSender::OnStoredRowWritten(TaskPtr task, std::shared_ptr<im::Message> sending, int code,
+                                       const std::string& text) {
+  task->row_committed = true;
+  // Cancelled meanwhile (the row is deleted), or already at its end, whose
+  // own event follows: neither the conversation nor the server hears more.
   if (task->ended) return;
   if (code != 0) {
-    NEROVA_LOG(kLogError, "sending row not committed|message_id:%s|error code:%d|error message:%s",
+    // The send goes on; a conversation never describes a row that is not
+    // on disk.
+    NEROVA_LOG(kLogError, "sending row not written|message_id:%s|error code:%d|error message:%s",
                task->unique_id.c_str(), code, text.c_str());
+  } else {
+    NotifyCenter::GetInstance()->Post(kMessageStoredEvent, GetConversationKeyOfMessage(sending.get()), kSourceSend,
+                                      sending);
   }
+  if (!task->request_waits_for_row) return;
+  task->request_waits_for_row = false;
   SendMessageRequest(task);
 }
 
@@ -451,9 +467,6 @@ void MessageSender::SendMessageComplete(const TaskPtr& task) {
   uint32_t quality = group ? (task->is_xchatroom ? kQualityXChatRoom : kQualityGroup) : kQualityC2C;
   if (task->has_upload) quality = kQualityUpload;
   DataReport::GetInstance()->ReportQualityEvent(quality, task->error_code, GetSteadyClockElapsedMs(task->start_time));
-  if (group && !task->is_xchatroom && !message->IsOnlineOnly() && message->message_status != kStatusFailed) {
-    NotifyCenter::GetInstance()->Post(kGroupMessageSentEvent, message->group_id, message->sequence);
-  }
   std::shared_ptr<MessageStorage> storage = task->need_store ? message_storage_.lock() : nullptr;
   UpdateStoredMessage(task);
   // The message's text stays out of the log: its key, status and elements
@@ -465,20 +478,39 @@ void MessageSender::SendMessageComplete(const TaskPtr& task) {
   auto it = tasks_.find(task->unique_id);
   if (it != tasks_.end() && it->second == task) tasks_.erase(it);
   task->ended = true;
-  if (storage == nullptr) return RunCompletion(task.get(), task->error_code, task->error_message);
+  if (storage == nullptr) {
+    AnnounceResult(*task);
+    return RunCompletion(task.get(), task->error_code, task->error_message);
+  }
   // The caller hears the result only once the row holds it on disk: a
   // process killed right after a "sent" must not come back with that
-  // message still "sending". The answer is bound to the task alone, so a
-  // logout meanwhile still answers it.
+  // message still "sending". The conversation and the group's read
+  // position hear of it then too, so their writes never reach the disk
+  // before the row's (the main database's commit commits the message
+  // database first). The answer is bound to the task, so a logout
+  // meanwhile still answers the caller; the events are for this session
+  // only.
   storage->CommitWrites(base::BindOnce(
-      [](TaskPtr task, int code, const std::string& text) {
+      [](base::WeakPtr<MessageSender> self, TaskPtr task, int code, const std::string& text) {
         if (code != 0) {
           NEROVA_LOG(kLogError, "send result not committed|message_id:%s|error code:%d|error message:%s",
                      task->unique_id.c_str(), code, text.c_str());
         }
+        if (self) self->AnnounceResult(*task);
         RunCompletion(task.get(), task->error_code, task->error_message);
       },
-      task));
+      weak_factory_.GetWeakPtr(), task));
+}
+
+void MessageSender::AnnounceResult(const SendMessageTask& task) {
+  const im::Message* message = task.message.get();
+  if (message->message_type == 2 && !task.is_xchatroom && !message->IsOnlineOnly() &&
+      message->message_status != kStatusFailed) {
+    NotifyCenter::GetInstance()->Post(kGroupMessageSentEvent, message->group_id, message->sequence);
+  }
+  if (!task.need_store) return;
+  std::shared_ptr<im::Message> shared = message->Clone();
+  NotifyCenter::GetInstance()->Post(kMessageStoredEvent, GetConversationKeyOfMessage(message), kSourceSend, shared);
 }
 
 void MessageSender::UpdateStoredMessage(const TaskPtr& task) {
@@ -507,8 +539,6 @@ void MessageSender::UpdateStoredMessage(const TaskPtr& task) {
   } else {
     NEROVA_LOG(kLogWarn, "invalid message_storage_");
   }
-  std::shared_ptr<im::Message> shared = message->Clone();
-  NotifyCenter::GetInstance()->Post(kMessageStoredEvent, GetConversationKeyOfMessage(message), kSourceSend, shared);
 }
 
 void MessageSender::CancelSendingMessage(const std::string& message_id, OwnedMessageCallback callback) {

@@ -5,18 +5,23 @@
 //   SendMessage (checks, the size bound, the task) -> StartC2C /
 //   StartGroup (sequence, receiver tiny ID or group conversation) ->
 //   GetSenderUserInfo ->
-//   ConvertTargetUsers -> PrepareSendMessage (store with status 1, event
-//   10004, repeat checker, sensitive words) -> StartUploads (object
-//   storage) or CheckRelay (large merged lists) -> SendMessageRequest (the
-//   long connection) -> OnSendMessageResponse -> SendMessageComplete (row,
-//   events 10004 and 10017, reports, the caller's completion).
+//   ConvertTargetUsers -> PrepareSendMessage (store with status 1, repeat
+//   checker, sensitive words) -> OnStoredRowWritten (event 10004 once the
+//   row is on disk) -> StartUploads (object storage) or CheckRelay (large
+//   merged lists) -> SendMessageRequest (the long connection, once the row
+//   is on disk) -> OnSendMessageResponse -> SendMessageComplete (row,
+//   reports) -> AnnounceResult (events 10017 and 10004, once the row holds
+//   the result on disk) -> the caller's completion.
 //
 // A message whose size already passes the request limit (SendSizeBound) is
 // refused at once with 9522 and status 3, before any row is written.
 // The row goes to disk before the request goes out, and the result to disk
 // before the caller hears it: a process killed at any point leaves a row
 // that is either settled or still "sending" (SentMessageSettler settles it
-// after the next login), never a "sent" the row does not hold.
+// after the next login), never a "sent" the row does not hold. The
+// conversation's events follow the row's on-disk answers in the same way,
+// so a conversation on disk never describes a row (its key, its status, its
+// sequence) that the disk does not hold yet.
 //
 // Nothing is retried: every failure from the store on ends with status 3
 // ("send failed") in the row and in the message handed back. The engine has
@@ -149,15 +154,21 @@ class MessageSender {
   void OnRelayUploaded(TaskPtr task, int32_t code, const std::string& text, const std::string& pb_key,
                        const std::string& json_key);
 
-  // Commits the stored row first (once), then sends the request.
+  // Sends the request once the stored row is on disk (at once when there
+  // is no row).
   void SendMessageRequest(const TaskPtr& task);
-  void OnStoredRowCommitted(TaskPtr task, int code, const std::string& text);
+  // The "sending" row's on-disk answer: the conversation hears of |sending|
+  // (when it was written), and a request waiting for it goes out.
+  void OnStoredRowWritten(TaskPtr task, std::shared_ptr<im::Message> sending, int code, const std::string& text);
   void OnSendMessageResponse(TaskPtr task, int32_t code, const std::string& text,
                              im::basic::NQCopyOnWriteBuffer body);
   void SendMessageComplete(const TaskPtr& task);
   // Writes the task's final status (and, on success, time, sequence and
-  // content) into its row and posts 10004.
+  // content) into its row.
   void UpdateStoredMessage(const TaskPtr& task);
+  // Events 10017 (a group message sent) and 10004 (the conversation takes
+  // the message in its final state).
+  void AnnounceResult(const SendMessageTask& task);
 
   LongConnection* connection() const;
   QormHelper* qorm() const;

@@ -47,9 +47,12 @@ struct SendMessageTask {
   bool is_xchatroom = false;
   // The row was written (status 1) before the request.
   bool stored = false;
-  // The stored row is on disk: the request may go out (a process killed
-  // after it leaves the row to be settled, never no row at all).
+  // The stored row's write has answered (it is on disk unless it failed):
+  // the request may go out (a process killed after it leaves the row to be
+  // settled, never no row at all).
   bool row_committed = false;
+  // The request is ready and waits for that answer.
+  bool request_waits_for_row = false;
   // Set once the task has been answered and removed (cancel, logout or the
   // end of the send): a request still in flight then changes nothing.
   bool ended = false;

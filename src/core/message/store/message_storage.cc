@@ -285,6 +285,7 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
   if (pending_row_count_ >= kRowsPerWrite) WritePendingInserts();
   bool encode_failed = false;
   bool any_row = false;
+  std::vector<size_t> units;
   for (im::Message* message : messages) {
     if (message == nullptr) continue;
     std::vector<uint8_t> content;
@@ -294,11 +295,13 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
       encode_failed = true;
       continue;
     }
-    QueueRowMerge(*message);
+    const size_t unit = pending_unit_count_++;
+    units.push_back(unit);
+    QueueRowMerge(*message, unit);
     // C2C rows carry read_receipt and group rows do not: consecutive rows of
     // one statement share a batch, which runs the statement once per row.
     QueueRow(&RowInsertStatement(message->message_type, replace),
-             MessageRowCodec::MessageToRowValues(*message, std::move(content)));
+             MessageRowCodec::MessageToRowValues(*message, std::move(content)), unit);
     ++pending_row_count_;
     any_row = true;
   }
@@ -308,7 +311,7 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
   }
   if (done) {
     pending_insert_dones_.push_back(
-        PendingInsertDone{std::move(done), encode_failed, durability == Durability::kOnDisk});
+        PendingInsertDone{std::move(done), encode_failed, durability == Durability::kOnDisk, std::move(units)});
   }
   if (flush_posted_) return;
   if (!base::ThreadTaskRunnerHandle::IsSet()) return FlushInserts();
@@ -317,15 +320,16 @@ void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bo
       FROM_HERE, base::BindOnce(&MessageStorage::FlushInserts, weak_factory_.GetWeakPtr()));
 }
 
-void MessageStorage::QueueRow(const std::string* statement, base::Value row) {
+void MessageStorage::QueueRow(const std::string* statement, base::Value row, size_t unit) {
   if (pending_inserts_.empty() || pending_inserts_.back().statement != statement) {
     pending_inserts_.push_back(InsertBatch{statement});
   }
   pending_inserts_.back().rows.Append(std::move(row));
+  pending_row_units_.push_back(unit);
 }
 
-void MessageStorage::QueueRowMerge(const im::Message& message) {
-  for (auto& [sql, values] : RowMerges(message)) QueueRow(sql, std::move(values));
+void MessageStorage::QueueRowMerge(const im::Message& message, size_t unit) {
+  for (auto& [sql, values] : RowMerges(message)) QueueRow(sql, std::move(values), unit);
 }
 
 void MessageStorage::SettleSentMessage(const im::Message& sent, WriteCallback done) {
@@ -366,43 +370,71 @@ void MessageStorage::WritePendingInserts() {
   statements.reserve(pending_inserts_.size());
   for (InsertBatch& batch : pending_inserts_) statements.emplace_back(*batch.statement, std::move(batch.rows));
   pending_inserts_.clear();
+  std::vector<size_t> row_units = std::move(pending_row_units_);
+  pending_row_units_.clear();
+  const size_t unit_count = pending_unit_count_;
+  pending_unit_count_ = 0;
   std::vector<PendingInsertDone> dones = std::move(pending_insert_dones_);
   pending_insert_dones_.clear();
   const bool on_disk = std::any_of(dones.begin(), dones.end(), [](const PendingInsertDone& d) { return d.on_disk; });
   Database* db = target_database();
+  // Each message's rows succeed or fail on their own: one that fails
+  // (a constraint, a trigger, a damaged page) leaves the others written,
+  // and those are answered as written.
   if (!on_disk) {
-    db->AdvanceExecute(std::move(statements),
-                       base::BindOnce(&MessageStorage::OnInsertsWritten, weak_factory_.GetWeakPtr(), std::move(dones)),
-                       true);
+    db->ExecuteUnits(
+        std::move(statements), std::move(row_units), unit_count,
+        base::BindOnce(
+            [](base::WeakPtr<MessageStorage> self, std::vector<PendingInsertDone> dones, int code,
+               const std::string& text, std::vector<bool> written) {
+              if (self) self->OnInsertsWritten(std::move(dones), code, text, written);
+            },
+            weak_factory_.GetWeakPtr(), std::move(dones)),
+        true);
     return;
   }
   // The commit runs on the database thread right after the rows; its
   // answer carries the rows' own result.
-  auto written = std::make_shared<std::pair<int, std::string>>(0, std::string());
-  db->AdvanceExecute(std::move(statements),
-                     base::BindOnce(
-                         [](std::shared_ptr<std::pair<int, std::string>> result, int code, const std::string& text) {
-                           *result = {code, text};
-                         },
-                         written),
-                     true);
+  struct Outcome {
+    int code = 0;
+    std::string text;
+    std::vector<bool> written;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  db->ExecuteUnits(std::move(statements), std::move(row_units), unit_count,
+                   base::BindOnce(
+                       [](std::shared_ptr<Outcome> outcome, int code, const std::string& text,
+                          std::vector<bool> written) {
+                         outcome->code = code;
+                         outcome->text = text;
+                         outcome->written = std::move(written);
+                       },
+                       outcome),
+                   true);
   db->Commit(true, base::BindOnce(
                        [](base::WeakPtr<MessageStorage> self, std::vector<PendingInsertDone> dones,
-                          std::shared_ptr<std::pair<int, std::string>> result, int, const std::string&) {
-                         if (self) self->OnInsertsWritten(std::move(dones), result->first, result->second);
+                          std::shared_ptr<Outcome> outcome, int, const std::string&) {
+                         if (!self) return;
+                         self->OnInsertsWritten(std::move(dones), outcome->code, outcome->text, outcome->written);
                        },
-                       weak_factory_.GetWeakPtr(), std::move(dones), written));
+                       weak_factory_.GetWeakPtr(), std::move(dones), outcome));
 }
 
-void MessageStorage::OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message) {
+void MessageStorage::OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message,
+                                      const std::vector<bool>& written) {
   if (code != 0) {
     NEROVA_LOG(kLogError, "InsertMessage failed, error_code:%d|error_message:%s", code, message.c_str());
   }
   for (PendingInsertDone& pending : dones) {
-    if (code == 0 && pending.encode_failed) {
+    // An answer that never came (the database closed first) writes nothing.
+    bool ok = !written.empty() || pending.units.empty();
+    for (size_t unit : pending.units) ok = ok && unit < written.size() && written[unit];
+    if (!ok) {
+      std::move(pending.done).Run(code != 0 ? code : Database::kFailure, code != 0 ? message : "exec sql failed!");
+    } else if (pending.encode_failed) {
       std::move(pending.done).Run(kInvalidParameter, kEncodeFailed);
     } else {
-      std::move(pending.done).Run(code, message);
+      std::move(pending.done).Run(0, "");
     }
   }
 }

@@ -116,7 +116,10 @@ class MessageStorage {
   // nothing and answers 6017. With Durability::kOnDisk |done| hears once
   // the rows are on disk (both stores commit after them, as CommitWrites),
   // so a process killed afterwards keeps them; rows queued together share
-  // that commit.
+  // that commit. Rows queued together are still each message's own: one
+  // that fails fails only its call (a call of several messages fails when
+  // any of them does), and the others are written and answered so; only a
+  // failure that loses the whole transaction fails them all.
   enum class Durability { kWritten, kOnDisk };
   void InsertMessage(im::Message* message, bool replace, WriteCallback done = {},
                      Durability durability = Durability::kWritten);
@@ -225,6 +228,9 @@ class MessageStorage {
     WriteCallback done;
     bool encode_failed = false;
     bool on_disk = false;
+    // The units (one per message) of the call's rows: the call is answered
+    // as written only when each of them was.
+    std::vector<size_t> units;
   };
 
   // The database for a new statement: pending inserts are queued first.
@@ -234,7 +240,8 @@ class MessageStorage {
   void FlushInserts();
   // Queues the pending rows now (the posted flush, if any, stays posted).
   void WritePendingInserts();
-  void OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message);
+  void OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message,
+                        const std::vector<bool>& written);
   bool StorageDisabled() const;
   std::string SelfUserID() const;
   MessagePtr RowToMessage(const base::Value& row) const;
@@ -250,10 +257,12 @@ class MessageStorage {
   // Queues, ahead of the insert of |message|, what puts the row it already
   // has under another key (the sender's row, settled; a C2C row under
   // another server time) under its key now.
-  void QueueRowMerge(const im::Message& message);
+  void QueueRowMerge(const im::Message& message, size_t unit);
   // Adds |row| to the pending batch of |statement| (a new batch when the
-  // last one runs another statement).
-  void QueueRow(const std::string* statement, base::Value row);
+  // last one runs another statement). The rows of one message share its
+  // |unit|: each message is written or fails on its own, and a message
+  // whose row failed runs none of its later rows.
+  void QueueRow(const std::string* statement, base::Value row, size_t unit);
   // Statement of the upsert (or "insert or ignore") of rows with |columns|.
   static std::string InsertStatement(const std::vector<std::string>& columns, bool replace);
   // InsertStatement of the row columns of |message_type|, made once.
@@ -282,6 +291,9 @@ class MessageStorage {
   LoginTimeSource login_time_;
   std::vector<InsertBatch> pending_inserts_;
   std::vector<PendingInsertDone> pending_insert_dones_;
+  // The unit of each pending row, in order, and the units handed out.
+  std::vector<size_t> pending_row_units_;
+  size_t pending_unit_count_ = 0;
   size_t pending_row_count_ = 0;
   bool flush_posted_ = false;
   uint32_t last_task_id_ = 0;

@@ -213,6 +213,13 @@ void Database::AdvanceExecuteOne(const std::string& sql, base::Value values, Dat
   AdvanceExecute(std::move(statements), std::move(done), message_db);
 }
 
+void Database::ExecuteUnits(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units,
+                            size_t unit_count, DatabaseUnitsCallback done, bool message_db) {
+  TakeLogicRunner();
+  PostToDb(base::BindOnce(&Database::ExecuteUnitsTask, base::Unretained(this), std::move(statements),
+                          std::move(row_units), unit_count, message_db, base::TimeTicks::Now(), std::move(done)));
+}
+
 void Database::AdvanceSelect(const std::string& sql, base::Value values, DatabaseSelectCallback done,
                              bool message_db) {
   TakeLogicRunner();
@@ -540,6 +547,57 @@ void Database::AdvanceExecuteTask(std::vector<DatabaseStatement> statements, boo
   AnswerAfterTask(StatementsAnswer(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failed!",
                                    std::move(statements)),
                   std::move(description), called);
+}
+
+void Database::ExecuteUnitsTask(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units,
+                                size_t unit_count, bool message_db, base::TimeTicks called,
+                                DatabaseUnitsCallback done) {
+  std::vector<bool> written(unit_count, false);
+  bool lost = !inited_.load();
+  if (lost) {
+    STORAGE_LOG(kLogError, "%s", kNotInited);
+  } else {
+    std::fill(written.begin(), written.end(), true);
+    SqliteStore* store = StoreFor(message_db);
+    size_t row = 0;
+    auto run = [&](const std::string& sql, const base::Value& values) {
+      const size_t unit = row < row_units.size() ? row_units[row] : unit_count;
+      ++row;
+      if (unit >= unit_count || !written[unit]) return;
+      if (store->AdvanceExecute(sql, values)) return;
+      written[unit] = false;
+      lost = store->transaction_lost();
+    };
+    for (const DatabaseStatement& s : statements) {
+      const bool batch = s.values.is_list() && !s.values.GetList().empty() && s.values.GetList().front().is_list();
+      if (!batch) {
+        run(s.sql, s.values);
+      } else {
+        for (const base::Value& item : s.values.GetList()) {
+          if (lost) break;
+          run(s.sql, item);
+        }
+      }
+      if (lost) break;
+    }
+    if (lost) {
+      STORAGE_LOG(kLogError, "write transaction rolled back|rows:%zu", row);
+      std::fill(written.begin(), written.end(), false);
+    }
+  }
+  const bool all = std::all_of(written.begin(), written.end(), [](bool w) { return w; }) && !lost;
+  std::string description = FormatString("sql_param_list size:%zu|units:%zu", statements.size(), unit_count);
+  if (!statements.empty()) description += "|sql:" + statements[0].sql + "...";
+  base::OnceClosure answer;
+  if (done) {
+    // The bound values go back with the answer, as StatementsAnswer does.
+    answer = base::BindOnce(
+        [](DatabaseUnitsCallback done, int code, const std::string& message, std::vector<bool> written,
+           std::vector<DatabaseStatement>) { std::move(done).Run(code, message, std::move(written)); },
+        std::move(done), all ? kSuccess : kFailure, std::string(all ? "succ" : "exec sql failed!"),
+        std::move(written), std::move(statements));
+  }
+  AnswerAfterTask(std::move(answer), std::move(description), called);
 }
 
 void Database::AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,

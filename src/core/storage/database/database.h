@@ -41,6 +41,8 @@ using DatabaseCallback = base::OnceCallback<void(int code, const std::string& me
 using DatabaseSelectCallback = base::OnceCallback<void(int code, const std::string& message, base::Value rows)>;
 using DatabaseReadCallback =
     base::OnceCallback<void(int code, const std::string& message, std::unique_ptr<DatabaseRowReader> reader)>;
+using DatabaseUnitsCallback =
+    base::OnceCallback<void(int code, const std::string& message, std::vector<bool> written)>;
 
 class DatabaseWriteBatch;
 
@@ -83,6 +85,18 @@ class Database {
   // Stops at the first statement that fails.
   void AdvanceExecute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db);
   void AdvanceExecuteOne(const std::string& sql, base::Value values, DatabaseCallback done, bool message_db);
+  // AdvanceExecute for rows that stand for separate things (units, such as
+  // one message each): every row of |statements| (a statement whose values
+  // are not a batch is one row) belongs to the unit that |row_units| names
+  // for it, in order, and runs on its own, so a row that fails stops only
+  // the later rows of its own unit. |written| tells for each unit (0 to
+  // |unit_count| - 1) whether all its rows were written; the code is 0
+  // "succ" when every unit was, else 7010 "exec sql failed!". A failure
+  // after which SQLite rolled the write transaction back (a full disk, an
+  // I/O error) took every row written before it along: then no unit counts
+  // as written and nothing more runs. A row without a unit does not run.
+  void ExecuteUnits(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units, size_t unit_count,
+                    DatabaseUnitsCallback done, bool message_db);
   void AdvanceSelect(const std::string& sql, base::Value values, DatabaseSelectCallback done, bool message_db);
   // The statement of AdvanceSelect (values bound in order, no batches), its
   // rows handed to |reader| on "db_thread" as they are stepped instead of
@@ -152,6 +166,8 @@ class Database {
   void SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called, DatabaseSelectCallback done);
   void AdvanceExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
                           DatabaseCallback done);
+  void ExecuteUnitsTask(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units, size_t unit_count,
+                        bool message_db, base::TimeTicks called, DatabaseUnitsCallback done);
   void AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
                          DatabaseSelectCallback done);
   void ReadTask(std::string sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader, bool message_db,

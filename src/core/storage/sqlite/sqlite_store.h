@@ -84,6 +84,10 @@ class SqliteStore {
   // main store never holds on disk what refers to messages that are not.
   void SetBeforeCommit(std::function<void()> before_commit) { before_commit_ = std::move(before_commit); }
   bool in_transaction() const { return in_transaction_; }
+  // True when SQLite rolled the open write transaction back by itself
+  // (a full disk, an I/O error): what it held is gone, and the next write
+  // starts a new one.
+  bool transaction_lost() const { return in_transaction_ && db_ != nullptr && sqlite3_get_autocommit(db_) != 0; }
 
   // Runs the first statement of |sql| and appends its rows to |rows| (made a
   // LIST). Sees the uncommitted writes of the open transaction.

@@ -80,6 +80,53 @@ TEST_F(QueryTest, IdenticalRequestsShareOneTaskAndGetTheirOwnCopies) {
   EXPECT_TRUE(none.is_finished);
 }
 
+// A caller may change what it was given: neither the callers still waiting
+// nor a request made from inside a callback may see that change. One made
+// while another caller still waits joins the task; one made from inside the
+// last callback reads the table again.
+TEST_F(QueryTest, RequestsMadeFromInsideCallbacksGetPagesOfTheirOwn) {
+  storage_->InsertConversationList({C2C("a", 2, 5), C2C("b", 1)}, true);
+  Drain();
+  im::ConversationListFilter filter;
+  filter.count = 1;
+  Listed first, second, joined;
+  query_.GetConversationList(
+      filter, base::BindOnce(
+                  [](ConversationQuery* query, const im::ConversationListFilter& filter, Listed* first,
+                     Listed* joined, int32_t, const std::string&, List list, uint64_t, bool) {
+                    first->done = true;
+                    list[0]->unread_message_count = 99;
+                    first->list = std::move(list);
+                    query->GetConversationList(filter, CapturePage(joined));
+                  },
+                  &query_, filter, &first, &joined));
+  query_.GetConversationList(filter, Capture(&second));
+  ASSERT_TRUE(env_.RunUntil([&] { return first.done && second.done && joined.done; }));
+  EXPECT_EQ(loaded_, 1);
+  ASSERT_EQ(Ids(second.list), std::vector<std::string>{"a"});
+  ASSERT_EQ(Ids(joined.list), std::vector<std::string>{"a"});
+  EXPECT_EQ(second.list[0]->unread_message_count, 5u);
+  EXPECT_EQ(joined.list[0]->unread_message_count, 5u);
+  EXPECT_NE(second.list[0].get(), joined.list[0].get());
+
+  Listed last, again;
+  query_.GetConversationList(
+      filter, base::BindOnce(
+                  [](ConversationQuery* query, const im::ConversationListFilter& filter, Listed* last, Listed* again,
+                     int32_t, const std::string&, List list, uint64_t, bool) {
+                    last->done = true;
+                    list[0]->unread_message_count = 99;
+                    last->list = std::move(list);
+                    query->GetConversationList(filter, CapturePage(again));
+                  },
+                  &query_, filter, &last, &again));
+  ASSERT_TRUE(env_.RunUntil([&] { return last.done && again.done; }));
+  EXPECT_EQ(loaded_, 3);  // the request from inside the last callback read anew
+  ASSERT_EQ(Ids(again.list), std::vector<std::string>{"a"});
+  EXPECT_EQ(again.list[0]->unread_message_count, 5u);
+  EXPECT_NE(again.list[0].get(), last.list[0].get());
+}
+
 TEST_F(QueryTest, CacheOverlayResortsAndMovesTheCursor) {
   storage_->InsertConversationList({C2C("a", 3), C2C("b", 2), C2C("c", 1)}, true);
   Drain();

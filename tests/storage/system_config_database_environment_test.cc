@@ -172,4 +172,30 @@ TEST_F(SystemConfigDatabaseEnvironmentTest, SlowTaskThresholdFollowsServerConfig
   EXPECT_EQ(slow[0].level, 4u);
 }
 
+// A batch of thousands of one statement is named by its text once, with the
+// count, and the report stays bounded whatever the batch holds.
+TEST_F(SystemConfigDatabaseEnvironmentTest, SlowBatchIsDescribedByEachTextOnceWithItsCount) {
+  Launch();
+  ASSERT_EQ(Init("gus"), Database::kSuccess);
+  config_->SetServerConfig(1, R"({"db_thread_max_task_execution_time":"1"})", 3600);
+  NotifyCenter::GetInstance()->Post(10023);
+
+  std::vector<DatabaseStatement> statements;
+  statements.emplace_back("create temp table if not exists batch_probe(x integer);");
+  for (int i = 0; i < 5000; ++i) statements.emplace_back("insert into batch_probe values (1);");
+  statements.emplace_back("delete from batch_probe;");
+  int code = -1;
+  database_->Execute(std::move(statements), base::BindOnce([](int* out, int c, const std::string&) { *out = c; }, &code),
+                     false);
+  ASSERT_TRUE(env_.RunUntil([&] { return code != -1 && !Events(17).empty(); }));
+  EXPECT_EQ(code, Database::kSuccess);
+  const std::string text = Events(17)[0].message;
+  EXPECT_NE(text.find("sql(cost "), std::string::npos);
+  EXPECT_NE(text.find("<create temp table if not exists batch_probe(x integer);|insert into batch_probe values "
+                      "(1);(x5000)|delete from batch_probe;>"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.size(), 1000u);
+}
+
 }  // namespace

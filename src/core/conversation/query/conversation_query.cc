@@ -189,14 +189,30 @@ void ConversationQuery::FinishFilterTask(const FilterTaskPtr& task) {
              task_id, task->code, task->message.c_str(), task->conversations.size(),
              static_cast<unsigned long long>(task->next_sequence), task->is_finished ? "true" : "false");
   if (!task->conversations.empty() && result_delegate_) result_delegate_->OnConversationListLoaded(task->conversations);
-  // A request for the same filter made from inside a callback joins the task
-  // and is answered in this pass.
+  // Each caller gets conversations of its own. A request for the same filter
+  // made from inside a callback joins the task and is answered in this pass,
+  // with copies of the page, while a later callback is still waiting. The
+  // last waiting callback takes the page itself instead of a copy (nothing
+  // else reads it once the page is told): the task leaves the map first, so
+  // a request made from inside that callback starts a read of its own
+  // rather than joining a task whose page is given away.
   while (!task->callbacks.empty()) {
     FilterCallback callback = std::move(task->callbacks.front());
     task->callbacks.pop_front();
-    std::move(callback).Run(task->code, task->message, CloneList(task->conversations), task->next_sequence,
-                            task->is_finished);
+    if (!task->callbacks.empty()) {
+      std::move(callback).Run(task->code, task->message, CloneList(task->conversations), task->next_sequence,
+                              task->is_finished);
+      continue;
+    }
+    EraseFilterTask(task);
+    ConversationList page = std::move(task->conversations);
+    task->conversations.clear();
+    std::move(callback).Run(task->code, task->message, std::move(page), task->next_sequence, task->is_finished);
   }
+  EraseFilterTask(task);
+}
+
+void ConversationQuery::EraseFilterTask(const FilterTaskPtr& task) {
   auto it = filter_tasks_.find(task->filter);
   if (it != filter_tasks_.end() && it->second == task) filter_tasks_.erase(it);
 }

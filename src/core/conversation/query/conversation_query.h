@@ -85,6 +85,8 @@ class ConversationQuery {
                           ConversationList conversations);
   void EndFilterTask(const FilterTaskPtr& task, int32_t code, const std::string& message);
   void FinishFilterTask(const FilterTaskPtr& task);
+  // Removes |task| from the running tasks, if it is still the one listed.
+  void EraseFilterTask(const FilterTaskPtr& task);
 
   void OnGetConversationListByKeys(KeysTaskPtr task, int32_t code, const std::string& message,
                                    ConversationList conversations);

@@ -42,6 +42,39 @@ int64_t WallClockMs() {
 
 double Mib(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
+// The longest description of a task's statements that the slow-task report
+// carries; past it the text ends with "...".
+constexpr size_t kMaxTaskDescription = 4096;
+
+// What a task's statements were, for the slow-task report: their texts
+// joined by "|", a run of one text repeated named once with its count
+// ("<sql>(x<n>)"), cut at kMaxTaskDescription. A batch of thousands of the
+// same update would otherwise be copied into one text thousands of times
+// long on every run, only to be dropped unless the task was slow.
+std::string DescribeStatements(const std::vector<DatabaseStatement>& statements) {
+  std::string description;
+  bool cut = false;
+  auto append = [&](const std::string& sql, size_t repeats) {
+    if (cut) return;
+    std::string piece = description.empty() ? sql : "|" + sql;
+    if (repeats > 1) piece += "(x" + std::to_string(repeats) + ")";
+    if (description.size() + piece.size() > kMaxTaskDescription) {
+      description.append(piece, 0, kMaxTaskDescription - description.size());
+      description += "...";
+      cut = true;
+      return;
+    }
+    description += piece;
+  };
+  size_t run_start = 0;
+  for (size_t i = 1; i <= statements.size(); ++i) {
+    if (i < statements.size() && statements[i].sql == statements[run_start].sql) continue;
+    append(statements[run_start].sql, i - run_start);
+    run_start = i;
+  }
+  return description;
+}
+
 // The commit timer of a store: a one-shot timer of the database thread.
 class ThreadCommitTimer : public CommitTimer {
  public:
@@ -488,12 +521,9 @@ void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool messa
   }
   SqliteStore* store = StoreFor(message_db);
   bool all_ok = true;
-  std::string description;
   // Every statement runs, bound, in the write transaction; one failing does
   // not stop the others, but the answer says so.
   for (const DatabaseStatement& s : statements) {
-    if (!description.empty()) description += "|";
-    description += s.sql;
     if (s.sql.empty()) {
       // A builder's failure: the write it stood for did not happen.
       STORAGE_LOG(kLogError, "empty sql statement");
@@ -504,6 +534,7 @@ void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool messa
                                                                  : store->Execute(s.sql, true);
     all_ok = all_ok && ok;
   }
+  std::string description = DescribeStatements(statements);
   AnswerAfterTask(StatementsAnswer(std::move(done), all_ok ? kSuccess : kFailure,
                                    all_ok ? "succ" : "exec sql failed!", std::move(statements)),
                   std::move(description), called);

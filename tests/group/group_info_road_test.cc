@@ -3,14 +3,20 @@
 // communities, information fetched in batches of 50 and then served from the
 // table while fresh, the public information of groups the user is not in,
 // and the change events that a refresh compares out of the stored rows.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/group/info/group_info_logic.h"
 #include "core/group/manager/group_manager.h"
+#include "platform/base/bind.h"
 #include "tests/group/group_road_fixture.h"
 
 namespace group_test {
@@ -110,6 +116,115 @@ TEST_F(GroupRoadTest, InformationInBatchesOfFiftyThenFromTheTable) {
   EXPECT_EQ(by_id["closed"].group_info.group_name, "secret");
   EXPECT_EQ(by_id["closed"].group_info.self_member_info.role, 0u);
   EXPECT_EQ(by_id["nothing"].result_code, static_cast<int32_t>(nerova::testing::GroupService::kNotFoundCode));
+}
+
+// A joined-list call answered later: its code and sorted group IDs, once
+// it answered.
+struct LateList {
+  std::mutex mutex;
+  std::optional<std::vector<std::string>> ids;
+  int32_t code = -1;
+
+  static void Record(std::shared_ptr<LateList> list, int32_t code, const std::string&, const Infos& groups) {
+    std::vector<std::string> ids = GroupIdsOf(groups);
+    std::sort(ids.begin(), ids.end());
+    {
+      std::lock_guard<std::mutex> lock(list->mutex);
+      list->code = code;
+      list->ids = std::move(ids);
+    }
+    nerova::testing::EngineWaiters().Changed();
+  }
+  bool answered() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return ids.has_value();
+  }
+  // Waits for the answer: the IDs, or {"<none>"} without one.
+  std::vector<std::string> Wait() {
+    nerova::testing::EngineWaiters().WaitUntil([this] { return answered(); });
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(code, 0);
+    return ids.value_or(std::vector<std::string>{"<none>"});
+  }
+};
+
+std::shared_ptr<LateList> AppListCall(im::IMEngine* engine) {
+  auto list = std::make_shared<LateList>();
+  engine->GetJoinedGroupList([list](int32_t code, const std::string& message, const Infos& groups) {
+    LateList::Record(list, code, message, groups);
+  });
+  return list;
+}
+
+std::string CreateGroup(im::IMEngine* engine) {
+  im::GroupInfo info;
+  info.group_type = "Public";
+  info.group_name = "new";
+  auto created = Call<const std::string&>([&](auto cb) { engine->CreateGroup(info, {}, cb); });
+  EXPECT_EQ(created.code, 0) << created.message;
+  return std::get<0>(created.results);
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The server answers a list asked for before the user created one group
+// and left another only after both: the created group stays joined, the
+// left one left, and an app's call made after both waits for a list that
+// knows of them instead of sharing the stale one.
+TEST_F(GroupRoadTest, AStaleJoinedListKeepsWhatWasJoinedAndLeftSince) {
+  messages_->groups().AddGroup("kept", "Public", {"alice", "bob"});
+  messages_->groups().AddGroup("left", "Public", {"alice", "bob"});
+  auto joined_ids = [this] {
+    std::set<std::string> ids;
+    EXPECT_TRUE(nerova::testing::RunOnEngineLogicThread(
+        engine_, [&] { ids = manager()->info_logic().joined_group_ids(); }));
+    return ids;
+  };
+  Login("alice");
+  groups_->Hold("group_open_tcp_svc.get_group_list", true);
+  auto early = std::make_shared<LateList>();
+  ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(
+      engine_, [&] { manager()->GetJoinedGroupList(true, base::BindOnce(&LateList::Record, early)); }));
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return groups_->Held() >= 1; }));
+
+  const std::string made = CreateGroup(engine_);
+  ASSERT_FALSE(made.empty());
+  ASSERT_EQ(Call<>([&](auto cb) { engine_->QuitGroup("left", cb); }).code, 0);
+  // Until the created group's information is back and it counts as joined.
+  auto worked_off = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] {
+    engine_->PostDelayedTask(0, [worked_off, made](int32_t, const std::string&) {
+      *worked_off = manager()->info_logic().joined_group_ids().count(made) != 0;
+      if (*worked_off) nerova::testing::EngineWaiters().Changed();
+    });
+    return worked_off->load();
+  }));
+  auto later = AppListCall(engine_);
+
+  groups_->Hold("group_open_tcp_svc.get_group_list", false);
+  // The early call's stale list is answered as the user's groups are now.
+  const std::vector<std::string> expected = Sorted({"kept", made});
+  EXPECT_EQ(early->Wait(), expected);
+  EXPECT_EQ(later->Wait(), expected);
+  EXPECT_EQ(joined_ids(), std::set<std::string>(expected.begin(), expected.end()));
+  EXPECT_EQ(AppListCall(engine_)->Wait(), expected);
+}
+
+// A list call made while a created group's information is still on its
+// way answers once it is there, with the group.
+TEST_F(GroupRoadTest, AListCallWaitsForAGroupBeingJoined) {
+  messages_->groups().AddGroup("kept", "Public", {"alice"});
+  Login("alice");
+  groups_->Hold("group_open_svc.get_group_info", true);
+  const std::string made = CreateGroup(engine_);
+  ASSERT_FALSE(made.empty());
+  ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return groups_->Held() >= 1; }));
+  auto list = AppListCall(engine_);
+  groups_->Hold("group_open_svc.get_group_info", false);
+  EXPECT_EQ(list->Wait(), Sorted({"kept", made}));
 }
 
 TEST_F(GroupRoadTest, ARefreshedListPostsChangesOfNameOnly) {

@@ -189,8 +189,9 @@ TEST(C2CCloudCodecTest, RequestFrameBytes) {
   PbWireWriter header;
   header.Message(1, who);
   header.Message(2, route);
+  // The newest page asks from a minute past the estimated server time.
   PbWireWriter position;
-  position.Varint(1, 1700000000);
+  position.Varint(1, 1700000060);
   position.Varint(2, 0);
   position.Varint(3, 0);
   PbWireWriter page;
@@ -199,7 +200,7 @@ TEST(C2CCloudCodecTest, RequestFrameBytes) {
   page.Varint(4, 6);
   PbWireWriter range;
   range.Int32(1, 2);
-  range.Varint(2, 1700000000);
+  range.Varint(2, 1700000060);
   PbWireWriter holder;
   holder.Message(1, range);
   PbWireWriter request;
@@ -240,7 +241,7 @@ TEST(C2CCloudCodecTest, PositionsAndRanges) {
     uint32_t second;
   };
   const Case cases[] = {
-      {"newest, older", true, false, 0, 0, 2, 1700001000, 0},
+      {"newest, older", true, false, 0, 0, 2, 1700001060, 0},
       {"newest, newer", false, false, 0, 0, 5, 1700001000, 0},
       {"from a point", true, true, 0, 0, 2, 1700000500, 0},
       {"range, no position, older", true, false, 1700000900, 100, 6, 1700000800, 1700000900},

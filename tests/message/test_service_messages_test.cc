@@ -248,6 +248,17 @@ TEST_F(MessageServiceTest, CloudPagesOfOneConversation) {
   EXPECT_EQ(page[0]->server_time, 1700000090u);  // newest first
   EXPECT_FALSE(page[0]->is_message_sender);
 
+  // The client's estimate of the server time trails the server's clock:
+  // a message stamped a second after the estimate is still in the newest
+  // page.
+  SendC2C(alice_, bob_, "just now", 1800000001);
+  std::vector<std::shared_ptr<im::Message>> newest;
+  ASSERT_TRUE(codec.Decode(Buffer(messages_.AnswerC2CCloud(
+                               "bob", Bytes(codec.Encode(bob_.tiny_id, alice_.tiny_id, option, 1800000000).get()))),
+                           &complete, &newest));
+  ASSERT_FALSE(newest.empty());
+  EXPECT_EQ(newest[0]->server_time, 1800000001u);
+
   // Older than the last one of that page.
   option.from_position = std::make_unique<im::MessageKey>(page[3]->GetMessageKey());
   std::vector<std::shared_ptr<im::Message>> older;

@@ -65,9 +65,15 @@ GroupInfoLogic::~GroupInfoLogic() = default;
 void GroupInfoLogic::OnLogin() { synced_ = false; }
 
 void GroupInfoLogic::OnLogout() {
+  // The held-back calls first: answering the running one releases them.
+  std::vector<WaitingListCall> waiting = std::move(waiting_);
+  waiting_.clear();
+  for (WaitingListCall& call : waiting) std::move(call.callback).Run(kInterruptedCode, "interrupted by uninit", {});
   if (!pending_.empty()) ReplyJoinedGroupListCallbacks(kInterruptedCode, "interrupted by uninit", {});
   running_ = false;
   synced_ = false;
+  fetching_ = false;
+  changed_since_fetch_.clear();
   joined_.clear();
   pending_.clear();
   changes_.clear();
@@ -89,6 +95,11 @@ void GroupInfoLogic::GetJoinedGroupList(bool force_update, ListCallback callback
   if (force_update && !IsNetworkConnected()) {
     Log(kLogWarn, "GetJoinedGroupList", "can not force update joined group list when network unavailable");
     force_update = false;
+  }
+  if (ListCallMustWait()) {
+    Log(kLogInfo, "GetJoinedGroupList", "waiting for joined or left groups");
+    waiting_.push_back({force_update, std::move(callback)});
+    return;
   }
   pending_.push_back(std::move(callback));
   if (running_) {
@@ -116,7 +127,22 @@ void GroupInfoLogic::GetJoinedGroupListFromStorage() {
           weak_factory_.GetWeakPtr()));
 }
 
+bool GroupInfoLogic::ListCallMustWait() const {
+  // A group being joined is in the list only once its information is back;
+  // a server request that left before a change does not know of it.
+  return !changes_.empty() || (running_ && fetching_ && !changed_since_fetch_.empty());
+}
+
+void GroupInfoLogic::ReleaseWaitingListCalls() {
+  if (waiting_.empty() || ListCallMustWait()) return;
+  std::vector<WaitingListCall> waiting = std::move(waiting_);
+  waiting_.clear();
+  for (WaitingListCall& call : waiting) GetJoinedGroupList(call.force_update, std::move(call.callback));
+}
+
 void GroupInfoLogic::GetJoinedGroupListFromServer() {
+  fetching_ = true;
+  changed_since_fetch_.clear();
   list_provider_.GetJoinedGroupList(
       base::BindOnce(&GroupInfoLogic::HandleJoinedGroupListFromServer, weak_factory_.GetWeakPtr()));
 }
@@ -127,24 +153,48 @@ void GroupInfoLogic::HandleJoinedGroupListFromServer(int32_t code, const std::st
     LogCode("HandleJoinedGroupListFromServer", code, message);
     return ReplyJoinedGroupListCallbacks(code, message, {});
   }
-  joined_.clear();
+  // The answer tells the server's state when the request left: a group
+  // left since is not taken back in, and one joined since (and already
+  // worked off) stays joined.
+  std::vector<im::GroupInfo> listed;
+  std::set<std::string> joined;
   std::vector<std::string> ids;
   for (const im::GroupInfo& group : groups) {
-    joined_.insert(group.group_id);
+    auto changed = changed_since_fetch_.find(group.group_id);
+    if (changed != changed_since_fetch_.end() && !changed->second) continue;
+    listed.push_back(group);
+    joined.insert(group.group_id);
     ids.push_back(group.group_id);
   }
-  Log(kLogInfo, "HandleJoinedGroupListFromServer", FormatString("group count:%u", static_cast<uint32_t>(ids.size())));
+  std::set<std::string> late;
+  for (const auto& [group_id, was_joined] : changed_since_fetch_) {
+    if (!was_joined || joined_.count(group_id) == 0 || joined.count(group_id) != 0) continue;
+    joined.insert(group_id);
+    late.insert(group_id);
+    ids.push_back(group_id);
+  }
+  joined_ = std::move(joined);
+  Log(kLogInfo, "HandleJoinedGroupListFromServer",
+      FormatString("group count:%u|joined since asked:%u", static_cast<uint32_t>(listed.size()),
+                   static_cast<uint32_t>(late.size())));
   std::shared_ptr<GroupInfoStorage> storage = storage_.lock();
   if (storage == nullptr) return ReplyJoinedGroupListCallbacks(kMissingCode, "invalid group_info_storage", {});
-  if (ids.empty()) return CompareServerGroupInfoToLocal(groups, 0, "OK", {});
+  if (ids.empty()) return CompareServerGroupInfoToLocal(std::move(listed), {}, 0, "OK", {});
   storage->GetGroupsInfo(ids, base::BindOnce(&GroupInfoLogic::CompareServerGroupInfoToLocal,
-                                             weak_factory_.GetWeakPtr(), groups));
+                                             weak_factory_.GetWeakPtr(), std::move(listed), std::move(late)));
 }
 
-void GroupInfoLogic::CompareServerGroupInfoToLocal(std::vector<im::GroupInfo> server, int32_t code,
-                                                   const std::string& message,
+void GroupInfoLogic::CompareServerGroupInfoToLocal(std::vector<im::GroupInfo> server, std::set<std::string> late,
+                                                   int32_t code, const std::string& message,
                                                    const std::vector<im::GroupInfo>& rows) {
   if (code != 0) LogCode("CompareServerGroupInfoToLocal", code, message);
+  // Left while the rows were read: neither stored again nor answered.
+  server.erase(std::remove_if(server.begin(), server.end(),
+                              [this](const im::GroupInfo& group) {
+                                auto changed = changed_since_fetch_.find(group.group_id);
+                                return changed != changed_since_fetch_.end() && !changed->second;
+                              }),
+               server.end());
   std::map<std::string, const im::GroupInfo*> stored;
   for (const im::GroupInfo& row : rows) stored.emplace(row.group_id, &row);
   ChangeMap changes;
@@ -168,6 +218,10 @@ void GroupInfoLogic::CompareServerGroupInfoToLocal(std::vector<im::GroupInfo> se
   } else {
     Log(kLogError, "CompareServerGroupInfoToLocal", "invalid group_info_storage_");
   }
+  // Joined since the request left: answered as stored (the join stored it).
+  for (const im::GroupInfo& row : rows) {
+    if (late.count(row.group_id) != 0 && joined_.count(row.group_id) != 0) server.push_back(row);
+  }
   ReplyJoinedGroupListCallbacks(code, message, server);
 }
 
@@ -175,8 +229,11 @@ void GroupInfoLogic::ReplyJoinedGroupListCallbacks(int32_t code, const std::stri
                                                    const std::vector<im::GroupInfo>& groups) {
   std::vector<ListCallback> callbacks = std::move(pending_);
   pending_.clear();
-  for (ListCallback& callback : callbacks) std::move(callback).Run(code, message, groups);
   running_ = false;
+  fetching_ = false;
+  changed_since_fetch_.clear();
+  for (ListCallback& callback : callbacks) std::move(callback).Run(code, message, groups);
+  ReleaseWaitingListCalls();
 }
 
 // ---- Information of given groups ----
@@ -484,6 +541,7 @@ void GroupInfoLogic::OnGroupJoined(const std::string& group_id) { QueueGroupChan
 void GroupInfoLogic::OnGroupQuit(const std::string& group_id) { QueueGroupChange(group_id, false); }
 
 void GroupInfoLogic::QueueGroupChange(const std::string& group_id, bool joined) {
+  if (fetching_) changed_since_fetch_[group_id] = joined;
   const bool idle = changes_.empty();
   changes_.push_back({group_id, joined});
   if (idle) ProcessNextGroupChange();
@@ -509,7 +567,8 @@ void GroupInfoLogic::ProcessNextGroupChange() {
 
 void GroupInfoLogic::FinishGroupChange() {
   if (!changes_.empty()) changes_.pop_front();
-  ProcessNextGroupChange();
+  if (!changes_.empty()) return ProcessNextGroupChange();
+  ReleaseWaitingListCalls();
 }
 
 void GroupInfoLogic::HandleGroupInfoResponse(int32_t code, const std::string& message,

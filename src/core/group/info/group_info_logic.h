@@ -11,6 +11,13 @@
 // then, once, with 7009 "interrupted by uninit" and nothing found, and its
 // later steps are dropped.
 //
+// The joined list follows what this user did, whenever answers come back: a
+// list call made while a joined or left group is still being worked off
+// waits for it, and so does one that would share a server request older
+// than such a change; a server list that was asked for before a group was
+// joined or left keeps that change (a stale answer drops no group joined
+// since and revives none left since).
+//
 // Owned by the group manager; logic thread only. Holds the manager's storage
 // weakly.
 #ifndef NEROVA_CORE_GROUP_INFO_GROUP_INFO_LOGIC_H_
@@ -77,6 +84,10 @@ class GroupInfoLogic {
     std::string group_id;
     bool joined = false;
   };
+  struct WaitingListCall {
+    bool force_update = false;
+    ListCallback callback;
+  };
   using Body = im::basic::NQCopyOnWriteBuffer;
   using ChangeMap = std::map<std::string, im::GroupInfoModifyParam>;
 
@@ -84,10 +95,16 @@ class GroupInfoLogic {
   void GetJoinedGroupListFromServer();
   void HandleJoinedGroupListFromServer(int32_t code, const std::string& message,
                                        const std::vector<im::GroupInfo>& groups);
-  void CompareServerGroupInfoToLocal(std::vector<im::GroupInfo> server, int32_t code, const std::string& message,
-                                     const std::vector<im::GroupInfo>& rows);
+  // |late|: groups joined after the request left that its answer did not
+  // list; their stored rows join the answer.
+  void CompareServerGroupInfoToLocal(std::vector<im::GroupInfo> server, std::set<std::string> late, int32_t code,
+                                     const std::string& message, const std::vector<im::GroupInfo>& rows);
   void ReplyJoinedGroupListCallbacks(int32_t code, const std::string& message,
                                      const std::vector<im::GroupInfo>& groups);
+  // Whether a list call now would answer from a state older than a join or
+  // leave the app may already have been told of.
+  bool ListCallMustWait() const;
+  void ReleaseWaitingListCalls();
 
   // The steps of GetGroupsInfo carry the call's ID; its callback waits in
   // |info_calls_| until AnswerGroupsInfo takes it out.
@@ -126,6 +143,12 @@ class GroupInfoLogic {
   bool synced_ = false;
   std::set<std::string> joined_;
   std::vector<ListCallback> pending_;
+  // List calls held back while ListCallMustWait, in arrival order.
+  std::vector<WaitingListCall> waiting_;
+  // Whether the running list call asked the server, and the groups joined
+  // (true) or left (false) since that request left (the last change each).
+  bool fetching_ = false;
+  std::map<std::string, bool> changed_since_fetch_;
   // Information calls under way, by call ID (in arrival order).
   std::map<uint64_t, ResultsCallback> info_calls_;
   uint64_t info_call_counter_ = 0;

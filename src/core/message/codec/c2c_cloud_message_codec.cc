@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kRequestConstant = 6;
 constexpr uint32_t kStateRevoked = 8;
 constexpr uint32_t kStateDeleted = 4;
+constexpr uint64_t kNewestPageMarginSeconds = 60;
 
 std::string Serialize(const PbFieldWriter& writer) {
   const uint32_t size = writer.ByteSize();
@@ -83,7 +84,12 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> C2CCloudMessageCodec::Encode(
   const bool older = option.to_older_message;
   const im::MessageKey* from = option.from_position.get();
   if (!option.IsTimeRangeSpecified()) {
-    const uint64_t point = from != nullptr ? KeyTime(*from) : server_now;
+    // The newest page reaches past the estimated server time: the estimate
+    // is learned from a time in whole seconds and trails the server's clock
+    // by up to a second and the answer's travel, and a message the server
+    // stamped in that gap would be left out of the page.
+    const uint64_t newest = older ? server_now + kNewestPageMarginSeconds : server_now;
+    const uint64_t point = from != nullptr ? KeyTime(*from) : newest;
     AddPosition(page.get(), point, from != nullptr ? from->sequence : 0, from != nullptr ? from->random : 0);
     AddRange(&request, older ? kDirectionOlderFromPoint : kDirectionNewerFromPoint, point, nullptr);
   } else {

@@ -16,4 +16,11 @@ void PointConfigAtService(TestService& service) {
   config->SetNetworkInfo(network);
 }
 
+void UnpointConfig() {
+  SystemConfig* config = SystemConfig::GetInstance();
+  config->SetCustomServerInfo(im::ServerInfoSetting());
+  config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
+  config->SetNetworkInfo(im::NetworkInfo());
+}
+
 }  // namespace nerova::testing

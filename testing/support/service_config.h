@@ -10,6 +10,10 @@
 namespace nerova::testing {
 
 void PointConfigAtService(TestService& service);
+// Undoes PointConfigAtService: an empty login ticket, no custom server and
+// the network information unset, so the next test of this process starts
+// from the configuration's defaults.
+void UnpointConfig();
 
 }  // namespace nerova::testing
 

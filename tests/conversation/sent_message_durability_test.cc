@@ -199,10 +199,7 @@ class SentMessageDurabilityTest : public StorageTest {
     checker_->Uninit();
     connection_.reset();
     env_.RunUntilIdle();
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
-    config->SetNetworkInfo(im::NetworkInfo());
+    nerova::testing::UnpointConfig();
     RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, saved_status_);
     service_.Stop();
     service_messages_.reset();

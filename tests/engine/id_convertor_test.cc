@@ -95,10 +95,7 @@ class IDConvertorTest : public ::testing::Test {
     convertor_.reset();
     connection_.reset();
     env_.RunUntilIdle();
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
-    config->SetNetworkInfo(im::NetworkInfo());
+    nerova::testing::UnpointConfig();
     RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, saved_status_);
     ids_.reset();
     service_.Stop();

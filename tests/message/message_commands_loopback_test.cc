@@ -54,10 +54,7 @@ class MessageCommandsLoopbackTest : public ::testing::Test {
   void TearDown() override {
     connection_.reset();
     env_.RunUntilIdle();
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
-    config->SetNetworkInfo(im::NetworkInfo());
+    nerova::testing::UnpointConfig();
     RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, saved_status_);
     service_.Stop();
     messages_.reset();

@@ -58,10 +58,7 @@ class MessageRelayUploadTest : public ::testing::Test {
     relay_.reset();
     connection_.reset();
     env_.RunUntilIdle();
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
-    config->SetNetworkInfo(im::NetworkInfo());
+    nerova::testing::UnpointConfig();
     RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, saved_status_);
     service_.Stop();
     messages_.reset();

@@ -41,6 +41,7 @@
 #include "platform/base/waitable_event.h"
 #include "testing/server/server_sso_codec.h"
 #include "testing/server/test_service.h"
+#include "testing/support/service_config.h"
 #include "tests/network/loopback_peer.h"
 #include "tests/network/server_config_scope.h"
 
@@ -178,10 +179,7 @@ class FloodingServerTest : public ::testing::Test {
     StopFlood();
     RunOn(runner_, [this] { connection_.reset(); });
     logic_.Stop();
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
-    config->SetNetworkInfo(im::NetworkInfo());
+    nerova::testing::UnpointConfig();
   }
 
   // Opens the long connection and answers its ping.

@@ -144,10 +144,7 @@ class ProxyConnectionTest : public testing::Test {
     connection_.reset();
     ProxyConfig::GetInstance()->SetProxyInfo(im::ProxyInfo());
     ProxyConfig::GetInstance()->Reset();
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
-    config->SetNetworkInfo(im::NetworkInfo());
+    nerova::testing::UnpointConfig();
     service_.Stop();
   }
 

@@ -85,10 +85,7 @@ class QormTransferTest : public ::testing::Test {
   void TearDown() override {
     helper_->SetLongConnection(nullptr);
     connection_.reset();
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
-    config->SetNetworkInfo(im::NetworkInfo());
+    nerova::testing::UnpointConfig();
     service_.Stop();
   }
 

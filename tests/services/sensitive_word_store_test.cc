@@ -120,10 +120,7 @@ class SensitiveWordStoreTest : public ::testing::Test {
     report_.reset();
     worker_.Stop();
     env_.RunUntilIdle();
-    SystemConfig* config = SystemConfig::GetInstance();
-    config->SetCustomServerInfo(im::ServerInfoSetting());
-    config->SetLoginUserTicket(SystemConfig::MakeEmptyTicket());
-    config->SetNetworkInfo(im::NetworkInfo());
+    nerova::testing::UnpointConfig();
     words_.reset();
     service_.Stop();
   }

@@ -228,32 +228,42 @@ bool FaultRelay::Roll(double chance) {
   return std::uniform_real_distribution<double>(0, 1)(rng_) < chance;
 }
 
+bool FaultRelay::TakeSettings(Control* control) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  control->plan = shared_.plan;
+  control->stall_to_server = shared_.stall_to_server;
+  control->stall_to_client = shared_.stall_to_client;
+  bool healed = false;
+  if (shared_.heal_generation != heals_seen_) {
+    // Before the lengths asked for since: a heal drops only older ones.
+    heals_seen_ = shared_.heal_generation;
+    next_length_[0].reset();
+    next_length_[1].reset();
+    healed = true;
+  }
+  if (shared_.length_to_server) next_length_[0] = std::exchange(shared_.length_to_server, std::nullopt);
+  if (shared_.length_to_client) next_length_[1] = std::exchange(shared_.length_to_client, std::nullopt);
+  if (shared_.plan_generation != plans_seen_) {
+    plans_seen_ = shared_.plan_generation;
+    damaged_ = 0;
+  }
+  return healed;
+}
+
 FaultRelay::Control FaultRelay::TakeControl() {
   Control control;
+  if (TakeSettings(&control)) release_held_ = true;
   uint64_t cuts = 0;
-  uint64_t heals = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    control.plan = shared_.plan;
-    control.stall_to_server = shared_.stall_to_server;
-    control.stall_to_client = shared_.stall_to_client;
-    if (shared_.length_to_server) next_length_[0] = std::exchange(shared_.length_to_server, std::nullopt);
-    if (shared_.length_to_client) next_length_[1] = std::exchange(shared_.length_to_client, std::nullopt);
     cuts = shared_.cut_generation;
-    heals = shared_.heal_generation;
-    if (shared_.plan_generation != plans_seen_) {
-      plans_seen_ = shared_.plan_generation;
-      damaged_ = 0;
-    }
   }
   if (cuts != cuts_seen_) {
     cuts_seen_ = cuts;
     connections_.clear();
   }
-  if (heals != heals_seen_) {
-    heals_seen_ = heals;
-    next_length_[0].reset();
-    next_length_[1].reset();
+  if (release_held_) {
+    release_held_ = false;
     const int64_t due = NowMs() + options_.delay_ms;
     for (auto& connection : connections_) {
       for (Pipe* pipe : {&connection->up, &connection->down}) {
@@ -269,7 +279,7 @@ void FaultRelay::Run() {
   std::vector<pollfd> fds;
   std::vector<std::pair<Connection*, Pipe*>> readers;
   while (!stopping_) {
-    const Control control = TakeControl();
+    Control control = TakeControl();
     int64_t now = NowMs();
     const bool manual_stall[2] = {control.stall_to_server, control.stall_to_client};
     int64_t wake_at = -1;
@@ -321,6 +331,10 @@ void FaultRelay::Run() {
     }
     if (stopping_) break;
     if (fds[1].revents & POLLIN) Accept();
+    // The settings again: bytes that came during the wait may have been
+    // sent after a change the wait was woken for, and must meet it (a plan
+    // set, then a message sent, must see the message's frames damaged).
+    if (TakeSettings(&control)) release_held_ = true;
     now = NowMs();
     for (size_t i = 2; i < fds.size(); ++i) {
       auto [connection, pipe] = readers[i - 2];

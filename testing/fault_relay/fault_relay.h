@@ -144,8 +144,12 @@ class FaultRelay {
 
   void Run();
   void Accept();
-  // Takes the settings and one-shot requests for this turn.
+  // Takes the settings and one-shot requests for this turn, and acts on
+  // cuts and heals.
   Control TakeControl();
+  // Copies the settings into |control| and takes the one-shot length
+  // requests; true when a heal came since the last call.
+  bool TakeSettings(Control* control);
   // Reads what |pipe|'s source has; false when the connection is to close.
   bool ReadInto(Connection* connection, Pipe* pipe, const Control& control, int64_t now_ms);
   void Forward(Connection* connection, Pipe* pipe, std::string frame, const Control& control, int64_t now_ms);
@@ -184,6 +188,8 @@ class FaultRelay {
   // Frames damaged under the current plan (see FaultPlan::limit).
   uint64_t damaged_ = 0;
   uint64_t heals_seen_ = 0;
+  // A heal seen whose held frames and stalls are yet to be let go.
+  bool release_held_ = false;
   std::list<std::unique_ptr<Connection>> connections_;
 
   std::atomic<bool> stopping_{false};

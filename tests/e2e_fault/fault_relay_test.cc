@@ -207,4 +207,34 @@ TEST(FaultRelayTest, TheDelayHoldsEachWay) {
   close(fd);
 }
 
+// A plan set just before a frame is written damages that frame, however
+// the relay's thread is woken: for the change, for the frame, or for both.
+TEST(FaultRelayTest, APlanSetBeforeAFrameIsWrittenMeetsThatFrame) {
+  TestServer server(/*echo=*/true);
+  FaultRelay::Options options;
+  options.target_port = server.port();
+  FaultRelay relay(options);
+  ASSERT_TRUE(relay.ok());
+  int fd = Connect(relay.port());
+  const std::string frame = Frame(16, 'p');
+  FaultRelay::FaultPlan flip_once;
+  flip_once.bit_flip = 1;
+  flip_once.limit = 1;
+  flip_once.direction = FaultRelay::Direction::kToServer;
+  for (int round = 0; round < 200; ++round) {
+    relay.SetFaults(flip_once);
+    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+    std::string echoed;
+    char buffer[64];
+    while (echoed.size() < frame.size()) {
+      const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+      ASSERT_GT(n, 0);
+      echoed.append(buffer, static_cast<size_t>(n));
+    }
+    ASSERT_NE(echoed, frame) << "round " << round;
+    ASSERT_EQ(relay.stats().bit_flips, static_cast<uint64_t>(round + 1));
+  }
+  close(fd);
+}
+
 }  // namespace

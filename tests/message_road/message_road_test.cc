@@ -323,6 +323,37 @@ TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {
   EXPECT_EQ(app_->received_count(), 6u);
 }
 
+// Group pushes lost on the way show as a gap at the next push; when the
+// fetch of the gap fails, what it did not bring is asked for again after a
+// backoff (1 s, then 2 s) until it arrives, each message stored and
+// reported once.
+TEST_F(MessageRoadTest, AGroupGapWhoseFetchFailsIsAskedForAgainUntilItArrives) {
+  Login("alice");
+  using nerova::testing::MessageService;
+  using nerova::testing::SsoAnswer;
+  pushes_->DeliverGroup(GroupText("bob", "g1", now_ + 10, "first"), {"alice", "bob"});
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return CountTexts(app_->received()).count("first") == 1; }));
+  // Stored by the service, their pushes lost.
+  messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 11, "lost 1"));
+  messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 12, "lost 2"));
+  const size_t fetches_before = service_->requests_for(MessageService::kGroupGetCommand);
+  auto refusals = std::make_shared<std::atomic<int>>(2);
+  service_->RegisterHandler(MessageService::kGroupGetCommand, [this, refusals](nerova::testing::SsoRequest& request) {
+    if (refusals->fetch_sub(1) > 0) return std::optional<SsoAnswer>(SsoAnswer{6012, "refused", ""});
+    return std::optional<SsoAnswer>(SsoAnswer{0, "", messages_->AnswerGroupGet(request.body)});
+  });
+  pushes_->DeliverGroup(GroupText("bob", "g1", now_ + 13, "next"), {"alice", "bob"});
+
+  ASSERT_TRUE(Waiters().WaitUntil([&] {
+    const auto texts = CountTexts(app_->received());
+    return texts.count("lost 1") == 1 && texts.count("lost 2") == 1;
+  })) << "group fetches: " << service_->requests_for(MessageService::kGroupGetCommand) - fetches_before;
+  OnLogicThread([] {});
+  EXPECT_EQ(service_->requests_for(MessageService::kGroupGetCommand), fetches_before + 3);
+  for (const auto& [text, count] : CountTexts(app_->received())) EXPECT_EQ(count, 1) << text;
+  EXPECT_EQ(StoredGroupCount("g1"), 4u);
+}
+
 TEST_F(MessageRoadTest, LogoutEndsTheSynchronisationAndTheNextUsersRunIsAccepted) {
   for (int i = 0; i < 200; ++i) messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 5000 + i, RoadText(i)));
   // alice's first page is held back: her run is still waiting for it when

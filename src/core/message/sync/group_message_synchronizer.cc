@@ -7,6 +7,7 @@
 #include "core/model/history/message_list_get_option.h"
 #include "core/services/report/data_report.h"
 #include "platform/base/bind.h"
+#include "platform/base/thread_task_runner_handle.h"
 
 GroupMessageSynchronizer::GroupMessageSynchronizer() : cloud_(std::make_unique<GroupCloudMessage>()) {}
 GroupMessageSynchronizer::~GroupMessageSynchronizer() = default;
@@ -37,22 +38,52 @@ void GroupMessageSynchronizer::FetchGroupSequences(const std::string& group_id, 
   if (sequences.empty()) return;
   NEROVA_LOG(kLogWarn, "group sequence gap|group_id:%s|from:%llu|count:%zu", group_id.c_str(),
              static_cast<unsigned long long>(sequences.front()), sequences.size());
+  FetchGap(group_id, std::move(sequences), 0);
+}
+
+void GroupMessageSynchronizer::FetchGap(const std::string& group_id, std::vector<uint64_t> sequences,
+                                        uint32_t failures) {
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.get_cloud_message = true;
   option.count = static_cast<uint32_t>(sequences.size());
-  option.sequence_list = std::move(sequences);
-  cloud_->GetCloudMessage(
-      group_id, option,
-      base::BindOnce(&GroupMessageSynchronizer::OnFetchGroupSequences, weak_factory_.GetWeakPtr(), group_id));
+  option.sequence_list = sequences;
+  cloud_->GetCloudMessage(group_id, option,
+                          base::BindOnce(&GroupMessageSynchronizer::OnFetchGroupSequences,
+                                         weak_factory_.GetWeakPtr(), group_id, std::move(sequences), failures));
 }
 
-void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id, int32_t code,
-                                                     const std::string& text,
+void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id,
+                                                     const std::vector<uint64_t>& sequences, uint32_t failures,
+                                                     int32_t code, const std::string& text,
                                                      const std::vector<std::shared_ptr<im::Message>>& messages,
                                                      const std::set<uint32_t>&, bool) {
   if (!messages.empty() && delegate_ != nullptr) delegate_->OnSynchronizeGroupMessage(group_id, messages);
-  if (code != 0) NEROVA_LOG(kLogError, "group sequence gap|error code:%d|error message:%s", code, text.c_str());
+  if (code == 0) return;
+  NEROVA_LOG(kLogError, "group sequence gap|error code:%d|error message:%s", code, text.c_str());
+  // What came before the error is delivered; the rest is asked for again.
+  std::set<uint64_t> arrived;
+  for (const auto& message : messages) arrived.insert(message->sequence);
+  std::vector<uint64_t> missing;
+  for (uint64_t sequence : sequences) {
+    if (arrived.count(sequence) == 0) missing.push_back(sequence);
+  }
+  if (missing.empty()) return;
+  if (failures + 1 >= kMaxGapRetries) {
+    NEROVA_LOG(kLogError, "group sequence gap, no more retries|group_id:%s|from:%llu|count:%zu", group_id.c_str(),
+               static_cast<unsigned long long>(missing.front()), missing.size());
+    return;
+  }
+  base::TimeDelta delay = kFirstGapRetryDelay;
+  for (uint32_t i = 0; i < failures && delay < kMaxGapRetryDelay; ++i) delay = delay * 2;
+  if (delay > kMaxGapRetryDelay) delay = kMaxGapRetryDelay;
+  NEROVA_LOG(kLogWarn, "group sequence gap, trying again|group_id:%s|count:%zu|delay:%lldms", group_id.c_str(),
+             missing.size(), static_cast<long long>(delay.InMilliseconds()));
+  base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
+      FROM_HERE,
+      base::BindOnce(&GroupMessageSynchronizer::FetchGap, weak_factory_.GetWeakPtr(), group_id, std::move(missing),
+                     failures + 1),
+      delay);
 }
 
 void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code,

@@ -7,8 +7,14 @@
 // messages. Several groups may be fetched at once; there is no answer to
 // the caller.
 //
-// Uninit drops the fetches in flight, so one user's groups never reach the
-// next user's session.
+// A gap seen in the pushes is fetched by its sequences; when the fetch
+// fails (a lost answer, a cut connection), what it did not bring is asked
+// for again after a backoff (kFirstGapRetryDelay, doubling up to
+// kMaxGapRetryDelay, at most kMaxGapRetries times): nothing else brings
+// those messages back, as the tracker has moved past them.
+//
+// Uninit drops the fetches in flight and the retries waiting, so one user's
+// groups never reach the next user's session.
 //
 // Owned by the message center; logic thread only.
 #ifndef NEROVA_CORE_MESSAGE_SYNC_GROUP_MESSAGE_SYNCHRONIZER_H_
@@ -22,6 +28,7 @@
 
 #include "core/message/sync/group_message_synchronizer_delegate.h"
 #include "core/model/message/message.h"
+#include "platform/base/time.h"
 #include "platform/base/weak_ptr.h"
 
 class ConversationProvider;
@@ -31,6 +38,9 @@ class GroupMessageSynchronizer {
  public:
   static constexpr uint32_t kInvisibleQualityType = 12;
   static constexpr uint32_t kSyncFailedEventType = 14;
+  static constexpr base::TimeDelta kFirstGapRetryDelay = base::TimeDelta::FromSeconds(1);
+  static constexpr base::TimeDelta kMaxGapRetryDelay = base::TimeDelta::FromSeconds(30);
+  static constexpr uint32_t kMaxGapRetries = 8;
 
   GroupMessageSynchronizer();
   GroupMessageSynchronizer(const GroupMessageSynchronizer&) = delete;
@@ -48,10 +58,13 @@ class GroupMessageSynchronizer {
   void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences);
 
  private:
+  // |failures|: the fetches of this gap that failed before this one.
+  void FetchGap(const std::string& group_id, std::vector<uint64_t> sequences, uint32_t failures);
   void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code, const std::string& text,
                                  const std::vector<std::shared_ptr<im::Message>>& messages,
                                  const std::set<uint32_t>& invisible, bool all_fetched);
-  void OnFetchGroupSequences(const std::string& group_id, int32_t code, const std::string& text,
+  void OnFetchGroupSequences(const std::string& group_id, const std::vector<uint64_t>& sequences,
+                             uint32_t failures, int32_t code, const std::string& text,
                              const std::vector<std::shared_ptr<im::Message>>& messages,
                              const std::set<uint32_t>& invisible, bool all_fetched);
 

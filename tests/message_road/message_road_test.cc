@@ -326,8 +326,9 @@ TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {
 // Group pushes lost on the way show as a gap at the next push; when the
 // fetch of the gap fails, what it did not bring is asked for again after a
 // backoff (1 s, then 2 s) until it arrives, each message stored and
-// reported once.
-TEST_F(MessageRoadTest, AGroupGapWhoseFetchFailsIsAskedForAgainUntilItArrives) {
+// reported once. A failed synchronisation of the group (as after a
+// reconnection) is run again the same way.
+TEST_F(MessageRoadTest, AGroupGapOrSynchronisationWhoseFetchFailsIsTriedAgainUntilItArrives) {
   Login("alice");
   using nerova::testing::MessageService;
   using nerova::testing::SsoAnswer;
@@ -350,8 +351,19 @@ TEST_F(MessageRoadTest, AGroupGapWhoseFetchFailsIsAskedForAgainUntilItArrives) {
   })) << "group fetches: " << service_->requests_for(MessageService::kGroupGetCommand) - fetches_before;
   OnLogicThread([] {});
   EXPECT_EQ(service_->requests_for(MessageService::kGroupGetCommand), fetches_before + 3);
+
+  messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 14, "away 1"));
+  messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 15, "away 2"));
+  refusals->store(2);
+  OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 2, 0); });
+  ASSERT_TRUE(Waiters().WaitUntil([&] {
+    const auto texts = CountTexts(app_->received());
+    return texts.count("away 1") == 1 && texts.count("away 2") == 1;
+  })) << "group fetches: " << service_->requests_for(MessageService::kGroupGetCommand) - fetches_before;
+  OnLogicThread([] {});
+  EXPECT_EQ(service_->requests_for(MessageService::kGroupGetCommand), fetches_before + 6);
   for (const auto& [text, count] : CountTexts(app_->received())) EXPECT_EQ(count, 1) << text;
-  EXPECT_EQ(StoredGroupCount("g1"), 4u);
+  EXPECT_EQ(StoredGroupCount("g1"), 6u);
 }
 
 TEST_F(MessageRoadTest, LogoutEndsTheSynchronisationAndTheNextUsersRunIsAccepted) {

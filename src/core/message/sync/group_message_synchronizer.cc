@@ -21,8 +21,24 @@ void GroupMessageSynchronizer::Uninit() {
   weak_factory_.InvalidateWeakPtrs();
 }
 
+namespace {
+
+// The wait before the try after |failures| failed ones.
+base::TimeDelta RetryDelay(uint32_t failures) {
+  base::TimeDelta delay = GroupMessageSynchronizer::kFirstRetryDelay;
+  for (uint32_t i = 0; i < failures && delay < GroupMessageSynchronizer::kMaxRetryDelay; ++i) delay = delay * 2;
+  return delay > GroupMessageSynchronizer::kMaxRetryDelay ? GroupMessageSynchronizer::kMaxRetryDelay : delay;
+}
+
+}  // namespace
+
 void GroupMessageSynchronizer::SynchronizeGroupMessage(const std::string& group_id, uint32_t count,
                                                        uint32_t time_period) {
+  Synchronize(group_id, count, time_period, 0);
+}
+
+void GroupMessageSynchronizer::Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period,
+                                           uint32_t failures) {
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.get_cloud_message = true;
@@ -31,7 +47,7 @@ void GroupMessageSynchronizer::SynchronizeGroupMessage(const std::string& group_
   option.period_time = time_period;
   cloud_->GetCloudMessage(group_id, option,
                           base::BindOnce(&GroupMessageSynchronizer::OnSynchronizeGroupMessage,
-                                         weak_factory_.GetWeakPtr(), group_id, count));
+                                         weak_factory_.GetWeakPtr(), group_id, count, time_period, failures));
 }
 
 void GroupMessageSynchronizer::FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences) {
@@ -69,14 +85,12 @@ void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id
     if (arrived.count(sequence) == 0) missing.push_back(sequence);
   }
   if (missing.empty()) return;
-  if (failures + 1 >= kMaxGapRetries) {
+  if (failures + 1 >= kMaxRetries) {
     NEROVA_LOG(kLogError, "group sequence gap, no more retries|group_id:%s|from:%llu|count:%zu", group_id.c_str(),
                static_cast<unsigned long long>(missing.front()), missing.size());
     return;
   }
-  base::TimeDelta delay = kFirstGapRetryDelay;
-  for (uint32_t i = 0; i < failures && delay < kMaxGapRetryDelay; ++i) delay = delay * 2;
-  if (delay > kMaxGapRetryDelay) delay = kMaxGapRetryDelay;
+  const base::TimeDelta delay = RetryDelay(failures);
   NEROVA_LOG(kLogWarn, "group sequence gap, trying again|group_id:%s|count:%zu|delay:%lldms", group_id.c_str(),
              missing.size(), static_cast<long long>(delay.InMilliseconds()));
   base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
@@ -86,7 +100,8 @@ void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id
       delay);
 }
 
-void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code,
+void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count,
+                                                         uint32_t time_period, uint32_t failures, int32_t code,
                                                          const std::string& text,
                                                          const std::vector<std::shared_ptr<im::Message>>& messages,
                                                          const std::set<uint32_t>& invisible, bool) {
@@ -95,9 +110,23 @@ void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& grou
   for (uint32_t sequence : invisible) report->ReportQualityDetail(kInvisibleQualityType, group_id, sequence);
   // Messages fetched before an error are still delivered.
   if (!messages.empty() && delegate_ != nullptr) delegate_->OnSynchronizeGroupMessage(group_id, messages);
-  if (code != 0) {
-    NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, text.c_str());
-    report->ReportIMEvent(kSyncFailedEventType, static_cast<uint32_t>(code), text, "groupid:" + group_id, 0, "",
-                          0, 4);
+  if (code == 0) return;
+  NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, text.c_str());
+  report->ReportIMEvent(kSyncFailedEventType, static_cast<uint32_t>(code), text, "groupid:" + group_id, 0, "", 0,
+                        4);
+  // The group's sequence mark already stands past what this run was to
+  // bring, so no later push shows those messages missing: the run is made
+  // again (the messages it brought are known by then and not doubled).
+  if (failures + 1 >= kMaxRetries) {
+    NEROVA_LOG(kLogError, "group synchronize failed, no more retries|group_id:%s", group_id.c_str());
+    return;
   }
+  const base::TimeDelta delay = RetryDelay(failures);
+  NEROVA_LOG(kLogWarn, "group synchronize failed, trying again|group_id:%s|delay:%lldms", group_id.c_str(),
+             static_cast<long long>(delay.InMilliseconds()));
+  base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
+      FROM_HERE,
+      base::BindOnce(&GroupMessageSynchronizer::Synchronize, weak_factory_.GetWeakPtr(), group_id, count,
+                     time_period, failures + 1),
+      delay);
 }

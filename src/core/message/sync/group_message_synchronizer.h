@@ -7,11 +7,12 @@
 // messages. Several groups may be fetched at once; there is no answer to
 // the caller.
 //
-// A gap seen in the pushes is fetched by its sequences; when the fetch
-// fails (a lost answer, a cut connection), what it did not bring is asked
-// for again after a backoff (kFirstGapRetryDelay, doubling up to
-// kMaxGapRetryDelay, at most kMaxGapRetries times): nothing else brings
-// those messages back, as the tracker has moved past them.
+// A gap seen in the pushes is fetched by its sequences. When a fetch fails
+// (a lost answer, a cut connection), what it did not bring is asked for
+// again, and a failed synchronisation is run again, after a backoff
+// (kFirstRetryDelay, doubling up to kMaxRetryDelay, at most kMaxRetries
+// tries): nothing else brings those messages back, as the pushes' sequence
+// mark has moved past them.
 //
 // Uninit drops the fetches in flight and the retries waiting, so one user's
 // groups never reach the next user's session.
@@ -38,9 +39,9 @@ class GroupMessageSynchronizer {
  public:
   static constexpr uint32_t kInvisibleQualityType = 12;
   static constexpr uint32_t kSyncFailedEventType = 14;
-  static constexpr base::TimeDelta kFirstGapRetryDelay = base::TimeDelta::FromSeconds(1);
-  static constexpr base::TimeDelta kMaxGapRetryDelay = base::TimeDelta::FromSeconds(30);
-  static constexpr uint32_t kMaxGapRetries = 8;
+  static constexpr base::TimeDelta kFirstRetryDelay = base::TimeDelta::FromSeconds(1);
+  static constexpr base::TimeDelta kMaxRetryDelay = base::TimeDelta::FromSeconds(30);
+  static constexpr uint32_t kMaxRetries = 8;
 
   GroupMessageSynchronizer();
   GroupMessageSynchronizer(const GroupMessageSynchronizer&) = delete;
@@ -58,9 +59,11 @@ class GroupMessageSynchronizer {
   void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences);
 
  private:
-  // |failures|: the fetches of this gap that failed before this one.
+  // |failures|: the tries of this run that failed before this one.
+  void Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period, uint32_t failures);
   void FetchGap(const std::string& group_id, std::vector<uint64_t> sequences, uint32_t failures);
-  void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, int32_t code, const std::string& text,
+  void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
+                                 uint32_t failures, int32_t code, const std::string& text,
                                  const std::vector<std::shared_ptr<im::Message>>& messages,
                                  const std::set<uint32_t>& invisible, bool all_fetched);
   void OnFetchGroupSequences(const std::string& group_id, const std::vector<uint64_t>& sequences,

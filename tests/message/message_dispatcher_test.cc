@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,13 +30,19 @@ class Observer : public im::IMMessageObserver {
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
   void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
   void OnReceiveMessageRevoked(const std::map<im::MessageKey, MessageRevokerInfo>&) override {}
-  void OnReceiveMessageModified(const im::Message&) override {}
+  void OnReceiveMessageModified(const im::Message& message) override {
+    modified.push_back(TextOf(message));
+    if (on_modified) on_modified(message);
+  }
   void OnReceiveMessageExtensionsChanged(const im::MessageKey&, const std::vector<im::MessageExtensionItem>&) override {}
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
   size_t received = 0;
   // Reports per message unique ID.
   std::map<std::string, int> reports;
+  // The text of each modified message reported, and what runs at each.
+  std::vector<std::string> modified;
+  std::function<void(const im::Message&)> on_modified;
 };
 
 struct Seen {
@@ -291,6 +298,95 @@ TEST_F(MessageDispatcherTest, AKnownMessageIsNeitherStoredNorAnnouncedAgain) {
   // New, then the same again from the key set.
   EXPECT_EQ(Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 2, 2), 6), kMessageSourcePush).observed, 1u);
   EXPECT_EQ(Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 2, 2), 6), kMessageSourceC2CSync).observed, 0u);
+}
+
+// The server changed a message the user sent and pushes it back. The app
+// hears of the change (10004, OnReceiveMessageModified) only once the row's
+// write has answered, so a read it makes on that news finds the new content.
+// A write that fails is still reported after it: the change is the server's
+// and nothing brings it again, so the app keeps it although the row could
+// not.
+TEST_F(MessageDispatcherTest, AServerModifiedOwnMessageReachesTheAppOnlyOnceItsRowIsWritten) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the write fails" : "the write succeeds");
+    const uint64_t rand = fails ? 62 : 61;
+    auto sent = C2C("bob", kDispatchBaseTime - 50, rand, rand, false, "as sent");
+    Store(sent.get());
+    // Known from memory: the check reads nothing, so only the write waits
+    // for the database.
+    checker_->AddMessageKey(sent->GetMessageKey());
+    if (fails) {
+      Result r;
+      db_->Execute({"create trigger fail_update before update on message when new.rand = " + std::to_string(rand) +
+                    " begin select raise(fail, 'database or disk is full'); end"},
+                   Done(&r), true);
+      Wait(&r);
+      ASSERT_EQ(r.code, 0);
+    }
+    auto echo = Shared(C2C("bob", kDispatchBaseTime - 50, rand, rand, false, "as changed"), 6);
+    echo->has_been_modified = true;
+    // The row as the app would read it on the news.
+    Result at_news;
+    observer_->on_modified = [&](const im::Message& message) {
+      shared_storage_->GetMessage(message.GetMessageKey(), One(&at_news));
+    };
+    observer_->modified.clear();
+    seen_ = Seen{};
+    {
+      auto gate = BlockDatabaseThread();
+      dispatcher_.Dispatch(echo, kMessageSourcePush);
+      task_env_.RunUntilIdle();
+      // The write has not run: the app has heard nothing yet.
+      EXPECT_TRUE(observer_->modified.empty());
+      EXPECT_EQ(seen_.conversation, 0);
+    }
+    ASSERT_TRUE(task_env_.RunUntil([&] { return at_news.done; }));
+    EXPECT_EQ(observer_->modified, std::vector<std::string>{"as changed"});
+    EXPECT_EQ(seen_.conversation, 1);
+    ASSERT_NE(at_news.one, nullptr);
+    EXPECT_EQ(TextOf(*at_news.one), fails ? "as sent" : "as changed");
+    observer_->on_modified = nullptr;
+  }
+}
+
+// A message the user sent elsewhere comes as a push: the group's read
+// position moves to it (10017) once its row's write has answered, never
+// before; a write that fails still moves it, since the user did send it (the
+// message itself is fetched again).
+TEST_F(MessageDispatcherTest, AnOwnGroupMessageMovesTheReadPositionOnlyOnceItsRowIsWritten) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the write fails" : "the write succeeds");
+    const uint64_t seq = fails ? 72 : 71;
+    if (fails) FailRowWrites(seq, 1);
+    int moved = 0;
+    Result at_move;
+    NotifyCenter::GetInstance()->Register(
+        10017, &moved,
+        base::BindRepeating(
+            [](int* moved, MessageStorage* storage, Result* at_move, const std::string&, uint64_t sequence) {
+              ++*moved;
+              storage->GetMessage(Group("g", sequence, kDispatchBaseTime + sequence, sequence, "alice")
+                                      ->GetMessageKey(),
+                                  base::BindOnce(
+                                      [](Result* r, int code, const std::string&, std::shared_ptr<im::Message> one) {
+                                        r->done = true;
+                                        r->code = code;
+                                        r->one = std::move(one);
+                                      },
+                                      at_move));
+            },
+            &moved, shared_storage_.get(), &at_move));
+    {
+      auto gate = BlockDatabaseThread();
+      dispatcher_.Dispatch(Shared(Group("g", seq, kDispatchBaseTime + seq, seq, "alice"), 6), kMessageSourcePush);
+      task_env_.RunUntilIdle();
+      EXPECT_EQ(moved, 0);
+    }
+    EXPECT_TRUE(task_env_.RunUntil([&] { return at_move.done; }));
+    NotifyCenter::GetInstance()->Unregister(10017, &moved);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(at_move.one != nullptr, !fails);
+  }
 }
 
 TEST_F(MessageDispatcherTest, AGroupMessageFetchedAgainFillsAStoredRowThatLacksItsSender) {

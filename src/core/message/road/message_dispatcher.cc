@@ -208,18 +208,7 @@ void MessageDispatcher::HandleKnownMessage(Pending* pending) {
   const MessagePtr& message = pending->message;
   if (pending->source == kMessageSourcePush && message->is_message_sender && !message->IsOnlineOnly() &&
       message->has_been_modified) {
-    std::shared_ptr<MessageStorage> storage = message_storage_.lock();
-    std::vector<uint8_t> blob;
-    if (!storage) {
-      NEROVA_LOG(kLogError, "invalid message_storage_");
-    } else if (MessageStorageCodec().Encode(message.get(), &blob)) {
-      base::Value values(base::Value::Type::DICTIONARY);
-      values.SetKey("content", base::Value(std::move(blob)));
-      storage->UpdateMessage(message->GetMessageKey(), std::move(values));
-    }
-    NotifyCenter::GetInstance()->Post(kConversationMessageEvent, GetConversationKeyOfMessage(message.get()),
-                                      static_cast<uint32_t>(pending->source), message);
-    if (auto observer = message_observer_.lock()) observer->OnReceiveMessageModified(*message->Clone());
+    StoreServerModification(message);
   }
   // A group message read again from the server mends a stored row that lacks
   // its sender (stored while the sender's ID could not be converted); the
@@ -236,6 +225,45 @@ void MessageDispatcher::HandleKnownMessage(Pending* pending) {
   // The server's echo of the user's own group message still counts for the
   // group's sequence quality.
   if (message->is_message_sender && !message->group_id.empty()) ReportGroupMessageReceived(*message, pending->source);
+}
+
+void MessageDispatcher::StoreServerModification(const MessagePtr& message) {
+  std::shared_ptr<MessageStorage> storage = message_storage_.lock();
+  std::vector<uint8_t> blob;
+  if (!storage) {
+    NEROVA_LOG(kLogError, "invalid message_storage_");
+  } else if (!MessageStorageCodec().Encode(message.get(), &blob)) {
+    NEROVA_LOG(kLogError, "modified message not encoded|message_id:%s", message->GetMessageUniqueID().c_str());
+  } else {
+    // The element columns follow the content, so that a search or a filter
+    // by type finds the message as it now is.
+    base::Value values(base::Value::Type::DICTIONARY);
+    values.SetKey("content", base::Value(std::move(blob)));
+    values.SetUint32Key("element_types", message->GetElementTypes());
+    values.SetStringKey("element_descriptions", message->GetElementDescriptions());
+    storage->UpdateMessage(message->GetMessageKey(), std::move(values),
+                           base::BindOnce(&MessageDispatcher::OnServerModificationStored, weak_factory_.GetWeakPtr(),
+                                          message));
+    return;
+  }
+  ReportModified(message);
+}
+
+void MessageDispatcher::OnServerModificationStored(const MessagePtr& message, int code, const std::string& text) {
+  // The change is the server's and no later copy brings it again (a known
+  // message is only ever updated from this push), so the app hears of it
+  // even when its row kept the old content: it would lose the change
+  // otherwise. The log tells that the row did not take it.
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "modified message not stored|message_id:%s|error_code:%d|error_message:%s",
+               message->GetMessageUniqueID().c_str(), code, text.c_str());
+  }
+  ReportModified(message);
+}
+
+void MessageDispatcher::ReportModified(const MessagePtr& message) {
+  PostConversationMessage(message, kMessageSourcePush);
+  if (auto observer = message_observer_.lock()) observer->OnReceiveMessageModified(*message->Clone());
 }
 
 void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
@@ -373,11 +401,11 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
   const bool conversation = !polled && message->message_status != kStatusDeleted;
   std::shared_ptr<MessageStorage> storage = polled ? nullptr : message_storage_.lock();
   if (!polled && !storage) NEROVA_LOG(kLogError, "invalid message_storage_");
-  if (conversation && source == kMessageSourcePush && message->message_type == kDispatcherGroup &&
-      message->is_message_sender) {
-    NotifyCenter::GetInstance()->Post(kOwnGroupMessageEvent, message->group_id, message->sequence);
-  }
+  // A message the user sent elsewhere moves the group's read position to it.
+  const bool own_group = conversation && source == kMessageSourcePush &&
+                         message->message_type == kDispatcherGroup && message->is_message_sender;
   if (!storage) {
+    if (own_group) PostOwnGroupMessage(*message);
     if (conversation) PostConversationMessage(message, source);
     if (reported) Report(message);
     // Nothing to store is through; a message the storage was missing for
@@ -395,20 +423,29 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
   // before fetches it again, and a row that could not be written leaves the
   // message to be taken when it comes again. Until the database answers
   // the row counts as not written (an answer dropped with the storage too).
+  // The group's read position moves once the write has answered, whatever
+  // it says: the user sent the message even when this row failed (the
+  // message itself is fetched again).
   pending->stored = false;
   im::Message* row = message.get();
   storage->InsertMessage(
       row, true,
       base::BindOnce(
           [](base::WeakPtr<MessageDispatcher> self, std::unique_ptr<Pending> pending, uint32_t source,
-             bool conversation, bool reported, int code, const std::string&) {
+             bool conversation, bool reported, bool own_group, int code, const std::string&) {
             pending->stored = code == 0;
-            if (!self || !pending->stored) return;
+            if (!self) return;
+            if (own_group) self->PostOwnGroupMessage(*pending->message);
+            if (!pending->stored) return;
             if (conversation) self->PostConversationMessage(pending->message, source);
             if (reported) self->Report(pending->message);
           },
-          weak_factory_.GetWeakPtr(), std::move(pending), source, conversation, reported),
+          weak_factory_.GetWeakPtr(), std::move(pending), source, conversation, reported, own_group),
       MessageStorage::Durability::kOnDisk);
+}
+
+void MessageDispatcher::PostOwnGroupMessage(const im::Message& message) {
+  NotifyCenter::GetInstance()->Post(kOwnGroupMessageEvent, message.group_id, message.sequence);
 }
 
 void MessageDispatcher::PostConversationMessage(const MessagePtr& message, uint32_t source) {

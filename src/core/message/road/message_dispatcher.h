@@ -16,7 +16,11 @@
 // and only when its row was written; the repeat checker holds its key until
 // then, so a message whose row failed is taken again when it comes again.
 // Its conversation hears of it (10004) at that moment too, so the
-// conversation's write never reaches the disk before the row.
+// conversation's write never reaches the disk before the row; so does the
+// group's read position (10017) for a message the user sent elsewhere. A
+// message the user sent that the server pushes back changed is reported
+// (10004, the observer's OnReceiveMessageModified) once the row's update
+// has answered, so that a read made on that news finds the new content.
 //
 // Uninit drops every repeat check and row write still in flight, so the
 // messages of one session never land in the next user's.
@@ -84,12 +88,21 @@ class MessageDispatcher {
   void CheckRepeatMessage(std::unique_ptr<Pending> pending);
   void OnCheckRepeatMessage(std::unique_ptr<Pending> pending, int code, const std::string& text, bool exists);
   void HandleKnownMessage(Pending* pending);
+  // A message the user sent, pushed back changed by the server: its row
+  // takes the new content, and once that write has answered (at once when
+  // nothing could be written) event 10004 and the app's observer hear of
+  // the change.
+  void StoreServerModification(const MessagePtr& message);
+  void OnServerModificationStored(const MessagePtr& message, int code, const std::string& text);
+  void ReportModified(const MessagePtr& message);
   // Group sequence quality of a received message (nothing for broadcasts).
   void ReportGroupMessageReceived(const im::Message& message, MessageSource source);
   void Route(std::unique_ptr<Pending> pending);
   void HandleNewMessage(std::unique_ptr<Pending> pending);
   void UpdateMessageSenderUserInfo(im::Message* message);
   void HandleComplete(std::unique_ptr<Pending> pending, uint32_t source);
+  // Event 10017: the group's read position moves to the user's own message.
+  void PostOwnGroupMessage(const im::Message& message);
   // Event 10004: the message's conversation takes it.
   void PostConversationMessage(const MessagePtr& message, uint32_t source);
   void Notify(const Pending& pending);

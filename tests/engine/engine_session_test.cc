@@ -113,7 +113,7 @@ TEST_F(EngineSessionTest, LoginStartsTheModulesThenSynchronisesAndLogoutStopsThe
                         "conversation.GetConversationInfoList(0)",
                         // At login the missed messages are fetched with
                         // signaling off too, at most 20.
-                        "message.SynchronizeGroupMessage|g1|20|0",
+                        "message.SynchronizeGroupMessage|g1|20|0|40",
                         // The group keeps its latest sequence (10) while
                         // its missed messages are fetched.
                         "conversation.ProcessGroupUnreadInfo|g1:10/30",
@@ -233,7 +233,7 @@ TEST_F(EngineSessionTest, NetworkDownAndUpSynchronisesAgainAndPosts10029) {
   EXPECT_EQ(conversation_->finish_codes().size(), 2u);
   // After a re-online every missing message is fetched, with time period 0.
   EXPECT_EQ(journal()->StepsWith("message.SynchronizeGroupMessage"),
-            Strings{"message.SynchronizeGroupMessage|g1|30|0"});
+            Strings{"message.SynchronizeGroupMessage|g1|30|0|40"});
   EXPECT_EQ(engine_->GetLoginUserID(), "alice");
   ASSERT_TRUE(shared_->RunOnLogicThread([&] { NotifyCenter::GetInstance()->Unregister(10029, &owner); }));
 

@@ -226,9 +226,10 @@ class RecordingMessage : public MessageModule {
     journal_->Add("message.SynchronizeC2CMessage");
     std::move(callback).Run(script_->c2c_code, script_->c2c_code == 0 ? "OK" : "failed", {});
   }
-  void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period) override {
+  void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
+                               uint64_t latest_sequence) override {
     journal_->Add("message.SynchronizeGroupMessage|" + group_id + "|" + std::to_string(count) + "|" +
-                  std::to_string(time_period));
+                  std::to_string(time_period) + "|" + std::to_string(latest_sequence));
   }
   void SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& records) override {
     std::string step = "message.SynchronizeGroupRevokeMessage";

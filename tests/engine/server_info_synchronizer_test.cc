@@ -91,15 +91,15 @@ TEST(ServerInfoSynchronizerTest, MissedGroupMessagesAreFetchedAsTheRunAndTheConf
     Strings fetches;
   };
   const std::vector<Case> cases = {
-      {"login, no configuration: at most 20", true, nullptr, 41, 10, {"message.SynchronizeGroupMessage|g|20|0"}},
+      {"login, no configuration: at most 20", true, nullptr, 41, 10, {"message.SynchronizeGroupMessage|g|20|0|40"}},
       {"login, configured count and period", true, R"({"max_count":5,"time_period":7})", 13, 0,
-       {"message.SynchronizeGroupMessage|g|5|7"}},
+       {"message.SynchronizeGroupMessage|g|5|7|12"}},
       {"login, count that is not an integer", true, R"({"max_count":"5"})", 41, 10,
-       {"message.SynchronizeGroupMessage|g|20|0"}},
+       {"message.SynchronizeGroupMessage|g|20|0|40"}},
       {"login, fewer missing than the limit", true, R"({"max_count":5})", 4, 1,
-       {"message.SynchronizeGroupMessage|g|2|0"}},
+       {"message.SynchronizeGroupMessage|g|2|0|3"}},
       {"re-online: every missing one, period 0", false, R"({"max_count":5,"time_period":7})", 13, 0,
-       {"message.SynchronizeGroupMessage|g|12|0"}},
+       {"message.SynchronizeGroupMessage|g|12|0|12"}},
       {"next sequence 1: nothing missing", true, nullptr, 1, 0, {}},
       {"next sequence 0: nothing missing", false, nullptr, 0, 0, {}},
       {"conversation ahead of the group", true, nullptr, 5, 9, {}},

@@ -300,14 +300,14 @@ TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {
   for (int i = 0; i < 5; ++i) messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 100 + i, RoadText(i)));
   Login("alice");
 
-  OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 20, 0); });
+  OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 20, 0, 0); });
   ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 5; }));
   std::vector<uint64_t> sequences;
   for (const auto& r : app_->received()) sequences.push_back(r.sequence);
   EXPECT_EQ(sequences, (std::vector<uint64_t>{1, 2, 3, 4, 5}));
 
   // Synchronising again brings nothing new.
-  OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 20, 0); });
+  OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 20, 0, 0); });
   ASSERT_TRUE(Waiters().WaitUntil(
       [&] { return service_->requests_for(nerova::testing::MessageService::kGroupGetCommand) == 2; }));
 
@@ -327,7 +327,8 @@ TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {
 // fetch of the gap fails, what it did not bring is asked for again after a
 // backoff (1 s, then 2 s) until it arrives, each message stored and
 // reported once. A failed synchronisation of the group (as after a
-// reconnection) is run again the same way.
+// reconnection) is run again the same way, over the range it was asked
+// for: a message sent since does not push the oldest missed one out.
 TEST_F(MessageRoadTest, AGroupGapOrSynchronisationWhoseFetchFailsIsTriedAgainUntilItArrives) {
   Login("alice");
   using nerova::testing::MessageService;
@@ -353,15 +354,19 @@ TEST_F(MessageRoadTest, AGroupGapOrSynchronisationWhoseFetchFailsIsTriedAgainUnt
   EXPECT_EQ(service_->requests_for(MessageService::kGroupGetCommand), fetches_before + 3);
 
   messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 14, "away 1"));
-  messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 15, "away 2"));
+  const uint64_t latest = messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 15, "away 2"));
+  // Sent after the synchronisation saw the group's latest; its push is on
+  // the way.
+  messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 16, "sent since"));
   refusals->store(2);
-  OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 2, 0); });
+  OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 2, 0, latest); });
   ASSERT_TRUE(Waiters().WaitUntil([&] {
     const auto texts = CountTexts(app_->received());
     return texts.count("away 1") == 1 && texts.count("away 2") == 1;
   })) << "group fetches: " << service_->requests_for(MessageService::kGroupGetCommand) - fetches_before;
   OnLogicThread([] {});
   EXPECT_EQ(service_->requests_for(MessageService::kGroupGetCommand), fetches_before + 6);
+  EXPECT_EQ(CountTexts(app_->received()).count("sent since"), 0u);
   for (const auto& [text, count] : CountTexts(app_->received())) EXPECT_EQ(count, 1) << text;
   EXPECT_EQ(StoredGroupCount("g1"), 6u);
 }

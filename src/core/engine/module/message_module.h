@@ -89,8 +89,11 @@ class MessageModule {
 
   // The full C2C synchronisation; its answer carries the C2C unread records.
   virtual void SynchronizeC2CMessage(C2CUnreadInfoCallback callback);
-  // Fetches up to |count| missed messages of the group.
-  virtual void SynchronizeGroupMessage(const std::string& /*group_id*/, uint32_t /*count*/, uint32_t /*time_period*/) {}
+  // Fetches up to |count| missed messages of the group, the newest of them
+  // |latest_sequence| (the group's latest when the synchronisation saw it;
+  // 0: the newest on the server when the fetch is made).
+  virtual void SynchronizeGroupMessage(const std::string& /*group_id*/, uint32_t /*count*/, uint32_t /*time_period*/,
+                                       uint64_t /*latest_sequence*/) {}
   // The group's latest sequence on the server at a synchronisation: a later
   // push beyond the next one shows that the messages between were lost.
   virtual void NoteGroupLatestSequence(const std::string& /*group_id*/, uint64_t /*sequence*/) {}

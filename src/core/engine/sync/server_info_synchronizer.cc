@@ -195,9 +195,13 @@ std::map<std::string, uint64_t> ServerInfoSynchronizer::SynchronizeMissedGroupMe
       // preference: without them the conversation would show a gap.
       const uint64_t count = task.invoke_from_login_complete ? std::min<uint64_t>(missing, max_count) : missing;
       if (count != 0) {
+        // The range ends at the latest sequence seen now: messages sent
+        // meanwhile come by push, and must not push the oldest missed ones
+        // out of a fetch of the newest |count|.
         message_->SynchronizeGroupMessage(group.group_id,
                                           static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX)),
-                                          task.invoke_from_login_complete ? time_period : 0);
+                                          task.invoke_from_login_complete ? time_period : 0,
+                                          group.next_message_sequence - 1);
         fetching[group.group_id] = conversation->group_latest_sequence;
       }
     }

@@ -448,8 +448,9 @@ void MessageCenter::OnNetworkChanged(bool connected) {
 
 // ---- Groups ----
 
-void MessageCenter::SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period) {
-  group_synchronizer_->SynchronizeGroupMessage(group_id, count, time_period);
+void MessageCenter::SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
+                                            uint64_t latest_sequence) {
+  group_synchronizer_->SynchronizeGroupMessage(group_id, count, time_period, latest_sequence);
 }
 
 void MessageCenter::NoteGroupLatestSequence(const std::string& group_id, uint64_t sequence) {

@@ -113,7 +113,8 @@ class MessageCenter : public MessageModule,
   void Uninit() override;
   // Sets full_sync_finished when it answers, whatever the code.
   void SynchronizeC2CMessage(C2CUnreadInfoCallback callback) override;
-  void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period) override;
+  void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
+                               uint64_t latest_sequence) override;
   void NoteGroupLatestSequence(const std::string& group_id, uint64_t sequence) override;
   void GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback) override;
   void GetGroupLastMessage(const std::string& group_id, SharedMessageCallback callback) override;

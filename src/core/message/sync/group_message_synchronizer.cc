@@ -4,6 +4,7 @@
 
 #include "core/foundation/log/logger.h"
 #include "core/message/history/group_cloud_message.h"
+#include "core/model/message/message_key.h"
 #include "core/model/history/message_list_get_option.h"
 #include "core/services/report/data_report.h"
 #include "platform/base/bind.h"
@@ -33,21 +34,28 @@ base::TimeDelta RetryDelay(uint32_t failures) {
 }  // namespace
 
 void GroupMessageSynchronizer::SynchronizeGroupMessage(const std::string& group_id, uint32_t count,
-                                                       uint32_t time_period) {
-  Synchronize(group_id, count, time_period, 0);
+                                                       uint32_t time_period, uint64_t latest_sequence) {
+  Synchronize(group_id, count, time_period, latest_sequence, 0);
 }
 
 void GroupMessageSynchronizer::Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period,
-                                           uint32_t failures) {
+                                           uint64_t latest_sequence, uint32_t failures) {
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.get_cloud_message = true;
   option.count = count;
   option.begin_time = 0;
   option.period_time = time_period;
-  cloud_->GetCloudMessage(group_id, option,
-                          base::BindOnce(&GroupMessageSynchronizer::OnSynchronizeGroupMessage,
-                                         weak_factory_.GetWeakPtr(), group_id, count, time_period, failures));
+  if (latest_sequence != 0 && time_period == 0) {
+    // Older than the one after the latest: the range ends at the latest
+    // however many were sent since (a try made later stays on it too).
+    option.from_position = std::make_unique<im::MessageKey>();
+    option.from_position->sequence = latest_sequence + 1;
+  }
+  cloud_->GetCloudMessage(
+      group_id, option,
+      base::BindOnce(&GroupMessageSynchronizer::OnSynchronizeGroupMessage, weak_factory_.GetWeakPtr(), group_id,
+                     count, time_period, latest_sequence, failures));
 }
 
 void GroupMessageSynchronizer::FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences) {
@@ -101,7 +109,8 @@ void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id
 }
 
 void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count,
-                                                         uint32_t time_period, uint32_t failures, int32_t code,
+                                                         uint32_t time_period, uint64_t latest_sequence,
+                                                         uint32_t failures, int32_t code,
                                                          const std::string& text,
                                                          const std::vector<std::shared_ptr<im::Message>>& messages,
                                                          const std::set<uint32_t>& invisible, bool) {
@@ -127,6 +136,6 @@ void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& grou
   base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
       FROM_HERE,
       base::BindOnce(&GroupMessageSynchronizer::Synchronize, weak_factory_.GetWeakPtr(), group_id, count,
-                     time_period, failures + 1),
+                     time_period, latest_sequence, failures + 1),
       delay);
 }

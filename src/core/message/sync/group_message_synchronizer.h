@@ -1,7 +1,8 @@
 // GroupMessageSynchronizer: fetches the messages a group received while the
 // client was away. The engine's synchronisation after login asks for each
-// group whose local messages are behind (group, count, period); the
-// synchroniser fetches the newest messages through its GroupCloudMessage,
+// group whose local messages are behind (group, count, period, and the
+// group's latest sequence then); the synchroniser fetches the newest
+// messages up to that sequence through its GroupCloudMessage,
 // reports the outcome to the data report and hands the messages to its
 // delegate (the message center), which dispatches them as group-synchronised
 // messages. Several groups may be fetched at once; there is no answer to
@@ -53,17 +54,22 @@ class GroupMessageSynchronizer {
   void Init() {}
   void Uninit();
 
-  void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period);
+  // Fetches up to |count| messages older than |latest_sequence| + 1 (0:
+  // the newest on the server; also with a |time_period|, which fetches
+  // within that many seconds before the server's time).
+  void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
+                               uint64_t latest_sequence);
   // Fetches the messages of |sequences| (a gap seen in the pushes) and hands
   // them to the delegate like synchronised ones.
   void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences);
 
  private:
   // |failures|: the tries of this run that failed before this one.
-  void Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period, uint32_t failures);
+  void Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period, uint64_t latest_sequence,
+                   uint32_t failures);
   void FetchGap(const std::string& group_id, std::vector<uint64_t> sequences, uint32_t failures);
   void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
-                                 uint32_t failures, int32_t code, const std::string& text,
+                                 uint64_t latest_sequence, uint32_t failures, int32_t code, const std::string& text,
                                  const std::vector<std::shared_ptr<im::Message>>& messages,
                                  const std::set<uint32_t>& invisible, bool all_fetched);
   void OnFetchGroupSequences(const std::string& group_id, const std::vector<uint64_t>& sequences,

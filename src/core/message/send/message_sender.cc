@@ -495,6 +495,13 @@ void MessageSender::SendMessageComplete(const TaskPtr& task) {
         if (code != 0) {
           NEROVA_LOG(kLogError, "send result not committed|message_id:%s|error code:%d|error message:%s",
                      task->unique_id.c_str(), code, text.c_str());
+          // The sent state is not on disk: the app is not told "sent". The
+          // message keeps its identity, so sending it again settles it.
+          if (task->error_code == 0) {
+            task->error_code = code;
+            task->error_message = "message not stored: " + text;
+            task->message->message_status = kStatusFailed;
+          }
         }
         if (self) self->AnnounceResult(*task);
         RunCompletion(task.get(), task->error_code, task->error_message);

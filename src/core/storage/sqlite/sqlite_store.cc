@@ -433,7 +433,7 @@ bool SqliteStore::ReplayJournal(const char* why) {
 }
 
 void SqliteStore::LoseJournal(size_t writes, const char* why) {
-  STORAGE_LOG(kLogError, "WRITES LOST: %zu writes answered as run are not on disk (%s)|db_file_path:%s", writes, why,
+  STORAGE_LOG(kLogError, "writes lost: %zu writes answered as run are not on disk (%s)|db_file_path:%s", writes, why,
               path_.c_str());
   ClearJournal();
   unreported_loss_ = true;

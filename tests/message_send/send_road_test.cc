@@ -446,20 +446,32 @@ TEST_F(SendRoadTest, FailuresEndAsSendFailedInTheRow) {
 }
 
 // The app hears "sent" only once the sent state is on disk: a disk that
-// fails the commit after the server took the message (the sending row is
-// on disk by then) ends the send as failed, and the next send succeeds.
+// fails a commit the send waits for ends the send as failed, and the next
+// send succeeds.
 TEST_F(SendRoadTest, ASendWhoseResultIsNotCommittedIsNotAnsweredAsSent) {
-  std::atomic<int> stored{0};
-  messages_->SetStoredListener([&](const nerova::testing::TestMessage&) {
-    if (stored++ == 0) FaultVfs::Get().FailWrites("-wal", FaultVfs::kForever);
-  });
-  std::unique_ptr<Outcome> failed = Send(C2CMessage(Text("not kept")));
-  FaultVfs::Get().Heal();
-  messages_->SetStoredListener(nullptr);
-  EXPECT_EQ(stored.load(), 1);
-  EXPECT_EQ(failed->code, 7010) << failed->text;
-  ASSERT_NE(failed->message, nullptr);
-  EXPECT_EQ(failed->message->message_status, 3);
+  // The disk fails from the moment the server took the message (the
+  // sending row is on disk then), or until then (the sending row never got
+  // there, and the sent state has no row to land in).
+  for (bool failing_before : {false, true}) {
+    SCOPED_TRACE(failing_before);
+    std::atomic<int> stored{0};
+    if (failing_before) FaultVfs::Get().FailWrites("-wal", FaultVfs::kForever);
+    messages_->SetStoredListener([&](const nerova::testing::TestMessage&) {
+      if (stored++ != 0) return;
+      if (failing_before) {
+        FaultVfs::Get().Heal();
+      } else {
+        FaultVfs::Get().FailWrites("-wal", FaultVfs::kForever);
+      }
+    });
+    std::unique_ptr<Outcome> failed = Send(C2CMessage(Text("not kept")));
+    FaultVfs::Get().Heal();
+    messages_->SetStoredListener(nullptr);
+    EXPECT_EQ(stored.load(), 1);
+    EXPECT_EQ(failed->code, 7010) << failed->text;
+    ASSERT_NE(failed->message, nullptr);
+    EXPECT_EQ(failed->message->message_status, 3);
+  }
   std::unique_ptr<Outcome> sent = Send(C2CMessage(Text("kept")));
   EXPECT_EQ(sent->code, 0) << sent->text;
   std::shared_ptr<im::Message> row = StoredMessage(sent->message->GetMessageKey());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <string.h>
@@ -372,6 +373,12 @@ bool SqliteStore::RunWrite(const std::string& sql, const base::Value& values, bo
     last_write_lost_ = !ReplayJournal("rolled back by a failed statement");
     return false;
   }
+  // A single bound statement that failed left nothing behind (SQLite undid
+  // it); a batch or a text of several statements keeps what ran before its
+  // failing part, so it runs again too.
+  const bool batch = values.is_list() && std::any_of(values.GetList().begin(), values.GetList().end(),
+                                                     [](const base::Value& item) { return item.is_list(); });
+  if (!ok && !constant && !batch) return false;
   journal_.push_back(JournalEntry{sql, values.Clone(), ok, constant});
   journal_bytes_ += sql.size() + ValueBytes(values);
   if (journal_bytes_ > kJournalLimitBytes) {

@@ -11,6 +11,7 @@
 #include "core/message/store/message_row_codec.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/storage/config/user_config.h"
+#include "storage/fault_vfs.h"
 #include "tests/message/message_storage_test_support.h"
 
 namespace {
@@ -162,6 +163,34 @@ TEST_F(MessageStorageWriteTest, ABurstOfInsertsReachesTheDatabaseInSlicesAndIsSt
   Reopen();
   EXPECT_EQ(RowCount(), kBurst);
   EXPECT_EQ(Raw("select id from message where type=2").GetList().size(), (kBurst + 2) / 3);
+}
+
+// A message stored to be on disk is answered as stored only when its commit
+// put it there: a commit that failed once is taken again, one that fails
+// for good fails the insert, and no row stays.
+TEST_F(MessageStorageWriteTest, AnInsertToBeOnDiskFailsWhenItsCommitLosesIt) {
+  FaultVfs& vfs = FaultVfs::Get();
+  Reopen();  // the files now go through the fault VFS
+  struct Case {
+    const char* name;
+    int failures;
+    int code;
+  };
+  const Case cases[] = {{"the commit fails once", 1, 0}, {"the commit fails for good", FaultVfs::kForever, 7010}};
+  uint64_t seq = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++seq;
+    auto message = C2C("bob", 3000 + seq, seq, 40 + seq);
+    vfs.FailWrites("msg_0_pro.db-wal", c.failures);
+    Result r;
+    storage_->InsertMessage(message.get(), true, Done(&r), MessageStorage::Durability::kOnDisk);
+    Wait(&r);
+    vfs.Heal();
+    EXPECT_EQ(r.code, c.code) << r.message;
+    Reopen();
+    EXPECT_EQ(Get(message->GetMessageKey()) != nullptr, c.code == 0);
+  }
 }
 
 TEST(MessageRowCodecTest, RowValuesAreTheRowDictionaryValuesInKeyOrder) {

@@ -28,6 +28,7 @@
 #include "core/services/words/sensitive_word_filter.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "storage/fault_vfs.h"
 #include "testing/server/id_service.h"
 #include "testing/server/login_service.h"
 #include "testing/server/message_service.h"
@@ -195,6 +196,8 @@ class SendRoadTest : public ::testing::Test {
                         SensitiveWordFilter::kSceneGroupCustom,
                     {{1, 1, "forbidden", 1, ""}, {2, 1, "darn", 2, "****"}});
     dir_ = new nerova::testing::TempDir();
+    // Before the databases open, so their files go through it.
+    FaultVfs::Get();
 
     im::ServerInfoSetting custom;
     custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_->sso_port())};
@@ -440,6 +443,40 @@ TEST_F(SendRoadTest, FailuresEndAsSendFailedInTheRow) {
   auto excluded = C2CMessage(Text("forbidden"));
   excluded->excluded_from_content_moderation = true;
   EXPECT_EQ(Send(std::move(excluded))->code, 0);
+}
+
+// The app hears "sent" only once the sent state is on disk: a disk that
+// fails a commit the send waits for ends the send as failed, and the next
+// send succeeds.
+TEST_F(SendRoadTest, ASendWhoseResultIsNotCommittedIsNotAnsweredAsSent) {
+  // The disk fails from the moment the server took the message (the
+  // sending row is on disk then), or until then (the sending row never got
+  // there, and the sent state has no row to land in).
+  for (bool failing_before : {false, true}) {
+    SCOPED_TRACE(failing_before);
+    std::atomic<int> stored{0};
+    if (failing_before) FaultVfs::Get().FailWrites("-wal", FaultVfs::kForever);
+    messages_->SetStoredListener([&](const nerova::testing::TestMessage&) {
+      if (stored++ != 0) return;
+      if (failing_before) {
+        FaultVfs::Get().Heal();
+      } else {
+        FaultVfs::Get().FailWrites("-wal", FaultVfs::kForever);
+      }
+    });
+    std::unique_ptr<Outcome> failed = Send(C2CMessage(Text("not kept")));
+    FaultVfs::Get().Heal();
+    messages_->SetStoredListener(nullptr);
+    EXPECT_EQ(stored.load(), 1);
+    EXPECT_EQ(failed->code, 7010) << failed->text;
+    ASSERT_NE(failed->message, nullptr);
+    EXPECT_EQ(failed->message->message_status, 3);
+  }
+  std::unique_ptr<Outcome> sent = Send(C2CMessage(Text("kept")));
+  EXPECT_EQ(sent->code, 0) << sent->text;
+  std::shared_ptr<im::Message> row = StoredMessage(sent->message->GetMessageKey());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->message_status, 2);
 }
 
 TEST_F(SendRoadTest, ASenderWhoIsNotTheLoginUserEndsFailedNotSending) {

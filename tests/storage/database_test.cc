@@ -11,6 +11,7 @@
 #include "core/storage/sqlite/sqlite_store.h"
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
+#include "storage/fault_vfs.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/task_runner_hold.h"
 #include "testing/support/temp_dir.h"
@@ -194,7 +195,10 @@ TEST_F(DatabaseTest, RequestsRunInOrderAndExecuteReportsFailures) {
 // outcome: a failed row costs only its own unit (whose later rows do not
 // run); a failure that rolls the transaction back costs every unit, since
 // the rows written before it went with it.
-TEST_F(DatabaseTest, ExecuteUnitsAnswersEachUnitAndARollbackFailsThemAll) {
+// A row that fails fails its own unit. One after which SQLite rolled the
+// transaction back (here a trigger's rollback stands for an I/O error) fails
+// its unit too; the rows before it, already run, run again and stay.
+TEST_F(DatabaseTest, ExecuteUnitsAnswersEachUnitAndARollbackKeepsTheEarlierRows) {
   ASSERT_EQ(InitUser("alice").code, 0);
   Answer schema;
   db_->Execute({"create table parts (unit integer, part integer)",
@@ -211,7 +215,7 @@ TEST_F(DatabaseTest, ExecuteUnitsAnswersEachUnitAndARollbackFailsThemAll) {
     size_t rows_after;  // rows of the table once the units ran
   };
   const Case cases[] = {{"a row fails", -1, {true, false, true}, 2},
-                        {"the transaction is lost", -2, {false, false, false}, 2}};
+                        {"the transaction is lost", -2, {true, false, true}, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Unit 1's second row follows its failing one.
@@ -286,6 +290,70 @@ TEST_F(DatabaseTest, ACommitPutsBothStoresOnDisk) {
     ASSERT_EQ(Wait(&committed).code, 0);
     EXPECT_EQ(count_in(user_dir + "msg_0.db", "message"), messages + 1);
     EXPECT_EQ(count_in(user_dir + "im.db", "session"), sessions + 1);
+  }
+}
+
+// A commit answers success only when what was written is on disk. A commit
+// whose log write fails once is taken again with the transaction's writes
+// run once more; one that fails again is answered 7010, for either store,
+// and the writes after it commit as usual.
+TEST_F(DatabaseTest, ACommitAnswersWhetherTheWritesAreOnDisk) {
+  FaultVfs& vfs = FaultVfs::Get();
+  ASSERT_EQ(InitUser("alice").code, 0);
+  const std::string user_dir = Database::UserDirectory(dir_.path(), 1400000000, "alice");
+  Answer schema;
+  db_->Commit(true, Done(&schema));
+  ASSERT_EQ(Wait(&schema).code, 0);
+  struct Case {
+    const char* name;
+    bool message_db;
+    int failures;
+    int commit_code;
+  };
+  const Case cases[] = {{"message store, commit fails once", true, 1, 0},
+                        {"message store, commit fails twice", true, FaultVfs::kForever, Database::kFailure},
+                        {"main store, commit fails once", false, 1, 0},
+                        {"main store, commit fails twice", false, FaultVfs::kForever, Database::kFailure}};
+  int next_key = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = user_dir + (c.message_db ? "msg_0.db" : "im.db");
+    const std::string table = c.message_db ? "message" : "session";
+    auto keys_on_disk = [&] {
+      SqliteStore reader;
+      Value out(Value::Type::LIST);
+      if (!reader.Open(path, 1400000000, "alice", nullptr, false) ||
+          !reader.Select("select count(*) as n from " + table + " where sid = 'k" + std::to_string(next_key) + "';",
+                         &out)) {
+        return uint64_t{99};
+      }
+      return out.GetList()[0].FindUint64Key("n").value_or(98);
+    };
+    auto insert = [&] {
+      std::vector<DatabaseStatement> statements;
+      statements.push_back(DatabaseStatement(
+          c.message_db ? "insert into message(type, sid, seq, rand, time, is_self) values (2, 'k" +
+                             std::to_string(next_key) + "', 1, 1, 1, 0);"
+                       : "insert into session(type, sid) values (2, 'k" + std::to_string(next_key) + "');"));
+      Answer a;
+      db_->Execute(std::move(statements), Done(&a), c.message_db);
+      return Wait(&a).code;
+    };
+    ++next_key;
+    ASSERT_EQ(insert(), 0);
+    vfs.FailWrites(path + "-wal", c.failures);
+    Answer committed;
+    db_->Commit(c.message_db, Done(&committed));
+    EXPECT_EQ(Wait(&committed).code, c.commit_code);
+    vfs.Heal();
+    EXPECT_EQ(keys_on_disk(), c.commit_code == 0 ? 1u : 0u);
+    // What is written after the fault commits, and the answer says so.
+    ++next_key;
+    ASSERT_EQ(insert(), 0);
+    Answer after;
+    db_->Commit(c.message_db, Done(&after));
+    EXPECT_EQ(Wait(&after).code, 0);
+    EXPECT_EQ(keys_on_disk(), 1u);
   }
 }
 

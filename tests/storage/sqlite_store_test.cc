@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/file_util.h"
+#include "storage/fault_vfs.h"
 #include "storage/store_test_util.h"
 #include "testing/support/temp_dir.h"
 
@@ -271,7 +273,7 @@ TEST(SqliteStoreTest, BeforeCommitRunsFirstWhateverEndsTheTransaction) {
   std::vector<uint64_t> first_rows_on_disk_before;
   first.SetBeforeCommit([&] {
     first_rows_on_disk_before.push_back(count_in(first_path));
-    second.CommitTransaction();
+    return second.CommitTransaction();
   });
 
   enum class End { kTimer, kExplicit, kStatementOutside, kClose };
@@ -355,6 +357,108 @@ TEST(SqliteStoreTest, KilledMidTransactionKeepsEveryCommittedRow) {
     EXPECT_EQ(out.GetList()[0].FindUint64Key("n"), 1000u);
     EXPECT_EQ(out.GetList()[0].FindUint64Key("z"), 0u);
   }
+}
+
+// The keys of table t as a fresh connection reads them from the file.
+std::vector<std::string> KeysOnDisk(const std::string& path) {
+  SqliteStore reader;
+  std::vector<std::string> keys;
+  Value out(Value::Type::LIST);
+  if (!reader.Open(path, 1, "u", nullptr, false) || !reader.Select("select k from t order by rowid;", &out)) {
+    return {"<unreadable>"};
+  }
+  for (const Value& row : out.GetList()) keys.push_back(Column(row, "k"));
+  return keys;
+}
+
+bool InsertKey(SqliteStore* store, const std::string& key, size_t body_bytes = 10) {
+  Value values(Value::Type::LIST);
+  values.Append(key);
+  values.Append(std::string(body_bytes, 'b'));
+  return store->AdvanceExecute("insert into t(k, body) values (?, ?);", values);
+}
+
+// Writes answered as run stay when SQLite loses their transaction by itself:
+// a later statement that meets a full disk, or a commit whose log write
+// fails, rolls all of it back, and the store runs them again in a new
+// transaction. When that fails too the loss is reported, once, by the next
+// commit that reports.
+TEST(SqliteStoreTest, WritesOfATransactionSqliteLostRunAgain) {
+  FaultVfs& vfs = FaultVfs::Get();
+  enum class Fault { kFullDiskInAStatement, kCommitFailsOnce, kTimersCommitFailsTwice };
+  for (Fault fault : {Fault::kFullDiskInAStatement, Fault::kCommitFailsOnce, Fault::kTimersCommitFailsTwice}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    nerova::testing::TempDir dir;
+    const std::string path = dir.Child("msg_0.db");
+    auto timer = std::make_unique<ManualCommitTimer>();
+    ManualCommitTimer* fire = timer.get();
+    SqliteStore store(std::move(timer));
+    ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+    ASSERT_TRUE(store.Execute("create table t(k text, body blob);", false));
+    ASSERT_TRUE(InsertKey(&store, "a"));
+    ASSERT_TRUE(InsertKey(&store, "b"));
+    std::vector<std::string> expected = {"a", "b"};
+    switch (fault) {
+      case Fault::kFullDiskInAStatement: {
+        // A few free pages: the large row does not fit, and SQLite, which
+        // keeps no statement journal for a one-row insert, rolls the whole
+        // transaction back.
+        Value pages(Value::Type::LIST);
+        ASSERT_TRUE(store.Select("PRAGMA page_count;", &pages));
+        const uint64_t count = pages.GetList()[0].FindUint64Key("page_count").value_or(0);
+        ASSERT_TRUE(store.Execute("PRAGMA max_page_count = " + std::to_string(count + 4) + ";", true));
+        EXPECT_FALSE(InsertKey(&store, "too large", 64 * 1024));
+        EXPECT_FALSE(store.transaction_lost());
+        ASSERT_TRUE(InsertKey(&store, "c"));
+        expected.push_back("c");
+        EXPECT_TRUE(store.CommitTransaction());
+        break;
+      }
+      case Fault::kCommitFailsOnce:
+        vfs.FailWrites("msg_0.db-wal", 1);
+        EXPECT_TRUE(store.CommitTransaction());
+        EXPECT_EQ(vfs.failed(), 1);
+        break;
+      case Fault::kTimersCommitFailsTwice:
+        vfs.FailWrites("msg_0.db-wal", FaultVfs::kForever);
+        ASSERT_TRUE(fire->Fire());
+        EXPECT_GE(vfs.failed(), 2);
+        vfs.Heal();
+        EXPECT_TRUE(store.in_transaction() == false);
+        // The loss no caller heard of yet: the next commit reports it, then
+        // later writes commit as usual.
+        EXPECT_FALSE(store.CommitTransaction());
+        ASSERT_TRUE(InsertKey(&store, "c"));
+        EXPECT_TRUE(store.CommitTransaction());
+        expected = {"c"};
+        break;
+    }
+    vfs.Heal();
+    EXPECT_EQ(KeysOnDisk(path), expected);
+    // The store goes on working after the fault.
+    ASSERT_TRUE(InsertKey(&store, "d"));
+    EXPECT_TRUE(store.CommitTransaction());
+    expected.push_back("d");
+    EXPECT_EQ(KeysOnDisk(path), expected);
+  }
+}
+
+// The copy of the open transaction's writes stays small: past its bound the
+// transaction commits early, without waiting for the timer.
+TEST(SqliteStoreTest, ALargeTransactionCommitsEarly) {
+  nerova::testing::TempDir dir;
+  const std::string path = dir.Child("msg_0.db");
+  SqliteStore store(std::make_unique<ManualCommitTimer>());
+  ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+  ASSERT_TRUE(store.Execute("create table t(k text, body blob);", false));
+  const size_t row_bytes = 64 * 1024;
+  size_t rows = 0;
+  while (store.in_transaction() || rows == 0) {
+    ASSERT_TRUE(InsertKey(&store, std::to_string(rows), row_bytes));
+    ++rows;
+    ASSERT_LE(rows * row_bytes, 2 * SqliteStore::kJournalLimitBytes);
+  }
+  EXPECT_EQ(KeysOnDisk(path).size(), rows);
 }
 
 }  // namespace

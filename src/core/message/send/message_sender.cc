@@ -25,6 +25,7 @@
 #include "core/services/report/data_report.h"
 #include "core/services/words/sensitive_word_filter.h"
 #include "core/storage/config/system_config.h"
+#include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 
@@ -390,9 +391,10 @@ void MessageSender::OnStoredRowWritten(TaskPtr task, std::shared_ptr<im::Message
   if (task->ended) return;
   if (code != 0) {
     // The send goes on; a conversation never describes a row that is not
-    // on disk.
+    // on disk, and the app is not told "sent" for a message not kept.
     NEROVA_LOG(kLogError, "sending row not written|message_id:%s|error code:%d|error message:%s",
                task->unique_id.c_str(), code, text.c_str());
+    task->row_lost = code == Database::kFailure;
   } else {
     NotifyCenter::GetInstance()->Post(kMessageStoredEvent, GetConversationKeyOfMessage(sending.get()), kSourceSend,
                                       sending);
@@ -495,6 +497,14 @@ void MessageSender::SendMessageComplete(const TaskPtr& task) {
         if (code != 0) {
           NEROVA_LOG(kLogError, "send result not committed|message_id:%s|error code:%d|error message:%s",
                      task->unique_id.c_str(), code, text.c_str());
+        }
+        // The sent state is not on disk (its commit failed, or the row it
+        // updates never got there): the app is not told "sent". The
+        // message keeps its identity, so sending it again settles it.
+        if ((code != 0 || task->row_lost) && task->error_code == 0) {
+          task->error_code = code != 0 ? code : Database::kFailure;
+          task->error_message = "message not stored: " + (code != 0 ? text : std::string("sending row not written"));
+          task->message->message_status = kStatusFailed;
         }
         if (self) self->AnnounceResult(*task);
         RunCompletion(task.get(), task->error_code, task->error_message);

@@ -51,6 +51,9 @@ struct SendMessageTask {
   // the request may go out (a process killed after it leaves the row to be
   // settled, never no row at all).
   bool row_committed = false;
+  // That write failed in the database (not a content that cannot be
+  // stored): the sent state has no row on disk to land in.
+  bool row_lost = false;
   // The request is ready and waits for that answer.
   bool request_waits_for_row = false;
   // Set once the task has been answered and removed (cancel, logout or the

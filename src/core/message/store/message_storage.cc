@@ -394,7 +394,8 @@ void MessageStorage::WritePendingInserts() {
     return;
   }
   // The commit runs on the database thread right after the rows; its
-  // answer carries the rows' own result.
+  // answer carries the rows' own result, or, when the commit lost writes,
+  // its failure for every row: none of them is known to be on disk.
   struct Outcome {
     int code = 0;
     std::string text;
@@ -413,8 +414,13 @@ void MessageStorage::WritePendingInserts() {
                    true);
   db->Commit(true, base::BindOnce(
                        [](base::WeakPtr<MessageStorage> self, std::vector<PendingInsertDone> dones,
-                          std::shared_ptr<Outcome> outcome, int, const std::string&) {
+                          std::shared_ptr<Outcome> outcome, int code, const std::string& text) {
                          if (!self) return;
+                         if (code != 0) {
+                           outcome->code = code;
+                           outcome->text = text;
+                           outcome->written.assign(outcome->written.size(), false);
+                         }
                          self->OnInsertsWritten(std::move(dones), outcome->code, outcome->text, outcome->written);
                        },
                        weak_factory_.GetWeakPtr(), std::move(dones), outcome));

@@ -119,7 +119,8 @@ class MessageStorage {
   // that commit. Rows queued together are still each message's own: one
   // that fails fails only its call (a call of several messages fails when
   // any of them does), and the others are written and answered so; only a
-  // failure that loses the whole transaction fails them all.
+  // failure that loses the whole transaction fails them all, and so does,
+  // with Durability::kOnDisk, a commit that lost writes.
   enum class Durability { kWritten, kOnDisk };
   void InsertMessage(im::Message* message, bool replace, WriteCallback done = {},
                      Durability durability = Durability::kWritten);

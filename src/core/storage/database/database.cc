@@ -348,9 +348,9 @@ void Database::OpenTask(OpenRequest request, DatabaseCallback done) {
     // message, the synchronisation cookies) describe the messages: whenever
     // it commits, the message store commits first, so that a process killed
     // between the two never keeps a description of messages it lost.
-    main_store_->SetBeforeCommit([this] {
-      if (msg_store_) msg_store_->CommitTransaction();
-    });
+    // A message store's loss of writes is reported by the next commit of
+    // the main store that a caller hears of, if not by its own.
+    main_store_->SetBeforeCommit([this] { return !msg_store_ || msg_store_->CommitTransaction(); });
     StartSlimming(request.slimming);
     inited_.store(true);
   } else {
@@ -472,8 +472,12 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   }
   // The copy is committed before the drop: the two stores commit on timers
   // of their own, and a process ended between them must not leave the
-  // tables dropped and the copy gone.
-  main_store_->CommitTransaction();
+  // tables dropped and the copy gone. A copy that did not reach the disk
+  // keeps the old tables, for the next Init to copy again.
+  if (!main_store_->CommitTransaction()) {
+    STORAGE_LOG(kLogError, "old tables kept after the conversation copy was not committed");
+    return true;
+  }
   if (!DatabaseUtil::DropOldTables(msg_store_.get())) {
     STORAGE_LOG(kLogInfo, "delete old table from msg db failed!");
   }
@@ -688,10 +692,15 @@ void Database::CommitTask(bool message_db, DatabaseCallback done) {
   }
   // Both stores, the message store first: what was written about the
   // messages (a conversation's row, a cookie) reaches the disk with them.
+  // Either store losing writes (here, or in a commit of its timer since the
+  // last answer) fails the answer: what the caller waits for may be gone.
   (void)message_db;
-  msg_store_->CommitTransaction();
-  main_store_->CommitTransaction();
-  Answer(std::move(done), kSuccess, "succ");
+  const bool messages_kept = msg_store_->CommitTransaction();
+  const bool main_kept = main_store_->CommitTransaction();
+  if (messages_kept && main_kept) return Answer(std::move(done), kSuccess, "succ");
+  STORAGE_LOG(kLogError, "commit failed, writes lost|message_db:%d|main_db:%d", messages_kept ? 0 : 1,
+              main_kept ? 0 : 1);
+  Answer(std::move(done), kFailure, "commit failed");
 }
 
 void Database::StartSlimming(const DatabaseSlimmingConfig& config) {

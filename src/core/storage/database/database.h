@@ -93,8 +93,9 @@ class Database {
   // |unit_count| - 1) whether all its rows were written; the code is 0
   // "succ" when every unit was, else 7010 "exec sql failed!". A failure
   // after which SQLite rolled the write transaction back (a full disk, an
-  // I/O error) took every row written before it along: then no unit counts
-  // as written and nothing more runs. A row without a unit does not run.
+  // I/O error) runs the rows written before it once more; when that fails
+  // too they are lost: then no unit counts as written and nothing more
+  // runs. A row without a unit does not run.
   void ExecuteUnits(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units, size_t unit_count,
                     DatabaseUnitsCallback done, bool message_db);
   void AdvanceSelect(const std::string& sql, base::Value values, DatabaseSelectCallback done, bool message_db);
@@ -126,8 +127,11 @@ class Database {
   // Commits the open write transactions of both stores now (the message
   // store first) instead of on their timers, and answers once every write
   // queued before it is on disk (a process killed after the answer keeps
-  // them). Nothing open: answers at once. |message_db| names the store the
-  // caller wrote to; both commit whatever it says.
+  // them). Nothing open: answers at once. 7010 "commit failed" when writes
+  // answered as run were lost: the commit (and running the transaction's
+  // writes once more) failed, here or in a timer's commit since the last
+  // answer. |message_db| names the store the caller wrote to; both commit
+  // whatever it says.
   void Commit(bool message_db, DatabaseCallback done);
 
   bool IsInited() const { return inited_.load(); }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <string.h>
@@ -109,6 +110,23 @@ void BindValue(sqlite3_stmt* stmt, int index, const base::Value& value) {
     }
     default:
       break;  // NONE, DICTIONARY, LIST: the parameter stays NULL
+  }
+}
+
+// About the memory a journal entry's values take, for the journal's bound.
+size_t ValueBytes(const base::Value& value) {
+  switch (value.type()) {
+    case base::Value::Type::STRING:
+      return value.GetString().size() + 32;
+    case base::Value::Type::BINARY:
+      return value.GetBlob().size() + 32;
+    case base::Value::Type::LIST: {
+      size_t bytes = 32;
+      for (const base::Value& item : value.GetList()) bytes += ValueBytes(item);
+      return bytes;
+    }
+    default:
+      return 16;
   }
 }
 
@@ -284,9 +302,10 @@ bool SqliteStore::PrepareCipher(uint32_t app_id, const std::string& user_id) {
 void SqliteStore::Close() {
   if (!db_) return;
   if (timer_) timer_->Stop();
-  CommitTransaction();
+  Commit(false);
   CloseConnection();
   path_.clear();
+  unreported_loss_ = false;
 }
 
 void SqliteStore::CloseConnection() {
@@ -302,6 +321,7 @@ void SqliteStore::CloseConnection() {
   }
   vfs_.reset();
   in_transaction_ = false;
+  ClearJournal();
 }
 
 bool SqliteStore::Execute(const std::string& sql, bool in_transaction) {
@@ -309,56 +329,158 @@ bool SqliteStore::Execute(const std::string& sql, bool in_transaction) {
     STORAGE_LOG(kLogError, "invalid sqlite_connection_");
     return false;
   }
-  if (in_transaction) {
-    BeginTransaction();
-  } else if (in_transaction_) {
+  if (in_transaction) return RunWrite(sql, base::Value(), true);
+  if (in_transaction_) {
     if (timer_) timer_->Stop();
-    CommitTransaction();
+    Commit(false);
   }
-  char* error = nullptr;
-  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
-  if (rc != SQLITE_OK) {
+  return RunStatement(sql, base::Value(), true);
+}
+
+bool SqliteStore::RunStatement(const std::string& sql, const base::Value& values, bool constant) {
+  if (constant) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    if (rc == SQLITE_OK) return true;
     STORAGE_LOG(kLogError, "sql execute failed, error_code = %d, error_message = %s, sql = %s", rc,
                 error ? error : "", sql.c_str());
     sqlite3_free(error);
     return false;
   }
-  return true;
+  base::Value rows(base::Value::Type::LIST);
+  return AdvanceSelect(sql, values, &rows);
+}
+
+bool SqliteStore::RunWrite(const std::string& sql, const base::Value& values, bool constant) {
+  last_write_lost_ = false;
+  BeginTransaction();
+  const bool batched = in_transaction_;
+  const bool ok = RunStatement(sql, values, constant);
+  // Without a transaction (it did not begin) the write committed by itself.
+  if (!batched) return ok;
+  if (sqlite3_get_autocommit(db_)) {
+    if (ok) {
+      // The text ended the transaction itself: what it held is its to say.
+      STORAGE_LOG(kLogWarn, "write transaction ended by a statement|sql:%s", sql.c_str());
+      if (timer_) timer_->Stop();
+      in_transaction_ = false;
+      ClearJournal();
+      return true;
+    }
+    // SQLite rolled the whole transaction back with this statement (a full
+    // disk, an I/O error): the writes before it, already answered as run,
+    // run again in a new transaction; this one stays failed.
+    last_write_lost_ = !ReplayJournal("rolled back by a failed statement");
+    return false;
+  }
+  // A single bound statement that failed left nothing behind (SQLite undid
+  // it); a batch or a text of several statements keeps what ran before its
+  // failing part, so it runs again too.
+  const bool batch = values.is_list() && std::any_of(values.GetList().begin(), values.GetList().end(),
+                                                     [](const base::Value& item) { return item.is_list(); });
+  if (!ok && !constant && !batch) return false;
+  journal_.push_back(JournalEntry{sql, values.Clone(), ok, constant});
+  journal_bytes_ += sql.size() + ValueBytes(values);
+  if (journal_bytes_ > kJournalLimitBytes) {
+    if (timer_) timer_->Stop();
+    Commit(false);
+  }
+  return ok;
 }
 
 void SqliteStore::BeginTransaction() {
   if (!db_) return;
   if (in_transaction_ && sqlite3_get_autocommit(db_)) {
     // SQLite rolled the transaction back by itself (an I/O or full-disk
-    // error): start a new one rather than run the next writes unbatched.
-    if (timer_) timer_->Stop();
-    in_transaction_ = false;
+    // error, in a read too): its writes run again in a new one.
+    ReplayJournal("rolled back by SQLite");
   }
   if (in_transaction_) return;
   char* error = nullptr;
   int rc = sqlite3_exec(db_, "begin;", nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
+    // The writes then run (and commit) one by one.
     STORAGE_LOG(kLogError, "begin transaction failed, error_code = %d error_message = %s", rc,
                 error ? error : "");
     sqlite3_free(error);
+    return;
   }
   in_transaction_ = true;
-  if (timer_) timer_->Start(kCommitDelayMs, [this] { CommitTransaction(); });
+  if (timer_) timer_->Start(kCommitDelayMs, [this] { Commit(false); });
 }
 
-void SqliteStore::CommitTransaction() {
-  if (!in_transaction_) return;
-  if (before_commit_) before_commit_();
-  if (db_ && !sqlite3_get_autocommit(db_)) {
-    char* error = nullptr;
-    int rc = sqlite3_exec(db_, "commit;", nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-      STORAGE_LOG(kLogError, "commit transaction failed, error_code = %d error_message = %s", rc,
-                  error ? error : "");
-      sqlite3_free(error);
-    }
-  }
+bool SqliteStore::ReplayJournal(const char* why) {
+  if (timer_) timer_->Stop();
   in_transaction_ = false;
+  std::vector<JournalEntry> journal = std::move(journal_);
+  const size_t bytes = journal_bytes_;
+  ClearJournal();
+  if (journal.empty()) return true;
+  STORAGE_LOG(kLogWarn, "write transaction %s, running its %zu writes again|db_file_path:%s", why, journal.size(),
+              path_.c_str());
+  BeginTransaction();
+  bool ok = in_transaction_;
+  for (const JournalEntry& entry : journal) {
+    if (!ok) break;
+    const bool ran = RunStatement(entry.sql, entry.values, entry.constant);
+    // A write that failed the first time may fail again; one that ran must
+    // run, and the transaction must stay open.
+    ok = (ran || !entry.succeeded) && !sqlite3_get_autocommit(db_);
+  }
+  if (!ok) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "rollback;", nullptr, nullptr, nullptr);
+    if (timer_) timer_->Stop();
+    in_transaction_ = false;
+    LoseJournal(journal.size(), "running them again failed");
+    return false;
+  }
+  journal_ = std::move(journal);
+  journal_bytes_ = bytes;
+  return true;
+}
+
+void SqliteStore::LoseJournal(size_t writes, const char* why) {
+  STORAGE_LOG(kLogError, "writes lost: %zu writes answered as run are not on disk (%s)|db_file_path:%s", writes, why,
+              path_.c_str());
+  ClearJournal();
+  unreported_loss_ = true;
+}
+
+void SqliteStore::ClearJournal() {
+  journal_.clear();
+  journal_bytes_ = 0;
+}
+
+bool SqliteStore::CommitOnce() {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db_, "commit;", nullptr, nullptr, &error);
+  if (rc == SQLITE_OK) return true;
+  STORAGE_LOG(kLogError, "commit transaction failed, error_code = %d error_message = %s", rc, error ? error : "");
+  sqlite3_free(error);
+  // SQLite rolls the transaction back on any failed commit but one that met
+  // a busy database; that one is ended here too, so the writes run again
+  // from a clean state.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "rollback;", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool SqliteStore::CommitTransaction() { return Commit(true); }
+
+bool SqliteStore::Commit(bool report) {
+  if (in_transaction_) {
+    if (before_commit_ && !before_commit_()) unreported_loss_ = true;
+    if (db_ && sqlite3_get_autocommit(db_)) ReplayJournal("rolled back by SQLite");
+    if (db_ && in_transaction_ && !CommitOnce() && ReplayJournal("not committed") && !CommitOnce()) {
+      LoseJournal(journal_.size(), "their commit failed twice");
+    }
+    // The transaction a replay began is committed or gone: its timer too.
+    if (timer_) timer_->Stop();
+    in_transaction_ = false;
+    ClearJournal();
+  }
+  const bool ok = !unreported_loss_;
+  if (report) unreported_loss_ = false;
+  return ok;
 }
 
 bool SqliteStore::Select(const std::string& sql, base::Value* rows) {
@@ -439,9 +561,11 @@ void SqliteStore::FinalizeCachedStatements() {
 }
 
 bool SqliteStore::AdvanceExecute(const std::string& sql, const base::Value& values) {
-  BeginTransaction();
-  base::Value rows(base::Value::Type::LIST);
-  return AdvanceSelect(sql, values, &rows);
+  if (!db_) {
+    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
+    return false;
+  }
+  return RunWrite(sql, values, false);
 }
 
 bool SqliteStore::BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base::Value* rows) {

@@ -1,7 +1,8 @@
 // SqliteStore: one open SQLite database file of a user. It opens the file in
 // write-ahead-log mode with 1024-byte pages and memory mapping off, through
 // the page-cipher VFS when the database is enciphered; batches writes into
-// one transaction that commits on a short timer; runs constant statements and
+// one transaction that commits on a short timer (keeping the transaction's
+// writes to run again should SQLite lose it); runs constant statements and
 // statements with bound values; and turns result rows into base::Value
 // dictionaries keyed by column name, or hands them to a row reader as they
 // are stepped. Statements with values are prepared once per text and kept
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/foundation/value/value.h"
 #include "core/storage/sqlite/commit_timer.h"
@@ -43,6 +45,10 @@ class SqliteStore {
   // Prepared statements kept per connection; a new text past this many
   // drops the kept ones first.
   static constexpr size_t kCachedStatements = 64;
+  // The writes of the open transaction are kept (texts and values) to run
+  // again should SQLite lose the transaction; past about this many bytes of
+  // them the transaction commits early, so the copy stays small.
+  static constexpr size_t kJournalLimitBytes = size_t{1} << 20;
   using RowVisitor = std::function<void(const SqliteRow& row)>;
 
   // |timer| commits the write transaction; without one the transaction
@@ -76,18 +82,27 @@ class SqliteStore {
   // without, an open transaction commits first and the text runs alone.
   bool Execute(const std::string& sql, bool in_transaction);
   void BeginTransaction();
-  // Commits the open write transaction; |before_commit| runs first.
-  void CommitTransaction();
+  // Commits the open write transaction; |before_commit| runs first. True
+  // when every write answered as run since the last commit that reported is
+  // on disk; false when some are lost: in this commit, or in one that no
+  // one heard of (the timer's, one before a statement outside the
+  // transaction) since the last report. A lost transaction or a failed
+  // commit runs the transaction's writes once more in a new transaction
+  // before it counts as lost.
+  bool CommitTransaction();
   // Runs before each commit of this store's write transaction (whatever
   // ends it: the timer, an explicit commit, a statement outside it, Close).
   // The database service commits the message store there first, so the
   // main store never holds on disk what refers to messages that are not.
-  void SetBeforeCommit(std::function<void()> before_commit) { before_commit_ = std::move(before_commit); }
+  // False from it (what it committed lost writes) makes the next reported
+  // commit of this store false too.
+  void SetBeforeCommit(std::function<bool()> before_commit) { before_commit_ = std::move(before_commit); }
   bool in_transaction() const { return in_transaction_; }
-  // True when SQLite rolled the open write transaction back by itself
-  // (a full disk, an I/O error): what it held is gone, and the next write
-  // starts a new one.
-  bool transaction_lost() const { return in_transaction_ && db_ != nullptr && sqlite3_get_autocommit(db_) != 0; }
+  // True when the last write statement failed in a way that lost the
+  // writes run before it in the open transaction: SQLite rolled the
+  // transaction back by itself (a full disk, an I/O error) and running
+  // them again failed too. Then the next write starts a new transaction.
+  bool transaction_lost() const { return last_write_lost_; }
 
   // Runs the first statement of |sql| and appends its rows to |rows| (made a
   // LIST). Sees the uncommitted writes of the open transaction.
@@ -135,14 +150,47 @@ class SqliteStore {
   bool BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base::Value* rows);
   bool ExtractDataFromSqliteStmt(sqlite3_stmt* stmt, base::Value* rows);
   void CloseConnection();
+  // A write of the transaction: runs |sql| (a constant text of statements,
+  // or its first statement with |values| bound as AdvanceSelect binds them)
+  // and keeps it in the journal.
+  bool RunWrite(const std::string& sql, const base::Value& values, bool constant);
+  bool RunStatement(const std::string& sql, const base::Value& values, bool constant);
+  // Commits; |report| says whether the caller hears the outcome (an explicit
+  // commit), or it is kept for the next one that does (timer, Execute).
+  bool Commit(bool report);
+  // Starts a new transaction and runs the journal in it again, after SQLite
+  // rolled the open one back by itself. False (logged, the writes counted as
+  // lost) when that fails too; then no transaction is open.
+  bool ReplayJournal(const char* why);
+  // The journal's |writes| are gone for good: logged, and reported by the
+  // next reported commit.
+  void LoseJournal(size_t writes, const char* why);
+  void ClearJournal();
+  // "commit;"; on failure no transaction stays open.
+  bool CommitOnce();
+
+  // A write run in the open transaction: its text, its values (NONE for a
+  // constant text) and whether it succeeded (a failed one may fail again
+  // when it runs once more; a batch keeps the rows before its failing one).
+  struct JournalEntry {
+    std::string sql;
+    base::Value values;
+    bool succeeded;
+    bool constant;
+  };
 
   std::unique_ptr<CommitTimer> timer_;
-  std::function<void()> before_commit_;
+  std::function<bool()> before_commit_;
   DatabaseEncryption encryption_;
   std::string path_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<PageCipherVfs> vfs_;
   bool in_transaction_ = false;
+  std::vector<JournalEntry> journal_;
+  size_t journal_bytes_ = 0;
+  bool last_write_lost_ = false;
+  // Writes answered as run were lost since the last reported commit.
+  bool unreported_loss_ = false;
   // Reset between uses; finalized before the connection closes.
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };

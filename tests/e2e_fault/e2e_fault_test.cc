@@ -157,12 +157,24 @@ class FaultEndToEndTest : public MessageEndToEndTest {
     }
     EXPECT_EQ(held_sent, expected) << "out of order at the receiver";
 
-    std::multiset<std::string> reported;
-    for (const std::string& line : receiver->process().lines()) {
-      if (line.rfind("event message ", 0) != 0) continue;
-      const Fields f = ParseFields(line);
-      if (Field(f, "self") == "0") reported.insert(KeyOf(f));
+    const auto reports = [&] {
+      std::multiset<std::string> keys;
+      for (const std::string& line : receiver->process().lines()) {
+        if (line.rfind("event message ", 0) != 0) continue;
+        const Fields f = ParseFields(line);
+        if (Field(f, "self") == "0") keys.insert(KeyOf(f));
+      }
+      return keys;
+    };
+    if (reports_in_one_run) {
+      // The app hears of a message once its row is written: the report of
+      // the last row stored may come a moment after the row can be read.
+      EXPECT_TRUE(Eventually(receiver, [&] {
+        const std::multiset<std::string> keys = reports();
+        return std::all_of(expected.begin(), expected.end(), [&](const std::string& k) { return keys.count(k) != 0; });
+      })) << "the receiver's app never heard of every sent message";
     }
+    const std::multiset<std::string> reported = reports();
     for (const std::string& key : expected) {
       if (reports_in_one_run) {
         EXPECT_EQ(reported.count(key), 1u) << "reported to the app: " << key;

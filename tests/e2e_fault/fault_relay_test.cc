@@ -88,6 +88,22 @@ int Connect(uint16_t port) {
   return fd;
 }
 
+// Writes |bytes| to |fd| and reads as many back from the echoing server.
+std::string RoundTrip(int fd, const std::string& bytes) {
+  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  std::string echoed;
+  char buffer[64];
+  while (echoed.size() < bytes.size()) {
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0) {
+      ADD_FAILURE() << "the connection ended after " << echoed.size() << " bytes";
+      break;
+    }
+    echoed.append(buffer, static_cast<size_t>(n));
+  }
+  return echoed;
+}
+
 // Sends |bytes| through a relay with |options| to a keeping server, in
 // writes of odd sizes that cut frames and length fields apart, and returns
 // what the server read.
@@ -167,14 +183,7 @@ TEST(FaultRelayTest, ALyingLengthGoesToTheNextFrameOfItsDirectionOnly) {
   int fd = Connect(relay.port());
   const std::string frame = Frame(10, 'x');
   const std::string twice = frame + frame;
-  ASSERT_EQ(send(fd, twice.data(), twice.size(), MSG_NOSIGNAL), static_cast<ssize_t>(twice.size()));
-  std::string echoed;
-  char buffer[64];
-  while (echoed.size() < twice.size()) {
-    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-    ASSERT_GT(n, 0);
-    echoed.append(buffer, static_cast<size_t>(n));
-  }
+  const std::string echoed = RoundTrip(fd, twice);
   // To the server both went whole; back, the first says 2 MiB.
   EXPECT_EQ(echoed.substr(0, 4), std::string("\x00\x20\x00\x00", 4));
   EXPECT_EQ(echoed.substr(4), twice.substr(4));
@@ -192,15 +201,7 @@ TEST(FaultRelayTest, TheDelayHoldsEachWay) {
   const std::string frame = Frame(20, 'd');
   for (int round = 0; round < 3; ++round) {
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
-    std::string echoed;
-    char buffer[64];
-    while (echoed.size() < frame.size()) {
-      const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-      ASSERT_GT(n, 0);
-      echoed.append(buffer, static_cast<size_t>(n));
-    }
-    EXPECT_EQ(echoed, frame);
+    EXPECT_EQ(RoundTrip(fd, frame), frame);
     // A lower bound only: the delay is added on both ways.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
   }
@@ -223,14 +224,8 @@ TEST(FaultRelayTest, APlanSetBeforeAFrameIsWrittenMeetsThatFrame) {
   flip_once.direction = FaultRelay::Direction::kToServer;
   for (int round = 0; round < 200; ++round) {
     relay.SetFaults(flip_once);
-    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
-    std::string echoed;
-    char buffer[64];
-    while (echoed.size() < frame.size()) {
-      const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-      ASSERT_GT(n, 0);
-      echoed.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string echoed = RoundTrip(fd, frame);
+    ASSERT_EQ(echoed.size(), frame.size());
     ASSERT_NE(echoed, frame) << "round " << round;
     ASSERT_EQ(relay.stats().bit_flips, static_cast<uint64_t>(round + 1));
   }

@@ -346,10 +346,14 @@ TEST_F(MessageRoadTest, AGroupGapOrSynchronisationWhoseFetchFailsIsTriedAgainUnt
   });
   pushes_->DeliverGroup(GroupText("bob", "g1", now_ + 13, "next"), {"alice", "bob"});
 
-  ASSERT_TRUE(Waiters().WaitUntil([&] {
-    const auto texts = CountTexts(app_->received());
-    return texts.count("lost 1") == 1 && texts.count("lost 2") == 1;
-  })) << "group fetches: " << service_->requests_for(MessageService::kGroupGetCommand) - fetches_before;
+  const auto received_both = [&](const char* first, const char* second) {
+    return Waiters().WaitUntil([&] {
+      const auto texts = CountTexts(app_->received());
+      return texts.count(first) == 1 && texts.count(second) == 1;
+    });
+  };
+  ASSERT_TRUE(received_both("lost 1", "lost 2"))
+      << "group fetches: " << service_->requests_for(MessageService::kGroupGetCommand) - fetches_before;
   OnLogicThread([] {});
   EXPECT_EQ(service_->requests_for(MessageService::kGroupGetCommand), fetches_before + 3);
 
@@ -360,10 +364,8 @@ TEST_F(MessageRoadTest, AGroupGapOrSynchronisationWhoseFetchFailsIsTriedAgainUnt
   messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ + 16, "sent since"));
   refusals->store(2);
   OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 2, 0, latest); });
-  ASSERT_TRUE(Waiters().WaitUntil([&] {
-    const auto texts = CountTexts(app_->received());
-    return texts.count("away 1") == 1 && texts.count("away 2") == 1;
-  })) << "group fetches: " << service_->requests_for(MessageService::kGroupGetCommand) - fetches_before;
+  ASSERT_TRUE(received_both("away 1", "away 2"))
+      << "group fetches: " << service_->requests_for(MessageService::kGroupGetCommand) - fetches_before;
   OnLogicThread([] {});
   EXPECT_EQ(service_->requests_for(MessageService::kGroupGetCommand), fetches_before + 6);
   EXPECT_EQ(CountTexts(app_->received()).count("sent since"), 0u);

@@ -26,7 +26,8 @@ class FixedBuffer {
   std::size_t Write(const void* bytes, std::size_t n);
   // The length clamped to the capacity; the position moves to the length.
   void SetLength(std::size_t length);
-  // Zero-fills the whole area; length and position become 0.
+  // Zero-fills the whole area (writing only where it is not zero yet);
+  // length and position become 0.
   void Clear();
 
  private:

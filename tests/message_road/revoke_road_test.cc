@@ -63,16 +63,37 @@ class RevokeRoadTest : public MessageRoadTest {
     revokes_.reset();
   }
 
-  // Counts the 10005 (status 6) events from now on.
+  // Counts the 10005 (status 6) events from now on, and reads the message's
+  // row as each one is heard: what a listener that looks the message up
+  // then finds (status 0 when there is no row).
   void CountStatusEvents() {
     listening_ = true;
     OnLogicThread([this] {
       NotifyCenter::GetInstance()->Register(
           MessageRevoke::kMessageStatusEvent, this,
-          base::BindRepeating([](std::atomic<int>* n, const im::MessageKey&, uint32_t status) {
-            if (status == MessageRevoke::kStatusRevoked) ++*n;
-          }, &status_events_));
+          base::BindRepeating(
+              [](RevokeRoadTest* test, const im::MessageKey& key, uint32_t status) {
+                if (status != MessageRevoke::kStatusRevoked) return;
+                test->center_->storage()->GetMessage(
+                    key, base::BindOnce(
+                             [](RevokeRoadTest* test, int, const std::string&, std::shared_ptr<im::Message> m) {
+                               {
+                                 std::lock_guard<std::mutex> lock(test->heard_mutex_);
+                                 test->status_at_event_.push_back(m ? m->message_status : 0);
+                               }
+                               ++test->status_events_;
+                               Waiters().Changed();
+                             },
+                             test));
+              },
+              this));
     });
+  }
+
+  // The statuses read at each 10005 event so far.
+  std::vector<uint32_t> StatusesAtEvents() {
+    std::lock_guard<std::mutex> lock(heard_mutex_);
+    return status_at_event_;
   }
 
   void ReadStored(const im::MessageKey& key, RevokeStored* out) {
@@ -186,6 +207,8 @@ class RevokeRoadTest : public MessageRoadTest {
 
   std::unique_ptr<RevokeService> revokes_;
   std::atomic<int> status_events_{0};
+  std::mutex heard_mutex_;
+  std::vector<uint32_t> status_at_event_;
   bool listening_ = false;
 };
 
@@ -210,8 +233,10 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
   // answer already sees the revoke.
   RevokeStored done;
   EXPECT_EQ(RevokeThenReadAtTheAnswer(key, "typo", &done), 0);
-  // Twice: once with the request's key, once when the stored row is marked.
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return status_events_.load() >= 2; }));
+  // Told once, when the stored row is marked: whoever reads the message on
+  // hearing it finds it revoked.
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return status_events_.load() >= 1; }));
+  EXPECT_EQ(StatusesAtEvents(), std::vector<uint32_t>{MessageRevoke::kStatusRevoked});
   EXPECT_EQ(done.status, MessageRevoke::kStatusRevoked);
   EXPECT_EQ(done.revoker, "alice");
   EXPECT_EQ(done.reason, "typo");
@@ -404,9 +429,12 @@ TEST_F(RevokeRoadTest, MarkingLeavesDeletedAndMisnamedMessagesAndPostsOnceAndSto
   EXPECT_EQ(small.revoker, "");
   EXPECT_EQ(again.status, MessageRevoke::kStatusRevoked);
   EXPECT_EQ(again.reason, "second");
-  // One 10005 for each message that became revoked: none for the deleted
-  // one, none for the second revoker.
+  // One 10005 for each message that became revoked, once its row says so:
+  // none for the deleted one, none for the second revoker.
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return status_events_.load() >= 2; }));
+  OnLogicThread([] {});
   EXPECT_EQ(status_events_.load(), 2);
+  EXPECT_EQ(StatusesAtEvents(), std::vector<uint32_t>(2, MessageRevoke::kStatusRevoked));
 }
 
 TEST_F(RevokeRoadTest, GroupRevokeSynchronisationAsksTenRangesAtATimeAndStopsAtAFailure) {

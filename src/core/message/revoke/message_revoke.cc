@@ -142,7 +142,6 @@ void MessageRevoke::HandleC2CRevokeResponse(im::MessageKey key, std::string reas
   if (code != 0) return Fail(callback, code, message);
   const RevokeResult result = MessageRevokeCodec::DecodeC2CRevokeResponse(body);
   if (result.code != 0) return Fail(callback, result.code, result.message);
-  notify_center_->Post(kMessageStatusEvent, key, kStatusRevoked);
   SetLocalMessageStatusToRevoked(key, GetSelfUserInfo(), reason, Road::kOwnRevoke, AnswerOk(std::move(callback)));
 }
 
@@ -181,7 +180,13 @@ void MessageRevoke::SetLocalMessageStatusToRevoked(const im::MessageKey& key, co
 void MessageRevoke::OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, std::string reason, Road road,
                                       base::OnceClosure marked, int code, const std::string&,
                                       std::shared_ptr<im::Message> stored) {
-  if (code != 0 || !stored || stored->message_status == kStatusDeleted) return RunIfSet(std::move(marked));
+  if (code != 0 || !stored) {
+    // Nothing stored here to mark; the conversation may still show the
+    // message the user took back as its last one.
+    if (road == Road::kOwnRevoke) notify_center_->Post(kMessageStatusEvent, key, kStatusRevoked);
+    return RunIfSet(std::move(marked));
+  }
+  if (stored->message_status == kStatusDeleted) return RunIfSet(std::move(marked));
   if (road == Road::kNotify && !NotifyMatchesStoredMessage(key, revoker, *stored)) {
     NEROVA_LOG(kLogWarn,
                "revoke notify does not match the stored message|sender_user_id:%s|stored_sender_user_id:%s|"
@@ -205,13 +210,21 @@ void MessageRevoke::OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, 
     RunIfSet(std::move(marked));
   } else {
     // The user may delete the message between the read above and this
-    // write: a deleted row stays deleted.
+    // write: a deleted row stays deleted. The change is told once the row
+    // is written, so whoever reads the message on hearing it finds it
+    // revoked.
     storage->UpdateMessageUnlessDeleted(
         key, std::move(values),
-        base::BindOnce([](base::OnceClosure done, int, const std::string&) { RunIfSet(std::move(done)); },
-                       std::move(marked)));
+        base::BindOnce(&MessageRevoke::OnLocalMessageMarked, weak_factory_.GetWeakPtr(), stored->GetMessageKey(),
+                       old_status != kStatusRevoked, std::move(marked)));
   }
-  if (old_status != kStatusRevoked) notify_center_->Post(kMessageStatusEvent, stored->GetMessageKey(), kStatusRevoked);
+}
+
+// static
+void MessageRevoke::OnLocalMessageMarked(base::WeakPtr<MessageRevoke> self, im::MessageKey key, bool newly_revoked,
+                                         base::OnceClosure marked, int code, const std::string&) {
+  if (self && code == 0 && newly_revoked) self->notify_center_->Post(kMessageStatusEvent, key, kStatusRevoked);
+  RunIfSet(std::move(marked));
 }
 
 // ---- Revoke notify ----

@@ -104,6 +104,11 @@ class MessageRevoke {
   void OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, std::string reason, Road road,
                          base::OnceClosure marked, int code, const std::string& message,
                          std::shared_ptr<im::Message> stored);
+  // Answers the marking of |key|'s row: tells of the status change when the
+  // row was written and was not revoked before, then runs |marked| (also
+  // once the module is gone, so a caller is always answered).
+  static void OnLocalMessageMarked(base::WeakPtr<MessageRevoke> self, im::MessageKey key, bool newly_revoked,
+                                   base::OnceClosure marked, int code, const std::string& message);
 
   void HandleRevokedMessage(const im::Message& message);
   void OnGetRevokedMessageUserIDByTinyID(std::vector<im::MessageKey> keys, im::UserInfo revoker, std::string reason,

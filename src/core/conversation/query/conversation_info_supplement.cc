@@ -306,5 +306,6 @@ void ConversationInfoSupplement::NotifyResult(const TaskPtr& task) {
     NEROVA_LOG(kLogError, "Unexpect here");
     return;
   }
-  std::move(task->callback).Run(0, "OK", task->conversations);
+  // The task ends here: its list goes to the caller instead of a copy.
+  std::move(task->callback).Run(0, "OK", std::move(task->conversations));
 }

@@ -23,8 +23,8 @@
 // 0.98-1.34 (1.49-1.62 before the cache's loads shared a posted task and
 // each message's unique IDs were made once). So the burst meets its goal
 // and the page does not yet. The page's spread is the thread hop: ours is
-// two wake-ups (to "db_thread" and back) that the peer, one thread that never waits,
-// does not make. Where the page's time goes: "db_thread" stepping the rows
+// two wake-ups (to "db_thread" and back) that the peer, one thread that
+// never waits, does not make. Where the page's time goes: "db_thread" stepping the rows
 // and making them conversations (about half of its time in the
 // conversion, a third in stepping), then the logic thread about 70-100 us
 // of processor time against the peer's 110-200 us: the info supplement's

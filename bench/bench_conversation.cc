@@ -17,23 +17,23 @@
 //     run directly on the file in one committed transaction. Goal: ours <= 2x
 //     the peer.
 // The ratio ours/peer is printed at the end. On the 8-core development
-// machine, two cores of it (taskset) under a load of 4-7 from other work,
-// six passes: page_of_100 1.03-2.45 at 10,000 conversations (four of six
-// within 1.5x) and 1.27-2.37 at 100,000 (two of six), burst_of_10000
-// 0.98-1.34 (1.49-1.62 before the cache's loads shared a posted task and
-// each message's unique IDs were made once). So the burst meets its goal
-// and the page does not yet. The page's spread is the thread hop: ours is
-// two wake-ups (to "db_thread" and back) that the peer, one thread that
-// never waits, does not make. Where the page's time goes: "db_thread" stepping the rows
-// and making them conversations (about half of its time in the
-// conversion, a third in stepping), then the logic thread about 70-100 us
-// of processor time against the peer's 110-200 us: the info supplement's
-// per-conversation last-message look-ups (the providers have one call per
-// conversation without a stored last-message key), the first touch of
-// rows made on the other thread, and the hop's system calls. The line
-// logged for each conversation of the page, once nearly half of the logic
-// thread's time, is now one line per page (the per-conversation lines are
-// verbose).
+// machine, two cores of it (taskset) under a load of 4-8 from other work,
+// nine passes: page_of_100 1.03-3.15 at 10,000 conversations (within 1.5x
+// in four of nine) and 1.27-3.62 at 100,000 (two of nine); burst_of_10000
+// 0.98-1.34 in all nine (1.49-1.62 before the cache's loads shared a posted
+// task and each message's unique IDs were made once). So the burst meets
+// its goal and the page does not yet. The peer, one thread that never
+// waits, took 105-200 us a page from pass to pass; ours is that work on
+// "db_thread" (stepping the rows and making them conversations: about half
+// of its time in the conversion, a third in stepping), plus 32-100 us of
+// the logic thread's processor time, plus two wake-ups (to "db_thread" and
+// back) whose latency on a loaded machine is most of the spread. On the
+// logic thread: the info supplement's per-conversation last-message
+// look-ups (the providers have one call per conversation without a stored
+// last-message key), the first touch of rows made on the other thread,
+// and the hop's system calls. The line logged for each conversation of the
+// page, once nearly half of the logic thread's time, is now one line per
+// page (the per-conversation lines are verbose).
 #include <benchmark/benchmark.h>
 
 #include <map>

@@ -2,7 +2,7 @@
 //   page_of_100: the first page of 100 through ConversationQuery (task,
 //     thread hop to "db_thread" and back, rows made conversations as they
 //     are stepped, the info supplement with providers that answer at once,
-//     the page's log lines, the copies handed out) beside the same
+//     the page's log line, the copies handed out) beside the same
 //     statement run directly on the same file through a store of its own,
 //     every column of every row copied out. Goal: ours <= 1.5x the peer.
 //   unread_total: the unread totals of three filters through
@@ -17,15 +17,23 @@
 //     run directly on the file in one committed transaction. Goal: ours <= 2x
 //     the peer.
 // The ratio ours/peer is printed at the end. On the 8-core development
-// machine, under a load of 25 from other builds, six passes: page_of_100
-// 0.49-1.82 (10,000 and 100,000 conversations), burst_of_10000 0.71-2.61.
-// The low ratios come from passes in which the peer, a thread that never
-// waits, was preempted more than ours; in passes where the peer's time
-// equals its processor time the page is 1.6-1.8x and the burst 1.8-2.6x,
-// so neither goal is met yet. Where the page's time goes: "db_thread" about
-// as long as the peer (stepping and making the rows conversations), then
-// the logic thread about 0.8x the peer again, nearly half of it the line
-// logged for each conversation of the page.
+// machine, two cores of it (taskset) under a load of 4-8 from other work,
+// nine passes: page_of_100 1.03-3.15 at 10,000 conversations (within 1.5x
+// in four of nine) and 1.27-3.62 at 100,000 (two of nine); burst_of_10000
+// 0.98-1.34 in all nine (1.49-1.62 before the cache's loads shared a posted
+// task and each message's unique IDs were made once). So the burst meets
+// its goal and the page does not yet. The peer, one thread that never
+// waits, took 105-200 us a page from pass to pass; ours is that work on
+// "db_thread" (stepping the rows and making them conversations: about half
+// of its time in the conversion, a third in stepping), plus 32-100 us of
+// the logic thread's processor time, plus two wake-ups (to "db_thread" and
+// back) whose latency on a loaded machine is most of the spread. On the
+// logic thread: the info supplement's per-conversation last-message
+// look-ups (the providers have one call per conversation without a stored
+// last-message key), the first touch of rows made on the other thread,
+// and the hop's system calls. The line logged for each conversation of the
+// page, once nearly half of the logic thread's time, is now one line per
+// page (the per-conversation lines are verbose).
 #include <benchmark/benchmark.h>
 
 #include <map>

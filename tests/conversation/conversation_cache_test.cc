@@ -1,5 +1,10 @@
 #include "core/conversation/cache/conversation_cache.h"
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "conversation/conversation_test_env.h"
@@ -206,6 +211,60 @@ TEST_F(CacheTest, TheQueueIsBoundedAndUninitAnswersWhatWaits) {
   env_.RunUntilIdle();
   Drain();
   EXPECT_EQ(cache_.size(), 0u);
+}
+
+// Loads that the cache answers at once share posted runs: they still answer
+// in queue order, each once, with a load made from inside an answer after
+// every load queued before it, a load that has to read the table in the
+// middle holding back those behind it, and an Uninit from inside an answer
+// ending the run with the rest interrupted.
+TEST_F(CacheTest, LoadsAnsweredFromTheCacheAnswerOnceInQueueOrder) {
+  storage_->InsertConversationList({C2C("dave", 7)}, true);
+  Drain();
+  cache_.UpdateConversationList({C2C("bob", 5), C2C("carol", 6)});
+  std::vector<int> answered;
+  std::vector<int32_t> codes;
+  auto load = [&](const std::string& user, int id, std::function<void()> then = nullptr) {
+    cache_.GetConversationList(
+        {{1, user}}, base::BindOnce(
+                         [](std::vector<int>* answered, std::vector<int32_t>* codes, int id,
+                            std::function<void()> then, int32_t code, const std::string&, const List&) {
+                           answered->push_back(id);
+                           codes->push_back(code);
+                           if (then) then();
+                         },
+                         &answered, &codes, id, std::move(then)));
+  };
+  // The first load reads the table, so the others queue behind it; load 100
+  // (dave is not cached) reads it again in the middle of the queue.
+  load("nobody", 0);
+  for (int id = 1; id < 200; ++id) {
+    if (id == 50) {
+      load("bob", id, [&] { load("carol", 1000); });
+    } else {
+      load(id == 100 ? "dave" : (id % 2 == 0 ? "bob" : "carol"), id);
+    }
+  }
+  ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 201; }));
+  std::vector<int> expected;
+  for (int id = 0; id < 200; ++id) expected.push_back(id);
+  expected.push_back(1000);
+  EXPECT_EQ(answered, expected);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 201);
+
+  // An Uninit from inside an answer: the rest is interrupted, each once.
+  answered.clear();
+  codes.clear();
+  load("nobody2", 0);
+  for (int id = 1; id < 100; ++id) load("bob", id, id == 10 ? std::function<void()>([&] { cache_.Uninit(); }) : nullptr);
+  ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 100; }));
+  env_.RunUntilIdle();
+  Drain();
+  ASSERT_EQ(answered.size(), 100u);
+  for (int id = 0; id < 100; ++id) {
+    EXPECT_EQ(answered[static_cast<size_t>(id)], id);
+    EXPECT_EQ(codes[static_cast<size_t>(id)], id <= 10 ? 0 : ConversationCache::kInterruptedCode) << id;
+  }
 }
 
 TEST_F(CacheTest, ALoadOfTheLastSessionEndingAfterTheNextLoginChangesNothing) {

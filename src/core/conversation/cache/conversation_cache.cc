@@ -89,6 +89,7 @@ void ConversationCache::Uninit() {
   std::deque<TaskPtr> queue;
   queue.swap(queue_);
   running_ = false;
+  draining_ = false;
   for (const TaskPtr& task : queue) {
     if (task->callback) std::move(task->callback).Run(kInterruptedCode, "interrupt by uninit", {});
   }
@@ -270,6 +271,8 @@ void ConversationCache::OnExecuteTaskComplete(int32_t code, const std::string& m
     if (!head->result.empty() && delegate_ != nullptr) delegate_->OnConversationListLoaded(head->result);
   }
   ShrinkCache();
+  // Inside RunNextTask's loop, the loop takes the next task.
+  if (draining_) return;
   ExecuteNextTask();
 }
 
@@ -284,14 +287,31 @@ void ConversationCache::ExecuteNextTask() {
 
 void ConversationCache::RunNextTask() {
   if (!running_) return;
-  if (queue_.empty()) {
-    running_ = false;
-    return;
+  // Tasks that the cache answers at once run one after another in this
+  // task, in queue order, up to kTasksPerRun: a burst of loads (one per
+  // incoming message) costs a posted task per batch instead of one per load.
+  // A task that goes to the storage ends the loop; its answer posts the next
+  // task as before.
+  draining_ = true;
+  for (size_t run = 0; run < kTasksPerRun; ++run) {
+    if (queue_.empty()) {
+      running_ = false;
+      draining_ = false;
+      return;
+    }
+    // A copy: the task leaves the queue when it completes, which may happen
+    // before the steps that still refer to it return.
+    TaskPtr task = queue_.front();
+    GetConversationListFromCache(task);
+    // Still at the head (gone to the storage), or Uninit ran from a callback
+    // (it clears the flag): the loop ends.
+    if (!draining_ || !running_ || (!queue_.empty() && queue_.front() == task)) {
+      draining_ = false;
+      return;
+    }
   }
-  // A copy: the task leaves the queue when it completes, which may happen
-  // before the steps that still refer to it return.
-  TaskPtr task = queue_.front();
-  GetConversationListFromCache(task);
+  draining_ = false;
+  ExecuteNextTask();
 }
 
 void ConversationCache::ShrinkCache() {

@@ -52,6 +52,9 @@ class ConversationCache {
   static constexpr int32_t kMissingCollaboratorCode = 7012;
   static constexpr uint32_t kDefaultCapacity = 500;
   static constexpr uint32_t kDefaultCapacityWithoutStorage = 2000;
+  // The most queued tasks that one posted task runs when the cache answers
+  // them at once; then the next run is posted, so other work gets its turn.
+  static constexpr size_t kTasksPerRun = 64;
 
   // |notify_center| null: the process-wide bus.
   explicit ConversationCache(NotifyCenter* notify_center = nullptr);
@@ -139,6 +142,9 @@ class ConversationCache {
   std::weak_ptr<ConversationInfoSupplement> info_supplement_;
   std::weak_ptr<ConversationStorage> storage_;
   bool running_ = false;
+  // RunNextTask's loop is under way: a task completed inside it leaves the
+  // next one to the loop instead of posting it.
+  bool draining_ = false;
   bool listening_ = false;
   std::deque<TaskPtr> queue_;
   size_t max_queued_tasks_ = kMaxQueuedTasks;

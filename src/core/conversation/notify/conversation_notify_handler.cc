@@ -121,18 +121,22 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
     if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
     return;
   }
+  // Each message's unique ID is made once: a burst of messages made it up
+  // to four times per message.
   const std::string old_id = conversation->last_message ? conversation->last_message->GetMessageUniqueID() : "";
+  const std::string message_id = message ? message->GetMessageUniqueID() : "";
   // An older message than the one held changes nothing at all. A newer copy
   // of the held message itself always replaces it: the server's time of a
   // sent message may lie before the time it was sent with (this client's
   // estimate of the server's clock), and the "sending" copy would stay the
   // last message for good.
-  if (conversation->last_message && message && message->GetMessageUniqueID() != old_id &&
+  if (conversation->last_message && message && message_id != old_id &&
       IsMessageNewer(conversation->last_message.get(), message.get())) {
     return;
   }
-  if (!message || !message->excluded_from_last_message) conversation->SetLastMessage(message);
-  const std::string new_id = conversation->last_message ? conversation->last_message->GetMessageUniqueID() : "";
+  const bool takes_last = !message || !message->excluded_from_last_message;
+  if (takes_last) conversation->SetLastMessage(message);
+  const std::string& new_id = takes_last ? message_id : old_id;
 
   if (message && message->message_status == kStatusSuccess) {
     if (conversation->conversation_type == 2) {
@@ -152,19 +156,18 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
           conversation->unread_message_count = info.unread_message_count;
         }
       }
-      if (pushed_from_peer) CountPushedC2CMessage(*message, was_local ? old_id : "", conversation.get());
+      if (pushed_from_peer) CountPushedC2CMessage(*message, message_id, was_local ? old_id : "", conversation.get());
     }
   }
 
-  const bool counts_as_last = !message || !message->excluded_from_last_message;
   bool refresh = true;
   if (old_id == new_id) {
     if (source == kSourceSend) {
-      refresh = (message && message->message_status == kStatusSending && counts_as_last) || !was_local;
+      refresh = (message && message->message_status == kStatusSending && takes_last) || !was_local;
     } else if (source >= kSourceC2CSync && source <= kSourceGroupCloud) {
       refresh = !was_local;
     } else {
-      refresh = counts_as_last || !was_local;
+      refresh = takes_last || !was_local;
     }
   }
   auto storage = conversation_storage_.lock();
@@ -176,10 +179,10 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
 // A message pushed while online is unread until it is read: the count of
 // the synchronisations only arrives when the server asks for one, and then
 // replaces this one.
-void ConversationNotifyHandler::CountPushedC2CMessage(const im::Message& message, const std::string& old_id,
-                                                      im::Conversation* conversation) {
+void ConversationNotifyHandler::CountPushedC2CMessage(const im::Message& message, const std::string& message_id,
+                                                      const std::string& old_id, im::Conversation* conversation) {
   if (message.excluded_from_unread_count) return;
-  if (message.GetMessageUniqueID() == old_id) return;
+  if (message_id == old_id) return;
   const uint64_t time = message.server_time != 0 ? message.server_time : message.client_time;
   if (time <= conversation->c2c_read_timestamp) return;
   ++conversation->unread_message_count;

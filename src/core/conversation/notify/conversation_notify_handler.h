@@ -86,7 +86,8 @@ class ConversationNotifyHandler {
                                const std::shared_ptr<im::Conversation>& conversation);
   void HandleUpdateLastMessageStatus(im::MessageKey key, uint32_t status,
                                      const std::shared_ptr<im::Conversation>& conversation);
-  void CountPushedC2CMessage(const im::Message& message, const std::string& old_id, im::Conversation* conversation);
+  void CountPushedC2CMessage(const im::Message& message, const std::string& message_id, const std::string& old_id,
+                             im::Conversation* conversation);
   void UpdateGroupSequenceAndUnread(const im::Message& message, im::Conversation* conversation);
   void Store(const std::shared_ptr<im::Conversation>& conversation, bool was_local);
   void RegisterSystemNotifyEvents();

@@ -11,6 +11,18 @@
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 
+namespace {
+
+// Every field as a default MessageKey has it (the key's == leaves the
+// sender's IDs and the receiver's tiny ID out).
+bool IsEmptyMessageKey(const im::MessageKey& key) {
+  return key.message_type == 0 && key.is_message_sender && key.sender_user_id.empty() && key.sender_tiny_id == 0 &&
+         key.receiver_user_id.empty() && key.receiver_tiny_id == 0 && key.group_id.empty() && key.client_time == 0 &&
+         key.server_time == 0 && key.sequence == 0 && key.random == 0;
+}
+
+}  // namespace
+
 const char ConversationInfoSupplement::kMeetingUnreadConfigKey[] = "support_unread_count_for_meeting";
 
 ConversationInfoSupplement::ConversationInfoSupplement(NotifyCenter* notify_center)
@@ -213,7 +225,12 @@ void ConversationInfoSupplement::SupplyLastMessage(const TaskPtr& task) {
 void ConversationInfoSupplement::OnGetLastMessage(TaskPtr task, std::shared_ptr<im::Conversation> conversation,
                                                   int32_t /*code*/, const std::string& /*message*/,
                                                   std::shared_ptr<im::Message> last_message) {
-  conversation->SetLastMessage(std::move(last_message));
+  // No last message on either side and a key already empty: nothing to
+  // write (the conversations of a page were made on the database thread,
+  // and a write here cost more than the look-up itself).
+  if (last_message || conversation->last_message || !IsEmptyMessageKey(conversation->last_message_key)) {
+    conversation->SetLastMessage(std::move(last_message));
+  }
   ++task->last_message_count;
   CheckLastMessageDone(task);
 }
@@ -306,5 +323,6 @@ void ConversationInfoSupplement::NotifyResult(const TaskPtr& task) {
     NEROVA_LOG(kLogError, "Unexpect here");
     return;
   }
-  std::move(task->callback).Run(0, "OK", task->conversations);
+  // The task ends here: its list goes to the caller instead of a copy.
+  std::move(task->callback).Run(0, "OK", std::move(task->conversations));
 }

@@ -62,11 +62,12 @@ void ConversationQuery::GetConversationList(const im::ConversationListFilter& fi
     return;
   }
   auto task = std::make_shared<ConversationListByFilterTask>();
-  task->task_id = std::hash<std::string>()(filter.ToString());
+  const std::string filter_text = filter.ToString();
+  task->task_id = std::hash<std::string>()(filter_text);
   task->filter = filter;
   task->callbacks.push_back(std::move(callback));
   filter_tasks_[filter] = task;
-  NEROVA_LOG(kLogInfo, "task_id:%llu|%s", static_cast<unsigned long long>(task->task_id), filter.ToString().c_str());
+  NEROVA_LOG(kLogInfo, "task_id:%llu|%s", static_cast<unsigned long long>(task->task_id), filter_text.c_str());
 
   if (filter.conversation_group_name.empty()) return ReadTable(task, filter);
   std::shared_ptr<ConversationStorage> storage = conversation_storage_.lock();
@@ -172,22 +173,38 @@ void ConversationQuery::EndFilterTask(const FilterTaskPtr& task, int32_t code, c
 void ConversationQuery::FinishFilterTask(const FilterTaskPtr& task) {
   if (task->next_sequence == 0) task->is_finished = true;
   const auto task_id = static_cast<unsigned long long>(task->task_id);
-  // One line per conversation of the page: "task_id:%llu|" and its brief
-  // text, put together without formatting the brief text a second time.
-  if (Logger::GetInstance()->ShouldLog(kLogInfo)) {
+  // One line says what the page holds: its size, its first and last
+  // conversations (the page runs from the newest activity down, so these
+  // bound it) and its unread total. The line of each conversation (key,
+  // unread count, activity, receive option, last message) is verbose: a
+  // line per row made a page of 100 spend more time logging than reading.
+  if (Logger::GetInstance()->ShouldLog(kLogVerbose)) {
     const std::string prefix = "task_id:" + std::to_string(task_id) + "|";
     std::string line;
     for (const auto& conversation : task->conversations) {
       line = prefix;
       line += conversation->ToBriefString().c_str();
-      Logger::Log(kLogInfo, __FILE__, __func__, __LINE__, line);
+      Logger::Log(kLogVerbose, __FILE__, __func__, __LINE__, line);
     }
   }
-  NEROVA_LOG(kLogInfo,
-             "task_id:%llu|error_code:%d|error_message:%s|conversation list size:%zu|last_sequence:%llu|"
-             "is_finished:%s",
-             task_id, task->code, task->message.c_str(), task->conversations.size(),
-             static_cast<unsigned long long>(task->next_sequence), task->is_finished ? "true" : "false");
+  if (Logger::GetInstance()->ShouldLog(kLogInfo)) {
+    uint64_t unread = 0;
+    for (const auto& conversation : task->conversations) unread += conversation->unread_message_count;
+    std::string first = "none";
+    std::string last = "none";
+    if (!task->conversations.empty()) {
+      const im::Conversation& front = *task->conversations.front();
+      const im::Conversation& back = *task->conversations.back();
+      first = front.GetConversationKey().ToString() + "@" + std::to_string(front.active_time);
+      last = back.GetConversationKey().ToString() + "@" + std::to_string(back.active_time);
+    }
+    NEROVA_LOG(kLogInfo,
+               "task_id:%llu|error_code:%d|error_message:%s|conversation list size:%zu|first:%s|last:%s|"
+               "unread total:%llu|last_sequence:%llu|is_finished:%s",
+               task_id, task->code, task->message.c_str(), task->conversations.size(), first.c_str(), last.c_str(),
+               static_cast<unsigned long long>(unread), static_cast<unsigned long long>(task->next_sequence),
+               task->is_finished ? "true" : "false");
+  }
   if (!task->conversations.empty() && result_delegate_) result_delegate_->OnConversationListLoaded(task->conversations);
   // Each caller gets conversations of its own. A request for the same filter
   // made from inside a callback joins the task and is answered in this pass,

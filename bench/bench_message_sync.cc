@@ -87,8 +87,9 @@ Summary g_summary;
 class CountingObserver : public im::IMMessageObserver {
  public:
   void OnReceiveNewMessages(const MessageList& messages) override {
-    received += messages.size();
-    Changed();
+    // Only the last message wakes the waiting thread: a wake-up per message
+    // would measure the waiter's futex calls on the engine's cores.
+    if ((received += messages.size()) >= static_cast<size_t>(kMissed)) Changed();
   }
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
   void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}

@@ -353,15 +353,13 @@ void C2CMessageSynchronizer::DeliverNextSlice() {
   run_->slices.pop_front();
   ++run_->slices_pending;
   // One line for the slice (the dispatcher logs no line for each of them):
-  // keys and types only, the content stays out of the log.
-  std::string ids;
-  for (const auto& message : slice.messages) {
-    ids += message->GetMessageUniqueID();
-    ids += ':';
-    ids += std::to_string(message->message_sub_type);
-    ids += ',';
+  // its first and last message, oldest first; the content stays out of the
+  // log.
+  if (!slice.messages.empty()) {
+    NEROVA_LOG(kLogInfo, "deliver synchronized messages|count:%zu|first:%s|last:%s", slice.messages.size(),
+               slice.messages.front()->GetMessageUniqueID().c_str(),
+               slice.messages.back()->GetMessageUniqueID().c_str());
   }
-  NEROVA_LOG(kLogInfo, "deliver synchronized messages|count:%zu|messages:%s", slice.messages.size(), ids.c_str());
   const uint64_t run_id = run_->id;
   delegate_->OnSynchronizeC2CMessage(slice.messages,
                                      base::BindOnce(&C2CMessageSynchronizer::OnSliceStored,

@@ -82,7 +82,7 @@ class C2CMessageSynchronizer {
   // Pages of one run; a server that never ends the paging fails the run.
   static constexpr uint32_t kMaxPages = 10000;
   // Messages handed to the delegate in one logic-thread task.
-  static constexpr size_t kDeliverySlice = 100;
+  static constexpr size_t kDeliverySlice = 200;
   // Slices with the delegate at once, not yet stored.
   static constexpr size_t kSlicesInFlight = 2;
 

@@ -29,7 +29,8 @@
 // peers are decoded, converted and sliced one after the other (in the order
 // they are ready: at once, or once their cloud fetch answered), the next
 // once the slices of the one before are all handed over, so a catch-up of
-// thousands holds the decoded messages of about one peer at a time.
+// thousands holds the decoded messages of about one peer at a time (all of
+// them when a single peer sent them all).
 //
 // Messages are handed to the delegate in slices of at most kDeliverySlice,
 // each slice in a task of its own, and at most kSlicesInFlight of them are

@@ -6,6 +6,7 @@
 // peak resident memory (VmHWM) and how much the catch-up raised it (the
 // test service runs in the same process; its store is filled before the
 // measurement), as counters and as two plain lines after the table.
+// Goals, on two cores: 30,000 messages per second and a peak under 48 MB.
 // During the catch-up a second thread keeps posting an empty call to the
 // logic thread, one after the other, as an app's calls would arrive; the
 // longest any of them waited for its answer is "app_call_max_ms" (goal:
@@ -87,8 +88,9 @@ Summary g_summary;
 class CountingObserver : public im::IMMessageObserver {
  public:
   void OnReceiveNewMessages(const MessageList& messages) override {
-    received += messages.size();
-    Changed();
+    // Only the last message wakes the waiting thread: a wake-up per message
+    // would measure the waiter's futex calls on the engine's cores.
+    if ((received += messages.size()) >= static_cast<size_t>(kMissed)) Changed();
   }
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
   void OnReceiveGroupMessageReceipts(const std::vector<im::GroupMessageReceiptInfo>&) override {}
@@ -212,8 +214,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (g_summary.seconds > 0) {
-    std::printf("\ncatch-up of %d missed messages: %zu received in %.0f ms = %.0f messages per second\n"
-                "peak resident memory of the process (high-water mark): %.1f MB; the catch-up raised it by %.1f MB\n",
+    std::printf("\ncatch-up of %d missed messages: %zu received in %.0f ms = %.0f messages per second (goal: 30000)\n"
+                "peak resident memory of the process (high-water mark): %.1f MB (goal: under 48 MB); the catch-up "
+                "raised it by %.1f MB\n",
                 kMissed, g_summary.received, g_summary.seconds * 1000.0,
                 static_cast<double>(g_summary.received) / g_summary.seconds, g_summary.peak_mb, g_summary.growth_mb);
     std::printf("app calls to the logic thread during the catch-up: %zu, the longest answered after %.1f ms "

@@ -6,12 +6,14 @@ namespace nerova::testing {
 
 void TestMessageStore::AddC2CMessage(const TestMessage& message) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   c2c_[message.sender_user_id].push_back(message);
   if (message.receiver_user_id != message.sender_user_id) c2c_[message.receiver_user_id].push_back(message);
 }
 
 uint64_t TestMessageStore::AddGroupMessage(TestMessage message) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   std::map<uint64_t, TestMessage>& group = groups_[message.group_id];
   if (message.sequence == 0) message.sequence = group.empty() ? 1 : group.rbegin()->first + 1;
   const uint64_t sequence = message.sequence;
@@ -44,6 +46,7 @@ size_t TestMessageStore::C2CMessageCount(const std::string& user_id) const {
 
 size_t TestMessageStore::RemoveFromSync(const std::string& user_id, const std::vector<TestMessageKey>& keys) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   auto it = c2c_.find(user_id);
   if (it == c2c_.end()) return 0;
   size_t count = 0;
@@ -66,12 +69,14 @@ size_t TestMessageStore::RemoveFromSync(const std::string& user_id, const std::v
 
 void TestMessageStore::ReadC2C(const std::string& user_id, const std::string& peer_user_id, uint32_t time) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   uint32_t& read = c2c_read_[user_id][peer_user_id];
   read = std::max(read, time);
 }
 
 void TestMessageStore::ReadAllC2C(const std::string& user_id, uint32_t time) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   std::map<std::string, uint32_t>& reads = c2c_read_[user_id];
   auto it = c2c_.find(user_id);
   if (it != c2c_.end()) {
@@ -93,7 +98,13 @@ uint32_t TestMessageStore::C2CReadTime(const std::string& user_id, const std::st
 
 std::map<uint64_t, TestMessageStore::C2CUnread> TestMessageStore::C2CUnreadByPeer(const std::string& user_id) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::map<uint64_t, C2CUnread> out;
+  // Every page of a synchronisation asks; the answer stands until the store
+  // changes.
+  auto cached = unread_cache_.find(user_id);
+  if (cached != unread_cache_.end() && cached->second.first == generation_) return cached->second.second;
+  std::map<uint64_t, C2CUnread>& out = unread_cache_[user_id].second;
+  unread_cache_[user_id].first = generation_;
+  out.clear();
   auto it = c2c_.find(user_id);
   if (it == c2c_.end()) return out;
   auto removed = removed_.find(user_id);
@@ -260,6 +271,7 @@ bool TestMessageStore::FindGroupSend(const std::string& group_id, const std::str
 bool TestMessageStore::RevokeC2C(const TestMessageKey& key, uint64_t revoker_tiny_id,
                                  const std::string& revoker_user_id, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   bool found = false;
   for (auto& [user_id, messages] : c2c_) {
     for (TestMessage& m : messages) {
@@ -274,6 +286,7 @@ bool TestMessageStore::RevokeC2C(const TestMessageKey& key, uint64_t revoker_tin
 bool TestMessageStore::RevokeGroup(const std::string& group_id, uint64_t sequence, uint64_t revoker_tiny_id,
                                    const std::string& revoker_user_id, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   auto group = groups_.find(group_id);
   if (group == groups_.end()) return false;
   auto it = group->second.find(sequence);
@@ -284,6 +297,7 @@ bool TestMessageStore::RevokeGroup(const std::string& group_id, uint64_t sequenc
 
 bool TestMessageStore::DeleteC2CFor(const std::string& user_id, const TestMessageKey& key) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   auto it = c2c_.find(user_id);
   if (it == c2c_.end()) return false;
   bool found = false;
@@ -297,6 +311,7 @@ bool TestMessageStore::DeleteC2CFor(const std::string& user_id, const TestMessag
 
 size_t TestMessageStore::ClearC2CFor(const std::string& user_id, uint64_t peer_tiny_id) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   auto it = c2c_.find(user_id);
   if (it == c2c_.end()) return 0;
   size_t count = 0;
@@ -311,6 +326,7 @@ size_t TestMessageStore::ClearC2CFor(const std::string& user_id, uint64_t peer_t
 
 bool TestMessageStore::ModifyC2C(const TestMessageKey& key, const std::string& body, TestMessage* modified) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   bool found = false;
   for (auto& [user_id, messages] : c2c_) {
     for (TestMessage& m : messages) {
@@ -327,6 +343,7 @@ bool TestMessageStore::ModifyC2C(const TestMessageKey& key, const std::string& b
 bool TestMessageStore::ModifyGroup(const std::string& group_id, uint64_t sequence, const std::string& body,
                                    TestMessage* modified) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
   auto group = groups_.find(group_id);
   if (group == groups_.end()) return false;
   auto it = group->second.find(sequence);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/server/test_message.h"
@@ -119,6 +120,10 @@ class TestMessageStore {
   std::map<std::string, std::map<uint64_t, TestMessage>> groups_;     // guarded by mutex_
   // User ID -> peer user ID -> read time.
   std::map<std::string, std::map<std::string, uint32_t>> c2c_read_;   // guarded by mutex_
+  // Raised by every change; C2CUnreadByPeer's answers of the generation
+  // they were counted in.
+  uint64_t generation_ = 0;                                            // guarded by mutex_
+  mutable std::map<std::string, std::pair<uint64_t, std::map<uint64_t, C2CUnread>>> unread_cache_;  // guarded by mutex_
 };
 
 }  // namespace nerova::testing

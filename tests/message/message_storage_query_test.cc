@@ -236,6 +236,51 @@ TEST_F(MessageStorageQueryTest, ExistenceLeavesOutLastMessageRows) {
   EXPECT_TRUE(after.exists);
 }
 
+// The checks made during one task are read a few statements at a time: each
+// is still answered on its own key, in the order of the calls, and reads the
+// table as it stands at its call (rows of an insert called before it, none of
+// one called after it).
+TEST_F(MessageStorageQueryTest, ExistenceChecksOfOneTaskKeepTheirOrderAndTheirOwnAnswers) {
+  constexpr uint64_t kKeys = 2 * MessageStorage::kKeysPerBatch + 7;
+  std::vector<std::shared_ptr<im::Message>> messages;
+  for (uint64_t i = 0; i < kKeys; ++i) messages.push_back(C2C(i % 3 ? "bob" : "carl", 100 + i, i + 1, 500 + i));
+  for (uint64_t i = 0; i < kKeys; i += 2) Store(messages[i].get());
+  // A row kept only as a conversation's last message is not the message.
+  Result last;
+  storage_->InsertConvsationLastMessage(messages[1].get(), Done(&last));
+  Wait(&last);
+  ASSERT_EQ(last.code, 0);
+
+  std::vector<std::pair<uint64_t, bool>> answers;
+  auto record = [&answers](uint64_t index) {
+    return base::BindOnce(
+        [](std::vector<std::pair<uint64_t, bool>>* answers, uint64_t index, int code, const std::string&,
+           bool exists) {
+          EXPECT_EQ(code, 0);
+          answers->emplace_back(index, exists);
+        },
+        &answers, index);
+  };
+  for (uint64_t i = 0; i < kKeys; ++i) storage_->IsMessageExist(messages[i]->GetMessageKey(), record(i));
+  // Inserted before its check: found. Checked before its insert: not yet.
+  storage_->InsertMessage(messages[3].get(), true);
+  storage_->IsMessageExist(messages[3]->GetMessageKey(), record(1000 + 3));
+  storage_->IsMessageExist(messages[5]->GetMessageKey(), record(1000 + 5));
+  storage_->InsertMessage(messages[5].get(), true);
+  ASSERT_TRUE(task_env_.RunUntil([&] { return answers.size() == kKeys + 2; }));
+
+  for (uint64_t i = 0; i < kKeys; ++i) {
+    EXPECT_EQ(answers[i].first, i);
+    EXPECT_EQ(answers[i].second, i % 2 == 0) << i;
+  }
+  EXPECT_EQ(answers[kKeys], std::make_pair(uint64_t{1003}, true));
+  EXPECT_EQ(answers[kKeys + 1], std::make_pair(uint64_t{1005}, false));
+  Result now;
+  storage_->IsMessageExist(messages[5]->GetMessageKey(), Exists(&now));
+  Wait(&now);
+  EXPECT_TRUE(now.exists);
+}
+
 TEST_F(MessageStorageQueryTest, SearchMatchesKeywordsLiterallyAndRanksConversationsByTheirLatestMatch) {
   Store(C2C("bob", 100, 1, 1, true, "100% sure").get());
   Store(C2C("bob", 101, 1, 2, true, "1000 sure").get());

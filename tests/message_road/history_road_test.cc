@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -471,6 +472,36 @@ TEST_F(HistoryRoadTest, OlderMessagesASynchronisationPageOnlyCountsAreFetchedFro
   EXPECT_EQ(texts, expected);
   EXPECT_GE(service_->requests_for(MessageService::kC2CCloudCommand), 1u);
   EXPECT_EQ(StoredC2CCount("bob"), 6u);
+}
+
+// The peers take their turns one after the other: one whose older messages
+// come from the cloud takes its turn once they are here, the others meanwhile.
+TEST_F(HistoryRoadTest, PeersWithAndWithoutACloudFetchEachArriveWholeAndInOrder) {
+  nerova::testing::TestUser dave = login_->AddUser("dave", "dave-sig");
+  ids_->AddUser("dave", dave.tiny_id);
+  messages_->SetSyncMessagesPerPeer(2);
+  const std::vector<std::pair<std::string, int>> peers = {{"bob", 6}, {"carol", 2}, {"dave", 1}};
+  std::map<std::string, std::string> peer_of;
+  int n = 0;
+  for (const auto& [peer, count] : peers) {
+    for (int i = 0; i < count; ++i, ++n) {
+      messages_->store().AddC2CMessage(C2CText(peer, "alice", now_ - 100 + n, HistoryText(n)));
+      peer_of[HistoryText(n)] = peer;
+    }
+  }
+  Login("alice");
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 9; }));
+  OnLogicThread([] {});
+  std::map<std::string, std::vector<std::string>> by_peer;
+  for (const auto& r : app_->received()) by_peer[peer_of[r.text]].push_back(r.text);
+  n = 0;
+  for (const auto& [peer, count] : peers) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; ++i) expected.push_back(HistoryText(n++));
+    EXPECT_EQ(by_peer[peer], expected) << peer;
+    EXPECT_EQ(StoredC2CCount(peer), static_cast<size_t>(count)) << peer;
+  }
+  EXPECT_EQ(app_->received_count(), 9u);
 }
 
 TEST_F(HistoryRoadTest, HistoryUnderWayAtLogoutAnswersOnceAndPostsNothingLater) {

@@ -223,20 +223,23 @@ TEST_F(MessageRoadTest, AppCallMadeDuringALongCatchUpIsAnsweredAfterOneSliceNotT
   // The app's call reaches the logic thread as the catch-up starts handing
   // its messages over; what was handed over before it ran is the work it
   // waited behind.
+  // Counted from the first hand-over on: the center may have been handed
+  // messages before (a run of the session's start).
   std::atomic<bool> answered{false};
   std::atomic<size_t> handed_before_answer{0};
   RecordingMessageCenter* center = center_;
   center_->SetFirstHandOverHook(base::BindOnce(
       [](RecordingMessageCenter* center, std::atomic<bool>* answered, std::atomic<size_t>* handed) {
+        const size_t before = center->sync_handed_over();
         base::ThreadTaskRunnerHandle::Get()->PostTask(
             FROM_HERE, base::BindOnce(
                            [](RecordingMessageCenter* center, std::atomic<bool>* answered,
-                              std::atomic<size_t>* handed) {
-                             *handed = center->sync_handed_over();
+                              std::atomic<size_t>* handed, size_t before) {
+                             *handed = center->sync_handed_over() - before;
                              *answered = true;
                              Waiters().Changed();
                            },
-                           center, answered, handed));
+                           center, answered, handed, before));
       },
       center, &answered, &handed_before_answer));
   Login("alice");

@@ -76,13 +76,30 @@ std::unique_ptr<C2CSyncResponse> C2CMessageSynchronizeCodec::Decode(const im::ba
     // Each message is read on its own reader: the page's reader then keeps
     // only the peers, and one small store serves every message in turn.
     const uint32_t count = item->GetRepeatedStringSize(3);
-    for (uint32_t j = 0; j < count; ++j) {
-      const std::string& bytes = item->GetRepeatedString(3, j);
-      PbFieldReader message_reader;
-      if (!message_reader.ParseFromArray(bytes.data(), bytes.size())) continue;
-      peer.messages.push_back(encoder_->DecodeWholeMessage(&message_reader));
+    if (defer_messages_) {
+      peer.encoded_messages.reserve(count);
+      for (uint32_t j = 0; j < count; ++j) peer.encoded_messages.push_back(item->GetRepeatedString(3, j));
+    } else {
+      for (uint32_t j = 0; j < count; ++j) {
+        const std::string& bytes = item->GetRepeatedString(3, j);
+        PbFieldReader message_reader;
+        if (!message_reader.ParseFromArray(bytes.data(), bytes.size())) continue;
+        peer.messages.push_back(encoder_->DecodeWholeMessage(&message_reader));
+      }
     }
     response->peers.emplace(tiny_id, std::move(peer));
   }
   return response;
+}
+
+std::vector<std::shared_ptr<im::Message>> C2CMessageSynchronizeCodec::DecodeMessages(
+    const std::vector<std::string>& encoded) {
+  std::vector<std::shared_ptr<im::Message>> messages;
+  messages.reserve(encoded.size());
+  for (const std::string& bytes : encoded) {
+    PbFieldReader message_reader;
+    if (!message_reader.ParseFromArray(bytes.data(), bytes.size())) continue;
+    messages.push_back(encoder_->DecodeWholeMessage(&message_reader));
+  }
+  return messages;
 }

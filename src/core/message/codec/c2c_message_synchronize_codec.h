@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/message/codec/c2c_sync_response.h"
@@ -48,6 +49,15 @@ class C2CMessageSynchronizeCodec {
   // size limit bounds the page).
   std::unique_ptr<C2CSyncResponse> Decode(const im::basic::NQCopyOnWriteBuffer& body);
 
+  // With |defer| the pages' messages are kept as their bytes in each peer's
+  // encoded_messages and its messages stay empty: a run of thousands then
+  // holds a few hundred bytes a message until it decodes them, a peer at a
+  // time.
+  void set_defer_messages(bool defer) { defer_messages_ = defer; }
+  // Decodes |encoded| as Decode does the page's messages (in order; bytes
+  // that do not parse are left out).
+  std::vector<std::shared_ptr<im::Message>> DecodeMessages(const std::vector<std::string>& encoded);
+
   int32_t flag() const { return flag_; }
   const std::string& cookie() const { return cookie_; }
 
@@ -57,6 +67,7 @@ class C2CMessageSynchronizeCodec {
   uint8_t read_report_ = 0;
   int32_t flag_ = 0;
   std::string cookie_;
+  bool defer_messages_ = false;
 };
 
 #endif  // NEROVA_CORE_MESSAGE_CODEC_C2C_MESSAGE_SYNCHRONIZE_CODEC_H_

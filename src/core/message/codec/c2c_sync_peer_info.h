@@ -35,6 +35,10 @@ class C2CSyncPeerInfo {
   im::MessageKey last_message_position;
   uint32_t abstract_message_count = 0;
   std::vector<std::shared_ptr<im::Message>> messages;
+  // The page's messages still as the page carried them, in page order, when
+  // the codec defers their decoding (C2CMessageSynchronizeCodec::
+  // DecodeMessages makes them messages).
+  std::vector<std::string> encoded_messages;
 };
 
 #endif  // NEROVA_CORE_MESSAGE_CODEC_C2C_SYNC_PEER_INFO_H_

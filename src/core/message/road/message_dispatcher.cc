@@ -340,7 +340,9 @@ void MessageDispatcher::NotifyObserver(const im::Message& message) {
 
 void MessageDispatcher::HandleNewMessage(std::unique_ptr<Pending> pending) {
   im::Message* message = pending->message.get();
-  if (message->message_sub_type != kGroupTips) {
+  // The C2C synchroniser logs the messages it hands over, a slice a line;
+  // a line each would cost a catch-up of thousands more than their rows.
+  if (message->message_sub_type != kGroupTips && pending->source != kMessageSourceC2CSync) {
     // Keys and sizes only: the content stays out of the log.
     NEROVA_LOG(kLogInfo, "message_source:%s|message_id:%s|message_type:%d|sub_type:0x%x|elements:%zu",
                MessageSourceText(pending->source), message->GetMessageUniqueID().c_str(), message->message_type,

@@ -279,6 +279,8 @@ const std::string& MessageStorage::RowInsertStatement(int32_t message_type, bool
 void MessageStorage::InsertMessage(const std::vector<im::Message*>& messages, bool replace, WriteCallback done,
                                    Durability durability) {
   if (StorageDisabled()) return AnswerDisabled(std::move(done));
+  // Checks made before the insert read the table before its rows land.
+  WritePendingChecks();
   // A burst of inserts across many tasks is queued in slices, so the
   // database thread writes the first rows while later ones still arrive;
   // the rows of one call stay in one slice.
@@ -360,6 +362,8 @@ void MessageStorage::CommitWrites(WriteCallback done) {
 
 void MessageStorage::FlushInserts() {
   flush_posted_ = false;
+  // At most one of the two is pending.
+  WritePendingChecks();
   WritePendingInserts();
 }
 

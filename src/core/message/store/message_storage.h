@@ -17,7 +17,9 @@
 // statement of this storage is queued, so statements keep their order). A
 // burst of single inserts over many tasks (pushes, one per task) is queued
 // every kRowsPerWrite rows, at the start of an insert call, so the database
-// thread writes while the later rows are still converted.
+// thread writes while the later rows are still converted. Existence checks
+// made during one task are read together the same way (kKeysPerBatch keys a
+// statement) and answered together in one task, in the order of the calls.
 //
 // Writes take an optional completion: null keeps them fire-and-forget (a
 // failure is only logged). Reads answer their callback exactly once; a null
@@ -178,7 +180,9 @@ class MessageStorage {
 
   // ---- Reads ----
 
-  // Rows stored only as a conversation's last message do not count.
+  // Rows stored only as a conversation's last message do not count. Read
+  // with the other checks of the task once it ends (or before the next
+  // statement of this storage).
   void IsMessageExist(const im::MessageKey& key, ExistCallback callback);
   void GetMessage(const im::MessageKey& key, MessageCallback callback);
   // Batched reads, 50 keys per statement. The messages come in row order
@@ -237,8 +241,12 @@ class MessageStorage {
   // The database for a new statement: pending inserts are queued first.
   Database* database();
   Database* target_database() const;
-  // The posted end of a task's inserts.
+  // The posted end of a task's inserts and existence checks.
   void FlushInserts();
+  // Queues the pending existence checks now: one statement per
+  // kKeysPerBatch keys, every answer given in one task once the last
+  // statement has answered.
+  void WritePendingChecks();
   // Queues the pending rows now (the posted flush, if any, stays posted).
   void WritePendingInserts();
   void OnInsertsWritten(std::vector<PendingInsertDone> dones, int code, const std::string& message,
@@ -290,6 +298,15 @@ class MessageStorage {
   MessageStorageCodec codec_;
   SelfUserIDSource self_user_id_;
   LoginTimeSource login_time_;
+  // An existence check waiting for the end of the task.
+  struct PendingExistCheck {
+    im::MessageKey key;
+    ExistCallback callback;
+  };
+  // Checks made during the task; while any waits no insert is pending (an
+  // insert queues them first, a check queues the inserts first), so the
+  // statements keep the order of the calls.
+  std::vector<PendingExistCheck> pending_checks_;
   std::vector<InsertBatch> pending_inserts_;
   std::vector<PendingInsertDone> pending_insert_dones_;
   // The unit of each pending row, in order, and the units handed out.

@@ -1,6 +1,9 @@
 // MessageStorage: existence, single messages, key lists, history pages and
 // last messages.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "core/engine/util/module_util.h"
@@ -13,6 +16,7 @@
 #include "core/storage/database/database.h"
 #include "core/storage/sql/sql_builders.h"
 #include "platform/base/bind.h"
+#include "platform/base/thread_task_runner_handle.h"
 
 namespace mt = message_table;
 
@@ -34,36 +38,89 @@ std::string TowardsNewer(std::string sql) {
 void MessageStorage::IsMessageExist(const im::MessageKey& key, ExistCallback callback) {
   if (!callback) return;
   if (StorageDisabled()) return std::move(callback).Run(0, "", false);
-  // Never destroyed: the logic thread may still dispatch a push while the
-  // process runs its exit handlers.
-  static const std::string& sql = *new std::string(
-      std::string("select count(*) as count from ") + mt::kTable +
-      " where type=? and sid=? and seq=? and rand=? and client_time=? and (status not in (?, ?)) limit 1");
-  base::Value values(base::Value::Type::LIST);
-  values.Append(key.message_type);
-  values.Append(GetConversationIDOfMessageKey(key));
-  values.Append(key.sequence);
-  values.Append(key.random);
-  values.Append(static_cast<uint32_t>(key.client_time));
-  values.Append(mt::kStatusNeedNotified);
-  values.Append(mt::kStatusRevokedNeedNotified);
-  database()->AdvanceSelect(
-      sql, std::move(values),
-      base::BindOnce(
-          [](ExistCallback callback, int code, const std::string& message, base::Value rows) {
-            if (code != 0) {
-              NEROVA_LOG(kLogError, "%s failed, error_code:%d|error_message:%s", "IsMessageExist", code,
-                         message.c_str());
-              return std::move(callback).Run(code, message, false);
-            }
-            std::optional<uint64_t> count;
-            if (rows.is_list() && !rows.GetList().empty() && rows.GetList()[0].is_dict()) {
-              count = rows.GetList()[0].FindUint64Key("count");
-            }
-            std::move(callback).Run(0, message, count.value_or(0) != 0);
-          },
-          std::move(callback)),
-      true);
+  // Rows queued before the check are written before it is read; the check
+  // waits for the end of the task with the others made in it.
+  WritePendingInserts();
+  pending_checks_.push_back(PendingExistCheck{key, std::move(callback)});
+  if (flush_posted_) return;
+  if (!base::ThreadTaskRunnerHandle::IsSet()) return FlushInserts();
+  flush_posted_ = true;
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&MessageStorage::FlushInserts, weak_factory_.GetWeakPtr()));
+}
+
+void MessageStorage::WritePendingChecks() {
+  if (pending_checks_.empty()) return;
+  // Every check of the list is answered in one task, after the last
+  // statement's answer: the messages checked together go on together (their
+  // rows are then written in one transaction).
+  struct Answers {
+    std::vector<PendingExistCheck> checks;
+    std::vector<bool> exists;
+    // Each statement's code and text, for the checks it answers.
+    std::vector<std::pair<int, std::string>> results;
+    size_t outstanding = 0;
+  };
+  auto answers = std::make_shared<Answers>();
+  answers->checks = std::move(pending_checks_);
+  pending_checks_.clear();
+  const size_t count = answers->checks.size();
+  answers->exists.assign(count, false);
+  answers->outstanding = (count + kKeysPerBatch - 1) / kKeysPerBatch;
+  answers->results.resize(answers->outstanding);
+  Database* db = target_database();
+  for (size_t begin = 0; begin < count; begin += kKeysPerBatch) {
+    const size_t end = std::min(count, begin + kKeysPerBatch);
+    // The keys as a table of (index, key columns); a key counts as stored
+    // when a row matches it as "select count(*)" of the single check would,
+    // rows kept only as a conversation's last message aside. The look-up of
+    // each key runs on the table's unique key.
+    std::string sql = "select v.column1 as k from (values ";
+    base::Value values(base::Value::Type::LIST);
+    for (size_t i = begin; i < end; ++i) {
+      const im::MessageKey& key = answers->checks[i].key;
+      if (i != begin) sql += ", ";
+      sql += '(';
+      sql += std::to_string(i - begin);
+      sql += ", ?, ?, ?, ?, ?)";
+      values.Append(key.message_type);
+      values.Append(GetConversationIDOfMessageKey(key));
+      values.Append(key.sequence);
+      values.Append(key.random);
+      values.Append(static_cast<uint32_t>(key.client_time));
+    }
+    sql += ") v where exists (select 1 from ";
+    sql += mt::kTable;
+    sql += " m where m.type = v.column2 and m.sid = v.column3 and m.seq = v.column4 and m.rand = v.column5"
+           " and m.client_time = v.column6 and m.status not in (?, ?))";
+    values.Append(mt::kStatusNeedNotified);
+    values.Append(mt::kStatusRevokedNeedNotified);
+    db->AdvanceSelect(
+        sql, std::move(values),
+        base::BindOnce(
+            [](std::shared_ptr<Answers> answers, size_t batch, size_t begin, size_t end, int code,
+               const std::string& message, base::Value rows) {
+              answers->results[batch] = {code, message};
+              if (code != 0) {
+                NEROVA_LOG(kLogError, "%s failed, error_code:%d|error_message:%s", "IsMessageExist", code,
+                           message.c_str());
+              } else if (rows.is_list()) {
+                for (const base::Value& row : rows.GetList()) {
+                  if (!row.is_dict()) continue;
+                  const std::optional<uint64_t> k = row.FindUint64Key("k");
+                  if (k && *k < end - begin) answers->exists[begin + *k] = true;
+                }
+              }
+              if (--answers->outstanding != 0) return;
+              for (size_t i = 0; i < answers->checks.size(); ++i) {
+                const std::pair<int, std::string>& result = answers->results[i / kKeysPerBatch];
+                std::move(answers->checks[i].callback)
+                    .Run(result.first, result.second, result.first == 0 && answers->exists[i]);
+              }
+            },
+            answers, begin / kKeysPerBatch, begin, end),
+        true);
+  }
 }
 
 void MessageStorage::GetMessage(const im::MessageKey& key, MessageCallback callback) {

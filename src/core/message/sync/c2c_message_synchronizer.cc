@@ -77,6 +77,7 @@ void C2CMessageSynchronizer::OnReadCookie(uint64_t run_id, int32_t code, const s
                                           const std::string& cookie) {
   if (!IsCurrent(run_id)) return;
   run_->codec = std::make_unique<C2CMessageSynchronizeCodec>();
+  run_->codec->set_defer_messages(true);
   run_->codec->SetState(run_->increase_mode ? 1 : 0, UserConfig::GetInstance()->IsReadReportEnabled() ? 1 : 0, 0,
                         code == 0 ? cookie : std::string());
   SendSynchronizeRequest();
@@ -142,6 +143,7 @@ void C2CMessageSynchronizer::HandleSynchronizedResponse(uint64_t run_id, int32_t
       run_->peers.emplace(tiny_id, std::move(peer));
     } else {
       for (auto& m : peer.messages) found->second.messages.push_back(std::move(m));
+      for (auto& m : peer.encoded_messages) found->second.encoded_messages.push_back(std::move(m));
     }
   }
   if (!response->complete) {
@@ -200,7 +202,8 @@ void C2CMessageSynchronizer::HandleConvertTinyIDResponse(uint64_t run_id, int32_
 
   run_->message_phase = true;
   for (auto it = run_->peers.begin(); it != run_->peers.end();) {
-    if (it->second.abstract_message_count == 0 && it->second.messages.empty()) {
+    if (it->second.abstract_message_count == 0 && it->second.messages.empty() &&
+        it->second.encoded_messages.empty()) {
       it = run_->peers.erase(it);
     } else {
       ++it;
@@ -219,11 +222,11 @@ void C2CMessageSynchronizer::DeliverPeer(uint64_t tiny_id) {
   auto found = run_->peers.find(tiny_id);
   if (found == run_->peers.end()) return;
   if (found->second.abstract_message_count > 0) return RequestCloudMessage(tiny_id);
-  if (found->second.messages.empty()) {
+  if (found->second.messages.empty() && found->second.encoded_messages.empty()) {
     run_->peers.erase(found);
     return;
   }
-  ConvertAndDeliver(tiny_id);
+  MarkReady(tiny_id);
 }
 
 void C2CMessageSynchronizer::RequestCloudMessage(uint64_t tiny_id) {
@@ -231,9 +234,13 @@ void C2CMessageSynchronizer::RequestCloudMessage(uint64_t tiny_id) {
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.count = peer.abstract_message_count;
-  if (!peer.messages.empty()) {
+  // The pages' messages, decoded for the look-up alone: they stay as bytes
+  // until the peer's turn.
+  std::vector<std::shared_ptr<im::Message>> decoded = run_->codec->DecodeMessages(peer.encoded_messages);
+  decoded.insert(decoded.end(), peer.messages.begin(), peer.messages.end());
+  if (!decoded.empty()) {
     // Older than the earliest message of the pages.
-    auto earliest = std::min_element(peer.messages.begin(), peer.messages.end(), OlderThan);
+    auto earliest = std::min_element(decoded.begin(), decoded.end(), OlderThan);
     option.from_position = std::make_unique<im::MessageKey>((*earliest)->GetMessageKey());
   } else {
     option.from_position = std::make_unique<im::MessageKey>();
@@ -269,11 +276,35 @@ void C2CMessageSynchronizer::HandleCloudMessageResponse(uint64_t run_id, uint64_
              static_cast<int>(messages.size()), ids.c_str());
   C2CSyncPeerInfo& peer = found->second;
   peer.messages.insert(peer.messages.end(), messages.begin(), messages.end());
-  if (peer.messages.empty()) {
+  if (peer.messages.empty() && peer.encoded_messages.empty()) {
     run_->peers.erase(found);
     return MaybeFinishMessagePhase();
   }
-  ConvertAndDeliver(tiny_id);
+  MarkReady(tiny_id);
+}
+
+void C2CMessageSynchronizer::MarkReady(uint64_t tiny_id) {
+  run_->ready.push_back(tiny_id);
+  ConvertNextPeer();
+}
+
+void C2CMessageSynchronizer::ConvertNextPeer() {
+  while (!run_->converting && run_->slices.empty() && !run_->ready.empty()) {
+    const uint64_t tiny_id = run_->ready.front();
+    run_->ready.pop_front();
+    auto found = run_->peers.find(tiny_id);
+    if (found == run_->peers.end()) continue;
+    C2CSyncPeerInfo& peer = found->second;
+    // The pages' messages first, then those of the cloud fetch, as they
+    // came.
+    std::vector<std::shared_ptr<im::Message>> messages = run_->codec->DecodeMessages(peer.encoded_messages);
+    peer.encoded_messages = std::vector<std::string>();
+    messages.insert(messages.end(), peer.messages.begin(), peer.messages.end());
+    peer.messages = std::move(messages);
+    run_->converting = true;
+    ConvertAndDeliver(tiny_id);
+    return;
+  }
 }
 
 void C2CMessageSynchronizer::ConvertAndDeliver(uint64_t tiny_id) {
@@ -286,9 +317,11 @@ void C2CMessageSynchronizer::ConvertAndDeliver(uint64_t tiny_id) {
 void C2CMessageSynchronizer::HandleConvertMessageTinyIDResponse(
     uint64_t run_id, uint64_t tiny_id, const std::vector<std::shared_ptr<im::Message>>& messages) {
   if (!IsCurrent(run_id)) return;
+  run_->converting = false;
   auto found = run_->peers.find(tiny_id);
   if (found == run_->peers.end()) {
     NEROVA_LOG(kLogError, "invalid tinyid %llu", static_cast<unsigned long long>(tiny_id));
+    PostNextSlice();
     return;
   }
   NEROVA_LOG(kLogInfo, "%s", found->second.ToString().c_str());
@@ -308,17 +341,50 @@ void C2CMessageSynchronizer::HandleConvertMessageTinyIDResponse(
   }
   run_->peers.erase(tiny_id);
   DeliverNextSlice();
-  if (IsCurrent(run_id)) MaybeFinishMessagePhase();
+  if (!IsCurrent(run_id)) return;
+  // A peer without messages left hands nothing over: the next one's turn.
+  PostNextSlice();
+  MaybeFinishMessagePhase();
 }
 
 void C2CMessageSynchronizer::DeliverNextSlice() {
-  if (run_->slice_pending || run_->slices.empty()) return;
+  if (run_->slices_pending >= kSlicesInFlight || run_->slices.empty()) return;
   Slice slice = std::move(run_->slices.front());
   run_->slices.pop_front();
-  run_->slice_pending = true;
+  ++run_->slices_pending;
+  // One line for the slice (the dispatcher logs no line for each of them):
+  // its first and last message, oldest first; the content stays out of the
+  // log.
+  if (!slice.messages.empty()) {
+    NEROVA_LOG(kLogInfo, "deliver synchronized messages|count:%zu|first:%s|last:%s", slice.messages.size(),
+               slice.messages.front()->GetMessageUniqueID().c_str(),
+               slice.messages.back()->GetMessageUniqueID().c_str());
+  }
+  const uint64_t run_id = run_->id;
   delegate_->OnSynchronizeC2CMessage(slice.messages,
                                      base::BindOnce(&C2CMessageSynchronizer::OnSliceStored,
-                                                    weak_factory_.GetWeakPtr(), run_->id, std::move(slice.removed)));
+                                                    weak_factory_.GetWeakPtr(), run_id, std::move(slice.removed)));
+  // The delegate may have answered at once, or ended the session.
+  if (IsCurrent(run_id)) PostNextSlice();
+}
+
+void C2CMessageSynchronizer::PostNextSlice() {
+  if (run_->delivery_posted) return;
+  const bool slice_due = !run_->slices.empty() && run_->slices_pending < kSlicesInFlight;
+  const bool peer_due = run_->slices.empty() && !run_->converting && !run_->ready.empty();
+  if (!slice_due && !peer_due) return;
+  // The next slice in a task of its own, also when the one before was
+  // stored at once: what was posted meanwhile (an app call) runs in between.
+  run_->delivery_posted = true;
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::WeakPtr<C2CMessageSynchronizer> self, uint64_t run_id) {
+                       if (!self || !self->IsCurrent(run_id)) return;
+                       self->run_->delivery_posted = false;
+                       if (!self->run_->slices.empty()) return self->DeliverNextSlice();
+                       self->ConvertNextPeer();
+                     },
+                     weak_factory_.GetWeakPtr(), run_->id));
 }
 
 void C2CMessageSynchronizer::OnSliceStored(uint64_t run_id, std::vector<im::MessageKey> removed, bool all_stored) {
@@ -331,16 +397,9 @@ void C2CMessageSynchronizer::OnSliceStored(uint64_t run_id, std::vector<im::Mess
     NEROVA_LOG(kLogError, "synchronized messages not all stored|removals kept:%zu", removed.size());
     run_->incomplete = true;
   }
-  run_->slice_pending = false;
-  if (run_->slices.empty()) return MaybeFinishMessagePhase();
-  // The next slice in a task of its own, also when this one was stored at
-  // once: what was posted meanwhile (an app call) runs in between.
-  base::ThreadTaskRunnerHandle::Get()->PostTask(
-      FROM_HERE, base::BindOnce(
-                     [](base::WeakPtr<C2CMessageSynchronizer> self, uint64_t run_id) {
-                       if (self && self->IsCurrent(run_id)) self->DeliverNextSlice();
-                     },
-                     weak_factory_.GetWeakPtr(), run_id));
+  --run_->slices_pending;
+  PostNextSlice();
+  MaybeFinishMessagePhase();
 }
 
 void C2CMessageSynchronizer::RemoveSystemMessages(const std::vector<im::MessageKey>& keys) {
@@ -363,7 +422,7 @@ void C2CMessageSynchronizer::HandleSystemMessageRemoveResponse(int32_t code, con
 }
 
 void C2CMessageSynchronizer::MaybeFinishMessagePhase() {
-  if (!run_->message_phase || !run_->peers.empty() || run_->slice_pending || !run_->slices.empty()) return;
+  if (!run_->message_phase || !run_->peers.empty() || run_->slices_pending != 0 || !run_->slices.empty()) return;
   if (run_->incomplete) {
     NEROVA_LOG(kLogWarn, "synchronize left messages out, cookie kept|increase_mode:%d", run_->increase_mode ? 1 : 0);
     Finish(false);

@@ -25,10 +25,21 @@
 // not bring. Its other peers' messages are still delivered, and it finishes
 // as failed, without the new cookie.
 //
+// The pages' messages are kept as their bytes until their peer's turn: the
+// peers are decoded, converted and sliced one after the other (in the order
+// they are ready: at once, or once their cloud fetch answered), the next
+// once the slices of the one before are all handed over, so a catch-up of
+// thousands holds the decoded messages of about one peer at a time (all of
+// them when a single peer sent them all).
+//
 // Messages are handed to the delegate in slices of at most kDeliverySlice,
-// the next slice in a task of its own once the one before is stored: a
-// catch-up of thousands of messages never holds the logic thread for long,
-// and an app call made meanwhile is answered after at most one slice.
+// each slice in a task of its own, and at most kSlicesInFlight of them are
+// with the delegate before their messages are stored: a catch-up of
+// thousands of messages never holds the logic thread for long, an app call
+// made meanwhile is answered after at most one slice, and the logic thread
+// hands over (and announces) one slice while the database thread writes the
+// one before. The delegate stores and announces the slices in the order they
+// are handed over.
 //
 // Uninit ends a run in flight: its callback is answered (7009) and every
 // later answer of the run is dropped, so nothing reaches the next user's
@@ -72,7 +83,9 @@ class C2CMessageSynchronizer {
   // Pages of one run; a server that never ends the paging fails the run.
   static constexpr uint32_t kMaxPages = 10000;
   // Messages handed to the delegate in one logic-thread task.
-  static constexpr size_t kDeliverySlice = 100;
+  static constexpr size_t kDeliverySlice = 200;
+  // Slices with the delegate at once, not yet stored.
+  static constexpr size_t kSlicesInFlight = 2;
 
   using SynchronizeCallback =
       base::OnceCallback<void(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos)>;
@@ -116,8 +129,14 @@ class C2CMessageSynchronizer {
     std::map<uint64_t, C2CSyncPeerInfo> peers;
     bool message_phase = false;
     std::deque<Slice> slices;
-    // A slice is with the delegate until its messages are stored.
-    bool slice_pending = false;
+    // Peers whose messages are all here, waiting for their turn to be
+    // decoded and converted, and whether one is being converted.
+    std::deque<uint64_t> ready;
+    bool converting = false;
+    // Slices with the delegate whose messages are not all stored yet.
+    size_t slices_pending = 0;
+    // A task that hands over the next slice is posted.
+    bool delivery_posted = false;
     // Messages of the pages were left out: the cookie must not move past
     // them.
     bool incomplete = false;
@@ -132,11 +151,22 @@ class C2CMessageSynchronizer {
   void RequestCloudMessage(uint64_t tiny_id);
   void HandleCloudMessageResponse(uint64_t run_id, uint64_t tiny_id, int32_t code, const std::string& message,
                                   const std::vector<std::shared_ptr<im::Message>>& messages, bool finished);
+  // Queues the peer for its turn (its messages all here) and starts the next
+  // turn unless one is under way.
+  void MarkReady(uint64_t tiny_id);
+  // Decodes the next ready peer's page messages (its cloud ones after
+  // them) and converts them, unless a peer is being converted or slices of
+  // one still wait to be handed over.
+  void ConvertNextPeer();
   void ConvertAndDeliver(uint64_t tiny_id);
   void HandleConvertMessageTinyIDResponse(uint64_t run_id, uint64_t tiny_id,
                                           const std::vector<std::shared_ptr<im::Message>>& messages);
-  // Hands the next waiting slice to the delegate unless one is with it.
+  // Hands the next waiting slice to the delegate unless kSlicesInFlight
+  // are with it, and posts the hand-over of the one after.
   void DeliverNextSlice();
+  // Posts a task that hands over the next waiting slice, or, once none
+  // waits, starts the next peer's turn (one such task at a time).
+  void PostNextSlice();
   // |removed|: the keys of the slice's system messages that the server is
   // asked to stop delivering ("im_open_msg.msg_remove") now that they are
   // handled; not when some row of the slice could not be written

@@ -23,7 +23,9 @@ class QuicClientDelegate {
   // (or when the address list holds no valid entry).
   virtual void OnConnectEnd(int result, uint64_t connection_id, uint32_t stream_id) = 0;
   // The bytes to write: the delegate fills both with its pending buffer,
-  // which stays valid until OnWriteResult reports 0. Untouched: nothing.
+  // which stays valid until OnWriteResult reports it. Untouched: nothing.
+  // Once a write reports 0 the client asks again (the delegate may hold
+  // more): a buffer must not be handed out again after its write's 0.
   virtual void GetSendData(const char** data, int* length) = 0;
   // Bytes read from the stream, valid only during the call.
   virtual void OnRecv(const char* data, int length) = 0;

@@ -77,17 +77,22 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
     task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnConnectEndTask, channel_, result, connection_id,
                                                      stream_id));
   }
-  void GetSendData(const char** data, int* length) override {
+  // The buffers queued are the delegate's, which it no longer changes: the
+  // stream keeps them instead of copying their bytes.
+  scoped_refptr<net::IOBuffer> GetSendBuffer(int* length) override {
     std::lock_guard<std::mutex> lock(send_->mutex);
     if (!send_->handed_out && !send_->queued.empty()) {
       send_->handed_out = std::move(send_->queued.front());
       send_->queued.pop_front();
       send_->queued_bytes -= static_cast<size_t>(send_->handed_out->BytesRemaining());
     }
-    if (send_->handed_out) {
-      *data = send_->handed_out->data();
-      *length = send_->handed_out->BytesRemaining();
-    }
+    if (!send_->handed_out) return nullptr;
+    *length = send_->handed_out->BytesRemaining();
+    return send_->handed_out;
+  }
+  void GetSendData(const char** data, int* length) override {
+    scoped_refptr<net::IOBuffer> buffer = GetSendBuffer(length);
+    if (buffer) *data = buffer->data();
   }
   void OnRecv(const char* data, int length) override {
     if (length <= 0) {

@@ -233,14 +233,16 @@ void SarvekLiveAsyncQuicClientImpl::WriteQueued() {
   while (!write_pending_ && HasConnectedSession()) {
     auto delegate = delegate_.lock();
     if (!delegate) return;
-    const char* data = nullptr;
     int length = 0;
-    delegate->GetSendData(&data, &length);
+    scoped_refptr<net::IOBuffer> buffer = delegate->GetSendBuffer(&length);
+    const char* data = buffer ? buffer->data() : nullptr;
+    if (!buffer) delegate->GetSendData(&data, &length);
     if (data == nullptr || length <= 0) return;
     write_pending_ = true;
-    const int rv = stream_->WriteStreamData(
-        data, static_cast<size_t>(length), false,
-        base::BindOnce(&SarvekLiveAsyncQuicClientImpl::OnWriteComplete, weak_factory_.GetWeakPtr()));
+    auto done = base::BindOnce(&SarvekLiveAsyncQuicClientImpl::OnWriteComplete, weak_factory_.GetWeakPtr());
+    const int rv = buffer ? stream_->WriteStreamBuffer(std::move(buffer), static_cast<size_t>(length), false,
+                                                       std::move(done))
+                          : stream_->WriteStreamData(data, static_cast<size_t>(length), false, std::move(done));
     if (rv == net::ERR_IO_PENDING) return;
     write_pending_ = false;
     delegate->OnWriteResult(rv);

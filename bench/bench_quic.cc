@@ -13,6 +13,12 @@
 // channel's (goal: >= 0.7 for small bodies, >= 0.5 for 1 MB) and the
 // handshake time beside the TCP connect.
 //
+// Over loopback both sides of the QUIC connection send packets of up to
+// 32000 bytes (the loopback device's MTU needs no probing; TCP's segments
+// there are up to 64 KB); on any other path the client keeps its configured
+// 1350. The TCP channel's SSO packets are not enciphered (encrypt type 0);
+// every QUIC packet is (AES-GCM), at 1 MB a large share of the gap.
+//
 // Each round trip benchmark also counts the context switches of every thread
 // of the process over its loop (from /proc/self/task), per round trip:
 // "sleeps" are voluntary ones (a thread waited and had to be woken: one per

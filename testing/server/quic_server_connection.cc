@@ -125,7 +125,9 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   ngtcp2_settings settings;
   ngtcp2_settings_default(&settings);
   settings.initial_ts = Now();
-  settings.max_tx_udp_payload_size = kPacketLength;
+  if (remote_.address().is_loopback()) packet_length_ = kLoopbackPacketLength;
+  settings.max_tx_udp_payload_size = packet_length_;
+  settings.no_tx_udp_payload_size_shaping = packet_length_ == kLoopbackPacketLength ? 1 : 0;
   // The controller the channel asks for (BBR, as ngtcp2's second version).
   settings.cc_algo = NGTCP2_CC_ALGO_BBR2;
   // Loopback only: before its first round-trip sample the server judges
@@ -459,7 +461,7 @@ void QuicServerConnection::WritePackets() {
       if (blocked.count(id) != 0 || s.sent_offset >= s.write_offset) continue;
       size_t gathered = 0;
       for (const Chunk& chunk : s.chunks) {
-        if (vec_count == vecs.size() || gathered >= kPacketLength) break;
+        if (vec_count == vecs.size() || gathered >= packet_length_) break;
         if (s.sent_offset >= chunk.offset + chunk.bytes.size()) continue;
         const size_t skip = s.sent_offset > chunk.offset ? static_cast<size_t>(s.sent_offset - chunk.offset) : 0;
         vecs[vec_count].base = reinterpret_cast<uint8_t*>(const_cast<char*>(chunk.bytes.data())) + skip;
@@ -481,7 +483,7 @@ void QuicServerConnection::WritePackets() {
     ngtcp2_ssize stream_bytes = -1;
     ngtcp2_pkt_info info{};
     const ngtcp2_ssize n =
-        ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet, kPacketLength, &stream_bytes,
+        ngtcp2_conn_writev_stream(conn_, nullptr, &info, packet, packet_length_, &stream_bytes,
                                   NGTCP2_WRITE_STREAM_FLAG_NONE, stream_id, stream != nullptr ? vecs.data() : nullptr,
                                   stream != nullptr ? vec_count : 0, now);
     if (n < 0) {

@@ -17,6 +17,7 @@
 #include <gnutls/gnutls.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <array>
@@ -41,6 +42,9 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   // one call (one UDP datagram's payload, which the kernel cuts).
   static constexpr size_t kPacketLength = 1350;
   static constexpr size_t kMaxPacket = 1452;
+  // Largest packet to a client on the loopback device (as the client's own
+  // rule: that path's MTU is 64 KB and needs no probing).
+  static constexpr size_t kLoopbackPacketLength = 32000;
   static constexpr size_t kMaxBatch = 64;
   static constexpr size_t kMaxBatchBytes = 65507;
   // Most pieces of stream data offered for one packet.
@@ -116,6 +120,8 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   TestQuicServer* const server_;
   asio::steady_timer timer_;
   asio::ip::udp::endpoint remote_;
+  // The largest packet this side builds for |remote_|.
+  size_t packet_length_ = kPacketLength;
   sockaddr_storage local_address_{};
   sockaddr_storage remote_address_{};
   ngtcp2_path path_{};
@@ -135,7 +141,7 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   // Stream data waited for the pacer at the end of the last write.
   bool data_waits_for_pacer_ = false;
   // Room for the packets of one send.
-  std::array<uint8_t, kMaxPacket * kMaxBatch> batch_{};
+  std::array<uint8_t, std::max(kMaxPacket * kMaxBatch, kMaxBatchBytes + kLoopbackPacketLength)> batch_{};
 };
 
 }  // namespace nerova::testing

@@ -147,7 +147,7 @@ void TestQuicServer::ReadBurst() {
       ++datagrams;
     }
     // Counted once per read: the lock and the wake-up are not per datagram.
-    AddDatagramsReceived(datagrams);
+    AddDatagramsReceived(datagrams, static_cast<size_t>(segment));
     // Each read (up to a coalesced run of datagrams) is answered at once,
     // so the client's window opens while it is still sending.
     EndBurst();
@@ -160,6 +160,11 @@ void TestQuicServer::EndBurst() {
   for (const auto& connection : touched) connection->OnBurstEnd();
 }
 
+size_t TestQuicServer::largest_datagram_received() const {
+  std::lock_guard<std::mutex> lock(datagrams_mutex_);
+  return largest_datagram_received_;
+}
+
 size_t TestQuicServer::datagrams_received() const {
   std::lock_guard<std::mutex> lock(datagrams_mutex_);
   return datagrams_received_;
@@ -170,10 +175,11 @@ bool TestQuicServer::WaitForDatagramsReceived(size_t count, std::chrono::millise
   return datagrams_changed_.wait_for(lock, timeout, [&] { return datagrams_received_ >= count; });
 }
 
-void TestQuicServer::AddDatagramsReceived(size_t count) {
+void TestQuicServer::AddDatagramsReceived(size_t count, size_t largest) {
   {
     std::lock_guard<std::mutex> lock(datagrams_mutex_);
     datagrams_received_ += count;
+    largest_datagram_received_ = std::max(largest_datagram_received_, largest);
   }
   datagrams_changed_.notify_all();
 }

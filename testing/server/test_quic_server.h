@@ -78,6 +78,8 @@ class TestQuicServer {
   size_t open_connections() const { return open_connections_; }
   // Datagrams taken from clients (a coalesced run counts each datagram).
   size_t datagrams_received() const;
+  // The longest datagram taken from a client, in bytes.
+  size_t largest_datagram_received() const;
   // Waits until at least |count| datagrams came from clients; false at
   // |timeout|.
   bool WaitForDatagramsReceived(size_t count, std::chrono::milliseconds timeout);
@@ -112,8 +114,9 @@ class TestQuicServer {
   // The connections that read datagrams answer them.
   void EndBurst();
   void OnDatagram(const uint8_t* data, size_t length);
-  // Counts |count| more datagrams read and wakes those waiting on the count.
-  void AddDatagramsReceived(size_t count);
+  // Counts |count| more datagrams read (none longer than |largest|) and
+  // wakes those waiting on the count.
+  void AddDatagramsReceived(size_t count, size_t largest);
 
   void LoadCredentials(const TestQuicCertificates& certificates, bool self_signed);
 
@@ -150,6 +153,7 @@ class TestQuicServer {
   mutable std::mutex datagrams_mutex_;
   std::condition_variable datagrams_changed_;
   size_t datagrams_received_ = 0;  // guarded by datagrams_mutex_
+  size_t largest_datagram_received_ = 0;  // guarded by datagrams_mutex_
 };
 
 }  // namespace nerova::testing

@@ -41,6 +41,16 @@ std::string HelloFrame() {
   return std::string(reinterpret_cast<const char*>(bytes.cdata()), bytes.size());
 }
 
+// A ping carrying |body| (the service answers it without the body).
+std::string HelloFrameWithBody(const std::string& body) {
+  SsoPacket ping(/*use_light_head=*/true);
+  ping.SetCommand("OS.Hello");
+  ping.SetBody(im::basic::NQCopyOnWriteBuffer(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+  im::basic::NQCopyOnWriteBuffer bytes;
+  EXPECT_TRUE(ping.Pack(&bytes));
+  return std::string(reinterpret_cast<const char*>(bytes.cdata()), bytes.size());
+}
+
 // A whole frame: at least the length field and exactly the length it names.
 bool IsWholeFrame(const std::string& bytes) {
   if (bytes.size() < 4) return false;
@@ -196,6 +206,34 @@ TEST_F(QuicClientTest, RequestsAndAnswersCarryEachOthersAcknowledgements) {
   EXPECT_LE(answers, kRoundTrips + kRoundTrips / 2);
   // The last request, then the acknowledgement of its answer.
   EXPECT_TRUE(server.WaitForDatagramsReceived(before_last + 2, std::chrono::seconds(5)));
+}
+
+// A server on the loopback device gets packets of the loopback length (the
+// path's MTU needs no probing there); without it, the configured length
+// within what ngtcp2 probed (at most 1452 bytes) as on any other path.
+TEST_F(QuicClientTest, PacketsToALoopbackServerTakeTheLoopbackLength) {
+  struct Case {
+    uint32_t loopback_packet_length;
+    size_t min_largest;
+    size_t max_largest;
+  };
+  // The server keeps its largest datagram across cases: the smaller first.
+  for (const Case& c : {Case{0, 1200, 1452}, Case{32000, 16000, 32000}}) {
+    SCOPED_TRACE(c.loopback_packet_length);
+    quic::QuicClientConfig config = TestConfig();
+    config.loopback_packet_length = c.loopback_packet_length;
+    ClientHarness harness(config);
+    harness.client()->Connect("127.0.0.1", service_.quic_port());
+    ASSERT_TRUE(harness.WaitConnectEnd());
+    ASSERT_EQ(harness.delegate().connect_results(), std::vector<int>{0});
+    harness.delegate().Send(HelloFrameWithBody(std::string(200 * 1000, 'b')));
+    harness.client()->TriggerWrite();
+    RecordingQuicDelegate& delegate = harness.delegate();
+    ASSERT_TRUE(delegate.Wait([&] { return IsWholeFrame(delegate.received_locked()); }));
+    const size_t largest = service_.quic().largest_datagram_received();
+    EXPECT_GE(largest, c.min_largest);
+    EXPECT_LE(largest, c.max_largest);
+  }
 }
 
 // The delegate is handed an answer in reads of at most the configured read

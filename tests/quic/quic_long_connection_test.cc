@@ -202,6 +202,32 @@ TEST_F(QuicLongConnectionTest, TheNextRequestCarriesTheAcknowledgementOfAShortAn
   }
 }
 
+// Writes complete once queued for "quic_network": large requests written
+// at once fill the queue past its bound, and the rest wait for room. Each
+// is answered once, whole and in order.
+TEST_F(QuicLongConnectionTest, LargeRequestsWrittenAtOnceAreEachAnsweredOnceInOrder) {
+  OpenAndConnect();
+  constexpr int kRequests = 7;  // about 6 MB: past the 4 MB queue
+  std::vector<std::string> bodies;
+  std::vector<std::string> answers;
+  std::vector<int> runs(kRequests, 0);
+  for (int i = 0; i < kRequests; ++i) {
+    bodies.push_back(std::to_string(i) + std::string(900 * 1024, static_cast<char>('a' + i)));
+    connection_->Send(Packet("test.echo", bodies.back()),
+                      base::BindOnce(
+                          [](std::vector<std::string>* answers, int* runs, int32_t code, const std::string&,
+                             NQCopyOnWriteBuffer b) {
+                            ++*runs;
+                            if (code == 0) answers->push_back(Text(b));
+                          },
+                          &answers, &runs[static_cast<size_t>(i)]));
+  }
+  ASSERT_TRUE(env_.RunUntil([&] { return answers.size() == kRequests; }, base::Seconds(30)));
+  EXPECT_EQ(answers, bodies);
+  for (int i = 0; i < kRequests; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)], 1) << i;
+  EXPECT_EQ(listener_.successes, 1);
+}
+
 TEST_F(QuicLongConnectionTest, TheServiceAddressListTellsTheClientToUseQuic) {
   HttpClientRequester::Install();
   SystemConfig* config = SystemConfig::GetInstance();

@@ -77,13 +77,22 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
     task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnConnectEndTask, channel_, result, connection_id,
                                                      stream_id));
   }
-  void GetSendData(const char** data, int* length) override {
+  // The buffers queued are the delegate's, which it no longer changes: the
+  // stream keeps them instead of copying their bytes.
+  scoped_refptr<net::IOBuffer> GetSendBuffer(int* length) override {
     std::lock_guard<std::mutex> lock(send_->mutex);
-    if (send_->pending && send_->pending->BytesRemaining() > 0) {
-      send_->handed_out = send_->pending;
-      *data = send_->pending->data();
-      *length = send_->pending->BytesRemaining();
+    if (!send_->handed_out && !send_->queued.empty()) {
+      send_->handed_out = std::move(send_->queued.front());
+      send_->queued.pop_front();
+      send_->queued_bytes -= static_cast<size_t>(send_->handed_out->BytesRemaining());
     }
+    if (!send_->handed_out) return nullptr;
+    *length = send_->handed_out->BytesRemaining();
+    return send_->handed_out;
+  }
+  void GetSendData(const char** data, int* length) override {
+    scoped_refptr<net::IOBuffer> buffer = GetSendBuffer(length);
+    if (buffer) *data = buffer->data();
   }
   void OnRecv(const char* data, int length) override {
     if (length <= 0) {
@@ -112,6 +121,12 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
       // The client is done with the bytes it was handed.
       std::lock_guard<std::mutex> lock(send_->mutex);
       written = std::move(send_->handed_out);
+      // The channel hears of a write only when it waits for room in the
+      // queue (or the write failed).
+      if (result == 0) {
+        if (!send_->channel_waiting || send_->queued_bytes >= kMaxQueuedSendBytes) return;
+        send_->channel_waiting = false;
+      }
     }
     {
       std::lock_guard<std::mutex> lock(received_->mutex);
@@ -248,6 +263,10 @@ void QuicChannel::Connect(const net::IPEndPoint& end_point, ConnectCallback call
 
   quic::SarvekLiveNetClientContext* context = GetContext();
   if (client_ != nullptr) context->ReleaseAsyncClient(client_);
+  // Bytes queued for an earlier connection are lost with it, as a TCP
+  // socket's unsent bytes are.
+  send_ = std::make_shared<SendState>();
+  unreported_written_ = 0;
   client_delegate_ = std::make_shared<ClientDelegate>(task_runner_, weak_factory_.GetWeakPtr(), send_);
   client_ = context->CreateAsyncClient(client_delegate_, true);
   // Interface names; a handle alone names no interface on this platform.
@@ -267,21 +286,42 @@ void QuicChannel::Close() {
   connect_timer_.Stop();
   // A closed channel is not connected, whatever its owner asks later.
   connected_ = false;
+  unreported_written_ = 0;
+  std::deque<scoped_refptr<net::DrainableIOBuffer>> dropped;
   std::lock_guard<std::mutex> lock(send_->mutex);
-  send_->pending = nullptr;
+  dropped.swap(send_->queued);
+  send_->queued_bytes = 0;
+  send_->channel_waiting = false;
 }
 
 void QuicChannel::TryWrite() {
-  if (delegate_ == nullptr || client_ == nullptr) return;
+  if (delegate_ == nullptr || client_ == nullptr || unreported_written_ > 0) return;
   {
     std::lock_guard<std::mutex> lock(send_->mutex);
-    if (send_->pending) return;
+    if (send_->queued_bytes >= kMaxQueuedSendBytes) {
+      send_->channel_waiting = true;
+      return;
+    }
     int size = 0;
     scoped_refptr<net::IOBuffer> buffer = delegate_->OnCanWrite(&size);
     if (!buffer || size <= 0) return;
-    send_->pending = base::MakeRefCounted<net::DrainableIOBuffer>(std::move(buffer), size);
+    send_->queued.push_back(base::MakeRefCounted<net::DrainableIOBuffer>(std::move(buffer), size));
+    send_->queued_bytes += static_cast<size_t>(size);
+    unreported_written_ = size;
   }
   client_->TriggerWrite();
+  // The delegate hears of the write after this call, as from a socket.
+  task_runner_->PostTask(FROM_HERE, base::BindOnce(&QuicChannel::OnWriteQueuedTask, weak_factory_.GetWeakPtr()));
+}
+
+void QuicChannel::OnWriteQueuedTask() {
+  const int written = std::exchange(unreported_written_, 0);
+  if (delegate_ != nullptr && written > 0) {
+    base::WeakPtr<QuicChannel> self = weak_factory_.GetWeakPtr();
+    delegate_->OnWriteComplete(written);
+    if (!self) return;
+  }
+  TryWrite();
 }
 
 void QuicChannel::OnBindNetworkTask(int wifi_result, int cellular_result) {
@@ -334,17 +374,7 @@ void QuicChannel::OnWriteCompleteTask(int result) {
     NotifyNetError(result);
     return;
   }
-  int written = 0;
-  {
-    std::lock_guard<std::mutex> lock(send_->mutex);
-    if (send_->pending) written = send_->pending->BytesRemaining();
-    send_->pending = nullptr;
-  }
-  if (delegate_ != nullptr && written > 0) {
-    base::WeakPtr<QuicChannel> self = weak_factory_.GetWeakPtr();
-    delegate_->OnWriteComplete(written);
-    if (!self) return;
-  }
+  // The client took bytes from a full queue: room for the waiting write.
   TryWrite();
 }
 

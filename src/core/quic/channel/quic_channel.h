@@ -9,8 +9,14 @@
 // Lives on the logic thread (the thread that made it), shared by its users.
 // The client calls the delegate operations on "quic_network"; all but two
 // are re-posted to the logic thread, bound to a weak pointer, before they
-// touch the channel. GetSendData (reads the pending buffer under the mutex)
-// and OnStatistics (only logs) answer there at once.
+// touch the channel. GetSendData (takes the next queued buffer under the
+// mutex) and OnStatistics (only logs) answer there at once.
+//
+// Writes complete on the logic thread as soon as their bytes are queued for
+// the client, as a TCP socket's write completes once the kernel holds the
+// bytes: a request costs the logic thread no wake-up for its write, only
+// for its answer. The queue holds up to kMaxQueuedSendBytes (plus one
+// buffer); beyond it the next write waits until the client has taken bytes.
 //
 // The process-wide client context is made by the first channel and kept for
 // the life of the process.
@@ -18,6 +24,7 @@
 #define NEROVA_CORE_QUIC_CHANNEL_QUIC_CHANNEL_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,16 +92,22 @@ class QuicChannel : public Channel {
   // there. It answers GetSendData from the send state it shares with the
   // channel.
   class ClientDelegate;
-  // The bytes taken from the delegate and not yet written, shared with the
-  // client's delegate under its mutex.
+  // The bytes taken from the delegate (their writes already reported
+  // complete) and not yet written, shared with one connection's client
+  // delegate under its mutex; each connect starts a new one, so that bytes
+  // meant for one connection never go out on the next.
   struct SendState {
     std::mutex mutex;
-    scoped_refptr<net::DrainableIOBuffer> pending;  // guarded by mutex
+    // In the order written; the client takes them one at a time.
+    std::deque<scoped_refptr<net::DrainableIOBuffer>> queued;  // guarded by mutex
+    size_t queued_bytes = 0;                                   // guarded by mutex
     // The buffer whose bytes GetSendData last handed to the client, kept
     // until the client reports that write's result: the client reads them
-    // on its own thread after the mutex is released, while the logic thread
-    // may drop |pending| (a close, or the write's completion).
+    // on its own thread after the mutex is released.
     scoped_refptr<net::DrainableIOBuffer> handed_out;  // guarded by mutex
+    // The channel found the queue full: the client's next write result
+    // wakes it.
+    bool channel_waiting = false;  // guarded by mutex
   };
   // What the client reported and the logic thread has not taken yet: write
   // results and received bytes. One posted task takes all that has come
@@ -113,6 +126,9 @@ class QuicChannel : public Channel {
     bool reading_paused = false;     // guarded by mutex
   };
   static constexpr size_t kMaxKeptReceiveBytes = 4u << 20;
+  // Bytes queued for the client, at most, before a write waits (plus the
+  // write that crossed it).
+  static constexpr size_t kMaxQueuedSendBytes = 4u << 20;
   // Received bytes the logic thread has not taken yet, at most (plus one
   // read of the client): beyond it the client leaves them in its stream and
   // the server's flow control holds the rest.
@@ -123,6 +139,7 @@ class QuicChannel : public Channel {
   void OnBindNetworkTask(int wifi_result, int cellular_result);
   void OnConnectEndTask(int result, uint64_t connection_id, uint32_t stream_id);
   void OnWriteCompleteTask(int result);
+  void OnWriteQueuedTask();
   void OnDataAvailableTask(int length, std::string bytes);
   void OnReceivedTask(const std::shared_ptr<ReceiveState>& received);
   void OnClosedTask(int reason, int source, uint64_t connection_id, uint32_t stream_id);
@@ -145,7 +162,10 @@ class QuicChannel : public Channel {
   uint64_t connect_start_ms_ = 0;
   ConnectCallback connect_callback_;
   const scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
-  const std::shared_ptr<SendState> send_;
+  std::shared_ptr<SendState> send_;
+  // Bytes of the last write queued whose completion is on its way to the
+  // delegate (0: none); no write is taken from the delegate until then.
+  int unreported_written_ = 0;
   std::shared_ptr<ClientDelegate> client_delegate_;
 
   base::WeakPtrFactory<QuicChannel> weak_factory_{this};

@@ -49,6 +49,9 @@ struct QuicClientConfig {
   uint32_t max_idle_time_before_crypto_handshake_seconds = 4;
   uint32_t max_time_before_crypto_handshake_seconds = 8;
   uint32_t max_packet_length = 1350;
+  // Largest packet sent to a server on the loopback device, whose MTU (64
+  // KB) needs no probing; 0: such a server gets max_packet_length too.
+  uint32_t loopback_packet_length = 32000;
   uint32_t socket_send_buffer_size = 29040;
   uint32_t stream_read_buffer_size = 16384;
   bool store_server_configs_in_disk_cache = false;

@@ -9,6 +9,9 @@
 #include <map>
 #include <string>
 
+#include "platform/base/scoped_refptr.h"
+#include "platform/net/io_buffer.h"
+
 namespace quic {
 
 class QuicClientDelegate {
@@ -23,8 +26,15 @@ class QuicClientDelegate {
   // (or when the address list holds no valid entry).
   virtual void OnConnectEnd(int result, uint64_t connection_id, uint32_t stream_id) = 0;
   // The bytes to write: the delegate fills both with its pending buffer,
-  // which stays valid until OnWriteResult reports 0. Untouched: nothing.
+  // which stays valid until OnWriteResult reports it. Untouched: nothing.
+  // Once a write reports 0 the client asks again (the delegate may hold
+  // more): a buffer must not be handed out again after its write's 0.
   virtual void GetSendData(const char** data, int* length) = 0;
+  // Asked before GetSendData: the bytes to write as a buffer the client may
+  // keep, unchanged, until the peer acknowledges them (the stream then sends
+  // them without a copy of its own); with its length. Null: none, and the
+  // client asks GetSendData. Otherwise as GetSendData's buffer.
+  virtual scoped_refptr<net::IOBuffer> GetSendBuffer(int* /*length*/) { return nullptr; }
   // Bytes read from the stream, valid only during the call.
   virtual void OnRecv(const char* data, int length) = 0;
   // Asked before each OnRecv: false when the delegate holds as many received

@@ -224,26 +224,42 @@ void SarvekLiveAsyncQuicClientImpl::DoWrite() {
     ReportClose(kNoSessionReason, 1);
     return;
   }
-  if (write_pending_) return;
-  auto delegate = delegate_.lock();
-  if (!delegate) return;
-  const char* data = nullptr;
-  int length = 0;
-  delegate->GetSendData(&data, &length);
-  if (data == nullptr || length <= 0) return;
-  write_pending_ = true;
-  const int rv = stream_->WriteStreamData(
-      data, static_cast<size_t>(length), false,
-      base::BindOnce(&SarvekLiveAsyncQuicClientImpl::OnWriteComplete, weak_factory_.GetWeakPtr()));
-  if (rv != net::ERR_IO_PENDING) {
+  WriteQueued();
+}
+
+void SarvekLiveAsyncQuicClientImpl::WriteQueued() {
+  // Writes follow one another while each completes at once: the delegate
+  // may have queued several buffers behind the one it handed out.
+  while (!write_pending_ && HasConnectedSession()) {
+    auto delegate = delegate_.lock();
+    if (!delegate) return;
+    int length = 0;
+    scoped_refptr<net::IOBuffer> buffer = delegate->GetSendBuffer(&length);
+    const char* data = buffer ? buffer->data() : nullptr;
+    if (!buffer) delegate->GetSendData(&data, &length);
+    if (data == nullptr || length <= 0) return;
+    write_pending_ = true;
+    auto done = base::BindOnce(&SarvekLiveAsyncQuicClientImpl::OnWriteComplete, weak_factory_.GetWeakPtr());
+    const int rv = buffer ? stream_->WriteStreamBuffer(std::move(buffer), static_cast<size_t>(length), false,
+                                                       std::move(done))
+                          : stream_->WriteStreamData(data, static_cast<size_t>(length), false, std::move(done));
+    if (rv == net::ERR_IO_PENDING) return;
     write_pending_ = false;
     delegate->OnWriteResult(rv);
+    if (rv != net::OK) return;
   }
 }
 
 void SarvekLiveAsyncQuicClientImpl::OnWriteComplete(int result) {
   write_pending_ = false;
   if (auto delegate = delegate_.lock()) delegate->OnWriteResult(result);
+  // The next buffer, if the delegate holds one, goes on a turn of its own:
+  // this call comes from inside the session's write. A session closed
+  // meanwhile has its close reported by OnClosed.
+  if (result == net::OK) {
+    task_runner_->PostTask(FROM_HERE, base::BindOnce(&SarvekLiveAsyncQuicClientImpl::WriteQueued,
+                                                     weak_factory_.GetWeakPtr()));
+  }
 }
 
 void SarvekLiveAsyncQuicClientImpl::OnDataAvailable() {

@@ -77,6 +77,8 @@ class SarvekLiveAsyncQuicClientImpl : public QuicClientDataStream::Delegate {
   bool StartAttempt(size_t index);
   void OnConnectResult(int result, bool bound, int wifi_result, int cellular_result);
   void DoWrite();
+  // Writes the delegate's buffers while each write completes at once.
+  void WriteQueued();
   void DoResumeReading();
   void OnWriteComplete(int result);
   void DoClose();

@@ -100,6 +100,7 @@ int QuicStreamFactory::CreateSession(const QuicConnectJob::Target& target, std::
   params.idle_before_handshake_seconds = config_.max_idle_time_before_crypto_handshake_seconds;
   params.handshake_timeout_seconds = config_.max_time_before_crypto_handshake_seconds;
   params.max_packet_length = config_.max_packet_length;
+  params.loopback_packet_length = config_.loopback_packet_length;
   params.ping_timeout_ms = config_.ping_timeout_ms;
   params.use_bbr = target.use_bbr;
   params.connection_options = config_.connection_options;

@@ -21,9 +21,19 @@ int QuicClientDataStream::WriteStreamData(const char* data, size_t length, bool 
     // page fault per page, more than the copy itself.
     if (length > kMinSpareBytes && spare_.capacity() >= length) bytes.swap(spare_);
     bytes.assign(data, length);
-    chunks_.push_back(Chunk{write_offset_, std::move(bytes)});
-    write_offset_ += length;
+    chunks_.push_back(Chunk{write_offset_, std::move(bytes), nullptr, 0});
   }
+  return StartWrite(length, fin, std::move(callback));
+}
+
+int QuicClientDataStream::WriteStreamBuffer(scoped_refptr<net::IOBuffer> buffer, size_t length, bool fin,
+                                            net::CompletionOnceCallback callback) {
+  if (length > 0) chunks_.push_back(Chunk{write_offset_, std::string(), std::move(buffer), length});
+  return StartWrite(length, fin, std::move(callback));
+}
+
+int QuicClientDataStream::StartWrite(size_t length, bool fin, net::CompletionOnceCallback callback) {
+  write_offset_ += length;
   if (fin) fin_requested_ = true;
   QuicClientSession* const session = session_;
   const int64_t id = id_;
@@ -39,11 +49,11 @@ int QuicClientDataStream::WriteStreamData(const char* data, size_t length, bool 
 
 const uint8_t* QuicClientDataStream::unsent_data(size_t* length) const {
   for (const Chunk& chunk : chunks_) {
-    const uint64_t end = chunk.offset + chunk.bytes.size();
+    const uint64_t end = chunk.offset + chunk.size();
     if (sent_offset_ < end) {
       const size_t skip = static_cast<size_t>(sent_offset_ - chunk.offset);
-      *length = chunk.bytes.size() - skip;
-      return reinterpret_cast<const uint8_t*>(chunk.bytes.data()) + skip;
+      *length = chunk.size() - skip;
+      return reinterpret_cast<const uint8_t*>(chunk.data()) + skip;
     }
   }
   *length = 0;
@@ -57,7 +67,7 @@ void QuicClientDataStream::OnSent(size_t length, bool fin) {
 
 void QuicClientDataStream::OnAcked(uint64_t offset, uint64_t length) {
   acked_offset_ = std::max(acked_offset_, offset + length);
-  while (!chunks_.empty() && chunks_.front().offset + chunks_.front().bytes.size() <= acked_offset_) {
+  while (!chunks_.empty() && chunks_.front().offset + chunks_.front().size() <= acked_offset_) {
     std::string& bytes = chunks_.front().bytes;
     if (bytes.capacity() > kMinSpareBytes && bytes.capacity() > spare_.capacity() &&
         bytes.capacity() <= kMaxSpareBytes) {

@@ -1,7 +1,7 @@
 // QuicClientDataStream: the bidirectional stream that one asynchronous
 // client reads and writes on its session's connection. Bytes written are
-// copied and kept until the peer acknowledges them (the connection may send
-// them again); bytes received wait in the stream until the client reads
+// copied (or, from a shared buffer, referenced) and kept until the peer
+// acknowledges them (the connection may send them again); bytes received wait in the stream until the client reads
 // them, and the connection's flow-control window is opened only as they are
 // read, so what waits here is bounded by that window.
 //
@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/scoped_refptr.h"
 #include "platform/net/completion_once_callback.h"
+#include "platform/net/io_buffer.h"
 
 namespace quic {
 
@@ -58,6 +60,11 @@ class QuicClientDataStream {
   // return: its delegate has heard OnClosed, the answer is ERR_IO_PENDING and
   // |callback| never runs.
   int WriteStreamData(const char* data, size_t length, bool fin, net::CompletionOnceCallback callback);
+  // As WriteStreamData, for the first |length| bytes of |buffer|, which the
+  // stream keeps (no copy) until the peer acknowledges them: its bytes must
+  // not change meanwhile.
+  int WriteStreamBuffer(scoped_refptr<net::IOBuffer> buffer, size_t length, bool fin,
+                        net::CompletionOnceCallback callback);
   // Bytes copied, ERR_IO_PENDING when none wait, 0 at the end of the stream.
   int Read(char* buffer, int length);
   // The bytes received and not yet read, in place: a reader that hands
@@ -86,10 +93,18 @@ class QuicClientDataStream {
   size_t unacked_bytes() const { return static_cast<size_t>(write_offset_ - acked_offset_); }
 
  private:
+  // Bytes of one write: its own copy, or a shared buffer's.
   struct Chunk {
     uint64_t offset;
     std::string bytes;
+    scoped_refptr<net::IOBuffer> shared;
+    size_t shared_length = 0;
+    const char* data() const { return shared ? shared->data() : bytes.data(); }
+    size_t size() const { return shared ? shared_length : bytes.size(); }
   };
+
+  // Sends the chunk just added.
+  int StartWrite(size_t length, bool fin, net::CompletionOnceCallback callback);
 
   const int64_t id_;
   QuicClientSession* const session_;

@@ -162,6 +162,15 @@ int QuicClientSession::Initialize() {
   max_packet_length_ = params_.max_packet_length - (local.address().IsIPv6() ? 20 : 0);
   if (max_packet_length_ < 1200) max_packet_length_ = 1200;
   if (max_packet_length_ > QuicPacketWriter::kMaxPacketSize) max_packet_length_ = QuicPacketWriter::kMaxPacketSize;
+  // A server on this machine is reached over the loopback device, whose MTU
+  // (64 KB) needs no probing: larger packets cut the work done per packet
+  // (its frames, one AEAD call, header protection, one datagram through the
+  // kernel) and open the congestion window as many bytes wider. Any other
+  // path keeps the configured size, within what ngtcp2 has probed.
+  const bool loopback = peer.address().IsLoopback() && params_.loopback_packet_length >= 1200;
+  if (loopback) {
+    max_packet_length_ = std::min(params_.loopback_packet_length, static_cast<uint32_t>(kMaxLoopbackPacketLength));
+  }
   segmentation_ = socket_->SetSegmentSize(0) == net::OK;
   // Without it, every datagram is read on its own.
   socket_->EnableReceiveCoalescing();
@@ -203,6 +212,7 @@ int QuicClientSession::Initialize() {
   settings.initial_ts = NowNs();
   settings.handshake_timeout = static_cast<uint64_t>(params_.handshake_timeout_seconds) * NGTCP2_SECONDS;
   settings.max_tx_udp_payload_size = max_packet_length_;
+  settings.no_tx_udp_payload_size_shaping = loopback ? 1 : 0;
   // Until the first round trip is measured, loss of the first flight is
   // judged by this guess; ngtcp2's default (333 ms) waits a second before
   // sending a lost Initial packet again.
@@ -467,7 +477,9 @@ void QuicClientSession::WritePackets() {
   if (closed_ || in_write_ || conn_ == nullptr) return;
   in_write_ = true;
   const uint64_t now = NowNs();
-  constexpr int kBatchBufferSize = static_cast<int>(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize);
+  // Room for the batch and the packet that ends it.
+  constexpr int kBatchBufferSize = static_cast<int>(
+      std::max(kMaxBatchPackets * QuicPacketWriter::kMaxPacketSize, kMaxBatchBytes + kMaxLoopbackPacketLength));
   if (batch_ == nullptr || !batch_->HasOneRef()) batch_ = base::MakeRefCounted<net::IOBuffer>(kBatchBufferSize);
   uint8_t* const batch = reinterpret_cast<uint8_t*>(batch_->data());
   // Packets of one size are gathered into one write that the socket cuts
@@ -718,7 +730,8 @@ void QuicClientSession::HandleError(int ngtcp2_error) {
   std::array<uint8_t, QuicPacketWriter::kMaxPacketSize> packet;
   ngtcp2_pkt_info info{};
   const ngtcp2_ssize n =
-      ngtcp2_conn_write_connection_close(conn_, nullptr, &info, packet.data(), max_packet_length_, &ccerr, NowNs());
+      ngtcp2_conn_write_connection_close(conn_, nullptr, &info, packet.data(),
+                                         std::min<size_t>(packet.size(), max_packet_length_), &ccerr, NowNs());
   if (n > 0 && !writer_->IsWriteBlocked()) writer_->WritePacket(reinterpret_cast<const char*>(packet.data()), n);
   OnConnectionClosed(reason, 1, false, 0);
 }
@@ -734,7 +747,8 @@ void QuicClientSession::SendConnectionClose(uint64_t application_code, const std
   std::array<uint8_t, QuicPacketWriter::kMaxPacketSize> packet;
   ngtcp2_pkt_info info{};
   const ngtcp2_ssize n =
-      ngtcp2_conn_write_connection_close(conn_, nullptr, &info, packet.data(), max_packet_length_, &ccerr, NowNs());
+      ngtcp2_conn_write_connection_close(conn_, nullptr, &info, packet.data(),
+                                         std::min<size_t>(packet.size(), max_packet_length_), &ccerr, NowNs());
   if (n > 0 && !writer_->IsWriteBlocked()) writer_->WritePacket(reinterpret_cast<const char*>(packet.data()), n);
 }
 

@@ -67,6 +67,9 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
     uint32_t idle_before_handshake_seconds = 4;
     uint32_t handshake_timeout_seconds = 8;
     uint32_t max_packet_length = 1350;
+    // For a server on the loopback device (0: max_packet_length); at most
+    // kMaxLoopbackPacketLength.
+    uint32_t loopback_packet_length = 0;
     uint32_t ping_timeout_ms = 60000;
     bool use_bbr = false;
     std::vector<QuicTag> connection_options;
@@ -81,6 +84,9 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   // packets of 1350 bytes).
   static constexpr size_t kMaxBatchPackets = 64;
   static constexpr size_t kMaxBatchBytes = 65507;
+  // Largest packet sent to a server on the loopback device (two of the
+  // default 32000 fill one segmented write).
+  static constexpr size_t kMaxLoopbackPacketLength = 32000;
   // The round-trip time assumed before the first sample.
   static constexpr uint64_t kInitialRttMs = 100;
   // A read burst of at least this many datagrams is acknowledged before its

@@ -341,7 +341,9 @@ void Database::OpenTask(OpenRequest request, DatabaseCallback done) {
   std::string detail;
   bool ok = base::CreateDirectory(user_dir);
   if (!ok) STORAGE_LOG(kLogError, "CreateDirectory %s Failed!", user_dir.c_str());
-  if (ok && !(ok = MigrateOldStores(data_path, user_dir))) STORAGE_LOG(kLogError, "Upgrade Failed!");
+  if (ok && !(ok = MigrateOldStores(data_path, user_dir, request.msg_count, request.limit, &detail))) {
+    STORAGE_LOG(kLogError, "Upgrade Failed!");
+  }
   if (ok) ok = OpenStores(user_dir, request.main_count, request.msg_count, request.limit, &detail);
   if (ok) {
     // The main store's rows (a conversation's latest sequence and last
@@ -364,26 +366,28 @@ void Database::OpenTask(OpenRequest request, DatabaseCallback done) {
   Answer(std::move(done), ok ? kSuccess : kFailure, ok ? "success" : "failed");
 }
 
+bool Database::OpenStore(bool main, const std::string& path, uint64_t count, uint64_t limit, std::string* detail) {
+  std::unique_ptr<SqliteStore>& store = main ? main_store_ : msg_store_;
+  std::atomic<uint64_t>& size = main ? main_db_size_ : msg_db_size_;
+  if (store) return true;  // opened by the migration
+  size = FileSize(path);
+  *detail += FormatString("%s:%s(%0.3fMB)|", CommonUtil::GetFileName(path).c_str(), std::to_string(size.load()).c_str(),
+                          Mib(size.load()));
+  store = NewStore();
+  if (!store->Open(path, app_id_, user_id_, CorruptInfo(main, count, limit), false)) {
+    STORAGE_LOG(kLogError, "open db %s failed!", path.c_str());
+    store.reset();
+    return false;
+  }
+  return true;
+}
+
 bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
                           std::string* detail) {
   const bool enciphered = encryption_.type != 0;
   const std::string main_path = user_dir + (enciphered ? "im_pro.db" : "im.db");
   const std::string msg_path = user_dir + (enciphered ? "msg_0_pro.db" : "msg_0.db");
-  auto open = [&](std::unique_ptr<SqliteStore>* store, const std::string& path, bool main, uint64_t count,
-                  std::atomic<uint64_t>* size) -> bool {
-    if (*store) return true;  // opened by the migration
-    *size = FileSize(path);
-    *detail += FormatString("%s:%s(%0.3fMB)|", CommonUtil::GetFileName(path).c_str(),
-                             std::to_string(size->load()).c_str(), Mib(size->load()));
-    *store = NewStore();
-    if (!(*store)->Open(path, app_id_, user_id_, CorruptInfo(main, count, limit), false)) {
-      STORAGE_LOG(kLogError, "open db %s failed!", path.c_str());
-      store->reset();
-      return false;
-    }
-    return true;
-  };
-  if (!open(&main_store_, main_path, true, main_count, &main_db_size_)) return false;
+  if (!OpenStore(true, main_path, main_count, limit, detail)) return false;
   if (!DatabaseUtil::CreateTables(main_store_.get())) {
     STORAGE_LOG(kLogError, "create im db table failed!");
     return false;
@@ -392,7 +396,7 @@ bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint
     STORAGE_LOG(kLogError, "upgrade im db table failed!");
     return false;
   }
-  if (!open(&msg_store_, msg_path, false, msg_count, &msg_db_size_)) return false;
+  if (!OpenStore(false, msg_path, msg_count, limit, detail)) return false;
   if (!DatabaseUtil::CreateMessageTable(msg_store_.get())) {
     STORAGE_LOG(kLogError, "craete msg db table failed!");
     return false;
@@ -404,7 +408,8 @@ bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint
   return true;
 }
 
-bool Database::MigrateOldStores(const std::string& data_path, const std::string& user_dir) {
+bool Database::MigrateOldStores(const std::string& data_path, const std::string& user_dir, uint64_t msg_count,
+                                uint64_t limit, std::string* detail) {
   if (encryption_.type != 0) return true;
   const std::string msg_path = user_dir + "msg_0.db";
   // With a main database the old stores have moved already (or never
@@ -428,14 +433,20 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
     }
   }
   if (!base::PathExists(msg_path)) return true;
-  // A message database without the old store's tables is a current one whose
-  // main database went (moved aside as corrupt, or removed): it opens as it
-  // is, next to a new main database. Taking it for an old store would fail
-  // every later Init on the missing session table. With the old tables and
-  // a main database, an earlier migration stopped half-way (the process
-  // ended, or a step failed): it is taken up again, or the old conversations
-  // would never reach the main database.
-  if (!HoldsOldStoreTables(msg_path)) return true;
+  // The message database opens here, as the user's store, once: the same
+  // connection tells whether it holds the old store's tables and then stays
+  // (a second open, and the close of the first with its checkpoint, would
+  // cost every login). A file that does not open is counted as the open
+  // task counts it, and the Init fails as it would there.
+  if (!OpenStore(false, msg_path, msg_count, limit, detail)) return false;
+  // A message database without the old store's tables is a current one, or
+  // one whose main database went (moved aside as corrupt, or removed): it
+  // opens as it is, next to a new main database. Taking it for an old store
+  // would fail every later Init on the missing session table. With the old
+  // tables and a main database, an earlier migration stopped half-way (the
+  // process ended, or a step failed): it is taken up again, or the old
+  // conversations would never reach the main database.
+  if (!HoldsOldStoreTables(msg_store_.get())) return true;
   STORAGE_LOG(kLogInfo, "need to upgrade database");
   if (resumed) STORAGE_LOG(kLogInfo, "old tables left by an earlier upgrade, upgrading again");
   main_store_ = NewStore();
@@ -449,12 +460,6 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   }
   if (!DatabaseUtil::CreateTables(main_store_.get())) {
     STORAGE_LOG(kLogError, "create im db table failed!");
-    return false;
-  }
-  msg_store_ = NewStore();
-  if (!msg_store_->Open(msg_path, app_id_, user_id_, nullptr, false)) {
-    STORAGE_LOG(kLogError, "open db %s failed!", msg_path.c_str());
-    msg_store_.reset();
     return false;
   }
   if (!DatabaseUtil::UpgradeMigratedTable(msg_store_.get())) {
@@ -485,16 +490,9 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   return true;
 }
 
-bool Database::HoldsOldStoreTables(const std::string& msg_path) {
-  SqliteStore probe;
-  probe.SetEncryption(encryption_);
+bool Database::HoldsOldStoreTables(SqliteStore* msg_store) {
   base::Value rows(base::Value::Type::LIST);
-  // A file that does not open is left to the open task, which counts the
-  // corrupt opens.
-  if (!probe.Open(msg_path, app_id_, user_id_, nullptr, false) ||
-      !probe.Select("select name from sqlite_master where type = 'table';", &rows)) {
-    return false;
-  }
+  if (!msg_store->Select("select name from sqlite_master where type = 'table';", &rows)) return false;
   const std::vector<std::string>& old_tables = DatabaseUtil::OldStoreTables();
   for (const base::Value& row : rows.GetList()) {
     const std::string* name = row.FindStringKey("name");

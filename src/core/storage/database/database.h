@@ -156,10 +156,16 @@ class Database {
   void OpenTask(OpenRequest request, DatabaseCallback done);
   bool OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
                   std::string* detail);
-  bool MigrateOldStores(const std::string& data_path, const std::string& user_dir);
-  // Whether the file at |msg_path| holds any table of the old single-file
-  // store (false when it does not open).
-  bool HoldsOldStoreTables(const std::string& msg_path);
+  // Opens the main or the message store at |path| unless it is open already
+  // (by the migration); false when it does not open.
+  bool OpenStore(bool main, const std::string& path, uint64_t count, uint64_t limit, std::string* detail);
+  // Moves an old single-file store in as the message database and copies
+  // its conversations; opens the message store when its file exists.
+  bool MigrateOldStores(const std::string& data_path, const std::string& user_dir, uint64_t msg_count,
+                        uint64_t limit, std::string* detail);
+  // Whether the open message store holds any table of the old single-file
+  // store.
+  bool HoldsOldStoreTables(SqliteStore* msg_store);
   std::unique_ptr<SqliteStore> NewStore();
   std::shared_ptr<DatabaseCorruptInfo> CorruptInfo(bool main, uint64_t count, uint64_t limit);
   void CloseTask(DatabaseCallback done);

@@ -1,5 +1,5 @@
 // Log throughput (lines per second, 1 and 8 threads) and the latency of one
-// log call: our Logger (layout + per-line level-9 deflate into the mapped
+// log call: our Logger (layout + per-line deflate into the mapped
 // block buffer, writer thread for the file) beside spdlog's asynchronous
 // file logger writing the same lines in the same run. The ratios are printed
 // at the end (above 1 means ours is faster).

@@ -143,6 +143,20 @@ TEST_F(LogBufferTest, ReaderDecodesTheDocumentedExampleHeader) {
   EXPECT_FALSE(reader.Next(&decoded));
 }
 
+// The compressor is kept from block to block: each block must still be a
+// stream of its own, which inflates without the blocks before it (a line
+// repeated from the previous block is not a reference into it).
+TEST_F(LogBufferTest, EachBlockInflatesAloneThoughTheCompressorIsKept) {
+  LogBuffer buffer(area_.data(), kCapacity, true);
+  const std::string line = "tcp channel connect|channel id:7|server address:127.0.0.1:8000|cost:3ms\n";
+  for (int block = 0; block < 3; ++block) {
+    ASSERT_TRUE(buffer.Write(line.data(), line.size()));
+    ASSERT_TRUE(buffer.Write(line.data(), line.size()));
+    std::size_t chunks = 0;
+    EXPECT_EQ(InflateByHand(Flush(&buffer), &chunks), line + line) << "block " << block;
+  }
+}
+
 TEST_F(LogBufferTest, SequenceWrapsToOneAndNeverUsesZero) {
   LogBlockHeader::SetLastSequenceForTesting(65534);
   uint16_t sequences[3];

@@ -34,16 +34,26 @@ LogBuffer::LogBuffer(void* area, std::size_t capacity, bool compress)
 }
 
 LogBuffer::~LogBuffer() {
-  if (stream_open_) deflateEnd(&stream_);
+  if (stream_made_) deflateEnd(&stream_);
 }
 
 bool LogBuffer::OpenBlock() {
   area_.Clear();
   if (compress_) {
-    std::memset(&stream_, 0, sizeof(stream_));
-    if (deflateInit2(&stream_, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    // One compressor serves every block: a reset starts the fresh stream
+    // that each block needs without the allocation (and the page faults of
+    // its fresh memory) of a new one.
+    if (stream_made_ && deflateReset(&stream_) != Z_OK) {
+      deflateEnd(&stream_);
+      stream_made_ = false;
+    }
+    if (!stream_made_) {
       std::memset(&stream_, 0, sizeof(stream_));
-      return false;
+      if (deflateInit2(&stream_, kLevel, Z_DEFLATED, -15, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+        std::memset(&stream_, 0, sizeof(stream_));
+        return false;
+      }
+      stream_made_ = true;
     }
     stream_open_ = true;
     stream_broken_ = false;
@@ -105,12 +115,9 @@ bool LogBuffer::WriteCompressed(const uint8_t* line, std::size_t n) {
 }
 
 void LogBuffer::Flush(GrowableBuffer* out) {
-  if (stream_open_) {
-    deflateEnd(&stream_);
-    std::memset(&stream_, 0, sizeof(stream_));
-    stream_open_ = false;
-    stream_broken_ = false;
-  }
+  // The block's stream ends here; the compressor stays for the next block.
+  stream_open_ = false;
+  stream_broken_ = false;
   uint8_t* p = area_.data();
   const uint32_t body = LogBlockHeader::ReadLength(p, area_.length());
   if (body != 0 && out != nullptr) {

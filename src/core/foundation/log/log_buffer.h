@@ -1,10 +1,10 @@
 // LogBuffer: builds one log block at a time in a fixed memory area that the
 // caller owns — the appender's memory-mapped cache file, so that an unflushed
 // block survives a crash and is taken up again by the next construction over
-// the same area. Lines are raw-deflated one by one (level 9, window bits
-// -15, memory level 9, sync flush) and stored as chunks of a 2-byte size and
-// at most 4096 payload bytes; the header length always counts only complete
-// chunks. No lock: the appender serialises every call under its buffer lock.
+// the same area. Lines are raw-deflated one by one (window bits -15, sync
+// flush) and stored as chunks of a 2-byte size and at most 4096 payload
+// bytes; the header length always counts only complete chunks. No lock: the
+// appender serialises every call under its buffer lock.
 #ifndef NEROVA_CORE_FOUNDATION_LOG_LOG_BUFFER_H_
 #define NEROVA_CORE_FOUNDATION_LOG_LOG_BUFFER_H_
 
@@ -19,6 +19,12 @@
 class LogBuffer {
  public:
   static constexpr std::size_t kMaxChunkPayload = 4096;
+  // The compression and memory levels. An inflater needs neither (a raw
+  // stream of any level reads alike): zlib's default level, because on log
+  // text level 9 costs about half as much again per line for about 1% less
+  // output, and the default memory level, whose output here is the same.
+  static constexpr int kLevel = 6;
+  static constexpr int kMemoryLevel = 8;
 
   // Attaches |area| (|capacity| bytes). A block already in the area (magic 3
   // or 5, and small enough to fit with its tail) becomes the open block, so
@@ -57,6 +63,10 @@ class LogBuffer {
   bool compress_;
   const bool configured_compress_;
   z_stream stream_;
+  // Set while stream_ holds a compressor (kept from block to block).
+  bool stream_made_ = false;
+  // Set while the open block has a stream of this buffer's (a block taken up
+  // from a previous run has none).
   bool stream_open_ = false;
   // Set when deflate failed mid-line: the stream no longer matches the
   // stored chunks, so the block takes no more lines until it is flushed.

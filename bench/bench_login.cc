@@ -29,6 +29,9 @@
 // ping is measured between the logins: after each timed login, untimed,
 // kPingsPerLogin round trips on its connection; the median of those is the
 // unit. Each benchmark runs kRepetitions times; the ratio uses the medians.
+// Also printed: the client's share of a login once connected, that is
+// login/after_connect less service/key_agreement (goal: under 2 ms; it still
+// holds the loopback round trip and the service's other work).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -332,6 +335,11 @@ class LoginReporter : public nerova::bench::RatioReporter {
     }
     if (service > 0) {
       std::printf("\n  of which the test service's key agreement: %.1f   (%.0f us)", service / ping, service);
+      if (after_connect > 0) {
+        std::printf("\n  the rest, the client's share (goal: < 2 ms) with the round trip and the service's other "
+                    "work: %.0f us",
+                    after_connect - service);
+      }
     }
     // Both in the benchmarks' unit, microseconds.
     std::printf("\nlogin in ping round trips (goal: < 10): %.1f   (login %.0f us, ping %.1f us)", login / ping,

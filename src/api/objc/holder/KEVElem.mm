@@ -48,4 +48,13 @@
   *_messageKey = key;
 }
 
+int KEVElemType(KEVElem* element) { return element != nil ? element->_nativeElementType : 0; }
+
+void KEVElemJoinMessage(KEVElem* element, KEVMessage* message, const im::MessageKey& key, NSUInteger index) {
+  if (element->_message != nil && element->_message != message) [element->_message detachOwnedElement:element];
+  element->_message = message;
+  *element->_messageKey = key;
+  element->_elementIndex = index;
+}
+
 @end

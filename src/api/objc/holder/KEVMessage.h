@@ -148,4 +148,10 @@
 
 @end
 
+// The holder's ID, group ID and element array, read without a message send
+// (for the conversions that run per received message); nil for a nil holder.
+NSString* KEVMessageID(KEVMessage* message);
+NSString* KEVMessageGroupID(KEVMessage* message);
+NSMutableArray* KEVMessageElements(KEVMessage* message);
+
 #endif  // NEROVA_API_OBJC_HOLDER_KEV_MESSAGE_H_

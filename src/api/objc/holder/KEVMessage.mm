@@ -15,6 +15,7 @@
 #include "api/objc/holder/KEVElem.h"
 #include "api/objc/holder/KEVLiveHolders.h"
 #include "api/objc/holder/KEVOfflinePushInfo.h"
+#include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 #include "core/engine/im_engine.h"
 
@@ -134,14 +135,27 @@ using OwnedElements = std::vector<KEVElem*>;
   _isBroadcastMessage = message->IsBroadcastMessage();
   _nativePlatform = 3;
   _elements = [[KEV_CLASS(NSMutableArray) alloc] initWithCapacity:message->message_elements.size()];
-  // As addElement:, with the key taken from the engine message once.
+  // As addElement:, with the key taken from the engine message once. A
+  // text element (most messages are one) is made here directly, without the
+  // class messages and the autorelease of the general conversion.
   const im::MessageKey key = message->GetMessageKey();
+  NSUInteger index = 0;
   for (const auto& element : message->message_elements) {
-    KEVElem* holder = [KEV_CLASS(KEVConvert) convertToOCElement:element.get()];
-    [holder setMessage:self];
-    [holder setMessageKey:key];
-    [holder setElementIndex:[_elements count]];
+    KEVElem* holder = element != nullptr && element->element_type == im::kElementTypeText
+                          ? [[KEV_CLASS(KEVTextElem) alloc]
+                                initWithNativeText:static_cast<const im::TextElement*>(element.get())->content]
+                          : [[KEV_CLASS(KEVConvert) convertToOCElement:element.get()] retain];
+    if (holder != nil) {
+      KEVElemJoinMessage(holder, self, key, index);
+      if (_firstOwned == nil) {
+        _firstOwned = holder;
+      } else {
+        [self attachOwnedElement:holder];
+      }
+    }
     [_elements addObject:holder];
+    [holder release];
+    ++index;
   }
   _localCustomData = [KEVOCData(message->local_custom_string) retain];
   _localCustomInt = message->local_custom_number;
@@ -153,7 +167,10 @@ using OwnedElements = std::vector<KEVElem*>;
   if (message->has_offline_push_info) {
     _offlinePushInfo = [[KEVConvert convertToOCOfflinePushInfo:&message->offline_push_info] retain];
   }
-  _atUserList = [[KEV_CLASS(KEVConvert) convertToOCGroupAtInfo:&message->group_at_info_list] retain];
+  // No one named: nil, as the conversion gives for an empty list.
+  if (!message->group_at_info_list.empty()) {
+    _atUserList = [[KEV_CLASS(KEVConvert) convertToOCGroupAtInfo:&message->group_at_info_list] retain];
+  }
   // Most messages target no one: they share one empty immutable list.
   static NSArray* no_targets = [[NSArray alloc] init];
   _targetGroupMemberList =
@@ -192,6 +209,12 @@ using OwnedElements = std::vector<KEVElem*>;
   KEVLiveHolders::Freed();
   [super dealloc];
 }
+
+NSString* KEVMessageID(KEVMessage* message) { return message != nil ? message->_msgID : nil; }
+
+NSString* KEVMessageGroupID(KEVMessage* message) { return message != nil ? message->_groupID : nil; }
+
+NSMutableArray* KEVMessageElements(KEVMessage* message) { return message != nil ? message->_elements : nil; }
 
 - (void)attachOwnedElement:(KEVElem*)element {
   if (element == _firstOwned) return;

@@ -206,7 +206,7 @@ void AppendNewMessageCalls(const im::Message& message, NewMessageObjects* object
     NewMessageCall call;
     if (type == im::kElementTypeText) {
       call.kind = c2c ? NewMessageCall::kC2CText : NewMessageCall::kGroupText;
-      call.payload = KEVTextElemText((KEVTextElem*)element);
+      call.payload = KEVTextElemText(element);
     } else if (type == im::kElementTypeCustom) {
       call.kind = c2c ? NewMessageCall::kC2CCustom : NewMessageCall::kGroupCustom;
       call.payload = [(KEVCustomElem*)element data];

@@ -48,6 +48,11 @@
 // The element's type, read without a message send (for the conversions that
 // run per received message).
 int KEVElemType(KEVElem* element);
+// As -message, without the message send.
+KEVMessage* KEVElemOwner(KEVElem* element);
+// For the owner's dealloc: the element names no owner any more, and the
+// owner, which is going, is not told.
+void KEVElemForgetOwner(KEVElem* element);
 
 // For a message holder taking a new element: records |message| as the
 // owner, with |key| and |index|, as setMessage:, setMessageKey: and

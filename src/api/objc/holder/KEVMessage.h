@@ -153,5 +153,7 @@
 NSString* KEVMessageID(KEVMessage* message);
 NSString* KEVMessageGroupID(KEVMessage* message);
 NSMutableArray* KEVMessageElements(KEVMessage* message);
+// As -elementAtIndex:, without the message send.
+KEVElem* KEVMessageElementAt(KEVMessage* message, NSUInteger index);
 
 #endif  // NEROVA_API_OBJC_HOLDER_KEV_MESSAGE_H_

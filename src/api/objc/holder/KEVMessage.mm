@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,32 @@ namespace {
 
 // Made when the first element names this owner; a message has few.
 using OwnedElements = std::vector<KEVElem*>;
+
+// The immutable empty values that most received messages carry: one each
+// for every message, living as long as the process. A field holding one of
+// them holds no reference (no retain or release, each a message send and an
+// atomic count on this runtime); every other value is held as usual.
+NSData* SharedEmptyData() {
+  static NSData* empty = KEVOCData(std::string());  // the conversions' own
+  return empty;
+}
+
+NSArray* SharedNoTargets() {
+  static NSArray* none = [[NSArray alloc] init];
+  return none;
+}
+
+bool IsSharedEmptyValue(id value) { return value == SharedEmptyData() || value == SharedNoTargets(); }
+
+// Stores |value| in |*field| as the synthesised retain setter does, but
+// without a reference on the shared empty values.
+void StoreMessageField(id* field, id value) {
+  if (*field == value) return;
+  if (value != nil && !IsSharedEmptyValue(value)) [value retain];
+  id old = *field;
+  *field = value;
+  if (old != nil && !IsSharedEmptyValue(old)) [old release];
+}
 
 }  // namespace
 
@@ -60,15 +87,12 @@ using OwnedElements = std::vector<KEVElem*>;
 @synthesize supportMessageExtension = _supportMessageExtension;
 @synthesize IsOnlineOnly = _IsOnlineOnly;
 @synthesize isBroadcastMessage = _isBroadcastMessage;
-@synthesize localCustomData = _localCustomData;
 @synthesize localCustomInt = _localCustomInt;
-@synthesize cloudCustomData = _cloudCustomData;
 @synthesize hasRiskContent = _hasRiskContent;
 @synthesize offlinePushInfo = _offlinePushInfo;
 @synthesize nativePlatform = _nativePlatform;
 @synthesize elements = _elements;
 @synthesize atUserList = _atUserList;
-@synthesize targetGroupMemberList = _targetGroupMemberList;
 @synthesize excludedFromUnreadCount = _excludedFromUnreadCount;
 @synthesize excludedFromLastMessage = _excludedFromLastMessage;
 @synthesize excludedFromContentModeration = _excludedFromContentModeration;
@@ -157,9 +181,9 @@ using OwnedElements = std::vector<KEVElem*>;
     [holder release];
     ++index;
   }
-  _localCustomData = [KEVOCData(message->local_custom_string) retain];
+  _localCustomData = message->local_custom_string.empty() ? SharedEmptyData() : [KEVOCData(message->local_custom_string) retain];
   _localCustomInt = message->local_custom_number;
-  _cloudCustomData = [KEVOCData(message->cloud_custom_data) retain];
+  _cloudCustomData = message->cloud_custom_data.empty() ? SharedEmptyData() : [KEVOCData(message->cloud_custom_data) retain];
   _excludedFromUnreadCount = message->excluded_from_unread_count;
   _excludedFromLastMessage = message->excluded_from_last_message;
   _excludedFromContentModeration = message->excluded_from_content_moderation;
@@ -172,10 +196,9 @@ using OwnedElements = std::vector<KEVElem*>;
     _atUserList = [[KEV_CLASS(KEVConvert) convertToOCGroupAtInfo:&message->group_at_info_list] retain];
   }
   // Most messages target no one: they share one empty immutable list.
-  static NSArray* no_targets = [[NSArray alloc] init];
   _targetGroupMemberList =
       message->target_group_member_user_id_list.empty()
-          ? [no_targets retain]
+          ? SharedNoTargets()
           : [[KEV_CLASS(KEVConvert) convertToOCTargetGroupMemberList:&message->target_group_member_user_id_list] retain];
   // Only a revoked message names its revoker; others skip the profile copy.
   if (!message->revoker_info.user_id.empty()) {
@@ -188,14 +211,10 @@ using OwnedElements = std::vector<KEVElem*>;
 - (void)dealloc {
   // Every element that still names this message as its owner forgets it
   // before the message goes (a copy: clearing edits the set).
-  if (OWNED == nullptr) {
-    // The usual case, one owned element: nothing to copy.
-    [_firstOwned setMessage:nil];
-  } else {
-    std::vector<KEVElem*> owned;
-    if (_firstOwned != nil) owned.push_back(_firstOwned);
-    owned.insert(owned.end(), OWNED->begin(), OWNED->end());
-    for (KEVElem* element : owned) [element setMessage:nil];
+  // The message is going, so its own lists need no edits.
+  KEVElemForgetOwner(_firstOwned);
+  if (OWNED != nullptr) {
+    for (KEVElem* element : *OWNED) KEVElemForgetOwner(element);
   }
   delete OWNED;
   _ownedElements = nullptr;
@@ -204,7 +223,7 @@ using OwnedElements = std::vector<KEVElem*>;
   for (id field : std::initializer_list<id>{_msgID, _sender, _nickName, _friendRemark, _nameCard, _faceURL, _receiver,
                                             _groupID, _localCustomData, _cloudCustomData, _offlinePushInfo, _elements,
                                             _atUserList, _targetGroupMemberList, _revokerInfo, _revokeReason}) {
-    if (field != nil) [field release];
+    if (field != nil && !IsSharedEmptyValue(field)) [field release];
   }
   KEVLiveHolders::Freed();
   [super dealloc];
@@ -215,6 +234,30 @@ NSString* KEVMessageID(KEVMessage* message) { return message != nil ? message->_
 NSString* KEVMessageGroupID(KEVMessage* message) { return message != nil ? message->_groupID : nil; }
 
 NSMutableArray* KEVMessageElements(KEVMessage* message) { return message != nil ? message->_elements : nil; }
+
+- (NSData*)localCustomData {
+  return _localCustomData;
+}
+
+- (void)setLocalCustomData:(NSData*)localCustomData {
+  StoreMessageField(&_localCustomData, localCustomData);
+}
+
+- (NSData*)cloudCustomData {
+  return _cloudCustomData;
+}
+
+- (void)setCloudCustomData:(NSData*)cloudCustomData {
+  StoreMessageField(&_cloudCustomData, cloudCustomData);
+}
+
+- (NSArray*)targetGroupMemberList {
+  return _targetGroupMemberList;
+}
+
+- (void)setTargetGroupMemberList:(NSArray*)targetGroupMemberList {
+  StoreMessageField(&_targetGroupMemberList, targetGroupMemberList);
+}
 
 - (void)attachOwnedElement:(KEVElem*)element {
   if (element == _firstOwned) return;
@@ -244,9 +287,13 @@ NSMutableArray* KEVMessageElements(KEVMessage* message) { return message != nil 
 }
 
 - (KEVElem*)elementAtIndex:(NSUInteger)index {
-  if (index >= [_elements count]) return nil;
-  KEVElem* element = [_elements objectAtIndex:index];
-  if ([element message] == nil) [element setMessage:self];
+  return KEVMessageElementAt(self, index);
+}
+
+KEVElem* KEVMessageElementAt(KEVMessage* message, NSUInteger index) {
+  if (message == nil || index >= [message->_elements count]) return nil;
+  KEVElem* element = [message->_elements objectAtIndex:index];
+  if (KEVElemOwner(element) == nil) [element setMessage:message];
   return element;
 }
 

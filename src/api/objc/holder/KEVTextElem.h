@@ -21,8 +21,8 @@
 
 @end
 
-// The element's text, read without a message send (for the conversions that
-// run per received message).
-NSString* KEVTextElemText(KEVTextElem* element);
+// The text of |element| when it is a text element holder, else nil; read
+// without a message send (for the conversions that run per received message).
+NSString* KEVTextElemText(id element);
 
 #endif  // NEROVA_API_OBJC_HOLDER_KEV_TEXT_ELEM_H_

@@ -19,7 +19,14 @@
   return self;
 }
 
-NSString* KEVTextElemText(KEVTextElem* element) { return element != nil ? element->_text : nil; }
+NSString* KEVTextElemText(id element) {
+  // As isKindOfClass:, without the message send.
+  static Class text_class = [KEVTextElem class];
+  for (Class kind = element != nil ? object_getClass(element) : Nil; kind != Nil; kind = class_getSuperclass(kind)) {
+    if (kind == text_class) return static_cast<KEVTextElem*>(element)->_text;
+  }
+  return nil;
+}
 
 - (void)dealloc {
   [_text release];

@@ -157,8 +157,8 @@
 
 // The first element wrapped as |view| when it is of |type|, else nil.
 - (id)firstElementOfType:(int)type view:(Class)view {
-  KEVElem* first = [_message elementAtIndex:0];
-  if (first == nil || [first nativeElementType] != type) return nil;
+  KEVElem* first = KEVMessageElementAt(_message, 0);
+  if (first == nil || KEVElemType(first) != type) return nil;
   return [[[view alloc] initWithElement:first] autorelease];
 }
 

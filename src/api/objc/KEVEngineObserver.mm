@@ -191,8 +191,7 @@ void AppendNewMessageCalls(const im::Message& message, NewMessageObjects* object
                            std::vector<NewMessageCall>* calls) {
   // The whole message first: the simple calls share its ID and texts.
   KEVMessage* holder = [[KEV_CLASS(KEVMessage) alloc] initWithNativeMessage:&message];
-  V2KEVMessage* view = holder != nil ? [[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:holder] : nil;
-  if (holder != nil) [holder release];  // kept by |view|
+  V2KEVMessage* view = holder != nil ? KEVNewMessageViewTaking(holder) : nil;
   objects->view = view;
   const bool c2c = message.message_type == 1;
   // The holder's elements, one per engine element, in order; read once.
@@ -216,8 +215,7 @@ void AppendNewMessageCalls(const im::Message& message, NewMessageObjects* object
     // The sender is made once per message, for its first simple call.
     if (objects->sender == nil && c2c) {
       KEVUserFullInfo* profile = [[KEV_CLASS(KEVUserFullInfo) alloc] initWithNativeInfo:&message.sender_user_info];
-      objects->sender = [[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:profile];
-      [profile release];
+      objects->sender = KEVNewUserInfoViewTaking(profile);
     } else if (objects->sender == nil) {
       KEVGroupMemberFullInfo* member = [KEVConvert convertToOCGroupMemberInfo:message.sender_group_member_info];
       objects->sender = [[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member];

@@ -35,8 +35,18 @@
 - (instancetype)initWithMessage:(KEVMessage*)message {
   self = [super init];
   if (self == nil) return nil;
-  _message = [message retain];
+  if (message != nil) _message = [message retain];
   return self;
+}
+
+V2KEVMessage* KEVNewMessageViewTaking(KEVMessage* holder) {
+  V2KEVMessage* view = [[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:nil];
+  if (view == nil) {
+    if (holder != nil) [holder release];
+    return nil;
+  }
+  view->_message = holder;
+  return view;
 }
 
 - (void)dealloc {

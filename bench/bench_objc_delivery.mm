@@ -11,15 +11,16 @@
 //     C++ value classes and calls a C++ simple and advanced listener reading
 //     the same fields.
 // The ratio ours/peer is printed at the end. Goal: at most 2x. Last measured
-// on a shared 8-core machine (load average 3-5), single passes: 1.42-1.75
-// (eight passes), medians of 9 interleaved repetitions 1.55-1.71; one
-// earlier triplet in a quiet moment, when the peer alone ran at 4.9-6.2 ms
-// against its usual 7-9, read 1.84-2.34. Before the calls stopped holding
-// their objects and the holders stopped sending to themselves 1.71-2.18;
-// before the conversion moved to the main queue 3.2-6.0. Ours and the peer
+// on a shared 8-core machine (load average 2-5): single passes 1.55-1.73
+// (six passes; ours 11.0-11.9 ms), medians of 9 interleaved repetitions
+// 1.63 twice. The code before, measured alongside: 1.99-2.12 (ours 14.2-14.7
+// ms), median 2.08; that was before the calls stopped holding the objects
+// they send and the holders stopped sending messages to themselves, and
+// 3.2-6.0 before the conversion moved to the main queue. Ours and the peer
 // run one after the other, so a change of load between them moves the
-// ratio; run in turns (--benchmark_repetitions=9
-// --benchmark_enable_random_interleaving) when the machine is busy.
+// ratio (single passes up to 2.4 were seen under a load change); run in
+// turns (--benchmark_repetitions=9 --benchmark_enable_random_interleaving)
+// when the machine is busy.
 // Its profile: most of what is left is the Objective-C runtime and GNUstep
 // base: a method lookup for every message sent (about an eighth of the
 // time, a quarter of it the app's own reads of the message), the atomic

@@ -11,17 +11,24 @@
 //     C++ value classes and calls a C++ simple and advanced listener reading
 //     the same fields.
 // The ratio ours/peer is printed at the end. Goal: at most 2x. Last measured
-// on a loaded 8-core machine (load average 25-30), three passes: 1.99-2.12
-// (1.87-2.91 in earlier passes of the same code under heavier load); before
-// the conversion moved to the main queue 3.2-6.0. Ours and the peer run one
-// after the other, so a change of load between them moves the ratio; run in
+// on a shared 8-core machine (load average 2-5): single passes 1.55-1.73
+// (six passes; ours 11.0-11.9 ms), medians of 9 interleaved repetitions
+// 1.63 twice. The code before, measured alongside: 1.99-2.12 (ours 14.2-14.7
+// ms), median 2.08; that was before the calls stopped holding the objects
+// they send and the holders stopped sending messages to themselves, and
+// 3.2-6.0 before the conversion moved to the main queue. Ours and the peer
+// run one after the other, so a change of load between them moves the
+// ratio (single passes up to 2.4 were seen under a load change); run in
 // turns (--benchmark_repetitions=9 --benchmark_enable_random_interleaving)
 // when the machine is busy.
-// Its profile: most of what is left is the Objective-C runtime itself: a
-// method lookup for every message sent (about a fifth of the time), making
-// and freeing nine objects a message (the C++ listener reads values on the
-// stack), and the engine's records, which the conversion reads nearly all
-// of (prefetched; the C++ interface keeps the record and reads it lazily).
+// Its profile: most of what is left is the Objective-C runtime and GNUstep
+// base: a method lookup for every message sent (about an eighth of the
+// time, a quarter of it the app's own reads of the message), the atomic
+// retain and release counts (about a tenth), and making and freeing nine
+// objects a message (the holder, its ID, element list, text element and
+// text, the public message, the sender's profile and its view, and the text
+// element view the app asks for; each allocation asks the runtime whether
+// the class has C++ members). The C++ listener reads values on the stack.
 #import <Foundation/Foundation.h>
 #include <benchmark/benchmark.h>
 

@@ -310,6 +310,46 @@ TEST(KEVMessageConvertTest, AnElementForgetsItsFreedMessage) {
   [owner release];
 }
 
+TEST(KEVMessageConvertTest, ReceivedMessagesShareTheirEmptyValuesSafely) {
+  // Received messages with no custom data and no targets share one empty
+  // value each; setting, replacing and freeing them (as the app may, any
+  // number of times) must leave the shared values alive for later messages.
+  std::unique_ptr<im::Message> engine = EngineMessage();
+  NSData* data = [@"data" dataUsingEncoding:NSUTF8StringEncoding];
+  for (int i = 0; i < 3; ++i) {
+    KEVMessage* first = [[KEVMessage alloc] initWithNativeMessage:engine.get()];
+    KEVMessage* second = [[KEVMessage alloc] initWithNativeMessage:engine.get()];
+    EXPECT_EQ([first localCustomData], [second cloudCustomData]);
+    EXPECT_EQ([[first localCustomData] length], 0u);
+    EXPECT_EQ([[first targetGroupMemberList] count], 0u);
+    [first setLocalCustomData:data];
+    [first setCloudCustomData:nil];
+    [first setTargetGroupMemberList:@[ @"u1" ]];
+    EXPECT_TRUE([[first localCustomData] isEqualToData:data]);
+    EXPECT_EQ([first cloudCustomData], nil);
+    EXPECT_TRUE([[first targetGroupMemberList] isEqualToArray:@[ @"u1" ]]);
+    // Back to the shared value, then to another: each held value is freed
+    // once, the shared one never.
+    [second setLocalCustomData:[KEVConvert convertToOCData:std::string()]];
+    [second setLocalCustomData:data];
+    [second setTargetGroupMemberList:nil];
+    [first assign:second];
+    [first release];
+    [second release];
+  }
+  KEVMessage* later = [[[KEVMessage alloc] initWithNativeMessage:engine.get()] autorelease];
+  EXPECT_EQ([[later cloudCustomData] length], 0u);
+  EXPECT_EQ([[later targetGroupMemberList] count], 0u);
+  EXPECT_TRUE([KEVConvert convertToNativeMessage:later]->target_group_member_user_id_list.empty());
+  // The elements of a received message forget it once it is freed.
+  KEVMessage* received = [[KEVMessage alloc] initWithNativeMessage:engine.get()];
+  NSArray* elements = [[[received elements] copy] autorelease];
+  ASSERT_EQ([elements count], 3u);
+  for (KEVElem* element in elements) EXPECT_EQ([element message], received);
+  [received release];
+  for (KEVElem* element in elements) EXPECT_EQ([element message], nil);
+}
+
 TEST(KEVMessageConvertTest, AssignTakesOverTheResultButKeepsTheSendOptions) {
   KEVMessage* sent = [[[KEVMessage alloc] init] autorelease];
   [sent setCloudCustomData:[@"cloud" dataUsingEncoding:NSUTF8StringEncoding]];

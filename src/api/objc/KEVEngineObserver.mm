@@ -52,30 +52,11 @@ NSMutableArray* ChangedConversationViews(const im::IMConversationObserver::Conve
   return views;
 }
 
-// One listener call of a new-message event, with the objects it sends
-// (retained until the call is made).
+// One listener call of a new-message event. It holds no reference of its
+// own: the objects it sends belong to the message's NewMessageObjects (or to
+// the holder those keep), which outlive the call.
 struct NewMessageCall {
   enum Kind { kC2CText, kC2CCustom, kGroupText, kGroupCustom, kAdvanced };
-
-  NewMessageCall() = default;
-  NewMessageCall(NewMessageCall&& other) noexcept
-      : kind(other.kind), message_id(other.message_id), group_id(other.group_id), sender(other.sender),
-        payload(other.payload) {
-    other.message_id = other.group_id = other.sender = other.payload = nil;
-  }
-  NewMessageCall(const NewMessageCall&) = delete;
-  NewMessageCall& operator=(const NewMessageCall&) = delete;
-  ~NewMessageCall() {
-    [message_id release];
-    [group_id release];
-    [sender release];
-    [payload release];
-  }
-
-  void Hold(id* field, id object) {
-    [*field release];
-    *field = [object retain];
-  }
 
   // The selector of the listeners' method for |kind|.
   static SEL Selector(Kind kind) {
@@ -122,6 +103,23 @@ struct NewMessageCall {
   id group_id = nil;
   id sender = nil;
   id payload = nil;
+};
+
+// The objects made for one received message, owned until its calls are
+// made: the public message (which keeps the holder, and so the ID, the
+// group ID and the element texts and data the simple calls send) and the
+// sender of the simple calls.
+struct NewMessageObjects {
+  NewMessageObjects() = default;
+  NewMessageObjects(const NewMessageObjects&) = delete;
+  NewMessageObjects& operator=(const NewMessageObjects&) = delete;
+  ~NewMessageObjects() {
+    if (sender != nil) [sender release];
+    if (view != nil) [view release];
+  }
+
+  id view = nil;
+  id sender = nil;
 };
 
 // The listeners of one new-message event that implement each call, in
@@ -186,54 +184,51 @@ void PrefetchContents(const im::Message& message) {
 
 // The calls of one received message, converted, in the order the listeners
 // get them: its simple calls (one per text or custom element), then its
-// advanced call. The objects are autoreleased into the caller's pool and
-// held by the calls.
-void AppendNewMessageCalls(const im::Message& message, std::vector<NewMessageCall>* calls) {
-  // The whole message first: the simple calls share its ID and texts. The
-  // objects made here are owned by the calls alone (no autorelease): they go
-  // as soon as the calls are made, unless the app keeps them.
+// advanced call. The objects the calls send are owned by |objects| (none
+// autoreleased): they go as soon as the calls are made, unless the app keeps
+// them.
+void AppendNewMessageCalls(const im::Message& message, NewMessageObjects* objects,
+                           std::vector<NewMessageCall>* calls) {
+  // The whole message first: the simple calls share its ID and texts.
   KEVMessage* holder = [[KEV_CLASS(KEVMessage) alloc] initWithNativeMessage:&message];
-  V2KEVMessage* view = holder != nil ? [[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:holder] : nil;
+  V2KEVMessage* view = holder != nil ? KEVNewMessageViewTaking(holder) : nil;
+  objects->view = view;
   const bool c2c = message.message_type == 1;
-  id sender = nil;  // owned
-  NSString* group_id = nil;
-  NSArray* elements = [holder elements];
-  NSUInteger count = [elements count];
-  for (NSUInteger i = 0; i < count; ++i) {
-    KEVElem* element = [elements objectAtIndex:i];
-    const int type = [element nativeElementType];
+  // The holder's elements, one per engine element, in order; read once.
+  NSArray* elements = KEVMessageElements(holder);
+  const NSUInteger count = elements != nil ? [elements count] : 0;
+  std::vector<id> element_list(count);
+  if (count != 0) [elements getObjects:element_list.data() range:NSMakeRange(0, count)];
+  for (id object : element_list) {
+    KEVElem* element = object;
+    const int type = KEVElemType(element);
     NewMessageCall call;
     if (type == im::kElementTypeText) {
       call.kind = c2c ? NewMessageCall::kC2CText : NewMessageCall::kGroupText;
-      call.Hold(&call.payload, [(KEVTextElem*)element text]);
+      call.payload = KEVTextElemText(element);
     } else if (type == im::kElementTypeCustom) {
       call.kind = c2c ? NewMessageCall::kC2CCustom : NewMessageCall::kGroupCustom;
-      call.Hold(&call.payload, [(KEVCustomElem*)element data]);
+      call.payload = [(KEVCustomElem*)element data];
     } else {
       continue;
     }
     // The sender is made once per message, for its first simple call.
-    if (sender == nil && c2c) {
+    if (objects->sender == nil && c2c) {
       KEVUserFullInfo* profile = [[KEV_CLASS(KEVUserFullInfo) alloc] initWithNativeInfo:&message.sender_user_info];
-      sender = [[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:profile];
-      [profile release];
-    } else if (sender == nil) {
-      group_id = [holder groupID];
+      objects->sender = KEVNewUserInfoViewTaking(profile);
+    } else if (objects->sender == nil) {
       KEVGroupMemberFullInfo* member = [KEVConvert convertToOCGroupMemberInfo:message.sender_group_member_info];
-      sender = [[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member];
+      objects->sender = [[V2KEVGroupMemberInfo alloc] initWithGroupMemberInfo:member];
     }
-    call.Hold(&call.message_id, [holder msgID]);
-    call.Hold(&call.sender, sender);
-    call.Hold(&call.group_id, group_id);
-    calls->push_back(std::move(call));
+    call.message_id = KEVMessageID(holder);
+    call.sender = objects->sender;
+    call.group_id = c2c ? nil : KEVMessageGroupID(holder);
+    calls->push_back(call);
   }
   NewMessageCall advanced;
   advanced.kind = NewMessageCall::kAdvanced;
-  advanced.Hold(&advanced.payload, view);
-  calls->push_back(std::move(advanced));
-  [sender release];
-  [view release];
-  [holder release];
+  advanced.payload = view;
+  calls->push_back(advanced);
 }
 
 }  // namespace
@@ -492,7 +487,8 @@ void KEVEngineObserver::DeliverNewMessages(const std::shared_ptr<NewMessageBatch
     if (i + 2 < count) PrefetchElements(*records[i + 2]);
     if (i + 1 < count) PrefetchContents(*records[i + 1]);
     KEVScopedPool pool;
-    AppendNewMessageCalls(*records[i], &calls);
+    NewMessageObjects objects;
+    AppendNewMessageCalls(*records[i], &objects, &calls);
     for (const NewMessageCall& call : calls) call.Deliver(listeners.For(call.kind));
     calls.clear();
   }

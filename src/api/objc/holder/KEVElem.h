@@ -45,4 +45,20 @@
 
 @end
 
+// The element's type, read without a message send (for the conversions that
+// run per received message).
+int KEVElemType(KEVElem* element);
+// As -message, without the message send.
+KEVMessage* KEVElemOwner(KEVElem* element);
+// For the owner's dealloc: the element names no owner any more, and the
+// owner, which is going, is not told.
+void KEVElemForgetOwner(KEVElem* element);
+
+// For a message holder taking a new element: records |message| as the
+// owner, with |key| and |index|, as setMessage:, setMessageKey: and
+// setElementIndex: do, in one call. The message records the element itself
+// (attachOwnedElement:). An element that already names an owner leaves it
+// first, as setMessage: has it do.
+void KEVElemJoinMessage(KEVElem* element, KEVMessage* message, const im::MessageKey& key, NSUInteger index);
+
 #endif  // NEROVA_API_OBJC_HOLDER_KEV_ELEM_H_

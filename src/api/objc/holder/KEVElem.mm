@@ -22,7 +22,9 @@
 }
 
 - (void)dealloc {
-  [_message detachOwnedElement:self];
+  // Usually nil here: a message clears its elements' owner before it frees
+  // them (a message to nil still costs a method lookup on this runtime).
+  if (_message != nil) [_message detachOwnedElement:self];
   _message = nil;
   delete _messageKey;
   KEVLiveHolders::Freed();
@@ -35,9 +37,9 @@
 
 - (void)setMessage:(KEVMessage*)message {
   if (message == _message) return;
-  [_message detachOwnedElement:self];
+  if (_message != nil) [_message detachOwnedElement:self];
   _message = message;
-  [_message attachOwnedElement:self];
+  if (_message != nil) [_message attachOwnedElement:self];
 }
 
 - (im::MessageKey)messageKey {
@@ -46,6 +48,21 @@
 
 - (void)setMessageKey:(const im::MessageKey&)key {
   *_messageKey = key;
+}
+
+int KEVElemType(KEVElem* element) { return element != nil ? element->_nativeElementType : 0; }
+
+KEVMessage* KEVElemOwner(KEVElem* element) { return element != nil ? element->_message : nil; }
+
+void KEVElemForgetOwner(KEVElem* element) {
+  if (element != nil) element->_message = nil;
+}
+
+void KEVElemJoinMessage(KEVElem* element, KEVMessage* message, const im::MessageKey& key, NSUInteger index) {
+  if (element->_message != nil && element->_message != message) [element->_message detachOwnedElement:element];
+  element->_message = message;
+  *element->_messageKey = key;
+  element->_elementIndex = index;
 }
 
 @end

@@ -25,6 +25,7 @@
 @class KEVElem;
 @class KEVOfflinePushInfo;
 @class KEVUserFullInfo;
+@class V2KEVMessage;
 
 @interface KEVMessage : NSObject {
   NSString* _msgID;
@@ -147,5 +148,19 @@
 - (void)detachOwnedElement:(KEVElem*)element;
 
 @end
+
+// The holder's ID, group ID and element array, read without a message send
+// (for the conversions that run per received message); nil for a nil holder.
+NSString* KEVMessageID(KEVMessage* message);
+NSString* KEVMessageGroupID(KEVMessage* message);
+NSMutableArray* KEVMessageElements(KEVMessage* message);
+// As -elementAtIndex:, without the message send.
+KEVElem* KEVMessageElementAt(KEVMessage* message, NSUInteger index);
+
+// A new public message (owned by the caller) that keeps |holder|, taking
+// over the caller's reference to it instead of adding one; nil (and the
+// reference released) if it cannot be made. For the delivery of a received
+// message, whose holder is made for its public message alone.
+V2KEVMessage* KEVNewMessageViewTaking(KEVMessage* holder);
 
 #endif  // NEROVA_API_OBJC_HOLDER_KEV_MESSAGE_H_

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "api/objc/holder/KEVElem.h"
 #include "api/objc/holder/KEVLiveHolders.h"
 #include "api/objc/holder/KEVOfflinePushInfo.h"
+#include "api/objc/holder/KEVTextElem.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 #include "core/engine/im_engine.h"
 
@@ -22,6 +24,32 @@ namespace {
 
 // Made when the first element names this owner; a message has few.
 using OwnedElements = std::vector<KEVElem*>;
+
+// The immutable empty values that most received messages carry: one each
+// for every message, living as long as the process. A field holding one of
+// them holds no reference (no retain or release, each a message send and an
+// atomic count on this runtime); every other value is held as usual.
+NSData* SharedEmptyData() {
+  static NSData* empty = KEVOCData(std::string());  // the conversions' own
+  return empty;
+}
+
+NSArray* SharedNoTargets() {
+  static NSArray* none = [[NSArray alloc] init];
+  return none;
+}
+
+bool IsSharedEmptyValue(id value) { return value == SharedEmptyData() || value == SharedNoTargets(); }
+
+// Stores |value| in |*field| as the synthesised retain setter does, but
+// without a reference on the shared empty values.
+void StoreMessageField(id* field, id value) {
+  if (*field == value) return;
+  if (value != nil && !IsSharedEmptyValue(value)) [value retain];
+  id old = *field;
+  *field = value;
+  if (old != nil && !IsSharedEmptyValue(old)) [old release];
+}
 
 }  // namespace
 
@@ -59,15 +87,12 @@ using OwnedElements = std::vector<KEVElem*>;
 @synthesize supportMessageExtension = _supportMessageExtension;
 @synthesize IsOnlineOnly = _IsOnlineOnly;
 @synthesize isBroadcastMessage = _isBroadcastMessage;
-@synthesize localCustomData = _localCustomData;
 @synthesize localCustomInt = _localCustomInt;
-@synthesize cloudCustomData = _cloudCustomData;
 @synthesize hasRiskContent = _hasRiskContent;
 @synthesize offlinePushInfo = _offlinePushInfo;
 @synthesize nativePlatform = _nativePlatform;
 @synthesize elements = _elements;
 @synthesize atUserList = _atUserList;
-@synthesize targetGroupMemberList = _targetGroupMemberList;
 @synthesize excludedFromUnreadCount = _excludedFromUnreadCount;
 @synthesize excludedFromLastMessage = _excludedFromLastMessage;
 @synthesize excludedFromContentModeration = _excludedFromContentModeration;
@@ -134,18 +159,31 @@ using OwnedElements = std::vector<KEVElem*>;
   _isBroadcastMessage = message->IsBroadcastMessage();
   _nativePlatform = 3;
   _elements = [[KEV_CLASS(NSMutableArray) alloc] initWithCapacity:message->message_elements.size()];
-  // As addElement:, with the key taken from the engine message once.
+  // As addElement:, with the key taken from the engine message once. A
+  // text element (most messages are one) is made here directly, without the
+  // class messages and the autorelease of the general conversion.
   const im::MessageKey key = message->GetMessageKey();
+  NSUInteger index = 0;
   for (const auto& element : message->message_elements) {
-    KEVElem* holder = [KEV_CLASS(KEVConvert) convertToOCElement:element.get()];
-    [holder setMessage:self];
-    [holder setMessageKey:key];
-    [holder setElementIndex:[_elements count]];
+    KEVElem* holder = element != nullptr && element->element_type == im::kElementTypeText
+                          ? [[KEV_CLASS(KEVTextElem) alloc]
+                                initWithNativeText:static_cast<const im::TextElement*>(element.get())->content]
+                          : [[KEV_CLASS(KEVConvert) convertToOCElement:element.get()] retain];
+    if (holder != nil) {
+      KEVElemJoinMessage(holder, self, key, index);
+      if (_firstOwned == nil) {
+        _firstOwned = holder;
+      } else {
+        [self attachOwnedElement:holder];
+      }
+    }
     [_elements addObject:holder];
+    [holder release];
+    ++index;
   }
-  _localCustomData = [KEVOCData(message->local_custom_string) retain];
+  _localCustomData = message->local_custom_string.empty() ? SharedEmptyData() : [KEVOCData(message->local_custom_string) retain];
   _localCustomInt = message->local_custom_number;
-  _cloudCustomData = [KEVOCData(message->cloud_custom_data) retain];
+  _cloudCustomData = message->cloud_custom_data.empty() ? SharedEmptyData() : [KEVOCData(message->cloud_custom_data) retain];
   _excludedFromUnreadCount = message->excluded_from_unread_count;
   _excludedFromLastMessage = message->excluded_from_last_message;
   _excludedFromContentModeration = message->excluded_from_content_moderation;
@@ -153,12 +191,14 @@ using OwnedElements = std::vector<KEVElem*>;
   if (message->has_offline_push_info) {
     _offlinePushInfo = [[KEVConvert convertToOCOfflinePushInfo:&message->offline_push_info] retain];
   }
-  _atUserList = [[KEV_CLASS(KEVConvert) convertToOCGroupAtInfo:&message->group_at_info_list] retain];
+  // No one named: nil, as the conversion gives for an empty list.
+  if (!message->group_at_info_list.empty()) {
+    _atUserList = [[KEV_CLASS(KEVConvert) convertToOCGroupAtInfo:&message->group_at_info_list] retain];
+  }
   // Most messages target no one: they share one empty immutable list.
-  static NSArray* no_targets = [[NSArray alloc] init];
   _targetGroupMemberList =
       message->target_group_member_user_id_list.empty()
-          ? [no_targets retain]
+          ? SharedNoTargets()
           : [[KEV_CLASS(KEVConvert) convertToOCTargetGroupMemberList:&message->target_group_member_user_id_list] retain];
   // Only a revoked message names its revoker; others skip the profile copy.
   if (!message->revoker_info.user_id.empty()) {
@@ -171,14 +211,10 @@ using OwnedElements = std::vector<KEVElem*>;
 - (void)dealloc {
   // Every element that still names this message as its owner forgets it
   // before the message goes (a copy: clearing edits the set).
-  if (OWNED == nullptr) {
-    // The usual case, one owned element: nothing to copy.
-    [_firstOwned setMessage:nil];
-  } else {
-    std::vector<KEVElem*> owned;
-    if (_firstOwned != nil) owned.push_back(_firstOwned);
-    owned.insert(owned.end(), OWNED->begin(), OWNED->end());
-    for (KEVElem* element : owned) [element setMessage:nil];
+  // The message is going, so its own lists need no edits.
+  KEVElemForgetOwner(_firstOwned);
+  if (OWNED != nullptr) {
+    for (KEVElem* element : *OWNED) KEVElemForgetOwner(element);
   }
   delete OWNED;
   _ownedElements = nullptr;
@@ -187,10 +223,40 @@ using OwnedElements = std::vector<KEVElem*>;
   for (id field : std::initializer_list<id>{_msgID, _sender, _nickName, _friendRemark, _nameCard, _faceURL, _receiver,
                                             _groupID, _localCustomData, _cloudCustomData, _offlinePushInfo, _elements,
                                             _atUserList, _targetGroupMemberList, _revokerInfo, _revokeReason}) {
-    if (field != nil) [field release];
+    if (field != nil && !IsSharedEmptyValue(field)) [field release];
   }
   KEVLiveHolders::Freed();
   [super dealloc];
+}
+
+NSString* KEVMessageID(KEVMessage* message) { return message != nil ? message->_msgID : nil; }
+
+NSString* KEVMessageGroupID(KEVMessage* message) { return message != nil ? message->_groupID : nil; }
+
+NSMutableArray* KEVMessageElements(KEVMessage* message) { return message != nil ? message->_elements : nil; }
+
+- (NSData*)localCustomData {
+  return _localCustomData;
+}
+
+- (void)setLocalCustomData:(NSData*)localCustomData {
+  StoreMessageField(&_localCustomData, localCustomData);
+}
+
+- (NSData*)cloudCustomData {
+  return _cloudCustomData;
+}
+
+- (void)setCloudCustomData:(NSData*)cloudCustomData {
+  StoreMessageField(&_cloudCustomData, cloudCustomData);
+}
+
+- (NSArray*)targetGroupMemberList {
+  return _targetGroupMemberList;
+}
+
+- (void)setTargetGroupMemberList:(NSArray*)targetGroupMemberList {
+  StoreMessageField(&_targetGroupMemberList, targetGroupMemberList);
 }
 
 - (void)attachOwnedElement:(KEVElem*)element {
@@ -221,9 +287,13 @@ using OwnedElements = std::vector<KEVElem*>;
 }
 
 - (KEVElem*)elementAtIndex:(NSUInteger)index {
-  if (index >= [_elements count]) return nil;
-  KEVElem* element = [_elements objectAtIndex:index];
-  if ([element message] == nil) [element setMessage:self];
+  return KEVMessageElementAt(self, index);
+}
+
+KEVElem* KEVMessageElementAt(KEVMessage* message, NSUInteger index) {
+  if (message == nil || index >= [message->_elements count]) return nil;
+  KEVElem* element = [message->_elements objectAtIndex:index];
+  if (KEVElemOwner(element) == nil) [element setMessage:message];
   return element;
 }
 

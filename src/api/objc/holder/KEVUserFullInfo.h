@@ -66,4 +66,10 @@ std::vector<im::UserInfoItem> KEVModifyItemList(const KEVModifyItems& items);
 
 @end
 
+// As KEVNewMessageViewTaking (KEVMessage.h), for the public profile view of
+// a sender's profile: a new V2KEVUserInfo that takes over the caller's
+// reference to |holder|.
+@class V2KEVUserInfo;
+V2KEVUserInfo* KEVNewUserInfoViewTaking(KEVUserFullInfo* holder);
+
 #endif  // NEROVA_API_OBJC_HOLDER_KEV_USER_FULL_INFO_H_

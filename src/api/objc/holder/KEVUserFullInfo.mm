@@ -1,5 +1,7 @@
 #include "api/objc/holder/KEVUserFullInfo.h"
 
+#include <initializer_list>
+
 #include "api/objc/KEVConvert.h"
 #include "api/objc/KEVStringReuse.h"
 
@@ -82,11 +84,12 @@ std::vector<im::UserInfoItem> KEVModifyItemList(const KEVModifyItems& items) {
 }
 
 - (void)dealloc {
-  [_userID release];
-  [_nickName release];
-  [_faceURL release];
-  [_selfSignature release];
-  [_customStringInfo release];
+  // Most of these are nil for a received sender's profile; a message to nil
+  // still costs a method lookup on this runtime.
+  for (id field : {static_cast<id>(_userID), static_cast<id>(_nickName), static_cast<id>(_faceURL),
+                   static_cast<id>(_selfSignature), static_cast<id>(_customStringInfo)}) {
+    if (field != nil) [field release];
+  }
   delete _modifyItems;
   [super dealloc];
 }

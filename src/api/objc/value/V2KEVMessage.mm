@@ -35,8 +35,18 @@
 - (instancetype)initWithMessage:(KEVMessage*)message {
   self = [super init];
   if (self == nil) return nil;
-  _message = [message retain];
+  if (message != nil) _message = [message retain];
   return self;
+}
+
+V2KEVMessage* KEVNewMessageViewTaking(KEVMessage* holder) {
+  V2KEVMessage* view = [[KEV_CLASS(V2KEVMessage) alloc] initWithMessage:nil];
+  if (view == nil) {
+    if (holder != nil) [holder release];
+    return nil;
+  }
+  view->_message = holder;
+  return view;
 }
 
 - (void)dealloc {
@@ -157,8 +167,8 @@
 
 // The first element wrapped as |view| when it is of |type|, else nil.
 - (id)firstElementOfType:(int)type view:(Class)view {
-  KEVElem* first = [_message elementAtIndex:0];
-  if (first == nil || [first nativeElementType] != type) return nil;
+  KEVElem* first = KEVMessageElementAt(_message, 0);
+  if (first == nil || KEVElemType(first) != type) return nil;
   return [[[view alloc] initWithElement:first] autorelease];
 }
 

@@ -20,7 +20,9 @@
 }
 
 - (NSString*)text {
-  return [[self holder] text];
+  // As [[self holder] text], without the message sends: read for every
+  // received text.
+  return KEVTextElemText(_elem);
 }
 
 - (void)setText:(NSString*)value {

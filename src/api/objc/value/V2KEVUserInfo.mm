@@ -1,6 +1,7 @@
 #include "api/objc/value/V2KEVUserInfo.h"
 
 #include "api/objc/convert/KEVConvert+Properties.h"
+#include "api/objc/KEVClassCache.h"
 #include "api/objc/holder/KEVUserFullInfo.h"
 
 @implementation V2KEVUserInfo
@@ -15,8 +16,18 @@
 - (instancetype)initWithUserFullInfo:(KEVUserFullInfo*)holder {
   self = [super init];
   if (self == nil) return nil;
-  _userFullInfo = [holder retain];
+  if (holder != nil) _userFullInfo = [holder retain];
   return self;
+}
+
+V2KEVUserInfo* KEVNewUserInfoViewTaking(KEVUserFullInfo* holder) {
+  V2KEVUserInfo* view = [[KEV_CLASS(V2KEVUserInfo) alloc] initWithUserFullInfo:nil];
+  if (view == nil) {
+    if (holder != nil) [holder release];
+    return nil;
+  }
+  view->_userFullInfo = holder;
+  return view;
 }
 
 - (void)dealloc {

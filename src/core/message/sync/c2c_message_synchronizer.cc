@@ -230,17 +230,21 @@ void C2CMessageSynchronizer::DeliverPeer(uint64_t tiny_id) {
 }
 
 void C2CMessageSynchronizer::RequestCloudMessage(uint64_t tiny_id) {
-  const C2CSyncPeerInfo& peer = run_->peers.at(tiny_id);
+  C2CSyncPeerInfo& peer = run_->peers.at(tiny_id);
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.count = peer.abstract_message_count;
-  // The pages' messages, decoded for the look-up alone: they stay as bytes
-  // until the peer's turn.
-  std::vector<std::shared_ptr<im::Message>> decoded = run_->codec->DecodeMessages(peer.encoded_messages);
-  decoded.insert(decoded.end(), peer.messages.begin(), peer.messages.end());
-  if (!decoded.empty()) {
+  // The look-up needs the pages' messages now: they are decoded once, here,
+  // and kept so for the peer's turn (ahead of those the fetch brings).
+  if (!peer.encoded_messages.empty()) {
+    std::vector<std::shared_ptr<im::Message>> decoded = run_->codec->DecodeMessages(peer.encoded_messages);
+    peer.encoded_messages = std::vector<std::string>();
+    decoded.insert(decoded.end(), peer.messages.begin(), peer.messages.end());
+    peer.messages = std::move(decoded);
+  }
+  if (!peer.messages.empty()) {
     // Older than the earliest message of the pages.
-    auto earliest = std::min_element(decoded.begin(), decoded.end(), OlderThan);
+    auto earliest = std::min_element(peer.messages.begin(), peer.messages.end(), OlderThan);
     option.from_position = std::make_unique<im::MessageKey>((*earliest)->GetMessageKey());
   } else {
     option.from_position = std::make_unique<im::MessageKey>();

@@ -30,7 +30,9 @@
 // they are ready: at once, or once their cloud fetch answered), the next
 // once the slices of the one before are all handed over, so a catch-up of
 // thousands holds the decoded messages of about one peer at a time (all of
-// them when a single peer sent them all).
+// them when a single peer sent them all). A peer whose messages the server
+// only summed up has its pages' messages decoded when its cloud fetch is
+// asked for, which starts from the earliest of them.
 //
 // Messages are handed to the delegate in slices of at most kDeliverySlice,
 // each slice in a task of its own, and at most kSlicesInFlight of them are

@@ -80,12 +80,7 @@ std::unique_ptr<C2CSyncResponse> C2CMessageSynchronizeCodec::Decode(const im::ba
       peer.encoded_messages.reserve(count);
       for (uint32_t j = 0; j < count; ++j) peer.encoded_messages.push_back(item->GetRepeatedString(3, j));
     } else {
-      for (uint32_t j = 0; j < count; ++j) {
-        const std::string& bytes = item->GetRepeatedString(3, j);
-        PbFieldReader message_reader;
-        if (!message_reader.ParseFromArray(bytes.data(), bytes.size())) continue;
-        peer.messages.push_back(encoder_->DecodeWholeMessage(&message_reader));
-      }
+      for (uint32_t j = 0; j < count; ++j) DecodeMessage(item->GetRepeatedString(3, j), &peer.messages);
     }
     response->peers.emplace(tiny_id, std::move(peer));
   }
@@ -96,10 +91,13 @@ std::vector<std::shared_ptr<im::Message>> C2CMessageSynchronizeCodec::DecodeMess
     const std::vector<std::string>& encoded) {
   std::vector<std::shared_ptr<im::Message>> messages;
   messages.reserve(encoded.size());
-  for (const std::string& bytes : encoded) {
-    PbFieldReader message_reader;
-    if (!message_reader.ParseFromArray(bytes.data(), bytes.size())) continue;
-    messages.push_back(encoder_->DecodeWholeMessage(&message_reader));
-  }
+  for (const std::string& bytes : encoded) DecodeMessage(bytes, &messages);
   return messages;
+}
+
+void C2CMessageSynchronizeCodec::DecodeMessage(const std::string& bytes,
+                                               std::vector<std::shared_ptr<im::Message>>* out) {
+  PbFieldReader message_reader;
+  if (!message_reader.ParseFromArray(bytes.data(), bytes.size())) return;
+  out->push_back(encoder_->DecodeWholeMessage(&message_reader));
 }

@@ -62,6 +62,10 @@ class C2CMessageSynchronizeCodec {
   const std::string& cookie() const { return cookie_; }
 
  private:
+  // Appends the message that |bytes| carry to |out|; nothing when they do
+  // not parse.
+  void DecodeMessage(const std::string& bytes, std::vector<std::shared_ptr<im::Message>>* out);
+
   std::unique_ptr<MessageEncoder> encoder_;
   uint8_t mode_ = 0;
   uint8_t read_report_ = 0;

@@ -256,7 +256,9 @@ TEST_F(CacheTest, LoadsAnsweredFromTheCacheAnswerOnceInQueueOrder) {
   answered.clear();
   codes.clear();
   load("nobody2", 0);
-  for (int id = 1; id < 100; ++id) load("bob", id, id == 10 ? std::function<void()>([&] { cache_.Uninit(); }) : nullptr);
+  for (int id = 1; id < 100; ++id) {
+    load("bob", id, id == 10 ? std::function<void()>([&] { cache_.Uninit(); }) : nullptr);
+  }
   ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 100; }));
   env_.RunUntilIdle();
   Drain();

@@ -181,9 +181,11 @@ void StoreMessageField(id* field, id value) {
     [holder release];
     ++index;
   }
-  _localCustomData = message->local_custom_string.empty() ? SharedEmptyData() : [KEVOCData(message->local_custom_string) retain];
+  _localCustomData =
+      message->local_custom_string.empty() ? SharedEmptyData() : [KEVOCData(message->local_custom_string) retain];
   _localCustomInt = message->local_custom_number;
-  _cloudCustomData = message->cloud_custom_data.empty() ? SharedEmptyData() : [KEVOCData(message->cloud_custom_data) retain];
+  _cloudCustomData =
+      message->cloud_custom_data.empty() ? SharedEmptyData() : [KEVOCData(message->cloud_custom_data) retain];
   _excludedFromUnreadCount = message->excluded_from_unread_count;
   _excludedFromLastMessage = message->excluded_from_last_message;
   _excludedFromContentModeration = message->excluded_from_content_moderation;

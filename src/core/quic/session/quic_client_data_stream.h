@@ -1,9 +1,10 @@
 // QuicClientDataStream: the bidirectional stream that one asynchronous
 // client reads and writes on its session's connection. Bytes written are
 // copied (or, from a shared buffer, referenced) and kept until the peer
-// acknowledges them (the connection may send them again); bytes received wait in the stream until the client reads
-// them, and the connection's flow-control window is opened only as they are
-// read, so what waits here is bounded by that window.
+// acknowledges them (the connection may send them again); bytes received
+// wait in the stream until the client reads them, and the connection's
+// flow-control window is opened only as they are read, so what waits here
+// is bounded by that window.
 //
 // Owned by its session; used on "quic_network". The delegate (the client)
 // is told of data (OnDataAvailable) and of the end (OnClosed: -105 and

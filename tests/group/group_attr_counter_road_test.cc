@@ -170,6 +170,10 @@ TEST_F(GroupCounterRoadTest, ConfigurationSetsTheWindowsAndIgnoresTexts) {
     EXPECT_EQ(logic.read_limiter().check_period, 10u);
     EXPECT_EQ(logic.read_limiter().limit_per_period, 20u);
     EXPECT_EQ(logic.cache_time(), 60u);
+    // The configuration is the process's: later tests get the defaults.
+    SystemConfig::GetInstance()->SetServerConfig(0, "{}", 0);
+    NotifyCenter::GetInstance()->Post(GroupCounterLogic::kConfigChangedEvent);
+    EXPECT_EQ(logic.read_limiter().check_period, GroupCounterLogic::kDefaultPeriod);
   }));
 }
 

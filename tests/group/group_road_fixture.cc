@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/module/engine_module_factory.h"
 #include "core/group/info/group_info_logic.h"
 #include "core/group/manager/group_manager.h"
@@ -124,9 +125,12 @@ void GroupRoadTest::SetUp() {
   }));
 }
 
-std::unique_ptr<EngineModuleFactory> GroupRoadTest::MakeModuleFactory() {
-  return std::make_unique<NotingGroupModuleFactory>(std::make_unique<MessageModuleFactory>());
+std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory() {
+  return std::make_unique<NotingGroupModuleFactory>(
+      std::make_unique<ConversationModuleFactory>(std::make_unique<MessageModuleFactory>()));
 }
+
+std::unique_ptr<EngineModuleFactory> GroupRoadTest::MakeModuleFactory() { return MakeGroupTestModuleFactory(); }
 
 void GroupRoadTest::TearDown() {
   if (engine_ != nullptr) {

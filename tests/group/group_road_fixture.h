@@ -68,6 +68,12 @@ Answer<Results...> Call(
   return *answer;
 }
 
+// The modules of the engine this binary's road tests run against: groups
+// (noting the group manager for GroupRoadTest::manager), conversations and
+// messages. The engine is built once per process, by whichever test comes
+// first, so every fixture here installs this same set.
+std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory();
+
 class GroupRoadTest : public ::testing::Test {
  protected:
   void SetUp() override;

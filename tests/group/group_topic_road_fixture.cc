@@ -2,15 +2,13 @@
 
 #include <ctime>
 
-#include "core/conversation/manager/conversation_module_factory.h"
 #include "core/engine/module/engine_module_factory.h"
-#include "core/group/manager/group_module_factory.h"
-#include "core/message/road/message_module_factory.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "testing/server/message_bodies.h"
 #include "testing/support/engine_waiter.h"
 #include "testing/support/test_server_key.h"
+#include "tests/group/group_road_fixture.h"
 
 namespace group_test {
 
@@ -28,8 +26,7 @@ void TopicEventRecorder::OnTopicChanged(const std::string& community_id, const i
 }
 
 void GroupTopicRoadTest::SetUp() {
-  EngineModuleFactory::SetForProcess(std::make_unique<GroupModuleFactory>(
-      std::make_unique<ConversationModuleFactory>(std::make_unique<MessageModuleFactory>())));
+  EngineModuleFactory::SetForProcess(MakeGroupTestModuleFactory());
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());
   login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);

@@ -17,7 +17,19 @@
 // 32000 bytes (the loopback device's MTU needs no probing; TCP's segments
 // there are up to 64 KB); on any other path the client keeps its configured
 // 1350. The TCP channel's SSO packets are not enciphered (encrypt type 0);
-// every QUIC packet is (AES-GCM), at 1 MB a large share of the gap.
+// every QUIC packet is: AES-128-GCM through GnuTLS's AES-NI and carry-less
+// multiply code (about 4 GB/s on one core here), each 1 MB round trip
+// enciphering and deciphering 4 MB between the two sides, a third of its
+// processor time. On the 2 cores given to the benchmark both sides of a
+// 1 MB round trip are busy all the way, so only less work shortens it.
+//
+// Figures on a shared 8-core machine, 2 cores, three passes: rate 0.57-0.72
+// at 100 B (processor time per round trip QUIC 66-92 us, TCP 53-62 us),
+// 0.54-0.63 at 10 KB (91-106 us against 58-64 us), 0.39-0.49 at 1 MB
+// (2.1-2.6 ms against 0.8-1.2 ms; TCP's own rate there moves between 1300
+// and 2000 round trips/s with the machine's load). At the small sizes a
+// round trip costs two thread wake-ups more than TCP's, and more than half
+// of all processor time is the kernel's.
 //
 // Each round trip benchmark also counts the context switches of every thread
 // of the process over its loop (from /proc/self/task), per round trip:

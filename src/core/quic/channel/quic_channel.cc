@@ -109,6 +109,19 @@ class QuicChannel::ClientDelegate : public quic::QuicClientDelegate {
     }
     PostReceivedTask();
   }
+  // With nothing queued, a large read is taken whole: the queue's empty
+  // buffer goes to the stream in its place.
+  bool TakeRecv(std::string* bytes) override {
+    {
+      std::lock_guard<std::mutex> lock(received_->mutex);
+      if (!received_->bytes.empty() || bytes->size() > kMaxQueuedReceiveBytes) return false;
+      received_->bytes.swap(*bytes);
+      if (received_->task_posted) return true;
+      received_->task_posted = true;
+    }
+    PostReceivedTask();
+    return true;
+  }
   bool CanTakeData() override {
     std::lock_guard<std::mutex> lock(received_->mutex);
     if (received_->bytes.size() < kMaxQueuedReceiveBytes) return true;

@@ -37,6 +37,11 @@ class QuicClientDelegate {
   virtual scoped_refptr<net::IOBuffer> GetSendBuffer(int* /*length*/) { return nullptr; }
   // Bytes read from the stream, valid only during the call.
   virtual void OnRecv(const char* data, int length) = 0;
+  // Offered before OnRecv when more than one read waits: all of them at
+  // once, in the stream's own buffer |*bytes|. A delegate that takes them
+  // swaps that buffer for an empty string of its own, whose room the stream
+  // fills next, and answers true; false leaves them to OnRecv.
+  virtual bool TakeRecv(std::string* /*bytes*/) { return false; }
   // Asked before each OnRecv: false when the delegate holds as many received
   // bytes as it will queue. The client then leaves the rest in the stream,
   // unacknowledged to the peer's flow control, until ResumeReading.

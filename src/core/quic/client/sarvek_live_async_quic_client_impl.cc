@@ -272,6 +272,14 @@ void SarvekLiveAsyncQuicClientImpl::OnDataAvailable() {
   // stream until consumed after the call), instead of a copy of them.
   const size_t size = read_buffer_size_;
   size_t n = 0;
+  // A delegate that holds nothing yet takes the stream's whole buffer, in
+  // exchange for an empty one of its own: a large answer is not copied
+  // again on this thread.
+  if (stream_->readable().size() > size) {
+    if (auto delegate = delegate_.lock()) {
+      stream_->HandOverReadable([&delegate](std::string* bytes) { return delegate->TakeRecv(bytes); });
+    }
+  }
   do {
     const std::string_view bytes = stream_->readable();
     n = std::min(bytes.size(), size);

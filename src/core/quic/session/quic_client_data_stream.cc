@@ -100,6 +100,15 @@ int QuicClientDataStream::Read(char* buffer, int length) {
   return static_cast<int>(n);
 }
 
+size_t QuicClientDataStream::HandOverReadable(const std::function<bool(std::string*)>& take) {
+  if (recv_pos_ != 0 || received_.empty()) return 0;
+  const size_t n = received_.size();
+  if (!take(&received_)) return 0;
+  received_.clear();
+  session_->OnStreamConsumed(id_, n);
+  return n;
+}
+
 void QuicClientDataStream::Consume(size_t length) {
   const size_t n = std::min(length, received_.size() - recv_pos_);
   recv_pos_ += n;

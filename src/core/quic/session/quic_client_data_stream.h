@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,12 @@ class QuicClientDataStream {
   // Marks the first |length| readable bytes read, as Read does after its
   // copy (the connection's window opens by as much).
   void Consume(size_t length);
+  // Offers all the readable bytes at once, without a copy: |take| is given
+  // the stream's own buffer and may swap it for an empty string (whose room
+  // then takes the next data); if it did (answers true), the bytes are
+  // marked read as by Consume. Only when nothing of the buffer was read
+  // yet. Answers the bytes handed over (0: none).
+  size_t HandOverReadable(const std::function<bool(std::string*)>& take);
 
   // Session side.
   void OnStreamData(const uint8_t* data, size_t length, bool fin);

@@ -10,8 +10,9 @@
 // observer; a revoke notify; and the group revoke synchronisation
 // ("get_group_notify", at most kRangesPerRequest ranges per request, one
 // request of each service in flight). A stored message that was deleted is
-// never changed; a marked one posts event 10005 (key, 6) for the
-// conversation list, and group revokes post 10013 and 10016.
+// never changed (nor told of, also when deleted between the read and the
+// write); a marked one posts event 10005 (key, 6) for the conversation
+// list once its row says revoked, and group revokes post 10013 and 10016.
 //
 // A notify is applied to a stored message only when it names that
 // message's own sender, and, for a C2C message, when the revoker is that

@@ -165,9 +165,14 @@ bool QuicServerConnection::OnDatagram(const uint8_t* data, size_t length) {
   ngtcp2_pkt_info info{};
   in_read_ = true;
   read_stream_data_ = false;
-  const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, data, length, Now());
+  const uint64_t now = Now();
+  const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, data, length, now);
   in_read_ = false;
-  if (rv == 0 && !read_stream_data_) server_->OnDatagramWithoutStreamData();
+  if (rv == 0 && !read_stream_data_) {
+    server_->OnDatagramWithoutStreamData(first_sent_at_ == 0 ? std::chrono::nanoseconds::max()
+                                                             : std::chrono::nanoseconds(now - first_sent_at_));
+  }
+  first_sent_at_ = 0;
   if (rv != 0) {
     HandleError(rv);
     return false;
@@ -498,6 +503,9 @@ void QuicServerConnection::WritePackets() {
     }
     if (stream != nullptr && stream_bytes > 0) stream->sent_offset += static_cast<uint64_t>(stream_bytes);
     if (n == 0) break;
+    // Taken before the packet leaves: never later than the client can
+    // have read it.
+    if (first_sent_at_ == 0) first_sent_at_ = now;
     pacer_.OnPacketSent(static_cast<uint64_t>(n), now, rate);
     const size_t size = static_cast<size_t>(n);
     if (batch_packets > 0 && size > segment) {

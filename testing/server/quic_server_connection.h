@@ -135,6 +135,9 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   bool in_read_ = false;
   // The datagram being read brought stream data.
   bool read_stream_data_ = false;
+  // When the first packet since the client's last datagram was written
+  // (Now()); 0 when none was.
+  uint64_t first_sent_at_ = 0;
   // The deadline the timer waits for; UINT64_MAX when it waits for none.
   uint64_t armed_expiry_ = UINT64_MAX;
   quic::QuicPacer pacer_;

@@ -215,6 +215,17 @@ void TestQuicServer::OnDatagram(const uint8_t* data, size_t length) {
   }
 }
 
+void TestQuicServer::OnDatagramWithoutStreamData(std::chrono::nanoseconds since_first_sent) {
+  ++datagrams_without_stream_data_;
+  std::lock_guard<std::mutex> lock(datagrams_mutex_);
+  delays_without_stream_data_.push_back(since_first_sent);
+}
+
+std::vector<std::chrono::nanoseconds> TestQuicServer::delays_without_stream_data() const {
+  std::lock_guard<std::mutex> lock(datagrams_mutex_);
+  return delays_without_stream_data_;
+}
+
 void TestQuicServer::SendDatagram(const uint8_t* data, size_t length, const asio::ip::udp::endpoint& to,
                                   size_t segment) {
   if (segment == 0 || length <= segment) {

@@ -88,6 +88,13 @@ class TestQuicServer {
   // Datagrams of an open connection that brought no stream data (an
   // acknowledgement that went alone, for one).
   size_t datagrams_without_stream_data() const { return datagrams_without_stream_data_; }
+  // For each of those datagrams, in arrival order: how long after the
+  // first packet its connection wrote since the client's previous datagram
+  // (an answer's first, say) it came; nanoseconds::max() when none was
+  // written. Measured on the server's thread alone: never shorter than the
+  // time the client let pass between reading that packet and sending the
+  // datagram, however either side's threads are scheduled.
+  std::vector<std::chrono::nanoseconds> delays_without_stream_data() const;
 
   // Connection side (the server's thread).
   asio::io_context& io() { return io_; }
@@ -106,7 +113,7 @@ class TestQuicServer {
   void AddConnectionId(const std::string& cid, const std::shared_ptr<QuicServerConnection>& connection);
   void RemoveConnection(QuicServerConnection* connection);
   void OnHandshakeResumed() { ++resumed_handshakes_; }
-  void OnDatagramWithoutStreamData() { ++datagrams_without_stream_data_; }
+  void OnDatagramWithoutStreamData(std::chrono::nanoseconds since_first_sent);
 
  private:
   void Receive();
@@ -154,6 +161,7 @@ class TestQuicServer {
   std::condition_variable datagrams_changed_;
   size_t datagrams_received_ = 0;  // guarded by datagrams_mutex_
   size_t largest_datagram_received_ = 0;  // guarded by datagrams_mutex_
+  std::vector<std::chrono::nanoseconds> delays_without_stream_data_;  // guarded by datagrams_mutex_
 };
 
 }  // namespace nerova::testing

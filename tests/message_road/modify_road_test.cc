@@ -4,7 +4,9 @@
 // server's version, a refusal without one, the row's local data kept), a
 // locally imported message changed here only, and modify notifies (applied with their risk type,
 // with or without the server's message; ignored for messages not stored,
-// deleted or revoked, and for notifies that misname the sender).
+// deleted or revoked, and for notifies that misname the sender); each
+// change answered and told once its row is written, and a failed write
+// answered as failed and told to nobody.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "core/message/modify/message_modify.h"
 #include "core/message/store/message_storage.h"
 #include "core/model/element/text_element.h"
+#include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
 #include "testing/server/message_bodies.h"
 #include "testing/server/modify_service.h"
@@ -76,6 +79,7 @@ class ModifyRoadTest : public MessageRoadTest {
       OnLogicThread([this] {
         NotifyCenter::GetInstance()->Unregister(MessageModify::kConversationMessageEvent, this);
         NotifyCenter::GetInstance()->Unregister(MessageModify::kMessageModifiedEvent, this);
+        NotifyCenter::GetInstance()->Unregister(MessageModify::kMessageModifiedEvent, &texts_at_events_);
       });
     }
     MessageRoadTest::TearDown();
@@ -98,6 +102,92 @@ class ModifyRoadTest : public MessageRoadTest {
           base::BindRepeating([](std::atomic<int>* n, const std::shared_ptr<im::Message>&) { ++*n; },
                               &signaling_events_));
     });
+  }
+
+  // Reads the message's row as each event 10033 is heard from now on: what
+  // a listener that looks the message up then finds ("<none>" without a
+  // row).
+  void ReadRowsAtModifiedEvents() {
+    listening_ = true;
+    OnLogicThread([this] {
+      NotifyCenter::GetInstance()->Register(
+          MessageModify::kMessageModifiedEvent, &texts_at_events_,
+          base::BindRepeating(
+              [](ModifyRoadTest* test, const std::shared_ptr<im::Message>& message) {
+                test->center_->storage()->GetMessage(
+                    message->GetMessageKey(),
+                    base::BindOnce(
+                        [](ModifyRoadTest* test, int, const std::string&, std::shared_ptr<im::Message> m) {
+                          std::lock_guard<std::mutex> lock(test->heard_mutex_);
+                          test->texts_at_events_.push_back(m ? FirstTextOf(*m) : "<none>");
+                          Waiters().Changed();
+                        },
+                        test));
+              },
+              this));
+    });
+  }
+
+  std::vector<std::string> TextsAtEvents() {
+    std::lock_guard<std::mutex> lock(heard_mutex_);
+    return texts_at_events_;
+  }
+
+  // Until DropFailingWrites, every write to the row of the message with
+  // |random| fails as on a full disk.
+  void FailWritesOf(uint64_t random) {
+    std::atomic<int> created{-1};
+    OnLogicThread([&] {
+      Database::GetInstance()->Execute(
+          {"create trigger fail_update before update on message when new.rand = " + std::to_string(random) +
+           " begin select raise(fail, 'database or disk is full'); end"},
+          base::BindOnce(
+              [](std::atomic<int>* created, int code, const std::string&) {
+                *created = code;
+                Waiters().Changed();
+              },
+              &created),
+          true);
+    });
+    ASSERT_TRUE(Waiters().WaitUntil([&] { return created.load() != -1; }));
+    ASSERT_EQ(created.load(), 0);
+  }
+
+  void DropFailingWrites() {
+    std::atomic<int> dropped{-1};
+    OnLogicThread([&] {
+      Database::GetInstance()->Execute({"drop trigger if exists fail_update"},
+                                       base::BindOnce(
+                                           [](std::atomic<int>* dropped, int code, const std::string&) {
+                                             *dropped = code;
+                                             Waiters().Changed();
+                                           },
+                                           &dropped),
+                                       true);
+    });
+    ASSERT_TRUE(Waiters().WaitUntil([&] { return dropped.load() != -1; }));
+    ASSERT_EQ(dropped.load(), 0);
+  }
+
+  // Modifies |message| and reads its row through the app's interface from
+  // the answer: what the app finds when it looks on being answered.
+  void ModifyThenReadAtTheAnswer(std::unique_ptr<im::Message> message, Modified* out, std::string* read) {
+    const im::MessageKey key = message->GetMessageKey();
+    std::atomic<bool> looked{false};
+    engine_->ModifyMessage(std::move(message), [this, out, read, key, &looked](int32_t code, const std::string& text,
+                                                                             std::unique_ptr<im::Message> result) {
+      out->answer = text;
+      out->text = result ? FirstTextOf(*result) : "<null>";
+      out->message = std::move(result);
+      out->code = code;
+      engine_->QueryLocalMessageByMessageKey(
+          {key}, [read, &looked](int32_t, const std::string&, std::vector<std::unique_ptr<im::Message>> found) {
+            *read = found.size() == 1 && found[0] ? FirstTextOf(*found[0]) : "<none>";
+            looked = true;
+            Waiters().Changed();
+          });
+    });
+    ASSERT_TRUE(Waiters().WaitUntil([&] { return looked.load(); }));
   }
 
   void ReadStored(const im::MessageKey& key, Stored* out) {
@@ -196,6 +286,8 @@ class ModifyRoadTest : public MessageRoadTest {
   std::unique_ptr<ModifyService> modifies_;
   std::atomic<int> conversation_events_{0};
   std::atomic<int> signaling_events_{0};
+  std::mutex heard_mutex_;
+  std::vector<std::string> texts_at_events_;
   bool listening_ = false;
 };
 
@@ -427,6 +519,129 @@ TEST_F(ModifyRoadTest, NotifiesChangeOnlyStoredLiveMessagesOfTheNamedSender) {
   EXPECT_EQ(app_->modified()[1].second, "group 1");
   EXPECT_EQ(conversation_events_.load(), 2);
   EXPECT_EQ(signaling_events_.load(), 2);
+}
+
+// A change is answered and told once its row is written: the app, looking
+// the message up on the answer or on hearing of the change, finds the new
+// content. A write that fails leaves a row that does not hold the change:
+// the caller is answered with the storage's failure (a success would be
+// false; the server's content still in the answer, since the server took
+// it), or with the conflict it had, and nobody is told of a change.
+TEST_F(ModifyRoadTest, AChangeIsAnsweredAndToldOnceWrittenAndAFailedWriteIsNotAnsweredAsDone) {
+  Login("alice");
+  CountEvents();
+  ReadRowsAtModifiedEvents();
+  std::unique_ptr<im::Message> sent = SendToBob("first");
+  ASSERT_NE(sent, nullptr);
+  const im::MessageKey key = sent->GetMessageKey();
+
+  std::unique_ptr<im::Message> edit = sent->Clone();
+  SetText(edit.get(), "edited");
+  Modified done;
+  std::string read;
+  ModifyThenReadAtTheAnswer(std::move(edit), &done, &read);
+  ASSERT_EQ(done.code.load(), 0) << done.answer;
+  EXPECT_EQ(read, "edited");
+
+  FailWritesOf(key.random);
+  // The server takes the change; this device cannot keep it.
+  std::unique_ptr<im::Message> again = done.message->Clone();
+  SetText(again.get(), "not kept");
+  Modified failed;
+  ModifyThenReadAtTheAnswer(std::move(again), &failed, &read);
+  EXPECT_EQ(failed.code.load(), Database::kFailure) << failed.answer;
+  EXPECT_EQ(failed.text, "not kept");
+  ASSERT_NE(failed.message, nullptr);
+  EXPECT_EQ(failed.message->message_version, 2u);
+  EXPECT_EQ(read, "edited");
+  EXPECT_EQ(modifies_->modifies(), 2u);
+  // From the first version: the server's newer one comes back and cannot
+  // be stored either.
+  std::unique_ptr<im::Message> stale = sent->Clone();
+  SetText(stale.get(), "stale");
+  Modified conflict;
+  ModifyThenReadAtTheAnswer(std::move(stale), &conflict, &read);
+  EXPECT_EQ(conflict.code.load(), MessageModify::kConflictCode);
+  EXPECT_EQ(conflict.text, "not kept");
+  EXPECT_EQ(read, "edited");
+
+  // A change bob makes to his message, told to alice, that her device
+  // cannot keep; then one it can.
+  TestMessage refused = C2CText("bob", "alice", now_ + 20, "bob's");
+  TestMessage kept = C2CText("bob", "alice", now_ + 21, "bob's other");
+  pushes_->DeliverC2C(refused);
+  pushes_->DeliverC2C(kept);
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() >= 2; }));
+  DropFailingWrites();
+  FailWritesOf(refused.random);
+  const uint64_t bob = refused.sender_tiny_id;
+  uint32_t notify_random = 80100;
+  for (TestMessage m : {refused, kept}) {
+    m.body = ModifyService::WithVersion(MessageBodies::TextBody("changed by bob"), 1);
+    m.modified = true;
+    pushes_->PushNotify("alice", ModifyService::ModifyNotify(m, bob, now_ + 30, ++notify_random));
+  }
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return !app_->modified().empty(); }));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return TextsAtEvents().size() >= 1; }));
+  OnLogicThread([] {});
+  EXPECT_EQ(StoredText(KeyOf(refused)), "bob's");
+  EXPECT_EQ(StoredText(KeyOf(kept)), "changed by bob");
+  ASSERT_EQ(app_->modified().size(), 1u) << ::testing::PrintToString(app_->modified());
+  EXPECT_EQ(app_->modified()[0].second, "changed by bob");
+  EXPECT_EQ(TextsAtEvents(), std::vector<std::string>{"changed by bob"});
+  EXPECT_EQ(conversation_events_.load(), 1);
+  EXPECT_EQ(signaling_events_.load(), 1);
+  DropFailingWrites();
+}
+
+TEST_F(ModifyRoadTest, AnImportedMessageWhoseWriteFailsIsAnsweredAsFailed) {
+  Login("alice");
+  CountEvents();
+  auto imported = std::make_unique<im::Message>();
+  imported->message_type = 1;
+  imported->message_status = 5;
+  imported->sender_user_id = "alice";
+  imported->receiver_user_id = "bob";
+  imported->client_time = now_ + 5;
+  imported->server_time = now_ + 5;
+  imported->sequence = 777;
+  imported->random = 778;
+  SetText(imported.get(), "imported");
+  std::unique_ptr<im::Message> copy = imported->Clone();
+  std::atomic<int> inserted{-1};
+  OnLogicThread([&] {
+    center_->InsertLocalMessage(std::move(imported),
+                                base::BindOnce(
+                                    [](std::atomic<int>* done, int32_t code, const std::string&,
+                                       std::unique_ptr<im::Message>) {
+                                      *done = code;
+                                      Waiters().Changed();
+                                    },
+                                    &inserted));
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return inserted.load() == 0; }));
+
+  FailWritesOf(778);
+  std::unique_ptr<im::Message> edit = copy->Clone();
+  SetText(edit.get(), "not kept");
+  Modified failed;
+  std::string read;
+  ModifyThenReadAtTheAnswer(std::move(edit), &failed, &read);
+  EXPECT_EQ(failed.code.load(), Database::kFailure) << failed.answer;
+  EXPECT_EQ(read, "imported");
+  DropFailingWrites();
+
+  edit = copy->Clone();
+  SetText(edit.get(), "changed here");
+  Modified done;
+  ModifyThenReadAtTheAnswer(std::move(edit), &done, &read);
+  EXPECT_EQ(done.code.load(), 0) << done.answer;
+  EXPECT_EQ(read, "changed here");
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->modified().size() == 1 && signaling_events_.load() == 1; }));
+  OnLogicThread([] {});
+  EXPECT_EQ(app_->modified()[0].second, "changed here");
+  EXPECT_EQ(conversation_events_.load(), 1);
+  EXPECT_EQ(modifies_->modifies(), 0u);
 }
 
 }  // namespace

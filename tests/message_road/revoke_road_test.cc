@@ -288,9 +288,13 @@ TEST_F(RevokeRoadTest, OwnC2CRevokeMarksTheMessageHereAndOnTheServerAndRefusalsC
   EXPECT_EQ(synced->reason, "typo");
 }
 
+// The server takes the revoke of a message the user deletes here meanwhile:
+// the caller hears the revoke went through, the row stays deleted, and no
+// listener is told the message became revoked (it would find it deleted).
 TEST_F(RevokeRoadTest, OwnRevokeAnsweredAsTheMessageIsDeletedLeavesItDeleted) {
   messages_->groups().AddGroup("@TGS#revoke", "Public", {"alice", "bob"});
   Login("alice");
+  CountStatusEvents();
   std::atomic<int> sent_code{-1};
   std::mutex mutex;
   im::MessageKey key;
@@ -347,6 +351,9 @@ TEST_F(RevokeRoadTest, OwnRevokeAnsweredAsTheMessageIsDeletedLeavesItDeleted) {
   RevokeStored stored;
   ReadStored(key, &stored);
   EXPECT_EQ(stored.status, 4u);
+  // A 10005 would have been read (and counted) before the read above.
+  EXPECT_EQ(status_events_.load(), 0);
+  EXPECT_EQ(StatusesAtEvents(), std::vector<uint32_t>{});
 }
 
 TEST_F(RevokeRoadTest, RevokeNotifiesMarkC2CAndGroupMessagesOnceAndForgedOnesAreIgnored) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "core/network/connection/long_connection_listener.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/quic/channel/quic_channel.h"
+#include "core/quic/session/quic_client_session.h"
 #include "core/services/http/http_client_requester.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
@@ -186,19 +188,30 @@ TEST_F(QuicLongConnectionTest, RequestsAndPushesTravelOverTheQuicChannel) {
 }
 
 // A short answer, of one packet or of several, is acknowledged by the
-// next request rather than by a datagram of its own.
+// next request rather than by a datagram of its own: the acknowledgement
+// is held, and goes alone when no request came to carry it within the
+// hold. Whether the client paused longer than that (a busy machine
+// deschedules its threads) is not the product's to decide: a datagram
+// without stream data that reached the server at least the hold after the
+// answer left it is not counted. One that came sooner went alone while a
+// request could still have carried it: at most half may (it used to be
+// nearly every answer).
 TEST_F(QuicLongConnectionTest, TheNextRequestCarriesTheAcknowledgementOfAShortAnswer) {
   OpenAndConnect();
+  const std::chrono::nanoseconds hold(quic::QuicClientSession::kAckHoldNs);
   for (const size_t size : {size_t{100}, size_t{8 * 1024}}) {
     SCOPED_TRACE(size);
     const std::string body(size, 'a');
     ASSERT_EQ(Send("test.echo", body).body, body);
-    const size_t before = service_.quic().datagrams_without_stream_data();
+    const size_t before = service_.quic().delays_without_stream_data().size();
     constexpr size_t kRoundTrips = 20;
     for (size_t i = 0; i < kRoundTrips; ++i) ASSERT_EQ(Send("test.echo", body).body, body);
-    // Alone only where the client paused longer than the hold; it used to
-    // be nearly every answer.
-    EXPECT_LE(service_.quic().datagrams_without_stream_data() - before, kRoundTrips / 2);
+    const std::vector<std::chrono::nanoseconds> delays = service_.quic().delays_without_stream_data();
+    size_t early = 0;
+    for (size_t i = before; i < delays.size(); ++i) {
+      if (delays[i] < hold) ++early;
+    }
+    EXPECT_LE(early, kRoundTrips / 2) << delays.size() - before << " went alone in all";
   }
 }
 

@@ -29,6 +29,28 @@ void Answer(OwnedMessageCallback& callback, int32_t code, const std::string& tex
   if (callback) std::move(callback).Run(code, text, std::move(message));
 }
 
+// The caller's answer, run once the row of |message| is written: (code,
+// text) when it was. A write that failed turns a success into the
+// storage's failure: the row does not hold the content the answer carries
+// (for a message on the server, the server holds it all the same, and the
+// answer still carries it). A conflict stays a conflict: it is no success
+// either, and its answer carries the server's version.
+MessageStorage::WriteCallback AnswerOnceWritten(std::shared_ptr<im::Message> message, int32_t code, std::string text,
+                                                OwnedMessageCallback callback) {
+  return base::BindOnce(
+      [](std::shared_ptr<im::Message> message, int32_t code, std::string text, OwnedMessageCallback callback,
+         int write_code, const std::string& write_text) {
+        if (write_code != 0 && code == 0) {
+          NEROVA_LOG(kLogError, "modified message not stored|error code:%d|error message:%s", write_code,
+                     write_text.c_str());
+          code = write_code;
+          text = write_text;
+        }
+        Answer(callback, code, text, message->Clone());
+      },
+      std::move(message), code, std::move(text), std::move(callback));
+}
+
 }  // namespace
 
 MessageModify::MessageModify(NotifyCenter* notify_center)
@@ -66,9 +88,7 @@ void MessageModify::ModifyMessage(std::unique_ptr<im::Message> message, OwnedMes
   if (status == kStatusLocalImported) {
     // Never on the server: the new content lives here only.
     std::shared_ptr<im::Message> shared(std::move(message));
-    std::unique_ptr<im::Message> copy = shared->Clone();
-    UpdateLocalMessage(shared, true);
-    return Answer(callback, 0, "OK", std::move(copy));
+    return UpdateLocalMessage(shared, true, AnswerOnceWritten(shared, 0, "OK", std::move(callback)));
   }
   if (!IsNetworkConnected()) {
     NEROVA_LOG(kLogError, "network is disconnected");
@@ -132,10 +152,8 @@ void MessageModify::HandleMessageModifyResponse(std::unique_ptr<im::Message> mes
 void MessageModify::StoreModifiedMessage(std::shared_ptr<im::Message> message, bool notify, int32_t code,
                                          std::string text, OwnedMessageCallback callback) {
   auto storage = message_storage_.lock();
-  if (!storage) {
-    UpdateLocalMessage(message, notify);
-    return Answer(callback, code, text, message->Clone());
-  }
+  if (!storage) return UpdateLocalMessage(message, notify, AnswerOnceWritten(message, code, std::move(text),
+                                                                            std::move(callback)));
   // The local-only state (local custom data, receipt counts, file paths)
   // is the row's: the caller's copy may predate a change made while the
   // request was out, which writing it back would undo. The key is taken
@@ -148,8 +166,10 @@ void MessageModify::StoreModifiedMessage(std::shared_ptr<im::Message> message, b
                              int32_t code, std::string text, OwnedMessageCallback callback, int read_code,
                              const std::string&, std::shared_ptr<im::Message> stored) {
                             if (read_code == 0 && stored) CopyLocalMessageData(*stored, message.get());
-                            if (self) self->UpdateLocalMessage(message, notify);
-                            Answer(callback, code, text, message->Clone());
+                            if (!self) return Answer(callback, code, text, message->Clone());
+                            self->UpdateLocalMessage(message, notify,
+                                                     AnswerOnceWritten(message, code, std::move(text),
+                                                                       std::move(callback)));
                           },
                           weak_factory_.GetWeakPtr(), std::move(message), notify, code, std::move(text),
                           std::move(callback)));
@@ -157,19 +177,36 @@ void MessageModify::StoreModifiedMessage(std::shared_ptr<im::Message> message, b
 
 // ---- Storage and reports ----
 
-void MessageModify::UpdateLocalMessage(std::shared_ptr<im::Message> message, bool notify) {
+void MessageModify::UpdateLocalMessage(std::shared_ptr<im::Message> message, bool notify, WriteCallback written) {
   auto storage = message_storage_.lock();
   if (!storage) {
     NEROVA_LOG(kLogError, "invalid message_storage_");
-  } else {
-    base::Value values(base::Value::Type::DICTIONARY);
-    std::vector<uint8_t> blob;
-    if (MessageStorageCodec().Encode(message.get(), &blob)) values.SetKey("content", base::Value(std::move(blob)));
-    values.SetUint32Key("element_types", message->GetElementTypes());
-    values.SetStringKey("element_descriptions", message->GetElementDescriptions());
-    storage->UpdateMessage(message->GetMessageKey(), std::move(values));
+    if (notify) GetSenderUserInfo(message);
+    if (written) std::move(written).Run(0, "");
+    return;
   }
-  if (notify) GetSenderUserInfo(std::move(message));
+  base::Value values(base::Value::Type::DICTIONARY);
+  std::vector<uint8_t> blob;
+  if (MessageStorageCodec().Encode(message.get(), &blob)) values.SetKey("content", base::Value(std::move(blob)));
+  values.SetUint32Key("element_types", message->GetElementTypes());
+  values.SetStringKey("element_descriptions", message->GetElementDescriptions());
+  // The key is taken before the call: the callback's arguments move the
+  // message away, and a compiler may evaluate them first.
+  const im::MessageKey key = message->GetMessageKey();
+  storage->UpdateMessage(key, std::move(values),
+                         base::BindOnce(&MessageModify::OnLocalMessageUpdated, weak_factory_.GetWeakPtr(),
+                                        std::move(message), notify, std::move(written)));
+}
+
+// static
+void MessageModify::OnLocalMessageUpdated(base::WeakPtr<MessageModify> self, std::shared_ptr<im::Message> message,
+                                          bool notify, WriteCallback written, int code,
+                                          const std::string& text) {
+  // Told only once the row holds the change, so that whoever reads the
+  // message on hearing it finds the new content; a row that could not be
+  // written is told to nobody.
+  if (self && notify && code == 0) self->GetSenderUserInfo(message);
+  if (written) std::move(written).Run(code, text);
 }
 
 void MessageModify::GetSenderUserInfo(std::shared_ptr<im::Message> message) {
@@ -261,5 +298,5 @@ void MessageModify::OnGetLocalMessage(im::MessageKey key, uint32_t risk_type, st
     CopyLocalMessageData(*before, stored.get());
   }
   stored->risk_type_identified = risk_type;
-  UpdateLocalMessage(stored, true);
+  UpdateLocalMessage(stored, true, {});
 }

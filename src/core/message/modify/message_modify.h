@@ -11,6 +11,12 @@
 // (event 10033); the caller's own successful modification reaches only the
 // caller.
 //
+// Each change is answered and told once its row is written, so that a
+// lookup made then finds the new content. A row that could not be written
+// is told to nobody, and the caller hears the storage's failure instead of
+// a success (a conflict stays a conflict); the answer still carries the
+// content the server holds.
+//
 // A notify is applied only to a stored message whose sender is the sender
 // the notify names (a notify cannot rewrite someone else's message here),
 // and never to a deleted or revoked one; the server's message it carries
@@ -36,6 +42,7 @@
 #include "core/foundation/pb/pb_field_reader.h"
 #include "core/model/message/message.h"
 #include "core/model/message/message_key.h"
+#include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 
 class MessageStorage;
@@ -80,19 +87,27 @@ class MessageModify {
   void OnReceiveNotifyMessage(uint32_t source, const std::shared_ptr<im::Message>& message);
 
  private:
+  // The answer of a storage write (MessageStorage's).
+  using WriteCallback = base::OnceCallback<void(int code, const std::string& message)>;
+
   void OnGetTinyIDByUserID(std::unique_ptr<im::Message> message, OwnedMessageCallback callback,
                            const std::map<std::string, uint64_t>& tiny_ids);
   void SendMessageModifyRequest(std::unique_ptr<im::Message> message, OwnedMessageCallback callback);
   void HandleMessageModifyResponse(std::unique_ptr<im::Message> message, OwnedMessageCallback callback,
                                    int32_t code, const std::string& text, im::basic::NQCopyOnWriteBuffer body);
 
-  // Writes the content columns of |message| under its key; with |notify|,
-  // completes the sender's profile and reports the modification.
   // |message| takes the stored row's local-only state, is stored by
-  // UpdateLocalMessage and answered with (code, text).
+  // UpdateLocalMessage and, once written, answered with (code, text) (a
+  // success whose write failed with the storage's failure).
   void StoreModifiedMessage(std::shared_ptr<im::Message> message, bool notify, int32_t code, std::string text,
                             OwnedMessageCallback callback);
-  void UpdateLocalMessage(std::shared_ptr<im::Message> message, bool notify);
+  // Writes the content columns of |message| under its key; once written,
+  // with |notify|, completes the sender's profile and reports the
+  // modification. |written| receives the write's answer in any case.
+  void UpdateLocalMessage(std::shared_ptr<im::Message> message, bool notify, WriteCallback written);
+  static void OnLocalMessageUpdated(base::WeakPtr<MessageModify> self, std::shared_ptr<im::Message> message,
+                                    bool notify, WriteCallback written, int code,
+                                    const std::string& text);
   void GetSenderUserInfo(std::shared_ptr<im::Message> message);
   void OnGetSenderUserInfo(std::shared_ptr<im::Message> message, int32_t code, const std::string& text,
                            const BriefUserInfoMap& infos);

@@ -211,8 +211,8 @@ void MessageRevoke::OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, 
   } else {
     // The user may delete the message between the read above and this
     // write: a deleted row stays deleted. The change is told once the row
-    // is written, so whoever reads the message on hearing it finds it
-    // revoked.
+    // is written and says revoked, so whoever reads the message on hearing
+    // it finds it revoked.
     storage->UpdateMessageUnlessDeleted(
         key, std::move(values),
         base::BindOnce(&MessageRevoke::OnLocalMessageMarked, weak_factory_.GetWeakPtr(), stored->GetMessageKey(),
@@ -223,7 +223,22 @@ void MessageRevoke::OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, 
 // static
 void MessageRevoke::OnLocalMessageMarked(base::WeakPtr<MessageRevoke> self, im::MessageKey key, bool newly_revoked,
                                          base::OnceClosure marked, int code, const std::string&) {
-  if (self && code == 0 && newly_revoked) self->notify_center_->Post(kMessageStatusEvent, key, kStatusRevoked);
+  std::shared_ptr<MessageStorage> storage = self ? self->message_storage_.lock() : nullptr;
+  if (code != 0 || !newly_revoked || !storage) return RunIfSet(std::move(marked));
+  // The write leaves a row deleted meanwhile as it is: read back what the
+  // row says before telling anyone it became revoked.
+  const im::MessageKey read_key = key;
+  storage->GetMessage(read_key, base::BindOnce(&MessageRevoke::OnMarkedMessageRead, self, std::move(key),
+                                               std::move(marked)));
+}
+
+// static
+void MessageRevoke::OnMarkedMessageRead(base::WeakPtr<MessageRevoke> self, im::MessageKey key,
+                                        base::OnceClosure marked, int code, const std::string&,
+                                        std::shared_ptr<im::Message> stored) {
+  if (self && code == 0 && stored && stored->message_status == kStatusRevoked) {
+    self->notify_center_->Post(kMessageStatusEvent, key, kStatusRevoked);
+  }
   RunIfSet(std::move(marked));
 }
 

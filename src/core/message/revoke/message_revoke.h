@@ -10,8 +10,9 @@
 // observer; a revoke notify; and the group revoke synchronisation
 // ("get_group_notify", at most kRangesPerRequest ranges per request, one
 // request of each service in flight). A stored message that was deleted is
-// never changed; a marked one posts event 10005 (key, 6) for the
-// conversation list, and group revokes post 10013 and 10016.
+// never changed (nor told of, also when deleted between the read and the
+// write); a marked one posts event 10005 (key, 6) for the conversation
+// list once its row says revoked, and group revokes post 10013 and 10016.
 //
 // A notify is applied to a stored message only when it names that
 // message's own sender, and, for a C2C message, when the revoker is that
@@ -104,11 +105,16 @@ class MessageRevoke {
   void OnGetLocalMessage(im::MessageKey key, im::UserInfo revoker, std::string reason, Road road,
                          base::OnceClosure marked, int code, const std::string& message,
                          std::shared_ptr<im::Message> stored);
-  // Answers the marking of |key|'s row: tells of the status change when the
-  // row was written and was not revoked before, then runs |marked| (also
-  // once the module is gone, so a caller is always answered).
+  // Answers the marking of |key|'s row: when the row was written and was
+  // not revoked before, reads it back (OnMarkedMessageRead); else runs
+  // |marked| (also once the module is gone, so a caller is always
+  // answered).
   static void OnLocalMessageMarked(base::WeakPtr<MessageRevoke> self, im::MessageKey key, bool newly_revoked,
                                    base::OnceClosure marked, int code, const std::string& message);
+  // Tells of the status change when the row read back says revoked (not
+  // when the user deleted it meanwhile), then runs |marked|.
+  static void OnMarkedMessageRead(base::WeakPtr<MessageRevoke> self, im::MessageKey key, base::OnceClosure marked,
+                                  int code, const std::string& message, std::shared_ptr<im::Message> stored);
 
   void HandleRevokedMessage(const im::Message& message);
   void OnGetRevokedMessageUserIDByTinyID(std::vector<im::MessageKey> keys, im::UserInfo revoker, std::string reason,

@@ -118,8 +118,12 @@ class ModifyRoadTest : public MessageRoadTest {
                     message->GetMessageKey(),
                     base::BindOnce(
                         [](ModifyRoadTest* test, int, const std::string&, std::shared_ptr<im::Message> m) {
-                          std::lock_guard<std::mutex> lock(test->heard_mutex_);
-                          test->texts_at_events_.push_back(m ? FirstTextOf(*m) : "<none>");
+                          {
+                            std::lock_guard<std::mutex> lock(test->heard_mutex_);
+                            test->texts_at_events_.push_back(m ? FirstTextOf(*m) : "<none>");
+                          }
+                          // Outside the lock: a waiting test holds the
+                          // waiter's lock while it takes this one.
                           Waiters().Changed();
                         },
                         test));

@@ -1,5 +1,6 @@
 #include "core/conversation/store/conversation_row_reader.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,60 @@ namespace {
 using S = ConversationSql;
 
 }  // namespace
+
+namespace {
+
+// A conversation with its shared count, as one allocation: room enough for
+// what allocate_shared asks (a larger request gets memory of its own).
+constexpr size_t kBlockSize = sizeof(im::Conversation) + 128;
+
+// Hands out the reader's prepared blocks, then plain memory; frees with
+// ::operator delete, as both were taken with ::operator new. |blocks| is
+// used only while the conversation is made (the copy kept with the shared
+// count never reads it).
+template <typename T>
+struct PreparedAllocator {
+  using value_type = T;
+  explicit PreparedAllocator(std::vector<void*>* blocks) : blocks(blocks) {}
+  template <typename U>
+  PreparedAllocator(const PreparedAllocator<U>& other) : blocks(other.blocks) {}  // NOLINT: rebinding
+
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (blocks && !blocks->empty() && bytes <= kBlockSize) {
+      void* block = blocks->back();
+      blocks->pop_back();
+      return static_cast<T*>(block);
+    }
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* p, size_t) { ::operator delete(p); }
+
+  template <typename U>
+  bool operator==(const PreparedAllocator<U>&) const {
+    return true;
+  }
+
+  std::vector<void*>* blocks;
+};
+
+}  // namespace
+
+ConversationRowReader::ConversationRowReader(bool typed_only, size_t prepared) : typed_only_(typed_only) {
+  prepared = std::min(prepared, kMaxPrepared);
+  prepared_.reserve(prepared);
+  for (size_t i = 0; i < prepared; ++i) prepared_.push_back(::operator new(kBlockSize));
+  conversations_.reserve(prepared);
+}
+
+ConversationRowReader::~ConversationRowReader() {
+  for (void* block : prepared_) ::operator delete(block);
+}
+
+std::shared_ptr<im::Conversation> ConversationRowReader::NextConversation() {
+  if (prepared_.empty()) return std::make_shared<im::Conversation>();
+  return std::allocate_shared<im::Conversation>(PreparedAllocator<im::Conversation>(&prepared_));
+}
 
 ConversationRowReader::ColumnPositions ConversationRowReader::FindColumns(const SqliteRow& row) {
   ColumnPositions columns;
@@ -40,13 +95,14 @@ ConversationRowReader::ColumnPositions ConversationRowReader::FindColumns(const 
 void ConversationRowReader::OnRow(const SqliteRow& row) {
   // Every row of one statement has the same columns.
   if (!columns_) columns_ = FindColumns(row);
-  std::shared_ptr<im::Conversation> conversation = Convert(row, *columns_);
+  std::shared_ptr<im::Conversation> conversation = NextConversation();
+  Convert(row, *columns_, conversation.get());
   if (typed_only_ && conversation->conversation_type != 1 && conversation->conversation_type != 2) return;
   conversations_.push_back(std::move(conversation));
 }
 
-std::shared_ptr<im::Conversation> ConversationRowReader::Convert(const SqliteRow& row,
-                                                                 const ColumnPositions& columns) {
+void ConversationRowReader::Convert(const SqliteRow& row, const ColumnPositions& columns,
+                                    im::Conversation* conversation) {
   // Each column's type is asked once and its value read by that type: the
   // positions were found for the whole statement (FindColumns).
   auto integer = [&row, &columns](Column column, uint64_t* out) {
@@ -67,7 +123,6 @@ std::shared_ptr<im::Conversation> ConversationRowReader::Convert(const SqliteRow
     *out = row.BlobAt(index);
     return true;
   };
-  auto conversation = std::make_shared<im::Conversation>();
   uint64_t value = 0;
   std::string_view chars;
   std::span<const uint8_t> bytes;
@@ -113,5 +168,4 @@ std::shared_ptr<im::Conversation> ConversationRowReader::Convert(const SqliteRow
   }
   if (text(kCustomInfo, &chars)) conversation->custom_data = chars;
   if (text(kGroupIds, &chars)) conversation->SetConversationGroupID(chars);
-  return conversation;
 }

@@ -17,29 +17,30 @@
 //     run directly on the file in one committed transaction. Goal: ours <= 2x
 //     the peer.
 // The ratio ours/peer is printed at the end. On the 8-core development
-// machine, two cores of it (taskset) under a load of 5-8 from other work:
-// page_of_100 1.38-1.76 at 10,000 conversations and 1.86-2.90 at 100,000
-// in three passes (1.44-1.81 and 1.61-2.14 for the same build before the
-// row reader read each column by one type look-up and the info supplement
-// stopped copying per conversation; 1.03-3.15 and 1.27-3.62 in nine passes
-// earlier); burst_of_10000 0.98-1.34 in nine passes (1.49-1.62 before the
-// cache's loads shared a posted task and each message's unique IDs were
-// made once). So the burst meets its goal and the page does not. The
-// peer, one thread that never waits, takes 105-180 us a page from pass to
-// pass. Ours spends about as much processor time as the peer, in two
-// halves that cannot overlap: the read on "db_thread" (about 55 us at
-// 10,000: stepping, and making the rows conversations, about half each)
-// and the logic thread's 45-55 us (the info supplement, a third of it its
-// per-conversation last-message look-ups, as the providers have one call
-// per conversation without a stored last-message key; the first touch of
-// rows made on the other thread; the hop's system calls; freeing the
-// page). The rest, 60-80 us and most of the spread, is the two wake-ups
-// (to "db_thread" and back), tens of microseconds each on this virtual
-// machine: a read through the database thread cannot come within 1.5x of
-// the same read made on the caller's thread without a hop less. The line
-// logged for each conversation of the page, once nearly half of the logic
-// thread's time, is one line per page (the per-conversation lines are
-// verbose).
+// machine, two cores of it (taskset) under a load of 4-8 from other work,
+// six passes each of this build and of the one before it, interleaved:
+// page_of_100 0.74-2.21 at 10,000 conversations (1.04-2.58 before) and
+// 0.81-2.75 at 100,000 (1.47-3.24 before); median page 205 us at both
+// sizes (206 and 265 us before: the rows' conversations are now made in
+// memory taken on the logic thread, which frees them, so the database
+// thread's heap no longer grows and trims for every page). The peer, one
+// thread that never waits, took 104-215 us a page from pass to pass, and
+// ours 125-290 us: most of the spread is the machine's load. burst_of_10000
+// 1.02-1.46 in three passes (0.98-1.34 in nine earlier). So the burst meets
+// its goal and the page does not. Ours spends about the peer's processor
+// time, in two parts that cannot overlap: the read on "db_thread"
+// (stepping, and making the rows conversations, about half each; waking
+// the logic thread is a tenth of it) and the logic thread's 35-65 us (the
+// info supplement, a third of it the per-conversation last-message
+// look-ups, as the providers have one call per conversation without a
+// stored last-message key; the first touch of rows made on the other
+// thread; the hop's system calls; freeing the page). The rest, 60-80 us
+// and most of the spread, is the two wake-ups (to "db_thread" and back),
+// tens of microseconds each on this virtual machine: a read through the
+// database thread does not come within 1.5x of the same read made on the
+// caller's thread while it takes two hops. The line logged for each
+// conversation of the page, once nearly half of the logic thread's time,
+// is one line per page (the per-conversation lines are verbose).
 #include <benchmark/benchmark.h>
 
 #include <map>

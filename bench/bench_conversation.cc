@@ -26,11 +26,13 @@
 // thread's heap no longer grows and trims for every page). The peer, one
 // thread that never waits, took 104-215 us a page from pass to pass, and
 // ours 125-290 us: most of the spread is the machine's load. burst_of_10000
-// 1.02-1.46 in three passes (0.98-1.34 in nine earlier). So the burst meets
-// its goal and the page does not. Ours spends about the peer's processor
-// time, in two parts that cannot overlap: the read on "db_thread"
-// (stepping, and making the rows conversations, about half each; waking
-// the logic thread is a tenth of it) and the logic thread's 35-65 us (the
+// 0.88-1.70 in seven passes (0.86-1.22 for the build before in four passes
+// interleaved with four of them, 0.98-1.34 in nine earlier; its road
+// makes no page). So the burst meets its goal and the page does not.
+// Ours spends about the peer's processor time, in two parts that cannot
+// overlap: the read on "db_thread" (stepping, and making the rows
+// conversations, about half each; waking the logic thread is a tenth of
+// it) and the logic thread's 35-65 us (the
 // info supplement, a third of it the per-conversation last-message
 // look-ups, as the providers have one call per conversation without a
 // stored last-message key; the first touch of rows made on the other

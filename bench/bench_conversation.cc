@@ -18,22 +18,31 @@
 //     the peer.
 // The ratio ours/peer is printed at the end. On the 8-core development
 // machine, two cores of it (taskset) under a load of 4-8 from other work,
-// nine passes: page_of_100 1.03-3.15 at 10,000 conversations (within 1.5x
-// in four of nine) and 1.27-3.62 at 100,000 (two of nine); burst_of_10000
-// 0.98-1.34 in all nine (1.49-1.62 before the cache's loads shared a posted
-// task and each message's unique IDs were made once). So the burst meets
-// its goal and the page does not yet. The peer, one thread that never
-// waits, took 105-200 us a page from pass to pass; ours is that work on
-// "db_thread" (stepping the rows and making them conversations: about half
-// of its time in the conversion, a third in stepping), plus 32-100 us of
-// the logic thread's processor time, plus two wake-ups (to "db_thread" and
-// back) whose latency on a loaded machine is most of the spread. On the
-// logic thread: the info supplement's per-conversation last-message
-// look-ups (the providers have one call per conversation without a stored
-// last-message key), the first touch of rows made on the other thread,
-// and the hop's system calls. The line logged for each conversation of the
-// page, once nearly half of the logic thread's time, is now one line per
-// page (the per-conversation lines are verbose).
+// six passes each of this build and of the one before it, interleaved:
+// page_of_100 0.74-2.21 at 10,000 conversations (1.04-2.58 before) and
+// 0.81-2.75 at 100,000 (1.47-3.24 before); median page 205 us at both
+// sizes (206 and 265 us before: the rows' conversations are now made in
+// memory taken on the logic thread, which frees them, so the database
+// thread's heap no longer grows and trims for every page). The peer, one
+// thread that never waits, took 104-215 us a page from pass to pass, and
+// ours 125-290 us: most of the spread is the machine's load. burst_of_10000
+// 0.88-1.70 in seven passes (0.86-1.22 for the build before in four passes
+// interleaved with four of them, 0.98-1.34 in nine earlier; its road
+// makes no page). So the burst meets its goal and the page does not.
+// Ours spends about the peer's processor time, in two parts that cannot
+// overlap: the read on "db_thread" (stepping, and making the rows
+// conversations, about half each; waking the logic thread is a tenth of
+// it) and the logic thread's 35-65 us (the
+// info supplement, a third of it the per-conversation last-message
+// look-ups, as the providers have one call per conversation without a
+// stored last-message key; the first touch of rows made on the other
+// thread; the hop's system calls; freeing the page). The rest, 60-80 us
+// and most of the spread, is the two wake-ups (to "db_thread" and back),
+// tens of microseconds each on this virtual machine: a read through the
+// database thread does not come within 1.5x of the same read made on the
+// caller's thread while it takes two hops. The line logged for each
+// conversation of the page, once nearly half of the logic thread's time,
+// is one line per page (the per-conversation lines are verbose).
 #include <benchmark/benchmark.h>
 
 #include <map>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation/conversation_test_env.h"
+#include "core/conversation/store/conversation_row_reader.h"
 #include "core/conversation/unread/conversation_unread_info.h"
 #include "testing/support/task_runner_hold.h"
 
@@ -279,6 +280,46 @@ TEST_F(StorageTest, FilterReadsSelectOrderAndPage) {
   EXPECT_TRUE(after.list.empty());
   EXPECT_EQ(after.next_sequence, 0u);
   EXPECT_TRUE(after.is_finished);
+}
+
+// A page's conversations are made in memory taken on the logic thread, as
+// many as the page may hold up to a bound, and past it the usual way: a
+// page larger than that bound, and a page read both ways, keep every row
+// whole and in order.
+TEST_F(StorageTest, PagesBeyondThePreparedConversationsKeepEveryRow) {
+  const size_t total = ConversationRowReader::kMaxPrepared + 50;
+  std::vector<std::shared_ptr<im::Conversation>> rows;
+  std::vector<std::string> newest_first;
+  for (size_t i = 0; i < total; ++i) {
+    // IDs longer than a short string's inline room, so each has memory of its own.
+    const std::string id = "a-user-with-a-long-id-" + std::to_string(i);
+    rows.push_back(C2C(id, 100 + i, i % 3));
+    newest_first.insert(newest_first.begin(), id);
+  }
+  rows.push_back(FullC2C());
+  storage_->InsertConversationList(rows, true);
+  Drain();
+
+  im::ConversationListFilter all;
+  all.count = static_cast<uint32_t>(total + 10);
+  Listed page = Page(all);
+  ASSERT_EQ(page.code, 0);
+  ASSERT_EQ(page.list.size(), total + 1);
+  EXPECT_EQ(page.list.back()->user_id, "bob's");  // the oldest activity
+  page.list.pop_back();
+  EXPECT_EQ(Ids(page.list), newest_first);
+  for (size_t i = 0; i < total; ++i) EXPECT_EQ(page.list[i]->unread_message_count, (total - 1 - i) % 3) << i;
+
+  im::ConversationListFilter one;
+  one.count = 1;
+  one.last_sequence = 10;
+  Listed full = Page(one);
+  Listed by_key = ByKeys({im::ConversationKey(1, "bob's")});
+  ASSERT_EQ(full.list.size(), 1u);
+  ASSERT_EQ(by_key.list.size(), 1u);
+  EXPECT_EQ(full.list[0]->ToString(), by_key.list[0]->ToString());
+  EXPECT_EQ(full.list[0]->custom_data, "custom 'data'");
+  EXPECT_EQ(full.list[0]->conversation_group_ids, (std::set<uint64_t>{12, 34}));
 }
 
 TEST_F(StorageTest, KeyListReadsPageByFiftyAndC2CReadAddsListedPeers) {

@@ -4,6 +4,7 @@
 // changed under it.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,15 @@ TEST_F(SqliteStoreReadTest, RowsComeInTheTypesSqliteHolds) {
                               EXPECT_EQ(row.Text(3), std::nullopt);
                               EXPECT_EQ(row.Blob(2), std::nullopt);
                               EXPECT_EQ(row.Integer(4), std::nullopt);
+                              // The unchecked reads by a type seen once give the same values.
+                              EXPECT_EQ(row.TypeAt(-1), SQLITE_NULL);
+                              ASSERT_EQ(row.TypeAt(1), SQLITE_INTEGER);
+                              EXPECT_EQ(row.IntegerAt(1), 0xFFFFFFFFFFFFFFFEull);
+                              ASSERT_EQ(row.TypeAt(2), SQLITE_TEXT);
+                              EXPECT_EQ(row.TextAt(2), std::string_view("a\0b", 3));
+                              ASSERT_EQ(row.TypeAt(3), SQLITE_BLOB);
+                              std::span<const uint8_t> at = row.BlobAt(3);
+                              EXPECT_EQ(std::vector<uint8_t>(at.begin(), at.end()), (std::vector<uint8_t>{1, 2, 3}));
                             } else {
                               EXPECT_EQ(row.Integer(1), std::nullopt);  // NULL
                               EXPECT_EQ(row.Text(2), std::string_view());
@@ -79,6 +89,11 @@ TEST_F(SqliteStoreReadTest, RowsComeInTheTypesSqliteHolds) {
                               ASSERT_TRUE(blob);  // an empty blob is still a blob
                               EXPECT_TRUE(blob->empty());
                               EXPECT_EQ(row.Blob(4), std::nullopt);
+                              EXPECT_EQ(row.TypeAt(1), SQLITE_NULL);
+                              ASSERT_EQ(row.TypeAt(2), SQLITE_TEXT);
+                              EXPECT_EQ(row.TextAt(2), std::string_view());
+                              ASSERT_EQ(row.TypeAt(3), SQLITE_BLOB);
+                              EXPECT_TRUE(row.BlobAt(3).empty());
                             }
                           }));
   EXPECT_EQ(rows, 2);

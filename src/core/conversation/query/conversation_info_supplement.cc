@@ -1,5 +1,6 @@
 #include "core/conversation/query/conversation_info_supplement.h"
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -85,6 +86,7 @@ void ConversationInfoSupplement::SupplyConversationInfo(const ConversationList& 
 
 void ConversationInfoSupplement::SupplyC2CUserInfo(const TaskPtr& task) {
   std::vector<std::string> user_ids;
+  user_ids.reserve(task->conversations.size());
   std::set<std::string> user_set;
   for (const auto& conversation : task->conversations) {
     if (conversation->conversation_type != 1) continue;
@@ -192,6 +194,7 @@ void ConversationInfoSupplement::SupplyLastMessage(const TaskPtr& task) {
   std::vector<im::MessageKey> batch;
   std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> by_key;
   std::vector<std::shared_ptr<im::Conversation>> single;
+  single.reserve(task->conversations.size());
   for (const auto& conversation : task->conversations) {
     if (conversation->last_message_key.IsValid()) {
       batch.push_back(conversation->last_message_key);
@@ -204,13 +207,16 @@ void ConversationInfoSupplement::SupplyLastMessage(const TaskPtr& task) {
   // count as answered with the batch.
   const uint64_t duplicates = batch.size() - by_key.size();
   task->last_message_count += duplicates;
-  for (const auto& conversation : single) {
-    auto done = base::BindOnce(&ConversationInfoSupplement::OnGetLastMessage, weak_factory_.GetWeakPtr(), task,
-                               conversation);
-    if (conversation->conversation_type == 1) {
-      message_provider_->GetC2CLastMessage(conversation->user_id, std::move(done));
+  // Each answer holds its conversation: the list's reference is handed over
+  // rather than copied (the conversation stays in the task as well).
+  const base::WeakPtr<ConversationInfoSupplement> self = weak_factory_.GetWeakPtr();
+  for (auto& conversation : single) {
+    const im::Conversation& target = *conversation;
+    auto done = base::BindOnce(&ConversationInfoSupplement::OnGetLastMessage, self, task, std::move(conversation));
+    if (target.conversation_type == 1) {
+      message_provider_->GetC2CLastMessage(target.user_id, std::move(done));
     } else {
-      message_provider_->GetGroupLastMessage(conversation->group_id, std::move(done));
+      message_provider_->GetGroupLastMessage(target.group_id, std::move(done));
     }
   }
   if (!batch.empty()) {
@@ -265,11 +271,15 @@ void ConversationInfoSupplement::CheckAllDone(const TaskPtr& task) {
 }
 
 void ConversationInfoSupplement::SupplyMessageSenderUserInfo(const TaskPtr& task) {
-  const im::UserInfo self = GetSelfUserInfo();
+  // The own profile is read once, and only when a last message may need it
+  // (a page of conversations without last messages reads nothing).
+  std::optional<im::UserInfo> self_info;
   std::vector<std::string> sender_ids;
   for (const auto& conversation : task->conversations) {
     im::Message* message = conversation->last_message.get();
     if (!message) continue;
+    if (!self_info) self_info = GetSelfUserInfo();
+    const im::UserInfo& self = *self_info;
     const bool from_self = !self.user_id.empty() && message->sender_user_id == self.user_id;
     if (conversation->conversation_type == 1) {
       if (message->sender_user_id == conversation->user_id) {
@@ -311,13 +321,16 @@ void ConversationInfoSupplement::OnFetchSenderInfo(TaskPtr task, int32_t /*code*
 }
 
 void ConversationInfoSupplement::NotifyResult(const TaskPtr& task) {
+  // One server time for the whole list, read when first needed.
+  uint64_t now = 0;
   for (const auto& conversation : task->conversations) {
     if (conversation->conversation_type != 1 || conversation->unread_message_count != 0 ||
         conversation->c2c_read_timestamp != 0) {
       continue;
     }
     const uint64_t message_time = GetMessageTime(conversation->last_message.get());
-    conversation->c2c_read_timestamp = message_time != 0 ? message_time : GetServerTimeSeconds();
+    if (message_time == 0 && now == 0) now = GetServerTimeSeconds();
+    conversation->c2c_read_timestamp = message_time != 0 ? message_time : now;
   }
   if (!task->callback) {
     NEROVA_LOG(kLogError, "Unexpect here");

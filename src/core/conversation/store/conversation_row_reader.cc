@@ -1,6 +1,9 @@
 #include "core/conversation/store/conversation_row_reader.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/conversation/blob/conversation_content_codec.h"
@@ -13,6 +16,60 @@ namespace {
 using S = ConversationSql;
 
 }  // namespace
+
+namespace {
+
+// A conversation with its shared count, as one allocation: room enough for
+// what allocate_shared asks (a larger request gets memory of its own).
+constexpr size_t kBlockSize = sizeof(im::Conversation) + 128;
+
+// Hands out the reader's prepared blocks, then plain memory; frees with
+// ::operator delete, as both were taken with ::operator new. |blocks| is
+// used only while the conversation is made (the copy kept with the shared
+// count never reads it).
+template <typename T>
+struct PreparedAllocator {
+  using value_type = T;
+  explicit PreparedAllocator(std::vector<void*>* blocks) : blocks(blocks) {}
+  template <typename U>
+  PreparedAllocator(const PreparedAllocator<U>& other) : blocks(other.blocks) {}  // NOLINT: rebinding
+
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (blocks && !blocks->empty() && bytes <= kBlockSize) {
+      void* block = blocks->back();
+      blocks->pop_back();
+      return static_cast<T*>(block);
+    }
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* p, size_t) { ::operator delete(p); }
+
+  template <typename U>
+  bool operator==(const PreparedAllocator<U>&) const {
+    return true;
+  }
+
+  std::vector<void*>* blocks;
+};
+
+}  // namespace
+
+ConversationRowReader::ConversationRowReader(bool typed_only, size_t prepared) : typed_only_(typed_only) {
+  prepared = std::min(prepared, kMaxPrepared);
+  prepared_.reserve(prepared);
+  for (size_t i = 0; i < prepared; ++i) prepared_.push_back(::operator new(kBlockSize));
+  conversations_.reserve(prepared);
+}
+
+ConversationRowReader::~ConversationRowReader() {
+  for (void* block : prepared_) ::operator delete(block);
+}
+
+std::shared_ptr<im::Conversation> ConversationRowReader::NextConversation() {
+  if (prepared_.empty()) return std::make_shared<im::Conversation>();
+  return std::allocate_shared<im::Conversation>(PreparedAllocator<im::Conversation>(&prepared_));
+}
 
 ConversationRowReader::ColumnPositions ConversationRowReader::FindColumns(const SqliteRow& row) {
   ColumnPositions columns;
@@ -38,55 +95,77 @@ ConversationRowReader::ColumnPositions ConversationRowReader::FindColumns(const 
 void ConversationRowReader::OnRow(const SqliteRow& row) {
   // Every row of one statement has the same columns.
   if (!columns_) columns_ = FindColumns(row);
-  std::shared_ptr<im::Conversation> conversation = Convert(row, *columns_);
+  std::shared_ptr<im::Conversation> conversation = NextConversation();
+  Convert(row, *columns_, conversation.get());
   if (typed_only_ && conversation->conversation_type != 1 && conversation->conversation_type != 2) return;
   conversations_.push_back(std::move(conversation));
 }
 
-std::shared_ptr<im::Conversation> ConversationRowReader::Convert(const SqliteRow& row,
-                                                                 const ColumnPositions& columns) {
-  auto conversation = std::make_shared<im::Conversation>();
-  if (std::optional<uint64_t> type = row.Integer(columns[kType])) {
-    conversation->conversation_type = static_cast<int32_t>(*type);
+void ConversationRowReader::Convert(const SqliteRow& row, const ColumnPositions& columns,
+                                    im::Conversation* conversation) {
+  // Each column's type is asked once and its value read by that type: the
+  // positions were found for the whole statement (FindColumns).
+  auto integer = [&row, &columns](Column column, uint64_t* out) {
+    const int index = columns[column];
+    if (row.TypeAt(index) != SQLITE_INTEGER) return false;
+    *out = row.IntegerAt(index);
+    return true;
+  };
+  auto text = [&row, &columns](Column column, std::string_view* out) {
+    const int index = columns[column];
+    if (row.TypeAt(index) != SQLITE_TEXT) return false;
+    *out = row.TextAt(index);
+    return true;
+  };
+  auto blob = [&row, &columns](Column column, std::span<const uint8_t>* out) {
+    const int index = columns[column];
+    if (row.TypeAt(index) != SQLITE_BLOB) return false;
+    *out = row.BlobAt(index);
+    return true;
+  };
+  uint64_t value = 0;
+  std::string_view chars;
+  std::span<const uint8_t> bytes;
+  if (integer(kType, &value)) {
+    conversation->conversation_type = static_cast<int32_t>(value);
   } else {
     NEROVA_LOG(kLogError, "invalid conversation type");
   }
-  if (std::optional<std::string_view> sid = row.Text(columns[kSid])) {
-    (conversation->conversation_type == 1 ? conversation->user_id : conversation->group_id) = std::string(*sid);
+  if (text(kSid, &chars)) {
+    (conversation->conversation_type == 1 ? conversation->user_id : conversation->group_id) = chars;
   } else {
     NEROVA_LOG(kLogError, "null conversation sid");
   }
-  if (auto v = row.Integer(columns[kMsgUnread])) conversation->unread_message_count = *v;
-  if (auto v = row.Integer(columns[kActiveTime])) {
-    conversation->active_time = *v;
-    std::optional<uint64_t> flag = row.Integer(columns[kFlag]);
-    if (*v == 0 && flag && (*flag & S::kHiddenFlags) == 0) {
+  if (integer(kMsgUnread, &value)) conversation->unread_message_count = value;
+  if (integer(kActiveTime, &value)) {
+    conversation->active_time = value;
+    uint64_t flag = 0;
+    if (value == 0 && integer(kFlag, &flag) && (flag & S::kHiddenFlags) == 0) {
       NEROVA_LOG(kLogWarn, "active_time should not be 0|conversation_key:%s",
                  conversation->GetConversationKey().ToString().c_str());
     }
   }
-  if (auto key = row.Blob(columns[kLastMessageKey])) {
-    conversation->last_message_key = MessageKeyCodec().Decode(std::vector<uint8_t>(key->begin(), key->end()));
+  if (blob(kLastMessageKey, &bytes)) {
+    conversation->last_message_key = MessageKeyCodec().Decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   }
-  if (auto content = row.Blob(columns[kContent])) {
-    const std::vector<uint8_t> bytes(content->begin(), content->end());
+  if (blob(kContent, &bytes)) {
+    const std::vector<uint8_t> content(bytes.begin(), bytes.end());
     ConversationContentCodec content_codec;
-    conversation->draft = content_codec.DecodeDraftMessage(bytes);
-    conversation->group_at_info_list = content_codec.DecodeGroupAtInfoList(bytes);
+    conversation->draft = content_codec.DecodeDraftMessage(content);
+    conversation->group_at_info_list = content_codec.DecodeGroupAtInfoList(content);
   }
-  if (auto v = row.Integer(columns[kGroupLatestSeq])) conversation->group_latest_sequence = *v;
-  if (auto v = row.Integer(columns[kGroupReadedSeq])) conversation->group_read_sequence = *v;
-  if (auto v = row.Integer(columns[kGroupRevokeTime])) conversation->group_revoke_timestamp = *v;
-  if (auto v = row.Integer(columns[kC2CReadedTime])) conversation->c2c_read_timestamp = *v;
-  if (auto v = row.Integer(columns[kC2CReceiptTime])) conversation->c2c_receipt_timestamp = *v;
-  if (auto name = row.Text(columns[kGroupName])) conversation->group_name = std::string(*name);
-  if (auto v = row.Integer(columns[kMark])) {
-    conversation->mark_value = *v;
+  if (integer(kGroupLatestSeq, &value)) conversation->group_latest_sequence = value;
+  if (integer(kGroupReadedSeq, &value)) conversation->group_read_sequence = value;
+  if (integer(kGroupRevokeTime, &value)) conversation->group_revoke_timestamp = value;
+  if (integer(kC2CReadedTime, &value)) conversation->c2c_read_timestamp = value;
+  if (integer(kC2CReceiptTime, &value)) conversation->c2c_receipt_timestamp = value;
+  if (text(kGroupName, &chars)) conversation->group_name = chars;
+  if (integer(kMark, &value)) {
+    conversation->mark_value = value;
   } else {
     NEROVA_LOG(kLogError, "null conversation mark|conversation_key:%s",
                conversation->GetConversationKey().ToString().c_str());
   }
-  if (auto custom = row.Text(columns[kCustomInfo])) conversation->custom_data = std::string(*custom);
-  if (auto ids = row.Text(columns[kGroupIds])) conversation->SetConversationGroupID(std::string(*ids));
-  return conversation;
+  if (text(kCustomInfo, &chars)) conversation->custom_data = chars;
+  if (text(kGroupIds, &chars)) conversation->SetConversationGroupID(chars);
 }

@@ -13,6 +13,7 @@
 #define NEROVA_CORE_CONVERSATION_STORE_CONVERSATION_ROW_READER_H_
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,7 +25,18 @@ class ConversationRowReader : public DatabaseRowReader {
  public:
   // |typed_only|: rows whose type is neither C2C (1) nor group (2) are left
   // out, as a list shown to the app must.
-  explicit ConversationRowReader(bool typed_only) : typed_only_(typed_only) {}
+  // |prepared|: the memory of the conversations of the first rows (the
+  // page size the caller expects, at most kMaxPrepared) is taken here, on
+  // the logic thread, and the conversations are made in it on "db_thread".
+  // The caller frees them on the logic thread: taken there, their memory
+  // goes back to that thread's heap instead of the database thread's,
+  // where the frees of another thread made the read's allocations cost
+  // much of its time.
+  static constexpr size_t kMaxPrepared = 200;
+  explicit ConversationRowReader(bool typed_only, size_t prepared = 0);
+  ~ConversationRowReader() override;
+  ConversationRowReader(const ConversationRowReader&) = delete;
+  ConversationRowReader& operator=(const ConversationRowReader&) = delete;
 
   void OnRow(const SqliteRow& row) override;
 
@@ -56,11 +68,15 @@ class ConversationRowReader : public DatabaseRowReader {
   static ColumnPositions FindColumns(const SqliteRow& row);
   // A conversation from one result row (a column that is missing or NULL
   // keeps its default); its group names are left to the caller.
-  static std::shared_ptr<im::Conversation> Convert(const SqliteRow& row, const ColumnPositions& columns);
+  static void Convert(const SqliteRow& row, const ColumnPositions& columns, im::Conversation* conversation);
+  std::shared_ptr<im::Conversation> NextConversation();
 
   const bool typed_only_;
   std::optional<ColumnPositions> columns_;
   std::vector<std::shared_ptr<im::Conversation>> conversations_;
+  // Blocks of kBlockSize bytes taken on the logic thread, not yet used;
+  // taken from the back.
+  std::vector<void*> prepared_;
 };
 
 #endif  // NEROVA_CORE_CONVERSATION_STORE_CONVERSATION_ROW_READER_H_

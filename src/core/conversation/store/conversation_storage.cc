@@ -264,9 +264,10 @@ void ConversationStorage::GetPinConversationList(ListCallback callback) {
                         std::move(callback)));
 }
 
-void ConversationStorage::ReadConversations(DatabaseStatement query, bool typed_only, ListCallback done) {
+void ConversationStorage::ReadConversations(DatabaseStatement query, bool typed_only, ListCallback done,
+                                            size_t expected_rows) {
   InOrder()->Read<ConversationRowReader>(
-      query.sql, std::move(query.values), std::make_unique<ConversationRowReader>(typed_only),
+      query.sql, std::move(query.values), std::make_unique<ConversationRowReader>(typed_only, expected_rows),
       base::BindOnce(&ConversationStorage::OnReadConversations, weak_factory_.GetWeakPtr(), std::move(done)), false);
 }
 

@@ -160,7 +160,10 @@ class ConversationStorage {
   // Whole rows of |query|, each made a conversation on "db_thread" as it is
   // stepped (ConversationRowReader); the answer names their conversation
   // groups from the group map. A failure answers its code and no rows.
-  void ReadConversations(DatabaseStatement query, bool typed_only, ListCallback done);
+  // |expected_rows|: the rows the statement is expected to give at most
+  // (its limit), for the reader to prepare its conversations; 0 when not
+  // known.
+  void ReadConversations(DatabaseStatement query, bool typed_only, ListCallback done, size_t expected_rows = 0);
   void OnReadConversations(ListCallback done, int code, const std::string& message,
                            std::unique_ptr<ConversationRowReader> reader);
   void OnGetConversationListByFilter(uint32_t count, FilterCallback callback, int32_t code,

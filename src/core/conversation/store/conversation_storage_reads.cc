@@ -40,7 +40,8 @@ void ConversationStorage::GetConversationListByFilter(const im::ConversationList
   if (IsStorageDisabled()) return std::move(callback).Run(0, "", {}, 0, true);
   ReadConversations(S::SelectByFilter(filter), true,
                     base::BindOnce(&ConversationStorage::OnGetConversationListByFilter, weak_factory_.GetWeakPtr(),
-                                   filter.count, std::move(callback)));
+                                   filter.count, std::move(callback)),
+                    filter.count);
 }
 
 void ConversationStorage::OnGetConversationListByFilter(uint32_t count, FilterCallback callback, int32_t code,

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/foundation/enum/enum_texts.h"
-#include "core/foundation/util/common_util.h"
 #include "core/model/internal/text_format.h"
 
 namespace im {
@@ -114,16 +113,18 @@ std::string Conversation::GetConversationGroupID() const {
   return text;
 }
 
-void Conversation::SetConversationGroupID(const std::string& text) {
-  if (text.empty()) return;
-  std::vector<std::string> pieces;
-  CommonUtil::SplitString(text, &pieces, ID_SEPARATOR);
-  for (const std::string& piece : pieces) {
+void Conversation::SetConversationGroupID(std::string_view text) {
+  // Read in place: the list's reads call this for every row.
+  const std::string_view separator = ID_SEPARATOR;
+  while (!text.empty()) {
+    const size_t end = text.find(separator);
+    const std::string_view piece = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + separator.size());
     if (piece.empty()) continue;
     uint64_t id = 0;
-    const char* end = piece.data() + piece.size();
-    auto [ptr, error] = std::from_chars(piece.data(), end, id);
-    if (error != std::errc() || ptr != end) continue;  // not a number we wrote
+    const char* last = piece.data() + piece.size();
+    auto [ptr, error] = std::from_chars(piece.data(), last, id);
+    if (error != std::errc() || ptr != last) continue;  // not a number we wrote
     conversation_group_ids.insert(id);
   }
 }

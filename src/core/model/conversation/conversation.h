@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/conversation/conversation_key.h"
@@ -65,7 +66,7 @@ class Conversation {
   std::string GetConversationGroupID() const;
   // Adds every ID of such a text to the set (IDs present stay). Pieces that
   // are not unsigned decimal numbers of 64 bits are skipped.
-  void SetConversationGroupID(const std::string& text);
+  void SetConversationGroupID(std::string_view text);
   // The flag word of the conversation table: bit 0 topic conversation, bit 1
   // pending @ mentions, bit 2 not stored locally (active time 0) but marked,
   // carrying custom data or in a conversation group.

@@ -37,6 +37,15 @@ class SqliteRow {
   // An empty blob is an empty span, not nothing.
   std::optional<std::span<const uint8_t>> Blob(int index) const;
 
+  // For a reader that found its columns once per statement (each position
+  // -1 or below ColumnCount(), which these do not check again): the type of
+  // column |index| (SQLITE_NULL for -1), and its value once that type is
+  // seen. A text or blob read this way is what Text and Blob would give.
+  int TypeAt(int index) const { return index < 0 ? SQLITE_NULL : sqlite3_column_type(stmt_, index); }
+  uint64_t IntegerAt(int index) const { return static_cast<uint64_t>(sqlite3_column_int64(stmt_, index)); }
+  std::string_view TextAt(int index) const;
+  std::span<const uint8_t> BlobAt(int index) const;
+
  private:
   bool Holds(int index, int type) const;
 

@@ -194,8 +194,11 @@ TEST_F(QuicLongConnectionTest, RequestsAndPushesTravelOverTheQuicChannel) {
 // deschedules its threads) is not the product's to decide: a datagram
 // without stream data that reached the server at least the hold after the
 // answer left it is not counted. One that came sooner went alone while a
-// request could still have carried it: at most half may (it used to be
-// nearly every answer).
+// request could still have carried it. A request sent before ngtcp2's own
+// delay ran out leaves that acknowledgement for the next one; the hold must
+// still cover it when the next answer comes, or it goes alone at once. At
+// most 2 of 20 may come sooner: a round trip longer than the hold can still
+// end one just as the server's next answer leaves.
 TEST_F(QuicLongConnectionTest, TheNextRequestCarriesTheAcknowledgementOfAShortAnswer) {
   OpenAndConnect();
   const std::chrono::nanoseconds hold(quic::QuicClientSession::kAckHoldNs);
@@ -211,7 +214,7 @@ TEST_F(QuicLongConnectionTest, TheNextRequestCarriesTheAcknowledgementOfAShortAn
     for (size_t i = before; i < delays.size(); ++i) {
       if (delays[i] < hold) ++early;
     }
-    EXPECT_LE(early, kRoundTrips / 2) << delays.size() - before << " went alone in all";
+    EXPECT_LE(early, kRoundTrips / 10) << delays.size() - before << " went alone in all";
   }
 }
 

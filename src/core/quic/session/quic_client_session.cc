@@ -338,7 +338,7 @@ bool QuicClientSession::OnPacket(const char* data, size_t length, const net::IPE
   ngtcp2_pkt_info info{};
   const uint64_t now = ToNs(last_receive_time_);
   const int rv = ngtcp2_conn_read_pkt(conn_, &path_, &info, reinterpret_cast<const uint8_t*>(data), length, now);
-  read_times_[reads_since_send_++ % read_times_.size()] = now;
+  read_times_[reads_++ % read_times_.size()] = now;
   ++reads_since_data_sent_;
   if (rv != 0) {
     HandleError(rv);
@@ -557,7 +557,6 @@ void QuicClientSession::WritePackets() {
     }
     stats_visitor_.OnPacketSent();
     pacer_.OnPacketSent(static_cast<uint64_t>(n), now, rate);
-    reads_since_send_ = 0;
     const size_t size = static_cast<size_t>(n);
     if (batch_packets > 0 && size > segment) {
       // Too long to join the batch: the batch goes, this packet starts the
@@ -631,8 +630,14 @@ void QuicClientSession::UpdateAlarm() {
   // An answer's acknowledgement alone costs both sides a packet; held a
   // little longer it goes with the next request. The hold stays within
   // the delay announced to the server, so its loss timers are not fooled.
-  if (handshake_confirmed_ && reads_since_data_sent_ < kImmediateAckPackets && IsDelayedAckExpiry(expiry)) {
-    expiry += kAckHoldNs;
+  // A deadline already passed (the processing of the answer took longer,
+  // or the packet came before our last request, which ngtcp2 sent without
+  // the acknowledgement that was not yet due) is held from now: the
+  // acknowledgement goes with whatever this side sends next.
+  uint64_t read_time = 0;
+  if (handshake_confirmed_ && reads_since_data_sent_ < kImmediateAckPackets &&
+      IsDelayedAckExpiry(expiry, &read_time)) {
+    expiry = std::min(std::max(expiry, NowNs()) + kAckHoldNs, read_time + max_ack_delay_ns_);
   }
   base::TimeTicks deadline = base::TimeTicks::Max();
   if (expiry != UINT64_MAX) {
@@ -655,15 +660,18 @@ void QuicClientSession::UpdateAlarm() {
   }
 }
 
-bool QuicClientSession::IsDelayedAckExpiry(uint64_t expiry) const {
+bool QuicClientSession::IsDelayedAckExpiry(uint64_t expiry, uint64_t* read_time) const {
   if (expiry == UINT64_MAX) return false;
   ngtcp2_conn_stat stat;
   ngtcp2_conn_get_conn_stat(conn_, &stat);
   // ngtcp2 waits an eighth of the round trip, within the announced delay.
   const uint64_t delay = std::min(max_ack_delay_ns_, std::max<uint64_t>(stat.smoothed_rtt / 8, 1));
   if (delay + kAckHoldNs > max_ack_delay_ns_) return false;
-  for (uint64_t read_time : read_times_) {
-    if (read_time != 0 && read_time + delay == expiry) return true;
+  for (uint64_t time : read_times_) {
+    if (time != 0 && time + delay == expiry) {
+      *read_time = time;
+      return true;
+    }
   }
   return false;
 }

@@ -94,17 +94,19 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   static constexpr int kAckFirstBurstPackets = 16;
   // Stream priority asked for by the clients; all streams are equal here.
   static constexpr int kDefaultPriority = 3;
-  // How much longer than ngtcp2 would the acknowledgement of an answer
-  // wait for a packet of ours to carry it (the next request usually
-  // follows within microseconds), instead of going alone.
+  // How much longer than ngtcp2 would (and at least how long after the
+  // answer was handled) the acknowledgement of an answer waits for a packet
+  // of ours to carry it (the next request usually follows within
+  // microseconds), instead of going alone.
   static constexpr uint64_t kAckHoldNs = 2000000;
   // Packets read that are acknowledged at once (ngtcp2's threshold): an
   // answer of fewer packets (up to about 12 KB) is acknowledged by the
   // next request; a longer run is acknowledged as it comes, so that the
   // server's congestion window keeps opening.
   static constexpr size_t kImmediateAckPackets = 10;
-  // Read times kept to recognise the delayed-acknowledgement deadline.
-  static constexpr size_t kMaxTrackedReads = 8;
+  // Read times kept to recognise the delayed-acknowledgement deadline: more
+  // than ngtcp2 reads before it acknowledges at once (kImmediateAckPackets).
+  static constexpr size_t kMaxTrackedReads = 16;
 
   QuicClientSession(scoped_refptr<base::SingleThreadTaskRunner> task_runner, std::unique_ptr<QuicClientSocket> socket,
                     Owner* owner, const QuicCryptoClientConfig* crypto_config, Params params,
@@ -194,8 +196,8 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   void OnAlarm();
   void UpdateAlarm();
   // Whether |expiry| is ngtcp2's delayed-acknowledgement deadline for one
-  // of the packets read last; false when unsure.
-  bool IsDelayedAckExpiry(uint64_t expiry) const;
+  // of the packets read last, whose read time it sets; false when unsure.
+  bool IsDelayedAckExpiry(uint64_t expiry, uint64_t* read_time) const;
   // After a read burst: whether the write may wait (see OnReadBurstEnd).
   bool MayHoldAcknowledgement() const;
   void ScheduleWrite();
@@ -257,13 +259,16 @@ class QuicClientSession : public QuicPacketReader::Visitor, public QuicPacketWri
   bool dispatching_ = false;
   bool write_scheduled_ = false;
   base::TimeTicks last_receive_time_;
-  // The times (ngtcp2 ns) of the last kMaxTrackedReads packets read:
-  // ngtcp2 acknowledges the first unacknowledged one that asks for it a set
-  // delay after its read time.
+  // The times (ngtcp2 ns) of the last kMaxTrackedReads packets read, in a
+  // ring: ngtcp2 acknowledges the first unacknowledged one that asks for it
+  // a set delay after its read time. That one may have come before our last
+  // packet: ngtcp2 adds an acknowledgement to a packet only once it is due,
+  // so a request sent within the delay leaves the answer before it
+  // unacknowledged, and its deadline has passed when the next answer comes.
   std::array<uint64_t, kMaxTrackedReads> read_times_{};
-  // Packets read since this side last sent one, and since it last sent
-  // stream data.
-  size_t reads_since_send_ = 0;
+  // Packets read in all (the ring's next slot), and since this side last
+  // sent stream data.
+  size_t reads_ = 0;
   size_t reads_since_data_sent_ = 0;
   // The acknowledgement delay this side announced.
   uint64_t max_ack_delay_ns_ = 0;

@@ -169,13 +169,21 @@ bool DataReport::PassFrequencyLimit(const std::string& key, ReportEventRecord* r
 }
 
 void DataReport::PruneFrequencyTable(uint64_t now) {
+  // Called before a new key is added to a full table, so one entry at most
+  // has to go beyond the expired ones. One pass: the expired entries go,
+  // and the oldest of those that stay is noted on the way (erasing others
+  // leaves its iterator valid).
+  auto oldest = frequency_table_.end();
   for (auto it = frequency_table_.begin(); it != frequency_table_.end();) {
     const bool expired = now < it->second.first_time || now - it->second.first_time >= kFrequencyWindowSeconds;
-    it = expired ? frequency_table_.erase(it) : std::next(it);
+    if (expired) {
+      it = frequency_table_.erase(it);
+      continue;
+    }
+    if (oldest == frequency_table_.end() || it->second.first_time < oldest->second.first_time) oldest = it;
+    ++it;
   }
-  while (frequency_table_.size() >= kMaxFrequencyEntries) {
-    auto oldest = std::min_element(frequency_table_.begin(), frequency_table_.end(),
-                                   [](const auto& a, const auto& b) { return a.second.first_time < b.second.first_time; });
+  if (frequency_table_.size() >= kMaxFrequencyEntries && oldest != frequency_table_.end()) {
     frequency_table_.erase(oldest);
   }
 }

@@ -249,5 +249,29 @@ TEST_F(DataReportTest, TablesAreBounded) {
   EXPECT_EQ(report->api_call_table_size(), DataReport::kMaxAPICallEntries);
 }
 
+// A full table with nothing expired drops the window that started first,
+// and only that one: a younger limited kind stays limited.
+TEST_F(DataReportTest, AFullTableDropsTheOldestWindow) {
+  DataReport* report = NewReport();
+  auto filed = [&](uint32_t code) {
+    const size_t before = report->channel()->pending_events().size();
+    const uint32_t last = before > 0 ? report->channel()->pending_events().back().code : UINT32_MAX;
+    report->ReportIMEvent(3, code, "", "", 0, "", 0, 4);
+    const auto& events = report->channel()->pending_events();
+    return events.size() != before || (!events.empty() && events.back().code != last);
+  };
+  for (int i = 0; i < 25; ++i) filed(0);
+  AdvanceWallClock(1);
+  for (int i = 0; i < 25; ++i) filed(1);
+  EXPECT_FALSE(filed(0));
+  EXPECT_FALSE(filed(1));
+  for (uint32_t code = 2; code < DataReport::kMaxFrequencyEntries; ++code) ASSERT_TRUE(filed(code));
+  EXPECT_EQ(report->frequency_table_size(), DataReport::kMaxFrequencyEntries);
+  EXPECT_TRUE(filed(DataReport::kMaxFrequencyEntries));
+  EXPECT_EQ(report->frequency_table_size(), DataReport::kMaxFrequencyEntries);
+  EXPECT_FALSE(filed(1));
+  EXPECT_TRUE(filed(0));
+}
+
 }  // namespace
 }  // namespace nerova::testing

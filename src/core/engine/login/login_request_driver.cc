@@ -45,10 +45,14 @@ void Login::RunRequest(LoginRequest* request) {
   request->start_time_ms = GetSteadyClockMs();
   switch (request->type) {
     case kLoginRequestLogin:
-      OpenUserDatabase(request);
-      // The database may answer at once and a callback may have ended the
-      // request; only go on while it is still current.
-      if (current_request_.get() == request) LoginInternal(request);
+      // The request to the server goes out first, so that the database
+      // opens during its round trip instead of ahead of it: its opening
+      // takes a core for a millisecond or more, and the login answers
+      // only once both are done. A callback of the login (a request
+      // refused at once) may have ended the request; the database only
+      // opens for a request still current.
+      LoginInternal(request);
+      if (current_request_.get() == request) OpenUserDatabase(request);
       break;
     case kLoginRequestLogout:
       LogoutInternal(request);

@@ -1,6 +1,7 @@
 #include "core/services/report/data_report.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -151,12 +152,15 @@ bool DataReport::PassFrequencyLimit(const std::string& key, ReportEventRecord* r
   if (it == frequency_table_.end()) {
     if (frequency_table_.size() >= kMaxFrequencyEntries) PruneFrequencyTable(now);
     frequency_table_[key] = FrequencyEntry{1, now};
+    frequency_windows_.emplace(now, key);
     return true;
   }
   FrequencyEntry& entry = it->second;
   // The window starts at the first occurrence and does not slide. A clock
   // set back counts as a new window too, so an entry cannot stay closed.
   if (now < entry.first_time || now - entry.first_time >= kFrequencyWindowSeconds) {
+    frequency_windows_.erase({entry.first_time, key});
+    frequency_windows_.emplace(now, key);
     entry = FrequencyEntry{1, now};
     return true;
   }
@@ -168,15 +172,24 @@ bool DataReport::PassFrequencyLimit(const std::string& key, ReportEventRecord* r
   return entry.count <= kFrequencyLimit;
 }
 
+void DataReport::EraseFrequencyWindow(std::set<std::pair<uint64_t, std::string>>::iterator window) {
+  frequency_table_.erase(window->second);
+  frequency_windows_.erase(window);
+}
+
 void DataReport::PruneFrequencyTable(uint64_t now) {
-  for (auto it = frequency_table_.begin(); it != frequency_table_.end();) {
-    const bool expired = now < it->second.first_time || now - it->second.first_time >= kFrequencyWindowSeconds;
-    it = expired ? frequency_table_.erase(it) : std::next(it);
+  // Expired windows: those that started a full window ago, at the front,
+  // and those that start after now (the clock was set back), at the back.
+  while (!frequency_windows_.empty() && now >= frequency_windows_.begin()->first &&
+         now - frequency_windows_.begin()->first >= kFrequencyWindowSeconds) {
+    EraseFrequencyWindow(frequency_windows_.begin());
   }
-  while (frequency_table_.size() >= kMaxFrequencyEntries) {
-    auto oldest = std::min_element(frequency_table_.begin(), frequency_table_.end(),
-                                   [](const auto& a, const auto& b) { return a.second.first_time < b.second.first_time; });
-    frequency_table_.erase(oldest);
+  while (!frequency_windows_.empty() && std::prev(frequency_windows_.end())->first > now) {
+    EraseFrequencyWindow(std::prev(frequency_windows_.end()));
+  }
+  // Then, while still full, the oldest window (the first key among equals).
+  while (frequency_table_.size() >= kMaxFrequencyEntries && !frequency_windows_.empty()) {
+    EraseFrequencyWindow(frequency_windows_.begin());
   }
 }
 

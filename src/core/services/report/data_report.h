@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/model/message/message_key.h"
 #include "core/services/report/data_report_channel.h"
@@ -136,12 +138,17 @@ class DataReport {
   // reaches the limit.
   bool PassFrequencyLimit(const std::string& key, ReportEventRecord* record);
   void PruneFrequencyTable(uint64_t now);
+  // Erases the entry of |window| from both tables.
+  void EraseFrequencyWindow(std::set<std::pair<uint64_t, std::string>>::iterator window);
   void OnFirstReport();
   void RunQualityReport();
   void SaveAPICalls();
 
   SystemConfig* const config_;
   std::map<std::string, FrequencyEntry> frequency_table_;
+  // The same keys ordered by the start of their window (then by key), so
+  // that pruning finds the expired and the oldest entries at its ends.
+  std::set<std::pair<uint64_t, std::string>> frequency_windows_;
   base::OneShotTimer first_report_timer_;
   base::RepeatingTimer quality_timer_;
   base::OneShotTimer api_call_timer_;

@@ -234,18 +234,7 @@ class DeleteRoadTest : public MessageRoadTest {
     imported->sequence = sequence;
     imported->random = sequence + 1;
     const im::MessageKey key = imported->GetMessageKey();
-    std::atomic<int> inserted{-1};
-    OnLogicThread([&] {
-      center_->InsertLocalMessage(std::move(imported),
-                                  base::BindOnce(
-                                      [](std::atomic<int>* done, int32_t code, const std::string&,
-                                         std::unique_ptr<im::Message>) {
-                                        *done = code;
-                                        Waiters().Changed();
-                                      },
-                                      &inserted));
-    });
-    EXPECT_TRUE(Waiters().WaitUntil([&] { return inserted.load() != -1; }));
+    EXPECT_EQ(InsertLocal(std::move(imported)), 0);
     EXPECT_EQ(StoredStatus(key), 5);
     return key;
   }

@@ -296,6 +296,22 @@ size_t MessageRoadTest::StoredC2CCount(const std::string& peer) {
   return static_cast<size_t>(count.load());
 }
 
+int32_t MessageRoadTest::InsertLocal(std::unique_ptr<im::Message> message) {
+  std::atomic<int32_t> code{-1};
+  OnLogicThread([&] {
+    center_->InsertLocalMessage(std::move(message),
+                                base::BindOnce(
+                                    [](std::atomic<int32_t>* code, int32_t c, const std::string&,
+                                       std::unique_ptr<im::Message>) {
+                                      *code = c;
+                                      Waiters().Changed();
+                                    },
+                                    &code));
+  });
+  Waiters().WaitUntil([&] { return code.load() != -1; });
+  return code.load();
+}
+
 size_t MessageRoadTest::StoredGroupCount(const std::string& group_id) {
   std::atomic<int> count{-1};
   OnLogicThread([&] {

@@ -144,6 +144,9 @@ class MessageRoadTest : public ::testing::Test {
                                        const std::string& text) const;
   nerova::testing::TestMessage GroupText(const std::string& from, const std::string& group_id, uint32_t time,
                                          const std::string& text) const;
+  // Stores |message| through the message centre, as an import does, and
+  // waits for the answer: its code, -1 when none came.
+  int32_t InsertLocal(std::unique_ptr<im::Message> message);
   // Stored messages of the C2C conversation with |peer| (or the group).
   size_t StoredC2CCount(const std::string& peer);
   size_t StoredGroupCount(const std::string& group_id);

@@ -86,6 +86,24 @@ class ModifyRoadTest : public MessageRoadTest {
     modifies_.reset();
   }
 
+  // Stores alice's imported text "imported" to bob (random 778), never on
+  // the server; answers a copy of it, or null when it was not stored.
+  std::unique_ptr<im::Message> InsertImported() {
+    auto imported = std::make_unique<im::Message>();
+    imported->message_type = 1;
+    imported->message_status = 5;
+    imported->sender_user_id = "alice";
+    imported->receiver_user_id = "bob";
+    imported->client_time = now_ + 5;
+    imported->server_time = now_ + 5;
+    imported->sequence = 777;
+    imported->random = 778;
+    SetText(imported.get(), "imported");
+    std::unique_ptr<im::Message> copy = imported->Clone();
+    if (InsertLocal(std::move(imported)) != 0) return nullptr;
+    return copy;
+  }
+
   // Counts events 10004 with reason 12 and events 10033 from now on.
   void CountEvents() {
     listening_ = true;
@@ -420,30 +438,9 @@ TEST_F(ModifyRoadTest, OwnModificationKeepsTheLocalDataStoredMeanwhile) {
 TEST_F(ModifyRoadTest, ImportedMessageChangesHereOnlyAndIsReported) {
   Login("alice");
   CountEvents();
-  auto imported = std::make_unique<im::Message>();
-  imported->message_type = 1;
-  imported->message_status = 5;
-  imported->sender_user_id = "alice";
-  imported->receiver_user_id = "bob";
-  imported->client_time = now_ + 5;
-  imported->server_time = now_ + 5;
-  imported->sequence = 777;
-  imported->random = 778;
-  SetText(imported.get(), "imported");
-  const im::MessageKey key = imported->GetMessageKey();
-  std::atomic<int> inserted{-1};
-  std::shared_ptr<im::Message> copy(imported->Clone());
-  OnLogicThread([&] {
-    center_->InsertLocalMessage(std::move(imported),
-                                base::BindOnce(
-                                    [](std::atomic<int>* done, int32_t code, const std::string&,
-                                       std::unique_ptr<im::Message>) {
-                                      *done = code;
-                                      Waiters().Changed();
-                                    },
-                                    &inserted));
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return inserted.load() == 0; }));
+  std::unique_ptr<im::Message> copy = InsertImported();
+  ASSERT_TRUE(copy);
+  const im::MessageKey key = copy->GetMessageKey();
 
   std::unique_ptr<im::Message> edit = copy->Clone();
   SetText(edit.get(), "changed here");
@@ -601,29 +598,8 @@ TEST_F(ModifyRoadTest, AChangeIsAnsweredAndToldOnceWrittenAndAFailedWriteIsNotAn
 TEST_F(ModifyRoadTest, AnImportedMessageWhoseWriteFailsIsAnsweredAsFailed) {
   Login("alice");
   CountEvents();
-  auto imported = std::make_unique<im::Message>();
-  imported->message_type = 1;
-  imported->message_status = 5;
-  imported->sender_user_id = "alice";
-  imported->receiver_user_id = "bob";
-  imported->client_time = now_ + 5;
-  imported->server_time = now_ + 5;
-  imported->sequence = 777;
-  imported->random = 778;
-  SetText(imported.get(), "imported");
-  std::unique_ptr<im::Message> copy = imported->Clone();
-  std::atomic<int> inserted{-1};
-  OnLogicThread([&] {
-    center_->InsertLocalMessage(std::move(imported),
-                                base::BindOnce(
-                                    [](std::atomic<int>* done, int32_t code, const std::string&,
-                                       std::unique_ptr<im::Message>) {
-                                      *done = code;
-                                      Waiters().Changed();
-                                    },
-                                    &inserted));
-  });
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return inserted.load() == 0; }));
+  std::unique_ptr<im::Message> copy = InsertImported();
+  ASSERT_TRUE(copy);
 
   FailWritesOf(778);
   std::unique_ptr<im::Message> edit = copy->Clone();

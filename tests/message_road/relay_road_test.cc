@@ -57,21 +57,7 @@ class RelayRoadTest : public MessageRoadTest {
     return message;
   }
 
-  void Store(std::unique_ptr<im::Message> message) {
-    std::atomic<int32_t> code{-1};
-    OnLogicThread([&] {
-      center_->InsertLocalMessage(std::move(message),
-                                  base::BindOnce(
-                                      [](std::atomic<int32_t>* code, int32_t c, const std::string&,
-                                         std::unique_ptr<im::Message>) {
-                                        *code = c;
-                                        Waiters().Changed();
-                                      },
-                                      &code));
-    });
-    ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
-    ASSERT_EQ(code.load(), 0);
-  }
+  void Store(std::unique_ptr<im::Message> message) { ASSERT_EQ(InsertLocal(std::move(message)), 0); }
 
   std::shared_ptr<im::Message> Stored(const im::MessageKey& key) {
     std::shared_ptr<im::Message> stored;

@@ -158,37 +158,27 @@ class ModifyRoadTest : public MessageRoadTest {
   // Until DropFailingWrites, every write to the row of the message with
   // |random| fails as on a full disk.
   void FailWritesOf(uint64_t random) {
-    std::atomic<int> created{-1};
-    OnLogicThread([&] {
-      Database::GetInstance()->Execute(
-          {"create trigger fail_update before update on message when new.rand = " + std::to_string(random) +
-           " begin select raise(fail, 'database or disk is full'); end"},
-          base::BindOnce(
-              [](std::atomic<int>* created, int code, const std::string&) {
-                *created = code;
-                Waiters().Changed();
-              },
-              &created),
-          true);
-    });
-    ASSERT_TRUE(Waiters().WaitUntil([&] { return created.load() != -1; }));
-    ASSERT_EQ(created.load(), 0);
+    RunStatement("create trigger fail_update before update on message when new.rand = " + std::to_string(random) +
+                 " begin select raise(fail, 'database or disk is full'); end");
   }
 
-  void DropFailingWrites() {
-    std::atomic<int> dropped{-1};
+  void DropFailingWrites() { RunStatement("drop trigger if exists fail_update"); }
+
+  // Runs |sql| on the user's message database and waits for it to succeed.
+  void RunStatement(const std::string& sql) {
+    std::atomic<int> code{-1};
     OnLogicThread([&] {
-      Database::GetInstance()->Execute({"drop trigger if exists fail_update"},
+      Database::GetInstance()->Execute({sql},
                                        base::BindOnce(
-                                           [](std::atomic<int>* dropped, int code, const std::string&) {
-                                             *dropped = code;
+                                           [](std::atomic<int>* code, int c, const std::string&) {
+                                             *code = c;
                                              Waiters().Changed();
                                            },
-                                           &dropped),
+                                           &code),
                                        true);
     });
-    ASSERT_TRUE(Waiters().WaitUntil([&] { return dropped.load() != -1; }));
-    ASSERT_EQ(dropped.load(), 0);
+    ASSERT_TRUE(Waiters().WaitUntil([&] { return code.load() != -1; }));
+    ASSERT_EQ(code.load(), 0) << sql;
   }
 
   // Modifies |message| and reads its row through the app's interface from

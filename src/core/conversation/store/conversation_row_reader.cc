@@ -15,10 +15,6 @@ namespace {
 
 using S = ConversationSql;
 
-}  // namespace
-
-namespace {
-
 // A conversation with its shared count, as one allocation: room enough for
 // what allocate_shared asks (a larger request gets memory of its own).
 constexpr size_t kBlockSize = sizeof(im::Conversation) + 128;

@@ -69,10 +69,10 @@ Answer<Results...> Call(
 }
 
 // The modules of the engine this binary's road tests run against: groups
-// (noting the group manager for GroupRoadTest::manager), conversations and
-// messages. The engine is built once per process, by whichever test comes
-// first, so every fixture here installs this same set.
-std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory();
+// and messages, and conversations when |with_conversations| (the topic
+// tests). The group manager is noted for GroupRoadTest::manager: the engine
+// is built once per process, by whichever test comes first.
+std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory(bool with_conversations);
 
 class GroupRoadTest : public ::testing::Test {
  protected:

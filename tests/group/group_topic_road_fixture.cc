@@ -26,7 +26,7 @@ void TopicEventRecorder::OnTopicChanged(const std::string& community_id, const i
 }
 
 void GroupTopicRoadTest::SetUp() {
-  EngineModuleFactory::SetForProcess(MakeGroupTestModuleFactory());
+  EngineModuleFactory::SetForProcess(MakeGroupTestModuleFactory(true));
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());
   login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);

@@ -39,8 +39,9 @@ void SsoConnection::Feed(const char* data, size_t length) {
   while (open_ && length > 0) {
     size_t n = 0;
     if (!heads_.empty()) {
-      n = std::min(length, body_.size() - body_filled_);
-      std::memcpy(body_.data() + body_filled_, data, n);
+      // Appended: the body's room was reserved, not zero-filled.
+      n = std::min(length, body_length_ - body_filled_);
+      body_.append(data, n);
     } else {
       ReserveForRead();
       n = std::min(length, capacity_ - end_);
@@ -78,7 +79,7 @@ void SsoConnection::ReadMore() {
   asio::mutable_buffer into;
   if (!heads_.empty()) {
     // Only the rest of the body: the next frame's bytes wait for input_.
-    into = asio::buffer(body_.data() + body_filled_, body_.size() - body_filled_);
+    into = asio::buffer(body_.data() + body_filled_, body_length_ - body_filled_);
   } else {
     ReserveForRead();
     into = asio::buffer(input_.get() + end_, capacity_ - end_);
@@ -104,7 +105,7 @@ void SsoConnection::TakeReceived(size_t n) {
     SplitFrames();
   } else {
     body_filled_ += n;
-    if (body_filled_ == body_.size()) HandOnBody();
+    if (body_filled_ == body_length_) HandOnBody();
   }
 }
 
@@ -114,6 +115,7 @@ void SsoConnection::HandOnBody() {
   std::string body = std::move(body_);
   body_.clear();
   body_filled_ = 0;
+  body_length_ = 0;
   in_split_ = true;
   host_->OnFrameWithBody(shared_from_this(), heads, frame_length_, std::move(body));
   in_split_ = false;
@@ -126,9 +128,18 @@ void SsoConnection::StartBodyApart(size_t frame_length) {
   if (offset == 0 || offset > held || offset >= frame_length) return;
   heads_.assign(input_.get() + begin_, offset);
   frame_length_ = frame_length;
-  body_.resize(frame_length - offset);
+  body_length_ = frame_length - offset;
   body_filled_ = held - offset;
-  std::memcpy(body_.data(), input_.get() + begin_ + offset, body_filled_);
+  if (has_sink_) {
+    // Fed bytes are appended to room reserved for the body: a megabyte is
+    // not zero-filled first.
+    body_.reserve(body_length_);
+    body_.assign(input_.get() + begin_ + offset, body_filled_);
+  } else {
+    // The socket reads into the body's own bytes.
+    body_.resize(body_length_);
+    std::memcpy(body_.data(), input_.get() + begin_ + offset, body_filled_);
+  }
   begin_ = end_ = 0;
 }
 
@@ -237,6 +248,7 @@ void SsoConnection::Close(bool reset) {
   begin_ = end_ = 0;
   heads_.clear();
   body_.clear();
+  body_length_ = 0;
 }
 
 }  // namespace nerova::testing

@@ -137,10 +137,13 @@ class SsoConnection : public std::enable_shared_from_this<SsoConnection> {
   // The body read apart is complete: hands the frame to the host.
   void HandOnBody();
   // The frame being read apart: its bytes up to the body, its length, and
-  // the body with body_filled_ bytes arrived. Empty heads_: none.
+  // the body of body_length_ bytes with body_filled_ bytes arrived (a
+  // socket's body_ holds body_length_ bytes, a fed one those arrived).
+  // Empty heads_: none.
   std::string heads_;
   size_t frame_length_ = 0;
   std::string body_;
+  size_t body_length_ = 0;
   size_t body_filled_ = 0;
 
   static constexpr size_t kMaxGather = 64;

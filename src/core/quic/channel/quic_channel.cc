@@ -398,8 +398,12 @@ void QuicChannel::OnReceivedTask(const std::shared_ptr<ReceiveState>& received) 
   {
     std::lock_guard<std::mutex> lock(received->mutex);
     write_results.swap(received->write_results);
-    bytes.swap(received->bytes);
-    received->bytes.swap(received->spare);
+    // The queue's empty buffer stays (with the room it has) when there is
+    // nothing to take: only a buffer handed over here comes back as spare.
+    if (!received->bytes.empty()) {
+      bytes.swap(received->bytes);
+      received->bytes.swap(received->spare);
+    }
     received->task_posted = false;
     resume_reading = received->reading_paused;
     received->reading_paused = false;

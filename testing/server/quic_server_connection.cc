@@ -182,8 +182,9 @@ bool QuicServerConnection::OnDatagram(const uint8_t* data, size_t length) {
 
 void QuicServerConnection::OnBurstEnd() {
   if (closed_) return;
-  FlushServiceBytes();
-  WritePackets();
+  // An answer taken on is written with the acknowledgement of the request;
+  // a second write turn would find nothing to send.
+  if (!FlushServiceBytes()) WritePackets();
 }
 
 void QuicServerConnection::HandleError(int rv) {
@@ -270,10 +271,7 @@ void QuicServerConnection::OpenServiceConnection(int64_t id) {
     it->second.from_service.push_back(std::move(bytes));
     // Inside a read the answer waits for its end, when packets may be
     // written again; a later answer (a delayed one, a push) goes now.
-    if (!self->in_read_) {
-      self->FlushServiceBytes();
-      self->WritePackets();
-    }
+    if (!self->in_read_ && !self->FlushServiceBytes()) self->WritePackets();
   };
   sink.closed = [weak, id] {
     auto self = weak.lock();
@@ -292,12 +290,13 @@ void QuicServerConnection::OnServiceClosed(int64_t id) {
   if (closed_ || it == streams_.end() || !it->second.sso) return;
   // The service ended the connection: so does the QUIC side, once what it
   // answered before is on its way.
-  FlushServiceBytes();
-  WritePackets();
+  if (!FlushServiceBytes()) WritePackets();
   CloseWithError(0);
 }
 
-void QuicServerConnection::FlushServiceBytes() {
+bool QuicServerConnection::FlushServiceBytes() {
+  const uint64_t turns = write_turns_;
+  bool taken = false;
   for (auto it = streams_.begin(); it != streams_.end() && !closed_;) {
     const int64_t id = it->first;
     ++it;
@@ -305,10 +304,14 @@ void QuicServerConnection::FlushServiceBytes() {
     if (stream.from_service.empty()) continue;
     std::deque<std::string> output;
     output.swap(stream.from_service);
+    taken = true;
     for (std::string& bytes : output) {
       if (!OnServiceBytes(id, bytes.data(), bytes.size(), &bytes)) break;
     }
   }
+  // Every piece taken on is followed by a write turn (or the close); one
+  // turn after the last carries everything due.
+  return taken && write_turns_ != turns;
 }
 
 bool QuicServerConnection::OnServiceBytes(int64_t id, const char* data, size_t length, std::string* moved) {
@@ -440,6 +443,7 @@ void QuicServerConnection::OnStreamClose(int64_t id) {
 
 void QuicServerConnection::WritePackets() {
   if (closed_) return;
+  ++write_turns_;
   // Packets of one size go out together, cut into datagrams by the kernel;
   // a shorter packet ends the run, a longer one starts the next.
   size_t batch_length = 0;

@@ -105,7 +105,9 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   // holds the same bytes), the bytes are taken from it instead of copied.
   bool OnServiceBytes(int64_t id, const char* data, size_t length, std::string* moved = nullptr);
   // Takes what the in-process connections answered onto their streams.
-  void FlushServiceBytes();
+  // True when packets were written after the last bytes taken (and so
+  // with every acknowledgement due): the caller need not write again.
+  bool FlushServiceBytes();
   void OnServiceClosed(int64_t id);
   void ConnectTcp(int64_t id);
   void ReadTcp(int64_t id);
@@ -143,6 +145,8 @@ class QuicServerConnection : public std::enable_shared_from_this<QuicServerConne
   quic::QuicPacer pacer_;
   // Stream data waited for the pacer at the end of the last write.
   bool data_waits_for_pacer_ = false;
+  // Write turns so far (WritePackets calls that reached ngtcp2).
+  uint64_t write_turns_ = 0;
   // Room for the packets of one send.
   std::array<uint8_t, std::max(kMaxPacket * kMaxBatch, kMaxBatchBytes + kLoopbackPacketLength)> batch_{};
 };

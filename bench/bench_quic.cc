@@ -23,13 +23,38 @@
 // processor time. On the 2 cores given to the benchmark both sides of a
 // 1 MB round trip are busy all the way, so only less work shortens it.
 //
-// Figures on a shared 8-core machine, 2 cores, three passes: rate 0.57-0.72
-// at 100 B (processor time per round trip QUIC 66-92 us, TCP 53-62 us),
-// 0.54-0.63 at 10 KB (91-106 us against 58-64 us), 0.39-0.49 at 1 MB
-// (2.1-2.6 ms against 0.8-1.2 ms; TCP's own rate there moves between 1300
-// and 2000 round trips/s with the machine's load). At the small sizes a
-// round trip costs two thread wake-ups more than TCP's, and more than half
-// of all processor time is the kernel's.
+// Figures on a shared 8-core machine (a paravirtualised guest), 2 cores,
+// six passes: rate 0.58-0.82 at 100 B (processor time per round trip QUIC
+// 68-93 us, TCP 50-65 us), 0.52-0.63 at 10 KB (83-110 us against 55-73 us),
+// 0.42-0.56 at 1 MB (1.9-3.0 ms against 0.74-1.16 ms); single passes move
+// by a tenth either way with the machine's load.
+//
+// Why the small sizes stay below 0.7 here (perf, 100 B, per round trip):
+// QUIC makes 5.5 context switches (4 sleeps) and 16 system calls (4 futex,
+// 3 epoll_wait, 2.6 epoll_ctl, 4 recvmsg, 2 sendto), TCP 2 and about 12. A
+// QUIC round trip wakes four threads in turn (quic_network by the
+// request's task, the service by its datagram, quic_network by the
+// answer's datagram, this thread by the answer's task), TCP two. On this
+// guest a wake-up and the switch to the woken thread is the dearest thing
+// a round trip does: 37% of all samples are the hypervisor's interrupt
+// enabling inside the scheduler's wake-ups and switches, 19% the rest of
+// the kernel, 13% the C library's side of those system calls, 7.5% ngtcp2
+// and the cipher, 11.5% all of this program's own code (session, channel,
+// service, packet processor, the loops). The two extra hand-offs cost
+// about 15-20 us each, nearly all of the difference between the channels:
+// with no QUIC work at all the rate would be about 0.65. Only fewer thread
+// hand-offs than the threads of the design allow would reach 0.7.
+//
+// At 1 MB all threads are busy and take turns on the 2 cores: the cipher
+// (AES-128-GCM over 4 MB per round trip) is a third of the samples, the
+// kernel's copies and switches about 30%, copies and zero filling in user
+// space about 19% (the stream's copy of received bytes and ngtcp2's of
+// sent ones 7%, the packet processor's, which TCP makes too, 2%; zero
+// filling 5%, half of it the service's filling of a large body before its
+// bytes arrived, which it no longer does, the rest the packet processor's
+// and this benchmark's). Larger packets (32000 bytes) already cut the
+// per-packet work; acknowledging every fourth packet instead of every
+// tenth on loopback, and CUBIC instead of BBR there, measured no better.
 //
 // Each round trip benchmark also counts the context switches of every thread
 // of the process over its loop (from /proc/self/task), per round trip:

@@ -102,6 +102,9 @@ class ImmediateProviders : public BriefUserInfoProvider, public BriefGroupInfoPr
   void GetLocalMessageList(const std::vector<im::MessageKey>&, LocalMessageListCallback cb) override {
     std::move(cb).Run(0, "OK", {});
   }
+  void GetLastMessageList(const std::vector<im::ConversationKey>&, LastMessageListCallback cb) override {
+    std::move(cb).Run(0, "OK", {});
+  }
 };
 
 class NoCache : public ConversationQueryCacheDelegate {

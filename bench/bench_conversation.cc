@@ -40,9 +40,11 @@
 // "db_thread" now waits on a condition variable instead of in Asio's
 // reactor (it has no sockets; its commit timer used to put it there), so a
 // post to it costs one futex wake, as bench_task_runner's plain queue
-// does: there a round trip to a thread holding a timer went from 0.66 to
-// 0.89 of the plain queue's speed and a burst of 1,000 posts from 0.16 to
-// 1.05; in this benchmark the change is within the noise. Answering a
+// does: there, in three interleaved passes each, a round trip to a thread
+// holding a timer went from 0.66-0.92 of the plain queue's speed to
+// 0.89-1.06, one to a thread without from 0.81-0.88 to 0.98-1.04, and a
+// burst of 1,000 posts from 0.16-0.79 to 0.71-1.05; in this benchmark the
+// change is within the noise. Answering a
 // first page from the in-memory cache would save both hops, but the cache
 // holds the 500 conversations used last, not the table's order: a page
 // from it is right only if it knew every row's place under every change

@@ -17,32 +17,39 @@
 //     run directly on the file in one committed transaction. Goal: ours <= 2x
 //     the peer.
 // The ratio ours/peer is printed at the end. On the 8-core development
-// machine, two cores of it (taskset) under a load of 4-8 from other work,
-// six passes each of this build and of the one before it, interleaved:
-// page_of_100 0.74-2.21 at 10,000 conversations (1.04-2.58 before) and
-// 0.81-2.75 at 100,000 (1.47-3.24 before); median page 205 us at both
-// sizes (206 and 265 us before: the rows' conversations are now made in
-// memory taken on the logic thread, which frees them, so the database
-// thread's heap no longer grows and trims for every page). The peer, one
-// thread that never waits, took 104-215 us a page from pass to pass, and
-// ours 125-290 us: most of the spread is the machine's load. burst_of_10000
-// 0.88-1.70 in seven passes (0.86-1.22 for the build before in four passes
-// interleaved with four of them, 0.98-1.34 in nine earlier; its road
-// makes no page). So the burst meets its goal and the page does not.
-// Ours spends about the peer's processor time, in two parts that cannot
-// overlap: the read on "db_thread" (stepping, and making the rows
-// conversations, about half each; waking the logic thread is a tenth of
-// it) and the logic thread's 35-65 us (the
-// info supplement, a third of it the per-conversation last-message
-// look-ups, as the providers have one call per conversation without a
-// stored last-message key; the first touch of rows made on the other
-// thread; the hop's system calls; freeing the page). The rest, 60-80 us
-// and most of the spread, is the two wake-ups (to "db_thread" and back),
-// tens of microseconds each on this virtual machine: a read through the
-// database thread does not come within 1.5x of the same read made on the
-// caller's thread while it takes two hops. The line logged for each
-// conversation of the page, once nearly half of the logic thread's time,
-// is one line per page (the per-conversation lines are verbose).
+// machine, two cores of it (taskset), with other work on every core (load
+// 20-35 at first, lower later), six passes each of this build and of the
+// one before it, interleaved: page_of_100 1.23-1.96 at 10,000
+// conversations (1.11-1.98 before) and 1.11-2.03 at 100,000 (1.28-1.96
+// before); in the three quieter passes 1.29-1.64 and 1.23-1.80 (before
+// 1.49-1.72 and 1.61-1.81), the peer then 110-180 us a page and ours
+// 180-227 us (186-208 before). The logic thread's share fell by about 6 us
+// a page (50-60 us of processor time where it was 56-65): the last
+// messages of the page's conversations without a stored key are asked for
+// in one provider call, not one per conversation. burst_of_10000 1.18-1.24
+// (0.80-1.27 before). So the burst meets its goal and the page does not,
+// here: the peer is one thread that never waits, and ours is the read on
+// "db_thread" (stepping about half, making the rows conversations the
+// rest; both sizes cost about the same here, and the profile at 100,000
+// rows shows the same parts as at 10,000) plus the logic thread's 50-60 us (the info
+// supplement, the first touch of rows made on the other thread, freeing
+// the page, two log lines) plus two wake-ups. On this virtual machine a
+// futex wake costs tens of microseconds of kernel time (its paravirtual
+// interrupt handling is the largest single entry of the logic thread's
+// profile), and its spread with the load is most of the spread above.
+// "db_thread" now waits on a condition variable instead of in Asio's
+// reactor (it has no sockets; its commit timer used to put it there), so a
+// post to it costs one futex wake, as bench_task_runner's plain queue
+// does: there, in three interleaved passes each, a round trip to a thread
+// holding a timer went from 0.66-0.92 of the plain queue's speed to
+// 0.89-1.06, one to a thread without from 0.81-0.88 to 0.98-1.04, and a
+// burst of 1,000 posts from 0.16-0.79 to 0.71-1.05; in this benchmark the
+// change is within the noise. Answering a
+// first page from the in-memory cache would save both hops, but the cache
+// holds the 500 conversations used last, not the table's order: a page
+// from it is right only if it knew every row's place under every change
+// (sync, delete, pin, unread, group changes), so the read stays on the
+// table.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -100,6 +107,9 @@ class ImmediateProviders : public BriefUserInfoProvider, public BriefGroupInfoPr
     std::move(cb).Run(0, "OK", nullptr);
   }
   void GetLocalMessageList(const std::vector<im::MessageKey>&, LocalMessageListCallback cb) override {
+    std::move(cb).Run(0, "OK", {});
+  }
+  void GetLastMessageList(const std::vector<im::ConversationKey>&, LastMessageListCallback cb) override {
     std::move(cb).Run(0, "OK", {});
   }
 };

@@ -1,8 +1,11 @@
 // Posting work to another thread: our task runner (base::Thread on Asio)
 // beside a plain mutex + condition-variable queue thread, in the same run.
 // Throughput: post a batch of tasks and wait for the last. Latency: post one
-// task and wait for its reply. The ratios at the end are peer time / our
-// time (above 1: ours is faster).
+// task and wait for its reply; Latency_TaskRunnerWithTimer does so to a
+// thread that holds a far delayed task, as "db_thread" holds its commit
+// timer (a thread that once waited in Asio's reactor for its timer was
+// woken through the reactor on every post). The ratios at the end are peer
+// time / our time (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -74,6 +77,17 @@ base::Thread& OurThread() {
   return *thread;
 }
 
+// A thread with a delayed task pending an hour away.
+base::Thread& OurTimerThread() {
+  static base::Thread* thread = [] {
+    auto* t = new base::Thread("bench_timer");
+    t->StartAndWaitForTesting();
+    t->task_runner()->PostDelayedTask(FROM_HERE, base::BindOnce([] {}), base::TimeDelta::FromHours(1));
+    return t;
+  }();
+  return *thread;
+}
+
 PlainQueueThread& PeerThread() {
   static PlainQueueThread* thread = new PlainQueueThread();
   return *thread;
@@ -118,6 +132,16 @@ void BM_Latency_TaskRunner(benchmark::State& state) {
   }
 }
 
+void BM_Latency_TaskRunnerWithTimer(benchmark::State& state) {
+  auto runner = OurTimerThread().task_runner();
+  base::WaitableEvent done(base::WaitableEvent::ResetPolicy::AUTOMATIC);
+  for (auto _ : state) {
+    runner->PostTask(FROM_HERE, base::BindOnce(&base::WaitableEvent::Signal,
+                                               base::Unretained(&done)));
+    done.Wait();
+  }
+}
+
 void BM_Latency_PlainQueue(benchmark::State& state) {
   PlainQueueThread& peer = PeerThread();
   base::WaitableEvent done(base::WaitableEvent::ResetPolicy::AUTOMATIC);
@@ -130,6 +154,7 @@ void BM_Latency_PlainQueue(benchmark::State& state) {
 BENCHMARK(BM_Throughput_TaskRunner)->UseRealTime();
 BENCHMARK(BM_Throughput_PlainQueue)->UseRealTime();
 BENCHMARK(BM_Latency_TaskRunner)->UseRealTime();
+BENCHMARK(BM_Latency_TaskRunnerWithTimer)->UseRealTime();
 BENCHMARK(BM_Latency_PlainQueue)->UseRealTime();
 
 // Prints the usual table, then peer/ours for each pair.
@@ -145,9 +170,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char* what : {"Throughput", "Latency"}) {
-      std::string ours = std::string("BM_") + what + "_TaskRunner/real_time";
-      std::string peer = std::string("BM_") + what + "_PlainQueue/real_time";
+    struct Pair {
+      const char* what;
+      std::string ours;
+      std::string peer;
+    };
+    const Pair pairs[] = {
+        {"Throughput", "BM_Throughput_TaskRunner/real_time", "BM_Throughput_PlainQueue/real_time"},
+        {"Latency", "BM_Latency_TaskRunner/real_time", "BM_Latency_PlainQueue/real_time"},
+        {"Latency with a timer", "BM_Latency_TaskRunnerWithTimer/real_time", "BM_Latency_PlainQueue/real_time"}};
+    for (const auto& [what, ours, peer] : pairs) {
       if (times_.count(ours) && times_.count(peer) && times_[ours] > 0) {
         std::printf("ratio %s: plain queue / task runner = %.2f (above 1: ours faster)\n", what,
                     times_[peer] / times_[ours]);

@@ -169,6 +169,41 @@ TEST_F(SupplementTest, StoredLastMessageKeysGoInOneBatch) {
   EXPECT_EQ(gone->last_message, nullptr);  // no longer stored
 }
 
+// A provider that answers a page's last messages in one call.
+class ListProviders : public FakeProviders {
+ public:
+  int list_calls = 0;
+  std::vector<im::ConversationKey> asked;
+  void GetLastMessageList(const std::vector<im::ConversationKey>& keys, LastMessageListCallback callback) override {
+    ++list_calls;
+    asked = keys;
+    LastMessageMap found;
+    for (const auto& m : messages) found[GetConversationKeyOfMessage(m.get())] = m;
+    std::move(callback).Run(0, "OK", std::move(found));
+  }
+};
+
+TEST_F(SupplementTest, LastMessagesWithoutStoredKeysComeInOneCall) {
+  ListProviders list;
+  supplement_.SetMessageProvider(&list);
+  auto newest = PeerMessage("bob", 30);
+  list.messages = {newest};
+  auto bob = C2C("bob", 0);
+  auto emptied = Group("g", 0);
+  emptied->last_message = GroupMessage("g", "carol", 7);  // without a stored key; deleted since
+  auto quiet = C2C("dan", 0);
+  Answer answer;
+  supplement_.SupplyConversationInfo({bob, emptied, quiet}, ConversationInfoSupplement::kSupplyLastMessage,
+                                     Capture(&answer));
+  EXPECT_EQ(answer.calls, 1);
+  EXPECT_EQ(list.list_calls, 1);
+  EXPECT_EQ(list.last_requests, 0);
+  EXPECT_EQ(list.asked, (std::vector<im::ConversationKey>{{1, "bob"}, {2, "g"}, {1, "dan"}}));
+  EXPECT_EQ(bob->last_message, newest);
+  EXPECT_EQ(emptied->last_message, nullptr);
+  EXPECT_EQ(quiet->last_message, nullptr);
+}
+
 TEST_F(SupplementTest, UnusableConversationsAndEarlyExits) {
   auto named = C2C("bob", 1);
   auto nameless = C2C("", 1);

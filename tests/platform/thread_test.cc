@@ -1,9 +1,12 @@
 #include "platform/base/thread.h"
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <asio/ip/udp.hpp>
 #include <gtest/gtest.h>
 
 #include "platform/base/bind.h"
@@ -128,6 +131,58 @@ TEST(ThreadTest, TaskDelayedByCenturiesWaitsQuietlyWhileOthersRun) {
   ASSERT_TRUE(done.TimedWait(Seconds(10)));
   thread.Stop();
   EXPECT_FALSE(far_ran.load());
+}
+
+// A thread waits on a condition variable while it has no I/O under way and
+// in the io_context's reactor while it has: in both, a post from another
+// thread and a delayed task due before the one it waits for wake it.
+TEST(ThreadTest, PostsAndSoonerDelayedTasksWakeTheThreadWithAndWithoutIO) {
+  for (bool io_under_way : {false, true}) {
+    SCOPED_TRACE(io_under_way ? "I/O under way" : "no I/O");
+    Thread thread("waits");
+    ASSERT_TRUE(thread.Start());
+    auto runner = thread.task_runner();
+    // A receive that never completes keeps I/O under way on the thread.
+    std::unique_ptr<asio::ip::udp::socket> socket;
+    std::array<char, 16> buffer{};
+    asio::ip::udp::endpoint sender;
+    WaitableEvent ready;
+    runner->PostTask(FROM_HERE, BindOnce(
+                                    [](bool open, std::unique_ptr<asio::ip::udp::socket>* socket,
+                                       std::array<char, 16>* buffer, asio::ip::udp::endpoint* sender,
+                                       WaitableEvent* ready) {
+                                      if (open) {
+                                        *socket = std::make_unique<asio::ip::udp::socket>(
+                                            ThreadTaskRunnerHandle::Get()->io_context(),
+                                            asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), 0));
+                                        (*socket)->async_receive_from(asio::buffer(*buffer), *sender,
+                                                                      [](const std::error_code&, size_t) {});
+                                      }
+                                      ready->Signal();
+                                    },
+                                    io_under_way, &socket, &buffer, &sender, &ready));
+    ASSERT_TRUE(ready.TimedWait(Seconds(10)));
+    // The thread now waits for a task an hour away.
+    runner->PostDelayedTask(FROM_HERE, BindOnce([] {}), Hours(1));
+    for (int round = 0; round < 3; ++round) {
+      WaitableEvent posted;
+      runner->PostTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&posted)));
+      ASSERT_TRUE(posted.TimedWait(Seconds(10)));
+      WaitableEvent delayed;
+      runner->PostDelayedTask(FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&delayed)), Milliseconds(5));
+      ASSERT_TRUE(delayed.TimedWait(Seconds(10)));
+    }
+    // The socket goes on its own thread, before the thread stops.
+    WaitableEvent closed;
+    runner->PostTask(FROM_HERE, BindOnce(
+                                    [](std::unique_ptr<asio::ip::udp::socket>* socket, WaitableEvent* closed) {
+                                      socket->reset();
+                                      closed->Signal();
+                                    },
+                                    &socket, &closed));
+    ASSERT_TRUE(closed.TimedWait(Seconds(10)));
+    thread.Stop();
+  }
 }
 
 // A loop kept by its owner across thread starts, as a named thread's loop

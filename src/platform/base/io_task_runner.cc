@@ -27,26 +27,38 @@ IoTaskRunner::~IoTaskRunner() = default;
 bool IoTaskRunner::PostDelayedTask(const Location& from_here, OnceClosure task, TimeDelta delay) {
   if (!task) return false;
   bool post_wake_up = false;
+  bool notify = false;
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (!accepting_) return false;  // |task| is destroyed by our caller's frame
     uint64_t seq = next_sequence_num_++;
+    bool sooner = true;  // than the owning thread would wake by itself
     if (delay.is_positive()) {
       TimeTicks due = clock_->NowTicks() + delay;
       delayed_.push_back(PendingTask{std::move(task), from_here, due, seq});
       std::push_heap(delayed_.begin(), delayed_.end(), LaterFirst());
-      // The loop re-arms its timer when it wakes; wake it only when this task
-      // is due before the timer would fire.
-      if (wake_up_ == DelayedWakeUp::kTimer && due < armed_time_ && !wake_up_posted_) {
-        post_wake_up = wake_up_posted_ = true;
-      }
+      // Nothing wakes a manual loop for a delayed task: its driver moves
+      // the clock.
+      sooner = wake_up_ == DelayedWakeUp::kTimer && due < wake_time_;
     } else {
       immediate_.push_back(PendingTask{std::move(task), from_here, TimeTicks(), seq});
-      // One handler drains every task queued before it runs, so a burst of
-      // posts costs one wake-up.
-      if (!wake_up_posted_) post_wake_up = wake_up_posted_ = true;
     }
+    if (wake_up_ == DelayedWakeUp::kManual) {
+      // Whoever drives a manual loop waits in its io_context. One handler
+      // drains every task queued before it runs, so a burst of posts costs
+      // one wake-up.
+      if (sooner && !wake_up_posted_) post_wake_up = wake_up_posted_ = true;
+    } else if (sooner && sleep_ == Sleep::kOnCondition) {
+      // Notified once: the thread looks at the whole queue when it wakes.
+      sleep_ = Sleep::kAwake;
+      notify = true;
+    } else if (sooner && sleep_ == Sleep::kInReactor && !wake_up_posted_) {
+      post_wake_up = wake_up_posted_ = true;
+    }
+    // Awake: the thread looks at the queue before it waits again.
   }
+  // Notified outside the lock, so the woken thread does not wait for it.
+  if (notify) wake_.notify_one();
   if (post_wake_up) asio::post(io_context_, [this] { OnWakeUp(); });
   return true;
 }
@@ -63,9 +75,18 @@ void IoTaskRunner::BindToCurrentThread() {
 
 void IoTaskRunner::Run() {
   quit_ = false;
-  if (io_context_.stopped()) io_context_.restart();
-  auto work = asio::make_work_guard(io_context_);
-  io_context_.run();
+  if (wake_up_ == DelayedWakeUp::kManual) {
+    if (io_context_.stopped()) io_context_.restart();
+    auto work = asio::make_work_guard(io_context_);
+    io_context_.run();
+    return;
+  }
+  while (true) {
+    RunReadyTasks();
+    if (quit_) return;
+    WaitForWork();
+    if (quit_) return;  // Quit's task ran in a wake-up handler
+  }
 }
 
 void IoTaskRunner::Quit() {
@@ -77,9 +98,46 @@ void IoTaskRunner::Quit() {
                           Unretained(this)));
 }
 
-void IoTaskRunner::OnWakeUp() {
-  RunReadyTasks();
-  if (!quit_) ArmTimer();
+void IoTaskRunner::OnWakeUp() { RunReadyTasks(); }
+
+void IoTaskRunner::WaitForWork() {
+  // Ready I/O handlers run first. An io_context without I/O under way stops
+  // in poll: then nothing but a post or a due time can wake the thread.
+  if (io_context_.stopped()) io_context_.restart();
+  if (io_context_.poll() > 0) return;
+  const bool io_under_way = !io_context_.stopped();
+  {
+    std::vector<PendingTask> cancelled;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(lock_);
+    PopCancelledDelayedTasksLocked(&cancelled);
+  }
+  std::unique_lock<std::mutex> lock(lock_);
+  if (!immediate_.empty()) return;
+  const TimeTicks now = clock_->NowTicks();
+  const TimeTicks due = delayed_.empty() ? TimeTicks::Max() : delayed_.front().delayed_run_time;
+  if (due <= now) return;
+  wake_time_ = due;
+  if (!io_under_way) {
+    // A timer armed while I/O was under way keeps the io_context busy, so
+    // it is never left armed here.
+    sleep_ = Sleep::kOnCondition;
+    // The steady timer and the condition variable count nanoseconds, which
+    // overflow past 292 years: a task that far off gets a yearly wake-up
+    // that finds nothing due.
+    const TimeDelta wait = due.is_max() ? kMaxTimerWait : std::min(due - now, kMaxTimerWait);
+    wake_.wait_for(lock, wait.ToChrono(), [this] { return sleep_ != Sleep::kOnCondition; });
+    sleep_ = Sleep::kAwake;
+    wake_time_ = TimeTicks::Max();
+    return;
+  }
+  // A post made from now on interrupts the reactor with a wake-up handler.
+  sleep_ = Sleep::kInReactor;
+  lock.unlock();
+  ArmTimer(due);
+  io_context_.run_one();
+  lock.lock();
+  sleep_ = Sleep::kAwake;
+  wake_time_ = TimeTicks::Max();
 }
 
 void IoTaskRunner::MoveReadyDelayedTasksLocked(TimeTicks now) {
@@ -123,35 +181,22 @@ size_t IoTaskRunner::RunReadyTasks() {
   return ran;
 }
 
-void IoTaskRunner::ArmTimer() {
-  if (wake_up_ != DelayedWakeUp::kTimer) return;
-  std::vector<PendingTask> cancelled;  // destroyed after the lock is released
-  TimeTicks next = TimeTicks::Max();
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    PopCancelledDelayedTasksLocked(&cancelled);
-    if (!delayed_.empty()) next = delayed_.front().delayed_run_time;
-    if (next == armed_time_) return;
-    armed_time_ = next;
+void IoTaskRunner::ArmTimer(TimeTicks due) {
+  if (due == armed_time_) return;
+  armed_time_ = due;
+  if (!timer_) {
+    if (due.is_max()) return;
+    timer_.emplace(io_context_);
   }
-  if (!timer_) timer_.emplace(io_context_);
-  if (next.is_max()) {
+  if (due.is_max()) {
     timer_->cancel();
     return;
   }
-  TimeDelta wait = std::max(TimeDelta(), next - clock_->NowTicks());
-  // The steady timer counts nanoseconds, which overflow past 292 years (and
-  // would make the timer fire at once, over and over). A task that far off
-  // gets a yearly wake-up that finds nothing due and arms the timer again.
-  wait = std::min(wait, kMaxTimerWait);
+  TimeDelta wait = std::min(std::max(TimeDelta(), due - clock_->NowTicks()), kMaxTimerWait);
   timer_->expires_after(wait.ToChrono());
   timer_->async_wait([this](const std::error_code& error) {
     if (error) return;  // re-armed or cancelled
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      armed_time_ = TimeTicks::Max();
-    }
-    OnWakeUp();
+    armed_time_ = TimeTicks::Max();
   });
 }
 
@@ -191,8 +236,8 @@ void IoTaskRunner::Shutdown() {
     accepting_ = false;
     immediate.swap(immediate_);
     delayed.swap(delayed_);
-    armed_time_ = TimeTicks::Max();
   }
+  armed_time_ = TimeTicks::Max();
   if (timer_) timer_->cancel();
   // The tasks are destroyed here, on the owning thread, outside the lock: a
   // bound argument's destructor may try to post (and is refused).

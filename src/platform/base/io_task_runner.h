@@ -3,6 +3,16 @@
 // thread; base::test::TaskEnvironment runs one by hand on the test's thread
 // with a fake clock.
 //
+// How Run waits (kTimer): while the io_context has I/O under way (a socket
+// waiting to connect, read or write, or the delayed-task timer armed in that
+// state), the thread waits in the io_context's reactor and a post from
+// another thread interrupts it through the io_context, as asio does.
+// Otherwise (a thread without sockets, such as "db_thread") it waits on a
+// condition variable, with the next delayed task's due time as its timeout:
+// a post from another thread then costs one futex wake, as a plain
+// mutex-and-condition-variable queue does, and a post made by the thread
+// itself, or while it runs tasks, wakes nothing. It never spins.
+//
 // Threads: PostDelayedTask, GetPendingTaskCount and NowTicks are safe from any
 // thread. Everything else (BindToCurrentThread, Run, RunReadyTasks,
 // NextDelayedRunTime, Shutdown) runs on the owning thread. Shared by
@@ -17,6 +27,7 @@
 #define NEROVA_PLATFORM_BASE_IO_TASK_RUNNER_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -61,6 +72,8 @@ class IoTaskRunner final : public SingleThreadTaskRunner {
   void BindToCurrentThread();
 
   // Runs tasks and I/O handlers until Quit's task runs. Owner thread only.
+  // A kManual runner runs its io_context; a kTimer runner waits as the
+  // opening comment says.
   void Run();
   // Posts a task that ends Run once the tasks posted before it have run.
   // Safe from any thread.
@@ -101,10 +114,21 @@ class IoTaskRunner final : public SingleThreadTaskRunner {
     }
   };
 
+  // How the owning thread waits in Run (kTimer), guarded by lock_.
+  enum class Sleep {
+    kAwake,        // running tasks or handlers: it looks at the queue again before it waits
+    kOnCondition,  // on wake_: a post notifies it
+    kInReactor,    // in the io_context: a post interrupts it with a wake-up handler
+  };
+
   ~IoTaskRunner() override;
 
   void OnWakeUp();
-  void ArmTimer();
+  // Blocks until a task is posted, a delayed task is due or an I/O handler
+  // ran (kTimer, owner thread).
+  void WaitForWork();
+  // Arms the timer for |due| (Max: cancels it), unless it is armed for it.
+  void ArmTimer(TimeTicks due);
   void MoveReadyDelayedTasksLocked(TimeTicks now);
   void PopCancelledDelayedTasksLocked(std::vector<PendingTask>* out);
 
@@ -120,14 +144,21 @@ class IoTaskRunner final : public SingleThreadTaskRunner {
   uint64_t next_sequence_num_ = 0;
   bool wake_up_posted_ = false;  // an OnWakeUp handler is queued on the loop
   bool accepting_ = true;
-  TimeTicks armed_time_ = TimeTicks::Max();  // when the timer fires
+  Sleep sleep_ = Sleep::kAwake;
+  // While it sleeps: when the thread wakes by itself (the next delayed
+  // task's due time); a delayed task due sooner wakes it.
+  TimeTicks wake_time_ = TimeTicks::Max();
+  std::condition_variable wake_;
 
   // Owner thread only.
   std::vector<PendingTask> spare_;  // keeps a batch's capacity between runs
   bool quit_ = false;
+  TimeTicks armed_time_ = TimeTicks::Max();  // when the timer fires
 
   asio::io_context io_context_{1};
-  std::optional<asio::steady_timer> timer_;  // made on the first delayed task
+  // Wakes the reactor for a delayed task; made on the first delayed task
+  // met while I/O is under way.
+  std::optional<asio::steady_timer> timer_;
 };
 
 }  // namespace base

@@ -207,17 +207,15 @@ void ConversationInfoSupplement::SupplyLastMessage(const TaskPtr& task) {
   // count as answered with the batch.
   const uint64_t duplicates = batch.size() - by_key.size();
   task->last_message_count += duplicates;
-  // Each answer holds its conversation: the list's reference is handed over
-  // rather than copied (the conversation stays in the task as well).
-  const base::WeakPtr<ConversationInfoSupplement> self = weak_factory_.GetWeakPtr();
-  for (auto& conversation : single) {
-    const im::Conversation& target = *conversation;
-    auto done = base::BindOnce(&ConversationInfoSupplement::OnGetLastMessage, self, task, std::move(conversation));
-    if (target.conversation_type == 1) {
-      message_provider_->GetC2CLastMessage(target.user_id, std::move(done));
-    } else {
-      message_provider_->GetGroupLastMessage(target.group_id, std::move(done));
-    }
+  // The conversations without a stored last-message key are asked for in
+  // one call for the page, not one per conversation.
+  if (!single.empty()) {
+    std::vector<im::ConversationKey> keys;
+    keys.reserve(single.size());
+    for (const auto& conversation : single) keys.push_back(conversation->GetConversationKey());
+    message_provider_->GetLastMessageList(
+        keys, base::BindOnce(&ConversationInfoSupplement::OnGetLastMessageList, weak_factory_.GetWeakPtr(), task,
+                             std::move(single)));
   }
   if (!batch.empty()) {
     message_provider_->GetLocalMessageList(
@@ -228,16 +226,23 @@ void ConversationInfoSupplement::SupplyLastMessage(const TaskPtr& task) {
   }
 }
 
-void ConversationInfoSupplement::OnGetLastMessage(TaskPtr task, std::shared_ptr<im::Conversation> conversation,
-                                                  int32_t /*code*/, const std::string& /*message*/,
-                                                  std::shared_ptr<im::Message> last_message) {
-  // No last message on either side and a key already empty: nothing to
-  // write (the conversations of a page were made on the database thread,
-  // and a write here cost more than the look-up itself).
-  if (last_message || conversation->last_message || !IsEmptyMessageKey(conversation->last_message_key)) {
-    conversation->SetLastMessage(std::move(last_message));
+void ConversationInfoSupplement::OnGetLastMessageList(TaskPtr task, ConversationList conversations,
+                                                      int32_t /*code*/, const std::string& /*message*/,
+                                                      LastMessageMap last_messages) {
+  for (const auto& conversation : conversations) {
+    std::shared_ptr<im::Message> last_message;
+    if (!last_messages.empty()) {
+      auto it = last_messages.find(conversation->GetConversationKey());
+      if (it != last_messages.end()) last_message = it->second;
+    }
+    // No last message on either side and a key already empty: nothing to
+    // write (the conversations of a page were made on the database thread,
+    // and a write here cost more than the look-up itself).
+    if (last_message || conversation->last_message || !IsEmptyMessageKey(conversation->last_message_key)) {
+      conversation->SetLastMessage(std::move(last_message));
+    }
   }
-  ++task->last_message_count;
+  task->last_message_count += conversations.size();
   CheckLastMessageDone(task);
 }
 

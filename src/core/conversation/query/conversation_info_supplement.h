@@ -72,8 +72,8 @@ class ConversationInfoSupplement {
   void SupplyGroupInfo(const TaskPtr& task);
   void OnGetBriefGroupInfo(TaskPtr task, int32_t code, const std::string& message, const BriefGroupInfoMap& infos);
   void SupplyLastMessage(const TaskPtr& task);
-  void OnGetLastMessage(TaskPtr task, std::shared_ptr<im::Conversation> conversation, int32_t code,
-                        const std::string& message, std::shared_ptr<im::Message> last_message);
+  void OnGetLastMessageList(TaskPtr task, ConversationList conversations, int32_t code, const std::string& message,
+                            LastMessageMap last_messages);
   void HandleLastMessageListResponse(TaskPtr task, std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> by_key,
                                      int32_t code, const std::string& message,
                                      std::vector<std::shared_ptr<im::Message>> messages);

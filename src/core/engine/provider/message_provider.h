@@ -9,10 +9,12 @@
 #define NEROVA_CORE_ENGINE_PROVIDER_MESSAGE_PROVIDER_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/model/conversation/conversation_key.h"
 #include "core/model/message/message.h"
 #include "core/model/message/message_key.h"
 #include "platform/base/callback.h"
@@ -25,6 +27,9 @@ using SharedMessageCallback =
     base::OnceCallback<void(int32_t code, const std::string& message, std::shared_ptr<im::Message> result)>;
 using LocalMessageListCallback = base::OnceCallback<void(int32_t code, const std::string& message,
                                                     std::vector<std::shared_ptr<im::Message>> messages)>;
+using LastMessageMap = std::map<im::ConversationKey, std::shared_ptr<im::Message>>;
+using LastMessageListCallback =
+    base::OnceCallback<void(int32_t code, const std::string& message, LastMessageMap last_messages)>;
 
 class MessageProvider {
  public:
@@ -37,6 +42,12 @@ class MessageProvider {
   virtual void GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback) = 0;
   virtual void GetGroupLastMessage(const std::string& group_id, SharedMessageCallback callback) = 0;
   virtual void GetLocalMessageList(const std::vector<im::MessageKey>& keys, LocalMessageListCallback callback) = 0;
+  // The newest stored message of each conversation of |keys| (C2C or
+  // group), as GetC2CLastMessage and GetGroupLastMessage answer them, in
+  // one answer: a conversation without one, or of another type, is left
+  // out; the code is always 0. This asks them once per conversation and
+  // answers when the last one has; a provider may answer the list at once.
+  virtual void GetLastMessageList(const std::vector<im::ConversationKey>& keys, LastMessageListCallback callback);
 };
 
 #endif  // NEROVA_CORE_ENGINE_PROVIDER_MESSAGE_PROVIDER_H_

@@ -1,0 +1,46 @@
+#include "core/engine/provider/message_provider.h"
+
+#include <utility>
+
+#include "platform/base/bind.h"
+
+namespace {
+
+// The answers of one GetLastMessageList while they come in.
+struct LastMessageGathering {
+  LastMessageMap found;
+  size_t waiting = 0;
+  LastMessageListCallback callback;
+};
+
+void OnLastMessage(std::shared_ptr<LastMessageGathering> gathering, im::ConversationKey key, int32_t /*code*/,
+                   const std::string& /*message*/, std::shared_ptr<im::Message> last_message) {
+  if (last_message) gathering->found[key] = std::move(last_message);
+  if (--gathering->waiting == 0 && gathering->callback) {
+    std::move(gathering->callback).Run(0, "OK", std::move(gathering->found));
+  }
+}
+
+}  // namespace
+
+void MessageProvider::GetLastMessageList(const std::vector<im::ConversationKey>& keys,
+                                         LastMessageListCallback callback) {
+  auto gathering = std::make_shared<LastMessageGathering>();
+  gathering->callback = std::move(callback);
+  std::vector<const im::ConversationKey*> asked;
+  asked.reserve(keys.size());
+  for (const im::ConversationKey& key : keys) {
+    if (key.conversation_type == 1 || key.conversation_type == 2) asked.push_back(&key);
+  }
+  // Counted before the first question: a provider may answer at once.
+  gathering->waiting = asked.size() + 1;
+  for (const im::ConversationKey* key : asked) {
+    auto done = base::BindOnce(&OnLastMessage, gathering, *key);
+    if (key->conversation_type == 1) {
+      GetC2CLastMessage(key->conversation_id, std::move(done));
+    } else {
+      GetGroupLastMessage(key->conversation_id, std::move(done));
+    }
+  }
+  OnLastMessage(std::move(gathering), im::ConversationKey(), 0, "", nullptr);
+}

@@ -104,6 +104,15 @@ class QuicLongConnectionTest : public ::testing::Test {
   void TearDown() override {
     connection_.reset();
     SystemConfig* config = SystemConfig::GetInstance();
+    // Forget what the anycast answer taught the process-wide configuration.
+    // Its list stays cached for the network (as it must for real servers),
+    // but it names this service's ports, which close with the test: a later
+    // test on the same network would race a dead port and time out.
+    config->SetAnycastIPList(config->GetNetworkIdentifier(), {}, 0);
+    config->SetQuicChannelEnabled(false);
+    config->SetDualSocketControlBits(0);
+    config->SetAnycastEnabled(false);
+    HttpRequester::InstallFactory(nullptr);
     config->SetCustomServerInfo(im::ServerInfoSetting());
     config->ClearLoginUserTicket();
     config->SetNetworkInfo(im::NetworkInfo());
@@ -255,10 +264,6 @@ TEST_F(QuicLongConnectionTest, TheServiceAddressListTellsTheClientToUseQuic) {
   OpenAndConnect();
   EXPECT_EQ(service_.quic().connections_accepted(), 1u);
   EXPECT_EQ(Send("test.echo", "by quic").body, "by quic");
-  connection_.reset();
-  config->SetQuicChannelEnabled(false);
-  config->SetAnycastEnabled(false);
-  HttpRequester::InstallFactory(nullptr);
 }
 
 TEST_F(QuicLongConnectionTest, AChannelWithoutAnAnswerEndsItsConnectAfterTenSeconds) {

@@ -32,6 +32,24 @@
 // Also printed: the client's share of a login once connected, that is
 // login/after_connect less service/key_agreement (goal: under 2 ms; it still
 // holds the loopback round trip and the service's other work).
+//
+// Where a login once connected goes (two cores, a timeline of marks per
+// step and the scheduler's switches, medians of about 1,400 logins): the
+// logic thread sends the ticket exchange about 120 us after the call and
+// posts the opening of the databases; the service answers about 900 us
+// later (its key agreement); the logic thread handles the answer in about
+// 150 us and calls back. The opening of the two stores (about 1.5 ms on
+// "db_thread", most of it SQLite's first read of each file: its log and
+// shared-memory files, the locks, the schema) runs meanwhile. When the
+// scheduler puts "db_thread" on the core where the service or the waiting
+// caller wakes, that wake waits for the opening: that is what moves the
+// figure between passes (1.7 to 2.9 ms on a loaded machine), not the
+// client's work on the logic thread. Each opening now checks a store's
+// tables, columns and indexes with one read of its schema and makes no file
+// or folder that is there already.
+// Figures (three passes each, alternated, same machine, loaded by other
+// builds): the client's share before 1734 / 2186 / 2854 us, after 1848 /
+// 2383 / 2343 us; the machine's load decides more than the change.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

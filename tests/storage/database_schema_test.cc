@@ -44,6 +44,15 @@ std::map<std::string, std::string> StoredTables(SqliteStore* store) {
   return out;
 }
 
+// Every table and index of the store: name -> stored create text.
+std::map<std::string, std::string> Schema(SqliteStore* store) {
+  Value rows(Value::Type::LIST);
+  EXPECT_TRUE(store->Select("select name, sql from sqlite_master where sql is not null;", &rows));
+  std::map<std::string, std::string> out;
+  for (const Value& r : rows.GetList()) out[*r.FindStringKey("name")] = *r.FindStringKey("sql");
+  return out;
+}
+
 class DatabaseSchemaTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -148,21 +157,56 @@ TEST_F(DatabaseSchemaTest, UpgradesFromOlderLayouts) {
        "self_mute_time UNSIGNED BIG INT);",
        {"ALTER TABLE groupinfo ADD approval_option INTEGER"}},
   };
+  // Each case both ways: create and upgrade apart, and the one set-up of
+  // an opening; both end with the same schema.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.old_create);
-    nerova::testing::TempDir dir;
-    SqliteStore store;
-    ASSERT_TRUE(store.Open(dir.Child("old.db"), 1, "u", nullptr, false));
-    ASSERT_TRUE(store.Execute(c.old_create, false));
-    EXPECT_EQ(DatabaseUtil::MissingColumnStatements(c.table, store.GetTableColumn(c.table)), c.expected);
-    if (std::string(c.table) == "message") {
-      ASSERT_TRUE(DatabaseUtil::UpgradeMessageTable(&store));
-    } else {
-      ASSERT_TRUE(DatabaseUtil::CreateTables(&store));
-      ASSERT_TRUE(DatabaseUtil::UpgradeMainTables(&store, false));
+    std::map<std::string, std::string> schemas[2];
+    for (const bool set_up : {false, true}) {
+      SCOPED_TRACE(std::string(c.old_create) + (set_up ? " (set-up)" : ""));
+      nerova::testing::TempDir dir;
+      SqliteStore store;
+      ASSERT_TRUE(store.Open(dir.Child("old.db"), 1, "u", nullptr, false));
+      ASSERT_TRUE(store.Execute(c.old_create, false));
+      EXPECT_EQ(DatabaseUtil::MissingColumnStatements(c.table, store.GetTableColumn(c.table)), c.expected);
+      const bool message = std::string(c.table) == "message";
+      if (set_up) {
+        ASSERT_TRUE(message ? DatabaseUtil::SetUpMessageTable(&store) : DatabaseUtil::SetUpMainTables(&store));
+      } else if (message) {
+        ASSERT_TRUE(DatabaseUtil::UpgradeMessageTable(&store));
+      } else {
+        ASSERT_TRUE(DatabaseUtil::CreateTables(&store));
+        ASSERT_TRUE(DatabaseUtil::UpgradeMainTables(&store, false));
+      }
+      EXPECT_TRUE(DatabaseUtil::MissingColumnStatements(c.table, store.GetTableColumn(c.table)).empty());
+      schemas[set_up] = Schema(&store);
     }
-    EXPECT_TRUE(DatabaseUtil::MissingColumnStatements(c.table, store.GetTableColumn(c.table)).empty());
+    EXPECT_EQ(schemas[0], schemas[1]);
   }
+}
+
+// The set-up of an opening makes what creating and upgrading make, and on a
+// store that is up to date it writes nothing (its one read decides).
+TEST_F(DatabaseSchemaTest, SetUpMakesTheSameStoresAndLeavesCurrentOnesAlone) {
+  ASSERT_TRUE(DatabaseUtil::CreateTables(&main_));
+  ASSERT_TRUE(DatabaseUtil::UpgradeMainTables(&main_, false));
+  ASSERT_TRUE(DatabaseUtil::CreateMessageTable(&msg_));
+  ASSERT_TRUE(DatabaseUtil::UpgradeMessageTable(&msg_));
+  ASSERT_TRUE(main_.CommitTransaction());
+  ASSERT_TRUE(msg_.CommitTransaction());
+  nerova::testing::TempDir dir;
+  SqliteStore main;
+  SqliteStore msg;
+  ASSERT_TRUE(main.Open(dir.Child("im.db"), 1, "u", nullptr, false));
+  ASSERT_TRUE(msg.Open(dir.Child("msg_0.db"), 1, "u", nullptr, false));
+  ASSERT_TRUE(DatabaseUtil::SetUpMainTables(&main));
+  ASSERT_TRUE(DatabaseUtil::SetUpMessageTable(&msg));
+  EXPECT_EQ(Schema(&main), Schema(&main_));
+  EXPECT_EQ(Schema(&msg), Schema(&msg_));
+  // Current stores: nothing runs in a write transaction.
+  ASSERT_TRUE(DatabaseUtil::SetUpMainTables(&main_));
+  ASSERT_TRUE(DatabaseUtil::SetUpMessageTable(&msg_));
+  EXPECT_FALSE(main_.in_transaction());
+  EXPECT_FALSE(msg_.in_transaction());
 }
 
 TEST_F(DatabaseSchemaTest, MigratesAnOldSingleFileStore) {

@@ -334,12 +334,13 @@ void Database::OpenTask(OpenRequest request, DatabaseCallback done) {
   user_id_ = user_id;
   app_id_ = app_id;
   encryption_ = std::move(request.encryption);
-  base::CreateDirectory(data_path);
   const std::string user_dir = UserDirectory(data_path, app_id, user_id);
   STORAGE_LOG(kLogInfo, "database_path:%s|sdkappid:%u|userid:%s =>base16_format:%s", data_path.c_str(),
               app_id, user_id.c_str(), CommonUtil::HexEncode(user_id.data(), user_id.size()).c_str());
   std::string detail;
-  bool ok = base::CreateDirectory(user_dir);
+  // The user's folder (and the data folder above it) exists after the first
+  // login: one look instead of a walk that makes each folder of the path.
+  bool ok = base::DirectoryExists(user_dir) || base::CreateDirectory(user_dir);
   if (!ok) STORAGE_LOG(kLogError, "CreateDirectory %s Failed!", user_dir.c_str());
   if (ok && !(ok = MigrateOldStores(data_path, user_dir, request.msg_count, request.limit, &detail))) {
     STORAGE_LOG(kLogError, "Upgrade Failed!");
@@ -388,21 +389,13 @@ bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint
   const std::string main_path = user_dir + (enciphered ? "im_pro.db" : "im.db");
   const std::string msg_path = user_dir + (enciphered ? "msg_0_pro.db" : "msg_0.db");
   if (!OpenStore(true, main_path, main_count, limit, detail)) return false;
-  if (!DatabaseUtil::CreateTables(main_store_.get())) {
-    STORAGE_LOG(kLogError, "create im db table failed!");
-    return false;
-  }
-  if (!DatabaseUtil::UpgradeMainTables(main_store_.get(), false)) {
-    STORAGE_LOG(kLogError, "upgrade im db table failed!");
+  if (!DatabaseUtil::SetUpMainTables(main_store_.get())) {
+    STORAGE_LOG(kLogError, "create or upgrade im db table failed!");
     return false;
   }
   if (!OpenStore(false, msg_path, msg_count, limit, detail)) return false;
-  if (!DatabaseUtil::CreateMessageTable(msg_store_.get())) {
-    STORAGE_LOG(kLogError, "craete msg db table failed!");
-    return false;
-  }
-  if (!DatabaseUtil::UpgradeMessageTable(msg_store_.get())) {
-    STORAGE_LOG(kLogError, "upgrade msg db table failed!");
+  if (!DatabaseUtil::SetUpMessageTable(msg_store_.get())) {
+    STORAGE_LOG(kLogError, "create or upgrade msg db table failed!");
     return false;
   }
   return true;

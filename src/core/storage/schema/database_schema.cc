@@ -1,6 +1,8 @@
 #include "core/storage/schema/database_schema.h"
 
+#include <map>
 #include <set>
+#include <utility>
 
 #include "core/storage/sql/sql_builders.h"
 #include "core/storage/sqlite/storage_log.h"
@@ -79,6 +81,8 @@ const char kCreateMessageTableSql[] =
     "    extension_content BLOB,    reaction_content BLOB,    UNIQUE(type, sid, seq,"
     " rand, time, is_self));";
 
+const char kSessionActiveIndex[] = "session_active_index";
+const char kMessagePageIndex[] = "message_page_index";
 const char kCreateSessionActiveIndexSql[] =
     "CREATE INDEX IF NOT EXISTS session_active_index ON session(active_time);";
 const char kCreateMessagePageIndexSql[] =
@@ -123,11 +127,15 @@ constexpr ColumnUpgrade kColumnUpgrades[] = {
 };
 
 // Runs the statements as one text inside the store's write transaction; an
-// empty list succeeds at once.
+// empty list succeeds at once. A statement without its closing semicolon
+// (the last groupinfo upgrade) gets one, so a statement can follow it.
 bool ExecuteSqlList(SqliteStore* store, const std::vector<std::string>& statements) {
   if (statements.empty()) return true;
   std::string text;
-  for (const std::string& s : statements) text += s;
+  for (const std::string& s : statements) {
+    text += s;
+    if (!s.empty() && s.back() != ';') text += ';';
+  }
   if (!store->Execute(text, true)) {
     STORAGE_LOG(kLogError, "ExecuteSql failed, sql:%s", text.c_str());
     return false;
@@ -135,13 +143,64 @@ bool ExecuteSqlList(SqliteStore* store, const std::vector<std::string>& statemen
   return true;
 }
 
-bool UpgradeTable(SqliteStore* store, const std::vector<std::string>& tables) {
-  std::vector<std::string> statements;
-  for (const std::string& table : tables) {
-    auto add = MissingColumnStatements(table, store->GetTableColumn(table));
-    statements.insert(statements.end(), add.begin(), add.end());
+// The store's tables and indexes, each with its columns (name -> declared
+// type; none for an index).
+using SchemaObjects = std::map<std::string, std::map<std::string, std::string>>;
+
+// Every table with its columns, and every index, in one statement: a store
+// is checked with one read of its schema instead of one per table.
+constexpr char kReadSchemaSql[] =
+    "SELECT m.name AS object, p.name AS column, p.type AS type FROM sqlite_master AS m "
+    "LEFT JOIN pragma_table_info(m.name) AS p WHERE m.type IN ('table', 'index');";
+
+bool ReadSchema(SqliteStore* store, SchemaObjects* objects) {
+  base::Value rows(base::Value::Type::LIST);
+  if (!store->Select(kReadSchemaSql, &rows)) {
+    STORAGE_LOG(kLogError, "read schema failed");
+    return false;
   }
-  return ExecuteSqlList(store, statements);
+  for (const base::Value& row : rows.GetList()) {
+    const std::string* object = row.FindStringKey("object");
+    if (object == nullptr) continue;
+    std::map<std::string, std::string>& columns = (*objects)[*object];
+    const std::string* column = row.FindStringKey("column");
+    const std::string* type = row.FindStringKey("type");
+    if (column != nullptr) columns[*column] = type != nullptr ? *type : std::string();
+  }
+  return true;
+}
+
+const std::map<std::string, std::string>& ColumnsOf(const SchemaObjects& objects, const std::string& table) {
+  static const std::map<std::string, std::string>& none = *new std::map<std::string, std::string>();
+  auto it = objects.find(table);
+  return it != objects.end() ? it->second : none;
+}
+
+void AddMissingColumns(const SchemaObjects& objects, const std::string& table, std::vector<std::string>* statements) {
+  auto add = MissingColumnStatements(table, ColumnsOf(objects, table));
+  statements->insert(statements->end(), add.begin(), add.end());
+}
+
+// The statements that bring the main tables of |objects| up to date: the
+// missing columns of session and, unless |migrated|, of groupinfo, then the
+// activity index when session has the column it orders by.
+void AddMainUpgrades(const SchemaObjects& objects, bool migrated, std::vector<std::string>* statements) {
+  // All session statements come before the groupinfo ones.
+  AddMissingColumns(objects, kSessionTable, statements);
+  if (!migrated) AddMissingColumns(objects, kGroupInfoTable, statements);
+  // Conversation pages walk the list by activity, newest first; without this
+  // index each page scans and sorts the whole list. Older files get it here,
+  // when their session table has the column at all.
+  if (ColumnsOf(objects, kSessionTable).count("active_time") != 0 && objects.count(kSessionActiveIndex) == 0) {
+    statements->push_back(kCreateSessionActiveIndexSql);
+  }
+}
+
+void AddMessageUpgrades(const SchemaObjects& objects, std::vector<std::string>* statements) {
+  AddMissingColumns(objects, kMessageTable, statements);
+  // History pages of one conversation walk it by time; without this index
+  // each page sorts the whole conversation. Older files get it here too.
+  if (objects.count(kMessagePageIndex) == 0) statements->push_back(kCreateMessagePageIndexSql);
 }
 
 }  // namespace
@@ -177,23 +236,60 @@ bool CreateTables(SqliteStore* store) {
 bool CreateMessageTable(SqliteStore* store) { return ExecuteSqlList(store, {kCreateMessageTableSql}); }
 
 bool UpgradeMainTables(SqliteStore* store, bool migrated) {
-  // All session statements come before the groupinfo ones, in one run.
-  const bool upgraded =
-      migrated ? UpgradeTable(store, {kSessionTable}) : UpgradeTable(store, {kSessionTable, kGroupInfoTable});
-  if (!upgraded) return false;
-  // Conversation pages walk the list by activity, newest first; without this
-  // index each page scans and sorts the whole list. Older files get it here,
-  // when their session table has the column at all.
-  const auto columns = store->GetTableColumn(kSessionTable);
-  if (columns.find("active_time") == columns.end()) return true;
-  return ExecuteSqlList(store, {kCreateSessionActiveIndexSql});
+  SchemaObjects objects;
+  if (!ReadSchema(store, &objects)) return false;
+  std::vector<std::string> statements;
+  AddMainUpgrades(objects, migrated, &statements);
+  return ExecuteSqlList(store, statements);
 }
 
 bool UpgradeMessageTable(SqliteStore* store) {
-  if (!UpgradeTable(store, {kMessageTable})) return false;
-  // History pages of one conversation walk it by time; without this index
-  // each page sorts the whole conversation. Older files get it here too.
-  return ExecuteSqlList(store, {kCreateMessagePageIndexSql});
+  SchemaObjects objects;
+  if (!ReadSchema(store, &objects)) return false;
+  std::vector<std::string> statements;
+  AddMessageUpgrades(objects, &statements);
+  return ExecuteSqlList(store, statements);
+}
+
+bool SetUpMainTables(SqliteStore* store) {
+  SchemaObjects objects;
+  if (!ReadSchema(store, &objects)) return false;
+  static constexpr std::pair<const char*, const char*> kTables[] = {
+      {kSessionTable, kCreateSessionTableSql},
+      {kIdCacheTable, kCreateIdCacheTableSql},
+      {kUserInfoTable, kCreateUserInfoTableSql},
+      {kGroupInfoTable, kCreateGroupInfoTableSql},
+      {kGroupMemberInfoTable, kCreateGroupMemberInfoTableSql},
+      {kUserConfigTable, kCreateUserConfigTableSql},
+  };
+  std::vector<std::string> statements;
+  for (const auto& [table, create] : kTables) {
+    if (objects.count(table) == 0) statements.push_back(create);
+  }
+  // Only the tables that were there may lack columns; a session table made
+  // now has the column its index orders by.
+  for (const char* table : {kSessionTable, kGroupInfoTable}) {
+    if (objects.count(table) != 0) AddMissingColumns(objects, table, &statements);
+  }
+  const bool orders_by_activity =
+      objects.count(kSessionTable) == 0 || ColumnsOf(objects, kSessionTable).count("active_time") != 0;
+  if (orders_by_activity && objects.count(kSessionActiveIndex) == 0) {
+    statements.push_back(kCreateSessionActiveIndexSql);
+  }
+  return ExecuteSqlList(store, statements);
+}
+
+bool SetUpMessageTable(SqliteStore* store) {
+  SchemaObjects objects;
+  if (!ReadSchema(store, &objects)) return false;
+  std::vector<std::string> statements;
+  if (objects.count(kMessageTable) == 0) {
+    statements.push_back(kCreateMessageTableSql);
+  } else {
+    AddMissingColumns(objects, kMessageTable, &statements);
+  }
+  if (objects.count(kMessagePageIndex) == 0) statements.push_back(kCreateMessagePageIndexSql);
+  return ExecuteSqlList(store, statements);
 }
 
 bool UpgradeMigratedTable(SqliteStore* store) {

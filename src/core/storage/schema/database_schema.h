@@ -38,8 +38,10 @@ extern const char kCreateGroupMemberInfoTableSql[];
 extern const char kCreateUserConfigTableSql[];
 extern const char kCreateMessageTableSql[];
 // The index that conversation pages walk, newest activity first.
+extern const char kSessionActiveIndex[];
 extern const char kCreateSessionActiveIndexSql[];
 // The index that history pages of one conversation walk.
+extern const char kMessagePageIndex[];
 extern const char kCreateMessagePageIndexSql[];
 
 // The tables of the old single-file stores, dropped after migration.
@@ -52,9 +54,19 @@ const std::vector<std::string>& SessionColumns();
 // groupinfo, groupmemberinfo, userconfig.
 bool CreateTables(SqliteStore* store);
 bool CreateMessageTable(SqliteStore* store);
-// Adds the missing columns of session and, unless |migrated|, of groupinfo.
+// Adds the missing columns of session and, unless |migrated|, of groupinfo,
+// and the activity index when session has its column. One read of the
+// schema decides; what is missing runs as one text.
 bool UpgradeMainTables(SqliteStore* store, bool migrated);
+// Adds the missing columns of message and its page index.
 bool UpgradeMessageTable(SqliteStore* store);
+// CreateTables and UpgradeMainTables(store, false) with one read of the
+// schema: creates the missing tables, adds the missing columns of those
+// that were there, and the index. A store that is up to date runs that one
+// read only.
+bool SetUpMainTables(SqliteStore* store);
+// CreateMessageTable and UpgradeMessageTable with one read of the schema.
+bool SetUpMessageTable(SqliteStore* store);
 // On an old single-file store: the message table, then the session table.
 bool UpgradeMigratedTable(SqliteStore* store);
 // Copies the old store's session rows (ids kept) into the main database; a

@@ -16,7 +16,8 @@ struct DatabaseCorruptInfo {
   uint64_t corrupt_limit = 3;
   // After a corrupt open: (SQLite result, its message, file path, new count).
   std::function<void(int, const std::string&, const std::string&, uint64_t)> on_corrupt;
-  // After a successful open: the count goes back to 0.
+  // After a successful open while the count is not 0: the count goes back
+  // to 0 (an open that found none has nothing to reset).
   std::function<void()> on_open_succeeded;
 };
 

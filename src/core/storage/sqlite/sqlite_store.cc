@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <string.h>
 
@@ -23,10 +24,18 @@ constexpr char kOpenPragmas[] =
     "PRAGMA page_size = 1024;PRAGMA mmap_size = 0;"
     "PRAGMA synchronous = NORMAL;PRAGMA journal_mode=WAL;";
 
-// Whether the database or its log holds anything: a check value that
-// differs from the key only stays in the way of such a file.
-bool HoldsData(const std::string& path) {
-  return base::GetFileSize(path).value_or(0) > 0 || base::GetFileSize(path + "-wal").value_or(0) > 0;
+// Whether the database or its log holds anything (a check value that
+// differs from the key only stays in the way of such a file), and whether
+// the database file is there at all.
+struct FileFacts {
+  bool holds_data;
+  bool exists;
+};
+
+FileFacts ReadFileFacts(const std::string& path) {
+  const std::optional<int64_t> size = base::GetFileSize(path);
+  const bool holds_data = size.value_or(0) > 0 || base::GetFileSize(path + "-wal").value_or(0) > 0;
+  return {holds_data, size.has_value()};
 }
 
 class ScopedWipe {
@@ -153,7 +162,8 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
   if (db_ && path == path_) return true;
   Close();
   const bool enciphered = encryption_.type != 0;
-  const bool fresh = !HoldsData(path);
+  const FileFacts facts = ReadFileFacts(path);
+  const bool fresh = !facts.holds_data;
   // What the key check of an enciphered store says of this key: a file made
   // with another key or type is not opened at all, so nothing (not even a
   // log that a wrong key cannot read) is touched, and nothing is counted.
@@ -171,7 +181,7 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
   }
   int result = SQLITE_OK;
   std::string message;
-  if (OpenOnce(path, app_id, user_id, &result, &message)) {
+  if (OpenOnce(path, app_id, user_id, facts.exists, &result, &message)) {
     // A store opened with its key gets its check value. A file that held
     // data but shows no table gets none: nothing in it proves the key (a key
     // that cannot read the pages of the log sees a store without tables), and
@@ -180,7 +190,9 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
         !DatabaseKeyCheck::Write(path, encryption_.type, key)) {
       STORAGE_LOG(kLogError, "write key check failed|db_file_path:%s", path.c_str());
     }
-    if (corrupt) {
+    // Only a count that stands needs resetting: most opens find none, and
+    // skip the logic thread's turn for it.
+    if (corrupt && corrupt->corrupt_count != 0) {
       if (corrupt->on_open_succeeded) {
         corrupt->on_open_succeeded();
       } else {
@@ -217,14 +229,15 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
   return false;
 }
 
-bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::string& user_id, int* result,
-                           std::string* message) {
+bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::string& user_id, bool exists,
+                           int* result, std::string* message) {
   if (!PrepareCipher(app_id, user_id)) {
     *result = SQLITE_AUTH;
     *message = "database key unusable";
     return false;
   }
-  CreatePrivateDatabaseFile(path);
+  // An existing file keeps its mode either way: only a new one is made here.
+  if (!exists) CreatePrivateDatabaseFile(path);
   // The connection never leaves the database thread: SQLite's lock around
   // every call (each column read of each row) would guard nothing.
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,

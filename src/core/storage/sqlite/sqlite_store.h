@@ -134,7 +134,8 @@ class SqliteStore {
   static bool MoveDBFileAside(const std::string& path);
 
  private:
-  bool OpenOnce(const std::string& path, uint32_t app_id, const std::string& user_id, int* result,
+  // |exists|: the database file is there already (nothing to create).
+  bool OpenOnce(const std::string& path, uint32_t app_id, const std::string& user_id, bool exists, int* result,
                 std::string* message);
   bool PrepareCipher(uint32_t app_id, const std::string& user_id);
   // The page cipher's key: the configured one, or the one derived for the

@@ -166,7 +166,13 @@ void MessageModify::StoreModifiedMessage(std::shared_ptr<im::Message> message, b
                              int32_t code, std::string text, OwnedMessageCallback callback, int read_code,
                              const std::string&, std::shared_ptr<im::Message> stored) {
                             if (read_code == 0 && stored) CopyLocalMessageData(*stored, message.get());
-                            if (!self) return Answer(callback, code, text, message->Clone());
+                            // Gone before the write: the row was not
+                            // written, which is no success.
+                            if (!self) {
+                              if (code == 0) return Answer(callback, kInterruptedCode, kInterruptedText,
+                                                           message->Clone());
+                              return Answer(callback, code, text, message->Clone());
+                            }
                             self->UpdateLocalMessage(message, notify,
                                                      AnswerOnceWritten(message, code, std::move(text),
                                                                        std::move(callback)));
@@ -180,9 +186,10 @@ void MessageModify::StoreModifiedMessage(std::shared_ptr<im::Message> message, b
 void MessageModify::UpdateLocalMessage(std::shared_ptr<im::Message> message, bool notify, WriteCallback written) {
   auto storage = message_storage_.lock();
   if (!storage) {
+    // Nothing was written (the storage is gone, as at teardown): the
+    // change is told to nobody, and the write fails as any failed write.
     NEROVA_LOG(kLogError, "invalid message_storage_");
-    if (notify) GetSenderUserInfo(message);
-    if (written) std::move(written).Run(0, "");
+    if (written) std::move(written).Run(kMissingCollaboratorCode, kMissingStorageText);
     return;
   }
   base::Value values(base::Value::Type::DICTIONARY);

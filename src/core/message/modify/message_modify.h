@@ -57,10 +57,14 @@ class MessageModify {
   static constexpr uint32_t kModifyReason = 12;
   static constexpr uint32_t kModifyNotifySubType = 100;
   static constexpr int32_t kInvalidStatusCode = 6017;
+  static constexpr int32_t kInterruptedCode = 7009;
+  static constexpr int32_t kMissingCollaboratorCode = 7012;
   static constexpr int32_t kConflictCode = 8006;
   static constexpr int32_t kDisconnectedCode = 9508;
   static constexpr char kConflictText[] =
       "Message modification conflict, the message you requested to modify has been modified by someone else.";
+  static constexpr char kMissingStorageText[] = "invalid message_storage_";
+  static constexpr char kInterruptedText[] = "interrupt by uninit";
 
   // |notify_center| null: the process's.
   explicit MessageModify(NotifyCenter* notify_center = nullptr);
@@ -80,7 +84,10 @@ class MessageModify {
   // 0, 1, 3) and 9508 "network is disconnected" with the caller's own
   // object; a locally imported message (status 5) is only rewritten here;
   // the server's code and text; 8006 with the server's version after a
-  // conflict; (0, "OK") with a copy of the message as stored.
+  // conflict; (0, "OK") with a copy of the message as stored. Without the
+  // message storage (gone at teardown) nothing is written and nothing told:
+  // 7012 "invalid message_storage_" instead of a success (a conflict stays
+  // 8006); 7009 when this object goes before the row is written.
   void ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback);
 
   // Event 10003.

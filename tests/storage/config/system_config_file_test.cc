@@ -1,5 +1,6 @@
 // The configuration file: byte layout, round trip, one write per burst of
-// changes, mode 0600, and what survives failed or interrupted writes.
+// changes, mode 0600, what survives failed or interrupted writes, and
+// nothing of one app's file kept for another app.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,73 @@ TEST_F(SystemConfigFileTest, UnreadableFilesLeaveTheDefaults) {
   base::DeleteFile(Path());
   SystemConfig config;
   EXPECT_FALSE(config.Init(kAppId, dir_.path(), false));
+}
+
+// What the file supplies, as the record shows it.
+std::string FileValuesOf(SystemConfig& config) {
+  std::ostringstream out;
+  const im::ServerInfoSetting server = config.GetDefaultServerInfo();
+  out << "tickets:" << config.GetStoredTickets().size() << "|push:" << config.GetPushIPList("1_home-1_1").size()
+      << "|force_push:" << config.IsForceUsePushIPList() << "|push_timeout:" << server.push_iplist_timeout
+      << "|anycast:" << config.GetAnycastIPList("1_home-1_1").size() << "|anycast_on:" << config.IsAnycastEnabled()
+      << "|anycast_timeout:" << server.anycast_cache_timeout << "|first_ip:" << config.IsFirstIPPrior()
+      << "|config_version:" << config.GetServerConfigVersion() << "|config:" << config.GetServerConfigJson()
+      << "|config_interval:" << config.GetServerConfigExpiredInterval()
+      << "|config_requested:" << config.GetServerConfigLastRequestTime() << "|log_level:" << config.GetLogLevel()
+      << "|auto_upload:" << config.IsSDKLogAutoUpload() << "|uploaded:" << config.GetLogLastUploadTime()
+      << "|quality:" << config.GetNetQualityFirstReportDelay() << "," << config.GetNetQualityReportInterval()
+      << "|detection:" << config.GetQualityDetectionTimeout() << "|quic:" << config.IsQuicChannelEnabled()
+      << "|dual:" << config.GetDualSocketControlBits() << "|cloud_search:" << config.IsCloudSearchEnabled()
+      << "|corrupt:" << config.GetIMDBFileCorruptCount("alice") << "," << config.GetMsgDBFileCorruptCount("bob")
+      << "|device:" << config.GetDeviceID();
+  return out.str();
+}
+
+// An app that follows another in the same process (with or without the
+// engine's Reset between) and whose own file is missing, unreadable or
+// holds one value sees what a fresh record sees with that file: nothing of
+// the other app's tickets, lists, server configuration, switches, counters,
+// device ID or quality ID.
+TEST_F(SystemConfigFileTest, AnotherAppKeepsNothingOfThePreviousAppsFile) {
+  constexpr uint32_t kRegionApp = 1720000001u;  // anycast on by default
+  const std::string other_path = dir_.path() + "/nerova_config_" + std::to_string(kRegionApp);
+  std::string partial;
+  {
+    base::Value dict(base::Value::Type::DICTIONARY);
+    dict.SetUint32Key("uint32_log_last_upload_time", 9);
+    auto buffer = SystemConfigCodec::Encode(dict);
+    ASSERT_NE(buffer, nullptr);
+    partial = Bytes(*buffer);
+  }
+  struct Case {
+    const char* name;
+    bool exists;
+    std::string contents;
+  } cases[] = {
+      {"missing", false, ""},
+      {"garbage", true, std::string("\x0b\xff\xff", 3)},
+      {"one value", true, partial},
+  };
+  for (const Case& c : cases) {
+    for (bool reset : {false, true}) {
+      base::DeleteFile(Path());
+      base::DeleteFile(other_path);
+      SystemConfig config;
+      config.Init(kRegionApp, dir_.path(), false);
+      Fill(&config);
+      config.SetAnycastEnabled(true);
+      const uint32_t qul = config.GetQulAppID();
+      ASSERT_TRUE(config.InternalSave());
+      if (c.exists) ASSERT_TRUE(base::WriteFile(Path(), c.contents));
+      if (reset) config.Reset();
+      config.Init(kAppId, dir_.path(), false);
+      SystemConfig fresh;
+      fresh.Init(kAppId, dir_.path(), false);
+      EXPECT_EQ(FileValuesOf(config), FileValuesOf(fresh)) << c.name << "|reset:" << reset;
+      EXPECT_NE(config.GetQulAppID(), qul) << c.name << "|reset:" << reset;
+      EXPECT_EQ(config.GetTicket("alice"), nullptr) << c.name << "|reset:" << reset;
+    }
+  }
 }
 
 TEST_F(SystemConfigFileTest, PartialEntriesLoadAsTheRulesSay) {

@@ -68,11 +68,10 @@ std::string SystemConfig::GetConfigFilePath() const {
 }
 
 bool SystemConfig::Load() {
-  tickets_.clear();
-  waiting_tickets_.clear();
-  default_server_.push_iplist_map.clear();
-  default_server_.anycast_iplist_map.clear();
-  server_config_.ClearCommandLimits();
+  // The record may hold another app's file (Init with another app ID): what
+  // a file supplies starts from the defaults, so that a missing, unreadable
+  // or partial file never leaves the previous app's values in use.
+  ResetFileFields();
 
   std::string path = GetConfigFilePath();
   std::string contents;

@@ -87,9 +87,11 @@ class SystemConfig {
   // installation key of the tickets there (made when missing) and loads the
   // file. Returns what Load returned.
   bool Init(uint32_t sdk_app_id, const std::string& sdk_init_path, bool test_environment);
-  // Reads the configuration file into the record. False (after an error log)
-  // when the file is missing, empty, larger than 1 MiB or does not decode;
-  // the built-in defaults then stay. A stored ticket whose sealed secrets do
+  // Reads the configuration file into the record. Every value the file
+  // holds first goes back to its default (also when the record held
+  // another app's file). False (after an error log) when the file is
+  // missing, empty, larger than 1 MiB or does not decode; the defaults then
+  // stay. A stored ticket whose sealed secrets do
   // not open (another key, changed bytes) is left out; one sealed with the
   // app's database key before that key is set waits for SetDBEncryptKey and
   // is written back unchanged meanwhile.
@@ -336,6 +338,8 @@ class SystemConfig {
   // whether the file held ticket secrets in the clear.
   base::Value BuildFileDictionary() const;
   bool ApplyFileDictionary(const base::Value& dict);
+  // Sets every value the file supplies to its default.
+  void ResetFileFields();
   // The stored ticket entries of the file: opened tickets join tickets_,
   // those whose key is not known yet join waiting_tickets_. True when an
   // entry held its secrets in the clear.

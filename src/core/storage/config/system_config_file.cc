@@ -224,6 +224,34 @@ bool SystemConfig::HasTicketOf(uint32_t sdk_app_id, const std::string& user_id) 
   return false;
 }
 
+void SystemConfig::ResetFileFields() {
+  tickets_.clear();
+  waiting_tickets_.clear();
+  log_last_upload_time_ = 0;
+  sdk_log_auto_upload_ = false;
+  net_quality_first_report_delay_ = 60;
+  net_quality_report_interval_ = 120;
+  const im::ServerInfoSetting fresh;
+  // Anycast is on by default in the regions that have it
+  // (AdjustDefaultServerInfo).
+  default_server_.is_anycast_enabled = fresh.is_anycast_enabled || default_server_.server_type != 0;
+  default_server_.anycast_cache_timeout = fresh.anycast_cache_timeout;
+  default_server_.is_first_ip_prior = fresh.is_first_ip_prior;
+  default_server_.is_force_use_push_iplist = fresh.is_force_use_push_iplist;
+  default_server_.push_iplist_timeout = fresh.push_iplist_timeout;
+  default_server_.push_iplist_map.clear();
+  default_server_.anycast_iplist_map.clear();
+  qul_app_id_ = 0;
+  server_config_.Clear();
+  PublishFileLogLevel();
+  quality_detection_timeout_ = 0;
+  cloud_search_enabled_ = false;
+  quic_channel_enabled_ = false;
+  dual_socket_control_bits_ = 0;
+  device_info_.device_id.clear();
+  accounts_.clear();
+}
+
 bool SystemConfig::ApplyFileDictionary(const base::Value& dict) {
   bool clear_secrets = false;
   if (const base::Value* tickets = dict.FindListKey("rpt_ticket_info")) {
@@ -278,7 +306,6 @@ bool SystemConfig::ApplyFileDictionary(const base::Value& dict) {
     if (!device_id->empty()) device_info_.device_id = *device_id;
   }
 
-  accounts_.clear();
   if (const base::Value* accounts = dict.FindListKey("rpt_account_info")) {
     for (const base::Value& entry : accounts->GetList()) {
       if (!entry.is_dict()) continue;

@@ -53,6 +53,7 @@ class FakeProviders : public BriefUserInfoProvider, public BriefGroupInfoProvide
     ++group_requests;
     Answer([this, ids, cb = Share(std::move(callback))] { std::move(*cb).Run(0, "OK", Pick(groups, ids)); });
   }
+  bool IsJoinedGroup(const std::string&) override { return true; }
   void SendMessage(std::unique_ptr<im::Message>, OwnedMessageCallback) override {}
   void ModifyMessage(std::unique_ptr<im::Message>, OwnedMessageCallback) override {}
   void GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback) override {

@@ -1,7 +1,9 @@
 // Group tips and system notices from the local test service through the
 // engine: each reaches the app once as its group event, an information
 // change updates the groupinfo table and tells the conversations (event
-// 10015) once, and a tip about a group the user is not in changes nothing.
+// 10015) once, and a tip about a group the user is not in changes nothing
+// (no group row, no conversation).
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +69,25 @@ class NotifyRoadTest : public GroupRoadTest {
     return ids;
   }
 
+  // The group conversations listed, as their group IDs.
+  std::vector<std::string> GroupConversations() {
+    im::ConversationListFilter filter;
+    filter.count = 100;
+    auto listed = std::make_shared<std::vector<std::string>>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    engine_->GetConversationList(filter, [listed, done](int32_t, const std::string&,
+                                                        std::vector<std::unique_ptr<im::Conversation>> list,
+                                                        uint64_t, bool) {
+      for (const auto& conversation : list) {
+        if (!conversation->group_id.empty()) listed->push_back(conversation->group_id);
+      }
+      *done = true;
+      nerova::testing::EngineWaiters().Changed();
+    });
+    EXPECT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return done->load(); }));
+    return *listed;
+  }
+
   std::shared_ptr<RecordingGroupObserver> observer_ = std::make_shared<RecordingGroupObserver>();
   std::unique_ptr<nerova::testing::MessagePushService> pushes_;
   std::unique_ptr<GroupNotifyService> notices_;
@@ -96,6 +117,7 @@ TEST_F(NotifyRoadTest, TipsReachTheAppOnceAndChangesTheStoredGroup) {
             (std::vector<std::string>{"info @TGS#n1 1:renamed0", "enter @TGS#n1 carol"}));
   EXPECT_EQ(Changes(), (std::vector<std::string>{"@TGS#n1:renamed"}));
   EXPECT_TRUE(LocalGroupsNamed("forged").empty());
+  EXPECT_EQ(GroupConversations(), (std::vector<std::string>{"@TGS#n1"}));
 
   // A system notice: bob is removed from the group.
   notices_->SendSystem("bob", notices_->Notice("@TGS#n1", "Public", "", GroupNotifyService::kSystemSubType,

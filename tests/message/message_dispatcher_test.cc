@@ -1,6 +1,7 @@
 // The dispatcher on a real message table: which messages are stored, which
 // events follow and what reaches the app's observer, by source, type and
-// sub-type; a repeated message is dropped.
+// sub-type; a repeated message is dropped; a pushed tip about a group the
+// user is not in is not stored unless it says the user joined.
 #include "core/message/road/message_dispatcher.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/engine/provider/brief_group_info_provider.h"
 #include "core/message/road/repeat_message_checker.h"
+#include "core/model/group_element/group_tips_element.h"
 #include "core/storage/notify/notify_center.h"
 #include "tests/message/message_storage_test_support.h"
 
@@ -181,6 +186,67 @@ TEST_F(MessageDispatcherTest, RoutesEachKindOfMessage) {
     EXPECT_EQ(seen.notices, c.notices);
     EXPECT_EQ(seen.excluded, c.excluded);
   }
+}
+
+// The groups the user is in, as the group module counts them.
+class DispatchJoinedGroups : public BriefGroupInfoProvider {
+ public:
+  explicit DispatchJoinedGroups(std::set<std::string> joined) : joined_(std::move(joined)) {}
+  void GetBriefGroupInfo(const std::vector<std::string>&, BriefGroupInfoCallback callback) override {
+    std::move(callback).Run(0, "OK", {});
+  }
+  bool IsJoinedGroup(const std::string& group_id) override { return joined_.count(group_id) != 0; }
+
+ private:
+  std::set<std::string> joined_;
+};
+
+constexpr uint64_t kDispatchSelfTinyID = 4242;
+
+// A tips message of |type| in |group| whose targets are |targets|.
+std::shared_ptr<im::Message> DispatchTips(const std::string& group, uint64_t n, uint32_t type,
+                                  std::vector<uint64_t> targets) {
+  auto message = Group(group, n, kDispatchBaseTime + n, n);
+  message->group_type = "Public";
+  message->message_elements.clear();
+  auto tips = std::make_unique<im::GroupTipsElement>();
+  tips->group_id = group;
+  tips->group_tips_type = static_cast<int32_t>(type);
+  tips->target_tiny_id_list = std::move(targets);
+  message->message_elements.push_back(std::move(tips));
+  return Shared(std::move(message), 20);
+}
+
+TEST_F(MessageDispatcherTest, APushedTipAboutAGroupNotJoinedIsNotStoredUnlessItSaysTheUserJoined) {
+  DispatchJoinedGroups groups({"joined"});
+  dispatcher_.SetBriefGroupInfoProvider(&groups);
+  dispatcher_.SetSelfTinyIDSource(+[] { return kDispatchSelfTinyID; });
+  struct Case {
+    const char* name;
+    std::shared_ptr<im::Message> message;
+    MessageSource source;
+    bool stored;
+    int notices;
+  };
+  std::vector<Case> cases = {
+      {"joined group", DispatchTips("joined", 1, 6, {}), kMessageSourcePush, true, 1},
+      {"group not joined", DispatchTips("other", 2, 6, {}), kMessageSourcePush, false, 1},
+      {"another member joined", DispatchTips("other", 3, 1, {kDispatchSelfTinyID + 1}), kMessageSourcePush, false, 1},
+      {"the user was kicked", DispatchTips("other", 4, 3, {kDispatchSelfTinyID}), kMessageSourcePush, false, 1},
+      {"the user joined", DispatchTips("new", 5, 1, {kDispatchSelfTinyID + 1, kDispatchSelfTinyID}), kMessageSourcePush,
+       true, 1},
+      // History the app asked for is its own to keep.
+      {"fetched history", DispatchTips("other", 6, 6, {}), kMessageSourceGroupCloud, true, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Seen seen = Dispatch(c.message, c.source);
+    EXPECT_EQ(seen.stored, c.stored);
+    EXPECT_EQ(seen.conversation, c.stored ? 1 : 0);
+    EXPECT_EQ(seen.observed, c.stored && c.source == kMessageSourcePush ? 1u : 0u);
+    EXPECT_EQ(seen.notices, c.notices);
+  }
+  dispatcher_.SetBriefGroupInfoProvider(nullptr);
 }
 
 // The C2C synchronisation moves its cookie only past messages whose rows

@@ -458,6 +458,7 @@ class IMEngineImpl : public LoginObserver,
   void FetchUsersBriefInfo(const std::vector<std::string>& user_ids, BriefUserInfoCallback callback) override;
   ReceiveMessageOptionMap GetCachedReceiveMessageOptions(const std::set<std::string>& user_ids) override;
   void GetBriefGroupInfo(const std::vector<std::string>& group_ids, BriefGroupInfoCallback callback) override;
+  bool IsJoinedGroup(const std::string& group_id) override;
   void GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                GroupMemberInfoCallback callback) override;
   void GetConversation(const im::ConversationKey& key, uint32_t flags, ConversationCallback callback) override;

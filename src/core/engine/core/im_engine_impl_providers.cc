@@ -39,6 +39,8 @@ void IMEngineImpl::GetBriefGroupInfo(const std::vector<std::string>& group_ids, 
   group_->GetBriefGroupInfo(group_ids, std::move(callback));
 }
 
+bool IMEngineImpl::IsJoinedGroup(const std::string& group_id) { return group_->IsJoinedGroup(group_id); }
+
 void IMEngineImpl::GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                            GroupMemberInfoCallback callback) {
   if (group_id.empty()) {

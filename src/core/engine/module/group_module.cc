@@ -47,6 +47,8 @@ void GroupModule::GetBriefGroupInfo(const std::vector<std::string>&, BriefGroupI
   std::move(callback).Run(0, "OK", BriefGroupInfoMap());
 }
 
+bool GroupModule::IsJoinedGroup(const std::string&) { return true; }
+
 void GroupModule::GetBriefGroupMemberInfo(const std::string&, const std::vector<std::string>&,
                                           GroupMemberInfoCallback callback) {
   // A provider caller may leave the callback empty.

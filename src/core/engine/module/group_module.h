@@ -87,6 +87,8 @@ class GroupModule {
 
   virtual void GetJoinedGroupList(bool force_update, JoinedGroupListCallback callback);
   virtual void GetBriefGroupInfo(const std::vector<std::string>& group_ids, BriefGroupInfoCallback callback);
+  // The stand-in cannot tell: true.
+  virtual bool IsJoinedGroup(const std::string& group_id);
   virtual void GetBriefGroupMemberInfo(const std::string& group_id, const std::vector<std::string>& user_ids,
                                        GroupMemberInfoCallback callback);
 

@@ -24,6 +24,10 @@ class BriefGroupInfoProvider {
   virtual ~BriefGroupInfoProvider() = default;
 
   virtual void GetBriefGroupInfo(const std::vector<std::string>& group_ids, BriefGroupInfoCallback callback) = 0;
+  // At once: whether the login user is in |group_id| as far as this client
+  // knows; true while it cannot tell (no group module, or the joined groups
+  // not fetched yet since login).
+  virtual bool IsJoinedGroup(const std::string& group_id) = 0;
 };
 
 #endif  // NEROVA_CORE_ENGINE_PROVIDER_BRIEF_GROUP_INFO_PROVIDER_H_

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "core/engine/provider/brief_group_info_provider.h"
 #include "core/engine/provider/brief_user_info_provider.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/log_rate_limiter.h"
@@ -34,6 +35,7 @@ constexpr uint32_t kBroadcast = 103;
 constexpr uint32_t kLogUpload = 34;
 constexpr int32_t kStatusDeleted = 4;
 constexpr int32_t kGroupTipsElement = 9;
+constexpr uint32_t kTipsMemberJoined = 1;
 constexpr uint32_t kAPITypeNative = 4;
 constexpr uint32_t kQualityGroupPush = 8;
 constexpr uint32_t kQualityChatRoomPush = 9;
@@ -53,6 +55,22 @@ bool OneOf(uint32_t value, std::initializer_list<uint32_t> values) {
 }
 
 bool IsChatRoomGroupType(const std::string& type) { return type == "AVChatRoom" || type == "BChatRoom"; }
+
+// Whether a tips element of |message| says that |self_tiny_id| joined.
+bool TipsNameJoined(const im::Message& message, uint64_t self_tiny_id) {
+  if (self_tiny_id == 0) return false;
+  for (const auto& element : message.message_elements) {
+    auto* tips = dynamic_cast<const im::GroupTipsElement*>(element.get());
+    if (tips == nullptr || tips->group_tips_type != kTipsMemberJoined) continue;
+    for (uint64_t tiny_id : tips->target_tiny_id_list) {
+      if (tiny_id == self_tiny_id) return true;
+    }
+    for (const im::GroupMemberInfo& member : tips->target_member_info_list) {
+      if (member.tiny_id == self_tiny_id) return true;
+    }
+  }
+  return false;
+}
 
 const char* TypeText(int32_t type) {
   return type == kDispatcherC2C ? "c2c" : type == kDispatcherGroup ? "group" : "multiple synchronize";
@@ -85,7 +103,7 @@ struct MessageDispatcher::Pending {
   }
 };
 
-MessageDispatcher::MessageDispatcher() = default;
+MessageDispatcher::MessageDispatcher() : self_tiny_id_(&GetSelfTinyID) {}
 
 MessageDispatcher::~MessageDispatcher() {
   if (listening_) NotifyCenter::GetInstance()->Unregister(kGroupJoinMessagesEvent, this);
@@ -285,7 +303,7 @@ void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
       if (is_private) NotifyCenter::GetInstance()->Post(kPrivateGroupMessageEvent, group_id);
       return;
     } else if (sub == kGroupTips) {
-      action = Action::kHandleAndNotify;
+      action = IsTipOfGroupNotJoined(*pending) ? Action::kNotify : Action::kHandleAndNotify;
     } else if (OneOf(sub, {23, 56})) {
       if (SystemConfig::GetInstance()->GetAPIType() == kAPITypeNative) NotifyObserver(message);
       action = Action::kNotify;
@@ -326,6 +344,16 @@ void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
       return;
     }
   }
+}
+
+bool MessageDispatcher::IsTipOfGroupNotJoined(const Pending& pending) const {
+  const im::Message& message = *pending.message;
+  if (pending.source != kMessageSourcePush || group_info_provider_ == nullptr) return false;
+  if (group_info_provider_->IsJoinedGroup(message.group_id)) return false;
+  if (TipsNameJoined(message, self_tiny_id_())) return false;
+  NEROVA_LOG(kLogWarn, "tips of a group not joined, not stored|group_id:%s|sequence:%llu", message.group_id.c_str(),
+             static_cast<unsigned long long>(message.sequence));
+  return true;
 }
 
 void MessageDispatcher::Notify(const Pending& pending) {

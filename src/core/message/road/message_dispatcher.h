@@ -22,6 +22,13 @@
 // (10004, the observer's OnReceiveMessageModified) once the row's update
 // has answered, so that a read made on that news finds the new content.
 //
+// A pushed group tip about a group the user is not in (by the group
+// module's count) goes no further than the notification bus: stored, it
+// would make a conversation of that group, whose information would then be
+// fetched and kept as if the user were in it. Only the tip that names the
+// user among those who joined may come before the group is known as
+// joined.
+//
 // Uninit drops every repeat check and row write still in flight, so the
 // messages of one session never land in the next user's.
 //
@@ -75,6 +82,10 @@ class MessageDispatcher {
     repeat_message_checker_ = std::move(checker);
   }
   void SetMessageObserver(std::weak_ptr<im::IMMessageObserver> observer) { message_observer_ = std::move(observer); }
+  // Where the login user's tiny ID comes from (GetSelfTinyID unless a test
+  // installs another).
+  using SelfTinyIDSource = uint64_t (*)();
+  void SetSelfTinyIDSource(SelfTinyIDSource source) { self_tiny_id_ = source; }
 
   void Init();
   void Uninit();
@@ -98,6 +109,9 @@ class MessageDispatcher {
   // Group sequence quality of a received message (nothing for broadcasts).
   void ReportGroupMessageReceived(const im::Message& message, MessageSource source);
   void Route(std::unique_ptr<Pending> pending);
+  // A pushed group tip about a group the user is not in, other than one
+  // that says the user joined.
+  bool IsTipOfGroupNotJoined(const Pending& pending) const;
   void HandleNewMessage(std::unique_ptr<Pending> pending);
   void UpdateMessageSenderUserInfo(im::Message* message);
   void HandleComplete(std::unique_ptr<Pending> pending, uint32_t source);
@@ -117,6 +131,7 @@ class MessageDispatcher {
   std::weak_ptr<MessageStorage> message_storage_;
   std::weak_ptr<RepeatMessageChecker> repeat_message_checker_;
   std::weak_ptr<im::IMMessageObserver> message_observer_;
+  SelfTinyIDSource self_tiny_id_;
   bool listening_ = false;
   base::WeakPtrFactory<MessageDispatcher> weak_factory_{this};
 };

@@ -89,7 +89,7 @@ void GroupRoadTest::SetUp() {
     Log().events.clear();
     Log().changes.clear();
   }
-  EngineModuleFactory::SetForProcess(MakeModuleFactory());
+  EngineModuleFactory::SetForProcess(MakeGroupTestModuleFactory());
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());
   login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);
@@ -125,13 +125,10 @@ void GroupRoadTest::SetUp() {
   }));
 }
 
-std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory(bool with_conversations) {
-  std::unique_ptr<EngineModuleFactory> messages = std::make_unique<MessageModuleFactory>();
-  if (with_conversations) messages = std::make_unique<ConversationModuleFactory>(std::move(messages));
-  return std::make_unique<NotingGroupModuleFactory>(std::move(messages));
+std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory() {
+  return std::make_unique<NotingGroupModuleFactory>(
+      std::make_unique<ConversationModuleFactory>(std::make_unique<MessageModuleFactory>()));
 }
-
-std::unique_ptr<EngineModuleFactory> GroupRoadTest::MakeModuleFactory() { return MakeGroupTestModuleFactory(false); }
 
 void GroupRoadTest::TearDown() {
   if (engine_ != nullptr) {

@@ -1,9 +1,11 @@
 // The group operations through the real engine, its group manager and the
 // local test service: a fixture that starts the service (login, ID, message
-// and group sides), makes the engine with the group and message modules and
-// logs users in, and a helper that calls an engine operation and waits for
-// its answer. The engine is process-wide: every test of this binary that
-// uses the fixture runs in a process of its own.
+// and group sides), makes the engine with the group, conversation and
+// message modules and logs users in, and a helper that calls an engine
+// operation and waits for its answer. The engine is process-wide and outlives each test (the tests of
+// a suite, or a whole run of the binary, share a process, in any order):
+// each test asks for the binary's one module set and removes what it
+// registered.
 #ifndef NEROVA_TESTS_GROUP_GROUP_ROAD_FIXTURE_H_
 #define NEROVA_TESTS_GROUP_GROUP_ROAD_FIXTURE_H_
 
@@ -68,18 +70,16 @@ Answer<Results...> Call(
   return *answer;
 }
 
-// The modules of the engine this binary's road tests run against: groups
-// and messages, and conversations when |with_conversations| (the topic
-// tests). The group manager is noted for GroupRoadTest::manager: the engine
-// is built once per process, by whichever test comes first.
-std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory(bool with_conversations);
+// The modules of the engine every road test of this binary runs against:
+// groups, conversations and messages, as an app has them. The engine is
+// built once per process, by whichever test comes first, so every fixture
+// asks for this one set; the group manager is noted for
+// GroupRoadTest::manager.
+std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory();
 
 class GroupRoadTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  // The engine's module factory (the group and message modules); a test
-  // may wrap it to reach the group module.
-  virtual std::unique_ptr<EngineModuleFactory> MakeModuleFactory();
   void TearDown() override;
 
   // Logs in and waits until the synchronisation after login has ended, so

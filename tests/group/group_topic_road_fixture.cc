@@ -26,7 +26,7 @@ void TopicEventRecorder::OnTopicChanged(const std::string& community_id, const i
 }
 
 void GroupTopicRoadTest::SetUp() {
-  EngineModuleFactory::SetForProcess(MakeGroupTestModuleFactory(true));
+  EngineModuleFactory::SetForProcess(MakeGroupTestModuleFactory());
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());
   login_ = std::make_unique<nerova::testing::LoginService>(service_.get(), nerova::testing::kTestServerPrivateKeyHex);
@@ -44,9 +44,8 @@ void GroupTopicRoadTest::SetUp() {
   nerova::testing::InitEngineAgainstService(engine_, service_->user().sdk_app_id, service_->sso_port(),
                                             dir_.Child("data"), dir_.Child("log"));
   engine_->SetGroupObserver(recorder_);
-  static int owner = 0;
-  OnLogicThread([counter = reconnects_] {
-    NotifyCenter::GetInstance()->Register(10029, &owner, base::BindRepeating(
+  OnLogicThread([this, counter = reconnects_] {
+    NotifyCenter::GetInstance()->Register(10029, this, base::BindRepeating(
                                                              [](std::shared_ptr<std::atomic<int>> counter) {
                                                                ++*counter;
                                                                nerova::testing::EngineWaiters().Changed();
@@ -56,7 +55,11 @@ void GroupTopicRoadTest::SetUp() {
 }
 
 void GroupTopicRoadTest::TearDown() {
-  if (engine_ != nullptr) { EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_)); }
+  if (engine_ != nullptr) {
+    // The notice centre outlives the test (the engine is process-wide).
+    OnLogicThread([this] { NotifyCenter::GetInstance()->Unregister(10029, this); });
+    EXPECT_TRUE(nerova::testing::ShutDownEngine(engine_));
+  }
   if (service_) service_->Stop();
 }
 

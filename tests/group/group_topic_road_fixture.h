@@ -3,8 +3,9 @@
 // fixture that starts the service, logs a user in, records the topic
 // events the app's group observer hears, delivers group messages into
 // topics as another member, and runs code on the engine's logic thread.
-// The engine is process-wide: every test of this binary that uses the
-// fixture runs in a process of its own.
+// The engine is process-wide and outlives each test: each test asks for
+// the binary's one module set (MakeGroupTestModuleFactory) and removes what
+// it registered.
 #ifndef NEROVA_TESTS_GROUP_GROUP_TOPIC_ROAD_FIXTURE_H_
 #define NEROVA_TESTS_GROUP_GROUP_TOPIC_ROAD_FIXTURE_H_
 

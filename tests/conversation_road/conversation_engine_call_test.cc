@@ -141,9 +141,17 @@ TEST_F(ConversationRoadTest, CallsAreLoggedAndCountedAndADeletionWithMessagesCle
       {"conversation_key_list:c2c_bob, ", 0,
        [&](Done d) { engine_->DeleteConversationList({bob, im::ConversationKey()}, true, answered(d)); }},
   };
+  // The counts are the process's: an earlier test of this process may have
+  // counted the same calls.
+  auto api_calls = [&](uint32_t api_id) {
+    DataReport::ApiCallRecord record;
+    OnLogicThread([&] { record = DataReport::GetInstance()->api_call_record(api_id); });
+    return record;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const int before = lines.Count(c.line);
+    const uint32_t calls_before = c.api_id == 0 ? 0 : api_calls(c.api_id).count;
     std::atomic<bool> done{false};
     c.call([&done] {
       done = true;
@@ -154,9 +162,8 @@ TEST_F(ConversationRoadTest, CallsAreLoggedAndCountedAndADeletionWithMessagesCle
       EXPECT_EQ(lines.Count(c.line), before + 1);
     }
     if (c.api_id == 0) continue;
-    DataReport::ApiCallRecord record;
-    OnLogicThread([&] { record = DataReport::GetInstance()->api_call_record(c.api_id); });
-    EXPECT_EQ(record.count, 1u);
+    const DataReport::ApiCallRecord record = api_calls(c.api_id);
+    EXPECT_EQ(record.count, calls_before + 1);
     EXPECT_EQ(record.value, c.api_id / 100);
   }
   EXPECT_EQ(lines.Count("clear_message:true"), 1);

@@ -1,5 +1,6 @@
 // MessageDelete's refusals before any work, and its limit of one accepted
-// cloud delete per server second, on a frozen server clock. Without a
+// cloud delete per server second within a login session, on a frozen
+// server clock. Without a
 // storage an accepted call ends at the local read (7012).
 #include <gtest/gtest.h>
 
@@ -80,6 +81,12 @@ TEST_F(MessageDeleteChecksTest, RefusalsComeBeforeAnyWorkAndDoNotCountForTheFreq
   const auto again = Delete(both_ways);
   EXPECT_EQ(again.first, MessageDelete::kFrequencyLimitCode);
   EXPECT_EQ(again.second, "deleteMessages interface call exceeds frequency limit");
+  // The next login session starts without the last one's call: its first
+  // delete in the same second is accepted, its second refused.
+  delete_.Uninit();
+  delete_.Init();
+  EXPECT_EQ(Delete(both_ways).first, MessageDelete::kMissingCollaboratorCode);
+  EXPECT_EQ(Delete(both_ways).first, MessageDelete::kFrequencyLimitCode);
   g_now_ms += 1000;
   EXPECT_EQ(Delete(both_ways).first, MessageDelete::kMissingCollaboratorCode);
 }

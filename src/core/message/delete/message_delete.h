@@ -74,7 +74,10 @@ class MessageDelete {
   // Not owned; null detaches.
   void SetConversationProvider(ConversationProvider* provider) { conversation_delegate_ = provider; }
   void Init() {}
-  void Uninit() {}
+  // The end of a login session: the next session's first cloud delete is
+  // not refused for this one's (one accepted call per server second holds
+  // within a session).
+  void Uninit() { last_cloud_delete_time_ = 0; }
 
   // Marks the message deleted here and answers (0, "OK") at once; the
   // conversation learns its new last message (10004), a group the sequence

@@ -1,7 +1,7 @@
 // The dispatcher on a real message table: which messages are stored, which
 // events follow and what reaches the app's observer, by source, type and
 // sub-type; a repeated message is dropped; a pushed tip about a group the
-// user is not in is not stored unless it says the user joined.
+// user is not in is not stored unless it is about the user (joined, removed).
 #include "core/message/road/message_dispatcher.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +217,7 @@ std::shared_ptr<im::Message> DispatchTips(const std::string& group, uint64_t n, 
   return Shared(std::move(message), 20);
 }
 
-TEST_F(MessageDispatcherTest, APushedTipAboutAGroupNotJoinedIsNotStoredUnlessItSaysTheUserJoined) {
+TEST_F(MessageDispatcherTest, APushedTipAboutAGroupNotJoinedIsNotStoredUnlessItIsAboutTheUser) {
   DispatchJoinedGroups groups({"joined"});
   dispatcher_.SetBriefGroupInfoProvider(&groups);
   dispatcher_.SetSelfTinyIDSource(+[] { return kDispatchSelfTinyID; });
@@ -232,7 +232,8 @@ TEST_F(MessageDispatcherTest, APushedTipAboutAGroupNotJoinedIsNotStoredUnlessItS
       {"joined group", DispatchTips("joined", 1, 6, {}), kMessageSourcePush, true, 1},
       {"group not joined", DispatchTips("other", 2, 6, {}), kMessageSourcePush, false, 1},
       {"another member joined", DispatchTips("other", 3, 1, {kDispatchSelfTinyID + 1}), kMessageSourcePush, false, 1},
-      {"the user was kicked", DispatchTips("other", 4, 3, {kDispatchSelfTinyID}), kMessageSourcePush, false, 1},
+      // The removal's tip comes after its notice let the group go.
+      {"the user was kicked", DispatchTips("other", 4, 3, {kDispatchSelfTinyID}), kMessageSourcePush, true, 1},
       {"the user joined", DispatchTips("new", 5, 1, {kDispatchSelfTinyID + 1, kDispatchSelfTinyID}), kMessageSourcePush,
        true, 1},
       // History the app asked for is its own to keep.

@@ -35,7 +35,6 @@ constexpr uint32_t kBroadcast = 103;
 constexpr uint32_t kLogUpload = 34;
 constexpr int32_t kStatusDeleted = 4;
 constexpr int32_t kGroupTipsElement = 9;
-constexpr uint32_t kTipsMemberJoined = 1;
 constexpr uint32_t kAPITypeNative = 4;
 constexpr uint32_t kQualityGroupPush = 8;
 constexpr uint32_t kQualityChatRoomPush = 9;
@@ -56,12 +55,15 @@ bool OneOf(uint32_t value, std::initializer_list<uint32_t> values) {
 
 bool IsChatRoomGroupType(const std::string& type) { return type == "AVChatRoom" || type == "BChatRoom"; }
 
-// Whether a tips element of |message| says that |self_tiny_id| joined.
-bool TipsNameJoined(const im::Message& message, uint64_t self_tiny_id) {
+// Whether a tips element of |message| is about |self_tiny_id| (the user
+// joined, left, was removed, got or lost a role): the user's own membership
+// changes belong to the user's history even when the group module has
+// already let the group go (a removal's tip arrives after its notice).
+bool TipsNameSelf(const im::Message& message, uint64_t self_tiny_id) {
   if (self_tiny_id == 0) return false;
   for (const auto& element : message.message_elements) {
     auto* tips = dynamic_cast<const im::GroupTipsElement*>(element.get());
-    if (tips == nullptr || tips->group_tips_type != kTipsMemberJoined) continue;
+    if (tips == nullptr) continue;
     for (uint64_t tiny_id : tips->target_tiny_id_list) {
       if (tiny_id == self_tiny_id) return true;
     }
@@ -350,7 +352,7 @@ bool MessageDispatcher::IsTipOfGroupNotJoined(const Pending& pending) const {
   const im::Message& message = *pending.message;
   if (pending.source != kMessageSourcePush || group_info_provider_ == nullptr) return false;
   if (group_info_provider_->IsJoinedGroup(message.group_id)) return false;
-  if (TipsNameJoined(message, self_tiny_id_())) return false;
+  if (TipsNameSelf(message, self_tiny_id_())) return false;
   NEROVA_LOG(kLogWarn, "tips of a group not joined, not stored|group_id:%s|sequence:%llu", message.group_id.c_str(),
              static_cast<unsigned long long>(message.sequence));
   return true;

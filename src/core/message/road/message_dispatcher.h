@@ -110,7 +110,7 @@ class MessageDispatcher {
   void ReportGroupMessageReceived(const im::Message& message, MessageSource source);
   void Route(std::unique_ptr<Pending> pending);
   // A pushed group tip about a group the user is not in, other than one
-  // that says the user joined.
+  // about the user (joined, left, removed, role changed).
   bool IsTipOfGroupNotJoined(const Pending& pending) const;
   void HandleNewMessage(std::unique_ptr<Pending> pending);
   void UpdateMessageSenderUserInfo(im::Message* message);

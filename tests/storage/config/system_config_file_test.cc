@@ -312,7 +312,9 @@ TEST_F(SystemConfigFileTest, AnotherAppKeepsNothingOfThePreviousAppsFile) {
       config.SetAnycastEnabled(true);
       const uint32_t qul = config.GetQulAppID();
       ASSERT_TRUE(config.InternalSave());
-      if (c.exists) ASSERT_TRUE(base::WriteFile(Path(), c.contents));
+      if (c.exists) {
+        ASSERT_TRUE(base::WriteFile(Path(), c.contents));
+      }
       if (reset) config.Reset();
       config.Init(kAppId, dir_.path(), false);
       SystemConfig fresh;

@@ -100,6 +100,7 @@ class ImmediateProviders : public BriefUserInfoProvider, public BriefGroupInfoPr
   void GetBriefGroupInfo(const std::vector<std::string>&, BriefGroupInfoCallback cb) override {
     std::move(cb).Run(0, "OK", {});
   }
+  bool IsJoinedGroup(const std::string&) override { return true; }
   void SendMessage(std::unique_ptr<im::Message>, OwnedMessageCallback) override {}
   void ModifyMessage(std::unique_ptr<im::Message>, OwnedMessageCallback) override {}
   void GetC2CLastMessage(const std::string&, SharedMessageCallback cb) override { std::move(cb).Run(0, "OK", nullptr); }

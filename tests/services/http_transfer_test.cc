@@ -172,6 +172,11 @@ class TlsServer {
                            "text/plain");
     });
     server_.set_keep_alive_max_count(1);
+    // The handshake waits on the client's set-up (its CA bundle read and
+    // parsed), which a loaded machine can stretch past the default five
+    // seconds; the server would then close the connection mid-handshake.
+    server_.set_read_timeout(60, 0);
+    server_.set_write_timeout(60, 0);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();

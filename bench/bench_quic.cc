@@ -24,37 +24,61 @@
 // 1 MB round trip are busy all the way, so only less work shortens it.
 //
 // Figures on a shared 8-core machine (a paravirtualised guest), 2 cores,
-// six passes: rate 0.58-0.82 at 100 B (processor time per round trip QUIC
-// 68-93 us, TCP 50-65 us), 0.52-0.63 at 10 KB (83-110 us against 55-73 us),
-// 0.42-0.56 at 1 MB (1.9-3.0 ms against 0.74-1.16 ms); single passes move
-// by a tenth either way with the machine's load.
+// load 2-5. Six passes of the whole run: rate 0.42-0.59 at 100 B (QUIC
+// 8800-11100 round trips/s against TCP 15100-26300; processor time per
+// round trip QUIC 98-120 us, TCP 50-73 us), 0.45-0.67 at 10 KB (83-137 us
+// against 56-77 us), 0.39-0.52 at 1 MB (2.5-3.1 ms against 0.9-1.3 ms).
+// Seven passes of the 1 MB pair alone: 0.41-0.52 (QUIC 720-830 round
+// trips/s against TCP 1420-1920; 2.1-2.4 ms against 0.86-1.1 ms). No goal
+// holds in three passes on this machine; single passes move by a tenth
+// either way with its load. Earlier, under a load of 20-30: 0.58-0.82,
+// 0.52-0.63, 0.42-0.56.
 //
-// Why the small sizes stay below 0.7 here (perf, 100 B, per round trip):
-// QUIC makes 5.5 context switches (4 sleeps) and 16 system calls (4 futex,
-// 3 epoll_wait, 2.6 epoll_ctl, 4 recvmsg, 2 sendto), TCP 2 and about 12. A
-// QUIC round trip wakes four threads in turn (quic_network by the
-// request's task, the service by its datagram, quic_network by the
-// answer's datagram, this thread by the answer's task), TCP two. On this
-// guest a wake-up and the switch to the woken thread is the dearest thing
-// a round trip does: 37% of all samples are the hypervisor's interrupt
-// enabling inside the scheduler's wake-ups and switches, 19% the rest of
-// the kernel, 13% the C library's side of those system calls, 7.5% ngtcp2
-// and the cipher, 11.5% all of this program's own code (session, channel,
-// service, packet processor, the loops). The two extra hand-offs cost
-// about 15-20 us each, nearly all of the difference between the channels:
-// with no QUIC work at all the rate would be about 0.65. Only fewer thread
-// hand-offs than the threads of the design allow would reach 0.7.
+// Why the small sizes stay below 0.7 here (100 B, per round trip): QUIC
+// makes 4.1 context switches, TCP 2.0 (perf stat over the run). A QUIC
+// round trip wakes four threads in turn (quic_network by the request's
+// task, the service by its datagram, quic_network by the answer's
+// datagram, this thread by the answer's task), TCP two. Counted with
+// strace, no hop is made twice: the answer is posted to this thread once
+// (one futex wake; bytes that come while that task waits go with it), the
+// request's task wakes quic_network once (not at all when it is still
+// awake) and takes every request queued by then, and the service reads,
+// answers and sleeps once (one epoll_wait, two recvmsg, one sendto, one
+// epoll_ctl to wait again). quic_network makes about nine system calls
+// (two recvmsg, one sendto, one futex wake, one epoll_ctl, three
+// epoll_wait of its loop, a timer re-armed every few round trips), this
+// thread two futex calls. On this guest the switches, wake-ups and system
+// calls are nearly all a round trip costs: 51% of all samples are the
+// hypervisor's interrupt enabling inside them, 16% the rest of the kernel,
+// 15% the C library's side of those calls, 7% ngtcp2 and the cipher, 10%
+// all of this program's own code (session, channel, service, packet
+// processor, the loops). Processor time per round trip equals its wall
+// time (the threads take turns), so each extra hand-off adds its whole
+// cost, about 15-20 us: only fewer thread hand-offs than the threads of
+// the design allow would reach 0.7.
 //
-// At 1 MB all threads are busy and take turns on the 2 cores: the cipher
-// (AES-128-GCM over 4 MB per round trip) is a third of the samples, the
-// kernel's copies and switches about 30%, copies and zero filling in user
-// space about 19% (the stream's copy of received bytes and ngtcp2's of
-// sent ones 7%, the packet processor's, which TCP makes too, 2%; zero
-// filling 5%, half of it the service's filling of a large body before its
-// bytes arrived, which it no longer does, the rest the packet processor's
-// and this benchmark's). Larger packets (32000 bytes) already cut the
-// per-packet work; acknowledging every fourth packet instead of every
-// tenth on loopback, and CUBIC instead of BBR there, measured no better.
+// At 1 MB all threads are busy and take turns on the 2 cores (processor
+// time 1.8 times the wall time): the cipher (AES-128-GCM over 4 MB per
+// round trip, in GnuTLS's stitched AES-NI and carry-less multiply code,
+// the fastest it has) is 38% of the samples, the kernel 36% (its copies
+// 6%, the hypervisor's interrupt enabling 15%), the C library 16% (copies
+// 10%: ngtcp2's copy of stream bytes into each packet before sealing it,
+// on both sides, 2.6%; the streams' copies of received bytes 1.9%; the
+// packet processor's, which TCP makes too, 1.8%), ngtcp2 4%, this
+// program's code 5%. Neither side waits on its congestion window or pacer
+// (one write turn in 50 round trips is held by the window, almost none by
+// the pacer): per round trip the client sends 36 packets (32 of 32000
+// bytes, two to a segmented write) and reads 48 (two to a coalesced read),
+// about 160 system calls against TCP's 130. The goal needs a round trip about
+// 12% shorter, some 0.3 ms less processor time: more than all the copies
+// left in user space. Tried and measured no better (alternate passes of
+// the 1 MB pair): acknowledging every fourth packet instead of every tenth
+// on loopback (QUIC 620-740 round trips/s against 720-820), packets of
+// 65000 bytes instead of 32000 on loopback (720-810 against 770-830), the
+// service acknowledging every fourth read instead of every read (one
+// pass: 44 packets read per round trip instead of 48, as its reads rarely
+// find more than one waiting, and no shorter); before that, CUBIC instead
+// of BBR on loopback.
 //
 // Each round trip benchmark also counts the context switches of every thread
 // of the process over its loop (from /proc/self/task), per round trip:

@@ -59,7 +59,15 @@ ConversationRowReader::~ConversationRowReader() { ConversationBlockPool::Free(&p
 
 std::shared_ptr<im::Conversation> ConversationRowReader::NextConversation() {
   if (prepared_.empty()) return std::make_shared<im::Conversation>();
-  return std::allocate_shared<im::Conversation>(PreparedAllocator<im::Conversation>(&prepared_));
+  std::shared_ptr<im::Conversation> conversation =
+      std::allocate_shared<im::Conversation>(PreparedAllocator<im::Conversation>(&prepared_));
+  // The blocks were last written on the logic thread: the next one is asked
+  // for now, so that its memory comes while this row is read.
+  if (!prepared_.empty()) {
+    const char* block = static_cast<const char*>(prepared_.back());
+    for (size_t offset = 0; offset < kBlockSize; offset += 64) __builtin_prefetch(block + offset, 1);
+  }
+  return conversation;
 }
 
 ConversationRowReader::ColumnPositions ConversationRowReader::FindColumns(const SqliteRow& row) {

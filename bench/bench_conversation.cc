@@ -16,40 +16,44 @@
 //     current (the batching delay). Beside it the same 10,000 row updates
 //     run directly on the file in one committed transaction. Goal: ours <= 2x
 //     the peer.
-// The ratio ours/peer is printed at the end. On the 8-core development
-// machine, two cores of it (taskset), with other work on every core (load
-// 20-35 at first, lower later), six passes each of this build and of the
-// one before it, interleaved: page_of_100 1.23-1.96 at 10,000
-// conversations (1.11-1.98 before) and 1.11-2.03 at 100,000 (1.28-1.96
-// before); in the three quieter passes 1.29-1.64 and 1.23-1.80 (before
-// 1.49-1.72 and 1.61-1.81), the peer then 110-180 us a page and ours
-// 180-227 us (186-208 before). The logic thread's share fell by about 6 us
-// a page (50-60 us of processor time where it was 56-65): the last
-// messages of the page's conversations without a stored key are asked for
-// in one provider call, not one per conversation. burst_of_10000 1.18-1.24
-// (0.80-1.27 before). So the burst meets its goal and the page does not,
-// here: the peer is one thread that never waits, and ours is the read on
-// "db_thread" (stepping about half, making the rows conversations the
-// rest; both sizes cost about the same here, and the profile at 100,000
-// rows shows the same parts as at 10,000) plus the logic thread's 50-60 us (the info
-// supplement, the first touch of rows made on the other thread, freeing
-// the page, two log lines) plus two wake-ups. On this virtual machine a
-// futex wake costs tens of microseconds of kernel time (its paravirtual
-// interrupt handling is the largest single entry of the logic thread's
-// profile), and its spread with the load is most of the spread above.
-// "db_thread" now waits on a condition variable instead of in Asio's
-// reactor (it has no sockets; its commit timer used to put it there), so a
-// post to it costs one futex wake, as bench_task_runner's plain queue
-// does: there, in three interleaved passes each, a round trip to a thread
-// holding a timer went from 0.66-0.92 of the plain queue's speed to
-// 0.89-1.06, one to a thread without from 0.81-0.88 to 0.98-1.04, and a
-// burst of 1,000 posts from 0.16-0.79 to 0.71-1.05; in this benchmark the
-// change is within the noise. Answering a
-// first page from the in-memory cache would save both hops, but the cache
-// holds the 500 conversations used last, not the table's order: a page
-// from it is right only if it knew every row's place under every change
-// (sync, delete, pin, unread, group changes), so the read stays on the
-// table.
+// The ratio ours/peer is printed at the end. Done so far for page_of_100:
+// "db_thread" waits on a condition variable instead of in Asio's reactor (a
+// post to it costs one futex wake); the last messages of the page's
+// conversations without a stored key are asked for in one provider call;
+// the row reader fetches each column from the statement once
+// (sqlite3_column_value) and reads its type and value from it, where it
+// asked the statement twice or three times per column; the memory of a
+// page's conversations comes from a pool on the logic thread that is
+// filled again while "db_thread" reads (it was taken before the read was
+// posted), and the reader asks for the next block while it reads a row
+// (the block was last written on the logic thread).
+// On the 8-core development machine, two cores of it (taskset), load 2-5,
+// each pass 5 interleaved repetitions (medians), this build and the one
+// before it alternating (six passes of this one, nine of the one before):
+// page_of_100 at 10,000 conversations ours 156-241 us, median 182 (before
+// 167-324, median 197), at 100,000 161-232 us, median 202 (before 183-349,
+// median 208); the peer 105-185 us in both, so the ratios spread 0.96-2.02
+// (before 0.99-2.70): at 10,000 four passes of six met the goal (1.04-1.47;
+// before five of nine), both sizes together two (1.47 and 1.49, 1.31 and
+// 0.96). The logic thread's processor time stays 45-50 us a page (the pool
+// is filled while "db_thread" reads, off the wait, not off the processor).
+// burst_of_10000 1.04-1.15 in two passes (1.16-1.71 before), within its goal.
+// So the page does not meet its goal reliably here: the peer is one thread
+// that never waits, and ours is the read on "db_thread" plus two wake-ups plus
+// the logic thread's 45-50 us of processor time a page. The profile (perf,
+// page of 100 at 10,000): "db_thread" spends 47% of its samples stepping, 44%
+// making rows conversations (27% reading the columns, 45% before; 11% the
+// conversation's constructor, most of it the first writes to its block); the
+// logic thread spends about 30% in the futex wait and wake of the two hops (on
+// this virtual machine a wake costs tens of microseconds of kernel time, and
+// their spread with the load is most of the spread above), 15% freeing the
+// page (the frees and the conversations' destructors, which touch every cache
+// line that "db_thread" wrote), 25% in the info supplement and 6% in the
+// page's log line and answer. Answering a first page from the in-memory cache
+// would save both hops, but the cache holds the 500 conversations used last,
+// not the table's order: a page from it is right only if it knew every row's
+// place under every change (sync, delete, pin, unread, group changes), so the
+// read stays on the table.
 #include <benchmark/benchmark.h>
 
 #include <map>

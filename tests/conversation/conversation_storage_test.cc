@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation/conversation_test_env.h"
-#include "core/conversation/store/conversation_row_reader.h"
+#include "core/conversation/store/conversation_block_pool.h"
 #include "core/conversation/unread/conversation_unread_info.h"
 #include "testing/support/task_runner_hold.h"
 
@@ -287,7 +287,7 @@ TEST_F(StorageTest, FilterReadsSelectOrderAndPage) {
 // page larger than that bound, and a page read both ways, keep every row
 // whole and in order.
 TEST_F(StorageTest, PagesBeyondThePreparedConversationsKeepEveryRow) {
-  const size_t total = ConversationRowReader::kMaxPrepared + 50;
+  const size_t total = ConversationBlockPool::kMaxBlocks + 50;
   std::vector<std::shared_ptr<im::Conversation>> rows;
   std::vector<std::string> newest_first;
   for (size_t i = 0; i < total; ++i) {

@@ -73,15 +73,17 @@ TEST_F(SqliteStoreReadTest, RowsComeInTheTypesSqliteHolds) {
                               EXPECT_EQ(row.Text(3), std::nullopt);
                               EXPECT_EQ(row.Blob(2), std::nullopt);
                               EXPECT_EQ(row.Integer(4), std::nullopt);
-                              // The unchecked reads by a type seen once give the same values.
-                              EXPECT_EQ(row.TypeAt(-1), SQLITE_NULL);
-                              ASSERT_EQ(row.TypeAt(1), SQLITE_INTEGER);
-                              EXPECT_EQ(row.IntegerAt(1), 0xFFFFFFFFFFFFFFFEull);
-                              ASSERT_EQ(row.TypeAt(2), SQLITE_TEXT);
-                              EXPECT_EQ(row.TextAt(2), std::string_view("a\0b", 3));
-                              ASSERT_EQ(row.TypeAt(3), SQLITE_BLOB);
-                              std::span<const uint8_t> at = row.BlobAt(3);
+                              // A column fetched once and read by its type gives the same values.
+                              EXPECT_EQ(row.ColumnAt(-1).type(), SQLITE_NULL);
+                              ASSERT_EQ(row.ColumnAt(1).type(), SQLITE_INTEGER);
+                              EXPECT_EQ(row.ColumnAt(1).Integer(), 0xFFFFFFFFFFFFFFFEull);
+                              ASSERT_EQ(row.ColumnAt(2).type(), SQLITE_TEXT);
+                              EXPECT_EQ(row.ColumnAt(2).Text(), std::string_view("a\0b", 3));
+                              const SqliteRow::Column blob_column = row.ColumnAt(3);
+                              ASSERT_EQ(blob_column.type(), SQLITE_BLOB);
+                              std::span<const uint8_t> at = blob_column.Blob();
                               EXPECT_EQ(std::vector<uint8_t>(at.begin(), at.end()), (std::vector<uint8_t>{1, 2, 3}));
+                              EXPECT_EQ(row.ColumnAt(4).type(), SQLITE_FLOAT);  // read by none of the three
                             } else {
                               EXPECT_EQ(row.Integer(1), std::nullopt);  // NULL
                               EXPECT_EQ(row.Text(2), std::string_view());
@@ -89,11 +91,11 @@ TEST_F(SqliteStoreReadTest, RowsComeInTheTypesSqliteHolds) {
                               ASSERT_TRUE(blob);  // an empty blob is still a blob
                               EXPECT_TRUE(blob->empty());
                               EXPECT_EQ(row.Blob(4), std::nullopt);
-                              EXPECT_EQ(row.TypeAt(1), SQLITE_NULL);
-                              ASSERT_EQ(row.TypeAt(2), SQLITE_TEXT);
-                              EXPECT_EQ(row.TextAt(2), std::string_view());
-                              ASSERT_EQ(row.TypeAt(3), SQLITE_BLOB);
-                              EXPECT_TRUE(row.BlobAt(3).empty());
+                              EXPECT_EQ(row.ColumnAt(1).type(), SQLITE_NULL);
+                              ASSERT_EQ(row.ColumnAt(2).type(), SQLITE_TEXT);
+                              EXPECT_EQ(row.ColumnAt(2).Text(), std::string_view());
+                              ASSERT_EQ(row.ColumnAt(3).type(), SQLITE_BLOB);
+                              EXPECT_TRUE(row.ColumnAt(3).Blob().empty());
                             }
                           }));
   EXPECT_EQ(rows, 2);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/conversation/blob/conversation_content_codec.h"
+#include "core/conversation/store/conversation_block_pool.h"
 #include "core/conversation/store/conversation_sql.h"
 #include "core/foundation/log/logger.h"
 #include "core/message/codec/message_key_codec.h"
@@ -15,9 +16,7 @@ namespace {
 
 using S = ConversationSql;
 
-// A conversation with its shared count, as one allocation: room enough for
-// what allocate_shared asks (a larger request gets memory of its own).
-constexpr size_t kBlockSize = sizeof(im::Conversation) + 128;
+constexpr size_t kBlockSize = ConversationBlockPool::kBlockSize;
 
 // Hands out the reader's prepared blocks, then plain memory; frees with
 // ::operator delete, as both were taken with ::operator new. |blocks| is
@@ -51,20 +50,24 @@ struct PreparedAllocator {
 
 }  // namespace
 
-ConversationRowReader::ConversationRowReader(bool typed_only, size_t prepared) : typed_only_(typed_only) {
-  prepared = std::min(prepared, kMaxPrepared);
-  prepared_.reserve(prepared);
-  for (size_t i = 0; i < prepared; ++i) prepared_.push_back(::operator new(kBlockSize));
-  conversations_.reserve(prepared);
+ConversationRowReader::ConversationRowReader(bool typed_only, std::vector<void*> prepared)
+    : typed_only_(typed_only), prepared_(std::move(prepared)) {
+  conversations_.reserve(prepared_.size());
 }
 
-ConversationRowReader::~ConversationRowReader() {
-  for (void* block : prepared_) ::operator delete(block);
-}
+ConversationRowReader::~ConversationRowReader() { ConversationBlockPool::Free(&prepared_); }
 
 std::shared_ptr<im::Conversation> ConversationRowReader::NextConversation() {
   if (prepared_.empty()) return std::make_shared<im::Conversation>();
-  return std::allocate_shared<im::Conversation>(PreparedAllocator<im::Conversation>(&prepared_));
+  std::shared_ptr<im::Conversation> conversation =
+      std::allocate_shared<im::Conversation>(PreparedAllocator<im::Conversation>(&prepared_));
+  // The blocks were last written on the logic thread: the next one is asked
+  // for now, so that its memory comes while this row is read.
+  if (!prepared_.empty()) {
+    const char* block = static_cast<const char*>(prepared_.back());
+    for (size_t offset = 0; offset < kBlockSize; offset += 64) __builtin_prefetch(block + offset, 1);
+  }
+  return conversation;
 }
 
 ConversationRowReader::ColumnPositions ConversationRowReader::FindColumns(const SqliteRow& row) {
@@ -99,24 +102,25 @@ void ConversationRowReader::OnRow(const SqliteRow& row) {
 
 void ConversationRowReader::Convert(const SqliteRow& row, const ColumnPositions& columns,
                                     im::Conversation* conversation) {
-  // Each column's type is asked once and its value read by that type: the
-  // positions were found for the whole statement (FindColumns).
+  // Each column is fetched once, its type asked once and its value read by
+  // that type: the positions were found for the whole statement
+  // (FindColumns).
   auto integer = [&row, &columns](Column column, uint64_t* out) {
-    const int index = columns[column];
-    if (row.TypeAt(index) != SQLITE_INTEGER) return false;
-    *out = row.IntegerAt(index);
+    const SqliteRow::Column value = row.ColumnAt(columns[column]);
+    if (value.type() != SQLITE_INTEGER) return false;
+    *out = value.Integer();
     return true;
   };
   auto text = [&row, &columns](Column column, std::string_view* out) {
-    const int index = columns[column];
-    if (row.TypeAt(index) != SQLITE_TEXT) return false;
-    *out = row.TextAt(index);
+    const SqliteRow::Column value = row.ColumnAt(columns[column]);
+    if (value.type() != SQLITE_TEXT) return false;
+    *out = value.Text();
     return true;
   };
   auto blob = [&row, &columns](Column column, std::span<const uint8_t>* out) {
-    const int index = columns[column];
-    if (row.TypeAt(index) != SQLITE_BLOB) return false;
-    *out = row.BlobAt(index);
+    const SqliteRow::Column value = row.ColumnAt(columns[column]);
+    if (value.type() != SQLITE_BLOB) return false;
+    *out = value.Blob();
     return true;
   };
   uint64_t value = 0;

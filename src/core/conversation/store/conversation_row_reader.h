@@ -25,15 +25,14 @@ class ConversationRowReader : public DatabaseRowReader {
  public:
   // |typed_only|: rows whose type is neither C2C (1) nor group (2) are left
   // out, as a list shown to the app must.
-  // |prepared|: the memory of the conversations of the first rows (the
-  // page size the caller expects, at most kMaxPrepared) is taken here, on
-  // the logic thread, and the conversations are made in it on "db_thread".
-  // The caller frees them on the logic thread: taken there, their memory
-  // goes back to that thread's heap instead of the database thread's,
-  // where the frees of another thread made the read's allocations cost
-  // much of its time.
-  static constexpr size_t kMaxPrepared = 200;
-  explicit ConversationRowReader(bool typed_only, size_t prepared = 0);
+  // |prepared|: blocks of ConversationBlockPool::kBlockSize bytes, taken on
+  // the logic thread, in which the conversations of the first rows are made
+  // on "db_thread" (the rest get memory of their own). The caller frees the
+  // conversations on the logic thread: taken there, their memory goes back
+  // to that thread's heap instead of the database thread's, where the frees
+  // of another thread made the read's allocations cost much of its time.
+  // Blocks left unused are freed with the reader unless taken back first.
+  explicit ConversationRowReader(bool typed_only, std::vector<void*> prepared = {});
   ~ConversationRowReader() override;
   ConversationRowReader(const ConversationRowReader&) = delete;
   ConversationRowReader& operator=(const ConversationRowReader&) = delete;
@@ -42,6 +41,8 @@ class ConversationRowReader : public DatabaseRowReader {
 
   // The conversations of the rows read so far, in row order.
   std::vector<std::shared_ptr<im::Conversation>> TakeConversations() { return std::move(conversations_); }
+  // The prepared blocks no row used.
+  std::vector<void*> TakeUnusedBlocks() { return std::move(prepared_); }
 
  private:
   enum Column {
@@ -74,8 +75,7 @@ class ConversationRowReader : public DatabaseRowReader {
   const bool typed_only_;
   std::optional<ColumnPositions> columns_;
   std::vector<std::shared_ptr<im::Conversation>> conversations_;
-  // Blocks of kBlockSize bytes taken on the logic thread, not yet used;
-  // taken from the back.
+  // Prepared blocks not yet used; taken from the back.
   std::vector<void*> prepared_;
 };
 

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversation/store/conversation_block_pool.h"
 #include "core/conversation/store/key_list_read_task.h"
 #include "core/foundation/value/value.h"
 #include "core/model/conversation/conversation.h"
@@ -204,6 +205,9 @@ class ConversationStorage {
   uint64_t max_active_time_ = 1;
   uint32_t task_counter_ = 0;
   std::map<uint32_t, std::unique_ptr<KeyListReadTask>> key_list_tasks_;
+
+  // The memory of the conversations that whole-row reads make.
+  ConversationBlockPool block_pool_;
 
   std::map<uint64_t, std::string> groups_;
   bool groups_loaded_ = false;

@@ -39,16 +39,16 @@ std::optional<std::span<const uint8_t>> SqliteRow::Blob(int index) const {
   return std::span<const uint8_t>(blob, static_cast<size_t>(size));
 }
 
-std::string_view SqliteRow::TextAt(int index) const {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  const int size = sqlite3_column_bytes(stmt_, index);
+std::string_view SqliteRow::Column::Text() const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value_));
+  const int size = sqlite3_value_bytes(value_);
   if (text == nullptr || size <= 0) return std::string_view();
   return std::string_view(text, static_cast<size_t>(size));
 }
 
-std::span<const uint8_t> SqliteRow::BlobAt(int index) const {
-  const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, index));
-  const int size = sqlite3_column_bytes(stmt_, index);
+std::span<const uint8_t> SqliteRow::Column::Blob() const {
+  const auto* blob = static_cast<const uint8_t*>(sqlite3_value_blob(value_));
+  const int size = sqlite3_value_bytes(value_);
   if (blob == nullptr || size <= 0) return std::span<const uint8_t>();
   return std::span<const uint8_t>(blob, static_cast<size_t>(size));
 }

@@ -37,14 +37,28 @@ class SqliteRow {
   // An empty blob is an empty span, not nothing.
   std::optional<std::span<const uint8_t>> Blob(int index) const;
 
-  // For a reader that found its columns once per statement (each position
-  // -1 or below ColumnCount(), which these do not check again): the type of
-  // column |index| (SQLITE_NULL for -1), and its value once that type is
-  // seen. A text or blob read this way is what Text and Blob would give.
-  int TypeAt(int index) const { return index < 0 ? SQLITE_NULL : sqlite3_column_type(stmt_, index); }
-  uint64_t IntegerAt(int index) const { return static_cast<uint64_t>(sqlite3_column_int64(stmt_, index)); }
-  std::string_view TextAt(int index) const;
-  std::span<const uint8_t> BlobAt(int index) const;
+  // One column of the current row for a reader that found its columns once
+  // per statement (each position -1 or below ColumnCount(), which this does
+  // not check again): the column is fetched from the statement once, then
+  // its type and value are read from it directly, without the statement's
+  // checks on every call. Position -1 is a NULL column. Valid as the row is.
+  class Column {
+   public:
+    explicit Column(sqlite3_value* value) : value_(value), type_(value ? sqlite3_value_type(value) : SQLITE_NULL) {}
+    int type() const { return type_; }
+    // REQUIRES: type() is that of the read (a text or blob read this way is
+    // what Text and Blob would give).
+    uint64_t Integer() const { return static_cast<uint64_t>(sqlite3_value_int64(value_)); }
+    std::string_view Text() const;
+    std::span<const uint8_t> Blob() const;
+
+   private:
+    sqlite3_value* const value_;
+    const int type_;
+  };
+  // The statement runs on one connection of one thread (opened without
+  // SQLite's own locking), so the column's value needs no lock of SQLite's.
+  Column ColumnAt(int index) const { return Column(index < 0 ? nullptr : sqlite3_column_value(stmt_, index)); }
 
  private:
   bool Holds(int index, int type) const;

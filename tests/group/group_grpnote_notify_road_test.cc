@@ -55,6 +55,20 @@ class NotifyRoadTest : public GroupRoadTest {
                        to);
   }
 
+  // A text of alice's that the service stores in |group| without pushing it.
+  void StoreText(const std::string& group, const std::string& text) {
+    nerova::testing::TestMessage message;
+    message.kind = nerova::testing::TestMessage::kKindGroup;
+    message.group_id = group;
+    message.group_type = "Public";
+    message.sender_user_id = "alice";
+    message.sender_tiny_id = Tiny("alice");
+    message.random = static_cast<uint32_t>(std::hash<std::string>()(text));
+    message.server_time = message.client_time = static_cast<uint32_t>(std::time(nullptr));
+    message.body = nerova::testing::MessageBodies::TextBody(text);
+    messages_->store().AddGroupMessage(message);
+  }
+
   bool WaitForEvent(const std::string& line) {
     return nerova::testing::EngineWaiters().WaitUntil([&] {
       for (const std::string& event : observer_->Events()) {
@@ -159,29 +173,17 @@ TEST_F(NotifyRoadTest, TipsOfAGroupNotJoinedStartNoGapFetchAJoinedGroupsGapIsFet
     return std::optional<nerova::testing::SsoAnswer>(
         nerova::testing::SsoAnswer{0, "", messages_->AnswerGroupGet(request.body)});
   });
-  const auto missed = [&](const std::string& group, const std::string& text) {
-    nerova::testing::TestMessage message;
-    message.kind = nerova::testing::TestMessage::kKindGroup;
-    message.group_id = group;
-    message.group_type = "Public";
-    message.sender_user_id = "alice";
-    message.sender_tiny_id = Tiny("alice");
-    message.random = static_cast<uint32_t>(std::hash<std::string>()(text));
-    message.server_time = message.client_time = static_cast<uint32_t>(std::time(nullptr));
-    message.body = nerova::testing::MessageBodies::TextBody(text);
-    messages_->store().AddGroupMessage(message);
-  };
   // A tip about the group, then two naming bob (removed), each after a
   // message bob was not pushed.
   const std::string forged = "forged";
   SendTips("@TGS#other", 6, {}, GroupNotifyService::InfoChanges(&forged, nullptr, nullptr, nullptr, 0), {"bob"});
-  missed("@TGS#other", "not bob's 1");
+  StoreText("@TGS#other", "not bob's 1");
   SendTips("@TGS#other", 3, {"bob"}, {}, {"bob"});
-  missed("@TGS#other", "not bob's 2");
+  StoreText("@TGS#other", "not bob's 2");
   SendTips("@TGS#other", 3, {"bob"}, {}, {"bob"});
   // A gap in bob's own group: fetched. The fetches go out in the order of
   // the pushes, so the other group's would be asked for before it.
-  missed("@TGS#n1", "lost");
+  StoreText("@TGS#n1", "lost");
   SendTips("@TGS#n1", 1, {"carol"}, {}, {"alice", "bob"});
   ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] {
     std::lock_guard<std::mutex> lock(*mutex);
@@ -189,6 +191,34 @@ TEST_F(NotifyRoadTest, TipsOfAGroupNotJoinedStartNoGapFetchAJoinedGroupsGapIsFet
   }));
   std::lock_guard<std::mutex> lock(*mutex);
   EXPECT_EQ(*fetched, (std::vector<std::string>{"@TGS#n1"}));
+}
+
+// The service keeps a group's messages from who is not in it, as a real
+// one does: the history asked for by a user who is not a member is refused
+// (which the client takes as a page with nothing from the server).
+TEST_F(NotifyRoadTest, AGroupsHistoryIsRefusedToAUserWhoIsNotAMember) {
+  StoreText("@TGS#n1", "bob's");
+  StoreText("@TGS#other", "not bob's");
+  Login("bob");
+  im::MessageListGetOption option;
+  option.count = 20;
+  option.get_cloud_message = true;
+  option.to_older_message = true;
+  for (const auto& [group, count] : {std::pair<std::string, size_t>{"@TGS#n1", 1}, {"@TGS#other", 0}}) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto listed = std::make_shared<size_t>(0);
+    auto code = std::make_shared<int32_t>(-1);
+    engine_->GetGroupHistoryMessageList(
+        group, option,
+        [done, listed, code](int32_t result, const std::string&, std::vector<std::unique_ptr<im::Message>> page) {
+          *code = result;
+          *listed = page.size();
+          done->store(true);
+        });
+    ASSERT_TRUE(nerova::testing::EngineWaiters().WaitUntil([&] { return done->load(); })) << group;
+    EXPECT_EQ(*code, 0) << group;
+    EXPECT_EQ(*listed, count) << group;
+  }
 }
 
 }  // namespace

@@ -95,7 +95,15 @@ std::string MessageService::OnC2CCloud(const SsoRequest& request) {
   return AnswerC2CCloud(UserOf(request), request.body);
 }
 
-std::string MessageService::OnGroupGet(const SsoRequest& request) { return AnswerGroupGet(request.body); }
+std::string MessageService::OnGroupGet(const SsoRequest& request) {
+  // A known group's messages are for its members only.
+  TestGroupRequest asked;
+  if (MessageBodies::ReadGroupRequest(request.body, &asked) && groups_.HasGroup(asked.group_id) &&
+      !groups_.IsMember(asked.group_id, UserOf(request))) {
+    return MessageBodies::GroupAnswer(kNotMemberCode, "not group member", {}, 0, 0, 0, {});
+  }
+  return AnswerGroupGet(request.body);
+}
 
 std::string MessageService::OnRemove(const SsoRequest& request) { return AnswerRemove(UserOf(request), request.body); }
 

@@ -24,7 +24,8 @@
 //     page also lists the peers with unread messages and none in the pages
 //   "im_open_msg.c2cramble": a page of the conversation with one peer
 //   "group_open_svc.group_msg_get", "million_group_open_svc.group_msg_get":
-//     a page of a group by sequence range, time range or sequence list
+//     a page of a group by sequence range, time range or sequence list (a
+//     known group refuses a user who is not a member with kNotMemberCode)
 //
 // The sender of a request is known by its D2 ticket (the service's user
 // table). Requests that do not parse are answered with result code

@@ -614,6 +614,22 @@ TEST(LongConnectionServerConfigTest, FetchAndPushRaiseConfigurationEvent) {
   server_config.Init();
   LongConnection* connection = LongConnection::GetInstance();
   connection->AddListener(&poster);
+  // The process-wide connection, bus and configuration let go of this
+  // test's objects however it ends (a failed assertion returns early).
+  struct Cleanup {
+    LongConnection* connection;
+    LongConnectionListener* poster;
+    ServerConfig* server_config;
+    int* updates;
+    ~Cleanup() {
+      connection->Close();
+      connection->RemoveListener(poster);
+      server_config->Uninit();
+      NotifyCenter::GetInstance()->Unregister(10023, updates);
+      SystemConfig::GetInstance()->SetCustomServerInfo(im::ServerInfoSetting());
+      SystemConfig::GetInstance()->ClearLoginUserTicket();
+    }
+  } cleanup{connection, &poster, &server_config, &updates};
   connection->Open();
   ASSERT_TRUE(env.RunUntil([&] { return connection->IsConnected(); }));
 
@@ -635,13 +651,6 @@ TEST(LongConnectionServerConfigTest, FetchAndPushRaiseConfigurationEvent) {
   service.PushServerConfig();
   ASSERT_TRUE(env.RunUntil([&] { return updates == 2; }));
   EXPECT_EQ(config->GetServerConfigUInt64("network_ping_flag"), 2u);
-
-  connection->Close();
-  connection->RemoveListener(&poster);
-  server_config.Uninit();
-  NotifyCenter::GetInstance()->Unregister(10023, &updates);
-  config->SetCustomServerInfo(im::ServerInfoSetting());
-  config->ClearLoginUserTicket();
 }
 
 }  // namespace

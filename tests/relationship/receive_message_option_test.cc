@@ -134,7 +134,9 @@ class StoredReceiveMessageOptionTest : public ReceiveMessageOptionTest {
     UserConfig::GetInstance()->SetDatabase(&user_config_database_);
   }
   ~StoredReceiveMessageOptionTest() override {
-    UserConfig::GetInstance()->SetDatabase(&default_user_config_database_);
+    // The process-wide configuration gets back the database it had, which
+    // outlives this fixture.
+    UserConfig::GetInstance()->SetDatabase(previous_database_);
     bool done = false;
     database_.Uninit(base::BindOnce([](bool* d, int, const std::string&) { *d = true; }, &done));
     EXPECT_TRUE(env_.RunUntil([&] { return done; }));
@@ -159,7 +161,7 @@ class StoredReceiveMessageOptionTest : public ReceiveMessageOptionTest {
   nerova::testing::TempDir dir_;
   Database database_{std::make_shared<DefaultDatabaseEnvironment>()};
   UserConfigMainDatabase user_config_database_{&database_};
-  UserConfigMainDatabase default_user_config_database_;
+  UserConfigDatabase* const previous_database_ = UserConfig::GetInstance()->database();
 };
 
 // A list too large to store is stored empty; the stored sequence then no

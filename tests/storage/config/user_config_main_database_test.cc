@@ -105,8 +105,12 @@ TEST_F(UserConfigMainDatabaseTest, ValuesGoThroughTheDatabaseThreadAndPersist) {
 }
 
 // The process-wide service answers on the first logic thread it meets, for
-// the life of the process: the only test of this binary that uses it.
+// the life of the process: the only test of this binary that uses it, and
+// only its first run in a process can (a repeat has a new logic thread).
 TEST_F(UserConfigMainDatabaseTest, ByDefaultTheProcessWideServiceAnswers) {
+  static bool ran = false;
+  if (ran) GTEST_SKIP() << "the process-wide service answers on the logic thread of this test's first run";
+  ran = true;
   UserConfig config;
   Database* database = Database::GetInstance();
   ASSERT_EQ(InitDatabase(database, "carol"), 0);

@@ -352,13 +352,24 @@ void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::s
   for (const auto& message : messages) {
     dispatcher_->Dispatch(message, kMessageSourcePush,
                           base::BindOnce(&MessageCenter::OnPushSettled, weak_factory_.GetWeakPtr(), message));
-    if (HasGroupSequence(*message)) {
-      group_synchronizer_->FetchGroupSequences(message->group_id,
-                                               group_sequences_.Receive(message->group_id, message->sequence));
-    }
+    if (HasGroupSequence(*message)) TrackPushedGroupSequence(*message);
   }
   if (!need_sync) return;
   StartIncreaseSynchronize();
+}
+
+void MessageCenter::TrackPushedGroupSequence(const im::Message& message) {
+  // A tip of a group the user is not in is not stored, so it moves no mark:
+  // a later tip's gap would fetch that group's messages and store them. One
+  // that names the user is stored and marks its sequence, but the messages
+  // before it are not fetched: the user was not in the group for them.
+  bool about_user = false;
+  if (dispatcher_->IsTipOfGroupNotJoined(message, &about_user)) {
+    if (about_user) group_sequences_.Note(message.group_id, message.sequence);
+    return;
+  }
+  group_synchronizer_->FetchGroupSequences(message.group_id,
+                                           group_sequences_.Receive(message.group_id, message.sequence));
 }
 
 void MessageCenter::OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored) {

@@ -261,6 +261,9 @@ class MessageCenter : public MessageModule,
   // A pushed message is through; one whose row could not be written is
   // fetched again.
   void OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored);
+  // Moves the group's sequence mark to a pushed message and fetches the gap
+  // before it.
+  void TrackPushedGroupSequence(const im::Message& message);
   // After a failed run: the next try, later.
   void ScheduleSynchronizeRetry();
   void OnIncreaseSynchronized(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos);

@@ -348,11 +348,20 @@ void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
   }
 }
 
+bool MessageDispatcher::IsTipOfGroupNotJoined(const im::Message& message, bool* about_user) const {
+  *about_user = false;
+  if (message.message_type != kDispatcherGroup || message.message_sub_type != kGroupTips) return false;
+  if (group_info_provider_ == nullptr || group_info_provider_->IsJoinedGroup(message.group_id)) return false;
+  *about_user = TipsNameSelf(message, self_tiny_id_());
+  return true;
+}
+
 bool MessageDispatcher::IsTipOfGroupNotJoined(const Pending& pending) const {
   const im::Message& message = *pending.message;
-  if (pending.source != kMessageSourcePush || group_info_provider_ == nullptr) return false;
-  if (group_info_provider_->IsJoinedGroup(message.group_id)) return false;
-  if (TipsNameSelf(message, self_tiny_id_())) return false;
+  bool about_user = false;
+  if (pending.source != kMessageSourcePush || !IsTipOfGroupNotJoined(message, &about_user) || about_user) {
+    return false;
+  }
   NEROVA_LOG(kLogWarn, "tips of a group not joined, not stored|group_id:%s|sequence:%llu", message.group_id.c_str(),
              static_cast<unsigned long long>(message.sequence));
   return true;

@@ -27,7 +27,8 @@
 // would make a conversation of that group, whose information would then be
 // fetched and kept as if the user were in it. Only the tip that names the
 // user among those who joined may come before the group is known as
-// joined.
+// joined. The message center asks the same question before a push moves
+// the group's sequence mark, so such a tip starts no fetch of a gap.
 //
 // Uninit drops every repeat check and row write still in flight, so the
 // messages of one session never land in the next user's.
@@ -92,6 +93,12 @@ class MessageDispatcher {
 
   using SettledCallback = base::OnceCallback<void(bool stored)>;
   void Dispatch(MessagePtr message, MessageSource source, SettledCallback settled = {});
+
+  // Whether |message| is a group tip of a group the user is not in (false
+  // without a group module). |about_user| is set to whether it names the
+  // user (joined, left, removed, role changed): such a tip is still stored
+  // when pushed, any other is not.
+  bool IsTipOfGroupNotJoined(const im::Message& message, bool* about_user) const;
 
  private:
   struct Pending;

@@ -71,6 +71,7 @@ class UserConfig {
   // reads then answer 7010 "database is not inited" and writes are logged
   // and dropped.
   void SetDatabase(UserConfigDatabase* database);
+  UserConfigDatabase* database() const { return database_; }
 
   // Reads the value stored under |key|. A number is kept as 1 to 8 bytes in
   // the machine's byte order; a text as 1 to kMaxStringValueSize bytes. A

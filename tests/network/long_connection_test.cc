@@ -27,6 +27,7 @@
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "platform/base/thread.h"
 #include "testing/server/test_service.h"
 #include "testing/support/data_report_recorder.h"
 #include "testing/support/service_config.h"
@@ -497,6 +498,28 @@ TEST_F(LongConnectionTest, SilencePingReconnectsWhenUnanswered) {
   env_.FastForwardBy(base::TimeDelta::FromSeconds(1));
   ASSERT_TRUE(WaitFor([&] { return connection_->IsConnected() && service_.connections_accepted() > accepted; }));
   EXPECT_EQ(listener_.Count("connecting"), 2);
+}
+
+TEST_F(LongConnectionTest, SendsOnTheThreadThatOpensIt) {
+  // The process-wide connection is made wherever the engine is first
+  // reached, which may be a thread with a loop of its own that has ended
+  // since: its requests still go out on the thread that opens it.
+  connection_.reset();
+  base::Thread maker("connection_maker");
+  ASSERT_TRUE(maker.Start());
+  maker.task_runner()->PostTask(FROM_HERE, base::BindOnce(
+                                               [](std::unique_ptr<LongConnection>* out, const base::TickClock* clock) {
+                                                 *out = std::make_unique<LongConnection>(clock);
+                                               },
+                                               &connection_, env_.GetMockTickClock()));
+  maker.Stop();
+  ASSERT_NE(connection_, nullptr);
+  connection_->AddListener(&listener_);
+  OpenAndConnect();
+  LongConnectionResult answered;
+  SendAndWait("test.echo", &answered, "hi");
+  EXPECT_EQ(answered.code, 0);
+  EXPECT_EQ(answered.body, "hi");
 }
 
 TEST_F(LongConnectionTest, ReconnectDuringAPendingCycleStartsNoSecond) {

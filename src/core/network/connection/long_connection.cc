@@ -57,6 +57,7 @@ void LongConnection::Open() {
   }
   NEROVA_LOG(kLogInfo, "Open and then first connect");
   open_ = true;
+  processor_->BindToCurrentThread();
   processor_->SetDelegate(this);
   switcher_->SetDelegate(this);
   monitor_.Start(this);

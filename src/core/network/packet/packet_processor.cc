@@ -73,6 +73,15 @@ PacketProcessor::~PacketProcessor() {
   if (channel_ || !pending_.empty()) Clear();
 }
 
+void PacketProcessor::BindToCurrentThread() {
+  scoped_refptr<base::SingleThreadTaskRunner> runner =
+      base::ThreadTaskRunnerHandle::IsSet() ? base::ThreadTaskRunnerHandle::Get() : nullptr;
+  if (runner == task_runner_) return;
+  task_runner_ = std::move(runner);
+  // A write posted to the old runner may never run there.
+  write_scheduled_ = false;
+}
+
 base::TimeTicks PacketProcessor::Now() const {
   return task_runner_ ? task_runner_->NowTicks() : base::TimeTicks::Now();
 }

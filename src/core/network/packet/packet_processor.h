@@ -88,6 +88,11 @@ class PacketProcessor : public ChannelDelegate {
 
   // Not owned; null clears it.
   void SetDelegate(PacketProcessorDelegate* delegate) { delegate_ = delegate; }
+  // Works from now on with the task runner of the calling thread. The
+  // process-wide connection is made wherever the engine is first reached,
+  // which need not be the thread that later opens it; an idle processor is
+  // bound again on each opening.
+  void BindToCurrentThread();
 
   // Queues a request. Failures (duplicate sequence 6017, too many pending
   // without a channel 9507, pack failure 9501, too large 9522) run

@@ -33,6 +33,9 @@ class SsoPacketTest : public ::testing::Test {
  protected:
   void SetUp() override {
     config_->SetFileWriter([](const std::string&, std::string_view) { return true; });
+    // A device id, once set, is kept: an earlier test in this process may
+    // have set one, which the hand-written bytes below do not hold.
+    config_->Reset();
     im::DeviceInfo device;
     device.device_id = "dev";
     config_->SetDeviceInfo(device);

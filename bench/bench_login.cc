@@ -29,9 +29,33 @@
 // ping is measured between the logins: after each timed login, untimed,
 // kPingsPerLogin round trips on its connection; the median of those is the
 // unit. Each benchmark runs kRepetitions times; the ratio uses the medians.
-// Also printed: the client's share of a login once connected, that is
-// login/after_connect less service/key_agreement (goal: under 2 ms; it still
-// holds the loopback round trip and the service's other work).
+// Also printed: login/after_connect less service/key_agreement, a wall time
+// that still holds the service's other work (parsing, the ticket, the
+// online request), the round trip and the waits of a ready thread for one
+// of the two cores.
+//
+// The split of a login once connected (per login of login/after_connect,
+// medians over all its logins): the processor time of each thread of the
+// process from the call to the login's callback, read from the kernel's
+// per-thread clocks. The service's threads are the ones the service's start
+// made; every other thread is the client's ("im_logic_thread", "db_thread",
+// "im_worker_thread", the calling thread, the others). "db_thread" is read
+// on that thread once the opening of the user's stores that the login
+// posted has ended, since the callback does not wait for it: the opening
+// counts whole, wherever it ends. Printed:
+//   the client's processing: the sum of the client's threads. This is the
+//     goal's "client's share" (under 2 ms): the work the client does for a
+//     login, which neither the service's speed, nor how the scheduler
+//     overlaps the threads on two cores, nor other programs' load moves
+//     much, and from which no work escapes by ending after the callback.
+//   the service's processing: the sum of the service's threads.
+//   the critical path's client share: the wall time to the callback less
+//     the service's processing less, per frame the service received during
+//     the login (one: the ticket exchange carries the online request), the
+//     idle part of a round trip (a ping's wall time less the processor time
+//     of every thread meanwhile, from ping/hello). A ping is all
+//     processing: with two cores the threads' times add up to about its
+//     wall time, so its idle part is about 0.
 //
 // Where a login once connected goes (two cores, a timeline of marks per
 // step and the scheduler's switches, medians of about 1,400 logins): the
@@ -60,8 +84,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bench/support/ratio_reporter.h"
+#include "bench/support/thread_times.h"
 #include "core/engine/im_engine.h"
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/foundation/crypto/ecdh_session_key.h"
@@ -69,7 +95,10 @@
 #include "core/model/server/server_info_setting.h"
 #include "core/model/settings/sdk_config.h"
 #include "core/network/connection/long_connection.h"
+#include "core/storage/database/database.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/platform_thread.h"
 #include "testing/server/login_world.h"
 #include "testing/server/server_key_agreement.h"
 #include "testing/support/temp_dir.h"
@@ -81,6 +110,13 @@ constexpr int kPingsPerLogin = 5;
 constexpr auto kDeadline = std::chrono::seconds(30);
 constexpr char kUser[] = "bench-user";
 constexpr char kSig[] = "bench-sig";
+
+// The median of |samples|; 0 when there are none.
+double MedianOfSamples(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
 
 // One answer awaited by the benchmark thread.
 class Answer {
@@ -134,6 +170,35 @@ class ConnectCounter : public im::IMConnectionObserver {
   int connects_ = 0;
 };
 
+// Whose work a thread of the process does.
+enum class Role { kService, kLogic, kDatabase, kWorker, kCaller, kOtherClient };
+
+struct TrackedThread {
+  pid_t id = 0;
+  Role role = Role::kOtherClient;
+};
+
+// Processor time of each tracked thread (ns; -1 once a thread is gone).
+std::vector<int64_t> ReadThreads(const std::vector<TrackedThread>& threads) {
+  std::vector<int64_t> times;
+  times.reserve(threads.size());
+  for (const TrackedThread& thread : threads) times.push_back(nerova::bench::ThreadCpuNs(thread.id).value_or(-1));
+  return times;
+}
+
+// Where the time of one login once connected went, in microseconds.
+struct LoginSplit {
+  double wall = 0;      // from the call to the login's callback
+  double service = 0;   // the service's threads, until the callback
+  double logic = 0;     // "im_logic_thread", until the callback
+  double database = 0;  // "db_thread", until the opening of the stores ended
+  double worker = 0;    // "im_worker_thread", until the callback
+  double caller = 0;    // the thread that called Login, until the callback
+  double other = 0;     // the client's other threads, until the callback
+  int requests = 0;     // frames the service received during the login
+  double client() const { return logic + database + worker + caller + other; }
+};
+
 class LoginBench {
  public:
   static LoginBench& Get() {
@@ -164,6 +229,95 @@ class LoginBench {
     return answer.Wait();
   }
 
+  // The threads of the process now, each with its role; listed before the
+  // clock starts (a listing reads /proc).
+  std::vector<TrackedThread> TrackThreads() const {
+    std::vector<TrackedThread> threads;
+    const pid_t caller = base::PlatformThread::CurrentId();
+    for (pid_t id : nerova::bench::ThreadIds()) {
+      TrackedThread thread{id, Role::kOtherClient};
+      const std::string name = nerova::bench::ThreadName(id);
+      if (std::find(service_threads_.begin(), service_threads_.end(), id) != service_threads_.end()) {
+        thread.role = Role::kService;
+      } else if (id == caller) {
+        thread.role = Role::kCaller;
+      } else if (name == "im_logic_thread") {
+        thread.role = Role::kLogic;
+      } else if (name == "db_thread") {
+        thread.role = Role::kDatabase;
+      } else if (name.rfind("im_worker_threa", 0) == 0) {
+        thread.role = Role::kWorker;
+      }
+      threads.push_back(thread);
+    }
+    return threads;
+  }
+
+  // Login() with the processor time of every thread of |threads| read at
+  // the call and at the callback (on the logic thread, as it answers), and
+  // "db_thread"'s read on that thread once the opening of the stores posted
+  // by the login has run, since the callback does not wait for it. Returns
+  // at the callback; FinishSplit (called once the clock is stopped) waits
+  // for the opening and gives the split.
+  int32_t Login(std::vector<TrackedThread> threads) {
+    im::IMEngine* engine = im::IMEngine::GetInstance();
+    measure_ = std::make_unique<Measure>();
+    Measure* measure = measure_.get();
+    measure->threads = std::move(threads);
+    Answer answer;
+    measure->requests_start = world_.service().requests_seen();
+    measure->start = ReadThreads(measure->threads);
+    measure->wall_start = std::chrono::steady_clock::now();
+    engine->Login(kUser, kSig, [this, measure, &answer](int32_t code, const std::string&) {
+      measure->wall_end = std::chrono::steady_clock::now();
+      measure->end = ReadThreads(measure->threads);
+      measure->requests_end = world_.service().requests_seen();
+      // Behind the opening of the stores on the database thread's queue.
+      Database::GetInstance()->db_task_runner()->PostTask(FROM_HERE, base::BindOnce(
+                                                                          [](Measure* measure) {
+                                                                            measure->database_end =
+                                                                                nerova::bench::OwnThreadCpuNs();
+                                                                            measure->opened.Set(0);
+                                                                          },
+                                                                          measure));
+      answer.Set(code);
+    });
+    return answer.Wait();
+  }
+
+  // The split of the login Login(threads) answered; false at the deadline.
+  bool FinishSplit(LoginSplit* split) {
+    std::unique_ptr<Measure> measure = std::move(measure_);
+    if (!measure || measure->opened.Wait() == -1) {
+      // The task on the database thread may still come: it keeps its target.
+      if (measure) measure.release();
+      return false;
+    }
+    if (nerova::bench::ThreadIds().size() != measure->threads.size()) ++untracked_threads_;
+    *split = LoginSplit();
+    split->wall = std::chrono::duration<double, std::micro>(measure->wall_end - measure->wall_start).count();
+    split->requests = static_cast<int>(measure->requests_end - measure->requests_start);
+    for (size_t i = 0; i < measure->threads.size(); ++i) {
+      const Role role = measure->threads[i].role;
+      const int64_t start = measure->start[i];
+      const int64_t stop = role == Role::kDatabase ? measure->database_end : measure->end[i];
+      if (start < 0 || stop < 0) continue;
+      const double us = static_cast<double>(stop - start) / 1000.0;
+      switch (role) {
+        case Role::kService: split->service += us; break;
+        case Role::kLogic: split->logic += us; break;
+        case Role::kDatabase: split->database += us; break;
+        case Role::kWorker: split->worker += us; break;
+        case Role::kCaller: split->caller += us; break;
+        case Role::kOtherClient: split->other += us; break;
+      }
+    }
+    return true;
+  }
+  void AddSplit(const LoginSplit& split) { splits_.push_back(split); }
+  const std::vector<LoginSplit>& splits() const { return splits_; }
+  int untracked_threads() const { return untracked_threads_; }
+
   // Logout and shutdown, waited for.
   void ShutDown() {
     im::IMEngine* engine = im::IMEngine::GetInstance();
@@ -188,12 +342,14 @@ class LoginBench {
     return true;
   }
   // The median of the pings sampled between logins; 0 when none.
-  double MedianPingUs() const {
-    if (ping_samples_us_.empty()) return 0;
-    std::vector<double> sorted = ping_samples_us_;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
+  double MedianPingUs() const { return MedianOfSamples(ping_samples_us_); }
+  // The idle part of a ping round trip: its wall time less the processor
+  // time of every thread of the process meanwhile (the loopback's transit
+  // and the wake-ups), measured over the runs of ping/hello, where a
+  // logged-in session has nothing else to do; the median of the runs, 0
+  // when none.
+  void AddPingIdle(double us) { ping_idle_us_.push_back(us); }
+  double MedianPingIdleUs() const { return MedianOfSamples(ping_idle_us_); }
 
   // One "OS.Hello" round trip on the long connection; its code.
   int32_t Ping() {
@@ -210,7 +366,12 @@ class LoginBench {
   LoginBench() {
     home_.RemoveAtExit();
     world_.service().SetRecordRequests(false);
+    // The service's threads are the ones its start makes.
+    const std::vector<pid_t> before = nerova::bench::ThreadIds();
     world_.Start();
+    for (pid_t id : nerova::bench::ThreadIds()) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) service_threads_.push_back(id);
+    }
     world_.AddUser(kUser, kSig);
     server_.server_type = 255;
     server_.server_public_key = world_.public_key_hex();
@@ -230,6 +391,23 @@ class LoginBench {
   im::SDKConfig config_;
   std::shared_ptr<ConnectCounter> connects_ = std::make_shared<ConnectCounter>();
   std::vector<double> ping_samples_us_;
+  std::vector<double> ping_idle_us_;
+  std::vector<pid_t> service_threads_;
+  std::vector<LoginSplit> splits_;
+  // The readings of the login being measured.
+  struct Measure {
+    std::vector<TrackedThread> threads;
+    std::vector<int64_t> start;
+    std::vector<int64_t> end;
+    int64_t database_end = 0;
+    std::chrono::steady_clock::time_point wall_start;
+    std::chrono::steady_clock::time_point wall_end;
+    size_t requests_start = 0;
+    size_t requests_end = 0;
+    Answer opened;
+  };
+  std::unique_ptr<Measure> measure_;
+  int untracked_threads_ = 0;
 };
 
 void Fail(benchmark::State& state, const char* what, int32_t code) {
@@ -257,9 +435,12 @@ void LoginAfterConnect(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const bool connected = bench.Init(true);
+    std::vector<TrackedThread> threads = bench.TrackThreads();
+    LoginSplit split;
     state.ResumeTiming();
-    const int32_t code = bench.Login();
+    const int32_t code = bench.Login(std::move(threads));
     state.PauseTiming();
+    if (code == 0 && bench.FinishSplit(&split)) bench.AddSplit(split);
     const bool pinged = connected && code == 0 && bench.SamplePings();
     bench.ShutDown();
     if (!pinged) {
@@ -319,12 +500,26 @@ void PingHello(benchmark::State& state) {
     bench.ShutDown();
     return Fail(state, "login", login);
   }
+  const std::vector<TrackedThread> threads = bench.TrackThreads();
+  const std::vector<int64_t> before = ReadThreads(threads);
+  const auto start = std::chrono::steady_clock::now();
+  bool failed = false;
   for (auto _ : state) {
     const int32_t code = bench.Ping();
     if (code != 0) {
       Fail(state, "ping", code);
+      failed = true;
       break;
     }
+  }
+  const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  const std::vector<int64_t> after = ReadThreads(threads);
+  if (!failed && state.iterations() > 0) {
+    double busy = 0;
+    for (size_t i = 0; i < threads.size(); ++i) {
+      if (before[i] >= 0 && after[i] >= 0) busy += static_cast<double>(after[i] - before[i]) / 1000.0;
+    }
+    bench.AddPingIdle(std::max(0.0, wall - busy) / static_cast<double>(state.iterations()));
   }
   bench.ShutDown();
   state.SetItemsProcessed(state.iterations());
@@ -345,7 +540,11 @@ class LoginReporter : public nerova::bench::RatioReporter {
     const double ping = between > 0 ? between : ping_apart;
     const double service = MedianByFunction("service/key_agreement");
     const double client = MedianByFunction("client/key_agreement");
-    if (login <= 0 || ping <= 0) return;
+    if (login <= 0 || ping <= 0) {
+      PrintSplit();
+      std::printf("\n");
+      return;
+    }
     std::printf("\nping round trip between the logins: %.1f us (median of %d after each login); "
                 "ping/hello: %.1f us\n", between, kPingsPerLogin, ping_apart);
     if (after_connect > 0) {
@@ -354,11 +553,12 @@ class LoginReporter : public nerova::bench::RatioReporter {
     if (service > 0) {
       std::printf("\n  of which the test service's key agreement: %.1f   (%.0f us)", service / ping, service);
       if (after_connect > 0) {
-        std::printf("\n  the rest, the client's share (goal: < 2 ms) with the round trip and the service's other "
-                    "work: %.0f us",
+        std::printf("\n  the rest (wall time: the service's other work, the round trips and the waits for a core "
+                    "with the client's work): %.0f us",
                     after_connect - service);
       }
     }
+    PrintSplit();
     // Both in the benchmarks' unit, microseconds.
     std::printf("\nlogin in ping round trips (goal: < 10): %.1f   (login %.0f us, ping %.1f us)", login / ping,
                 login, ping);
@@ -370,6 +570,43 @@ class LoginReporter : public nerova::bench::RatioReporter {
       std::printf("\n  and the test service's key agreement: %.1f   (%.0f us)", service / ping, service);
     }
     std::printf("\n");
+  }
+
+ private:
+  // The split of the logins once connected by the threads' processor time.
+  static void PrintSplit() {
+    const LoginBench& bench = LoginBench::Get();
+    const std::vector<LoginSplit>& splits = bench.splits();
+    if (splits.empty()) return;
+    auto median = [&](auto field) {
+      std::vector<double> values;
+      for (const LoginSplit& split : splits) values.push_back(field(split));
+      return MedianOfSamples(std::move(values));
+    };
+    const double idle = bench.MedianPingIdleUs();
+    std::printf("\n\nlogin once connected, by the processor time of each thread (medians of %zu logins):",
+                splits.size());
+    std::printf("\n  the client's processing (goal: < 2 ms): %.0f us", median([](const LoginSplit& s) {
+                  return s.client();
+                }));
+    std::printf("\n    \"im_logic_thread\" %.0f, \"db_thread\" %.0f (the opening of the stores, to its end), "
+                "\"im_worker_thread\" %.0f, the calling thread %.0f, the others %.0f us",
+                median([](const LoginSplit& s) { return s.logic; }),
+                median([](const LoginSplit& s) { return s.database; }),
+                median([](const LoginSplit& s) { return s.worker; }),
+                median([](const LoginSplit& s) { return s.caller; }),
+                median([](const LoginSplit& s) { return s.other; }));
+    std::printf("\n  the test service's processing: %.0f us", median([](const LoginSplit& s) { return s.service; }));
+    std::printf("\n  wall time to the callback: %.0f us; frames the service received: %.0f; idle part of a ping "
+                "round trip: %.1f us",
+                median([](const LoginSplit& s) { return s.wall; }),
+                median([](const LoginSplit& s) { return static_cast<double>(s.requests); }), idle);
+    std::printf("\n  the critical path's client share (wall less the service's processing less the frames' idle "
+                "round trips): %.0f us",
+                median([idle](const LoginSplit& s) { return s.wall - s.service - s.requests * idle; }));
+    if (bench.untracked_threads() > 0) {
+      std::printf("\n  (threads begun during %d logins were not counted)", bench.untracked_threads());
+    }
   }
 };
 

@@ -72,6 +72,11 @@ TEST(SqliteStoreTest, RoundTripUnderEverySetup) {
         EXPECT_TRUE(FileContains(path + "-wal", "with nul"));
       }
     }
+    // The closed store keeps its log and shared-memory files for the next
+    // open to reuse, the log emptied by the last checkpoint: none of the
+    // rows stays in it, and the next open has no frames to read back.
+    EXPECT_EQ(base::GetFileSize(path + "-wal").value_or(-1), 0);
+    EXPECT_TRUE(base::PathExists(path + "-shm"));
     if (setup.enciphered()) {
       EXPECT_FALSE(FileContains(path, "SQLite format 3"));
       // Another program must not touch the originals: a plain SQLite that

@@ -19,10 +19,16 @@ namespace {
 
 // Runs first: the page size and memory mapping must be set before anything
 // is written; "journal_mode" is the first statement that reads the file, so a
-// wrong key or a damaged header shows there.
+// wrong key or a damaged header shows there. The size limit comes before
+// the log opens, which takes it: with the log kept between connections (see
+// OpenOnce) the last close truncates a fully checkpointed log to zero bytes
+// instead of leaving its frames for the next open to read back; while
+// open, a log that a large transaction swelled past the limit shrinks to it
+// once it starts over. The limit is well above what the automatic
+// checkpoint (every 1000 pages of 1 KiB) lets the log reach.
 constexpr char kOpenPragmas[] =
     "PRAGMA page_size = 1024;PRAGMA mmap_size = 0;"
-    "PRAGMA synchronous = NORMAL;PRAGMA journal_mode=WAL;";
+    "PRAGMA synchronous = NORMAL;PRAGMA journal_size_limit = 4194304;PRAGMA journal_mode=WAL;";
 
 // Whether the database or its log holds anything (a check value that
 // differs from the key only stays in the way of such a file), and whether
@@ -249,6 +255,13 @@ bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::
     return false;
   }
   sqlite3_extended_result_codes(db_, 0);
+  // The log and shared-memory files stay when the last connection closes
+  // (the log emptied, see kOpenPragmas), so each open reuses them instead of
+  // making both files again: making a file costs the file system a new
+  // inode, and a file made and removed at every login made that search the
+  // largest part of opening a store. They keep the database file's mode.
+  int persist_log = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_log);
   char* error = nullptr;
   rc = sqlite3_exec(db_, kOpenPragmas, nullptr, nullptr, &error);
   if (rc == SQLITE_OK) {

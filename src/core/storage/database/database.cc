@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "core/foundation/util/common_util.h"
 #include "core/storage/database/database_write_batch.h"
@@ -484,14 +486,17 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
 }
 
 bool Database::HoldsOldStoreTables(SqliteStore* msg_store) {
-  base::Value rows(base::Value::Type::LIST);
-  if (!msg_store->Select("select name from sqlite_master where type = 'table';", &rows)) return false;
   const std::vector<std::string>& old_tables = DatabaseUtil::OldStoreTables();
-  for (const base::Value& row : rows.GetList()) {
-    const std::string* name = row.FindStringKey("name");
-    if (name && std::find(old_tables.begin(), old_tables.end(), *name) != old_tables.end()) return true;
-  }
-  return false;
+  bool holds = false;
+  const bool read = msg_store->Read("select name from sqlite_master where type = 'table';", base::Value(),
+                                    [&](const SqliteRow& row) {
+                                      const std::optional<std::string_view> name = row.Text(0);
+                                      if (name && std::find(old_tables.begin(), old_tables.end(), *name) !=
+                                                      old_tables.end()) {
+                                        holds = true;
+                                      }
+                                    });
+  return read && holds;
 }
 
 void Database::CloseTask(DatabaseCallback done) {

@@ -1,10 +1,14 @@
 #include "core/storage/schema/database_schema.h"
 
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "core/storage/sql/sql_builders.h"
+#include "core/storage/sqlite/sqlite_row.h"
 #include "core/storage/sqlite/storage_log.h"
 
 namespace DatabaseUtil {
@@ -144,28 +148,45 @@ bool ExecuteSqlList(SqliteStore* store, const std::vector<std::string>& statemen
 }
 
 // The store's tables and indexes, each with its columns (name -> declared
-// type; none for an index).
+// type; none for an index, and none for a table whose columns were not
+// asked for).
 using SchemaObjects = std::map<std::string, std::map<std::string, std::string>>;
 
-// Every table with its columns, and every index, in one statement: a store
-// is checked with one read of its schema instead of one per table.
-constexpr char kReadSchemaSql[] =
-    "SELECT m.name AS object, p.name AS column, p.type AS type FROM sqlite_master AS m "
-    "LEFT JOIN pragma_table_info(m.name) AS p WHERE m.type IN ('table', 'index');";
+// The names of the store's tables and indexes.
+constexpr char kSchemaNamesSql[] = "SELECT name FROM sqlite_master WHERE type IN ('table', 'index');";
 
-bool ReadSchema(SqliteStore* store, SchemaObjects* objects) {
-  base::Value rows(base::Value::Type::LIST);
-  if (!store->Select(kReadSchemaSql, &rows)) {
+// Every table and index of the store by name, with the columns of each
+// table of |described| that is there. The names come from one read of the
+// schema table, the columns from one short pragma per described table: the
+// few tables whose columns decide an upgrade, not every table and index
+// joined with its columns, and rows read as they are stepped, without a
+// dictionary per row.
+bool ReadSchema(SqliteStore* store, std::initializer_list<const char*> described, SchemaObjects* objects) {
+  const bool names_read = store->Read(kSchemaNamesSql, base::Value(), [objects](const SqliteRow& row) {
+    if (const std::optional<std::string_view> name = row.Text(0)) (*objects)[std::string(*name)];
+  });
+  if (!names_read) {
     STORAGE_LOG(kLogError, "read schema failed");
     return false;
   }
-  for (const base::Value& row : rows.GetList()) {
-    const std::string* object = row.FindStringKey("object");
-    if (object == nullptr) continue;
-    std::map<std::string, std::string>& columns = (*objects)[*object];
-    const std::string* column = row.FindStringKey("column");
-    const std::string* type = row.FindStringKey("type");
-    if (column != nullptr) columns[*column] = type != nullptr ? *type : std::string();
+  for (const char* table : described) {
+    auto it = objects->find(table);
+    if (it == objects->end()) continue;
+    std::map<std::string, std::string>& columns = it->second;
+    // Table names are constants of the schema.
+    const bool columns_read = store->Read(std::string("PRAGMA table_info(") + table + ");", base::Value(),
+                                          [&columns](const SqliteRow& row) {
+                                            const int name_at = row.ColumnIndex("name");
+                                            const std::optional<std::string_view> name = row.Text(name_at);
+                                            if (!name) return;
+                                            const std::optional<std::string_view> type =
+                                                row.Text(row.ColumnIndex("type"));
+                                            columns[std::string(*name)] = type ? std::string(*type) : std::string();
+                                          });
+    if (!columns_read) {
+      STORAGE_LOG(kLogError, "read schema failed|table:%s", table);
+      return false;
+    }
   }
   return true;
 }
@@ -237,7 +258,7 @@ bool CreateMessageTable(SqliteStore* store) { return ExecuteSqlList(store, {kCre
 
 bool UpgradeMainTables(SqliteStore* store, bool migrated) {
   SchemaObjects objects;
-  if (!ReadSchema(store, &objects)) return false;
+  if (!ReadSchema(store, {kSessionTable, kGroupInfoTable}, &objects)) return false;
   std::vector<std::string> statements;
   AddMainUpgrades(objects, migrated, &statements);
   return ExecuteSqlList(store, statements);
@@ -245,7 +266,7 @@ bool UpgradeMainTables(SqliteStore* store, bool migrated) {
 
 bool UpgradeMessageTable(SqliteStore* store) {
   SchemaObjects objects;
-  if (!ReadSchema(store, &objects)) return false;
+  if (!ReadSchema(store, {kMessageTable}, &objects)) return false;
   std::vector<std::string> statements;
   AddMessageUpgrades(objects, &statements);
   return ExecuteSqlList(store, statements);
@@ -253,7 +274,7 @@ bool UpgradeMessageTable(SqliteStore* store) {
 
 bool SetUpMainTables(SqliteStore* store) {
   SchemaObjects objects;
-  if (!ReadSchema(store, &objects)) return false;
+  if (!ReadSchema(store, {kSessionTable, kGroupInfoTable}, &objects)) return false;
   static constexpr std::pair<const char*, const char*> kTables[] = {
       {kSessionTable, kCreateSessionTableSql},
       {kIdCacheTable, kCreateIdCacheTableSql},
@@ -281,7 +302,7 @@ bool SetUpMainTables(SqliteStore* store) {
 
 bool SetUpMessageTable(SqliteStore* store) {
   SchemaObjects objects;
-  if (!ReadSchema(store, &objects)) return false;
+  if (!ReadSchema(store, {kMessageTable}, &objects)) return false;
   std::vector<std::string> statements;
   if (objects.count(kMessageTable) == 0) {
     statements.push_back(kCreateMessageTableSql);

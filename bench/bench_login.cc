@@ -6,10 +6,11 @@
 //     handshake, the key agreement and ticket exchange, the user's databases
 //     opened, the online request. Between iterations (not timed) the user
 //     logs out and the engine shuts down, so every iteration starts cold.
-//   login/after_connect: the same login with Init and the connection's
-//     handshake done before the clock starts: what the login itself costs
-//     (and whatever is left of the key agreement when the connection was
-//     faster than it).
+//   login/after_connect: the same login with Init, the connection's
+//     handshake and Init's key agreement done before the clock starts:
+//     what the login itself costs. (The key agreement is Init's work,
+//     measured as client/key_agreement; when it outlasted the connect it
+//     used to run into this login's time.)
 //   client/key_agreement: the client's key agreement of Init (a fresh key
 //     pair on secp192k1 and the shared secret with the server's key). It
 //     runs on the worker thread while the connection is made, so only what
@@ -57,23 +58,32 @@
 //     processing: with two cores the threads' times add up to about its
 //     wall time, so its idle part is about 0.
 //
-// Where a login once connected goes (two cores, a timeline of marks per
-// step and the scheduler's switches, medians of about 1,400 logins): the
-// logic thread sends the ticket exchange about 120 us after the call and
-// posts the opening of the databases; the service answers about 900 us
-// later (its key agreement); the logic thread handles the answer in about
-// 150 us and calls back. The opening of the two stores (about 1.5 ms on
-// "db_thread", most of it SQLite's first read of each file: its log and
-// shared-memory files, the locks, the schema) runs meanwhile. When the
-// scheduler puts "db_thread" on the core where the service or the waiting
-// caller wakes, that wake waits for the opening: that is what moves the
-// figure between passes (1.7 to 2.9 ms on a loaded machine), not the
-// client's work on the logic thread. Each opening now checks a store's
-// tables, columns and indexes with one read of its schema and makes no file
-// or folder that is there already.
-// Figures (three passes each, alternated, same machine, loaded by other
-// builds): the client's share before 1734 / 2186 / 2854 us, after 1848 /
-// 2383 / 2343 us; the machine's load decides more than the change.
+// Where a login once connected goes (medians of about 1,300 logins a pass):
+// the client's processing is about 250 us on the logic thread (the request,
+// its log lines and reports, the answer), 25 us on the calling thread, and
+// 1.1 to 1.4 ms on "db_thread" opening the user's two stores, beside the
+// service's 870 us (its key agreement) and the one round trip. So the
+// critical path's client share is about 300 us: the opening runs beside the
+// service's work. Profile of the opening (perf, call graphs, after the
+// changes): SQLite's first read of each file 60% (of it, the log and
+// shared-memory files 70%: the first connection truncates the 32 KiB
+// shared-memory file, writes it out again a page at a time, maps it and
+// faults its pages in, and takes the locks of the log's recovery; parsing
+// the schema 25%), the connection's setup 15% (pager, built-in
+// extensions), the schema checks 12%, the pragmas 6%. Before: each open
+// made the log and shared-memory files again, which they lost at every
+// close (about a sixth of the opening, most of it the file system's search
+// for a free inode, "recently_deleted"), and the schema checks joined every
+// table and index with its columns into a dictionary a row (a fifth).
+// Figures (the client's processing; three passes each, alternated, same
+// machine, loaded by other builds): before 1741 / 1733 / 2395 us
+// ("db_thread" 1465 / 1447 / 2016), after 1356 / 1632 / 1698 us
+// ("db_thread" 1089 / 1306 / 1386); ratio 0.78 / 0.94 / 0.71. The service's
+// processing read 890 / 885 / 1250 us in the passes before and 868 / 891 /
+// 897 us in those after: in the third pass before, the machine's load
+// inflated every thread's processor time by about 40%.
+// login/after_connect less service/key_agreement (the old wall-time figure)
+// before 1025 / 1006 / 1504 us, after 710 / 903 / 775 us.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -83,6 +93,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +102,7 @@
 #include "core/engine/im_engine.h"
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/foundation/crypto/ecdh_session_key.h"
+#include "core/foundation/thread/worker_thread.h"
 #include "core/model/server/server_address.h"
 #include "core/model/server/server_info_setting.h"
 #include "core/model/settings/sdk_config.h"
@@ -186,6 +198,16 @@ std::vector<int64_t> ReadThreads(const std::vector<TrackedThread>& threads) {
   return times;
 }
 
+// Sets the reading of the calling thread in |times| (one per thread of
+// |threads|) to |own_ns|, or to its clock now.
+void SetOwnTime(const std::vector<TrackedThread>& threads, std::vector<int64_t>* times,
+                std::optional<int64_t> own_ns = std::nullopt) {
+  const pid_t self = base::PlatformThread::CurrentId();
+  for (size_t i = 0; i < threads.size(); ++i) {
+    if (threads[i].id == self) (*times)[i] = own_ns.value_or(nerova::bench::OwnThreadCpuNs());
+  }
+}
+
 // Where the time of one login once connected went, in microseconds.
 struct LoginSplit {
   double wall = 0;      // from the call to the login's callback
@@ -220,6 +242,21 @@ class LoginBench {
     engine->SetCustomServerInfo(server_);
     engine->Init(config_);
     return !connected || connects_->WaitFor(before + 1);
+  }
+
+  // Waits until Init's key agreement is done: its task on the worker, then
+  // the logic thread's turn that takes its keys. False at the deadline.
+  bool SettleInit() {
+    Answer settled;
+    GetWorkerThread()->task_runner()->PostTask(FROM_HERE, base::BindOnce(
+                                                              [](Answer* settled) {
+                                                                im::IMEngine::GetInstance()->PostDelayedTask(
+                                                                    0, [settled](int32_t, const std::string&) {
+                                                                      settled->Set(0);
+                                                                    });
+                                                              },
+                                                              &settled));
+    return settled.Wait() == 0;
   }
 
   int32_t Login() {
@@ -267,10 +304,15 @@ class LoginBench {
     Answer answer;
     measure->requests_start = world_.service().requests_seen();
     measure->start = ReadThreads(measure->threads);
+    // The reading thread's own clock last at the start and first at the
+    // end, so that the readings of the others do not count as its work.
+    SetOwnTime(measure->threads, &measure->start);
     measure->wall_start = std::chrono::steady_clock::now();
     engine->Login(kUser, kSig, [this, measure, &answer](int32_t code, const std::string&) {
       measure->wall_end = std::chrono::steady_clock::now();
+      const int64_t own_end = nerova::bench::OwnThreadCpuNs();
       measure->end = ReadThreads(measure->threads);
+      SetOwnTime(measure->threads, &measure->end, own_end);
       measure->requests_end = world_.service().requests_seen();
       // Behind the opening of the stores on the database thread's queue.
       Database::GetInstance()->db_task_runner()->PostTask(FROM_HERE, base::BindOnce(
@@ -434,7 +476,7 @@ void LoginAfterConnect(benchmark::State& state) {
   LoginBench& bench = LoginBench::Get();
   for (auto _ : state) {
     state.PauseTiming();
-    const bool connected = bench.Init(true);
+    const bool connected = bench.Init(true) && bench.SettleInit();
     std::vector<TrackedThread> threads = bench.TrackThreads();
     LoginSplit split;
     state.ResumeTiming();

@@ -18,10 +18,10 @@ using S = ConversationSql;
 
 constexpr size_t kBlockSize = ConversationBlockPool::kBlockSize;
 
-// Hands out the reader's prepared blocks, then plain memory; frees with
-// ::operator delete, as both were taken with ::operator new. |blocks| is
-// used only while the conversation is made (the copy kept with the shared
-// count never reads it).
+// Hands out the reader's prepared blocks, then blocks of the same size from
+// the heap; a freed conversation gives its block to ConversationBlockPool,
+// on whatever thread it is freed. |blocks| is used only while the
+// conversation is made (the copy kept with the shared count never reads it).
 template <typename T>
 struct PreparedAllocator {
   using value_type = T;
@@ -31,14 +31,18 @@ struct PreparedAllocator {
 
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
-    if (blocks && !blocks->empty() && bytes <= kBlockSize) {
+    if (bytes > kBlockSize) return static_cast<T*>(::operator new(bytes));
+    if (blocks && !blocks->empty()) {
       void* block = blocks->back();
       blocks->pop_back();
       return static_cast<T*>(block);
     }
-    return static_cast<T*>(::operator new(bytes));
+    return static_cast<T*>(::operator new(kBlockSize));
   }
-  void deallocate(T* p, size_t) { ::operator delete(p); }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) > kBlockSize) return ::operator delete(p);
+    ConversationBlockPool::GetInstance()->Give(p);
+  }
 
   template <typename U>
   bool operator==(const PreparedAllocator<U>&) const {
@@ -55,7 +59,7 @@ ConversationRowReader::ConversationRowReader(bool typed_only, std::vector<void*>
   conversations_.reserve(prepared_.size());
 }
 
-ConversationRowReader::~ConversationRowReader() { ConversationBlockPool::Free(&prepared_); }
+ConversationRowReader::~ConversationRowReader() { ConversationBlockPool::GetInstance()->Give(&prepared_); }
 
 std::shared_ptr<im::Conversation> ConversationRowReader::NextConversation() {
   if (prepared_.empty()) return std::make_shared<im::Conversation>();
@@ -145,10 +149,12 @@ void ConversationRowReader::Convert(const SqliteRow& row, const ColumnPositions&
                  conversation->GetConversationKey().ToString().c_str());
     }
   }
-  if (blob(kLastMessageKey, &bytes)) {
-    conversation->last_message_key = MessageKeyCodec().Decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  // An empty blob decodes to what the conversation already holds (a default
+  // key; no draft, no mentions): most rows have no draft, many no key.
+  if (blob(kLastMessageKey, &bytes) && !bytes.empty()) {
+    conversation->last_message_key = MessageKeyCodec().Decode(bytes);
   }
-  if (blob(kContent, &bytes)) {
+  if (blob(kContent, &bytes) && !bytes.empty()) {
     const std::vector<uint8_t> content(bytes.begin(), bytes.end());
     ConversationContentCodec content_codec;
     conversation->draft = content_codec.DecodeDraftMessage(content);

@@ -27,11 +27,10 @@ class ConversationRowReader : public DatabaseRowReader {
   // out, as a list shown to the app must.
   // |prepared|: blocks of ConversationBlockPool::kBlockSize bytes, taken on
   // the logic thread, in which the conversations of the first rows are made
-  // on "db_thread" (the rest get memory of their own). The caller frees the
-  // conversations on the logic thread: taken there, their memory goes back
-  // to that thread's heap instead of the database thread's, where the frees
-  // of another thread made the read's allocations cost much of its time.
-  // Blocks left unused are freed with the reader unless taken back first.
+  // on "db_thread" (the rest get blocks of their own from the heap). Every
+  // conversation made here gives its block to ConversationBlockPool when it
+  // is freed, so the next read reuses it. Blocks left unused go back to the
+  // pool with the reader unless taken back first.
   explicit ConversationRowReader(bool typed_only, std::vector<void*> prepared = {});
   ~ConversationRowReader() override;
   ConversationRowReader(const ConversationRowReader&) = delete;

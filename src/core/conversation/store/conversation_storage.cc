@@ -268,11 +268,11 @@ void ConversationStorage::ReadConversations(DatabaseStatement query, bool typed_
                                             size_t expected_rows) {
   InOrder()->Read<ConversationRowReader>(
       query.sql, std::move(query.values),
-      std::make_unique<ConversationRowReader>(typed_only, block_pool_.Take(expected_rows)),
+      std::make_unique<ConversationRowReader>(typed_only, block_pool_->Take(expected_rows)),
       base::BindOnce(&ConversationStorage::OnReadConversations, weak_factory_.GetWeakPtr(), std::move(done)), false);
   // The next read of this size finds its memory taken: taking it now runs
   // while "db_thread" reads, not before the read is posted.
-  block_pool_.Refill(expected_rows);
+  block_pool_->Refill(expected_rows);
 }
 
 void ConversationStorage::OnReadConversations(ListCallback done, int code, const std::string& message,
@@ -280,9 +280,11 @@ void ConversationStorage::OnReadConversations(ListCallback done, int code, const
   // A failed read answers no rows, not the ones stepped before the failure.
   if (code != 0 || !reader) return std::move(done).Run(code != 0 ? code : Database::kFailure, message, {});
   ConversationList list = reader->TakeConversations();
-  block_pool_.Return(reader->TakeUnusedBlocks());
+  std::vector<void*> unused = reader->TakeUnusedBlocks();
+  block_pool_->Give(&unused);
   // The group names come from the group map, which only this thread reads.
   for (const auto& conversation : list) {
+    if (groups_.empty()) break;
     for (uint64_t id : conversation->conversation_group_ids) {
       auto it = groups_.find(id);
       if (it != groups_.end()) conversation->conversation_group_names.insert(it->second);

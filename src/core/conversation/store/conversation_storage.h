@@ -207,7 +207,7 @@ class ConversationStorage {
   std::map<uint32_t, std::unique_ptr<KeyListReadTask>> key_list_tasks_;
 
   // The memory of the conversations that whole-row reads make.
-  ConversationBlockPool block_pool_;
+  ConversationBlockPool* const block_pool_ = ConversationBlockPool::GetInstance();
 
   std::map<uint64_t, std::string> groups_;
   bool groups_loaded_ = false;

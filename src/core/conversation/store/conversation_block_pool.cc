@@ -1,8 +1,36 @@
 #include "core/conversation/store/conversation_block_pool.h"
 
-#include <algorithm>
 #include <new>
-#include <utility>
+
+namespace {
+
+// Takes every allocation of the shared conversation (the conversation with
+// its count, one request of at most kBlockSize) from the pool, and gives
+// it back there.
+template <typename T>
+struct BlockAllocator {
+  using value_type = T;
+  BlockAllocator() = default;
+  template <typename U>
+  BlockAllocator(const BlockAllocator<U>&) {}  // NOLINT: rebinding
+
+  T* allocate(size_t n) {
+    static_assert(sizeof(T) <= ConversationBlockPool::kBlockSize, "a shared conversation must fit a block");
+    if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
+    return static_cast<T*>(ConversationBlockPool::GetInstance()->TakeBlock());
+  }
+  void deallocate(T* p, size_t n) {
+    if (n != 1) return ::operator delete(p);
+    ConversationBlockPool::GetInstance()->Give(p);
+  }
+
+  template <typename U>
+  bool operator==(const BlockAllocator<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace
 
 ConversationBlockPool* ConversationBlockPool::GetInstance() {
   // Never destroyed: conversations of a read may be freed while the process
@@ -11,33 +39,20 @@ ConversationBlockPool* ConversationBlockPool::GetInstance() {
   return pool;
 }
 
-std::vector<void*> ConversationBlockPool::Take(size_t count) {
-  count = std::min(count, kMaxBlocks);
-  std::vector<void*> blocks;
-  blocks.reserve(count);
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    const size_t from_spare = std::min(count, spare_.size());
-    blocks.assign(spare_.end() - static_cast<std::ptrdiff_t>(from_spare), spare_.end());
-    spare_.resize(spare_.size() - from_spare);
-  }
-  while (blocks.size() < count) blocks.push_back(::operator new(kBlockSize));
-  return blocks;
+std::shared_ptr<im::Conversation> ConversationBlockPool::MakeConversation() {
+  return std::allocate_shared<im::Conversation>(BlockAllocator<im::Conversation>());
 }
 
-void ConversationBlockPool::Refill(size_t count) {
-  count = std::min(count, kMaxBlocks);
-  size_t missing = 0;
+void* ConversationBlockPool::TakeBlock() {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (spare_.size() >= count) return;
-    missing = count - spare_.size();
+    if (!spare_.empty()) {
+      void* block = spare_.back();
+      spare_.pop_back();
+      return block;
+    }
   }
-  // Taken outside the lock; a give meanwhile only makes the pool fuller.
-  std::vector<void*> fresh;
-  fresh.reserve(missing);
-  while (fresh.size() < missing) fresh.push_back(::operator new(kBlockSize));
-  Give(&fresh);
+  return ::operator new(kBlockSize);
 }
 
 void ConversationBlockPool::Give(void* block) {
@@ -50,19 +65,6 @@ void ConversationBlockPool::Give(void* block) {
     }
   }
   ::operator delete(block);
-}
-
-void ConversationBlockPool::Give(std::vector<void*>* blocks) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (spare_.capacity() < kMaxSpare) spare_.reserve(kMaxSpare);
-    while (!blocks->empty() && spare_.size() < kMaxSpare) {
-      spare_.push_back(blocks->back());
-      blocks->pop_back();
-    }
-  }
-  for (void* block : *blocks) ::operator delete(block);
-  blocks->clear();
 }
 
 size_t ConversationBlockPool::spare_count() {

@@ -36,6 +36,8 @@ class ConversationBlockPool {
   // A default conversation in a spare block (or a new one); freeing it
   // gives the block back.
   std::shared_ptr<im::Conversation> MakeConversation();
+  // |count| such conversations appended to |out|.
+  void MakeConversations(size_t count, std::vector<std::shared_ptr<im::Conversation>>* out);
 
   // One block of kBlockSize bytes: a spare one, or a new one from
   // ::operator new. MakeConversation's memory.

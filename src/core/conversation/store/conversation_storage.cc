@@ -275,15 +275,16 @@ void ConversationStorage::ReadConversations(DatabaseStatement query, bool typed_
     std::move(ready_conversations_.end() - static_cast<std::ptrdiff_t>(from_spare), ready_conversations_.end(),
               std::back_inserter(ready));
     ready_conversations_.resize(ready_conversations_.size() - from_spare);
-    while (ready.size() < prepared) ready.push_back(ConversationBlockPool::GetInstance()->MakeConversation());
+    ConversationBlockPool::GetInstance()->MakeConversations(prepared - ready.size(), &ready);
   }
   InOrder()->Read<ConversationRowReader>(
       query.sql, std::move(query.values), std::make_unique<ConversationRowReader>(typed_only, std::move(ready)),
       base::BindOnce(&ConversationStorage::OnReadConversations, weak_factory_.GetWeakPtr(), std::move(done)), false);
   // The next read of this size finds its conversations made: making them
   // now runs while "db_thread" reads, not before the read is posted.
-  while (ready_conversations_.size() < prepared) {
-    ready_conversations_.push_back(ConversationBlockPool::GetInstance()->MakeConversation());
+  if (ready_conversations_.size() < prepared) {
+    ConversationBlockPool::GetInstance()->MakeConversations(prepared - ready_conversations_.size(),
+                                                            &ready_conversations_);
   }
 }
 

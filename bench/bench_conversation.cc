@@ -21,39 +21,49 @@
 // post to it costs one futex wake); the last messages of the page's
 // conversations without a stored key are asked for in one provider call;
 // the row reader fetches each column from the statement once
-// (sqlite3_column_value) and reads its type and value from it, where it
-// asked the statement twice or three times per column; the memory of a
-// page's conversations comes from a pool on the logic thread that is
-// filled again while "db_thread" reads (it was taken before the read was
-// posted), and the reader asks for the next block while it reads a row
-// (the block was last written on the logic thread).
-// On the 8-core development machine, two cores of it (taskset), load 2-5,
+// (sqlite3_column_value) and reads its type and value from it, and leaves
+// empty key and content blobs undecoded; the conversations a read fills
+// are made on the logic thread while the read before it runs (default
+// conversations the storage keeps ready), so "db_thread" writes only the
+// fields a row holds, and the reader asks for the next one's memory while
+// it reads a row; their memory comes from a process-wide pool of blocks to
+// which a freed conversation gives its block back, on whatever thread it is
+// freed, so a page freed by the app and the next page read cost the heap
+// nothing (the frees and their consolidation were most of the 15% of the
+// logic thread's time that freeing a page took); the info supplement's last-message step keys a sorted
+// vector of plain pointers instead of a map of shared ones.
+// On the 8-core development machine, two cores of it (taskset), load 2-3,
 // each pass 5 interleaved repetitions (medians), this build and the one
-// before it alternating (six passes of this one, nine of the one before):
-// page_of_100 at 10,000 conversations ours 156-241 us, median 182 (before
-// 167-324, median 197), at 100,000 161-232 us, median 202 (before 183-349,
-// median 208); the peer 105-185 us in both, so the ratios spread 0.96-2.02
-// (before 0.99-2.70): at 10,000 four passes of six met the goal (1.04-1.47;
-// before five of nine), both sizes together two (1.47 and 1.49, 1.31 and
-// 0.96). The logic thread's processor time stays 45-50 us a page (the pool
-// is filled while "db_thread" reads, off the wait, not off the processor).
-// burst_of_10000 1.04-1.15 in two passes (1.16-1.71 before), within its goal.
-// So the page does not meet its goal reliably here: the peer is one thread
-// that never waits, and ours is the read on "db_thread" plus two wake-ups plus
-// the logic thread's 45-50 us of processor time a page. The profile (perf,
-// page of 100 at 10,000): "db_thread" spends 47% of its samples stepping, 44%
-// making rows conversations (27% reading the columns, 45% before; 11% the
-// conversation's constructor, most of it the first writes to its block); the
-// logic thread spends about 30% in the futex wait and wake of the two hops (on
-// this virtual machine a wake costs tens of microseconds of kernel time, and
-// their spread with the load is most of the spread above), 15% freeing the
-// page (the frees and the conversations' destructors, which touch every cache
-// line that "db_thread" wrote), 25% in the info supplement and 6% in the
-// page's log line and answer. Answering a first page from the in-memory cache
-// would save both hops, but the cache holds the 500 conversations used last,
-// not the table's order: a page from it is right only if it knew every row's
-// place under every change (sync, delete, pin, unread, group changes), so the
-// read stays on the table.
+// before it alternating (five passes each): page_of_100 at 10,000
+// conversations ours 108-216 us, median 155 (before 158-275, median 169),
+// at 100,000 144-223 us, median 173 (before 154-270, median 214); the peer
+// 111-180 us. Ratios 0.89-1.54 (before 1.06-2.37): both sizes met the goal
+// in four passes of five (0.89 and 0.91, 1.25 and 1.22, 1.18 and 1.24, 1.22
+// and 1.25; the fifth 0.97 and 1.54), 10,000 in all five; before, both
+// sizes in two of five. The pool alone (before the conversations were
+// made ahead), on a quiet machine (load under 2, three passes each): ours
+// 140-149 us against the peer's 105-113, 1.30-1.38 (before 148-157 us,
+// 1.37-1.42), and the logic thread's processor time 39-42 us a page (before
+// 45-50); making the conversations ahead adds about 15 us of it, spent
+// while "db_thread" reads, off the path.
+// burst_of_10000 1.14-1.38 in three passes, within its goal.
+// What is left (perf, page of 100 at 10,000): "db_thread" spends 55% of its
+// samples in SQLite (stepping and the columns, as the peer does), 20% in
+// the kernel (waking the logic thread, its own wait, the file locks of the
+// read transaction), 15% in libc (the nodes of the conversation-group-ID
+// sets, string copies) and 10% in the row reader; the logic thread 24% in
+// the kernel (the futex wait and wake of the two hops; on this virtual
+// machine a wake costs tens of microseconds, and their spread with the load
+// is most of the spread above), 11% making the next page's conversations,
+// and the rest in the info supplement, the page's log line and freeing the
+// page. So the page now meets its goal in most passes, but not in every
+// pass under load: the peer is one thread that never waits, and ours is the
+// read on "db_thread" plus two wake-ups plus the logic thread's work.
+// Answering a first page from the in-memory cache would save both hops,
+// but the cache holds the 500 conversations used last, not the table's
+// order: a page from it is right only if it knew every row's place under
+// every change (sync, delete, pin, unread, group changes), so the read
+// stays on the table.
 #include <benchmark/benchmark.h>
 
 #include <map>

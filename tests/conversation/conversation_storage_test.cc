@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "conversation/conversation_test_env.h"
 #include "core/conversation/store/conversation_block_pool.h"
 #include "core/conversation/unread/conversation_unread_info.h"
@@ -320,6 +323,33 @@ TEST_F(StorageTest, PagesBeyondThePreparedConversationsKeepEveryRow) {
   EXPECT_EQ(full.list[0]->ToString(), by_key.list[0]->ToString());
   EXPECT_EQ(full.list[0]->custom_data, "custom 'data'");
   EXPECT_EQ(full.list[0]->conversation_group_ids, (std::set<uint64_t>{12, 34}));
+}
+
+// A read's conversations give their memory to the pool when they are
+// freed, on whichever thread frees them, and the next read is made in it
+// whole.
+TEST_F(StorageTest, FreedConversationsGiveTheirMemoryToTheNextRead) {
+  std::vector<std::shared_ptr<im::Conversation>> rows;
+  for (int i = 0; i < 10; ++i) rows.push_back(C2C("a-user-with-a-long-id-" + std::to_string(i), 100 + i, i));
+  storage_->InsertConversationList(rows, true);
+  Drain();
+  im::ConversationListFilter ten;
+  ten.count = 10;
+  Listed first = Page(ten);
+  ASSERT_EQ(first.list.size(), 10u);
+  const std::vector<std::string> ids = Ids(first.list);
+
+  ConversationBlockPool* pool = ConversationBlockPool::GetInstance();
+  const size_t spare = pool->spare_count();
+  std::vector<std::shared_ptr<im::Conversation>> elsewhere(first.list.begin() + 5, first.list.end());
+  first.list.resize(5);
+  std::thread([list = std::move(elsewhere)]() mutable { list.clear(); }).join();
+  first.list.clear();
+  EXPECT_EQ(pool->spare_count(), std::min(spare + 10, ConversationBlockPool::kMaxSpare));
+
+  Listed again = Page(ten);
+  EXPECT_EQ(Ids(again.list), ids);
+  for (size_t i = 0; i < again.list.size(); ++i) EXPECT_EQ(again.list[i]->unread_message_count, 9 - i) << i;
 }
 
 TEST_F(StorageTest, KeyListReadsPageByFiftyAndC2CReadAddsListedPeers) {

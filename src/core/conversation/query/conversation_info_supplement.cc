@@ -1,5 +1,6 @@
 #include "core/conversation/query/conversation_info_supplement.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <utility>
@@ -64,6 +65,7 @@ void ConversationInfoSupplement::SupplyConversationInfo(const ConversationList& 
     return answer_unchanged();
   }
   auto task = std::make_shared<SupplyConversationTask>();
+  task->conversations.reserve(conversations.size());
   for (const auto& conversation : conversations) {
     if (!conversation) continue;
     if ((conversation->conversation_type == 1 && !conversation->user_id.empty()) ||
@@ -95,6 +97,7 @@ void ConversationInfoSupplement::SupplyC2CUserInfo(const TaskPtr& task) {
   }
   ReceiveMessageOptionMap options = user_provider_->GetCachedReceiveMessageOptions(user_set);
   for (const auto& conversation : task->conversations) {
+    if (options.empty()) break;
     if (conversation->conversation_type != 1) continue;
     auto it = options.find(conversation->user_id);
     if (it != options.end()) conversation->c2c_receive_message_option = static_cast<int32_t>(it->second);
@@ -111,6 +114,7 @@ void ConversationInfoSupplement::SupplyC2CUserInfo(const TaskPtr& task) {
 void ConversationInfoSupplement::OnGetUsersBriefInfo(TaskPtr task, int32_t /*code*/, const std::string& /*message*/,
                                                      const BriefUserInfoMap& infos) {
   for (const auto& conversation : task->conversations) {
+    if (infos.empty()) break;
     if (conversation->conversation_type != 1) continue;
     auto it = infos.find(conversation->user_id);
     if (it == infos.end()) continue;
@@ -140,6 +144,7 @@ void ConversationInfoSupplement::OnGetBriefGroupInfo(TaskPtr task, int32_t /*cod
                                                      const BriefGroupInfoMap& infos) {
   std::vector<im::ConversationKey> chat_rooms;
   for (const auto& conversation : task->conversations) {
+    if (infos.empty()) break;
     if (conversation->conversation_type != 2) continue;
     auto it = infos.find(conversation->group_id);
     if (it == infos.end()) continue;
@@ -191,31 +196,42 @@ void ConversationInfoSupplement::OnGetBriefGroupInfo(TaskPtr task, int32_t /*cod
 }
 
 void ConversationInfoSupplement::SupplyLastMessage(const TaskPtr& task) {
+  // The task holds the conversations until it ends, so the answers refer to
+  // them by plain pointers.
   std::vector<im::MessageKey> batch;
-  std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> by_key;
-  std::vector<std::shared_ptr<im::Conversation>> single;
-  single.reserve(task->conversations.size());
+  KeyedConversations by_key;
+  std::vector<im::Conversation*> single;
+  std::vector<im::ConversationKey> single_keys;
   for (const auto& conversation : task->conversations) {
     if (conversation->last_message_key.IsValid()) {
       batch.push_back(conversation->last_message_key);
-      by_key[conversation->GetConversationKey()] = conversation;
+      by_key.emplace_back(conversation->GetConversationKey(), conversation.get());
     } else {
-      single.push_back(conversation);
+      single.push_back(conversation.get());
+      single_keys.push_back(conversation->GetConversationKey());
     }
   }
   // Conversations of one key listed twice are answered once each: they
-  // count as answered with the batch.
-  const uint64_t duplicates = batch.size() - by_key.size();
-  task->last_message_count += duplicates;
+  // count as answered with the batch. The last one listed takes the answer.
+  std::stable_sort(by_key.begin(), by_key.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto unique_end = by_key.begin();
+  for (auto it = by_key.begin(); it != by_key.end(); ++it) {
+    if (unique_end != by_key.begin() && !((unique_end - 1)->first < it->first)) {
+      *(unique_end - 1) = std::move(*it);
+    } else {
+      if (unique_end != it) *unique_end = std::move(*it);
+      ++unique_end;
+    }
+  }
+  by_key.erase(unique_end, by_key.end());
+  task->last_message_count += batch.size() - by_key.size();
   // The conversations without a stored last-message key are asked for in
   // one call for the page, not one per conversation.
   if (!single.empty()) {
-    std::vector<im::ConversationKey> keys;
-    keys.reserve(single.size());
-    for (const auto& conversation : single) keys.push_back(conversation->GetConversationKey());
     message_provider_->GetLastMessageList(
-        keys, base::BindOnce(&ConversationInfoSupplement::OnGetLastMessageList, weak_factory_.GetWeakPtr(), task,
-                             std::move(single)));
+        single_keys, base::BindOnce(&ConversationInfoSupplement::OnGetLastMessageList, weak_factory_.GetWeakPtr(),
+                                    task, std::move(single)));
   }
   if (!batch.empty()) {
     message_provider_->GetLocalMessageList(
@@ -226,10 +242,10 @@ void ConversationInfoSupplement::SupplyLastMessage(const TaskPtr& task) {
   }
 }
 
-void ConversationInfoSupplement::OnGetLastMessageList(TaskPtr task, ConversationList conversations,
+void ConversationInfoSupplement::OnGetLastMessageList(TaskPtr task, std::vector<im::Conversation*> conversations,
                                                       int32_t /*code*/, const std::string& /*message*/,
                                                       LastMessageMap last_messages) {
-  for (const auto& conversation : conversations) {
+  for (im::Conversation* conversation : conversations) {
     std::shared_ptr<im::Message> last_message;
     if (!last_messages.empty()) {
       auto it = last_messages.find(conversation->GetConversationKey());
@@ -246,14 +262,16 @@ void ConversationInfoSupplement::OnGetLastMessageList(TaskPtr task, Conversation
   CheckLastMessageDone(task);
 }
 
-void ConversationInfoSupplement::HandleLastMessageListResponse(
-    TaskPtr task, std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> by_key, int32_t /*code*/,
-    const std::string& /*message*/, std::vector<std::shared_ptr<im::Message>> messages) {
+void ConversationInfoSupplement::HandleLastMessageListResponse(TaskPtr task, KeyedConversations by_key,
+                                                               int32_t /*code*/, const std::string& /*message*/,
+                                                               std::vector<std::shared_ptr<im::Message>> messages) {
   for (auto& [key, conversation] : by_key) conversation->SetLastMessage(nullptr);
   for (const auto& message : messages) {
     if (!message) continue;
-    auto it = by_key.find(GetConversationKeyOfMessage(message.get()));
-    if (it == by_key.end()) {
+    const im::ConversationKey key = GetConversationKeyOfMessage(message.get());
+    auto it = std::lower_bound(by_key.begin(), by_key.end(), key,
+                               [](const auto& entry, const im::ConversationKey& k) { return entry.first < k; });
+    if (it == by_key.end() || key < it->first) {
       NEROVA_LOG(kLogWarn, "conversation not found for message:%s", message->GetMessageUniqueID().c_str());
       continue;
     }

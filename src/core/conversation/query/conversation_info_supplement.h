@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/conversation/query/supply_conversation_task.h"
@@ -65,6 +66,9 @@ class ConversationInfoSupplement {
 
  private:
   using TaskPtr = std::shared_ptr<SupplyConversationTask>;
+  // The conversations of a batch of stored last-message keys, by key (sorted,
+  // one per key); the task keeps them alive.
+  using KeyedConversations = std::vector<std::pair<im::ConversationKey, im::Conversation*>>;
 
   void ReadServerConfig();
   void SupplyC2CUserInfo(const TaskPtr& task);
@@ -72,10 +76,9 @@ class ConversationInfoSupplement {
   void SupplyGroupInfo(const TaskPtr& task);
   void OnGetBriefGroupInfo(TaskPtr task, int32_t code, const std::string& message, const BriefGroupInfoMap& infos);
   void SupplyLastMessage(const TaskPtr& task);
-  void OnGetLastMessageList(TaskPtr task, ConversationList conversations, int32_t code, const std::string& message,
-                            LastMessageMap last_messages);
-  void HandleLastMessageListResponse(TaskPtr task, std::map<im::ConversationKey, std::shared_ptr<im::Conversation>> by_key,
-                                     int32_t code, const std::string& message,
+  void OnGetLastMessageList(TaskPtr task, std::vector<im::Conversation*> conversations, int32_t code,
+                            const std::string& message, LastMessageMap last_messages);
+  void HandleLastMessageListResponse(TaskPtr task, KeyedConversations by_key, int32_t code, const std::string& message,
                                      std::vector<std::shared_ptr<im::Message>> messages);
   void CheckLastMessageDone(const TaskPtr& task);
   void CheckAllDone(const TaskPtr& task);

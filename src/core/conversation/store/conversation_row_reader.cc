@@ -16,56 +16,24 @@ namespace {
 
 using S = ConversationSql;
 
-constexpr size_t kBlockSize = ConversationBlockPool::kBlockSize;
-
-// Hands out the reader's prepared blocks, then plain memory; frees with
-// ::operator delete, as both were taken with ::operator new. |blocks| is
-// used only while the conversation is made (the copy kept with the shared
-// count never reads it).
-template <typename T>
-struct PreparedAllocator {
-  using value_type = T;
-  explicit PreparedAllocator(std::vector<void*>* blocks) : blocks(blocks) {}
-  template <typename U>
-  PreparedAllocator(const PreparedAllocator<U>& other) : blocks(other.blocks) {}  // NOLINT: rebinding
-
-  T* allocate(size_t n) {
-    const size_t bytes = n * sizeof(T);
-    if (blocks && !blocks->empty() && bytes <= kBlockSize) {
-      void* block = blocks->back();
-      blocks->pop_back();
-      return static_cast<T*>(block);
-    }
-    return static_cast<T*>(::operator new(bytes));
-  }
-  void deallocate(T* p, size_t) { ::operator delete(p); }
-
-  template <typename U>
-  bool operator==(const PreparedAllocator<U>&) const {
-    return true;
-  }
-
-  std::vector<void*>* blocks;
-};
-
 }  // namespace
 
-ConversationRowReader::ConversationRowReader(bool typed_only, std::vector<void*> prepared)
-    : typed_only_(typed_only), prepared_(std::move(prepared)) {
-  conversations_.reserve(prepared_.size());
+ConversationRowReader::ConversationRowReader(bool typed_only, std::vector<std::shared_ptr<im::Conversation>> ready)
+    : typed_only_(typed_only), ready_(std::move(ready)) {
+  conversations_.reserve(ready_.size());
 }
 
-ConversationRowReader::~ConversationRowReader() { ConversationBlockPool::Free(&prepared_); }
+ConversationRowReader::~ConversationRowReader() = default;
 
 std::shared_ptr<im::Conversation> ConversationRowReader::NextConversation() {
-  if (prepared_.empty()) return std::make_shared<im::Conversation>();
-  std::shared_ptr<im::Conversation> conversation =
-      std::allocate_shared<im::Conversation>(PreparedAllocator<im::Conversation>(&prepared_));
-  // The blocks were last written on the logic thread: the next one is asked
-  // for now, so that its memory comes while this row is read.
-  if (!prepared_.empty()) {
-    const char* block = static_cast<const char*>(prepared_.back());
-    for (size_t offset = 0; offset < kBlockSize; offset += 64) __builtin_prefetch(block + offset, 1);
+  if (ready_.empty()) return ConversationBlockPool::GetInstance()->MakeConversation();
+  std::shared_ptr<im::Conversation> conversation = std::move(ready_.back());
+  ready_.pop_back();
+  // The ready conversations were made on the logic thread: the next one is
+  // asked for now, so that its memory comes while this row is read.
+  if (!ready_.empty()) {
+    const char* bytes = reinterpret_cast<const char*>(ready_.back().get());
+    for (size_t offset = 0; offset < sizeof(im::Conversation); offset += 64) __builtin_prefetch(bytes + offset, 1);
   }
   return conversation;
 }
@@ -145,10 +113,12 @@ void ConversationRowReader::Convert(const SqliteRow& row, const ColumnPositions&
                  conversation->GetConversationKey().ToString().c_str());
     }
   }
-  if (blob(kLastMessageKey, &bytes)) {
-    conversation->last_message_key = MessageKeyCodec().Decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  // An empty blob decodes to what the conversation already holds (a default
+  // key; no draft, no mentions): most rows have no draft, many no key.
+  if (blob(kLastMessageKey, &bytes) && !bytes.empty()) {
+    conversation->last_message_key = MessageKeyCodec().Decode(bytes);
   }
-  if (blob(kContent, &bytes)) {
+  if (blob(kContent, &bytes) && !bytes.empty()) {
     const std::vector<uint8_t> content(bytes.begin(), bytes.end());
     ConversationContentCodec content_codec;
     conversation->draft = content_codec.DecodeDraftMessage(content);

@@ -25,14 +25,11 @@ class ConversationRowReader : public DatabaseRowReader {
  public:
   // |typed_only|: rows whose type is neither C2C (1) nor group (2) are left
   // out, as a list shown to the app must.
-  // |prepared|: blocks of ConversationBlockPool::kBlockSize bytes, taken on
-  // the logic thread, in which the conversations of the first rows are made
-  // on "db_thread" (the rest get memory of their own). The caller frees the
-  // conversations on the logic thread: taken there, their memory goes back
-  // to that thread's heap instead of the database thread's, where the frees
-  // of another thread made the read's allocations cost much of its time.
-  // Blocks left unused are freed with the reader unless taken back first.
-  explicit ConversationRowReader(bool typed_only, std::vector<void*> prepared = {});
+  // |ready|: default conversations made on the logic thread
+  // (ConversationBlockPool), which the first rows fill on "db_thread"; the
+  // rest are made here. Construction, and the memory it writes, stays off
+  // the read; the conversations not filled are handed back unchanged.
+  explicit ConversationRowReader(bool typed_only, std::vector<std::shared_ptr<im::Conversation>> ready = {});
   ~ConversationRowReader() override;
   ConversationRowReader(const ConversationRowReader&) = delete;
   ConversationRowReader& operator=(const ConversationRowReader&) = delete;
@@ -41,8 +38,8 @@ class ConversationRowReader : public DatabaseRowReader {
 
   // The conversations of the rows read so far, in row order.
   std::vector<std::shared_ptr<im::Conversation>> TakeConversations() { return std::move(conversations_); }
-  // The prepared blocks no row used.
-  std::vector<void*> TakeUnusedBlocks() { return std::move(prepared_); }
+  // The ready conversations no row filled, still default.
+  std::vector<std::shared_ptr<im::Conversation>> TakeUnused() { return std::move(ready_); }
 
  private:
   enum Column {
@@ -75,8 +72,8 @@ class ConversationRowReader : public DatabaseRowReader {
   const bool typed_only_;
   std::optional<ColumnPositions> columns_;
   std::vector<std::shared_ptr<im::Conversation>> conversations_;
-  // Prepared blocks not yet used; taken from the back.
-  std::vector<void*> prepared_;
+  // Ready conversations not yet filled; taken from the back.
+  std::vector<std::shared_ptr<im::Conversation>> ready_;
 };
 
 #endif  // NEROVA_CORE_CONVERSATION_STORE_CONVERSATION_ROW_READER_H_

@@ -5,6 +5,7 @@
 #include "core/conversation/store/conversation_storage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/conversation/blob/conversation_content_codec.h"
@@ -266,13 +267,25 @@ void ConversationStorage::GetPinConversationList(ListCallback callback) {
 
 void ConversationStorage::ReadConversations(DatabaseStatement query, bool typed_only, ListCallback done,
                                             size_t expected_rows) {
+  const size_t prepared = std::min(expected_rows, ConversationBlockPool::kMaxBlocks);
+  std::vector<std::shared_ptr<im::Conversation>> ready;
+  if (prepared > 0) {
+    const size_t from_spare = std::min(prepared, ready_conversations_.size());
+    ready.reserve(prepared);
+    std::move(ready_conversations_.end() - static_cast<std::ptrdiff_t>(from_spare), ready_conversations_.end(),
+              std::back_inserter(ready));
+    ready_conversations_.resize(ready_conversations_.size() - from_spare);
+    ConversationBlockPool::GetInstance()->MakeConversations(prepared - ready.size(), &ready);
+  }
   InOrder()->Read<ConversationRowReader>(
-      query.sql, std::move(query.values),
-      std::make_unique<ConversationRowReader>(typed_only, block_pool_.Take(expected_rows)),
+      query.sql, std::move(query.values), std::make_unique<ConversationRowReader>(typed_only, std::move(ready)),
       base::BindOnce(&ConversationStorage::OnReadConversations, weak_factory_.GetWeakPtr(), std::move(done)), false);
-  // The next read of this size finds its memory taken: taking it now runs
-  // while "db_thread" reads, not before the read is posted.
-  block_pool_.Refill(expected_rows);
+  // The next read of this size finds its conversations made: making them
+  // now runs while "db_thread" reads, not before the read is posted.
+  if (ready_conversations_.size() < prepared) {
+    ConversationBlockPool::GetInstance()->MakeConversations(prepared - ready_conversations_.size(),
+                                                            &ready_conversations_);
+  }
 }
 
 void ConversationStorage::OnReadConversations(ListCallback done, int code, const std::string& message,
@@ -280,9 +293,13 @@ void ConversationStorage::OnReadConversations(ListCallback done, int code, const
   // A failed read answers no rows, not the ones stepped before the failure.
   if (code != 0 || !reader) return std::move(done).Run(code != 0 ? code : Database::kFailure, message, {});
   ConversationList list = reader->TakeConversations();
-  block_pool_.Return(reader->TakeUnusedBlocks());
+  for (auto& unused : reader->TakeUnused()) {
+    if (ready_conversations_.size() >= ConversationBlockPool::kMaxBlocks) break;
+    ready_conversations_.push_back(std::move(unused));
+  }
   // The group names come from the group map, which only this thread reads.
   for (const auto& conversation : list) {
+    if (groups_.empty()) break;
     for (uint64_t id : conversation->conversation_group_ids) {
       auto it = groups_.find(id);
       if (it != groups_.end()) conversation->conversation_group_names.insert(it->second);

@@ -206,8 +206,9 @@ class ConversationStorage {
   uint32_t task_counter_ = 0;
   std::map<uint32_t, std::unique_ptr<KeyListReadTask>> key_list_tasks_;
 
-  // The memory of the conversations that whole-row reads make.
-  ConversationBlockPool block_pool_;
+  // Default conversations, made while a read runs, for the next whole-row
+  // read to fill (at most ConversationBlockPool::kMaxBlocks).
+  std::vector<std::shared_ptr<im::Conversation>> ready_conversations_;
 
   std::map<uint64_t, std::string> groups_;
   bool groups_loaded_ = false;

@@ -29,7 +29,7 @@ std::vector<uint8_t> MessageKeyCodec::Encode(const im::MessageKey& key) const {
   return buffer;
 }
 
-im::MessageKey MessageKeyCodec::Decode(const std::vector<uint8_t>& buffer) const {
+im::MessageKey MessageKeyCodec::Decode(std::span<const uint8_t> buffer) const {
   im::MessageKey key;
   if (buffer.empty()) return key;
   PbFieldReader reader;

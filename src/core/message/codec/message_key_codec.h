@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/model/message/message_key.h"
@@ -28,7 +29,7 @@ class MessageKeyCodec {
   // The key; a default key for an empty buffer (no log) and for one that
   // does not parse ("decode buffer failed"). Absent fields read as 0 or
   // empty; is_message_sender as false when field 2 is absent.
-  im::MessageKey Decode(const std::vector<uint8_t>& buffer) const;
+  im::MessageKey Decode(std::span<const uint8_t> buffer) const;
 };
 
 #endif  // NEROVA_CORE_MESSAGE_CODEC_MESSAGE_KEY_CODEC_H_

@@ -26,6 +26,15 @@ int64_t NowMs() {
       .count();
 }
 
+// The clock in whole milliseconds, a started one counted as whole: the
+// time bytes were read, from which their delay is counted. (Counted from the
+// time cut down to its millisecond, bytes read late in one could go out up
+// to a millisecond before their delay was over, each way.)
+int64_t NowMsRoundedUp() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::ceil<std::chrono::milliseconds>(now).count();
+}
+
 uint32_t ReadLength(const char* bytes) {
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
   return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
@@ -335,7 +344,7 @@ void FaultRelay::Run() {
     // sent after a change the wait was woken for, and must meet it (a plan
     // set, then a message sent, must see the message's frames damaged).
     if (TakeSettings(&control)) release_held_ = true;
-    now = NowMs();
+    now = NowMsRoundedUp();
     for (size_t i = 2; i < fds.size(); ++i) {
       auto [connection, pipe] = readers[i - 2];
       if (connection == nullptr || fds[i].revents == 0 || connection->dead) continue;

@@ -240,9 +240,17 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
   };
   if (retried) {
     count(&SendCounts::retried);
-    return group ? MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(original.sequence),
-                                                  original.server_time, {}, 0)
-                 : MessageBodies::C2CSendAnswer(0, "", original.server_time);
+    if (!group) return MessageBodies::C2CSendAnswer(0, "", original.server_time);
+    // The first answer whole, with the members it was refused for then,
+    // whatever the group became since. A message the store held before any
+    // send (put there by a test) has no first answer: it is made from the
+    // stored copy.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto first = group_send_answers_.find({original.group_id, original.sequence});
+      if (first != group_send_answers_.end()) return first->second;
+    }
+    return MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(original.sequence), original.server_time, {}, 0);
   }
   message.server_time = Now();
   if (group) {
@@ -262,7 +270,13 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
     if (!message.online_only) count(&SendCounts::stored);
     message.sequence = sequence;
     if (stored_listener_) stored_listener_(message);
-    return MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(sequence), message.server_time, rejected, 0);
+    std::string answer =
+        MessageBodies::GroupSendAnswer(0, "", static_cast<uint32_t>(sequence), message.server_time, rejected, 0);
+    if (!message.online_only) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      group_send_answers_[{message.group_id, sequence}] = answer;
+    }
+    return answer;
   }
   if (std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(message.receiver_tiny_id)) {
     message.receiver_user_id = receiver->user_id;

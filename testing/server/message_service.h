@@ -7,7 +7,10 @@
 //     answers the time (and sequence)
 //     (a known group refuses a sender who is not a member with
 //     kNotMemberCode and lists the targeted tiny IDs that are not members
-//     as rejected); while a send failure is set, every send gets it and
+//     as rejected); a send repeated by its sender (a C2C send with the same
+//     sequence and random, a group send with the same random and client
+//     time) is not stored again and gets the first answer, rejected members
+//     included; while a send failure is set, every send gets it and
 //     nothing is stored
 //   "im_open_msg.msg_remove": takes the listed messages out of the
 //     requesting user's synchronisation (TestMessageStore::RemoveFromSync)
@@ -149,6 +152,9 @@ class MessageService {
   std::atomic<size_t> remove_requests_{0};
   std::atomic<size_t> drop_send_answers_{0};
   std::map<std::string, SendCounts> send_counts_;  // guarded by mutex_
+  // The answer each stored group send got, by group and sequence, for its
+  // retries.
+  std::map<std::pair<std::string, uint64_t>, std::string> group_send_answers_;  // guarded by mutex_
   std::function<void(const TestMessage&)> stored_listener_;
 };
 

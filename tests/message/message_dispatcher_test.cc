@@ -196,6 +196,7 @@ class DispatchJoinedGroups : public BriefGroupInfoProvider {
     std::move(callback).Run(0, "OK", {});
   }
   bool IsJoinedGroup(const std::string& group_id) override { return joined_.count(group_id) != 0; }
+  void Join(const std::string& group_id) { joined_.insert(group_id); }
 
  private:
   std::set<std::string> joined_;
@@ -247,6 +248,34 @@ TEST_F(MessageDispatcherTest, APushedTipAboutAGroupNotJoinedIsNotStoredUnlessItI
     EXPECT_EQ(seen.observed, c.stored && c.source == kMessageSourcePush ? 1u : 0u);
     EXPECT_EQ(seen.notices, c.notices);
   }
+  dispatcher_.SetBriefGroupInfoProvider(nullptr);
+}
+
+// A pushed tip dropped because the user is not in its group leaves nothing
+// behind that names it as known: once the user turns out to be in the group
+// (a joined list read again, no join notice), the same tip fetched with the
+// group's messages is stored and reported.
+TEST_F(MessageDispatcherTest, ATipDroppedForAGroupNotJoinedIsStoredWhenFetchedLater) {
+  DispatchJoinedGroups groups({});
+  dispatcher_.SetBriefGroupInfoProvider(&groups);
+  dispatcher_.SetSelfTinyIDSource(+[] { return kDispatchSelfTinyID; });
+  const Seen pushed = Dispatch(DispatchTips("late", 7, 6, {}), kMessageSourcePush);
+  EXPECT_FALSE(pushed.stored);
+  // Dropped on purpose, not lost: no fetch is started for it.
+  EXPECT_TRUE(pushed.settled_stored);
+  EXPECT_EQ(pushed.notices, 1);
+  // A second push of it is dropped again.
+  EXPECT_FALSE(Dispatch(DispatchTips("late", 7, 6, {}), kMessageSourcePush).stored);
+
+  groups.Join("late");
+  const Seen fetched = Dispatch(DispatchTips("late", 7, 6, {}), kMessageSourceGroupSync);
+  EXPECT_TRUE(fetched.stored);
+  EXPECT_EQ(fetched.conversation, 1);
+  EXPECT_EQ(fetched.observed, 1u);
+  // Stored now: a later copy is known.
+  const Seen again = Dispatch(DispatchTips("late", 7, 6, {}), kMessageSourcePush);
+  EXPECT_EQ(again.observed, 0u);
+  EXPECT_EQ(again.conversation, 0);
   dispatcher_.SetBriefGroupInfoProvider(nullptr);
 }
 

@@ -343,3 +343,35 @@ TEST_F(MessageServiceTest, BadRequestsAreAnswered) {
 }
 
 }  // namespace
+
+// A group send repeated after its answer was lost is answered with the first
+// answer whole: its sequence, its time and the members it was refused for,
+// even when the group changed in between; the group keeps one copy.
+TEST_F(MessageServiceTest, ARetriedGroupSendGetsTheFirstAnswerWhole) {
+  messages_.groups().AddGroup("g2", "Public", {"alice", "bob"});
+  auto m = std::make_unique<im::Message>();
+  m->message_type = 2;
+  m->group_id = "g2";
+  m->random = 77;
+  m->client_time = 1700000100;
+  m->target_group_member_tiny_id_list = {bob_.tiny_id, 99999};
+  auto element = std::make_unique<im::TextElement>();
+  element->content = "to a few";
+  m->message_elements.push_back(std::move(element));
+  const std::string body = Bytes(MessageSenderCodec(NewEncoder()).Encode(*m).get());
+
+  messages_.SetServerTime(1700000101);
+  const std::string first = messages_.AnswerSend("alice", body, true);
+  auto answer = MessageSenderCodec(NewEncoder()).Decode(2, Buffer(first));
+  ASSERT_EQ(answer->FindKey("uint32_code")->GetUint32(), 0u);
+  const base::Value* rejected = answer->FindKey("Group::RspBody::rpt_uint64_invalid_group_member");
+  ASSERT_NE(rejected, nullptr);
+  ASSERT_EQ(rejected->GetList().size(), 1u);
+  EXPECT_EQ(rejected->GetList()[0].GetUint64(), 99999u);
+
+  messages_.SetServerTime(1700000200);
+  messages_.groups().RemoveMember("g2", "bob");
+  EXPECT_EQ(messages_.AnswerSend("alice", body, true), first);
+  EXPECT_EQ(messages_.SendCountsOf("alice").stored, 1u);
+  EXPECT_EQ(messages_.SendCountsOf("alice").retried, 1u);
+}

@@ -305,7 +305,11 @@ void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
       if (is_private) NotifyCenter::GetInstance()->Post(kPrivateGroupMessageEvent, group_id);
       return;
     } else if (sub == kGroupTips) {
-      action = IsTipOfGroupNotJoined(*pending) ? Action::kNotify : Action::kHandleAndNotify;
+      action = Action::kHandleAndNotify;
+      if (IsTipOfGroupNotJoined(*pending)) {
+        action = Action::kNotify;
+        ForgetDroppedKey(pending.get());
+      }
     } else if (OneOf(sub, {23, 56})) {
       if (SystemConfig::GetInstance()->GetAPIType() == kAPITypeNative) NotifyObserver(message);
       action = Action::kNotify;
@@ -365,6 +369,17 @@ bool MessageDispatcher::IsTipOfGroupNotJoined(const Pending& pending) const {
   NEROVA_LOG(kLogWarn, "tips of a group not joined, not stored|group_id:%s|sequence:%llu", message.group_id.c_str(),
              static_cast<unsigned long long>(message.sequence));
   return true;
+}
+
+void MessageDispatcher::ForgetDroppedKey(Pending* pending) {
+  // Neither stored nor acted on (the group's handler ignores tips of groups
+  // the user is not in), so it is not known: the user may turn out to be in
+  // the group without a join notice (a joined list read again), and the same
+  // tip fetched then with the group's messages must be stored. A copy that
+  // waited for this one is judged as new, and dropped the same way. The
+  // message is through as it should be: no fetch is started for it.
+  if (std::shared_ptr<RepeatMessageChecker> checker = pending->checker.lock()) checker->Settle(pending->key, false);
+  pending->checker.reset();
 }
 
 void MessageDispatcher::Notify(const Pending& pending) {

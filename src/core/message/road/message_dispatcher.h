@@ -119,6 +119,8 @@ class MessageDispatcher {
   // A pushed group tip about a group the user is not in, other than one
   // about the user (joined, left, removed, role changed).
   bool IsTipOfGroupNotJoined(const Pending& pending) const;
+  // The checker forgets the key of such a tip, which is dropped unstored.
+  void ForgetDroppedKey(Pending* pending);
   void HandleNewMessage(std::unique_ptr<Pending> pending);
   void UpdateMessageSenderUserInfo(im::Message* message);
   void HandleComplete(std::unique_ptr<Pending> pending, uint32_t source);

@@ -25,7 +25,11 @@
 //
 // The service is the local test service with its login side, in this
 // process, on 127.0.0.1. After the run: the login's cost in ping round
-// trips (goal: under 10). On a shared machine a ping measured a minute
+// trips. On loopback a ping is about 60 us, so this count is the login's
+// processing, not its round trips: the goal of under 10 round trips is a
+// real link's, where the round trip outweighs the processing, and
+// scripts/rtt measures it through a delaying relay (3.4-4.4 round trips
+// of a 50 ms link). On a shared machine a ping measured a minute
 // apart from the logins may differ by a factor of three, so the ratio's
 // ping is measured between the logins: after each timed login, untimed,
 // kPingsPerLogin round trips on its connection; the median of those is the
@@ -602,8 +606,9 @@ class LoginReporter : public nerova::bench::RatioReporter {
     }
     PrintSplit();
     // Both in the benchmarks' unit, microseconds.
-    std::printf("\nlogin in ping round trips (goal: < 10): %.1f   (login %.0f us, ping %.1f us)", login / ping,
-                login, ping);
+    std::printf("\nlogin in loopback ping round trips (its processing; round trips of a real link: scripts/rtt): "
+                "%.1f   (login %.0f us, ping %.1f us)",
+                login / ping, login, ping);
     if (client > 0) {
       std::printf("\n  the client's key agreement at Init (on the worker, beside the connect): %.1f   (%.0f us)",
                   client / ping, client);

@@ -130,6 +130,80 @@ TEST_P(SendSettleEndToEndTest, ASenderKilledDuringABurstShowsEveryMessageOnceWit
   }
 }
 
+// After a restart the app sends again every message its history shows as
+// failed. Before the kill the service refused some sends and stored others
+// whose answers were lost: the restart's synchronisation settles those as
+// sent (one sent again first would get its first result). In the end both
+// sides hold every message once, as sent.
+TEST_P(SendSettleEndToEndTest, MessagesLeftFailedByAKilledSenderAreHeldOnceWhenSentAgainAfterARestart) {
+  World("add_group again Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+
+  constexpr int kEach = 15;
+  const auto burst = [&](const std::string& prefix) {
+    Strings commands;
+    for (int i = 0; i < kEach; ++i) {
+      commands.push_back(i % 3 == 2 ? "send group again text text=" + prefix + std::to_string(i)
+                                    : "send c2c bob text text=" + prefix + std::to_string(i));
+    }
+    return commands;
+  };
+  // Sent; refused (nothing stored); stored with every answer lost.
+  for (const Fields& r : SendAll(alice, burst("sent"))) EXPECT_EQ(Field(r, "code"), "0");
+  World("fail_send 80001 busy");
+  for (const Fields& r : SendAll(alice, burst("refused"))) EXPECT_NE(Field(r, "code"), "0");
+  World("fail_send 0");
+  World("drop_send_answers " + std::to_string(kEach));
+  for (const std::string& command : burst("unanswered")) ASSERT_TRUE(alice->Send(command));
+  ASSERT_TRUE(Eventually(alice, [&] { return StoredOnService("alice") == 2 * kEach; }));
+  alice->Kill();
+  World("drop_send_answers 0");
+  Restart(alice, "phone-a", "alice");
+
+  // The local history makes the client know each message by its ID.
+  std::vector<std::string> failed;
+  size_t rows = 0;
+  for (const char* read : {"history c2c bob count=300 cloud=0", "history group again count=300 cloud=0"}) {
+    const size_t from = alice->process().lines().size();
+    ASSERT_TRUE(alice->Send(read));
+    ASSERT_EQ(Field(ParseFields(alice->WaitFor("^result history ", kLongWait).value_or("")), "code"), "0") << read;
+    const std::vector<std::string> lines = alice->process().lines();
+    for (size_t i = from; i < lines.size(); ++i) {
+      if (lines[i].rfind("history_message ", 0) != 0) continue;
+      const Fields fields = ParseFields(lines[i]);
+      ++rows;
+      if (Field(fields, "status") == "3") failed.push_back(Field(fields, "id"));
+    }
+  }
+  EXPECT_EQ(rows, static_cast<size_t>(3 * kEach));
+  EXPECT_GE(failed.size(), static_cast<size_t>(kEach));
+  for (const std::string& id : failed) {
+    EXPECT_EQ(Field(SendAndWait(alice, "resend " + id), "code"), "0") << "sent again: " << id;
+  }
+  std::printf("[ figures  ] rows after the restart %zu, failed and sent again %zu\n", rows, failed.size());
+
+  const auto held_once = [&](TestClientProcess* client, const std::string& peer) {
+    const StoredRows c2c = Stored(client, "c2c", peer);
+    const StoredRows group = Stored(client, "group", "again");
+    return c2c.rows + group.rows == static_cast<size_t>(3 * kEach) &&
+           CountStatus(c2c, 2) + CountStatus(group, 2) == static_cast<size_t>(3 * kEach) &&
+           Doubled(c2c) + Doubled(group) == 0;
+  };
+  EXPECT_TRUE(Eventually(alice, [&] { return held_once(alice, "bob"); })) << "the sender's history";
+  EXPECT_TRUE(Eventually(bob, [&] { return held_once(bob, "alice"); })) << "the receiver's history";
+  EXPECT_EQ(StoredOnService("alice"), 3 * kEach);
+  for (TestClientProcess* client : {alice, bob}) {
+    const StoredRows c2c = Stored(client, "c2c", client == alice ? "bob" : "alice");
+    const StoredRows group = Stored(client, "group", "again");
+    std::printf("[ figures  ] %s: rows %zu, sent %zu, failed %zu, doubled %zu\n", client->name().c_str(),
+                c2c.rows + group.rows, CountStatus(c2c, 2) + CountStatus(group, 2),
+                CountStatus(c2c, 3) + CountStatus(group, 3), Doubled(c2c) + Doubled(group));
+  }
+}
+
 TEST_P(SendSettleEndToEndTest, ASendRetriedAfterALostAnswerIsStoredAndDeliveredOnce) {
   World("add_group retry Public alice bob");
   TestClientProcess* alice = StartClient("phone-a");

@@ -47,25 +47,28 @@
 // the group-ID set, writing memory made on the other core); the wake-up of
 // the logic thread 15-20 us; then the logic thread about 40 us: the info
 // supplement 17-19 (its first pass over the page, taking a shared
-// reference to each conversation, 7-8, nearly all of it on the count's
-// atomic increment), the cache overlay 2-3, the page's log line 2-3, and
-// the app's callback dropping the page 10-14 (the conversations' destructors
-// and the pool's lock, once per block). Sum 150-160 us against the peer's
-// 106-112: the two wake-ups and the logic thread's share are the 1.4x.
+// reference to each conversation, 7-8, where a pass reading the same
+// fields and counts without taking references costs 1.3-2), the cache
+// overlay 2-3, the page's log line 2-3, and the app's callback dropping
+// the page 10-14 (the conversations' destructors and the pool's lock, once
+// per block). Sum 150-160 us against the peer's 106-112: the two wake-ups
+// and the logic thread's share are the 1.4x.
 // The spread: in some passes everything on "db_thread" runs 1.5x slower
 // (the read 115-148 us, the rows 42-55) while the logic thread does not;
 // the peer alone measured 150-177 us on one of the two cores and 201-211 on
 // the other in the same minute, so it follows the core the thread lands
 // on, not the code. What was tried and did not win (old and new builds
-// alternating, clock readings per step): the shared count on a cache line
-// of its own, so that "db_thread"'s writes never share its line (the
-// supplement's first pass 7.5-10 us either way); prefetching the page's
-// conversations on the logic thread when the answer arrives (costs 0.5-2.5
-// us, saves nothing); prefetching the next conversation for writing rather
-// than reading in the row reader (the rows 30.5 us either way). The
-// statement is the peer's own text, prepared once per connection and reset,
-// and the page runs it alone; "db_thread" sleeps on a condition variable
-// between tasks, so each hop is one futex wake.
+// alternating, clock readings per step): the shared count away from the
+// lines "db_thread" writes, on a line of its own in the block, on a
+// 128-byte pair of its own, or in a slot apart from the block (the
+// supplement's first pass 5.4-10 us in every form, 6.4-10 before; without
+// the row reader's prefetch of the next conversation 4-5.6 in one pass);
+// prefetching the page's conversations on the logic thread when the answer
+// arrives (costs 0.5-2.5 us, saves nothing); prefetching the next
+// conversation for writing rather than reading in the row reader (the rows
+// 30.5 us either way). The statement is the peer's own text, prepared once
+// per connection and reset, and the page runs it alone; "db_thread" sleeps
+// on a condition variable between tasks, so each hop is one futex wake.
 // Answering a first page from the in-memory cache would save both hops,
 // but the cache holds the 500 conversations used last, not the table's
 // order: a page from it is right only if it knew every row's place under

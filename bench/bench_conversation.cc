@@ -32,33 +32,43 @@
 // nothing (the frees and their consolidation were most of the 15% of the
 // logic thread's time that freeing a page took); the info supplement's last-message step keys a sorted
 // vector of plain pointers instead of a map of shared ones.
-// On the 8-core development machine, two cores of it (taskset), load 2-3,
-// each pass 5 interleaved repetitions (medians), this build and the one
-// before it alternating (five passes each): page_of_100 at 10,000
-// conversations ours 108-216 us, median 155 (before 158-275, median 169),
-// at 100,000 144-223 us, median 173 (before 154-270, median 214); the peer
-// 111-180 us. Ratios 0.89-1.54 (before 1.06-2.37): both sizes met the goal
-// in four passes of five (0.89 and 0.91, 1.25 and 1.22, 1.18 and 1.24, 1.22
-// and 1.25; the fifth 0.97 and 1.54), 10,000 in all five; before, both
-// sizes in two of five. The pool alone (before the conversations were
-// made ahead), on a quiet machine (load under 2, three passes each): ours
-// 140-149 us against the peer's 105-113, 1.30-1.38 (before 148-157 us,
-// 1.37-1.42), and the logic thread's processor time 39-42 us a page (before
-// 45-50); making the conversations ahead adds about 15 us of it, spent
-// while "db_thread" reads, off the path.
+// Before the last two of those (made ahead, the pool), on two cores of the
+// 8-core development machine, five passes each: ours at 10,000 and 100,000
+// conversations met the goal in two passes of five; after them in four.
+// Latest figures (two cores, load 2-4, passes of 5 repetitions, medians):
+// ours 113-202 us, the peer 106-180 us; ratios 1.06/1.00, 1.47/1.47,
+// 0.81/0.90, 1.45/1.87, 1.18/0.91, 0.91/0.92 (10,000/100,000). The misses
+// are passes where the peer runs fast (106-112 us) and ours does not.
 // burst_of_10000 1.14-1.38 in three passes, within its goal.
-// What is left (perf, page of 100 at 10,000): "db_thread" spends 55% of its
-// samples in SQLite (stepping and the columns, as the peer does), 20% in
-// the kernel (waking the logic thread, its own wait, the file locks of the
-// read transaction), 15% in libc (the nodes of the conversation-group-ID
-// sets, string copies) and 10% in the row reader; the logic thread 24% in
-// the kernel (the futex wait and wake of the two hops; on this virtual
-// machine a wake costs tens of microseconds, and their spread with the load
-// is most of the spread above), 11% making the next page's conversations,
-// and the rest in the info supplement, the page's log line and freeing the
-// page. So the page now meets its goal in most passes, but not in every
-// pass under load: the peer is one thread that never waits, and ours is the
-// read on "db_thread" plus two wake-ups plus the logic thread's work.
+// Where a page's time goes (ours, 10,000, clock readings at each step,
+// thousands of pages, a quiet pass): posting the read 2 us; the wake-up of
+// "db_thread" 14-16 us; the read there 76-80 us, of which stepping the
+// statement about 48 and making the rows conversations 28-30 (16 columns,
+// the group-ID set, writing memory made on the other core); the wake-up of
+// the logic thread 15-20 us; then the logic thread about 40 us: the info
+// supplement 17-19 (its first pass over the page, taking a shared
+// reference to each conversation, 7-8, where a pass reading the same
+// fields and counts without taking references costs 1.3-2), the cache
+// overlay 2-3, the page's log line 2-3, and the app's callback dropping
+// the page 10-14 (the conversations' destructors and the pool's lock, once
+// per block). Sum 150-160 us against the peer's 106-112: the two wake-ups
+// and the logic thread's share are the 1.4x.
+// The spread: in some passes everything on "db_thread" runs 1.5x slower
+// (the read 115-148 us, the rows 42-55) while the logic thread does not;
+// the peer alone measured 150-177 us on one of the two cores and 201-211 on
+// the other in the same minute, so it follows the core the thread lands
+// on, not the code. What was tried and did not win (old and new builds
+// alternating, clock readings per step): the shared count away from the
+// lines "db_thread" writes, on a line of its own in the block, on a
+// 128-byte pair of its own, or in a slot apart from the block (the
+// supplement's first pass 5.4-10 us in every form, 6.4-10 before; without
+// the row reader's prefetch of the next conversation 4-5.6 in one pass);
+// prefetching the page's conversations on the logic thread when the answer
+// arrives (costs 0.5-2.5 us, saves nothing); prefetching the next
+// conversation for writing rather than reading in the row reader (the rows
+// 30.5 us either way). The statement is the peer's own text, prepared once
+// per connection and reset, and the page runs it alone; "db_thread" sleeps
+// on a condition variable between tasks, so each hop is one futex wake.
 // Answering a first page from the in-memory cache would save both hops,
 // but the cache holds the 500 conversations used last, not the table's
 // order: a page from it is right only if it knew every row's place under

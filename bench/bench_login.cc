@@ -62,32 +62,55 @@
 //     processing: with two cores the threads' times add up to about its
 //     wall time, so its idle part is about 0.
 //
-// Where a login once connected goes (medians of about 1,300 logins a pass):
+// Where a login once connected goes (medians of about 1,600 logins a pass):
 // the client's processing is about 250 us on the logic thread (the request,
-// its log lines and reports, the answer), 25 us on the calling thread, and
-// 1.1 to 1.4 ms on "db_thread" opening the user's two stores, beside the
-// service's 870 us (its key agreement) and the one round trip. So the
-// critical path's client share is about 300 us: the opening runs beside the
-// service's work. Profile of the opening (perf, call graphs, after the
-// changes): SQLite's first read of each file 60% (of it, the log and
-// shared-memory files 70%: the first connection truncates the 32 KiB
-// shared-memory file, writes it out again a page at a time, maps it and
-// faults its pages in, and takes the locks of the log's recovery; parsing
-// the schema 25%), the connection's setup 15% (pager, built-in
-// extensions), the schema checks 12%, the pragmas 6%. Before: each open
-// made the log and shared-memory files again, which they lost at every
-// close (about a sixth of the opening, most of it the file system's search
-// for a free inode, "recently_deleted"), and the schema checks joined every
-// table and index with its columns into a dictionary a row (a fifth).
-// Figures (the client's processing; three passes each, alternated, same
-// machine, loaded by other builds): before 1741 / 1733 / 2395 us
-// ("db_thread" 1465 / 1447 / 2016), after 1356 / 1632 / 1698 us
-// ("db_thread" 1089 / 1306 / 1386); ratio 0.78 / 0.94 / 0.71. The service's
-// processing read 890 / 885 / 1250 us in the passes before and 868 / 891 /
-// 897 us in those after: in the third pass before, the machine's load
-// inflated every thread's processor time by about 40%.
-// login/after_connect less service/key_agreement (the old wall-time figure)
-// before 1025 / 1006 / 1504 us, after 710 / 903 / 775 us.
+// its log lines and reports, the posts that wake the database and network
+// threads, the answer), 25 us on the calling thread, and 1.1 ms on
+// "db_thread" opening the user's two stores, beside the service's 880 us
+// (its key agreement) and the one round trip. So the critical path's client
+// share is about 350 us: the opening runs beside the service's work.
+//
+// Profile of the opening (perf, call graphs, after the changes below):
+// SQLite's first read of each file 65% (of it the log and shared-memory
+// files 55%: the first connection truncates the 32 KiB shared-memory file,
+// writes it out again a page at a time, maps it and faults its pages in,
+// and takes the locks of the log's recovery; parsing the schema 16%), the
+// connection's setup 13% (pager and path lookups, the built-in
+// extensions), the schema checks 7% (the open's read of the schema's names,
+// the checks of the columns against the parsed schema), the pragmas 2%, the
+// database service's own file look-ups and log lines 4%. The first read is
+// SQLite's own work for a store opened by no other connection; what is
+// left of ours is small.
+//
+// Changes, and their figures (the client's processing; passes alternated,
+// same machine, loaded by other builds):
+//  - The log and shared-memory files are kept between connections (each
+//    open used to make both again, which cost the file system a new inode
+//    each, "recently_deleted"), and the schema checks read the schema once
+//    instead of joining every table and index with its columns: before
+//    1741 / 1733 / 2395 us ("db_thread" 1465 / 1447 / 2016), after
+//    1356 / 1632 / 1698 us ("db_thread" 1089 / 1306 / 1386).
+//  - A login ran eight statements on the two stores after their pragmas: a
+//    count of the schema's entries that proves the file decodes, a read of
+//    the old stores' tables, a read of the schema's names and one column
+//    pragma per checked table, each a statement to prepare and a read
+//    transaction (locks and a look at the file's size). Now the open's
+//    proof reads the schema's names and keeps them until the store runs
+//    another statement, and the checks ask the connection's parsed schema
+//    for the columns: two statements a login instead of eight. Old and new
+//    run at once, one on each core, then the cores swapped (so both meet
+//    the same load; five of eight pairs, those where the service's
+//    processing of the two differed by under 5%; in the other three one
+//    side met a burst of load, and the new side read lower in two of
+//    them): before 1454 / 1383 / 1745 / 1468 / 1663 us ("db_thread" 1216 /
+//    1157 / 1476 / 1224 / 1381), after 1300 / 1332 / 1449 / 1380 / 1364 us
+//    ("db_thread" 1065 / 1081 / 1191 / 1128 / 1111): ratio 0.89 / 0.96 /
+//    0.83 / 0.94 / 0.82 ("db_thread" 0.88 / 0.93 / 0.81 / 0.92 / 0.80).
+//    Alternated on both cores: before 1468 / 1562 / 1570 us, after 1434 /
+//    1451 / 1379 us. Under heavier load (the service's processing 1,300 us
+//    instead of 900) the client's processing read 1,650 to 2,300 us before
+//    and 1,900 to 2,050 us after: the goal's margin is not yet reliable
+//    with every core busy.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

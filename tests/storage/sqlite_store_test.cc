@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -237,8 +238,44 @@ TEST(SqliteStoreTest, ClosedStoreRefusesStatements) {
   EXPECT_FALSE(store.Select("select 1;", &rows));
   EXPECT_FALSE(store.AdvanceSelect("select 1;", Value(Value::Type::LIST), &rows));
   EXPECT_TRUE(store.GetTableColumn("t").empty());
+  std::set<std::string> names;
+  EXPECT_FALSE(store.SchemaNames(&names));
+  EXPECT_FALSE(store.HasColumn("t", "a"));
   store.BeginTransaction();
   EXPECT_FALSE(store.in_transaction());
+}
+
+// The names an open read serve the checks right after it; any statement run
+// since (a write, a read that changes the schema) makes them read again.
+TEST(SqliteStoreTest, SchemaNamesAndColumnsFollowEveryChangeAfterTheOpen) {
+  nerova::testing::TempDir dir;
+  {
+    SqliteStore store;
+    ASSERT_TRUE(store.Open(dir.Child("m.db"), 1, "u", nullptr, false));
+    std::set<std::string> names;
+    ASSERT_TRUE(store.SchemaNames(&names));
+    EXPECT_TRUE(names.empty());
+    ASSERT_TRUE(store.Execute("create table t(a INTEGER, b BLOB);create index t_a on t(a);", false));
+  }
+  SqliteStore store;
+  ASSERT_TRUE(store.Open(dir.Child("m.db"), 1, "u", nullptr, false));
+  std::set<std::string> names = {"stale"};
+  ASSERT_TRUE(store.SchemaNames(&names));
+  EXPECT_EQ(names, (std::set<std::string>{"t", "t_a"}));
+  EXPECT_TRUE(store.HasColumn("t", "a"));
+  EXPECT_TRUE(store.HasColumn("t", "B"));
+  EXPECT_FALSE(store.HasColumn("t", "c"));
+  EXPECT_FALSE(store.HasColumn("t_a", "a"));
+  EXPECT_FALSE(store.HasColumn("missing", "a"));
+
+  ASSERT_TRUE(store.Execute("create table u(x);", true));
+  ASSERT_TRUE(store.SchemaNames(&names));
+  EXPECT_EQ(names, (std::set<std::string>{"t", "t_a", "u"}));
+  ASSERT_TRUE(store.Read("alter table t add c TEXT;", Value(), nullptr));
+  EXPECT_TRUE(store.HasColumn("t", "c"));
+  ASSERT_TRUE(store.Read("drop index t_a;", Value(), nullptr));
+  ASSERT_TRUE(store.SchemaNames(&names));
+  EXPECT_EQ(names, (std::set<std::string>{"t", "u"}));
 }
 
 TEST(SqliteStoreTest, TableColumnsOnlyForPlainNames) {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <optional>
-#include <string_view>
+#include <set>
 
 #include "core/foundation/util/common_util.h"
 #include "core/storage/database/database_write_batch.h"
@@ -486,17 +485,12 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
 }
 
 bool Database::HoldsOldStoreTables(SqliteStore* msg_store) {
+  // Right after the open these are the names it read: no statement runs.
+  std::set<std::string> names;
+  if (!msg_store->SchemaNames(&names)) return false;
   const std::vector<std::string>& old_tables = DatabaseUtil::OldStoreTables();
-  bool holds = false;
-  const bool read = msg_store->Read("select name from sqlite_master where type = 'table';", base::Value(),
-                                    [&](const SqliteRow& row) {
-                                      const std::optional<std::string_view> name = row.Text(0);
-                                      if (name && std::find(old_tables.begin(), old_tables.end(), *name) !=
-                                                      old_tables.end()) {
-                                        holds = true;
-                                      }
-                                    });
-  return read && holds;
+  return std::any_of(old_tables.begin(), old_tables.end(),
+                     [&names](const std::string& table) { return names.count(table) != 0; });
 }
 
 void Database::CloseTask(DatabaseCallback done) {

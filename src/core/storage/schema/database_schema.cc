@@ -2,13 +2,10 @@
 
 #include <initializer_list>
 #include <map>
-#include <optional>
 #include <set>
-#include <string_view>
 #include <utility>
 
 #include "core/storage/sql/sql_builders.h"
-#include "core/storage/sqlite/sqlite_row.h"
 #include "core/storage/sqlite/storage_log.h"
 
 namespace DatabaseUtil {
@@ -147,45 +144,40 @@ bool ExecuteSqlList(SqliteStore* store, const std::vector<std::string>& statemen
   return true;
 }
 
-// The store's tables and indexes, each with its columns (name -> declared
-// type; none for an index, and none for a table whose columns were not
-// asked for).
+// The store's tables and indexes, each with the columns asked for that it
+// has (name -> declared type, or empty when only its presence was asked;
+// none for an index).
 using SchemaObjects = std::map<std::string, std::map<std::string, std::string>>;
 
-// The names of the store's tables and indexes.
-constexpr char kSchemaNamesSql[] = "SELECT name FROM sqlite_master WHERE type IN ('table', 'index');";
+// The columns whose presence decides an upgrade of |table|: those an
+// upgrade adds, and the one the activity index orders by.
+std::vector<const char*> DecidingColumns(const std::string& table) {
+  std::vector<const char*> columns;
+  for (const ColumnUpgrade& u : kColumnUpgrades) {
+    if (table == u.table) columns.push_back(u.column);
+  }
+  if (table == kSessionTable) columns.push_back("active_time");
+  return columns;
+}
 
-// Every table and index of the store by name, with the columns of each
-// table of |described| that is there. The names come from one read of the
-// schema table, the columns from one short pragma per described table: the
-// few tables whose columns decide an upgrade, not every table and index
-// joined with its columns, and rows read as they are stepped, without a
-// dictionary per row.
+// Every table and index of the store by name, with the columns that decide
+// an upgrade (DecidingColumns; their declared type left empty) of each
+// table of |described| that is there. Right after the store opened, the
+// names are the ones its open read, and the columns come from the schema
+// the connection parsed then: an up-to-date store is checked without a
+// statement of its own.
 bool ReadSchema(SqliteStore* store, std::initializer_list<const char*> described, SchemaObjects* objects) {
-  const bool names_read = store->Read(kSchemaNamesSql, base::Value(), [objects](const SqliteRow& row) {
-    if (const std::optional<std::string_view> name = row.Text(0)) (*objects)[std::string(*name)];
-  });
-  if (!names_read) {
+  std::set<std::string> names;
+  if (!store->SchemaNames(&names)) {
     STORAGE_LOG(kLogError, "read schema failed");
     return false;
   }
+  for (const std::string& name : names) (*objects)[name];
   for (const char* table : described) {
     auto it = objects->find(table);
     if (it == objects->end()) continue;
-    std::map<std::string, std::string>& columns = it->second;
-    // Table names are constants of the schema.
-    const bool columns_read = store->Read(std::string("PRAGMA table_info(") + table + ");", base::Value(),
-                                          [&columns](const SqliteRow& row) {
-                                            const int name_at = row.ColumnIndex("name");
-                                            const std::optional<std::string_view> name = row.Text(name_at);
-                                            if (!name) return;
-                                            const std::optional<std::string_view> type =
-                                                row.Text(row.ColumnIndex("type"));
-                                            columns[std::string(*name)] = type ? std::string(*type) : std::string();
-                                          });
-    if (!columns_read) {
-      STORAGE_LOG(kLogError, "read schema failed|table:%s", table);
-      return false;
+    for (const char* column : DecidingColumns(table)) {
+      if (store->HasColumn(table, column)) it->second[column];
     }
   }
   return true;

@@ -192,7 +192,7 @@ bool SqliteStore::Open(const std::string& path, uint32_t app_id, const std::stri
     // data but shows no table gets none: nothing in it proves the key (a key
     // that cannot read the pages of the log sees a store without tables), and
     // a check value of a wrong key would lock the right one out later.
-    if (enciphered && verdict != DatabaseKeyCheck::Verdict::kMatches && (fresh || HoldsSchema()) &&
+    if (enciphered && verdict != DatabaseKeyCheck::Verdict::kMatches && (fresh || opened_schema_->any_entry) &&
         !DatabaseKeyCheck::Write(path, encryption_.type, key)) {
       STORAGE_LOG(kLogError, "write key check failed|db_file_path:%s", path.c_str());
     }
@@ -265,14 +265,21 @@ bool SqliteStore::OpenOnce(const std::string& path, uint32_t app_id, const std::
   char* error = nullptr;
   rc = sqlite3_exec(db_, kOpenPragmas, nullptr, nullptr, &error);
   if (rc == SQLITE_OK) {
-    // The pragmas may leave page 1 unread on an empty schema cache; this
-    // makes sure the header and schema really decode.
-    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error);
+    // The pragmas may leave page 1 unread on an empty schema cache; reading
+    // the schema's entries makes sure the header and schema really decode.
+    // The names it reads are kept: the schema checks that follow an open
+    // ask for them, and then need no statement of their own.
+    OpenedSchema schema;
+    rc = ReadSchemaNames(&schema.names, &schema.any_entry, message);
+    if (rc == SQLITE_OK) {
+      opened_schema_ = std::move(schema);
+      return true;
+    }
+  } else {
+    *message = error ? error : "";
+    sqlite3_free(error);
   }
-  if (rc == SQLITE_OK) return true;
   *result = rc;
-  *message = error ? error : "";
-  sqlite3_free(error);
   // A database that cannot be read must not checkpoint on close: with a
   // wrong key the log's frames fail their checksums, and a checkpoint would
   // then delete a log that still holds committed transactions.
@@ -291,15 +298,52 @@ std::string SqliteStore::CipherKey(uint32_t app_id, const std::string& user_id) 
   return key;
 }
 
-bool SqliteStore::HoldsSchema() {
+int SqliteStore::ReadSchemaNames(std::set<std::string>* names, bool* any_entry, std::string* message) {
+  names->clear();
+  if (any_entry) *any_entry = false;
   sqlite3_stmt* stmt = nullptr;
-  bool holds = false;
-  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master;", -1, &stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(stmt) == SQLITE_ROW) {
-    holds = sqlite3_column_int64(stmt, 0) > 0;
+  int rc = sqlite3_prepare_v2(db_, "SELECT type, name FROM sqlite_master;", -1, &stmt, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (any_entry) *any_entry = true;
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    if (type && name && (strcmp(type, "table") == 0 || strcmp(type, "index") == 0)) names->emplace(name);
+    rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  if (rc != SQLITE_OK) {
+    *message = sqlite3_errmsg(db_);
+    names->clear();
   }
   sqlite3_finalize(stmt);
-  return holds;
+  return rc;
+}
+
+bool SqliteStore::SchemaNames(std::set<std::string>* names) {
+  if (!db_) {
+    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
+    return false;
+  }
+  if (opened_schema_) {
+    *names = opened_schema_->names;
+    return true;
+  }
+  std::string message;
+  const int rc = ReadSchemaNames(names, nullptr, &message);
+  if (rc == SQLITE_OK) return true;
+  STORAGE_LOG(kLogError, "read schema failed, error_code = %d, error_message = %s", rc, message.c_str());
+  return false;
+}
+
+bool SqliteStore::HasColumn(const std::string& table, const std::string& column) {
+  if (!db_) {
+    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
+    return false;
+  }
+  // Answered from the parsed schema; a missing table or column is an
+  // error here, which is the answer, not a fault to log.
+  return sqlite3_table_column_metadata(db_, "main", table.c_str(), column.c_str(), nullptr, nullptr, nullptr,
+                                       nullptr, nullptr) == SQLITE_OK;
 }
 
 bool SqliteStore::PrepareCipher(uint32_t app_id, const std::string& user_id) {
@@ -335,6 +379,7 @@ void SqliteStore::Close() {
 }
 
 void SqliteStore::CloseConnection() {
+  opened_schema_.reset();
   FinalizeCachedStatements();
   if (db_) {
     if (sqlite3_close(db_) != SQLITE_OK) {
@@ -365,6 +410,7 @@ bool SqliteStore::Execute(const std::string& sql, bool in_transaction) {
 
 bool SqliteStore::RunStatement(const std::string& sql, const base::Value& values, bool constant) {
   if (constant) {
+    opened_schema_.reset();
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
     if (rc == SQLITE_OK) return true;
@@ -514,6 +560,7 @@ bool SqliteStore::Select(const std::string& sql, base::Value* rows) {
     STORAGE_LOG(kLogError, "invalid sqlite_connection_");
     return false;
   }
+  opened_schema_.reset();
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK || !stmt) {
@@ -566,6 +613,8 @@ bool SqliteStore::Read(const std::string& sql, const base::Value& values, const 
 }
 
 sqlite3_stmt* SqliteStore::CachedStatement(const std::string& sql, const char* failure_log) {
+  // Whatever it runs may change the schema.
+  opened_schema_.reset();
   if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,

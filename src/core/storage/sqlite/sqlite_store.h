@@ -20,6 +20,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -126,6 +128,15 @@ class SqliteStore {
   // Column name -> declared type of |table| (a constant table name), empty
   // on failure.
   std::map<std::string, std::string> GetTableColumn(const std::string& table);
+  // The names of the file's tables and indexes into |names| (replaced);
+  // false when they cannot be read. Right after an open they are the ones
+  // the open read to prove that the file decodes, and no statement runs;
+  // once any statement has run here they are read again.
+  bool SchemaNames(std::set<std::string>* names);
+  // Whether |table| has the column |column| (names compare as SQLite
+  // compares them, without regard to case), from the schema the connection
+  // has parsed: no statement runs. False for a table that is not there.
+  bool HasColumn(const std::string& table, const std::string& column);
 
   // Renames the file and its "-wal", "-shm" and "-keycheck" companions to
   // <path>.corrupt[-wal|-shm|-keycheck], replacing an earlier copy, so one
@@ -141,8 +152,10 @@ class SqliteStore {
   // The page cipher's key: the configured one, or the one derived for the
   // user; empty when the derivation fails.
   std::string CipherKey(uint32_t app_id, const std::string& user_id) const;
-  // Whether the open database has any schema entry.
-  bool HoldsSchema();
+  // Reads the names of the tables and indexes into |names| (replaced), and
+  // whether the schema has any entry at all into |any_entry| (may be null).
+  // On failure the SQLite result is returned and the message set.
+  int ReadSchemaNames(std::set<std::string>* names, bool* any_entry, std::string* message);
   // The kept statement of |sql|, prepared now when there is none; null
   // (logged with |failure_log|) when it does not prepare. The caller resets
   // it after use.
@@ -194,6 +207,14 @@ class SqliteStore {
   bool unreported_loss_ = false;
   // Reset between uses; finalized before the connection closes.
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  // What the open read of the schema: the table and index names, and
+  // whether it had any entry. Dropped as soon as a statement runs, after
+  // which the schema may differ.
+  struct OpenedSchema {
+    std::set<std::string> names;
+    bool any_entry = false;
+  };
+  std::optional<OpenedSchema> opened_schema_;
 };
 
 #endif  // NEROVA_CORE_STORAGE_SQLITE_SQLITE_STORE_H_

@@ -10,8 +10,38 @@
 // During the catch-up a second thread keeps posting an empty call to the
 // logic thread, one after the other, as an app's calls would arrive; the
 // longest any of them waited for its answer is "app_call_max_ms" (goal:
-// under 100 ms while thousands of messages arrive).
+// under 100 ms while thousands of messages arrive). "first_message_ms" is
+// when the first messages reached the observer: the paging (about 500
+// round trips of 20 messages, each waiting for the last page's cookie) and
+// the login before it are over by then; the rest is the delivery (decoding,
+// conversion, repeat check and rows of one peer after the other).
 // One run: the engine is process-wide.
+//
+// Figures on cores 4-5 of the shared machine (others' builds and benchmarks
+// on the other cores), the build before and after alternated, six passes
+// each, median: 350 ms (28.6k messages per second) before, 326 ms (30.7k)
+// after; in a quieter set of five passes each 319 ms (31.3k) before, 284
+// ms (35.2k) after. The runs under heavier load took 430-470 ms either way.
+// The paging stays at 115-140 ms; the delivery went from about 175-225 ms
+// to 150-190 ms, by keeping four slices with the message center instead
+// of two, so that the logic thread hands over and announces while the
+// database thread checks and writes the slices before. Peak memory 39.0
+// MB before, 40.7 MB after (the two more slices under way);
+// app_call_max_ms 5-9 ms before, 7-12 ms after (21 ms in one loaded run).
+// The test service now encodes a page straight from its store (no copies
+// of the stored messages), which its thread no longer spends on; the
+// client's turn after a page is short next to the round trip's wake-ups.
+//
+// Profile (perf, two cores), after: the logic thread about half of the
+// samples, "db_thread" a fifth. On the logic thread: decoding the peers'
+// messages 8%, the dispatcher's repeat checks and row hand-overs together
+// 15-20%, the answers of the written rows 7%, the network reads (TEA
+// deciphering 2%) 9%, the app's calls 4%; the rest is spread thin over
+// conversion, announcement (each message is copied for the observer, 2%)
+// and the allocator. Sending the next page's request before the last page
+// is merged, and decoding each page's messages as it arrives (to use the
+// waits for the server), were measured and left out: the first gave
+// nothing measurable, the second cost 20 MB of peak memory and was slower.
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +120,7 @@ class CountingObserver : public im::IMMessageObserver {
   void OnReceiveNewMessages(const MessageList& messages) override {
     // Only the last message wakes the waiting thread: a wake-up per message
     // would measure the waiter's futex calls on the engine's cores.
+    if (received.load() == 0) first_at = std::chrono::steady_clock::now();
     if ((received += messages.size()) >= static_cast<size_t>(kMissed)) Changed();
   }
   void OnReceiveC2CReadReceipts(const std::vector<im::C2CMessageReceiptInfo>&) override {}
@@ -100,6 +131,8 @@ class CountingObserver : public im::IMMessageObserver {
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
   std::atomic<size_t> received{0};
+  // When the first messages arrived: the paging is over by then.
+  std::chrono::steady_clock::time_point first_at;
 };
 
 void CatchUp10000(benchmark::State& state) {
@@ -182,6 +215,7 @@ void CatchUp10000(benchmark::State& state) {
   g_summary.app_call_max_ms = app_call_max_ms;
   g_summary.app_calls = app_calls;
   state.counters["app_call_max_ms"] = app_call_max_ms;
+  state.counters["first_message_ms"] = std::chrono::duration<double, std::milli>(observer->first_at - start).count();
   const long peak_after = PeakRssKb();
   g_summary.received = observer->received.load();
   g_summary.seconds = seconds;

@@ -240,6 +240,7 @@ std::string MessageBodies::SyncAnswer(uint32_t code, const std::string& error, c
     item.Varint(1, peer.read_timestamp);
     item.Varint(2, peer.tiny_id);
     for (const TestMessage& message : peer.messages) item.Bytes(3, WholeMessage(message));
+    for (const std::string& whole : peer.whole_messages) item.Bytes(3, whole);
     PbWireWriter position;
     position.Varint(1, peer.last_server_time);
     position.Varint(2, peer.last_sequence);

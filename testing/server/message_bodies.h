@@ -32,6 +32,9 @@ struct TestSyncPeer {
   uint32_t last_random = 0;
   uint32_t abstract_count = 0;
   std::vector<TestMessage> messages;
+  // Messages already in their whole form (WholeMessage), written after
+  // |messages|: the service encodes a page straight from its store.
+  std::vector<std::string> whole_messages;
 };
 
 // What a c2cramble request asks for.

@@ -299,7 +299,8 @@ std::string MessageService::AnswerSync(const std::string& user_id, const std::st
   if (flag == kFlagFinished) return MessageBodies::SyncAnswer(0, "", cookie, kFlagFinished, {});
 
   size_t next = 0;
-  const std::vector<TestMessage> page = store_.C2CMessagesAfter(user_id, ParseCookie(cookie), sync_page_size_, &next);
+  std::vector<TestMessageStore::C2CPageMessage> page =
+      store_.C2CPageAfter(user_id, ParseCookie(cookie), sync_page_size_, &next);
   const bool more = next < store_.C2CMessageCount(user_id);
   // A peer's unread count and read time are the server's whole record of
   // the conversation, not a count of this page's messages: what was read
@@ -318,20 +319,20 @@ std::string MessageService::AnswerSync(const std::string& user_id, const std::st
     }
     return peers.end() - 1;
   };
-  for (const TestMessage& message : page) {
-    const bool sent = message.sender_user_id == user_id;
-    auto peer = peer_of(sent ? message.receiver_tiny_id : message.sender_tiny_id);
+  for (TestMessageStore::C2CPageMessage& message : page) {
+    auto peer = peer_of(message.sent ? message.receiver_tiny_id : message.sender_tiny_id);
     peer->last_server_time = message.server_time;
     peer->last_sequence = static_cast<uint32_t>(message.sequence);
     peer->last_random = message.random;
-    peer->messages.push_back(message);
+    peer->whole_messages.push_back(std::move(message.whole));
   }
   if (const size_t limit = sync_messages_per_peer_; limit > 0) {
     for (TestSyncPeer& peer : peers) {
-      if (peer.messages.size() <= limit) continue;
-      const size_t dropped = peer.messages.size() - limit;
+      std::vector<std::string>& messages = peer.whole_messages;
+      if (messages.size() <= limit) continue;
+      const size_t dropped = messages.size() - limit;
       peer.abstract_count = static_cast<uint32_t>(dropped);
-      peer.messages.erase(peer.messages.begin(), peer.messages.begin() + static_cast<std::ptrdiff_t>(dropped));
+      messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(dropped));
     }
   }
   // A full synchronisation's list is complete: the last page also names

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "testing/server/message_bodies.h"
+
 namespace nerova::testing {
 
 void TestMessageStore::AddC2CMessage(const TestMessage& message) {
@@ -32,6 +34,26 @@ std::vector<TestMessage> TestMessageStore::C2CMessagesAfter(const std::string& u
     for (; position < it->second.size() && out.size() < count; ++position) {
       if (removed != removed_.end() && removed->second.count(position) != 0) continue;
       out.push_back(it->second[position]);
+    }
+  }
+  if (next != nullptr) *next = std::max(position, index);
+  return out;
+}
+
+std::vector<TestMessageStore::C2CPageMessage> TestMessageStore::C2CPageAfter(const std::string& user_id, size_t index,
+                                                                            size_t count, size_t* next) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<C2CPageMessage> out;
+  auto it = c2c_.find(user_id);
+  size_t position = index;
+  if (it != c2c_.end()) {
+    auto removed = removed_.find(user_id);
+    out.reserve(std::min(count, it->second.size() - std::min(index, it->second.size())));
+    for (; position < it->second.size() && out.size() < count; ++position) {
+      if (removed != removed_.end() && removed->second.count(position) != 0) continue;
+      const TestMessage& m = it->second[position];
+      out.push_back(C2CPageMessage{m.sender_tiny_id, m.receiver_tiny_id, m.sender_user_id == user_id, m.server_time,
+                                   m.sequence, m.random, MessageBodies::WholeMessage(m)});
     }
   }
   if (next != nullptr) *next = std::max(position, index);

@@ -39,6 +39,23 @@ class TestMessageStore {
   std::vector<TestMessage> C2CMessagesAfter(const std::string& user_id, size_t index, size_t count,
                                             size_t* next) const;
   size_t C2CMessageCount(const std::string& user_id) const;
+  // One message of a synchronisation page: its whole form as the service
+  // delivers it (MessageBodies::WholeMessage) and what the page's peer
+  // records take from it.
+  struct C2CPageMessage {
+    uint64_t sender_tiny_id = 0;
+    uint64_t receiver_tiny_id = 0;
+    // |user_id| sent it.
+    bool sent = false;
+    uint32_t server_time = 0;
+    uint64_t sequence = 0;
+    uint32_t random = 0;
+    std::string whole;
+  };
+  // The messages C2CMessagesAfter gives, in their whole form, encoded under
+  // the lock straight from the stored messages (a page copies none).
+  std::vector<C2CPageMessage> C2CPageAfter(const std::string& user_id, size_t index, size_t count,
+                                           size_t* next) const;
   // Takes the messages of |user_id| that match a key out of the user's
   // synchronisation (C2CMessagesAfter skips them; positions stay, so
   // cookies keep counting the same). Matches sender and receiver tiny ID,

@@ -39,9 +39,12 @@
 // with the delegate before their messages are stored: a catch-up of
 // thousands of messages never holds the logic thread for long, an app call
 // made meanwhile is answered after at most one slice, and the logic thread
-// hands over (and announces) one slice while the database thread writes the
-// one before. The delegate stores and announces the slices in the order they
-// are handed over.
+// hands over (and announces) one slice while the database thread checks and
+// writes those before: with a few slices under way neither thread waits for
+// the other's answer to one slice before it takes up the next (a slice's
+// repeat check and its rows are two turns of the database thread each). The
+// delegate stores and announces the slices in the order they are handed
+// over.
 //
 // Uninit ends a run in flight: its callback is answered (7009) and every
 // later answer of the run is dropped, so nothing reaches the next user's
@@ -86,8 +89,9 @@ class C2CMessageSynchronizer {
   static constexpr uint32_t kMaxPages = 10000;
   // Messages handed to the delegate in one logic-thread task.
   static constexpr size_t kDeliverySlice = 200;
-  // Slices with the delegate at once, not yet stored.
-  static constexpr size_t kSlicesInFlight = 2;
+  // Slices with the delegate at once, not yet stored (about 2 MB more at
+  // the peak of a catch-up than two).
+  static constexpr size_t kSlicesInFlight = 4;
 
   using SynchronizeCallback =
       base::OnceCallback<void(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos)>;

@@ -24,15 +24,18 @@
 // 1 MB round trip are busy all the way, so only less work shortens it.
 //
 // Figures on a shared 8-core machine (a paravirtualised guest), 2 cores,
-// load 2-5. Six passes of the whole run: rate 0.42-0.59 at 100 B (QUIC
-// 8800-11100 round trips/s against TCP 15100-26300; processor time per
-// round trip QUIC 98-120 us, TCP 50-73 us), 0.45-0.67 at 10 KB (83-137 us
-// against 56-77 us), 0.39-0.52 at 1 MB (2.5-3.1 ms against 0.9-1.3 ms).
-// Seven passes of the 1 MB pair alone: 0.41-0.52 (QUIC 720-830 round
-// trips/s against TCP 1420-1920; 2.1-2.4 ms against 0.86-1.1 ms). No goal
-// holds in three passes on this machine; single passes move by a tenth
-// either way with its load. Earlier, under a load of 20-30: 0.58-0.82,
-// 0.52-0.63, 0.42-0.56.
+// load 2-5. Three passes of the whole run, one after the other: rate 0.59-0.60
+// at 100 B (QUIC 11500-12500 round trips/s against TCP 19100-21300;
+// processor time per round trip 90-95 us against 57-62 us), 0.54-0.63 at
+// 10 KB (9200-10700 against 16500-19400; 102-117 us against 61-71 us),
+// 0.46-0.54 at 1 MB (640-810 against 1380-1520; 2.1-2.7 ms against
+// 0.7-1.1 ms). Nine more passes of the 10 KB and 1 MB pairs (two alone,
+// seven alternating with the builds tried below): 0.46-0.55 at 10 KB,
+// 0.48-0.66 at 1 MB (QUIC 585-817 round trips/s against TCP 1170-1460).
+// The 1 MB goal held in 10 of these 12 passes (three in a row more than
+// once), the 10 KB goal in none. Single passes move by a tenth either way
+// with the machine's load. Earlier figures, under loads of 2-5 and 20-30:
+// 0.42-0.82 at 100 B, 0.45-0.67 at 10 KB, 0.39-0.59 at 1 MB.
 //
 // Why the small sizes stay below 0.7 here (100 B, per round trip): QUIC
 // makes 4.1 context switches, TCP 2.0 (perf stat over the run). A QUIC
@@ -55,7 +58,12 @@
 // processor, the loops). Processor time per round trip equals its wall
 // time (the threads take turns), so each extra hand-off adds its whole
 // cost, about 15-20 us: only fewer thread hand-offs than the threads of
-// the design allow would reach 0.7.
+// the design allow would reach 0.7. A 10 KB round trip (one packet each
+// way) is the same four hand-offs and about 10 us of cipher more, so the
+// same limit holds: in its profile the kernel is 58% of the samples (the
+// switch back into quic_network after its epoll_wait alone 9%, its
+// wake-ups of the service in sendto 3% and of this thread 2%), the cipher
+// 10%.
 //
 // At 1 MB all threads are busy and take turns on the 2 cores (processor
 // time 1.8 times the wall time): the cipher (AES-128-GCM over 4 MB per
@@ -79,6 +87,46 @@
 // pass: 44 packets read per round trip instead of 48, as its reads rarely
 // find more than one waiting, and no shorter); before that, CUBIC instead
 // of BBR on loopback.
+//
+// Where the 1 MB round trip's time goes, thread by thread (perf sched over
+// the run): "quic_network" runs without a break for 1.26-1.41 ms of each
+// round trip of about 1.45 ms. It is the one thread that never waits, and
+// the round trip lasts as long as its work. Its samples: the cipher 39%,
+// the kernel 36% (the copy of received datagrams out of the socket 10%, of
+// sent ones into it 6%, the loopback delivery of what it sends), the C
+// library 14%, ngtcp2 5%, this program's code 5%. The service's thread takes
+// the request in about 16 short runs of 33-63 us, one per segmented pair,
+// asleep between them (the client sends a pair every 43 us: copy into
+// packets, seal, send), then seals and sends the answer in one run of
+// 0.45-0.53 ms, which the client, deciphering and reassembling, finishes
+// 0.25 ms later. This thread (encoding, the packet processor) runs about
+// 0.1 ms. The passes that miss the goal need 0.1-0.15 ms less of
+// quic_network's work per round trip; its cipher alone is 0.53 ms. GnuTLS's
+// AES-GCM works 16 bytes per instruction here (AVX on 128-bit registers);
+// this processor also has the 512-bit AES and carry-less multiply
+// instructions, but none of the libraries this library may link uses them.
+//
+// Tried after that and measured no better (passes alternating with the
+// build before): the service sending up to four segmented pairs in one
+// sendmmsg call, so that the client is woken less often while the answer
+// comes (1 MB: QUIC 604-675 round trips/s against 623-792, three passes
+// each); the client holding back the pieces of a long answer until the
+// packet processor's packet is complete (one wake-up of this thread per
+// answer instead of about three, and no copy into the channel's queue; six
+// passes: 619-751 against 666-712, medians 678 and 686; quic_network then
+// slept between the answer's datagrams instead, 6.3 times per round trip
+// against 4.3); the service acknowledging every eighth packet instead of
+// every one (four passes: 487-660 against 484-538, no clear gain, and a
+// small request's acknowledgement would then go alone); the client without
+// the event stream its statistics count PINGs and losses from (10 KB, four
+// passes: no difference). Fewer system calls are not worth more here: their
+// entry and exit are about 4% of the samples at 1 MB. The quic_network loop
+// waits in the task runner (a poll, then a blocking run of one handler: up
+// to three epoll_wait calls per wake-up), which is left as it is: the calls
+// themselves (not the sleep in them) are about 4% of the samples at 10 KB,
+// so saving two of the three would not move the rate by 3%. Flow
+// control never holds a 1 MB answer (windows of 16 MB per stream and 24 MB
+// per connection).
 //
 // Each round trip benchmark also counts the context switches of every thread
 // of the process over its loop (from /proc/self/task), per round trip:

@@ -59,7 +59,10 @@ void ConversationUnreadCommands::List(const LineCommand&) {
     for (const auto& conversation : list) {
       printer->Print("conversation " + LineCommand::FormatField("key", conversation->GetConversationKey().ToString()) +
                      " unread=" + std::to_string(conversation->unread_message_count) + " " +
-                     LineCommand::FormatField("name", conversation->group_name));
+                     LineCommand::FormatField("name", conversation->group_name) + " " +
+                     LineCommand::FormatField("last", conversation->last_message != nullptr
+                                                          ? conversation->last_message->GetMessageUniqueID()
+                                                          : std::string("-")));
     }
     printer->Print(LineCommand::ResultLine("conversations", code, message) + " count=" + std::to_string(list.size()));
   });

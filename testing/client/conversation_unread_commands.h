@@ -5,6 +5,7 @@
 //
 //   conversations    one line per conversation, newest first:
 //                    conversation key=<c2c_<user>|group_<group>> unread=<n> name=<group name>
+//                      last=<ID of the last message, or ->
 //                    then: result conversations code=<n> count=<conversations>
 //   unread_total     result unread_total code=<n> value=<total>
 //

@@ -500,6 +500,22 @@ TEST_F(MessageDispatcherTest, AGroupMessageFetchedAgainFillsAStoredRowThatLacksI
   }
 }
 
+// A process ended between a missed group message's row and its
+// conversation's write: the next login's synchronisation fetches the
+// message again and finds it known. The conversation still takes it (its
+// row is on disk); a history page that reads it again moves nothing.
+TEST_F(MessageDispatcherTest, AKnownGroupMessageFetchedByTheSynchronisationStillReachesItsConversation) {
+  Store(Group("g", 7, kDispatchBaseTime - 50, 7, "carol").get());
+  const Seen synchronised =
+      Dispatch(Shared(Group("g", 7, kDispatchBaseTime - 50, 7, "carol"), 6), kMessageSourceGroupSync);
+  EXPECT_EQ(synchronised.conversation, 1);
+  EXPECT_EQ(synchronised.observed, 0u);  // not announced again
+  EXPECT_EQ(synchronised.fresh, 0);
+  const Seen paged = Dispatch(Shared(Group("g", 7, kDispatchBaseTime - 50, 7, "carol"), 6), kMessageSourceGroupCloud);
+  EXPECT_EQ(paged.conversation, 0);
+  EXPECT_EQ(paged.observed, 0u);
+}
+
 TEST_F(MessageDispatcherTest, UninitDropsMessagesWhoseCheckIsStillReadingTheTable) {
   auto gate = BlockDatabaseThread();
   bool settled = false;

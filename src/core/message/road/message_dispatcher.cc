@@ -245,6 +245,15 @@ void MessageDispatcher::HandleKnownMessage(Pending* pending) {
   // The server's echo of the user's own group message still counts for the
   // group's sequence quality.
   if (message->is_message_sender && !message->group_id.empty()) ReportGroupMessageReceived(*message, pending->source);
+  // A process ended after writing a missed message's row and before its
+  // conversation took it leaves the group's latest sequence below the row;
+  // the next login fetches the message again and finds it known. Its row is
+  // on disk, so the conversation takes it now (a group's sequence and unread
+  // count only grow to it, and an older message changes nothing).
+  if (pending->source == kMessageSourceGroupSync && message->message_type == kDispatcherGroup &&
+      message->is_target_receiver && !message->IsOnlineOnly() && message->message_status != kStatusDeleted) {
+    PostConversationMessage(message, pending->source);
+  }
 }
 
 void MessageDispatcher::StoreServerModification(const MessagePtr& message) {

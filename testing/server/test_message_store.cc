@@ -23,27 +23,11 @@ uint64_t TestMessageStore::AddGroupMessage(TestMessage message) {
   return sequence;
 }
 
-std::vector<TestMessage> TestMessageStore::C2CMessagesAfter(const std::string& user_id, size_t index, size_t count,
-                                                            size_t* next) const {
+template <typename Out, typename Take>
+std::vector<Out> TestMessageStore::TakeC2CAfter(const std::string& user_id, size_t index, size_t count, size_t* next,
+                                                const Take& take) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<TestMessage> out;
-  auto it = c2c_.find(user_id);
-  size_t position = index;
-  if (it != c2c_.end()) {
-    auto removed = removed_.find(user_id);
-    for (; position < it->second.size() && out.size() < count; ++position) {
-      if (removed != removed_.end() && removed->second.count(position) != 0) continue;
-      out.push_back(it->second[position]);
-    }
-  }
-  if (next != nullptr) *next = std::max(position, index);
-  return out;
-}
-
-std::vector<TestMessageStore::C2CPageMessage> TestMessageStore::C2CPageAfter(const std::string& user_id, size_t index,
-                                                                            size_t count, size_t* next) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<C2CPageMessage> out;
+  std::vector<Out> out;
   auto it = c2c_.find(user_id);
   size_t position = index;
   if (it != c2c_.end()) {
@@ -51,13 +35,24 @@ std::vector<TestMessageStore::C2CPageMessage> TestMessageStore::C2CPageAfter(con
     out.reserve(std::min(count, it->second.size() - std::min(index, it->second.size())));
     for (; position < it->second.size() && out.size() < count; ++position) {
       if (removed != removed_.end() && removed->second.count(position) != 0) continue;
-      const TestMessage& m = it->second[position];
-      out.push_back(C2CPageMessage{m.sender_tiny_id, m.receiver_tiny_id, m.sender_user_id == user_id, m.server_time,
-                                   m.sequence, m.random, MessageBodies::WholeMessage(m)});
+      out.push_back(take(it->second[position]));
     }
   }
   if (next != nullptr) *next = std::max(position, index);
   return out;
+}
+
+std::vector<TestMessage> TestMessageStore::C2CMessagesAfter(const std::string& user_id, size_t index, size_t count,
+                                                            size_t* next) const {
+  return TakeC2CAfter<TestMessage>(user_id, index, count, next, [](const TestMessage& m) { return m; });
+}
+
+std::vector<TestMessageStore::C2CPageMessage> TestMessageStore::C2CPageAfter(const std::string& user_id, size_t index,
+                                                                            size_t count, size_t* next) const {
+  return TakeC2CAfter<C2CPageMessage>(user_id, index, count, next, [&user_id](const TestMessage& m) {
+    return C2CPageMessage{m.sender_tiny_id, m.receiver_tiny_id, m.sender_user_id == user_id, m.server_time,
+                          m.sequence, m.random, MessageBodies::WholeMessage(m)};
+  });
 }
 
 size_t TestMessageStore::C2CMessageCount(const std::string& user_id) const {

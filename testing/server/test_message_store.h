@@ -129,6 +129,12 @@ class TestMessageStore {
   bool ModifyGroup(const std::string& group_id, uint64_t sequence, const std::string& body, TestMessage* modified);
 
  private:
+  // |take| of each of |user_id|'s C2C messages that C2CMessagesAfter lists,
+  // under the lock.
+  template <typename Out, typename Take>
+  std::vector<Out> TakeC2CAfter(const std::string& user_id, size_t index, size_t count, size_t* next,
+                                const Take& take) const;
+
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<TestMessage>> c2c_;               // guarded by mutex_
   // Positions in c2c_ taken out of the synchronisation, and their keys.

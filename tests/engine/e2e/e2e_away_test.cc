@@ -23,23 +23,6 @@ namespace {
 
 constexpr char kAwayGroup[] = "@TGS#away";
 
-struct AwayListing {
-  long unread = -1;
-  std::string last;
-};
-
-// |client|'s conversation list by key.
-std::map<std::string, AwayListing> ListedConversations(TestClientProcess* client) {
-  std::map<std::string, AwayListing> list;
-  if (!client->Send("conversations")) return list;
-  while (true) {
-    const std::optional<std::string> line = client->WaitFor("^(conversation |result conversations )", kLongWait);
-    if (!line || line->rfind("result ", 0) == 0) return list;
-    const Fields fields = ParseFields(*line);
-    list[Field(fields, "key")] = AwayListing{std::atol(Field(fields, "unread").c_str()), Field(fields, "last")};
-  }
-}
-
 // The conversation's newest page as an app opens it (from the cloud where
 // the device holds less), oldest first.
 std::vector<Fields> Page(TestClientProcess* client, const std::string& type, const std::string& peer) {
@@ -101,10 +84,10 @@ class AwayTest : public MessageEndToEndTest {
   // Bob's unread count and last message of each conversation.
   void ExpectListed(TestClientProcess* bob, long c2c_unread, const std::string& c2c_last, long group_unread,
                     const std::string& group_last) {
-    std::map<std::string, AwayListing> list;
+    std::map<std::string, ListedConversation> list;
     const std::string group_key = std::string("group_") + kAwayGroup;
     EXPECT_TRUE(Eventually(bob, [&] {
-      list = ListedConversations(bob);
+      list = ListConversations(bob);
       return list["c2c_alice"].unread == c2c_unread && list[group_key].unread == group_unread &&
              list["c2c_alice"].last == c2c_last && list[group_key].last == group_last;
     })) << "c2c_alice unread=" << list["c2c_alice"].unread << " last=" << list["c2c_alice"].last

@@ -29,6 +29,18 @@ size_t Count(TestClientProcess* client, const std::string& prefix) {
   return count;
 }
 
+std::map<std::string, ListedConversation> ListConversations(TestClientProcess* client) {
+  std::map<std::string, ListedConversation> list;
+  if (!client->Send("conversations")) return list;
+  while (true) {
+    const std::optional<std::string> line = client->WaitFor("^(conversation |result conversations )", kLongWait);
+    if (!line || line->rfind("result ", 0) == 0) return list;
+    const Fields fields = ParseFields(*line);
+    list[Field(fields, "key")] =
+        ListedConversation{std::atol(Field(fields, "unread").c_str()), Field(fields, "name"), Field(fields, "last")};
+  }
+}
+
 Fields ParseFields(const std::string& line) {
   Fields fields;
   size_t i = 0;

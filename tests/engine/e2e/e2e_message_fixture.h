@@ -43,6 +43,16 @@ Fields RunCommand(TestClientProcess* client, const std::string& command);
 // The lines |client| has printed so far that start with |prefix|.
 size_t Count(TestClientProcess* client, const std::string& prefix);
 
+// One conversation of a client's list ("conversations").
+struct ListedConversation {
+  long unread = -1;
+  std::string name;
+  // The ID of its last message, "-" when it has none.
+  std::string last;
+};
+// |client|'s conversation list by key; empty at the deadline.
+std::map<std::string, ListedConversation> ListConversations(TestClientProcess* client);
+
 class MessageEndToEndTest : public ::testing::TestWithParam<Host> {
  protected:
   void SetUp() override;

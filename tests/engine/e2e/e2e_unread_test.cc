@@ -19,23 +19,6 @@ namespace {
 
 constexpr char kTeam[] = "team";
 
-struct Listed {
-  long unread = -1;
-  std::string name;
-};
-
-// |client|'s conversation list by key ("conversations").
-std::map<std::string, Listed> Conversations(TestClientProcess* client) {
-  std::map<std::string, Listed> list;
-  if (!client->Send("conversations")) return list;
-  while (true) {
-    const std::optional<std::string> line = client->WaitFor("^(conversation |result conversations )", kLongWait);
-    if (!line || line->rfind("result ", 0) == 0) return list;
-    const Fields fields = ParseFields(*line);
-    list[Field(fields, "key")] = Listed{std::atol(Field(fields, "unread").c_str()), Field(fields, "name")};
-  }
-}
-
 // Error-level lines that a normal chat logs by design: conditions the
 // library reports at that level although nothing went wrong. Each is the
 // function that logs it and its text.
@@ -108,9 +91,9 @@ TEST_P(MessageEndToEndTest, UnreadCountsAfterComingBackAgreeWithWhatWasSent) {
   // Three messages of alice's unread in the C2C conversation (bob's reply
   // reads nothing), one in the group (bob's own group message read the
   // group up to it).
-  std::map<std::string, Listed> list;
+  std::map<std::string, ListedConversation> list;
   EXPECT_TRUE(Eventually(bob, [&] {
-    list = Conversations(bob);
+    list = ListConversations(bob);
     return list["c2c_alice"].unread == 3 && list[std::string("group_") + kTeam].unread == 1;
   })) << "c2c_alice " << list["c2c_alice"].unread << ", group " << list[std::string("group_") + kTeam].unread;
   EXPECT_EQ(list[std::string("group_") + kTeam].name, kTeam);

@@ -420,8 +420,7 @@ uint32_t Percent(uint32_t current, uint32_t total) {
   auto gate = std::make_shared<KEVStampGate>();
   im::IMProgressCallback on_progress = [progress_block](uint32_t, uint32_t current, uint32_t total) {
     uint32_t percent = Percent(current, total);
-    V2KEVProgress block = progress_block.get();
-    KEVBlock<V2KEVProgress> held(block);
+    KEVBlock<V2KEVProgress> held(progress_block);
     KEVDispatchMain(^{
       if (held.get() != nullptr) held.get()(percent);
     });

@@ -25,6 +25,7 @@ namespace nerova::testing {
 namespace {
 
 constexpr uint32_t kStoredPageSize = 5000;
+constexpr int32_t kStatusFailed = 3;  // a message's status after a failed send
 
 uint32_t Count(const LineCommand& command, const std::string& key, uint32_t fallback) {
   const std::string text = command.Option(key);
@@ -36,10 +37,18 @@ std::string FirstUrl(const std::vector<std::string>& urls) { return urls.empty()
 
 }  // namespace
 
-void MessageCommands::Remember(const im::Message& message) {
+void MessageCommands::Remember(const im::Message& message, bool shown) {
+  const std::string id = message.GetMessageUniqueID();
   std::unique_ptr<im::Message> copy = message.Clone();
+  std::unique_ptr<im::Message> failed = shown && message.message_status == kStatusFailed ? message.Clone() : nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
-  remembered_[message.GetMessageUniqueID()] = std::move(copy);
+  remembered_[id] = std::move(copy);
+  if (!shown) return;
+  if (failed != nullptr) {
+    shown_failed_[id] = std::move(failed);
+  } else {
+    shown_failed_.erase(id);
+  }
 }
 
 std::unique_ptr<im::Message> MessageCommands::Recall(const std::string& id) {
@@ -171,7 +180,13 @@ void MessageCommands::Send(const LineCommand& command) {
 }
 
 void MessageCommands::Resend(const LineCommand& command) {
-  std::unique_ptr<im::Message> message = Recall(command.Word(0));
+  std::unique_ptr<im::Message> message;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto failed = shown_failed_.find(command.Word(0));
+    if (failed != shown_failed_.end()) message = failed->second->Clone();
+  }
+  if (message == nullptr) message = Recall(command.Word(0));
   if (message == nullptr) return Error("usage: resend <message ID> (of a message this client sent)");
   Submit(std::move(message));
 }
@@ -181,7 +196,7 @@ void MessageCommands::Submit(std::unique_ptr<im::Message> message) {
   const im::MessageResult result = engine_->SendMessage(
       std::move(message), nullptr,
       [this, printer](int32_t code, const std::string& text, std::unique_ptr<im::Message> sent) {
-        if (sent != nullptr) Remember(*sent);
+        if (sent != nullptr) Remember(*sent, true);
         printer->Print(LineCommand::ResultLine("send", code, text) + (sent != nullptr ? " " + MessagePrinter::Format(*sent) : ""));
       });
   printer_->Print("sending " + LineCommand::FormatField("id", result.message_key.GetMessageUniqueID()));
@@ -215,7 +230,7 @@ void MessageCommands::History(const LineCommand& command) {
   EventPrinter* printer = printer_;
   auto answer = [this, printer](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> page) {
     for (const auto& message : page) {
-      Remember(*message);
+      Remember(*message, true);
       printer->Print("history_message " + MessagePrinter::Format(*message));
     }
     printer->Print(LineCommand::ResultLine("history", code, text) + " count=" + std::to_string(page.size()));

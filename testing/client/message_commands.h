@@ -36,7 +36,10 @@
 //
 // Messages are named by their IDs: the client remembers every message it
 // sent, received or read from a history page (Remember), and "download"
-// and "history from=" use those copies.
+// and "history from=" use those copies. "resend" sends again the copy that
+// a send's result or a history page last showed as failed, as an app's
+// "send again" on the message it shows would, even when the listener has
+// since heard from the synchronisation that the message went through.
 //
 // Results print from the engine's logic thread when it answers. Commands
 // run on the thread that reads the input; the remembered messages are
@@ -71,7 +74,9 @@ class MessageCommands {
   // Adds the commands to |client| and has it tell every new message.
   void Register(TestClient* client);
   // Keeps a copy of |message| under its ID (any thread).
-  void Remember(const im::Message& message);
+  // |shown|: the copy came from a send's result or a history page, as an
+  // app shows it, rather than from the listener.
+  void Remember(const im::Message& message, bool shown = false);
 
  private:
   void Send(const LineCommand& command);
@@ -102,6 +107,8 @@ class MessageCommands {
   im::IMEngine* const engine_;
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<im::Message>> remembered_;  // guarded by mutex_
+  // The messages last shown as failed, for "resend".
+  std::map<std::string, std::unique_ptr<im::Message>> shown_failed_;  // guarded by mutex_
 };
 
 }  // namespace nerova::testing

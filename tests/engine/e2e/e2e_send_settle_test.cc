@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/e2e/e2e_message_fixture.h"
@@ -25,6 +27,17 @@ struct StoredRows {
 
 class SendSettleEndToEndTest : public MessageEndToEndTest {
  protected:
+  // Alice and Bob, each in a process of their own, logged in and both
+  // members of the public group |group|.
+  std::pair<TestClientProcess*, TestClientProcess*> LogInPair(const std::string& group) {
+    World("add_group " + group + " Public alice bob");
+    TestClientProcess* alice = StartClient("phone-a");
+    TestClientProcess* bob = StartClient("phone-b");
+    LogIn(alice, "alice");
+    LogIn(bob, "bob");
+    return {alice, bob};
+  }
+
   StoredRows Stored(TestClientProcess* client, const std::string& type, const std::string& peer) {
     StoredRows out;
     if (!client->Send("stored " + type + " " + peer)) return out;
@@ -57,11 +70,9 @@ class SendSettleEndToEndTest : public MessageEndToEndTest {
 };
 
 TEST_P(SendSettleEndToEndTest, ASenderKilledDuringABurstShowsEveryMessageOnceWithItsTrueState) {
-  World("add_group burst Public alice bob");
-  TestClientProcess* alice = StartClient("phone-a");
-  TestClientProcess* bob = StartClient("phone-b");
-  LogIn(alice, "alice");
-  LogIn(bob, "bob");
+  TestClientProcess* alice = nullptr;
+  TestClientProcess* bob = nullptr;
+  std::tie(alice, bob) = LogInPair("burst");
 
   constexpr int kSends = 200;
   for (int i = 0; i < kSends; ++i) {
@@ -136,11 +147,9 @@ TEST_P(SendSettleEndToEndTest, ASenderKilledDuringABurstShowsEveryMessageOnceWit
 // sent (one sent again first would get its first result). In the end both
 // sides hold every message once, as sent.
 TEST_P(SendSettleEndToEndTest, MessagesLeftFailedByAKilledSenderAreHeldOnceWhenSentAgainAfterARestart) {
-  World("add_group again Public alice bob");
-  TestClientProcess* alice = StartClient("phone-a");
-  TestClientProcess* bob = StartClient("phone-b");
-  LogIn(alice, "alice");
-  LogIn(bob, "bob");
+  TestClientProcess* alice = nullptr;
+  TestClientProcess* bob = nullptr;
+  std::tie(alice, bob) = LogInPair("again");
 
   constexpr int kEach = 15;
   const auto burst = [&](const std::string& prefix) {
@@ -205,11 +214,9 @@ TEST_P(SendSettleEndToEndTest, MessagesLeftFailedByAKilledSenderAreHeldOnceWhenS
 }
 
 TEST_P(SendSettleEndToEndTest, ASendRetriedAfterALostAnswerIsStoredAndDeliveredOnce) {
-  World("add_group retry Public alice bob");
-  TestClientProcess* alice = StartClient("phone-a");
-  TestClientProcess* bob = StartClient("phone-b");
-  LogIn(alice, "alice");
-  LogIn(bob, "bob");
+  TestClientProcess* alice = nullptr;
+  TestClientProcess* bob = nullptr;
+  std::tie(alice, bob) = LogInPair("retry");
 
   // Both answers are lost; the long connection sends each request again
   // after its time-out, with the same sequence and random.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/system/app_directories.h"
@@ -11,20 +12,71 @@
 namespace platform {
 namespace {
 
-TEST(AppDirectoriesTest, FoldersFollowTheHomeDirectory) {
+// Sets or unsets an environment variable for its scope and puts back the
+// value it had, so that no other test sees the change.
+class ScopedEnvironment {
+ public:
+  // |value| null unsets |name|.
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    if (old_.has_value()) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The phone's data and caches folders are the XDG data and cache homes; an
+// unset, empty or relative variable means its default under the home
+// directory, which the app may set.
+TEST(AppDirectoriesTest, FoldersFollowTheXdgBaseDirectories) {
+  struct Case {
+    const char* data_home;   // $XDG_DATA_HOME, null: unset
+    const char* cache_home;  // $XDG_CACHE_HOME, null: unset
+    const char* data;
+    const char* log;
+  } cases[] = {
+      {nullptr, nullptr, "/srv/app/home/.local/share/com_ormel_nerova_data/",
+       "/srv/app/home/.cache/com_ormel_nerova_log/"},
+      {"", "", "/srv/app/home/.local/share/com_ormel_nerova_data/", "/srv/app/home/.cache/com_ormel_nerova_log/"},
+      {"/var/lib/user/", "/var/cache/user", "/var/lib/user/com_ormel_nerova_data/",
+       "/var/cache/user/com_ormel_nerova_log/"},
+      {"relative/data", "./cache", "/srv/app/home/.local/share/com_ormel_nerova_data/",
+       "/srv/app/home/.cache/com_ormel_nerova_log/"},
+      {"~/data", nullptr, "/srv/app/home/.local/share/com_ormel_nerova_data/",
+       "/srv/app/home/.cache/com_ormel_nerova_log/"},
+      {"/", "/tmp/c", "/com_ormel_nerova_data/", "/tmp/c/com_ormel_nerova_log/"},
+  };
   SetHomeDirectory("/srv/app/home/");
   EXPECT_EQ(GetHomeDirectory(), "/srv/app/home");
-  EXPECT_EQ(GetDataDirectory(), "/srv/app/home/Documents/com_ormel_nerova_data/");
-  EXPECT_EQ(GetLogDirectory(), "/srv/app/home/Library/Caches/com_ormel_nerova_log/");
+  for (const Case& c : cases) {
+    ScopedEnvironment data_home("XDG_DATA_HOME", c.data_home);
+    ScopedEnvironment cache_home("XDG_CACHE_HOME", c.cache_home);
+    EXPECT_EQ(GetDataDirectory(), c.data) << (c.data_home != nullptr ? c.data_home : "(unset)");
+    EXPECT_EQ(GetLogDirectory(), c.log) << (c.cache_home != nullptr ? c.cache_home : "(unset)");
+  }
 
   SetHomeDirectory("");  // back to $HOME
-  const char* env = std::getenv("HOME");
-  if (env != nullptr && env[0] != '\0') {
-    std::string home = env;
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
-    if (home == "/") home.clear();
-    EXPECT_EQ(GetDataDirectory(), home + "/Documents/com_ormel_nerova_data/");
-  }
+  ScopedEnvironment home("HOME", "/home/someone/");
+  ScopedEnvironment data_home("XDG_DATA_HOME", nullptr);
+  ScopedEnvironment cache_home("XDG_CACHE_HOME", nullptr);
+  EXPECT_EQ(GetDataDirectory(), "/home/someone/.local/share/com_ormel_nerova_data/");
+  EXPECT_EQ(GetLogDirectory(), "/home/someone/.cache/com_ormel_nerova_log/");
 }
 
 TEST(DeviceInfoTest, PlatformAndDeviceTypeRules) {

@@ -39,6 +39,15 @@ std::string HomeFromPasswordDatabase() {
   return found->pw_dir;
 }
 
+// An XDG base directory without a trailing "/": |value| (the variable's value,
+// null when unset) when it is an absolute path, else |home| followed by
+// |default_below_home|. The base directory rules ask to ignore a relative
+// value.
+std::string XdgBaseDirectory(const char* value, const std::string& home, const char* default_below_home) {
+  if (value != nullptr && value[0] == '/') return WithoutTrailingSlash(value);
+  return home + default_below_home;
+}
+
 }  // namespace
 
 void SetHomeDirectory(const std::string& home) {
@@ -61,8 +70,13 @@ std::string GetHomeDirectory() {
   return WithoutTrailingSlash(HomeFromPasswordDatabase());
 }
 
-std::string GetDataDirectory() { return GetHomeDirectory() + "/Documents/com_ormel_nerova_data/"; }
+std::string GetDataDirectory() {
+  return XdgBaseDirectory(std::getenv("XDG_DATA_HOME"), GetHomeDirectory(), "/.local/share") +
+         "/com_ormel_nerova_data/";
+}
 
-std::string GetLogDirectory() { return GetHomeDirectory() + "/Library/Caches/com_ormel_nerova_log/"; }
+std::string GetLogDirectory() {
+  return XdgBaseDirectory(std::getenv("XDG_CACHE_HOME"), GetHomeDirectory(), "/.cache") + "/com_ormel_nerova_log/";
+}
 
 }  // namespace platform

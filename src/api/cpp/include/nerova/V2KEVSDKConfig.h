@@ -31,10 +31,12 @@ class NEROVA_API V2KEVSDKConfig {
   ~V2KEVSDKConfig();
 
   // Data folder (the SQLite databases and settings, one folder per user);
-  // empty: $HOME/Documents/com_ormel_nerova_data/.
+  // empty: $XDG_DATA_HOME/com_ormel_nerova_data/ ($XDG_DATA_HOME unset,
+  // empty or relative: $HOME/.local/share).
   V2KEVString initPath;
   // Log folder (daily compressed files, read with nerova-logcat); empty:
-  // $HOME/Library/Caches/com_ormel_nerova_log/.
+  // $XDG_CACHE_HOME/com_ormel_nerova_log/ ($XDG_CACHE_HOME unset, empty or
+  // relative: $HOME/.cache).
   V2KEVString logPath;
   // The lowest level of the lines that reach the console and the log
   // listener (V2KEV_LOG_NONE: none; default V2KEV_LOG_DEBUG). The log files

@@ -29,7 +29,12 @@ std::string KeyText(const std::unique_ptr<im::Message>& message) {
 std::string MessageIDListText(const std::vector<im::MessageKey>& keys) {
   if (keys.empty()) return std::string();
   std::string text = "conversation_key:" + GetConversationKeyOfMessageKey(keys.front()).ToString() + "|message_id_list:";
-  for (const im::MessageKey& key : keys) text += "," + key.GetMessageUniqueID();
+  // Appended piece by piece: a literal put before a temporary string
+  // ("," + id) makes GCC 12 warn of an overlapping copy at -O3.
+  for (const im::MessageKey& key : keys) {
+    text += ',';
+    text += key.GetMessageUniqueID();
+  }
   return text;
 }
 
@@ -396,7 +401,11 @@ void IMEngineImpl::SetMessageExtensions(
   if (!CheckInited("SetMessageExtensions")) return AnswerWith(callback, kNotInitializedCode, "not initialized");
   if (!CheckLogin("SetMessageExtensions")) return AnswerWith(callback, kNotLoginCode, "not login");
   std::string item_list;
-  for (const im::MessageExtensionItem& item : extensions) item_list += "<" + item.ToString() + ">";
+  for (const im::MessageExtensionItem& item : extensions) {
+    item_list += '<';
+    item_list += item.ToString();
+    item_list += '>';
+  }
   NEROVA_LOG(kLogInfo, "message_key:%s|extension_item_list:%s", KeyText(message).c_str(), item_list.c_str());
   DataReport::GetInstance()->ReportAPICall(2101, 21);
   message_->SetMessageExtensions(std::move(message), extensions, ToModule(std::move(callback)));

@@ -111,8 +111,11 @@ TEST(EngineLifecycleTest, InitAndUninitRunInOrderOnTheLogicThread) {
   // the app's observer through the proxy.
   EXPECT_TRUE(WaitUntil([&] { return connection->success.load() >= 1; }));
   EXPECT_GE(connection->connecting.load(), 1);
-  // From Init on, log lines reach the app's log observers.
+  // From Init on, log lines reach the app's log observers, the banner of the
+  // log folder first, with the configuration in force.
   EXPECT_TRUE(log->Saw("InitSDK|"));
+  EXPECT_TRUE(log->Saw("SDK APP ID:  " + std::to_string(shared->Config().sdk_app_id) + "\n"));
+  EXPECT_TRUE(log->Saw("Init Path:   " + shared->Config().sdk_init_path + "\n"));
 
   // A second Init changes nothing.
   im::SDKConfig other = shared->Config();

@@ -167,6 +167,18 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
   UserConfig::GetInstance()->Init();
 
   Logger* logger = Logger::GetInstance();
+  // The log file's banner shows the configuration in force; it is written
+  // when the folder opens, on this thread.
+  logger->SetBannerInfoSource([] {
+    const SystemConfig* in_force = SystemConfig::GetInstance();
+    LogBannerInfo info;
+    info.sdk_app_id = in_force->GetSDKAppID();
+    info.device_type = in_force->GetDeviceType();
+    info.device_id = in_force->GetDeviceID();
+    info.system_version = in_force->GetSystemVersion();
+    info.init_path = in_force->GetSDKInitPath();
+    return info;
+  });
   logger->SetLogLevel(config.log_setting.log_level);
   logger->SetConsoleLogEnabled(config.log_setting.enable_console_log);
   logger->SetLogObserver(observer_proxy_.get());

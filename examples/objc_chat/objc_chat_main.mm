@@ -168,8 +168,13 @@ int RunExample(const char* self) {
   const std::string app = std::to_string(service.user().sdk_app_id);
   const std::string port = std::to_string(service.sso_port());
   const std::string key = login.public_key_hex();
-  bool started = bob.Start(self, {"--client", "bob", app, port, key}, {"HOME=" + bob_home.path()}) &&
-                 alice.Start(self, {"--client", "alice", app, port, key}, {"HOME=" + alice_home.path()});
+  // Each client's folders default to the XDG folders under its own $HOME;
+  // empty XDG variables mean those defaults.
+  const auto home = [](const nerova::testing::TempDir& dir) {
+    return std::vector<std::string>{"HOME=" + dir.path(), "XDG_DATA_HOME=", "XDG_CACHE_HOME="};
+  };
+  bool started = bob.Start(self, {"--client", "bob", app, port, key}, home(bob_home)) &&
+                 alice.Start(self, {"--client", "alice", app, port, key}, home(alice_home));
   if (!step.Check(started, "the clients did not start")) return 1;
   // The signatures travel over the pipes only; they are never printed.
   bob.WriteLine("login " + bob_sig);

@@ -47,7 +47,10 @@ AnswerBlocks::~AnswerBlocks() {
 void ObjcRoadTest::SetUp() {
   // First, so that the engine is built with the manager's modules.
   manager_ = [V2KEVManager sharedInstance];
+  // The manager's folders default to the XDG folders under $HOME.
   setenv("HOME", home_.path().c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CACHE_HOME");
   platform::apple::NetworkReachability::SetFlagsForTesting(platform::apple::kReachabilityFlagReachable);
   service_ = std::make_unique<nerova::testing::TestService>();
   ASSERT_TRUE(service_->Start());

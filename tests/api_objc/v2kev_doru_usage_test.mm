@@ -47,7 +47,10 @@ int CountOf(NSDictionary* dictionary, int kind) {
 class V2KEVDoruUsageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The manager's folders default to the XDG folders under $HOME.
     setenv("HOME", home_.path().c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
     platform::apple::NetworkReachability::SetFlagsForTesting(platform::apple::kReachabilityFlagReachable);
   }
   void TearDown() override {

@@ -132,8 +132,11 @@ class Blocks {
 class V2KEVManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The manager's folders live under $HOME: a fresh one per test.
+    // The manager's folders default to the XDG folders under $HOME: a fresh
+    // one per test.
     setenv("HOME", home_.path().c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
     platform::apple::NetworkReachability::SetFlagsForTesting(platform::apple::kReachabilityFlagReachable);
   }
   void TearDown() override {

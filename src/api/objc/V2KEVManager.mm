@@ -23,6 +23,7 @@
 #include "core/relationship/manager/relationship_module_factory.h"
 #include "core/engine/im_engine.h"
 #include "platform/apple/ui_application.h"
+#include "platform/system/app_directories.h"
 
 struct KEVManagerState {
   std::mutex mutex;  // serialises initSDK and unInitSDK
@@ -39,14 +40,6 @@ NSString* DidEnterBackground() {
 
 NSString* DidBecomeActive() {
   return [NSString stringWithUTF8String:platform::apple::kDidBecomeActiveNotification];
-}
-
-// The app's home folder: $HOME when set (so an app or a test may move it),
-// else Foundation's answer.
-NSString* HomeDirectory() {
-  const char* home = getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return [NSString stringWithUTF8String:home];
-  return NSHomeDirectory();
 }
 
 bool IsString(id object) { return object != nil && [object isKindOfClass:[NSString class]]; }
@@ -204,17 +197,17 @@ std::string BundleValue(NSString* key) {
     WriteLog(im::kLogLevelError, kFunction, __LINE__, @"Has initSDK");
     return YES;
   }
-  NSString* home = HomeDirectory();
   im::SDKConfig sdk;
   sdk.sdk_app_id = static_cast<uint32_t>(sdkAppID);
-  sdk.sdk_init_path = [KEVConvert convertToNativeString:[home stringByAppendingString:@"/Documents/com_ormel_nerova_data/"]];
+  // The phone's data and caches folders, which follow $HOME and the XDG
+  // base directories here.
+  sdk.sdk_init_path = platform::GetDataDirectory();
   sdk.enable_test_environment = _isTestEnvironment;
   sdk.force_use_quic_channel = _forceUseQuicChannel;
   sdk.enable_ipv6_prior = _isIPv6Prior;
   sdk.api_type = 2;
   sdk.log_setting.enable_console_log = true;
-  sdk.log_setting.log_file_path =
-      [KEVConvert convertToNativeString:[home stringByAppendingString:@"/Library/Caches/com_ormel_nerova_log/"]];
+  sdk.log_setting.log_file_path = platform::GetLogDirectory();
   if (config != nil) {
     sdk.log_setting.enable_console_log = [config enableConsoleLog] ? true : false;
     sdk.log_setting.log_level = [KEVConvert convertToNativeLogLevel:[config logLevel]];

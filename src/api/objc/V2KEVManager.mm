@@ -2,7 +2,6 @@
 
 #include <objc/runtime.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 

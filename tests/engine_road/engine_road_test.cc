@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/im_engine.h"
@@ -79,6 +80,19 @@ class Recorder : public im::IMConnectionObserver,
   }
 };
 
+// Counts the log lines that hold a phrase (from any logging thread).
+class PhraseCounter : public im::IMLogObserver {
+ public:
+  explicit PhraseCounter(std::string phrase) : phrase_(std::move(phrase)) {}
+  void OnLog(int, const std::string& line) override {
+    if (line.find(phrase_) != std::string::npos) ++count;
+  }
+  std::atomic<int> count{0};
+
+ private:
+  const std::string phrase_;
+};
+
 // Runs |fn| on the logic thread (PostDelayedTask answers there) and waits.
 void OnLogicThread(im::IMEngine* engine, std::function<void()> fn) {
   std::atomic<bool> done{false};
@@ -111,6 +125,8 @@ TEST(EngineRoadTest, LoginSynchroniseReconnectLogoutKickOutAndShutDown) {
 
   im::IMEngine* engine = im::IMEngine::GetInstance();
   auto recorder = std::make_shared<Recorder>();
+  auto interrupted = std::make_shared<PhraseCounter>("login ticket has changed");
+  engine->SetLogObserver(interrupted);
   engine->SetConnectionObserver(recorder);
   engine->SetUserStatusObserver(recorder);
   engine->SetConversationObserver(recorder);
@@ -130,6 +146,10 @@ TEST(EngineRoadTest, LoginSynchroniseReconnectLogoutKickOutAndShutDown) {
   EXPECT_EQ(engine->GetLoginUserID(), "alice");
   EXPECT_EQ(engine->GetLoginStatus(), im::IMEngine::kLoginStatusLogined);
   ASSERT_TRUE(WaitUntil([&] { return recorder->sync_finishes.load() == 1; }));
+  // The login's ticket was in place before its synchronisation asked
+  // anything: no request of it was interrupted, and it ran once.
+  EXPECT_EQ(interrupted->count.load(), 0);
+  EXPECT_EQ(recorder->sync_starts.load(), 1);
 
   // The connection drops and comes back: the login module goes online
   // again, the engine synchronises and posts 10029.

@@ -39,7 +39,7 @@ endforeach()
 set(required "V2KEVManager::GetInstance()" "typeinfo for V2KEVSDKListener" "typeinfo for V2KEVCallback"
              "NQV2KEVVector<V2KEVString>::PushBack(V2KEVString const&)" "kNerova_MesssageAtALL"
              "im::IMEngine::GetInstance()" "im::Message::Message()" "vtable for im::TextElement"
-             "typeinfo for im::IMMessageObserver" "imjson::Deserialize(char const*)"
+             "typeinfo for im::MessageBaseElement" "imjson::Deserialize(char const*)"
              "imjson::operator==(imjson::Value const&, imjson::Value const&)")
 if(OBJC)
   list(APPEND required "__objc_class_name_V2KEVManager" "__objc_class_name_V2KEVMessage")

@@ -1,5 +1,6 @@
 # What `cmake --install` puts down for an app: the shared library, the C++
-# interface's public headers under include/nerova, a package config so that
+# interface's public headers under include/nerova, the core facade's headers
+# under include/nerova/facade, a package config so that
 # find_package(nerova) gives the imported target nerova::nerova, and a
 # pkg-config file (nerova.pc). Both packages carry the project's version and
 # find the prefix from where they lie, so the installed tree is relocatable.
@@ -13,6 +14,28 @@ install(TARGETS nerova EXPORT nerovaTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/api/cpp/include/nerova
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+# The core facade's headers (im::IMEngine, its observer interfaces, the im
+# value types and imjson): under include/nerova/facade, by the paths the
+# library itself names them ("core/engine/im_engine.h"). They include each
+# other and the standard library only; the model's internal helpers stay out.
+# The header checks (tests/CMakeLists.txt) compile each of them alone.
+file(GLOB_RECURSE NEROVA_FACADE_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/core/model/*.h)
+list(FILTER NEROVA_FACADE_HEADERS EXCLUDE REGEX
+     "/core/model/(internal/.*|media_element/url_list_text|group/custom_info_text|server/server_address_list_text)\\.h$")
+file(GLOB _facade_engine_headers CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/src/core/engine/im_engine*.h
+     ${CMAKE_SOURCE_DIR}/src/core/engine/observer/im_*_observer.h
+     ${CMAKE_SOURCE_DIR}/src/core/engine/observer/message_revoker_info.h
+     ${CMAKE_SOURCE_DIR}/src/core/foundation/json/*.h)
+list(APPEND NEROVA_FACADE_HEADERS ${_facade_engine_headers}
+     ${CMAKE_SOURCE_DIR}/src/core/foundation/export/core_api.h
+     ${CMAKE_SOURCE_DIR}/src/core/foundation/log/im_log_observer.h)
+target_include_directories(nerova INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/nerova/facade>)
+foreach(_header IN LISTS NEROVA_FACADE_HEADERS)
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/src ${_header})
+  get_filename_component(_dir ${_rel} DIRECTORY)
+  install(FILES ${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nerova/facade/${_dir})
+endforeach()
 # The Objective-C interface's public headers, when it is built: under
 # include/nerova/objc, by the paths the library itself names them
 # ("api/objc/V2KEVManager.h"), needing Foundation only.

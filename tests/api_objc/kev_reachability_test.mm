@@ -7,12 +7,14 @@
 #include <netinet/in.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,6 +154,63 @@ TEST_F(KEVReachabilityTest, NetworkTypeAndStatus) {
     EXPECT_EQ([r networkType], c.type) << c.what;
     EXPECT_EQ([r networkStatus], c.status) << c.what;
     EXPECT_TRUE([[r networkID] isEqualToString:@""]) << c.what;
+  }
+}
+
+// The console lines a measurement logged, caught through Foundation's log
+// hook for the life of the object.
+class ConsoleLines {
+ public:
+  ConsoleLines() : previous_(_NSLog_printf_handler) {
+    lines_ = &lines;
+    _NSLog_printf_handler = &Catch;
+  }
+  ~ConsoleLines() {
+    _NSLog_printf_handler = previous_;
+    lines_ = nullptr;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  static void Catch(NSString* message) {
+    if (lines_ != nullptr) lines_->push_back([message UTF8String]);
+  }
+  static inline std::vector<std::string>* lines_ = nullptr;
+  NSLog_printf_handler* previous_;
+};
+
+// The radio table by system version: nothing is known below 7.0, the 5G
+// radios only from 14.1 on, and before 14.1 a radio that matches nothing is
+// logged to the console.
+TEST_F(KEVReachabilityTest, RadioCodesFollowTheSystemVersion) {
+  apple::NetworkReachability::SetFlagsForTesting(apple::kReachabilityFlagReachable | apple::kReachabilityFlagIsWWAN);
+  const char* const radios[] = {"CTRadioAccessTechnologyLTE", "CTRadioAccessTechnologyNRNSA",
+                                "CTRadioAccessTechnologyNR", "5G-X"};
+  struct {
+    NSString* version;
+    int32_t codes[4];  // per radio above
+    bool logs[4];
+  } cases[] = {
+      {@"6.1", {0, 0, 0, 0}, {true, true, true, true}},
+      {@"13.7", {113, 0, 0, 0}, {false, true, true, true}},
+      {@"14.0", {113, 0, 0, 0}, {false, true, true, true}},
+      {@"14.1", {113, 120, 121, 0}, {false, false, false, false}},
+      {@"17.2", {113, 120, 121, 0}, {false, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    [KEVTerminalInfo setDeviceVersion:c.version];
+    for (size_t i = 0; i < 4; ++i) {
+      apple::TelephonyNetworkInfo::SetCurrentRadioAccessTechnology(radios[i]);
+      ConsoleLines console;
+      KEVReachability* r = [KEVReachability reachabilityForInternetConnection];
+      const std::string what = std::string([c.version UTF8String]) + " " + radios[i];
+      EXPECT_EQ([r networkType], c.codes[i]) << what;
+      EXPECT_EQ([r networkStatus], 2) << what;
+      const bool logged = std::find_if(console.lines.begin(), console.lines.end(), [](const std::string& line) {
+                            return line.find("Unkwon network type") != std::string::npos;
+                          }) != console.lines.end();
+      EXPECT_EQ(logged, c.logs[i]) << what;
+    }
   }
 }
 

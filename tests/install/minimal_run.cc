@@ -1,8 +1,9 @@
-// Runs the minimal app (examples/minimal), built outside the tree against
-// the installed package, as two users against nerova-testserver: alice and
-// bob each log in, send the other a text, print the text they receive and log
-// out. The app switches the library's console output off, so its standard
-// output must hold its own three lines and nothing else.
+// Runs an app built outside the tree against the installed package (the
+// minimal app, examples/minimal, or the facade app, tests/install/facade_app)
+// as two users against nerova-testserver: alice and bob each log in, send the
+// other a text, print the text they receive and log out. The app switches the
+// library's console output off, so its standard output must hold its own
+// three lines and nothing else.
 //   install_minimal_run <nerova-testserver> <app for alice> <app for bob>
 #include <chrono>
 #include <cstdio>

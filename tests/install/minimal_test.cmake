@@ -18,27 +18,12 @@ if(at EQUAL -1)
   message(FATAL_ERROR "README.md does not show examples/minimal/minimal_chat.cc as it is")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/staging
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
-endif()
-set(prefix ${WORK_DIR}/moved/prefix)
-file(MAKE_DIRECTORY ${WORK_DIR}/moved)
-file(RENAME ${WORK_DIR}/staging ${prefix})
+include(${CMAKE_CURRENT_LIST_DIR}/outside_app.cmake)
+nerova_install_moved(${WORK_DIR} prefix)
 
 # find_package(nerova <version>), as examples/minimal/CMakeLists.txt asks it.
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/minimal -B ${WORK_DIR}/cmake-app -G Ninja
-                        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
-                        "-DCMAKE_CXX_FLAGS=${CXX_FLAGS} -Wall -Wextra -Werror" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
-                RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "configuring examples/minimal against the installed package failed: ${result}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-app RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "building examples/minimal with find_package failed: ${result}")
-endif()
+nerova_build_with_find_package(${SOURCE_DIR}/examples/minimal ${WORK_DIR}/cmake-app ${prefix})
+
 # A version the package does not satisfy is refused.
 file(WRITE ${WORK_DIR}/too-new/CMakeLists.txt
      "cmake_minimum_required(VERSION 3.25)\nproject(too_new LANGUAGES CXX)\nfind_package(nerova 99 REQUIRED)\n")
@@ -57,31 +42,23 @@ execute_process(COMMAND ${PKG_CONFIG} --modversion nerova OUTPUT_VARIABLE pc_ver
 if(NOT result EQUAL 0 OR NOT pc_version STREQUAL VERSION)
   message(FATAL_ERROR "pkg-config --modversion nerova: '${pc_version}' (${result}), the library is ${VERSION}")
 endif()
-execute_process(COMMAND ${PKG_CONFIG} --cflags --libs nerova OUTPUT_VARIABLE pc_flags
-                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "pkg-config --cflags --libs nerova failed: ${result}")
-endif()
-separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+nerova_pkg_config_flags(${prefix} pc_flags)
 set(libdir "")
 set(includedir "")
 foreach(flag IN LISTS pc_flags)
   if(flag MATCHES "^-L(.*)$")
     set(libdir ${CMAKE_MATCH_1})
   elseif(flag MATCHES "^-I(.*)$")
-    set(includedir ${CMAKE_MATCH_1})
+    # The folder of the interface's headers, among the include folders.
+    if(EXISTS ${CMAKE_MATCH_1}/nerova/V2KEVManager.h)
+      set(includedir ${CMAKE_MATCH_1})
+    endif()
   endif()
 endforeach()
 if(NOT EXISTS ${libdir}/libnerova.so OR NOT EXISTS ${includedir}/nerova/V2KEVManager.h)
   message(FATAL_ERROR "pkg-config names a tree without the library or its headers: ${pc_flags}")
 endif()
-separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
-execute_process(COMMAND ${CXX} -std=c++17 -Wall -Wextra -Werror ${cxx_flags} ${app_source} ${pc_flags}
-                        -Wl,-rpath,${libdir} -o ${WORK_DIR}/minimal_chat_pkgconfig
-                RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "building examples/minimal with pkg-config failed: ${result}")
-endif()
+nerova_build_with_pkg_config(${app_source} ${WORK_DIR}/minimal_chat_pkgconfig c++17 "${pc_flags}")
 
 # Both builds chat with each other; the homes go in the work folder.
 execute_process(COMMAND ${RUNNER} ${TESTSERVER} ${WORK_DIR}/cmake-app/minimal_chat ${WORK_DIR}/minimal_chat_pkgconfig

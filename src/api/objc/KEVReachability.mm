@@ -48,26 +48,64 @@ namespace {
 namespace apple = platform::apple;
 
 // Radio access technologies and the engine's network-type codes, compared
-// in this order.
+// in this order; the 5G radios are known from system 14.1 on.
+constexpr float kFiveGSystemVersion = 14.1f;
 struct RadioCode {
   const char* technology;
   int32_t code;
+  float since_version;
 };
 constexpr RadioCode kRadioCodes[] = {
-    {"CTRadioAccessTechnologyLTE", 113},          {"CTRadioAccessTechnologyHSDPA", 108},
-    {"CTRadioAccessTechnologyWCDMA", 99},          {"CTRadioAccessTechnologyHSUPA", 109},
-    {"CTRadioAccessTechnologyCDMAEVDORev0", 105},  {"CTRadioAccessTechnologyCDMAEVDORevA", 106},
-    {"CTRadioAccessTechnologyCDMAEVDORevB", 112},  {"CTRadioAccessTechnologyeHRPD", 114},
-    {"CTRadioAccessTechnologyEdge", 102},          {"CTRadioAccessTechnologyGPRS", 101},
-    {"CTRadioAccessTechnologyCDMA1x", 104},        {"CTRadioAccessTechnologyNRNSA", 120},
-    {"CTRadioAccessTechnologyNR", 121},
+    {"CTRadioAccessTechnologyLTE", 113, 0.0f},
+    {"CTRadioAccessTechnologyHSDPA", 108, 0.0f},
+    {"CTRadioAccessTechnologyWCDMA", 99, 0.0f},
+    {"CTRadioAccessTechnologyHSUPA", 109, 0.0f},
+    {"CTRadioAccessTechnologyCDMAEVDORev0", 105, 0.0f},
+    {"CTRadioAccessTechnologyCDMAEVDORevA", 106, 0.0f},
+    {"CTRadioAccessTechnologyCDMAEVDORevB", 112, 0.0f},
+    {"CTRadioAccessTechnologyeHRPD", 114, 0.0f},
+    {"CTRadioAccessTechnologyEdge", 102, 0.0f},
+    {"CTRadioAccessTechnologyGPRS", 101, 0.0f},
+    {"CTRadioAccessTechnologyCDMA1x", 104, 0.0f},
+    {"CTRadioAccessTechnologyNRNSA", 120, kFiveGSystemVersion},
+    {"CTRadioAccessTechnologyNR", 121, kFiveGSystemVersion},
 };
 
-int32_t RadioCodeFor(const std::string& technology) {
+// The radio's code on a system of |version|; 0 when no entry known there
+// matches.
+int32_t RadioCodeFor(const std::string& technology, float version) {
   for (const RadioCode& entry : kRadioCodes) {
-    if (technology == entry.technology) return entry.code;
+    if (version >= entry.since_version && technology == entry.technology) return entry.code;
   }
   return 0;
+}
+
+// The system version as a number. The version may be any object the app set
+// (a JSON number too); one without a numeric value reads as 0.
+float SystemVersion() {
+  id version = [KEVTerminalInfo deviceVersion];
+  return [version respondsToSelector:@selector(floatValue)] ? [version floatValue] : 0.0f;
+}
+
+// The network type of a cellular connection: the radio of the data service
+// (from system 13 on; before it, the one radio there is), by the table.
+int32_t CellularNetworkType() {
+  const float version = SystemVersion();
+  if (version < 7.0f) {
+    NSLog(@"Unkwon network type");
+    return 0;
+  }
+  std::string technology;
+  if (version >= 13.0f) {
+    if (!apple::TelephonyNetworkInfo::DataServiceIdentifier().empty()) {
+      technology = apple::TelephonyNetworkInfo::CurrentRadioAccessTechnology();
+    }
+  } else {
+    technology = apple::TelephonyNetworkInfo::CurrentRadioAccessTechnology();
+  }
+  const int32_t code = RadioCodeFor(technology, version);
+  if (code == 0 && version < kFiveGSystemVersion) NSLog(@"Unkwon network type");
+  return code;
 }
 
 // Reads the interface list into |facts|: both interfaces emptied, then the
@@ -134,17 +172,7 @@ void Measure(KEVReachabilityCore* core) {
     facts.network_type = 1;
     facts.network_status = 2;
   } else if (status == 2) {
-    // The version may be any object the app set (a JSON number too); one
-    // without a numeric value reads as 0.
-    id version = [KEVTerminalInfo deviceVersion];
-    if (([version respondsToSelector:@selector(floatValue)] ? [version floatValue] : 0.0f) < 7.0f) {
-      NSLog(@"Unkwon network type");
-    } else {
-      std::string technology = apple::TelephonyNetworkInfo::DataServiceIdentifier().empty()
-                                   ? std::string()
-                                   : apple::TelephonyNetworkInfo::CurrentRadioAccessTechnology();
-      facts.network_type = RadioCodeFor(technology);
-    }
+    facts.network_type = CellularNetworkType();
     facts.network_status = 2;
   }
   facts.initialize_cost_time = std::chrono::duration_cast<std::chrono::milliseconds>(

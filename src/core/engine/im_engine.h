@@ -31,6 +31,7 @@
 #include "core/engine/observer/im_relationship_observer.h"
 #include "core/engine/observer/im_signaling_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
+#include "core/foundation/export/core_api.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/conversation/conversation_key.h"
@@ -93,7 +94,7 @@ class IMEngineImpl;
 
 namespace im {
 
-class IMEngine {
+class NEROVA_CORE_API IMEngine {
  public:
   // Login status numbers of GetLoginStatus.
   static constexpr uint32_t kLoginStatusLogined = 1;

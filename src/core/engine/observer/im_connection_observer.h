@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class IMConnectionObserver {
+class NEROVA_CORE_API IMConnectionObserver {
  public:
   virtual ~IMConnectionObserver() = default;
 

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/conversation/conversation_key.h"
 #include "core/model/conversation/conversation_list_filter.h"
 
 namespace im {
 
-class IMConversationObserver {
+class NEROVA_CORE_API IMConversationObserver {
  public:
   using ConversationList = std::vector<std::shared_ptr<Conversation>>;
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/group/group_member_info.h"
 #include "core/model/group_change/group_info_change_item.h"
 #include "core/model/group_change/group_member_info_change_item.h"
@@ -25,7 +26,7 @@
 
 namespace im {
 
-class IMGroupObserver {
+class NEROVA_CORE_API IMGroupObserver {
  public:
   virtual ~IMGroupObserver() = default;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/engine/observer/message_revoker_info.h"
+#include "core/foundation/export/core_api.h"
 #include "core/model/extension/message_extension_item.h"
 #include "core/model/extension/message_reaction_item.h"
 #include "core/model/message/message.h"
@@ -23,7 +24,7 @@
 
 namespace im {
 
-class IMMessageObserver {
+class NEROVA_CORE_API IMMessageObserver {
  public:
   using MessageList = std::vector<std::shared_ptr<Message>>;
 

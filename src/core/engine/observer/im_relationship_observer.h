@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/friend/friend_info.h"
 #include "core/model/friend_request/friend_application.h"
 #include "core/model/user/user_info.h"
@@ -20,7 +21,7 @@
 
 namespace im {
 
-class IMRelationshipObserver {
+class NEROVA_CORE_API IMRelationshipObserver {
  public:
   virtual ~IMRelationshipObserver() = default;
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class IMSignalingObserver {
+class NEROVA_CORE_API IMSignalingObserver {
  public:
   virtual ~IMSignalingObserver() = default;
 

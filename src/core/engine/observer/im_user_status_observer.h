@@ -7,9 +7,11 @@
 #ifndef NEROVA_CORE_ENGINE_OBSERVER_IM_USER_STATUS_OBSERVER_H_
 #define NEROVA_CORE_ENGINE_OBSERVER_IM_USER_STATUS_OBSERVER_H_
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class IMUserStatusObserver {
+class NEROVA_CORE_API IMUserStatusObserver {
  public:
   virtual ~IMUserStatusObserver() = default;
 

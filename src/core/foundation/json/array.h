@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace imjson {
 
 class Value;
 
-class Array {
+class NEROVA_CORE_API Array {
  public:
   using Vector = std::vector<Value>;
   using iterator = Vector::iterator;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/foundation/json/value.h"
 
 namespace imjson {
@@ -29,11 +30,11 @@ inline constexpr std::size_t kMaxJsonTextSize = 2 * 1024 * 1024;
 
 // The value of a JSON document, or a null value when the text is not a
 // readable object or array. There is no error text: callers test the kind.
-Value Deserialize(const std::string& text);
+NEROVA_CORE_API Value Deserialize(const std::string& text);
 
 // As above for a NUL-terminated text; a null pointer, an empty text or a
 // text of kMaxJsonTextSize bytes or more gives null without reading.
-Value Deserialize(const char* text);
+NEROVA_CORE_API Value Deserialize(const char* text);
 
 }  // namespace imjson
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/foundation/json/value.h"
 
 namespace imjson {
@@ -20,7 +21,7 @@ namespace imjson {
 // bytes (UTF-8 sequences included) are written unchanged. Keys are written
 // as stored, as the reader takes them (escapes undecoded); only a key that
 // would end its quotes early is escaped like a text.
-std::string Serialize(const Value& value);
+NEROVA_CORE_API std::string Serialize(const Value& value);
 
 }  // namespace imjson
 

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace imjson {
 
 class Value;
 
-class Object {
+class NEROVA_CORE_API Object {
  public:
   using Map = std::map<std::string, Value>;
   using iterator = Map::iterator;

@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/foundation/json/array.h"
 #include "core/foundation/json/object.h"
 #include "core/foundation/json/value_type.h"
 
 namespace imjson {
 
-class Value {
+class NEROVA_CORE_API Value {
  public:
   Value();
   // A value of |type| with every representation empty or zero, so
@@ -110,7 +111,7 @@ class Value {
   // Equality as Array::find uses it: same kind and equal payload; across
   // kinds only int, float and double compare, by number (int with float in
   // float precision, otherwise in double precision).
-  friend bool operator==(const Value& a, const Value& b);
+  friend NEROVA_CORE_API bool operator==(const Value& a, const Value& b);
   friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
 
   // Direct access without copies. The text of a value of another kind is
@@ -128,14 +129,16 @@ class Value {
 
   // Which member is live follows from the kind: |flag| for BoolValue, the
   // number of the kind for the five number kinds, |text|, |object| or
-  // |array| (never null) for those kinds, nothing for null.
+  // |array| (never null) for those kinds, nothing for null. |u64| comes
+  // first, so that {0} clears all 64 bits (in C++17 too, which apps of the
+  // exported library may use).
   union Payload {
+    unsigned long long u64;
     bool flag;
     int i;
     float f;
     double d;
     long long i64;
-    unsigned long long u64;
     std::string* text;
     Object* object;
     Array* array;
@@ -146,7 +149,7 @@ class Value {
   Extra& MutableExtra();
 
   ValueType type_ = NullValue;
-  Payload payload_{.u64 = 0};
+  Payload payload_{0};
   Extra* extra_ = nullptr;
 };
 

@@ -10,9 +10,11 @@
 
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class IMLogObserver {
+class NEROVA_CORE_API IMLogObserver {
  public:
   virtual ~IMLogObserver() = default;
   // |line| is the laid-out line, ending in "\n".

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/conversation/conversation_key.h"
 #include "core/model/conversation/draft_message.h"
 #include "core/model/group/group_at_info.h"
@@ -21,7 +22,7 @@
 
 namespace im {
 
-class Conversation {
+class NEROVA_CORE_API Conversation {
  public:
   // Separator of the stored conversation-group-ID text: "|". Never
   // destroyed: the library's threads may still use it while the process

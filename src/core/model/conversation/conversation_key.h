@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class ConversationKey {
+class NEROVA_CORE_API ConversationKey {
  public:
   ConversationKey();
   ConversationKey(int32_t conversation_type, std::string conversation_id);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class ConversationListFilter {
+class NEROVA_CORE_API ConversationListFilter {
  public:
   ConversationListFilter();
   ConversationListFilter(const ConversationListFilter&);

@@ -8,11 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/message/message.h"
 
 namespace im {
 
-class DraftMessage {
+class NEROVA_CORE_API DraftMessage {
  public:
   DraftMessage();
   DraftMessage(DraftMessage&&) noexcept;

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class ConversationGroup {
+class NEROVA_CORE_API ConversationGroup {
  public:
   ConversationGroup();
   ConversationGroup(const ConversationGroup&);

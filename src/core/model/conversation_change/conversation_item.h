@@ -7,9 +7,11 @@
 #include <set>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class ConversationItem {
+class NEROVA_CORE_API ConversationItem {
  public:
   ConversationItem();
   ConversationItem(const ConversationItem&);

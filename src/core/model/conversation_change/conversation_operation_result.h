@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/conversation_change/conversation_item.h"
 
 namespace im {
 
-class ConversationOperationResult {
+class NEROVA_CORE_API ConversationOperationResult {
  public:
   ConversationOperationResult();
   ConversationOperationResult(const ConversationOperationResult&);

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 #include "core/model/conversation_change/conversation_group.h"
 #include "core/model/conversation_change/conversation_item.h"
 
 namespace im {
 
-class ConversationSystemElement : public MessageBaseElement {
+class NEROVA_CORE_API ConversationSystemElement : public MessageBaseElement {
  public:
   ConversationSystemElement();
   ConversationSystemElement(const ConversationSystemElement&);

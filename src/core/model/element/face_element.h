@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 
 namespace im {
 
-class FaceElement : public MessageBaseElement {
+class NEROVA_CORE_API FaceElement : public MessageBaseElement {
  public:
   FaceElement();
   FaceElement(const FaceElement&);

@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 
 namespace im {
 
-class LocationElement : public MessageBaseElement {
+class NEROVA_CORE_API LocationElement : public MessageBaseElement {
  public:
   LocationElement();
   LocationElement(const LocationElement&);

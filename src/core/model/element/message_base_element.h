@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
 // Element kinds; the numbers are stored and sent.
@@ -35,7 +37,7 @@ enum ElementType : int32_t {
   kElementTypeUserInfoChange = 24,
 };
 
-class MessageBaseElement {
+class NEROVA_CORE_API MessageBaseElement {
  public:
   MessageBaseElement();
   MessageBaseElement(const MessageBaseElement&);

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 #include "core/model/message/message.h"
 #include "core/model/message/message_key.h"
 
 namespace im {
 
-class RelayElement : public MessageBaseElement {
+class NEROVA_CORE_API RelayElement : public MessageBaseElement {
  public:
   RelayElement();
   // Copies every field; the bundled messages are cloned, in order.

@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 
 namespace im {
 
-class TextElement : public MessageBaseElement {
+class NEROVA_CORE_API TextElement : public MessageBaseElement {
  public:
   TextElement();
   TextElement(const TextElement&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class MessageExtensionItem {
+class NEROVA_CORE_API MessageExtensionItem {
  public:
   MessageExtensionItem();
   MessageExtensionItem(const MessageExtensionItem&);

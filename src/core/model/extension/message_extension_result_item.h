@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/extension/message_extension_item.h"
 
 namespace im {
 
-class MessageExtensionResultItem {
+class NEROVA_CORE_API MessageExtensionResultItem {
  public:
   MessageExtensionResultItem();
   MessageExtensionResultItem(const MessageExtensionResultItem&);

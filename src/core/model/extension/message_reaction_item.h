@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/user/user_info.h"
 
 namespace im {
 
-class MessageReactionItem {
+class NEROVA_CORE_API MessageReactionItem {
  public:
   MessageReactionItem();
   MessageReactionItem(const MessageReactionItem&);

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/extension/message_reaction_result_item.h"
 
 namespace im {
 
-class MessageReactionResult {
+class NEROVA_CORE_API MessageReactionResult {
  public:
   MessageReactionResult();
   MessageReactionResult(const MessageReactionResult&);

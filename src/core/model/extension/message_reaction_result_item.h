@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/extension/message_reaction_item.h"
 #include "core/model/message/message_key.h"
 
 namespace im {
 
-class MessageReactionResultItem {
+class NEROVA_CORE_API MessageReactionResultItem {
  public:
   MessageReactionResultItem();
   MessageReactionResultItem(const MessageReactionResultItem&);

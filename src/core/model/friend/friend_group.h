@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class FriendGroup {
+class NEROVA_CORE_API FriendGroup {
  public:
   FriendGroup();
   FriendGroup(const FriendGroup&);

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/user/user_info.h"
 #include "core/model/user/user_info_item.h"
 
 namespace im {
 
-class FriendInfo : public UserInfo {
+class NEROVA_CORE_API FriendInfo : public UserInfo {
  public:
   FriendInfo();
   FriendInfo(const FriendInfo&);

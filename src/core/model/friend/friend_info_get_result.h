@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/friend/friend_info.h"
 
 namespace im {
 
-class FriendInfoGetResult {
+class NEROVA_CORE_API FriendInfoGetResult {
  public:
   FriendInfoGetResult();
   FriendInfoGetResult(const FriendInfoGetResult&);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class FriendSearchParam {
+class NEROVA_CORE_API FriendSearchParam {
  public:
   FriendSearchParam();
   FriendSearchParam(const FriendSearchParam&);

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/enums/friend_type.h"
 
 namespace im {
 
-class AddFriendParam {
+class NEROVA_CORE_API AddFriendParam {
  public:
   AddFriendParam();
   AddFriendParam(const AddFriendParam&);

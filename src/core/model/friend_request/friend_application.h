@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/enums/friend_type.h"
 
 namespace im {
 
-class FriendApplication {
+class NEROVA_CORE_API FriendApplication {
  public:
   FriendApplication();
   FriendApplication(const FriendApplication&);

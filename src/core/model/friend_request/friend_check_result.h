@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class FriendCheckResult {
+class NEROVA_CORE_API FriendCheckResult {
  public:
   FriendCheckResult();
   FriendCheckResult(const FriendCheckResult&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class FriendOperationResult {
+class NEROVA_CORE_API FriendOperationResult {
  public:
   FriendOperationResult();
   FriendOperationResult(const FriendOperationResult&);

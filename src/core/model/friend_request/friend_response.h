@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class FriendResponse {
+class NEROVA_CORE_API FriendResponse {
  public:
   FriendResponse();
   FriendResponse(const FriendResponse&);

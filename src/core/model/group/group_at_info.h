@@ -7,9 +7,11 @@
 #include <set>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupAtInfo {
+class NEROVA_CORE_API GroupAtInfo {
  public:
   GroupAtInfo();
   GroupAtInfo(const GroupAtInfo&);

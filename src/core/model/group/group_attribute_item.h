@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupAttributeItem {
+class NEROVA_CORE_API GroupAttributeItem {
  public:
   GroupAttributeItem();
   GroupAttributeItem(const GroupAttributeItem&);

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/group/group_at_info.h"
 #include "core/model/group/group_member_info.h"
 
 namespace im {
 
-class GroupInfo {
+class NEROVA_CORE_API GroupInfo {
  public:
   GroupInfo();
   GroupInfo(const GroupInfo&);

@@ -9,9 +9,11 @@
 #include <set>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupMemberInfo {
+class NEROVA_CORE_API GroupMemberInfo {
  public:
   GroupMemberInfo();
   GroupMemberInfo(const GroupMemberInfo&);

@@ -7,9 +7,11 @@
 #include <map>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupCounterChangeInfo {
+class NEROVA_CORE_API GroupCounterChangeInfo {
  public:
   GroupCounterChangeInfo();
   GroupCounterChangeInfo(const GroupCounterChangeInfo&);

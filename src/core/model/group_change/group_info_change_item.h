@@ -8,11 +8,12 @@
 #include <map>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/group/group_attribute_item.h"
 
 namespace im {
 
-class GroupInfoChangeItem {
+class NEROVA_CORE_API GroupInfoChangeItem {
  public:
   GroupInfoChangeItem();
   GroupInfoChangeItem(const GroupInfoChangeItem&);

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/group/group_info.h"
 
 namespace im {
 
-class GroupInfoModifyParam {
+class NEROVA_CORE_API GroupInfoModifyParam {
  public:
   GroupInfoModifyParam();
   GroupInfoModifyParam(const GroupInfoModifyParam&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupMemberInfoChangeItem {
+class NEROVA_CORE_API GroupMemberInfoChangeItem {
  public:
   GroupMemberInfoChangeItem();
   GroupMemberInfoChangeItem(const GroupMemberInfoChangeItem&);

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/group/group_member_info.h"
 
 namespace im {
 
-class GroupMemberInfoModifyParam {
+class NEROVA_CORE_API GroupMemberInfoModifyParam {
  public:
   GroupMemberInfoModifyParam();
   GroupMemberInfoModifyParam(const GroupMemberInfoModifyParam&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupOnlineMemberCountInfo {
+class NEROVA_CORE_API GroupOnlineMemberCountInfo {
  public:
   GroupOnlineMemberCountInfo();
   GroupOnlineMemberCountInfo(const GroupOnlineMemberCountInfo&);

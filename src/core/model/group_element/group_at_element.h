@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 
 namespace im {
 
-class GroupAtElement : public MessageBaseElement {
+class NEROVA_CORE_API GroupAtElement : public MessageBaseElement {
  public:
   GroupAtElement();
   GroupAtElement(const GroupAtElement&);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 #include "core/model/group/group_member_info.h"
 #include "core/model/receipt/group_message_receipt_info.h"
@@ -16,7 +17,7 @@
 
 namespace im {
 
-class GroupSystemElement : public MessageBaseElement {
+class NEROVA_CORE_API GroupSystemElement : public MessageBaseElement {
  public:
   GroupSystemElement();
   GroupSystemElement(const GroupSystemElement&);

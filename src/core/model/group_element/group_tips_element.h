@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 #include "core/model/group/group_member_info.h"
 #include "core/model/group_change/group_counter_change_info.h"
@@ -19,7 +20,7 @@
 
 namespace im {
 
-class GroupTipsElement : public MessageBaseElement {
+class NEROVA_CORE_API GroupTipsElement : public MessageBaseElement {
  public:
   GroupTipsElement();
   GroupTipsElement(const GroupTipsElement&);

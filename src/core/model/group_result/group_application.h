@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupApplication {
+class NEROVA_CORE_API GroupApplication {
  public:
   GroupApplication();
   GroupApplication(const GroupApplication&);

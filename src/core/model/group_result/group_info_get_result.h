@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/group/group_info.h"
 
 namespace im {
 
-class GroupInfoGetResult {
+class NEROVA_CORE_API GroupInfoGetResult {
  public:
   GroupInfoGetResult();
   GroupInfoGetResult(const GroupInfoGetResult&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupMemberOperationResult {
+class NEROVA_CORE_API GroupMemberOperationResult {
  public:
   GroupMemberOperationResult();
   GroupMemberOperationResult(const GroupMemberOperationResult&);

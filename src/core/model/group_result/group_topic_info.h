@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/group/group_info.h"
 
 namespace im {
 
-class GroupTopicInfo {
+class NEROVA_CORE_API GroupTopicInfo {
  public:
   GroupTopicInfo();
   GroupTopicInfo(const GroupTopicInfo&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupTopicOperationResult {
+class NEROVA_CORE_API GroupTopicOperationResult {
  public:
   GroupTopicOperationResult();
   GroupTopicOperationResult(const GroupTopicOperationResult&);

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupMemberSearchParam {
+class NEROVA_CORE_API GroupMemberSearchParam {
  public:
   GroupMemberSearchParam();
   GroupMemberSearchParam(const GroupMemberSearchParam&);

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupSearchParam {
+class NEROVA_CORE_API GroupSearchParam {
  public:
   GroupSearchParam();
   GroupSearchParam(const GroupSearchParam&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class DownloadParam {
+class NEROVA_CORE_API DownloadParam {
  public:
   DownloadParam();
   DownloadParam(const DownloadParam&);

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/message/message_key.h"
 
 namespace im {
 
-class MessageListGetOption {
+class NEROVA_CORE_API MessageListGetOption {
  public:
   // GetMessageListFetchType results.
   enum FetchType : uint32_t {

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 
 namespace im {
 
-class FileElement : public MessageBaseElement {
+class NEROVA_CORE_API FileElement : public MessageBaseElement {
  public:
   FileElement();
   FileElement(const FileElement&);

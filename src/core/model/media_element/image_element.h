@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 
 namespace im {
 
-class ImageElement : public MessageBaseElement {
+class NEROVA_CORE_API ImageElement : public MessageBaseElement {
  public:
   ImageElement();
   ImageElement(const ImageElement&);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 #include "core/model/friend/friend_info.h"
 #include "core/model/group/group_member_info.h"
@@ -23,7 +24,7 @@
 
 namespace im {
 
-class Message {
+class NEROVA_CORE_API Message {
  public:
   Message();
   Message(Message&&) noexcept;

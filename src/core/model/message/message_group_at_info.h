@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class MessageGroupAtInfo {
+class NEROVA_CORE_API MessageGroupAtInfo {
  public:
   MessageGroupAtInfo();
   MessageGroupAtInfo(const MessageGroupAtInfo&);

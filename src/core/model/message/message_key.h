@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class MessageKey {
+class NEROVA_CORE_API MessageKey {
  public:
   MessageKey();
   MessageKey(const MessageKey&);

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/message/message_key.h"
 
 namespace im {
 
-class MessageLocator {
+class NEROVA_CORE_API MessageLocator {
  public:
   MessageLocator();
   MessageLocator(const MessageLocator&);

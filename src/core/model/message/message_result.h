@@ -5,12 +5,13 @@
 #define NEROVA_CORE_MODEL_MESSAGE_MESSAGE_RESULT_H_
 
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/message/message_key.h"
 #include "core/model/user/user_info.h"
 
 namespace im {
 
-class MessageResult {
+class NEROVA_CORE_API MessageResult {
  public:
   MessageResult();
   MessageResult(const MessageResult&);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class AndroidOfflinePushInfo {
+class NEROVA_CORE_API AndroidOfflinePushInfo {
  public:
   AndroidOfflinePushInfo();
   AndroidOfflinePushInfo(const AndroidOfflinePushInfo&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class APNSOfflinePushInfo {
+class NEROVA_CORE_API APNSOfflinePushInfo {
  public:
   APNSOfflinePushInfo();
   APNSOfflinePushInfo(const APNSOfflinePushInfo&);

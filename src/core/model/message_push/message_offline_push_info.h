@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/message_push/android_offline_push_info.h"
 #include "core/model/message_push/apns_offline_push_info.h"
 
 namespace im {
 
-class MessageOfflinePushInfo {
+class NEROVA_CORE_API MessageOfflinePushInfo {
  public:
   MessageOfflinePushInfo();
   MessageOfflinePushInfo(const MessageOfflinePushInfo&);

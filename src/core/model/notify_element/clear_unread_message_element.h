@@ -8,11 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 
 namespace im {
 
-class ClearUnreadMessageElement : public MessageBaseElement {
+class NEROVA_CORE_API ClearUnreadMessageElement : public MessageBaseElement {
  public:
   ClearUnreadMessageElement();
   ClearUnreadMessageElement(const ClearUnreadMessageElement&);

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 #include "core/model/user/user_info_item.h"
 
 namespace im {
 
-class FriendInfoChangeElement : public MessageBaseElement {
+class NEROVA_CORE_API FriendInfoChangeElement : public MessageBaseElement {
  public:
   FriendInfoChangeElement();
   FriendInfoChangeElement(const FriendInfoChangeElement&);

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/user/user_info_item.h"
 
 namespace im {
 
-class FriendInfoUpdateItem {
+class NEROVA_CORE_API FriendInfoUpdateItem {
  public:
   FriendInfoUpdateItem();
   FriendInfoUpdateItem(const FriendInfoUpdateItem&);

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 #include "core/model/friend_request/friend_application.h"
 #include "core/model/notify_element/friend_info_update_item.h"
 
 namespace im {
 
-class FriendshipChangeElement : public MessageBaseElement {
+class NEROVA_CORE_API FriendshipChangeElement : public MessageBaseElement {
  public:
   FriendshipChangeElement();
   FriendshipChangeElement(const FriendshipChangeElement&);

@@ -9,11 +9,12 @@
 #include <set>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/element/message_base_element.h"
 
 namespace im {
 
-class ReceiveMessageOptionElement : public MessageBaseElement {
+class NEROVA_CORE_API ReceiveMessageOptionElement : public MessageBaseElement {
  public:
   ReceiveMessageOptionElement();
   ReceiveMessageOptionElement(const ReceiveMessageOptionElement&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class EnterBackgroundParam {
+class NEROVA_CORE_API EnterBackgroundParam {
  public:
   EnterBackgroundParam();
   EnterBackgroundParam(const EnterBackgroundParam&);

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class EnterForegroundParam {
+class NEROVA_CORE_API EnterForegroundParam {
  public:
   EnterForegroundParam();
   EnterForegroundParam(const EnterForegroundParam&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class OfflinePushConfig {
+class NEROVA_CORE_API OfflinePushConfig {
  public:
   OfflinePushConfig();
   OfflinePushConfig(const OfflinePushConfig&);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class OfflinePushToken {
+class NEROVA_CORE_API OfflinePushToken {
  public:
   OfflinePushToken();
   OfflinePushToken(const OfflinePushToken&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class C2CMessageReceiptInfo {
+class NEROVA_CORE_API C2CMessageReceiptInfo {
  public:
   C2CMessageReceiptInfo();
   C2CMessageReceiptInfo(const C2CMessageReceiptInfo&);

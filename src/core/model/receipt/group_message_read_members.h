@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/group/group_member_info.h"
 
 namespace im {
 
-class GroupMessageReadMembers {
+class NEROVA_CORE_API GroupMessageReadMembers {
  public:
   GroupMessageReadMembers();
   GroupMessageReadMembers(const GroupMessageReadMembers&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class GroupMessageReceiptInfo {
+class NEROVA_CORE_API GroupMessageReceiptInfo {
  public:
   GroupMessageReceiptInfo();
   GroupMessageReceiptInfo(const GroupMessageReceiptInfo&);

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/conversation/conversation_key.h"
 
 namespace im {
 
-class MessageSearchParam {
+class NEROVA_CORE_API MessageSearchParam {
  public:
   MessageSearchParam();
   // Copies every field; the conversation key becomes a new equal key.

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/message/message.h"
 
 namespace im {
 
-class MessageSearchResultItem {
+class NEROVA_CORE_API MessageSearchResultItem {
  public:
   MessageSearchResultItem();
   MessageSearchResultItem(const MessageSearchResultItem& other);
@@ -36,7 +37,7 @@ class MessageSearchResultItem {
 // The order of search results: later message_time first; on equal times the
 // greater conversation ID (byte-wise), then the greater message count, then
 // the greater conversation type.
-bool MessageSearchResultItemGreater(const MessageSearchResultItem& a, const MessageSearchResultItem& b);
+NEROVA_CORE_API bool MessageSearchResultItemGreater(const MessageSearchResultItem& a, const MessageSearchResultItem& b);
 
 }  // namespace im
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class ServerAddress {
+class NEROVA_CORE_API ServerAddress {
  public:
   ServerAddress();
   // Both flags false.

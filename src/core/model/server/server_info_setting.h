@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/server/server_address.h"
 
 namespace im {
 
-class ServerInfoSetting {
+class NEROVA_CORE_API ServerInfoSetting {
  public:
   ServerInfoSetting();
   ServerInfoSetting(const ServerInfoSetting&);

@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class DeviceInfo {
+class NEROVA_CORE_API DeviceInfo {
  public:
   DeviceInfo();
   DeviceInfo(const DeviceInfo&);

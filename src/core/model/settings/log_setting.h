@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class LogSetting {
+class NEROVA_CORE_API LogSetting {
  public:
   LogSetting();
   LogSetting(const LogSetting&);

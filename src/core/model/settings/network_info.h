@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/settings/network_interface.h"
 
 namespace im {
 
-class NetworkInfo {
+class NEROVA_CORE_API NetworkInfo {
  public:
   NetworkInfo();
   NetworkInfo(const NetworkInfo&);

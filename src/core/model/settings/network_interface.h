@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class NetworkInterface {
+class NEROVA_CORE_API NetworkInterface {
  public:
   NetworkInterface();
   NetworkInterface(const NetworkInterface&);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class ProxyInfo {
+class NEROVA_CORE_API ProxyInfo {
  public:
   ProxyInfo();
   ProxyInfo(const ProxyInfo&);

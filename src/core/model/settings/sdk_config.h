@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/settings/device_info.h"
 #include "core/model/settings/log_setting.h"
 #include "core/model/settings/network_info.h"
@@ -29,7 +30,7 @@ using PacketDecryptFunction = int (*)(const uint8_t* in, size_t len, uint8_t* ou
                                       const uint8_t* key, const uint8_t* iv, const uint8_t* aad,
                                       size_t aad_len);
 
-class SDKConfig {
+class NEROVA_CORE_API SDKConfig {
  public:
   SDKConfig();
   SDKConfig(const SDKConfig&);

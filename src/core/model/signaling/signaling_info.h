@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/message/message.h"
 
 namespace im {
 
-class SignalingInfo {
+class NEROVA_CORE_API SignalingInfo {
  public:
   SignalingInfo();
   // Copies every field; the message is cloned (or stays null).

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
 #include "core/model/user/user_info_item.h"
 
 namespace im {
 
-class UserInfo {
+class NEROVA_CORE_API UserInfo {
  public:
   UserInfo();
   UserInfo(const UserInfo&);

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class UserInfoItem {
+class NEROVA_CORE_API UserInfoItem {
  public:
   enum ValueType : uint32_t {
     kValueTypeNumber = 1,

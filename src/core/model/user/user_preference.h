@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class UserPreference {
+class NEROVA_CORE_API UserPreference {
  public:
   UserPreference();
   UserPreference(const UserPreference&);

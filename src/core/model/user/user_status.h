@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/foundation/export/core_api.h"
+
 namespace im {
 
-class UserStatus {
+class NEROVA_CORE_API UserStatus {
  public:
   UserStatus();
   UserStatus(const UserStatus&);

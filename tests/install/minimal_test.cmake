@@ -1,21 +1,27 @@
 # The README's way for an app, end to end: installs the built tree, moves the
 # installed tree elsewhere (the packages find their prefix from where they
-# lie), builds the minimal app (examples/minimal) against it once with
-# find_package(nerova <version>) and once with pkg-config, checks that the
-# README shows the app's source as it is, and runs both builds against
-# nerova-testserver (install_minimal_run).
-# -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DCXX, -DCXX_FLAGS, -DVERSION,
-# -DLIBDIR (the install's library folder), -DRUNNER, -DTESTSERVER.
+# lie), builds a minimal app (examples/<APP>) against it once with its
+# CMakeLists.txt (find_package(nerova <version>)) and once with pkg-config
+# (<PACKAGE>), and runs both builds against nerova-testserver
+# (install_minimal_run). For the C++ app, also checks that the README shows
+# its source as it is.
+# -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DAPP (the folder under examples),
+# -DSOURCE (the app's source file there), -DLANGUAGE (CXX or OBJCXX: the
+# app project's language), -DPACKAGE (the pkg-config package), -DCXX (the
+# compiler, clang for Objective-C++), -DCXX_FLAGS, -DVERSION, -DLIBDIR (the
+# install's library folder), -DRUNNER, -DTESTSERVER.
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
-set(app_source ${SOURCE_DIR}/examples/minimal/minimal_chat.cc)
+set(app_source ${SOURCE_DIR}/examples/${APP}/${SOURCE})
 
-# The README's code block is the app's source, character for character.
-file(READ ${SOURCE_DIR}/README.md readme)
-file(READ ${app_source} source)
-string(FIND "${readme}" "```cpp\n${source}```\n" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not show examples/minimal/minimal_chat.cc as it is")
+# The README's code block is the C++ app's source, character for character.
+if(LANGUAGE STREQUAL "CXX")
+  file(READ ${SOURCE_DIR}/README.md readme)
+  file(READ ${app_source} source)
+  string(FIND "${readme}" "```cpp\n${source}```\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.md does not show examples/${APP}/${SOURCE} as it is")
+  endif()
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/staging
@@ -27,18 +33,20 @@ set(prefix ${WORK_DIR}/moved/prefix)
 file(MAKE_DIRECTORY ${WORK_DIR}/moved)
 file(RENAME ${WORK_DIR}/staging ${prefix})
 
-# find_package(nerova <version>), as examples/minimal/CMakeLists.txt asks it.
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/minimal -B ${WORK_DIR}/cmake-app -G Ninja
-                        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
-                        "-DCMAKE_CXX_FLAGS=${CXX_FLAGS} -Wall -Wextra -Werror" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
+# find_package(nerova <version>), as examples/<APP>/CMakeLists.txt asks it.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/${APP} -B ${WORK_DIR}/cmake-app -G Ninja
+                        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_${LANGUAGE}_COMPILER=${CXX}
+                        "-DCMAKE_${LANGUAGE}_FLAGS=${CXX_FLAGS} -Wall -Wextra -Werror"
+                        "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "configuring examples/minimal against the installed package failed: ${result}")
+  message(FATAL_ERROR "configuring examples/${APP} against the installed package failed: ${result}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-app RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "building examples/minimal with find_package failed: ${result}")
+  message(FATAL_ERROR "building examples/${APP} with find_package failed: ${result}")
 endif()
+get_filename_component(app_name ${SOURCE} NAME_WE)
 # A version the package does not satisfy is refused.
 file(WRITE ${WORK_DIR}/too-new/CMakeLists.txt
      "cmake_minimum_required(VERSION 3.25)\nproject(too_new LANGUAGES CXX)\nfind_package(nerova 99 REQUIRED)\n")
@@ -52,15 +60,15 @@ endif()
 # pkg-config, from the moved tree.
 find_program(PKG_CONFIG pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
-execute_process(COMMAND ${PKG_CONFIG} --modversion nerova OUTPUT_VARIABLE pc_version
+execute_process(COMMAND ${PKG_CONFIG} --modversion ${PACKAGE} OUTPUT_VARIABLE pc_version
                 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT pc_version STREQUAL VERSION)
-  message(FATAL_ERROR "pkg-config --modversion nerova: '${pc_version}' (${result}), the library is ${VERSION}")
+  message(FATAL_ERROR "pkg-config --modversion ${PACKAGE}: '${pc_version}' (${result}), the library is ${VERSION}")
 endif()
-execute_process(COMMAND ${PKG_CONFIG} --cflags --libs nerova OUTPUT_VARIABLE pc_flags
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs ${PACKAGE} OUTPUT_VARIABLE pc_flags
                 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "pkg-config --cflags --libs nerova failed: ${result}")
+  message(FATAL_ERROR "pkg-config --cflags --libs ${PACKAGE} failed: ${result}")
 endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 set(libdir "")
@@ -77,15 +85,15 @@ if(NOT EXISTS ${libdir}/libnerova.so OR NOT EXISTS ${includedir}/nerova/V2KEVMan
 endif()
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 execute_process(COMMAND ${CXX} -std=c++17 -Wall -Wextra -Werror ${cxx_flags} ${app_source} ${pc_flags}
-                        -Wl,-rpath,${libdir} -o ${WORK_DIR}/minimal_chat_pkgconfig
+                        -Wl,-rpath,${libdir} -o ${WORK_DIR}/${app_name}_pkgconfig
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "building examples/minimal with pkg-config failed: ${result}")
+  message(FATAL_ERROR "building examples/${APP} with pkg-config failed: ${result}")
 endif()
 
 # Both builds chat with each other; the homes go in the work folder.
-execute_process(COMMAND ${RUNNER} ${TESTSERVER} ${WORK_DIR}/cmake-app/minimal_chat ${WORK_DIR}/minimal_chat_pkgconfig
+execute_process(COMMAND ${RUNNER} ${TESTSERVER} ${WORK_DIR}/cmake-app/${app_name} ${WORK_DIR}/${app_name}_pkgconfig
                 WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the minimal app did not chat against nerova-testserver: ${result}")
+  message(FATAL_ERROR "examples/${APP} did not chat against nerova-testserver: ${result}")
 endif()

@@ -36,20 +36,6 @@ foreach(_header IN LISTS NEROVA_FACADE_HEADERS)
   get_filename_component(_dir ${_rel} DIRECTORY)
   install(FILES ${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nerova/facade/${_dir})
 endforeach()
-# The Objective-C interface's public headers, when it is built: under
-# include/nerova/objc, by the paths the library itself names them
-# ("api/objc/V2KEVManager.h"), needing Foundation only.
-if(NEROVA_HAVE_OBJC)
-  target_include_directories(nerova INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/nerova/objc>)
-  set(_objc ${CMAKE_SOURCE_DIR}/src/api/objc)
-  file(GLOB _objc_categories ${_objc}/V2KEVManager+*.h)
-  list(FILTER _objc_categories EXCLUDE REGEX "Internal\\.h$")
-  install(FILES ${_objc}/V2KEVManager.h ${_objc_categories}
-                ${_objc}/V2KEVCallbacks.h ${_objc}/V2KEVSDKConfig.h ${_objc}/V2KEVSDKListener.h
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nerova/objc/api/objc)
-  install(DIRECTORY ${_objc}/listener ${_objc}/value
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nerova/objc/api/objc FILES_MATCHING PATTERN "*.h")
-endif()
 install(EXPORT nerovaTargets NAMESPACE nerova:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/nerova)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/nerovaConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/nerovaConfig.cmake
@@ -68,3 +54,6 @@ file(RELATIVE_PATH NEROVA_PC_PREFIX_FROM_PCDIR /prefix/${CMAKE_INSTALL_LIBDIR}/p
 string(REGEX REPLACE "/$" "" NEROVA_PC_PREFIX_FROM_PCDIR "${NEROVA_PC_PREFIX_FROM_PCDIR}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/nerova.pc.in ${CMAKE_BINARY_DIR}/nerova.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/nerova.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The Objective-C interface's headers and packages, when it is built.
+include(${CMAKE_SOURCE_DIR}/cmake/NerovaObjcInstall.cmake)

@@ -2,49 +2,23 @@
 # the BlocksRuntime are present; otherwise the library is built without it.
 # GCC's Objective-C runtime (libobjc) is used with clang's -fobjc-runtime=gcc,
 # the fragile ABI: properties are synthesised explicitly and instance
-# variables are declared in the @interface. GNUstep's headers look for
-# <objc/blocks_runtime.h>, which the GCC runtime lacks; our one-line shim in
-# src/api/objc/shim provides it from <Block.h>.
+# variables are declared in the @interface. The toolchain's flags, headers
+# and libraries (cmake/NerovaObjcToolchain.cmake) are the target
+# nerova_objc_toolchain; GNUstep's headers look for <objc/blocks_runtime.h>,
+# which the GCC runtime lacks, and our one-line shim in src/api/objc/shim
+# provides it from <Block.h>.
 option(NEROVA_BUILD_OBJC "Build the Objective-C interface when its toolchain is present" ON)
 set(NEROVA_HAVE_OBJC OFF)
+include(${CMAKE_CURRENT_LIST_DIR}/NerovaObjcToolchain.cmake)
 
 if(NEROVA_BUILD_OBJC AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  find_path(NEROVA_GNUSTEP_INCLUDE Foundation/Foundation.h PATHS /usr/include/GNUstep /usr/local/include/GNUstep)
-  find_library(NEROVA_GNUSTEP_BASE gnustep-base)
-  find_library(NEROVA_BLOCKS_RUNTIME BlocksRuntime)
-  find_path(NEROVA_BLOCKS_INCLUDE Block.h)
-  # The runtime's headers and its link library ship inside GCC's own folder.
-  file(GLOB _nerova_gcc_includes /usr/lib/gcc/*/*/include)
-  list(SORT _nerova_gcc_includes ORDER DESCENDING)
-  set(_nerova_gcc_dirs "")
-  foreach(_inc IN LISTS _nerova_gcc_includes)
-    get_filename_component(_dir ${_inc} DIRECTORY)
-    list(APPEND _nerova_gcc_dirs ${_dir})
-  endforeach()
-  find_library(NEROVA_OBJC_RUNTIME objc HINTS ${_nerova_gcc_dirs})
-  find_path(NEROVA_OBJC_INCLUDE objc/runtime.h HINTS ${_nerova_gcc_includes} NO_DEFAULT_PATH)
-  if(NEROVA_GNUSTEP_INCLUDE AND NEROVA_GNUSTEP_BASE AND NEROVA_OBJC_RUNTIME AND NEROVA_BLOCKS_RUNTIME
-     AND NEROVA_BLOCKS_INCLUDE AND NEROVA_OBJC_INCLUDE)
+  nerova_objc_toolchain(nerova_objc_toolchain SHIM ${CMAKE_SOURCE_DIR}/src/api/objc/shim RESULT NEROVA_HAVE_OBJC)
+  if(NEROVA_HAVE_OBJC)
     set(CMAKE_OBJCXX_COMPILER ${CMAKE_CXX_COMPILER})
     enable_language(OBJCXX)
     if(CCACHE_PROGRAM)
       set(CMAKE_OBJCXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
     endif()
-    set(NEROVA_HAVE_OBJC ON)
-    add_library(nerova_objc_toolchain INTERFACE)
-    target_compile_options(nerova_objc_toolchain INTERFACE
-      $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-runtime=gcc -fblocks -fobjc-exceptions -fexceptions
-      -fconstant-string-class=NSConstantString>)
-    target_compile_definitions(nerova_objc_toolchain INTERFACE
-      GNUSTEP GNUSTEP_BASE_LIBRARY=1 GNU_RUNTIME=1 _NATIVE_OBJC_EXCEPTIONS)
-    target_include_directories(nerova_objc_toolchain SYSTEM INTERFACE
-      ${CMAKE_SOURCE_DIR}/src/api/objc/shim ${NEROVA_GNUSTEP_INCLUDE} ${NEROVA_OBJC_INCLUDE})
-    # GNUstep base exports a blocks runtime of its own (_Block_copy,
-    # _NSConcreteStackBlock) that copies a block captured by another block
-    # wrongly, so the copied outer block calls itself for ever. BlocksRuntime
-    # goes first on the link line so that its symbols are the ones bound.
-    target_link_libraries(nerova_objc_toolchain INTERFACE
-      ${NEROVA_BLOCKS_RUNTIME} ${NEROVA_GNUSTEP_BASE} ${NEROVA_OBJC_RUNTIME})
     message(STATUS "Objective-C interface: on (GNUstep base, BlocksRuntime)")
   else()
     message(STATUS "Objective-C interface: off (needs GNUstep base and BlocksRuntime)")

@@ -43,7 +43,7 @@ endif()
 
 # find_package(nerova), and pkg-config from the moved tree.
 nerova_build_with_find_package(${SOURCE_DIR}/tests/install/facade_app ${WORK_DIR}/cmake-app ${prefix})
-nerova_pkg_config_flags(${prefix} pc_flags)
+nerova_pkg_config_flags(${prefix} nerova pc_flags)
 nerova_build_with_pkg_config(${SOURCE_DIR}/tests/install/facade_app/facade_chat.cc
                              ${WORK_DIR}/facade_chat_pkgconfig c++17 "${pc_flags}")
 

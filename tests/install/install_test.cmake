@@ -16,25 +16,33 @@ foreach(header V2KEVManager.h V2KEVMessageManager.h V2KEVGroupManager.h V2KEVStr
   endif()
 endforeach()
 # The Objective-C interface's headers, when the library was built with it:
-# installed, and each including nothing but Foundation and its own headers.
+# installed under include/nerova/objc with the shim that GNUstep's headers
+# need, each including nothing but Foundation and the installed headers by
+# the path an app uses (<nerova/objc/...>), and the packages that carry its
+# toolchain.
 if(OBJC)
   foreach(header V2KEVManager.h V2KEVManager+Message.h V2KEVManager+Conversation.h listener/V2KEVSimpleMsgListener.h
                  value/V2KEVMessage.h value/V2KEVConversation.h)
-    set(path ${prefix}/include/nerova/objc/api/objc/${header})
-    if(NOT EXISTS ${path})
+    if(NOT EXISTS ${prefix}/include/nerova/objc/${header})
       message(FATAL_ERROR "${header} is not installed")
+    endif()
+  endforeach()
+  foreach(file include/nerova/objc-shim/objc/blocks_runtime.h lib/cmake/nerova/nerovaObjc.cmake
+               lib/cmake/nerova/NerovaObjcToolchain.cmake lib/pkgconfig/nerova-objc.pc)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "${file} is not installed")
     endif()
   endforeach()
   file(GLOB_RECURSE objc_headers ${prefix}/include/nerova/objc/*.h)
   foreach(path ${objc_headers})
     file(STRINGS ${path} includes REGEX "^#(include|import) ")
     foreach(line ${includes})
-      if(NOT line MATCHES "^#(include|import) (<Foundation/Foundation.h>|<cstdint>|\"api/objc/)")
+      if(NOT line MATCHES "^#(include|import) (<Foundation/Foundation.h>|<cstdint>|<nerova/objc/)")
         message(FATAL_ERROR "${path} includes what is not installed: ${line}")
       endif()
-      if(line MATCHES "\"api/objc/([^\"]+)\"")
+      if(line MATCHES "<nerova/objc/([^>]+)>")
         # CMAKE_MATCH_1 is set by the test above, so it is read in a second if.
-        if(NOT EXISTS ${prefix}/include/nerova/objc/api/objc/${CMAKE_MATCH_1})
+        if(NOT EXISTS ${prefix}/include/nerova/objc/${CMAKE_MATCH_1})
           message(FATAL_ERROR "${path} includes ${CMAKE_MATCH_1}, which is not installed")
         endif()
       endif()

@@ -1,12 +1,16 @@
 // Runs an app built outside the tree against the installed package (the
-// minimal app, examples/minimal, or the facade app, tests/install/facade_app)
-// as two users against nerova-testserver: alice and bob each log in, send the
-// other a text, print the text they receive and log out. The app switches the
+// minimal apps, examples/minimal in C++ and examples/objc_minimal in
+// Objective-C, or the facade app, tests/install/facade_app) as two users
+// against nerova-testserver: alice and bob each log in, send the other a
+// text, print the text they receive and log out. The app switches the
 // library's console output off, so its standard output must hold its own
-// three lines and nothing else.
+// three lines and nothing else. Each copy runs with a home folder of its own
+// (home-<user> in the current folder), where an app that sets no folders
+// keeps its files.
 //   install_minimal_run <nerova-testserver> <app for alice> <app for bob>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -64,9 +68,16 @@ int main(int argc, char** argv) {
     return std::vector<std::string>{std::to_string(endpoint.sdk_app_id), std::to_string(endpoint.sso_port),
                                     endpoint.public_key_hex, user, sig, peer};
   };
+  auto home = [](const std::string& user) {
+    const std::filesystem::path path = std::filesystem::current_path() / ("home-" + user);
+    std::filesystem::create_directories(path);
+    // Empty XDG homes mean the defaults under HOME, whatever the caller set.
+    return std::vector<std::string>{"HOME=" + path.string(), "XDG_DATA_HOME=", "XDG_CACHE_HOME="};
+  };
   ChildProcess alice;
   ChildProcess bob;
-  if (!alice.Start(argv[2], args("alice", alice_sig, "bob")) || !bob.Start(argv[3], args("bob", bob_sig, "alice"))) {
+  if (!alice.Start(argv[2], args("alice", alice_sig, "bob"), home("alice")) ||
+      !bob.Start(argv[3], args("bob", bob_sig, "alice"), home("bob"))) {
     return Fail("the app did not start"), 1;
   }
   // Both are checked (and shown) whatever the first one did.

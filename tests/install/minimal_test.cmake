@@ -1,28 +1,35 @@
 # The README's way for an app, end to end: installs the built tree, moves the
 # installed tree elsewhere (the packages find their prefix from where they
-# lie), builds the minimal app (examples/minimal) against it once with
-# find_package(nerova <version>) and once with pkg-config, checks that the
-# README shows the app's source as it is, and runs both builds against
-# nerova-testserver (install_minimal_run).
-# -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DCXX, -DCXX_FLAGS, -DVERSION,
-# -DLIBDIR (the install's library folder), -DRUNNER, -DTESTSERVER.
+# lie), builds a minimal app (examples/<APP>) against it once with its
+# CMakeLists.txt (find_package(nerova <version>)) and once with pkg-config
+# (<PACKAGE>), and runs both builds against nerova-testserver
+# (install_minimal_run). For the C++ app, also checks that the README shows
+# its source as it is.
+# -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DAPP (the folder under examples),
+# -DSOURCE (the app's source file there), -DLANGUAGE (CXX or OBJCXX: the
+# app project's language), -DPACKAGE (the pkg-config package), -DCXX (the
+# compiler, clang for Objective-C++), -DCXX_FLAGS, -DVERSION, -DLIBDIR (the
+# install's library folder), -DRUNNER, -DTESTSERVER.
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
-set(app_source ${SOURCE_DIR}/examples/minimal/minimal_chat.cc)
+set(app_source ${SOURCE_DIR}/examples/${APP}/${SOURCE})
+get_filename_component(app_name ${SOURCE} NAME_WE)
 
-# The README's code block is the app's source, character for character.
-file(READ ${SOURCE_DIR}/README.md readme)
-file(READ ${app_source} source)
-string(FIND "${readme}" "```cpp\n${source}```\n" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not show examples/minimal/minimal_chat.cc as it is")
+# The README's code block is the C++ app's source, character for character.
+if(LANGUAGE STREQUAL "CXX")
+  file(READ ${SOURCE_DIR}/README.md readme)
+  file(READ ${app_source} source)
+  string(FIND "${readme}" "```cpp\n${source}```\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.md does not show examples/${APP}/${SOURCE} as it is")
+  endif()
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/outside_app.cmake)
 nerova_install_moved(${WORK_DIR} prefix)
 
-# find_package(nerova <version>), as examples/minimal/CMakeLists.txt asks it.
-nerova_build_with_find_package(${SOURCE_DIR}/examples/minimal ${WORK_DIR}/cmake-app ${prefix})
+# find_package(nerova <version>), as examples/<APP>/CMakeLists.txt asks it.
+nerova_build_with_find_package(${SOURCE_DIR}/examples/${APP} ${WORK_DIR}/cmake-app ${prefix})
 
 # A version the package does not satisfy is refused.
 file(WRITE ${WORK_DIR}/too-new/CMakeLists.txt
@@ -37,12 +44,12 @@ endif()
 # pkg-config, from the moved tree.
 find_program(PKG_CONFIG pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
-execute_process(COMMAND ${PKG_CONFIG} --modversion nerova OUTPUT_VARIABLE pc_version
+execute_process(COMMAND ${PKG_CONFIG} --modversion ${PACKAGE} OUTPUT_VARIABLE pc_version
                 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT pc_version STREQUAL VERSION)
-  message(FATAL_ERROR "pkg-config --modversion nerova: '${pc_version}' (${result}), the library is ${VERSION}")
+  message(FATAL_ERROR "pkg-config --modversion ${PACKAGE}: '${pc_version}' (${result}), the library is ${VERSION}")
 endif()
-nerova_pkg_config_flags(${prefix} pc_flags)
+nerova_pkg_config_flags(${prefix} ${PACKAGE} pc_flags)
 set(libdir "")
 set(includedir "")
 foreach(flag IN LISTS pc_flags)
@@ -58,11 +65,11 @@ endforeach()
 if(NOT EXISTS ${libdir}/libnerova.so OR NOT EXISTS ${includedir}/nerova/V2KEVManager.h)
   message(FATAL_ERROR "pkg-config names a tree without the library or its headers: ${pc_flags}")
 endif()
-nerova_build_with_pkg_config(${app_source} ${WORK_DIR}/minimal_chat_pkgconfig c++17 "${pc_flags}")
+nerova_build_with_pkg_config(${app_source} ${WORK_DIR}/${app_name}_pkgconfig c++17 "${pc_flags}")
 
 # Both builds chat with each other; the homes go in the work folder.
-execute_process(COMMAND ${RUNNER} ${TESTSERVER} ${WORK_DIR}/cmake-app/minimal_chat ${WORK_DIR}/minimal_chat_pkgconfig
+execute_process(COMMAND ${RUNNER} ${TESTSERVER} ${WORK_DIR}/cmake-app/${app_name} ${WORK_DIR}/${app_name}_pkgconfig
                 WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the minimal app did not chat against nerova-testserver: ${result}")
+  message(FATAL_ERROR "examples/${APP} did not chat against nerova-testserver: ${result}")
 endif()

@@ -1,7 +1,8 @@
 # Steps shared by the tests that build an app outside the tree against the
 # installed package (minimal_test.cmake, facade_test.cmake). They read the
-# calling script's BUILD_DIR, CXX, CXX_FLAGS and LIBDIR and stop the test
-# with a message when a step fails.
+# calling script's BUILD_DIR, CXX, CXX_FLAGS, LIBDIR and, where it sets it,
+# LANGUAGE (the app project's language: CXX, the default, or OBJCXX), and stop
+# the test with a message when a step fails.
 
 # Installs the built tree, then moves the installed tree elsewhere (the
 # packages find their prefix from where they lie); <out_var> is the moved
@@ -20,9 +21,13 @@ endfunction()
 # Configures and builds the CMake project in <source_dir> (which asks for
 # find_package(nerova)) against <prefix>, warnings as errors.
 function(nerova_build_with_find_package source_dir build_dir prefix)
+  if(NOT DEFINED LANGUAGE)
+    set(LANGUAGE CXX)
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${source_dir} -B ${build_dir} -G Ninja
-                          -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
-                          "-DCMAKE_CXX_FLAGS=${CXX_FLAGS} -Wall -Wextra -Werror" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
+                          -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_${LANGUAGE}_COMPILER=${CXX}
+                          "-DCMAKE_${LANGUAGE}_FLAGS=${CXX_FLAGS} -Wall -Wextra -Werror"
+                          "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "configuring ${source_dir} against the installed package failed: ${result}")
@@ -33,14 +38,15 @@ function(nerova_build_with_find_package source_dir build_dir prefix)
   endif()
 endfunction()
 
-# The flags `pkg-config --cflags --libs nerova` gives for <prefix>, as a list.
-function(nerova_pkg_config_flags prefix out_var)
+# The flags `pkg-config --cflags --libs <package>` gives for <prefix>, as a
+# list.
+function(nerova_pkg_config_flags prefix package out_var)
   find_program(PKG_CONFIG pkg-config REQUIRED)
   set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
-  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs nerova OUTPUT_VARIABLE flags
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs ${package} OUTPUT_VARIABLE flags
                   OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "pkg-config --cflags --libs nerova failed: ${result}")
+    message(FATAL_ERROR "pkg-config --cflags --libs ${package} failed: ${result}")
   endif()
   separate_arguments(flags UNIX_COMMAND "${flags}")
   set(${out_var} ${flags} PARENT_SCOPE)

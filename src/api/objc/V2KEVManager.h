@@ -7,7 +7,8 @@
 // Every operation checks its arguments on the caller's thread (nil or an
 // object of the wrong class answers 6017 through the failure block at once,
 // before the method returns), then calls the engine; the engine's answer
-// reaches the app's blocks on the main queue. Getters of engine state and the
+// reaches the app's blocks on the main queue, which a thread of the library
+// serves from initSDK on (the app runs no loop for it). Getters of engine state and the
 // listener methods answer at once on the caller's thread.
 //
 // Threads: any; initSDK, unInitSDK and the setters are serialised by a lock.

@@ -23,6 +23,7 @@
 #include "core/engine/im_engine.h"
 #include "platform/apple/ui_application.h"
 #include "platform/system/app_directories.h"
+#include "platform/system/main_queue_poster.h"
 
 struct KEVManagerState {
   std::mutex mutex;  // serialises initSDK and unInitSDK
@@ -196,6 +197,11 @@ std::string BundleValue(NSString* key) {
     WriteLog(im::kLogLevelError, kFunction, __LINE__, @"Has initSDK");
     return YES;
   }
+  // The app's blocks and listener calls reach it through the main queue. As
+  // with the C++ interface, the queue's own thread serves it from now on,
+  // unless the app serves it itself (manual mode); the app runs no loop.
+  platform::MainQueuePoster* main_queue = platform::MainQueuePoster::GetInstance();
+  if (!main_queue->IsInited()) main_queue->Init();
   im::SDKConfig sdk;
   sdk.sdk_app_id = static_cast<uint32_t>(sdkAppID);
   // The phone's data and caches folders, which follow $HOME and the XDG

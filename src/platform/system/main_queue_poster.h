@@ -50,8 +50,8 @@ class MainQueuePoster {
   void Init();
 
   // True once the queue is served: the thread is running, or manual mode is
-  // on (the app then serves the queue itself). The C++ manager calls Init when
-  // this answers false.
+  // on (the app then serves the queue itself). The C++ and Objective-C managers
+  // call Init when this answers false.
   bool IsInited() const;
   // True while the "main_queue" thread serves the queue (not manual mode).
   bool IsServedByItsThread() const;

@@ -59,7 +59,7 @@ uint64_t IMEngineImpl::NextMessageRandom(int32_t message_type) {
 
 im::MessageResult IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message, im::IMProgressCallback progress,
                                             im::IMMessageCallback callback) {
-  if (!inited_.load()) {
+  if (!started_.load()) {
     if (callback) callback(kNotInitializedCode, "not initialized", std::move(message));
     return im::MessageResult();
   }
@@ -103,6 +103,11 @@ im::MessageResult IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message
 
 void IMEngineImpl::InternalSendMessage(std::unique_ptr<im::Message> message, im::IMProgressCallback progress,
                                        im::IMMessageCallback callback) {
+  // An Uninit may have been posted between the accepted call and this task.
+  if (!CheckInited("InternalSendMessage")) {
+    if (callback) callback(kNotInitializedCode, "not initialized", std::move(message));
+    return;
+  }
   if (!CheckLogin("InternalSendMessage")) {
     if (callback) callback(kNotLoginCode, "not login", std::move(message));
     return;
@@ -145,7 +150,7 @@ void IMEngineImpl::CancelSendingMessage(const std::string& message_id, im::IMMes
 
 im::MessageResult IMEngineImpl::InsertLocalMessage(std::unique_ptr<im::Message> message,
                                                    im::IMMessageCallback callback) {
-  if (!inited_.load()) {
+  if (!started_.load()) {
     if (callback) callback(kNotInitializedCode, "not initialized", nullptr);
     return im::MessageResult();
   }
@@ -172,6 +177,10 @@ im::MessageResult IMEngineImpl::InsertLocalMessage(std::unique_ptr<im::Message> 
 }
 
 void IMEngineImpl::SupplyMessageSenderUserInfo(std::unique_ptr<im::Message> message, im::IMMessageCallback callback) {
+  if (!CheckInited("SupplyMessageSenderUserInfo")) {
+    if (callback) callback(kNotInitializedCode, "not initialized", nullptr);
+    return;
+  }
   if (!CheckLogin("SupplyMessageSenderUserInfo")) {
     if (callback) callback(kNotLoginCode, "not login", nullptr);
     return;

@@ -76,7 +76,6 @@ im::MessageResult IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message
     message->client_time = GetServerTimeSeconds();
     message->random = NextMessageRandom(message->message_type);
     message->is_self_read = true;
-    message->platform = SystemConfig::GetInstance()->GetPlatform();
   }
   // The sender is always the logged-in user, also on a resend: a failed
   // message handed back by the app cannot be sent in another user's name.
@@ -112,6 +111,10 @@ void IMEngineImpl::InternalSendMessage(std::unique_ptr<im::Message> message, im:
     if (callback) callback(kNotLoginCode, "not login", std::move(message));
     return;
   }
+  // Stamped here rather than with the key: the configuration is written on
+  // this thread, and a send accepted while the initialisation still waits
+  // here would read it as it is written.
+  if (message->message_status != kStatusFailed) message->platform = SystemConfig::GetInstance()->GetPlatform();
   DataReport* report = DataReport::GetInstance();
   if (message->message_type == 2 && !message->target_group_member_user_id_list.empty()) {
     report->ReportAPICall(kApiTargetedGroupMessage, kApiFamilyMessage);
@@ -161,7 +164,6 @@ im::MessageResult IMEngineImpl::InsertLocalMessage(std::unique_ptr<im::Message> 
   message->client_time = GetServerTimeSeconds();
   message->server_time = message->client_time;
   message->message_status = kStatusLocalImported;
-  message->platform = SystemConfig::GetInstance()->GetPlatform();
   message->is_message_sender = message->sender_user_id == GetLoginUserID();
   message->random = NextMessageRandom(message->message_type);
   im::MessageResult result;
@@ -185,6 +187,9 @@ void IMEngineImpl::SupplyMessageSenderUserInfo(std::unique_ptr<im::Message> mess
     if (callback) callback(kNotLoginCode, "not login", nullptr);
     return;
   }
+  // Read on this thread, where the configuration is written (see
+  // InternalSendMessage).
+  message->platform = SystemConfig::GetInstance()->GetPlatform();
   const std::string sender = message->sender_user_id;
   relationship_->FetchUsersBriefInfo(
       {sender}, base::BindOnce(&IMEngineImpl::OnInsertLocalMessageSenderInfo, weak_this_, std::move(message),

@@ -13,10 +13,10 @@
 // by its first report (InitSDK at the latest). Every result, progress report,
 // listener call and log listener line reaches the app there, one at a time
 // and in order, the 6013 answers of calls made before InitSDK or after
-// UnInitSDK included; the app
-// runs no loop and pumps nothing. A handler should return soon (the reports
-// behind it wait) and must not block waiting for another report, which can
-// only arrive after it returns; it may call the library.
+// UnInitSDK included; the app runs no loop and pumps nothing. A handler
+// should return soon (the reports behind it wait) and must not block waiting
+// for another report, which can only arrive after it returns; it may call
+// the library.
 //
 // Error codes: V2KEVErrorCode.h lists every code the library reports, the
 // codes common to every operation first; the comment of an operation names

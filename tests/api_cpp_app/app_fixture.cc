@@ -23,7 +23,7 @@ void AppTest::TearDown() {
   // Stop the events, then let every delivery already queued finish before
   // the test's listeners and callbacks go.
   manager_->UnInitSDK();
-  if (main_queue_runs_) { EXPECT_TRUE(DrainMainQueue()); }
+  EXPECT_TRUE(DrainMainQueue());
   if (peer_ && peer_->running()) {
     // The peer runs sanitized as well: its exit status carries its findings.
     EXPECT_EQ(Peer("quit"), 0);
@@ -41,9 +41,7 @@ bool AppTest::Init() {
   RecordingValueCallback<V2KEVBaseObject> set;
   manager_->CallExperimentalAPI("setCustomServerInfo", &json, &set);
   if (set.calls() != 1 || set.code() != 0) return false;  // answered at once
-  const bool started = manager_->InitSDK(endpoint.sdk_app_id, config_);
-  main_queue_runs_ = main_queue_runs_ || started;
-  return started;
+  return manager_->InitSDK(endpoint.sdk_app_id, config_);
 }
 
 bool AppTest::LogIn(const std::string& user) {

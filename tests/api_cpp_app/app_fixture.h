@@ -66,8 +66,6 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<nerova::testing::TestServerProcess> server_;
   std::unique_ptr<nerova::testing::ChildProcess> peer_;
   std::unique_ptr<nerova::testing::TempDir> peer_home_;
-  // Whether InitSDK ran, which starts the main queue.
-  bool main_queue_runs_ = false;
 };
 
 }  // namespace app_test

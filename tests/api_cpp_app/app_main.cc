@@ -1,10 +1,13 @@
 // The app-side interface tests' main: "--peer" runs the binary as the second
 // user's client (see app_peer.h), "--peer --first=<kind>" after touching the
-// library that way first (app_first_call.h); otherwise it runs the tests.
+// library that way first (app_first_call.h), "--every-call" makes every call
+// of a process that never called InitSDK (app_every_call.h); otherwise it
+// runs the tests.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "tests/api_cpp_app/app_every_call.h"
 #include "tests/api_cpp_app/app_first_call.h"
 #include "tests/api_cpp_app/app_peer.h"
 
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     }
     return app_test::RunPeer();
   }
+  if (argc == 2 && std::strcmp(argv[1], "--every-call") == 0) return app_test::RunEveryCallBeforeInit();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

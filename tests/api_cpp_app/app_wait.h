@@ -34,8 +34,8 @@ bool OnMainQueue();
 
 // Returns once everything the main queue held when it was called has run (an
 // unknown experimental call is answered on the main queue, after them);
-// false when that took more than 30 s. The queue runs only once InitSDK has
-// been called in the process.
+// false when that took more than 30 s. Any time, before InitSDK too: the
+// library's first answer starts its main queue.
 bool DrainMainQueue();
 
 // Blocks the main queue from construction until Release or destruction

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,9 @@ class Answers {
   std::vector<std::pair<std::string, int32_t>> Got() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return got_;
+  }
+  im::IMMessageCallback MessageFor(const std::string& name) {
+    return [this, name](int32_t code, const std::string&, std::unique_ptr<im::Message>) { Add(name, code); };
   }
   bool AllOnLogicThread() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -182,6 +186,44 @@ TEST(EngineLifecycleTest, EveryOperationAnswersOnceWith6013BeforeInitAnd6014Befo
       {"GetOfflinePushConfig", 6014}, {"DoEnterBackground", 6014},  {"DoEnterForeground", 6014}};
   EXPECT_EQ(after.Got(), expected_after);
   shared->UninitEngine();
+}
+
+// SendMessage and InsertLocalMessage answer 6013 on the calling thread by the
+// order of the app's calls, not by how far the logic thread has come: held
+// behind a busy logic thread, a send made after Init has returned reaches the
+// login check (6014), one made after Uninit has returned is refused at once.
+TEST(EngineLifecycleTest, SendsFollowTheOrderOfInitAndUninitNotTheLogicThread) {
+  SharedEngine* shared = SharedEngine::Get();
+  IMEngineImpl* engine = shared->engine();
+  struct Step {
+    const char* name;
+    std::function<void()> start;  // Init or Uninit
+    int32_t code;
+  };
+  const std::vector<Step> steps = {
+      {"after Init", [&] { shared->StartInit(); }, 6014},
+      {"after Uninit", [&] { engine->Uninit(); }, 6013},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    engine->logic_task_runner()->PostTask(FROM_HERE, base::BindOnce([released] { released.wait(); }));
+    step.start();
+    Answers answers;
+    auto message = std::make_unique<im::Message>();
+    message->message_type = 1;
+    message->receiver_user_id = "bob";
+    engine->SendMessage(std::move(message), im::IMProgressCallback(), answers.MessageFor("SendMessage"));
+    engine->InsertLocalMessage(std::make_unique<im::Message>(), answers.MessageFor("InsertLocalMessage"));
+    // Refused at once, or waiting behind the held logic thread.
+    const size_t at_once = answers.Got().size();
+    release.set_value();
+    ASSERT_TRUE(shared->Flush());
+    EXPECT_EQ(at_once, step.code == 6013 ? 2u : 0u);
+    EXPECT_EQ(answers.Got(), (std::vector<std::pair<std::string, int32_t>>{{"SendMessage", step.code},
+                                                                          {"InsertLocalMessage", step.code}}));
+  }
 }
 
 TEST(EngineLifecycleTest, InitLocalStorageRefusesAUserIDThatWouldLeaveItsFolder) {

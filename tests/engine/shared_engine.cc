@@ -58,11 +58,15 @@ im::SDKConfig SharedEngine::Config() const {
   return config;
 }
 
-void SharedEngine::InitEngine() {
+void SharedEngine::StartInit() {
   im::ServerInfoSetting custom;
   custom.localdns_longconnection_address_list = {im::ServerAddress("127.0.0.1", service_.sso_port())};
   engine_->SetCustomServerInfo(custom);
   engine_->Init(Config());
+}
+
+void SharedEngine::InitEngine() {
+  StartInit();
   Flush();
 }
 

@@ -31,7 +31,10 @@ class SharedEngine {
   bool Flush();
   // Runs |task| on the logic thread and waits for it.
   bool RunOnLogicThread(std::function<void()> task);
-  // Points the connection at the test service, initialises and waits.
+  // Points the connection at the test service and starts the
+  // initialisation, without waiting for it.
+  void StartInit();
+  // StartInit, then waits for the initialisation.
   void InitEngine();
   void UninitEngine();
   im::SDKConfig Config() const;

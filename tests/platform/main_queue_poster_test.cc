@@ -47,6 +47,25 @@ TEST(MainQueuePosterTest, InitStartsTheServingThreadOnce) {
   EXPECT_EQ(MainQueuePoster::GetInstance(), MainQueuePoster::GetInstance());
 }
 
+TEST(MainQueuePosterTest, AServedPostStartsTheThreadUnlessTheQueueIsServedByHand) {
+  MainQueuePoster poster;
+  auto ran = std::make_shared<std::promise<std::thread::id>>();
+  poster.PostServedTask([ran] { ran->set_value(std::this_thread::get_id()); });
+  EXPECT_TRUE(poster.IsServedByItsThread());
+  std::future<std::thread::id> ran_on = ran->get_future();
+  ASSERT_EQ(ran_on.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_NE(ran_on.get(), std::this_thread::get_id());
+
+  MainQueuePoster by_hand;
+  by_hand.SetManualMode(true);
+  int count = 0;
+  EXPECT_EQ(by_hand.PostServedTask([&] { ++count; }), 1u);
+  EXPECT_FALSE(by_hand.IsServedByItsThread());
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(by_hand.RunUntilIdle(), 1u);
+  EXPECT_EQ(count, 1);
+}
+
 TEST(MainQueuePosterTest, TasksFromOneThreadRunInOrder) {
   MainQueuePoster poster;
   poster.Init();

@@ -1,8 +1,8 @@
 // KEVMainQueue: the main dispatch queue of the Objective-C interface. On the
 // phone this is dispatch_async to the main queue; here every block goes to
-// platform::MainQueuePoster, the process's main queue: from initSDK on its
-// own thread serves it, unless the app (or a test) has put it in manual mode
-// to serve it on a thread of its choosing.
+// platform::MainQueuePoster, the process's main queue. As on the phone it is
+// always served: by the queue's own thread, started by the first block posted
+// (also before initSDK), unless the app (or a test) serves it by hand.
 //
 // KEVDispatchMain copies the block with Block_copy at once and releases the
 // copy with Block_release after it ran, or when the queue drops it unrun; it

@@ -28,7 +28,7 @@ class BlockHolder {
 uint64_t KEVDispatchMain(KEVMainBlock block) {
   if (block == NULL) return 0;
   auto holder = std::make_shared<BlockHolder>(block);
-  return platform::MainQueuePoster::GetInstance()->PostTask([holder] {
+  return platform::MainQueuePoster::GetInstance()->PostServedTask([holder] {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     holder->Run();
     [pool release];

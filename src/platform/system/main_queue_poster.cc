@@ -61,6 +61,12 @@ uint64_t MainQueuePoster::PostTask(Task task) {
   return posted;
 }
 
+uint64_t MainQueuePoster::PostServedTask(Task task) {
+  const uint64_t posted = PostTask(std::move(task));
+  if (!IsInited()) Init();
+  return posted;
+}
+
 uint64_t MainQueuePoster::PostedCount() const { return posted_.load(std::memory_order_acquire); }
 
 void MainQueuePoster::SetManualMode(bool manual) {

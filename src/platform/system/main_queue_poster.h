@@ -8,7 +8,8 @@
 //  - Manual mode (SetManualMode(true)): no thread serves the queue; the app or
 //    a test drains it with RunOne/RunUntilIdle on a thread of its choosing, so
 //    tasks run exactly where and when the caller decides.
-// Before Init (and outside manual mode) posted tasks wait in the queue.
+// Before Init (and outside manual mode) tasks posted with PostTask wait in the
+// queue; PostServedTask starts the serving thread itself.
 //
 // PostTask never runs the task inside the call, also when called from the
 // thread that serves the queue. Tasks posted from one thread run in the order
@@ -61,6 +62,11 @@ class MainQueuePoster {
   // Answers how many tasks have been posted to this poster, this one
   // included.
   uint64_t PostTask(Task task);
+  // PostTask, and the queue is served from then on: unless the app serves it
+  // by hand (manual mode), the first such post starts the serving thread as
+  // Init does. The interfaces post their answers this way, so that an answer
+  // to a call made before InitSDK reaches the app as every other does.
+  uint64_t PostServedTask(Task task);
   // How many tasks have been posted so far. While it still answers what
   // PostTask answered for a task, no task was posted after that one: work
   // added to that task's own state then runs in the order it was posted.

@@ -17,7 +17,7 @@ void LogObjectGone(const char* file, bool is_listener) {
 
 void PostGuarded(const char* file, bool is_listener, const void* object, uint64_t token,
                  std::function<void()> call) {
-  platform::MainQueuePoster::GetInstance()->PostTask(
+  platform::MainQueuePoster::GetInstance()->PostServedTask(
       [file, is_listener, object, token, call = std::move(call)]() {
         CallGuarded(file, is_listener, object, token, call);
       });

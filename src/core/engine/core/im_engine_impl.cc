@@ -113,6 +113,7 @@ IMEngineImpl::~IMEngineImpl() {
 }
 
 void IMEngineImpl::Init(const im::SDKConfig& config) {
+  started_ = true;
   if (!OnLogicThread()) {
     PostToLogicThread("Init", &IMEngineImpl::Init, config);
     return;
@@ -206,6 +207,7 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
 }
 
 void IMEngineImpl::Uninit() {
+  started_ = false;
   logic_runner_->PostTask(base::Location::FromName("Uninit"),
                           base::BindOnce(&IMEngineImpl::InternalUninit, weak_this_));
 }

@@ -509,6 +509,13 @@ class IMEngineImpl : public LoginObserver,
 
   // ---- State, in construction order ----
   std::atomic<bool> inited_{false};
+  // Set by Init and cleared by Uninit on their calling thread, before their
+  // work is posted. The parts of SendMessage and InsertLocalMessage that run
+  // on the calling thread test it instead of inited_: a call made after Init
+  // has returned is accepted (its posted rest runs behind the posted
+  // initialisation), one made after Uninit has returned is refused with
+  // 6013, whatever the logic thread has done yet.
+  std::atomic<bool> started_{false};
   base::Thread logic_thread_;
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_runner_;
   std::shared_ptr<IMObserverProxy> observer_proxy_;

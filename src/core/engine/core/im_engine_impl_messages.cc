@@ -59,7 +59,7 @@ uint64_t IMEngineImpl::NextMessageRandom(int32_t message_type) {
 
 im::MessageResult IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message, im::IMProgressCallback progress,
                                             im::IMMessageCallback callback) {
-  if (!inited_.load()) {
+  if (!started_.load()) {
     if (callback) callback(kNotInitializedCode, "not initialized", std::move(message));
     return im::MessageResult();
   }
@@ -76,7 +76,6 @@ im::MessageResult IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message
     message->client_time = GetServerTimeSeconds();
     message->random = NextMessageRandom(message->message_type);
     message->is_self_read = true;
-    message->platform = SystemConfig::GetInstance()->GetPlatform();
   }
   // The sender is always the logged-in user, also on a resend: a failed
   // message handed back by the app cannot be sent in another user's name.
@@ -103,10 +102,19 @@ im::MessageResult IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message
 
 void IMEngineImpl::InternalSendMessage(std::unique_ptr<im::Message> message, im::IMProgressCallback progress,
                                        im::IMMessageCallback callback) {
+  // An Uninit may have been posted between the accepted call and this task.
+  if (!CheckInited("InternalSendMessage")) {
+    if (callback) callback(kNotInitializedCode, "not initialized", std::move(message));
+    return;
+  }
   if (!CheckLogin("InternalSendMessage")) {
     if (callback) callback(kNotLoginCode, "not login", std::move(message));
     return;
   }
+  // Stamped here rather than with the key: the configuration is written on
+  // this thread, and a send accepted while the initialisation still waits
+  // here would read it as it is written.
+  if (message->message_status != kStatusFailed) message->platform = SystemConfig::GetInstance()->GetPlatform();
   DataReport* report = DataReport::GetInstance();
   if (message->message_type == 2 && !message->target_group_member_user_id_list.empty()) {
     report->ReportAPICall(kApiTargetedGroupMessage, kApiFamilyMessage);
@@ -145,7 +153,7 @@ void IMEngineImpl::CancelSendingMessage(const std::string& message_id, im::IMMes
 
 im::MessageResult IMEngineImpl::InsertLocalMessage(std::unique_ptr<im::Message> message,
                                                    im::IMMessageCallback callback) {
-  if (!inited_.load()) {
+  if (!started_.load()) {
     if (callback) callback(kNotInitializedCode, "not initialized", nullptr);
     return im::MessageResult();
   }
@@ -156,7 +164,6 @@ im::MessageResult IMEngineImpl::InsertLocalMessage(std::unique_ptr<im::Message> 
   message->client_time = GetServerTimeSeconds();
   message->server_time = message->client_time;
   message->message_status = kStatusLocalImported;
-  message->platform = SystemConfig::GetInstance()->GetPlatform();
   message->is_message_sender = message->sender_user_id == GetLoginUserID();
   message->random = NextMessageRandom(message->message_type);
   im::MessageResult result;
@@ -172,10 +179,17 @@ im::MessageResult IMEngineImpl::InsertLocalMessage(std::unique_ptr<im::Message> 
 }
 
 void IMEngineImpl::SupplyMessageSenderUserInfo(std::unique_ptr<im::Message> message, im::IMMessageCallback callback) {
+  if (!CheckInited("SupplyMessageSenderUserInfo")) {
+    if (callback) callback(kNotInitializedCode, "not initialized", nullptr);
+    return;
+  }
   if (!CheckLogin("SupplyMessageSenderUserInfo")) {
     if (callback) callback(kNotLoginCode, "not login", nullptr);
     return;
   }
+  // Read on this thread, where the configuration is written (see
+  // InternalSendMessage).
+  message->platform = SystemConfig::GetInstance()->GetPlatform();
   const std::string sender = message->sender_user_id;
   relationship_->FetchUsersBriefInfo(
       {sender}, base::BindOnce(&IMEngineImpl::OnInsertLocalMessageSenderInfo, weak_this_, std::move(message),

@@ -13,7 +13,9 @@
 // argument error found by the manager itself is reported at once, on the
 // calling thread, with code 6017. A null callback receives nothing. Errors of
 // the engine (6013 before InitSDK, 6014 before login for the operations that
-// need a login, the server's codes) reach OnError unchanged.
+// need a login, the server's codes) reach OnError unchanged. The reads of the
+// stored conversations and unread counts need no login: before one they
+// answer 7010, the user's database not being open.
 //
 // Ownership: the manager lives until the process ends; listeners and
 // callbacks stay the app's (see V2KEVCallback.h for their lifetime rules).

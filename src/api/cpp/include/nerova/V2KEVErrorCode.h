@@ -1,8 +1,8 @@
-// V2KEVErrorCode: the error codes that any operation of the C++ interface
-// may report through OnError (or a result code), each with an English text.
-// Codes of one feature only are named in the comment of its operation, and
-// codes the server sends are passed on unchanged (for example 70003, the
-// server refused the user signature).
+// V2KEVErrorCode: every error code that the library itself reports through
+// OnError (or a result code) of the C++ interface, each with an English
+// text: first the codes any operation may meet, then those of one feature.
+// Codes the server sends are passed on unchanged (for example 70003, the
+// server refused the user signature, or 10007, no permission in a group).
 //
 // A plain list of constants: include it where the app compares codes.
 #ifndef NEROVA_V2KEV_ERROR_CODE_H_
@@ -26,10 +26,14 @@ enum NEROVA_API V2KEVErrorCode : int32_t {
   V2KEV_ERR_NOT_INITIALIZED = 6013,
   // Needs a logged-in user.
   V2KEV_ERR_NOT_LOGGED_IN = 6014,
+  // No such conversation is stored.
+  V2KEV_ERR_CONVERSATION_NOT_FOUND = 6004,
   // An operation that runs one request at a time is busy.
   V2KEV_ERR_BUSY = 6015,
   // An argument was refused; reported at once, on the calling thread.
   V2KEV_ERR_INVALID_PARAMETER = 6017,
+  // The MD5 digest of a file to upload could not be made.
+  V2KEV_ERR_FILE_DIGEST = 6022,
   // The login failed on the server's side: the user signature expired or
   // the ticket is no longer valid. Log in again with a fresh signature.
   V2KEV_ERR_LOGIN_REFUSED = 6206,
@@ -44,8 +48,15 @@ enum NEROVA_API V2KEVErrorCode : int32_t {
   V2KEV_ERR_FREQUENCY_LIMIT = 7008,
   // The request was ended by a newer one, a login change or UnInitSDK.
   V2KEV_ERR_INTERRUPTED = 7009,
+  // The local store could not be used: the user's database is not open
+  // (before Login, after Logout) or a statement failed. Reads of stored
+  // data before Login answer this, for example GetTotalUnreadMessageCount.
+  V2KEV_ERR_DATABASE = 7010,
   // Not found in the local store (most reads answer an empty success).
   V2KEV_ERR_NOT_FOUND = 7011,
+  // A part of the library the operation needs is gone or gave no result
+  // (for example while the library shuts down).
+  V2KEV_ERR_INTERNAL = 7012,
   // Blocked by a sensitive word.
   V2KEV_ERR_SENSITIVE_WORD = 7015,
   // Transport: a packet did not encode or decode; a bad ping answer; more
@@ -66,6 +77,33 @@ enum NEROVA_API V2KEVErrorCode : int32_t {
   // overloaded (try later).
   V2KEV_ERR_TICKET_EXPIRED = -10001,
   V2KEV_ERR_SERVER_OVERLOADED = -10114,
+  // No numeric ID could be had for a user ID: user status (7002), profiles
+  // and one-to-one history (70107).
+  V2KEV_ERR_USER_STATUS_NO_USER = 7002,
+  V2KEV_ERR_NO_SUCH_USER = 70107,
+  // Users' profiles: the user logged out while they were fetched.
+  V2KEV_ERR_PROFILE_LOGGED_OUT = 6222,
+  // Read reports: not supported in an audio/video chat room.
+  V2KEV_ERR_CHAT_ROOM_UNSUPPORTED = 7014,
+  // Messages: a revoke answered for another message; merged messages nested
+  // too deep; a modification that conflicts with a newer one; cancelling a
+  // message that is not being sent; a send that was cancelled.
+  V2KEV_ERR_REVOKE_OTHER_MESSAGE = 8002,
+  V2KEV_ERR_MERGER_TOO_DEEP = 8005,
+  V2KEV_ERR_MODIFY_CONFLICT = 8006,
+  V2KEV_ERR_NOT_SENDING = 8020,
+  V2KEV_ERR_SEND_CANCELLED = 8021,
+  // Signaling: the invitation is unknown or already handled; only the
+  // inviter may cancel it.
+  V2KEV_ERR_INVITATION_INVALID = 8010,
+  V2KEV_ERR_NOT_INVITER = 8011,
+  // Groups: group attributes or counters changed too often (8511, 8516); an
+  // operation only an audio/video chat room supports (8515).
+  V2KEV_ERR_GROUP_ATTRIBUTE_FREQUENCY = 8511,
+  V2KEV_ERR_ONLY_CHAT_ROOM = 8515,
+  V2KEV_ERR_GROUP_COUNTER_FREQUENCY = 8516,
+  // The receive option for all messages is not one the server takes.
+  V2KEV_ERR_INVALID_RECEIVE_OPTION = 114011,
 };
 
 #endif  // NEROVA_V2KEV_ERROR_CODE_H_

@@ -9,15 +9,18 @@
 // with a callback return at once and report on the main queue; an argument
 // error is reported at once with 6017 on the calling thread.
 //
-// The main queue is one thread that the library starts in InitSDK and owns
-// ("main_queue"). Every result, progress report, listener call and log
-// listener line reaches the app there, one at a time and in order; the app
-// runs no loop and pumps nothing. A handler should return soon (the reports
-// behind it wait) and must not block waiting for another report, which can
-// only arrive after it returns; it may call the library.
+// The main queue is one thread that the library owns ("main_queue"), started
+// by its first report (InitSDK at the latest). Every result, progress report,
+// listener call and log listener line reaches the app there, one at a time
+// and in order, the 6013 answers of calls made before InitSDK or after
+// UnInitSDK included; the app runs no loop and pumps nothing. A handler
+// should return soon (the reports behind it wait) and must not block waiting
+// for another report, which can only arrive after it returns; it may call
+// the library.
 //
-// Error codes: V2KEVErrorCode.h lists the codes common to every operation;
-// the comment of an operation names the codes of its own.
+// Error codes: V2KEVErrorCode.h lists every code the library reports, the
+// codes common to every operation first; the comment of an operation names
+// the codes of its own.
 //
 // Ownership: the manager and its sub-managers live until the process ends;
 // the app never deletes them. Listeners and callbacks stay the app's.

@@ -19,14 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const im::basic::NQCopyOnWriteBuffer body(data, size);
   const std::string content(reinterpret_cast<const char*>(data), size);
 
-  // The two reports differ only on an empty body (success for C2C).
+  // The two reports read alike; an empty body is success.
   const ReadReportResult report = MessageReadReportCodec::DecodeC2CMessageReadResponse(body);
   if (size == 0 && report.code != 0) std::abort();
   const ReadReportResult group_report = MessageReadReportCodec::DecodeGroupMessageReadResponse(body);
-  if (size == 0 ? group_report.code != MessageReadReportCodec::kDecodeFailedCode
-                : group_report.code != report.code || group_report.message != report.message) {
-    std::abort();
-  }
+  if (group_report.code != report.code || group_report.message != report.message) std::abort();
 
   // A body that is not a message decodes to no group; a message can carry
   // any code, the decode failure's own among them, with its groups.

@@ -4,13 +4,17 @@
 // to five looks per kind, and unInitSDK forgetting it all. Classes are
 // registered at run time, so the cases go from fewest to most classes in one
 // test (a registered class cannot be removed); CTest runs each test in a
-// process of its own.
+// process of its own, and a process that ran the test already (the binary run
+// whole, repeated) runs it again in a fresh one.
 #import <Foundation/Foundation.h>
 #include <gtest/gtest.h>
 
 #include <objc/runtime.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "api/objc/V2KEVManager+DoruUsage.h"
 #include "api/objc/V2KEVManager+Internal.h"
@@ -18,6 +22,7 @@
 #include "core/model/server/server_address.h"
 #include "core/model/server/server_info_setting.h"
 #include "platform/apple/network_reachability.h"
+#include "testing/support/child_process.h"
 #include "testing/support/engine_waiter.h"
 #include "testing/support/temp_dir.h"
 #include "tests/api_objc/main_queue_drain.h"
@@ -78,9 +83,22 @@ class V2KEVDoruUsageTest : public ::testing::Test {
 };
 
 TEST_F(V2KEVDoruUsageTest, PlatformAndComponentsFollowTheClassesOfTheProcess) {
+  if (NSClassFromString(@"DoruKit") != Nil) {
+    // The kit's classes stay from an earlier run in this process: the cases
+    // run in a fresh process, once.
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    nerova::testing::ChildProcess child;
+    ASSERT_TRUE(child.Start("/proc/self/exe", {std::string("--gtest_filter=") + info->test_suite_name() + "." +
+                                                   info->name(),
+                                               "--gtest_repeat=1"}));
+    const std::optional<int> status = child.WaitForExit(std::chrono::seconds(120));
+    std::string output;
+    for (const std::string& line : child.lines()) output += line + "\n";
+    EXPECT_EQ(status, std::optional<int>(0)) << output;
+    return;
+  }
   // Nothing of the kit: platform 0 unless the app set one, nothing reported,
   // and no per-operation report even counts a pass.
-  ASSERT_EQ(NSClassFromString(@"DoruKit"), Nil);
   [manager_ setNumberUIPlatform:7];
   EXPECT_EQ([manager_ getUIPlatform], 7);
   [manager_ setNumberUIPlatform:0];

@@ -16,6 +16,7 @@
 #include "api/objc/KEVEngineObserver.h"
 #include "api/objc/V2KEVManager+Internal.h"
 #include "core/engine/im_engine.h"
+#include "core/engine/module/engine_module_factory.h"
 #include "core/foundation/log/logger.h"
 #include "core/model/server/server_address.h"
 #include "platform/apple/network_reachability.h"
@@ -184,6 +185,28 @@ TEST_F(V2KEVManagerTest, InitRefusesBadIDsAndIgnoresASecondInit) {
   EXPECT_FALSE([manager isInit]);
   ASSERT_TRUE([manager initSDK:1400000001 config:nil]);
   EXPECT_TRUE([[[NSUserDefaults standardUserDefaults] objectForKey:@"terminalID"] isEqualToString:stored]);
+}
+
+// The engine's module factory is installed once for the process: another
+// manager's init leaves it as it is (replacing it would free the factory
+// another thread may be building the engine with).
+TEST_F(V2KEVManagerTest, AnotherManagerLeavesTheEngineModulesAsInstalled) {
+  V2KEVManager* shared = [V2KEVManager sharedInstance];
+  EngineModuleFactory* installed = EngineModuleFactory::ForProcess();
+  V2KEVManager* other = [[V2KEVManager alloc] init];
+  EXPECT_EQ(EngineModuleFactory::ForProcess(), installed);
+  [other release];
+  // The other manager took the engine's events: they go back to the shared
+  // one's observer for the tests that follow in this process.
+  std::shared_ptr<KEVEngineObserver> observer = [shared engineObserver];
+  im::IMEngine* engine = im::IMEngine::GetInstance();
+  engine->SetConnectionObserver(observer);
+  engine->SetUserStatusObserver(observer);
+  engine->SetMessageObserver(observer);
+  engine->SetConversationObserver(observer);
+  engine->SetGroupObserver(observer);
+  engine->SetRelationshipObserver(observer);
+  engine->SetSignalingObserver(observer);
 }
 
 TEST_F(V2KEVManagerTest, ConsoleLogFollowsTheConfig) {

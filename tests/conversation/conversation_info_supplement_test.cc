@@ -204,6 +204,30 @@ TEST_F(SupplementTest, LastMessagesWithoutStoredKeysComeInOneCall) {
   EXPECT_EQ(quiet->last_message, nullptr);
 }
 
+// A provider that drops a last-message question unanswered (its callback
+// destroyed unrun) does not hold the page back: the list is answered with
+// the messages that came.
+TEST_F(SupplementTest, ALastMessageQuestionDroppedUnrunDoesNotHoldThePage) {
+  auto newest = PeerMessage("bob", 30);
+  providers_.messages = {newest};
+  providers_.hold = true;
+  auto bob = C2C("bob", 0);
+  auto dan = C2C("dan", 0);
+  Answer answer;
+  supplement_.SupplyConversationInfo({bob, dan}, ConversationInfoSupplement::kSupplyLastMessage, Capture(&answer));
+  ASSERT_EQ(providers_.last_requests, 2);
+  ASSERT_EQ(providers_.held.size(), 2u);
+  std::function<void()> bobs = std::move(providers_.held[0]);
+  providers_.held.clear();  // dan's question is dropped
+  bobs();
+  bobs = nullptr;
+  while (!providers_.held.empty()) providers_.Release();
+  EXPECT_EQ(answer.calls, 1);
+  EXPECT_EQ(answer.code, 0);
+  EXPECT_EQ(bob->last_message, newest);
+  EXPECT_EQ(dan->last_message, nullptr);
+}
+
 TEST_F(SupplementTest, UnusableConversationsAndEarlyExits) {
   auto named = C2C("bob", 1);
   auto nameless = C2C("", 1);

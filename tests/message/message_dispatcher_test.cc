@@ -293,6 +293,39 @@ TEST_F(MessageDispatcherTest, SettledTellsWhetherTheRowIsWritten) {
 
 // A message whose row could not be written is neither reported nor known:
 // the synchronisation that brings it again stores and reports it, once.
+// A group tip's notification (10003, which the group module turns into the
+// app's group events) follows its row as the app's other news does: after
+// the conversation took it, and not at all while its row could not be
+// written; it follows when the tip comes again and is stored.
+TEST_F(MessageDispatcherTest, AGroupTipIsNotifiedOnceItsRowIsWritten) {
+  std::vector<int> order;
+  int owner = 0;
+  NotifyCenter* center = NotifyCenter::GetInstance();
+  center->Register(10003, &owner,
+                   base::BindRepeating([](std::vector<int>* o, uint32_t, const std::shared_ptr<im::Message>&) {
+                     o->push_back(10003);
+                   }, &order));
+  center->Register(10004, &owner,
+                   base::BindRepeating([](std::vector<int>* o, const im::ConversationKey&, uint32_t,
+                                          const std::shared_ptr<im::Message>&) { o->push_back(10004); },
+                                       &order));
+  auto tip = [] {
+    auto message = Shared(Group("g", 20, kDispatchBaseTime + 20, 77), 20);
+    message->group_type = "Public";
+    return message;
+  };
+  FailRowWrites(77, 1);
+  const Seen failed = Dispatch(tip(), kMessageSourcePush);
+  EXPECT_FALSE(failed.stored);
+  EXPECT_EQ(failed.notices, 0);
+  EXPECT_TRUE(order.empty());
+  const Seen stored = Dispatch(tip(), kMessageSourceGroupSync);
+  EXPECT_TRUE(stored.stored);
+  EXPECT_EQ(stored.notices, 1);
+  EXPECT_EQ(order, (std::vector<int>{10004, 10003}));
+  for (int event : {10003, 10004}) center->Unregister(event, &owner);
+}
+
 TEST_F(MessageDispatcherTest, AMessageWhoseRowFailedIsStoredWhenItComesAgain) {
   FailRowWrites(99, 1);
   const Seen pushed = Dispatch(Shared(C2C("bob", kDispatchBaseTime + 1, 1, 99), 6), kMessageSourcePush);

@@ -24,8 +24,7 @@ TEST(MessageReadReportCodecTest, ReportsFollowTheLayout) {
   EXPECT_EQ(WrittenBytes(MessageReadReportCodec::EncodeGroupReadReportRequest(topic, 1)),
             std::string("\x0a\x08@QRV#_c1\x10\x01\x1a", 13) + std::string(1, static_cast<char>(topic.size())) + topic);
 
-  // The two answers read alike but for an empty body: success for the C2C
-  // report, 6001 for the group report.
+  // The two answers read alike; an empty one is success for both.
   struct Case {
     std::string body;
     uint32_t c2c_code;
@@ -33,7 +32,7 @@ TEST(MessageReadReportCodecTest, ReportsFollowTheLayout) {
     std::string message;
   };
   const Case cases[] = {
-      {"", 0, 6001, ""},
+      {"", 0, 0, ""},
       {std::string("\x10\x01", 2), 0, 0, ""},                // no field 1: success
       {std::string("\x0a\x05\x08\x97\x4e\x12\x00", 7), 10007, 10007, ""},
       {std::string("\x0a\x06\x08\x01\x12\x02no", 8), 1, 1, "no"},

@@ -498,6 +498,23 @@ TEST_F(MessageStorageWriteTest, DisabledStorageWritesNothingAndReadsAnswerEmpty)
   storage_->GetMessageListByKeys({}, List(&list));
   EXPECT_TRUE(list.done);
   EXPECT_EQ(list.code, 0);
+  // Writes of several rows answer too, at once, with storage off or with
+  // no key to write.
+  for (bool disabled : {true, false}) {
+    SCOPED_TRACE(disabled);
+    preference.disable_storage = disabled;
+    UserConfig::GetInstance()->SetUserPreference(preference);
+    const std::vector<im::MessageKey> keys =
+        disabled ? std::vector<im::MessageKey>{message->GetMessageKey()} : std::vector<im::MessageKey>{};
+    Result flagged;
+    storage_->UpdateMessageList(keys, "flag = flag | 8", base::Value(), Done(&flagged));
+    EXPECT_TRUE(flagged.done);
+    EXPECT_EQ(flagged.code, 0);
+    Result receipt;
+    storage_->UpdateMessageReadReceipt(keys, true, Done(&receipt));
+    EXPECT_TRUE(receipt.done);
+    EXPECT_EQ(receipt.code, 0);
+  }
   UserConfig::GetInstance()->ResetUserPreference();
   EXPECT_EQ(RowCount(), 0u);
 }

@@ -677,20 +677,20 @@ TEST_F(PacketProcessorTest, OversizeOrImpossibleLengthBreaksTheStream) {
 // A length field damaged on the way announces bytes that never come (or
 // swallows the packets after it): the stream is given up once the packet
 // has had its time, instead of waiting until the link is found dead.
-TEST_F(PacketProcessorTest, APacketThatDoesNotCompleteInTimeBreaksTheStream) {
-  struct Case {
-    uint32_t length;
-    int64_t limit_ms;
-  };
-  for (const Case& c : {Case{64, 10000}, Case{1024 * 1024, 18000}, Case{3 * 1024 * 1024, 34000}}) {
-    SCOPED_TRACE(c.length);
+// A packet whose bytes stop coming for 10 s breaks the stream, whatever its
+// length; one whose bytes keep coming is read to its end however long it
+// takes (a large answer on a slow link).
+TEST_F(PacketProcessorTest, APacketWhoseBytesStopBreaksTheStream) {
+  const int64_t stall_ms = PacketProcessor::kPartialPacketStallSeconds * 1000;
+  for (uint32_t length : {64u, 1024u * 1024u, 3u * 1024u * 1024u}) {
+    SCOPED_TRACE(length);
     auto channel = Connect();
     delegate_.send_errors.clear();
     Bytes bytes;
-    sso_test::PutU32(&bytes, c.length);
+    sso_test::PutU32(&bytes, length);
     bytes.resize(40, 0);
     channel->Deliver(bytes);
-    env_.FastForwardBy(base::TimeDelta::FromMilliseconds(c.limit_ms - 1));
+    env_.FastForwardBy(base::TimeDelta::FromMilliseconds(stall_ms - 1));
     EXPECT_TRUE(delegate_.send_errors.empty());
     env_.FastForwardBy(base::TimeDelta::FromMilliseconds(1));
     EXPECT_EQ(delegate_.send_errors, std::vector<int32_t>{9522});
@@ -698,15 +698,40 @@ TEST_F(PacketProcessorTest, APacketThatDoesNotCompleteInTimeBreaksTheStream) {
     channel->Deliver(SessionResponse(1, "x", {}, -10001));
     EXPECT_EQ(delegate_.sig_expired, 0);
   }
+
+  // An answer of 1 MiB at 8 KiB/s: 72 KiB every 9 s for over two
+  // minutes, then the rest; it arrives whole. Its bytes then stop for 10 s
+  // once more in the middle of the next packet, which breaks the stream.
+  auto channel = Connect();
+  delegate_.send_errors.clear();
+  const Bytes large = SessionResponse(1, "x", Bytes(1024 * 1024, 7), -10001);
+  size_t sent = 0;
+  for (int i = 0; i < 14; ++i) {
+    const size_t chunk = 72 * 1024;
+    channel->Deliver(Bytes(large.begin() + sent, large.begin() + sent + chunk));
+    sent += chunk;
+    env_.FastForwardBy(base::TimeDelta::FromMilliseconds(stall_ms - 1000));
+  }
+  EXPECT_TRUE(delegate_.send_errors.empty());
+  channel->Deliver(Bytes(large.begin() + sent, large.end()));
+  EXPECT_EQ(delegate_.sig_expired, 1);
+  channel->Deliver(Bytes(large.begin(), large.begin() + 100));
+  env_.FastForwardBy(base::TimeDelta::FromMilliseconds(stall_ms - 1000));
+  channel->Deliver(Bytes(large.begin() + 100, large.begin() + 200));
+  env_.FastForwardBy(base::TimeDelta::FromMilliseconds(stall_ms - 1));
+  EXPECT_TRUE(delegate_.send_errors.empty());
+  env_.FastForwardBy(base::TimeDelta::FromMilliseconds(1));
+  EXPECT_EQ(delegate_.send_errors, std::vector<int32_t>{9522});
+
   // A packet that completes, or a stream that ends, leaves no deadline
   // behind.
-  auto channel = Connect();
+  channel = Connect();
   delegate_.send_errors.clear();
   const Bytes answer = SessionResponse(1, "x", {}, -10001);
   channel->Deliver(Bytes(answer.begin(), answer.begin() + 10));
   env_.FastForwardBy(base::TimeDelta::FromSeconds(5));
   channel->Deliver(Bytes(answer.begin() + 10, answer.end()));
-  EXPECT_EQ(delegate_.sig_expired, 1);
+  EXPECT_EQ(delegate_.sig_expired, 2);
   channel->Deliver(Bytes(answer.begin(), answer.begin() + 10));
   Connect();
   env_.FastForwardBy(base::TimeDelta::FromSeconds(60));

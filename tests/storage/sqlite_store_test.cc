@@ -485,6 +485,38 @@ TEST(SqliteStoreTest, WritesOfATransactionSqliteLostRunAgain) {
   }
 }
 
+// A transaction whose only write failed keeps no copy of it, yet SQLite
+// still writes the pages the failed statement touched at the commit: when
+// that commit fails, nothing answered as run was lost, and the commit says
+// so (it used to try a second commit with no transaction and report a
+// loss).
+TEST(SqliteStoreTest, AFailedCommitOfNoRecordedWritesLosesNothing) {
+  FaultVfs& vfs = FaultVfs::Get();
+  nerova::testing::TempDir dir;
+  const std::string path = dir.Child("msg_0.db");
+  SqliteStore store(std::make_unique<ManualCommitTimer>());
+  ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+  ASSERT_TRUE(store.Execute("create table t(k text unique, body blob);", false));
+  ASSERT_TRUE(InsertKey(&store, "a"));
+  ASSERT_TRUE(store.CommitTransaction());
+  // The second row breaks the unique key: SQLite undoes the first row too.
+  Value rows(Value::Type::LIST);
+  for (const char* key : {"b", "a"}) {
+    rows.Append(key);
+    rows.Append("body");
+  }
+  EXPECT_FALSE(store.AdvanceExecute("insert into t(k, body) values (?, ?), (?, ?);", rows));
+  ASSERT_TRUE(store.in_transaction());
+  vfs.FailWrites("msg_0.db-wal", 1);
+  EXPECT_TRUE(store.CommitTransaction());
+  EXPECT_EQ(vfs.failed(), 1);
+  vfs.Heal();
+  EXPECT_FALSE(store.in_transaction());
+  ASSERT_TRUE(InsertKey(&store, "c"));
+  EXPECT_TRUE(store.CommitTransaction());
+  EXPECT_EQ(KeysOnDisk(path), (std::vector<std::string>{"a", "c"}));
+}
+
 // The copy of the open transaction's writes stays small: past its bound the
 // transaction commits early, without waiting for the timer.
 TEST(SqliteStoreTest, ALargeTransactionCommitsEarly) {

@@ -1,7 +1,9 @@
 // KEVEngineObserver: receives the engine's events and calls the app's
-// listeners on the main queue. Events arrive on the engine's threads; the
+// listeners on the main queue. Events arrive on the engine's threads; an
 // override converts its arguments there, then posts one block that sends the
 // selector to every live listener of the matching table that implements it.
+// New messages are the exception (below): they are converted on the main
+// queue.
 // The tables hold listeners weakly (KEVWeakTable) and change only on the main
 // queue: add, remove and set post their change, so changes take effect in
 // order with the events.
@@ -13,10 +15,14 @@
 // log block. The other tables join with the managers that deliver their
 // events.
 //
-// A new message reaches the simple listeners once per text or custom
-// element, then the advanced listeners once, in the engine's order: every
-// call is its own posted block, so the order on the main queue is the order
-// of the engine's events.
+// New messages are kept as the engine gave them and posted in batches: the
+// messages of an event join the batch whose block is posted and has not
+// started while nothing else was posted after it, else they start a batch
+// and block of their own. That block, on the main queue, converts each
+// message just before its calls: the simple listeners once per text or
+// custom element, then the advanced listeners once. Every other event is
+// its own posted block, so the order on the main queue is the order of the
+// engine's events, new messages included.
 //
 // Ownership: created by V2KEVManager's init as a shared object (blocks it
 // posts hold it weakly and do nothing once it is gone); the engine holds it

@@ -2,6 +2,7 @@
 
 #include <objc/runtime.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -72,6 +73,25 @@ std::string BundleValue(NSString* key) {
   return [KEVConvert convertToNativeString:value];
 }
 
+// The engine this interface drives has the message, conversation,
+// relationship and group modules: their factory goes in once for the
+// process, before the engine is first built (an engine built earlier keeps
+// the modules it was built with). Installed again, it would replace the
+// factory while another thread may be building the engine with it. The
+// group factory wraps the relationship one, which wraps the conversation
+// one.
+void InstallEngineModules() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    EngineModuleFactory::SetForProcess(std::make_unique<GroupModuleFactory>(
+        std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>())));
+  });
+}
+
+// While the library is loaded, before the app's own code can reach the
+// engine; the manager's init asks again for links that drop this.
+[[maybe_unused]] const bool kEngineModulesInstalledAtLoad = (InstallEngineModules(), true);
+
 }  // namespace
 
 @implementation V2KEVManager
@@ -102,13 +122,7 @@ std::string BundleValue(NSString* key) {
   _state->observer = std::make_shared<KEVEngineObserver>();
   _doruComponentsHasReportedMap = [[NSMutableDictionary alloc] init];
   _doruComponentsReportCount = [[NSMutableDictionary alloc] init];
-  // The engine this interface drives has the message, conversation,
-  // relationship and group modules: their factory goes in before the engine
-  // is first built (an engine built earlier keeps the modules it was built
-  // with). The group factory wraps the relationship one, which wraps the
-  // conversation one.
-  EngineModuleFactory::SetForProcess(std::make_unique<GroupModuleFactory>(
-      std::make_unique<RelationshipModuleFactory>(std::make_unique<ConversationModuleFactory>())));
+  InstallEngineModules();
   im::IMEngine* engine = im::IMEngine::GetInstance();
   engine->SetConnectionObserver(_state->observer);
   engine->SetUserStatusObserver(_state->observer);

@@ -39,8 +39,10 @@ void GetC2CReadReceipts(const NQV2KEVMessageVector& messageList,
   auto ref = v2kev::Capture(callback);
   im::IMEngine::GetInstance()->QueryLocalMessageByMessageID(
       ids, [ref](int32_t code, const std::string& text, std::vector<std::unique_ptr<im::Message>> found) {
-        if (code != 0) return v2kev::PostError(kMessageManagerReceiptsFile, ref, code, text);
-        // A query that found none of the messages succeeds with no receipt.
+        // The messages decide, whatever the code: the receipts that came
+        // back are the answer. A query that found none fails with the
+        // engine's code, or succeeds with no receipt when that is 0.
+        if (code != 0 && found.empty()) return v2kev::PostError(kMessageManagerReceiptsFile, ref, code, text);
         NQV2KEVMessageReceiptVector receipts;
         for (const auto& message : found) {
           V2KEVMessageReceipt receipt;

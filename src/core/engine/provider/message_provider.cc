@@ -6,8 +6,18 @@
 
 namespace {
 
-// The answers of one GetLastMessageList while they come in.
+// The answers of one GetLastMessageList while they come in. Each question
+// holds it: should a provider drop a question's callback unrun, the last
+// reference goes with the last callback and the list is answered with what
+// came, so the caller hears once either way.
 struct LastMessageGathering {
+  LastMessageGathering() = default;
+  LastMessageGathering(const LastMessageGathering&) = delete;
+  LastMessageGathering& operator=(const LastMessageGathering&) = delete;
+  ~LastMessageGathering() {
+    if (callback) std::move(callback).Run(0, "OK", std::move(found));
+  }
+
   LastMessageMap found;
   size_t waiting = 0;
   LastMessageListCallback callback;

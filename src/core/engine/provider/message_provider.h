@@ -46,7 +46,9 @@ class MessageProvider {
   // group), as GetC2CLastMessage and GetGroupLastMessage answer them, in
   // one answer: a conversation without one, or of another type, is left
   // out; the code is always 0. This asks them once per conversation and
-  // answers when the last one has; a provider may answer the list at once.
+  // answers when the last one has (a question whose callback the provider
+  // drops unrun counts as answered with none); a provider may answer the
+  // list at once.
   virtual void GetLastMessageList(const std::vector<im::ConversationKey>& keys, LastMessageListCallback callback);
 };
 

@@ -32,18 +32,17 @@ std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageReadReportCodec::EncodeGr
 }
 
 ReadReportResult MessageReadReportCodec::DecodeC2CMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body) {
+  // An empty answer is the server's plain success.
   if (body.size() == 0) return {};
-  return DecodeGroupMessageReadResponse(body);
-}
-
-ReadReportResult MessageReadReportCodec::DecodeGroupMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body) {
-  // An empty body does not parse: the group report is not taken as done
-  // without an answer that says so.
   std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
   if (reader == nullptr) return DecodeFailed();
   std::shared_ptr<PbFieldReader> result = reader->GetMessage(1);
   if (result == nullptr) return {};
   return {result->GetUint32(1), result->GetString(2)};
+}
+
+ReadReportResult MessageReadReportCodec::DecodeGroupMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body) {
+  return DecodeC2CMessageReadResponse(body);
 }
 
 ReadReportResult MessageReadReportCodec::DecodeReadNotify(const std::string& content,

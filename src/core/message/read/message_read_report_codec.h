@@ -7,9 +7,8 @@
 //   "group_open_svc.group_msg_report" / "million_group_open_svc.
 //     group_msg_report" request: 1 string group ID (a topic's community ID),
 //     2 uint64 read sequence, 3 string topic ID (topics only).
-//   Both answers: 1 {1 uint32 code, 2 string error text}; one without
-//     field 1 is success, and so is an empty C2C answer (an empty group
-//     answer does not parse).
+//   Both answers: 1 {1 uint32 code, 2 string error text}; an empty one,
+//     or one without field 1, is success.
 //   Read notify (sub type 92): 4 repeated {1 uint64 peer tiny ID, 2 uint32
 //     read time}; 5 repeated {1 string group ID, 2 uint32 read sequence,
 //     3 string topic ID, used as the group ID when not empty}.
@@ -45,9 +44,8 @@ class MessageReadReportCodec {
                                                                                     bool receipt_enabled);
   static std::unique_ptr<im::basic::NQCopyOnWriteBuffer> EncodeGroupReadReportRequest(const std::string& group_id,
                                                                                       uint64_t read_sequence);
-  // Both report answers have one form; they differ on an empty body, which
-  // is success for the C2C report and 6001 "decode pb failed" for the group
-  // report.
+  // Both report answers have one form: an empty body is success, one that
+  // does not parse 6001 "decode pb failed".
   static ReadReportResult DecodeC2CMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body);
   static ReadReportResult DecodeGroupMessageReadResponse(const im::basic::NQCopyOnWriteBuffer& body);
   // Appends the C2C records (tiny ID and read time) and the group records

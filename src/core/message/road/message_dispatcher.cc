@@ -91,6 +91,9 @@ struct MessageDispatcher::Pending {
   bool multi_sync = false;
   // False once the message could not be handled as it should.
   bool stored = true;
+  // Event 10003 follows the handling: once the row is written (or at once
+  // when nothing is stored).
+  bool notify_after_handling = false;
   SettledCallback settled;
   // The checker that holds the message's key until it is through, and that
   // key as it was checked.
@@ -347,17 +350,11 @@ void MessageDispatcher::Route(std::unique_ptr<Pending> pending) {
     case Action::kHandle:
       HandleNewMessage(std::move(pending));
       return;
-    case Action::kHandleAndNotify: {
-      // The notification follows the handling; keep what it needs.
-      Pending notice;
-      notice.message = pending->message;
-      notice.source = pending->source;
+    case Action::kHandleAndNotify:
+      pending->notify_after_handling =
+          pending->source != kMessageSourceConversationSync && pending->source != kMessageSourceGroupCloud;
       HandleNewMessage(std::move(pending));
-      if (notice.source != kMessageSourceConversationSync && notice.source != kMessageSourceGroupCloud) {
-        Notify(notice);
-      }
       return;
-    }
   }
 }
 
@@ -473,6 +470,7 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
     if (own_group) PostOwnGroupMessage(*message);
     if (conversation) PostConversationMessage(message, source);
     if (reported) Report(message);
+    if (pending->notify_after_handling) Notify(*pending);
     // Nothing to store is through; a message the storage was missing for
     // is not.
     if (!polled) pending->stored = false;
@@ -486,7 +484,9 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
   // that are not, which a process killed then would never fetch again. A
   // process killed after the app showed the message keeps it, one killed
   // before fetches it again, and a row that could not be written leaves the
-  // message to be taken when it comes again. Until the database answers
+  // message to be taken when it comes again. A group tip's notification
+  // (10003, which the group module turns into the app's group events)
+  // follows the same way, after the row. Until the database answers
   // the row counts as not written (an answer dropped with the storage too).
   // The group's read position moves once the write has answered, whatever
   // it says: the user sent the message even when this row failed (the
@@ -504,6 +504,7 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
             if (!pending->stored) return;
             if (conversation) self->PostConversationMessage(pending->message, source);
             if (reported) self->Report(pending->message);
+            if (pending->notify_after_handling) self->Notify(*pending);
           },
           weak_factory_.GetWeakPtr(), std::move(pending), source, conversation, reported, own_group),
       MessageStorage::Durability::kOnDisk);

@@ -564,7 +564,8 @@ void MessageStorage::UpdateRow(const im::MessageKey& key, bool skip_deleted, bas
 
 void MessageStorage::UpdateMessageList(const std::vector<im::MessageKey>& keys, const std::string& set_clause,
                                        base::Value set_values, WriteCallback done) {
-  if (StorageDisabled() || keys.empty()) return;
+  // Nothing to write is done at once, as a disabled storage answers.
+  if (StorageDisabled() || keys.empty()) return AnswerDisabled(std::move(done));
   std::vector<DatabaseStatement> statements;
   for (const im::MessageKey& key : keys) {
     base::Value params = set_values.is_list() ? set_values.Clone() : base::Value(base::Value::Type::LIST);
@@ -584,7 +585,8 @@ void MessageStorage::UpdateMessageList(const std::vector<im::MessageKey>& keys, 
 
 void MessageStorage::UpdateMessageReadReceipt(const std::vector<im::MessageKey>& keys, bool read,
                                               WriteCallback done) {
-  if (StorageDisabled() || keys.empty()) return;
+  // Nothing to write is done at once, as a disabled storage answers.
+  if (StorageDisabled() || keys.empty()) return AnswerDisabled(std::move(done));
   std::vector<DatabaseStatement> statements;
   for (const im::MessageKey& key : keys) {
     base::Value fields(base::Value::Type::DICTIONARY);

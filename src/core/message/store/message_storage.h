@@ -143,7 +143,8 @@ class MessageStorage {
   void UpdateMessageUnlessDeleted(const im::MessageKey& key, base::Value values, WriteCallback done = {});
   // Applies |set_clause| (the caller's constant text, for example
   // "flag = flag | ?") with |set_values| bound to its placeholders to the
-  // row of every key.
+  // row of every key. These two answer an empty key list at once with
+  // (0, "").
   void UpdateMessageList(const std::vector<im::MessageKey>& keys, const std::string& set_clause,
                          base::Value set_values, WriteCallback done = {});
   void UpdateMessageReadReceipt(const std::vector<im::MessageKey>& keys, bool read, WriteCallback done = {});

@@ -495,11 +495,8 @@ size_t PacketProcessor::Consume(const uint8_t* data, size_t length) {
         receive_packet_ = im::basic::NQCopyOnWriteBuffer(packet_length);
       }
       std::memcpy(receive_packet_.data(), receive_length_field_.data(), 4);
-      const int64_t limit_ms = kPartialPacketBaseSeconds * 1000 +
-                               static_cast<int64_t>(packet_length) * 1000 / kPartialPacketBytesPerSecond;
-      partial_packet_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(limit_ms),
-                                  base::BindOnce(&PacketProcessor::OnPartialPacketTimeout,
-                                                 weak_factory_.GetWeakPtr(), stream_epoch_));
+      partial_packet_progress_ = Now();
+      StartPartialPacketTimer(base::TimeDelta::FromSeconds(kPartialPacketStallSeconds));
     }
     const size_t take = std::min(receive_packet_.size() - receive_filled_, length - used);
     // Bytes read in place (GetReadBuffer) are already where they belong.
@@ -507,7 +504,10 @@ size_t PacketProcessor::Consume(const uint8_t* data, size_t length) {
     if (data + used != at) std::memcpy(at, data + used, take);
     receive_filled_ += take;
     used += take;
-    if (receive_filled_ < receive_packet_.size()) return used;
+    if (receive_filled_ < receive_packet_.size()) {
+      if (take != 0) partial_packet_progress_ = Now();
+      return used;
+    }
     // The packet leaves the member while it is handled, since a callback
     // may set a new channel, which resets the receive state.
     im::basic::NQCopyOnWriteBuffer packet = std::move(receive_packet_);
@@ -543,9 +543,18 @@ void PacketProcessor::ResetReceiveState() {
   partial_packet_timer_.Stop();
 }
 
+void PacketProcessor::StartPartialPacketTimer(base::TimeDelta delay) {
+  partial_packet_timer_.Start(
+      FROM_HERE, delay,
+      base::BindOnce(&PacketProcessor::OnPartialPacketTimeout, weak_factory_.GetWeakPtr(), stream_epoch_));
+}
+
 void PacketProcessor::OnPartialPacketTimeout(uint64_t epoch) {
   if (epoch != stream_epoch_ || stream_broken_ || receive_filled_ < 4) return;
-  NEROVA_LOG_LIMITED(kLogError, "receiver packet|packet incomplete in time|length:%zu|received:%zu",
+  const base::TimeDelta stall = base::TimeDelta::FromSeconds(kPartialPacketStallSeconds);
+  const base::TimeDelta quiet = Now() - partial_packet_progress_;
+  if (quiet < stall) return StartPartialPacketTimer(stall - quiet);
+  NEROVA_LOG_LIMITED(kLogError, "receiver packet|packet stalled|length:%zu|received:%zu",
                      receive_packet_.size(), receive_filled_);
   BreakStream();
 }

@@ -72,14 +72,14 @@ class PacketProcessor : public ChannelDelegate {
   // paused, so that a flood of small packets cannot keep the logic thread
   // from its other tasks.
   static constexpr size_t kMaxPacketsPerTurn = 64;
-  // A received packet must be whole within kPartialPacketBaseSeconds plus
-  // one second per kPartialPacketBytesPerSecond of its length (at most 34
-  // s for the largest). One that is not is taken as a length field that
-  // lies (bytes damaged on the way): the packets after it would be
-  // swallowed into it, so the stream counts as broken (9522) and the
+  // A received packet that is incomplete must keep coming: once no byte of
+  // it has arrived for kPartialPacketStallSeconds, it is taken as a length
+  // field that lies (bytes damaged on the way): the packets after it would
+  // be swallowed into it, so the stream counts as broken (9522) and the
   // connection is made again instead of waiting for bytes that never come.
-  static constexpr int64_t kPartialPacketBaseSeconds = 10;
-  static constexpr size_t kPartialPacketBytesPerSecond = 128 * 1024;
+  // A large answer on a slow link, whose bytes keep arriving, is never cut,
+  // however long it takes as a whole.
+  static constexpr int64_t kPartialPacketStallSeconds = 10;
 
   PacketProcessor();
   PacketProcessor(const PacketProcessor&) = delete;
@@ -174,9 +174,11 @@ class PacketProcessor : public ChannelDelegate {
   void DrainBacklog(uint64_t epoch);
   void ResetBacklog();
   void BreakStream();
-  // The packet being read did not complete in time (see
-  // kPartialPacketBaseSeconds).
+  // The stall deadline of the packet being read: breaks the stream when no
+  // byte of it came for kPartialPacketStallSeconds, else waits for the rest
+  // of that time from its last byte.
   void OnPartialPacketTimeout(uint64_t epoch);
+  void StartPartialPacketTimer(base::TimeDelta delay);
   // Sends the queued requests once the current burst of tasks is done.
   void ScheduleWrite();
   void RunScheduledWrite();
@@ -226,8 +228,11 @@ class PacketProcessor : public ChannelDelegate {
   std::array<uint8_t, 4> receive_length_field_{};
   im::basic::NQCopyOnWriteBuffer receive_packet_;
   size_t receive_filled_ = 0;
-  // Runs while an incomplete packet (its length known) is being read.
+  // Runs while an incomplete packet (its length known) is being read; it is
+  // not restarted at every read (a large packet comes in many), but looks
+  // at the time of the packet's last bytes when it fires.
   base::OneShotTimer partial_packet_timer_;
+  base::TimeTicks partial_packet_progress_;
   // The storages of the last large packet received and the last large
   // request answered, reused for the next ones of a similar size once
   // nobody else holds them (a caller may keep an answer's body, which lies

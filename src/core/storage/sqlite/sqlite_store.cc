@@ -542,7 +542,10 @@ bool SqliteStore::Commit(bool report) {
   if (in_transaction_) {
     if (before_commit_ && !before_commit_()) unreported_loss_ = true;
     if (db_ && sqlite3_get_autocommit(db_)) ReplayJournal("rolled back by SQLite");
-    if (db_ && in_transaction_ && !CommitOnce() && ReplayJournal("not committed") && !CommitOnce()) {
+    // A replay of no recorded writes begins no transaction: nothing was
+    // lost, and there is nothing to commit again.
+    if (db_ && in_transaction_ && !CommitOnce() && ReplayJournal("not committed") && in_transaction_ &&
+        !CommitOnce()) {
       LoseJournal(journal_.size(), "their commit failed twice");
     }
     // The transaction a replay began is committed or gone: its timer too.

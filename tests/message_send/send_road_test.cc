@@ -168,6 +168,30 @@ std::unique_ptr<im::MessageBaseElement> Text(const std::string& content) {
   return text;
 }
 
+std::unique_ptr<im::MessageBaseElement> Custom(const std::string& data) {
+  auto custom = std::make_unique<im::CustomElement>();
+  custom->data = data;
+  return custom;
+}
+
+// A forward holding a blocking text and a merged list of |count| messages
+// from Bob, each a blocking text and |extra| one-byte elements of |make|.
+std::unique_ptr<im::Message> OneByteForward(int count, int extra,
+                                            std::unique_ptr<im::MessageBaseElement> (*make)(const std::string&)) {
+  auto relay = std::make_unique<im::RelayElement>();
+  relay->title = "chat";
+  for (int i = 0; i < count; ++i) {
+    auto inner = C2CMessage(Text("forbidden"));
+    inner->sender_user_id = "bob";
+    for (int j = 0; j < extra; ++j) inner->message_elements.push_back(make("c"));
+    relay->message_list.push_back(std::move(inner));
+  }
+  auto message = C2CMessage(std::move(relay));
+  message->message_elements.push_back(Text("forbidden"));
+  message->is_forward = true;
+  return message;
+}
+
 // Counts the events the sender posts on the bus.
 struct EventCounter {
   std::atomic<int> stored{0};
@@ -759,61 +783,14 @@ TEST_F(SendRoadTest, OversizedMessagesAreRefusedBeforeAnyWorkAndOneJustUnderTheL
       {"100,000 custom elements of one byte",
        [] {
          auto message = C2CMessage(Text("forbidden"));
-         for (int i = 0; i < 100000; ++i) {
-           auto custom = std::make_unique<im::CustomElement>();
-           custom->data = "c";
-           message->message_elements.push_back(std::move(custom));
-         }
+         for (int i = 0; i < 100000; ++i) message->message_elements.push_back(Custom("c"));
          return message;
        },
        MessageSender::kInvalidParameterCode},
-      {"a merged message of 1001 elements",
-       [] {
-         auto relay = std::make_unique<im::RelayElement>();
-         relay->title = "chat";
-         auto inner = C2CMessage(Text("forbidden"));
-         inner->sender_user_id = "bob";
-         for (int j = 0; j < 1000; ++j) inner->message_elements.push_back(Text("c"));
-         relay->message_list.push_back(std::move(inner));
-         auto message = C2CMessage(std::move(relay));
-         message->message_elements.push_back(Text("forbidden"));
-         message->is_forward = true;
-         return message;
-       },
+      {"a merged message of 1001 elements", [] { return OneByteForward(1, 1000, Text); },
        MessageSender::kInvalidParameterCode},
-      {"merged list of 300 messages of 400 one-byte custom elements",
-       [] {
-         auto relay = std::make_unique<im::RelayElement>();
-         relay->title = "chat";
-         for (int i = 0; i < 300; ++i) {
-           auto inner = C2CMessage(Text("forbidden"));
-           inner->sender_user_id = "bob";
-           for (int j = 0; j < 400; ++j) {
-             auto custom = std::make_unique<im::CustomElement>();
-             custom->data = "c";
-             inner->message_elements.push_back(std::move(custom));
-           }
-           relay->message_list.push_back(std::move(inner));
-         }
-         auto message = C2CMessage(std::move(relay));
-         message->message_elements.push_back(Text("forbidden"));
-         message->is_forward = true;
-         return message;
-       }},
-      {"merged list of 100,000 messages",
-       [] {
-         auto relay = std::make_unique<im::RelayElement>();
-         relay->title = "chat";
-         for (int i = 0; i < 100000; ++i) {
-           auto inner = C2CMessage(Text("forbidden"));
-           inner->sender_user_id = "bob";
-           relay->message_list.push_back(std::move(inner));
-         }
-         auto message = C2CMessage(std::move(relay));
-         message->message_elements.push_back(Text("forbidden"));
-         message->is_forward = true;
-         return message;
-       }},
+      {"merged list of 300 messages of 400 one-byte custom elements", [] { return OneByteForward(300, 400, Custom); }},
+      {"merged list of 100,000 messages", [] { return OneByteForward(100000, 0, Text); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

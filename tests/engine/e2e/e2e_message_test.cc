@@ -558,11 +558,7 @@ void ExpectWholeText(const Fields& message, size_t size, const Fields& sent, con
 }
 
 TEST_P(MessageEndToEndTest, ALargeTextIsKeptAndDeliveredOnBothSidesAndSurvivesARestart) {
-  World(std::string("add_group ") + kLimitsGroup + " Public alice bob");
-  TestClientProcess* alice = StartClient("phone-a");
-  TestClientProcess* bob = StartClient("phone-b");
-  LogIn(alice, "alice");
-  LogIn(bob, "bob");
+  auto [alice, bob] = LogInPair(kLimitsGroup);
 
   struct Sent {
     std::string type;
@@ -610,11 +606,7 @@ TEST_P(MessageEndToEndTest, ALargeTextIsKeptAndDeliveredOnBothSidesAndSurvivesAR
 }
 
 TEST_P(MessageEndToEndTest, SendsThatCannotBeDeliveredAreRefusedAndTheReceiverGetsNothing) {
-  World(std::string("add_group ") + kLimitsGroup + " Public alice bob");
-  TestClientProcess* alice = StartClient("phone-a");
-  TestClientProcess* bob = StartClient("phone-b");
-  LogIn(alice, "alice");
-  LogIn(bob, "bob");
+  auto [alice, bob] = LogInPair(kLimitsGroup);
 
   struct Case {
     std::string command;

@@ -79,6 +79,16 @@ std::unique_ptr<im::MessageBaseElement> MessageCommands::MakeElement(const std::
   if (kind == "text") {
     auto text = std::make_unique<im::TextElement>();
     text->content = command.Option("text");
+    // size=<n>: a text of n bytes, the given text repeated (or letters),
+    // too long to write on a command line.
+    const uint32_t size = Count(command, "size", 0);
+    if (size != 0) {
+      const std::string unit = text->content.empty() ? std::string("abcdefghijklmnopqrstuvwxyz") : text->content;
+      text->content.clear();
+      text->content.reserve(size);
+      while (text->content.size() < size) text->content += unit;
+      text->content.resize(size);
+    }
     return text;
   }
   if (kind == "custom") {
@@ -130,15 +140,18 @@ std::unique_ptr<im::MessageBaseElement> MessageCommands::MakeElement(const std::
     relay->title = command.Option("title", "chat");
     const uint32_t count = Count(command, "count", 2);
     const uint32_t size = Count(command, "size", 16);
+    const uint32_t per = Count(command, "per", 1);
     for (uint32_t i = 0; i < count; ++i) {
       auto inner = std::make_unique<im::Message>();
       inner->message_type = 1;
       inner->sender_user_id = "forwarded";
       inner->receiver_user_id = "someone";
       inner->client_time = 1000 + i;
-      auto text = std::make_unique<im::TextElement>();
-      text->content = std::string(size, static_cast<char>('a' + i % 26));
-      inner->message_elements.push_back(std::move(text));
+      for (uint32_t j = 0; j < per; ++j) {
+        auto text = std::make_unique<im::TextElement>();
+        text->content = std::string(size, static_cast<char>('a' + i % 26));
+        inner->message_elements.push_back(std::move(text));
+      }
       relay->message_list.push_back(std::move(inner));
     }
     return relay;
@@ -153,8 +166,14 @@ std::unique_ptr<im::Message> MessageCommands::MakeMessage(const LineCommand& com
     *error = "usage: send c2c|group <to> <kind> [options]";
     return nullptr;
   }
-  std::unique_ptr<im::MessageBaseElement> element = MakeElement(command.Word(2), command, error);
-  if (element == nullptr) return nullptr;
+  // "none": a message without elements, as an app may still hand over.
+  // elements=<n>: the message carries n elements of the kind.
+  std::vector<std::unique_ptr<im::MessageBaseElement>> elements;
+  const uint32_t copies = command.Word(2) == "none" ? 0 : Count(command, "elements", 1);
+  for (uint32_t i = 0; i < copies; ++i) {
+    elements.push_back(MakeElement(command.Word(2), command, error));
+    if (elements.back() == nullptr) return nullptr;
+  }
   auto message = std::make_unique<im::Message>();
   if (type == "c2c") {
     message->message_type = 1;
@@ -164,8 +183,8 @@ std::unique_ptr<im::Message> MessageCommands::MakeMessage(const LineCommand& com
     message->group_id = command.Word(1);
     message->group_type = command.Option("group_type", "Public");
   }
-  message->is_forward = element->element_type == im::kElementTypeMerger;
-  message->message_elements.push_back(std::move(element));
+  message->is_forward = !elements.empty() && elements.front()->element_type == im::kElementTypeMerger;
+  message->message_elements = std::move(elements);
   if (command.Option("online") == "1") message->SetOnlineOnly(true);
   if (command.Option("receipt") == "1") message->need_read_receipt = true;
   if (command.Option("extensible") == "1") message->support_message_extension = true;

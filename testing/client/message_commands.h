@@ -1,9 +1,9 @@
 // MessageCommands: the message commands of the scriptable client (added to
 // a TestClient). Messages are printed in MessagePrinter's form.
 //
-//   send c2c|group <to> <kind> [online=1] [receipt=1] [group_type=<type>] [kind options]
+//   send c2c|group <to> <kind> [online=1] [receipt=1] [group_type=<type>] [elements=<n>] [kind options]
 //        kinds and their options:
-//          text      text=<word>
+//          text      text=<word> [size=<n>: n bytes, the word repeated]
 //          custom    data=<word> desc=<word> ext=<word>
 //          face      index=<n> data=<word>
 //          location  desc=<word> lat=<x> lon=<x>
@@ -11,7 +11,8 @@
 //          sound     path=<file> duration=<s>
 //          video     path=<file> snapshot=<file> duration=<s>
 //          file      path=<file> name=<word>
-//          merger    count=<n> size=<text bytes> title=<word>
+//          merger    count=<n> size=<text bytes> title=<word> [per=<texts per message>]
+//          none      (a message without elements)
 //                            sending id=<ID>      (at once: the key to cancel)
 //                            result send code=<n> [message=<text>] <message>
 //   resend <ID>              sending id=<ID>, then result send as for send

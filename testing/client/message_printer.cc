@@ -33,6 +33,20 @@ std::string FirstText(const im::Message& message) {
 
 size_t UrlLength(const std::vector<std::string>& urls) { return urls.empty() ? 0 : urls.front().size(); }
 
+// A text longer than this is shown by its length, its first bytes and a
+// checksum of the whole, so a line stays short enough to read and match.
+constexpr size_t kShownTextBytes = 1024;
+constexpr size_t kShownHeadBytes = 16;
+
+// FNV-1a of |text|, in hexadecimal.
+std::string Checksum(const std::string& text) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
+  char out[17];
+  std::snprintf(out, sizeof(out), "%016llx", static_cast<unsigned long long>(hash));
+  return out;
+}
+
 std::string Element(const std::string& prefix, const im::MessageBaseElement& element) {
   auto field = [&prefix](const std::string& key, const std::string& value) {
     return " " + LineCommand::FormatField(prefix + "." + key, value);
@@ -40,7 +54,13 @@ std::string Element(const std::string& prefix, const im::MessageBaseElement& ele
   auto count = [&field](const std::string& key, uint64_t value) { return field(key, std::to_string(value)); };
   std::string line = " " + prefix + "=" + MessagePrinter::KindName(element.element_type);
   if (const auto* text = dynamic_cast<const im::TextElement*>(&element)) {
-    line += field("text", text->content);
+    const std::string& content = text->content;
+    if (content.size() <= kShownTextBytes) {
+      line += field("text", content);
+    } else {
+      line += field("text", content.substr(0, kShownHeadBytes)) + count("text_len", content.size()) +
+              field("text_sum", Checksum(content));
+    }
   } else if (const auto* custom = dynamic_cast<const im::CustomElement*>(&element)) {
     line += field("data", custom->data) + field("desc", custom->description) + field("ext", custom->extension);
   } else if (const auto* face = dynamic_cast<const im::FaceElement*>(&element)) {

@@ -6,7 +6,8 @@
 //   sub=<sub type> status=<n> online=<0|1> self=<0|1> elements=<n>
 //   e<i>=<kind> e<i>.<field>=<value> ...
 //
-// Element fields: text (text); custom (data, desc, ext); face (index, data);
+// Element fields: text (text; a text above 1 KiB as its first 16 bytes,
+// text_len and text_sum, a checksum of the whole); custom (data, desc, ext); face (index, data);
 // location (desc, lat, lon); image (uuid, size, width, height, url_len);
 // sound (uuid, size, duration, url_len); video (uuid, size, duration,
 // snapshot_uuid, snapshot_size, url_len); file (uuid, name, size,

@@ -254,15 +254,18 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
   }
   message.server_time = Now();
   if (group) {
+    // A group the service does not hold takes no message, as a real
+    // server refuses it.
+    if (!groups_.HasGroup(message.group_id)) {
+      return MessageBodies::GroupSendAnswer(kGroupNotFoundCode, "group not found", 0, 0, {}, 0);
+    }
+    if (!groups_.IsMember(message.group_id, user_id)) {
+      return MessageBodies::GroupSendAnswer(kNotMemberCode, "not group member", 0, 0, {}, 0);
+    }
     std::vector<uint64_t> rejected;
-    if (groups_.HasGroup(message.group_id)) {
-      if (!groups_.IsMember(message.group_id, user_id)) {
-        return MessageBodies::GroupSendAnswer(kNotMemberCode, "not group member", 0, 0, {}, 0);
-      }
-      for (uint64_t tiny_id : request.Numbers(4)) {
-        std::shared_ptr<const TestUser> target = service_->users().FindByTinyId(tiny_id);
-        if (target == nullptr || !groups_.IsMember(message.group_id, target->user_id)) rejected.push_back(tiny_id);
-      }
+    for (uint64_t tiny_id : request.Numbers(4)) {
+      std::shared_ptr<const TestUser> target = service_->users().FindByTinyId(tiny_id);
+      if (target == nullptr || !groups_.IsMember(message.group_id, target->user_id)) rejected.push_back(tiny_id);
     }
     message.need_read_receipt = request.Number(5) == 1;
     message.sequence = 0;

@@ -5,9 +5,10 @@
 //   "million_group_open_svc.group_msg_send": stores the sent message with
 //     the service's time (and, for a group, the group's next sequence) and
 //     answers the time (and sequence)
-//     (a known group refuses a sender who is not a member with
-//     kNotMemberCode and lists the targeted tiny IDs that are not members
-//     as rejected); a send repeated by its sender (a C2C send with the same
+//     (a group the group table does not hold is refused with
+//     kGroupNotFoundCode, a sender who is not a member with kNotMemberCode,
+//     and the targeted tiny IDs that are not members are listed as
+//     rejected); a send repeated by its sender (a C2C send with the same
 //     sequence and random, a group send with the same random and client
 //     time) is not stored again and gets the first answer, rejected members
 //     included; while a send failure is set, every send gets it and
@@ -75,6 +76,8 @@ class MessageService {
   static constexpr char kRelayDownloadCommand[] = "im_long_msg.get_relay_pb_msg";
   static constexpr uint32_t kBadRequestCode = 1;
   static constexpr uint32_t kNotMemberCode = 10007;
+  // The group-not-found code of the group operations (GroupService).
+  static constexpr uint32_t kGroupNotFoundCode = 10015;
   static constexpr size_t kPageSize = 20;
 
   explicit MessageService(TestService* service);

@@ -171,6 +171,8 @@ class SentMessageDurabilityTest : public StorageTest {
   void SetUp() override {
     ASSERT_TRUE(service_.Start());
     service_messages_ = std::make_unique<nerova::testing::MessageService>(&service_);
+    // The groups the tests send to, with the service's user among the members.
+    for (const char* group : {"g", "h"}) service_messages_->groups().AddGroup(group, "Public", {service_.user().user_id});
     nerova::testing::PointConfigAtService(service_);
     saved_status_ = RuntimeInfoStore::GetInstance()->GetNumber(kRuntimeKeyLoginStatus);
     RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusLogined);

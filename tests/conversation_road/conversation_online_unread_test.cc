@@ -136,6 +136,7 @@ TEST_F(ConversationOnlineUnreadTest, PushedC2CMessagesCountOwnOnesDoNotAndTheNew
 
 TEST_F(ConversationOnlineUnreadTest, OwnGroupMessagesNeverCount) {
   contacts_->JoinGroup("alice", "group1", "Public");
+  messages_->groups().AddGroup("group1", "Public", {"alice", "bob"});
   pushes_->SetGroupMembers("group1", {"alice", "bob"});
   messages_->store().AddGroupMessage(GroupText("bob", "group1", now_ - 10, "before"));
   ASSERT_NO_FATAL_FAILURE(Login("alice"));

@@ -113,6 +113,7 @@ TEST_F(MessageCommandsLoopbackTest, SentMessagesComeBackThroughSyncAndFetch) {
   EXPECT_EQ(c2c_answer->FindKey("C2C::RspBody::uint32_server_time")->GetUint32(), 1700000100u);
 
   auto group = Text(2, "to the group");
+  messages_->groups().AddGroup(group->group_id, "Public", {service_.user().user_id, "bob"});
   Reply group_sent = Call(MessageService::kGroupSendCommand, *sender.Encode(*group));
   EXPECT_EQ(sender.Decode(2, group_sent.body)->FindKey("Group::RspBody::uint32_msg_seq")->GetUint32(), 1u);
 

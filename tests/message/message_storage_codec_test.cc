@@ -323,22 +323,43 @@ TEST(MessageStorageCodecTest, ABlobOverTheLimitIsRefusedAndLeavesTheBufferAlone)
   LogLines log;
   im::Message message;
   auto text = std::make_unique<im::TextElement>();
-  text->content.assign(200000, 'a');
+  text->content.assign(MessageStorageCodec::kMaxBlobSize + 1, 'a');
   message.message_elements.push_back(std::move(text));
   StorageCodecBytes out = {1, 2, 3};
   EXPECT_FALSE(MessageStorageCodec().Encode(&message, &out));
   EXPECT_EQ(out, (StorageCodecBytes{1, 2, 3}));
-  EXPECT_EQ(log.Count("invalid byte_size:200"), 1);
+  EXPECT_EQ(log.Count("invalid byte_size:419"), 1);
   EXPECT_FALSE(MessageStorageCodec().Encode(nullptr, &out));
 
   // Just at the limit is kept.
   im::Message fits;
   auto fitting = std::make_unique<im::TextElement>();
-  // Tags and 3-byte lengths of field 1, entry field 8 and text field 1.
-  fitting->content.assign(102400 - kDefaultBlob.size() - 12, 'b');
+  // Tags and 4-byte lengths of field 1, entry field 8 and text field 1.
+  fitting->content.assign(MessageStorageCodec::kMaxBlobSize - kDefaultBlob.size() - 15, 'b');
   fits.message_elements.push_back(std::move(fitting));
   ASSERT_TRUE(MessageStorageCodec().Encode(&fits, &out));
-  EXPECT_EQ(out.size(), 102400u);
+  EXPECT_EQ(out.size(), MessageStorageCodec::kMaxBlobSize);
+}
+
+TEST(MessageStorageCodecTest, AMessageAsLargeAsARequestIsKeptWhole) {
+  // Any message that can travel fits: texts of 100 KB and 150 KB, and one
+  // that fills a whole request, come back whole.
+  for (size_t size : {size_t{100} * 1024, size_t{150000}, size_t{1024} * 1024}) {
+    SCOPED_TRACE(size);
+    LogLines log;
+    im::Message message;
+    auto text = std::make_unique<im::TextElement>();
+    text->content.assign(size, 'z');
+    text->content.back() = '!';
+    message.message_elements.push_back(std::move(text));
+    StorageCodecBytes out;
+    ASSERT_TRUE(MessageStorageCodec().Encode(&message, &out));
+    EXPECT_EQ(log.Count("invalid byte_size"), 0);
+    im::Message back = Decode(out);
+    ASSERT_EQ(back.message_elements.size(), 1u);
+    EXPECT_EQ(static_cast<const im::TextElement&>(*back.message_elements[0]).content,
+              static_cast<const im::TextElement&>(*message.message_elements[0]).content);
+  }
 }
 
 TEST(MessageStorageCodecTest, DamagedBlobsChangeNothing) {

@@ -218,7 +218,7 @@ TEST(MessageRowCodecTest, RowValuesAreTheRowDictionaryValuesInKeyOrder) {
 }
 
 TEST_F(MessageStorageWriteTest, AMessageWhoseBlobCannotBeEncodedIsNotStored) {
-  auto message = C2C("bob", 2000, 1, 11, true, std::string(200000, 'x'));
+  auto message = C2C("bob", 2000, 1, 11, true, std::string(MessageStorageCodec::kMaxBlobSize, 'x'));
   Result r;
   storage_->InsertMessage(message.get(), true, Done(&r));
   Wait(&r);

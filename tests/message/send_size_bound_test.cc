@@ -107,6 +107,47 @@ TEST(SendSizeBoundTest, NeverAboveTheEncodedSize) {
   }
 }
 
+// Many elements of one kind, each in its smallest form: the bound counts
+// every byte the encoder always writes for them (so a message of many tiny
+// elements is measured nearly whole before anything is built), and never
+// more, sent alone or relayed in a merged list.
+TEST(SendSizeBoundTest, EachKindCountsItsWholeFramingAndNoMore) {
+  constexpr size_t kCount = 1000;
+  for (size_t kind = 0; kind < EveryEmptyElement().size(); ++kind) {
+    auto message = Bare(1);
+    for (size_t i = 0; i < kCount; ++i) message->message_elements.push_back(std::move(EveryEmptyElement()[kind]));
+    const int32_t type = message->message_elements[0]->element_type;
+    SCOPED_TRACE(type);
+    const size_t bound = SendSizeBound::Compute(*message, kLimit);
+    const size_t body = BodySize(*message);
+    EXPECT_LE(bound, body);
+    // Sound travels once, whatever its count; the others are counted
+    // whole but for the message's own fields and a default number above
+    // 127 here and there (a varint of more than one byte).
+    if (type != im::kElementTypeSound) EXPECT_GE(bound + 200 + 2 * kCount, body);
+
+    auto relay = std::make_unique<im::RelayElement>();
+    relay->message_list.push_back(std::move(message));
+    std::unique_ptr<im::basic::NQCopyOnWriteBuffer> list = MessageRelayCodec().EncodeMessageList(relay->message_list);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::unique_ptr<im::MessageBaseElement>> holder;
+    holder.push_back(std::move(relay));
+    auto forward = WithElements(std::move(holder));
+    forward->is_forward = true;
+    EXPECT_LE(SendSizeBound::Compute(*forward, kLimit), std::max(list->size(), BodySize(*forward)));
+  }
+
+  // 100,000 custom elements of one byte each take more than a request:
+  // refused by the bound alone.
+  auto custom = Bare(1);
+  for (int i = 0; i < 100000; ++i) {
+    auto element = std::make_unique<im::CustomElement>();
+    element->data = "c";
+    custom->message_elements.push_back(std::move(element));
+  }
+  EXPECT_GT(SendSizeBound::Compute(*custom, kLimit), kLimit);
+}
+
 TEST(SendSizeBoundTest, AForwardedListCountsByItsRelayedEncoding) {
   // Bare relayed messages of either type, one holding every kind of element
   // and one a merged element of its own (whose list does not travel).

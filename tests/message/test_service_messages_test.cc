@@ -286,6 +286,17 @@ TEST_F(MessageServiceTest, CloudPagesOfOneConversation) {
 
 TEST_F(MessageServiceTest, GroupSendAndFetch) {
   MessageSenderCodec sender(NewEncoder());
+  // A group the service does not hold takes nothing, whatever its ID.
+  for (const char* unknown : {"g1", "no_such_group", "@TGS#999", "../../x"}) {
+    auto m = std::make_unique<im::Message>();
+    m->message_type = 2;
+    m->group_id = unknown;
+    m->message_elements.push_back(std::make_unique<im::TextElement>());
+    auto answer = sender.Decode(2, Buffer(messages_.AnswerSend("alice", Bytes(sender.Encode(*m).get()), true)));
+    EXPECT_EQ(answer->FindKey("uint32_code")->GetUint32(), MessageService::kGroupNotFoundCode) << unknown;
+  }
+  EXPECT_EQ(messages_.SendCountsOf("alice").stored, 0u);
+  messages_.groups().AddGroup("g1", "Public", {"alice"});
   for (uint32_t i = 0; i < 5; ++i) {
     auto m = std::make_unique<im::Message>();
     m->message_type = 2;

@@ -17,6 +17,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/message/road/message_center.h"
 #include "core/message/store/message_storage.h"
+#include "core/message/store/message_storage_codec.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
 #include "core/model/element/text_element.h"
 #include "core/storage/database/database.h"
@@ -468,7 +469,7 @@ TEST_F(MessageRoadTest, LocalInsertUpdateAndClearAnswerWithTheDatabaseResult) {
     kept = message->Clone();
     std::unique_ptr<im::Message> big = message->Clone();
     big->random = 6;
-    static_cast<im::TextElement&>(*big->message_elements[0]).content.assign(200 * 1024, 'x');
+    static_cast<im::TextElement&>(*big->message_elements[0]).content.assign(MessageStorageCodec::kMaxBlobSize, 'x');
     auto answer = [](Answer* a) {
       return base::BindOnce(
           [](Answer* a, int32_t code, const std::string&, std::unique_ptr<im::Message>) {
@@ -500,7 +501,7 @@ TEST_F(MessageRoadTest, LocalInsertUpdateAndClearAnswerWithTheDatabaseResult) {
     std::unique_ptr<im::Message> edited = kept->Clone();
     static_cast<im::TextElement&>(*edited->message_elements[0]).content = "edited";
     std::unique_ptr<im::Message> huge = kept->Clone();
-    static_cast<im::TextElement&>(*huge->message_elements[0]).content.assign(200 * 1024, 'y');
+    static_cast<im::TextElement&>(*huge->message_elements[0]).content.assign(MessageStorageCodec::kMaxBlobSize, 'y');
     center_->UpdateLocalMessageContent(std::move(edited), result(&updated));
     center_->UpdateLocalMessageContent(std::move(huge), result(&update_too_large));
   });

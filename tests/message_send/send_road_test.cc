@@ -168,6 +168,30 @@ std::unique_ptr<im::MessageBaseElement> Text(const std::string& content) {
   return text;
 }
 
+std::unique_ptr<im::MessageBaseElement> Custom(const std::string& data) {
+  auto custom = std::make_unique<im::CustomElement>();
+  custom->data = data;
+  return custom;
+}
+
+// A forward holding a blocking text and a merged list of |count| messages
+// from Bob, each a blocking text and |extra| one-byte elements of |make|.
+std::unique_ptr<im::Message> OneByteForward(int count, int extra,
+                                            std::unique_ptr<im::MessageBaseElement> (*make)(const std::string&)) {
+  auto relay = std::make_unique<im::RelayElement>();
+  relay->title = "chat";
+  for (int i = 0; i < count; ++i) {
+    auto inner = C2CMessage(Text("forbidden"));
+    inner->sender_user_id = "bob";
+    for (int j = 0; j < extra; ++j) inner->message_elements.push_back(make("c"));
+    relay->message_list.push_back(std::move(inner));
+  }
+  auto message = C2CMessage(std::move(relay));
+  message->message_elements.push_back(Text("forbidden"));
+  message->is_forward = true;
+  return message;
+}
+
 // Counts the events the sender posts on the bus.
 struct EventCounter {
   std::atomic<int> stored{0};
@@ -417,6 +441,13 @@ TEST_F(SendRoadTest, FailuresEndAsSendFailedInTheRow) {
          return message;
        },
        [] { messages_->groups().AddGroup("@TGS#closed", "Public", {"bob"}); }, 10007},
+      {"a group the service does not hold",
+       [] {
+         auto message = GroupMessage(Text("hi"));
+         message->group_id = "@TGS#999";
+         return message;
+       },
+       [] {}, nerova::testing::MessageService::kGroupNotFoundCode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -723,13 +754,16 @@ TEST_F(SendRoadTest, AMergedListWithAMessageOfAnotherTypeIsRefused) {
   }
 }
 
-// Oversized messages are refused with the request size code before they
-// are stored, announced, filtered, relayed or encoded: each one holds a
+// Oversized messages are refused with the request size code, and messages
+// of more elements than a receiver keeps with 6017, before they are
+// stored, announced, filtered, relayed or encoded: each one holds a
 // blocking word, which the filter would answer first (7015) had it run.
 TEST_F(SendRoadTest, OversizedMessagesAreRefusedBeforeAnyWorkAndOneJustUnderTheLimitIsSent) {
   struct Case {
     const char* name;
     std::function<std::unique_ptr<im::Message>()> make;
+    // Too many elements for a receiver to keep: 6017; else the size: 9522.
+    int32_t code = MessageSender::kMessageTooLargeCode;
   };
   const std::vector<Case> cases = {
       {"text of 10 MB", [] { return C2CMessage(Text("forbidden " + std::string(10 * 1024 * 1024, 'x'))); }},
@@ -744,40 +778,46 @@ TEST_F(SendRoadTest, OversizedMessagesAreRefusedBeforeAnyWorkAndOneJustUnderTheL
          auto message = C2CMessage(Text("forbidden"));
          for (int i = 0; i < 300000; ++i) message->message_elements.push_back(Text("forbidden"));
          return message;
-       }},
-      {"merged list of 100,000 messages",
+       },
+       MessageSender::kInvalidParameterCode},
+      {"100,000 custom elements of one byte",
        [] {
-         auto relay = std::make_unique<im::RelayElement>();
-         relay->title = "chat";
-         for (int i = 0; i < 100000; ++i) {
-           auto inner = C2CMessage(Text("forbidden"));
-           inner->sender_user_id = "bob";
-           relay->message_list.push_back(std::move(inner));
-         }
-         auto message = C2CMessage(std::move(relay));
-         message->message_elements.push_back(Text("forbidden"));
-         message->is_forward = true;
+         auto message = C2CMessage(Text("forbidden"));
+         for (int i = 0; i < 100000; ++i) message->message_elements.push_back(Custom("c"));
          return message;
-       }},
+       },
+       MessageSender::kInvalidParameterCode},
+      {"a merged message of 1001 elements", [] { return OneByteForward(1, 1000, Text); },
+       MessageSender::kInvalidParameterCode},
+      {"merged list of 300 messages of 400 one-byte custom elements", [] { return OneByteForward(300, 400, Custom); }},
+      {"merged list of 100,000 messages", [] { return OneByteForward(100000, 0, Text); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int stored_events = events_.stored.load();
     const size_t relays = messages_->relay_count();
     std::unique_ptr<Outcome> sent = Send(c.make());
-    EXPECT_EQ(sent->code, MessageSender::kMessageTooLargeCode) << sent->text;
+    EXPECT_EQ(sent->code, c.code) << sent->text;
     ASSERT_NE(sent->message, nullptr);
-    EXPECT_EQ(sent->message->message_status, 3);
+    if (c.code == MessageSender::kMessageTooLargeCode) EXPECT_EQ(sent->message->message_status, 3);
     OnLogicThread([] { EXPECT_EQ(MessageCenterAccess::Current()->sender()->task_count(), 0u); });
     EXPECT_EQ(events_.stored.load(), stored_events);
     EXPECT_EQ(messages_->relay_count(), relays);
     EXPECT_EQ(StoredMessage(sent->message->GetMessageKey()), nullptr);
   }
 
-  // Just under the limit a message goes out.
+  // Just under the limit a message goes out, and so does one of as many
+  // elements as a receiver keeps, kept whole in the row.
   std::unique_ptr<Outcome> large = Send(C2CMessage(Text(std::string(1000 * 1000, 'y'))));
   ASSERT_EQ(large->code, 0) << large->text;
   EXPECT_EQ(large->message->message_status, 2);
+  auto many = C2CMessage(Text("y"));
+  for (int i = 1; i < 1000; ++i) many->message_elements.push_back(Text("y"));
+  std::unique_ptr<Outcome> full = Send(std::move(many));
+  ASSERT_EQ(full->code, 0) << full->text;
+  std::shared_ptr<im::Message> row = StoredMessage(full->message->GetMessageKey());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->message_elements.size(), 1000u);
 }
 
 TEST_F(SendRoadTest, AMessageCancelledAndSentAgainReachesTheServerOnce) {
@@ -909,6 +949,18 @@ TEST_F(SendRoadTest, EngineChecksAndLocalInsertion) {
   std::unique_ptr<Outcome> bad = Send(std::move(untyped));
   EXPECT_EQ(bad->code, 6017);
   EXPECT_EQ(bad->text, "invalid message_type");
+
+  // A message without elements (or only empty slots) carries nothing.
+  for (bool slot : {false, true}) {
+    auto bare = C2CMessage(Text("x"));
+    bare->message_elements.clear();
+    if (slot) bare->message_elements.push_back(nullptr);
+    std::unique_ptr<Outcome> nothing = Send(std::move(bare));
+    EXPECT_EQ(nothing->code, 6017);
+    EXPECT_EQ(nothing->text, "message elements is empty");
+    ASSERT_NE(nothing->message, nullptr);
+    EXPECT_EQ(StoredMessage(nothing->message->GetMessageKey()), nullptr);
+  }
 
   auto community = GroupMessage(Text("x"));
   community->group_id = "@QRV#_community";

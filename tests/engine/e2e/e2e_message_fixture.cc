@@ -120,6 +120,15 @@ void MessageEndToEndTest::LogIn(TestClientProcess* client, const std::string& us
   EXPECT_TRUE(client->Expect("^event sync_finish code=0 ", kLongWait)) << client->name();
 }
 
+std::pair<TestClientProcess*, TestClientProcess*> MessageEndToEndTest::LogInPair(const std::string& group) {
+  World("add_group " + group + " Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  return {alice, bob};
+}
+
 void MessageEndToEndTest::Restart(TestClientProcess* client, const std::string& device, const std::string& user,
                                   const std::optional<nerova::testing::ServiceEndpoint>& endpoint) {
   ASSERT_TRUE(client->Start()) << device;

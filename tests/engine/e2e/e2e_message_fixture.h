@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/support/service_host.h"
@@ -64,6 +65,9 @@ class MessageEndToEndTest : public ::testing::TestWithParam<Host> {
                                  const std::optional<nerova::testing::ServiceEndpoint>& endpoint = std::nullopt);
   // Logs |user| in and waits for the end of the synchronisation after it.
   void LogIn(TestClientProcess* client, const std::string& user);
+  // Alice and Bob, each in a process of their own, logged in and both
+  // members of the public group |group|.
+  std::pair<TestClientProcess*, TestClientProcess*> LogInPair(const std::string& group);
   // (Re)starts |client| over its home folder and logs |user| in.
   void Restart(TestClientProcess* client, const std::string& device, const std::string& user,
                const std::optional<nerova::testing::ServiceEndpoint>& endpoint = std::nullopt);

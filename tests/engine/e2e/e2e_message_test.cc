@@ -4,7 +4,8 @@
 // repeated, dropped and reordered pushes; an offline client catching up; a
 // receiver killed with SIGKILL; C2C and group history pages; merged
 // lists opened by the receiver; no text or signature in the logs; the
-// removal of system messages from the server.
+// removal of system messages from the server; texts above 100 KiB kept
+// whole on both sides; sends the service cannot deliver refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -520,6 +521,122 @@ TEST_P(MessageVolumeEndToEndTest, PushesAndSynchronisationPagesOfFifteenHundredA
   for (int i = 0; i < 1500; ++i) ASSERT_TRUE(bob->Expect("^event message ", kLongWait)) << i;
   ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "c2c", "alice").size() >= 3000; }));
   EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 3000u);
+}
+
+// At the limits of a send: a text of 100 KiB or 150,000 characters, C2C
+// and to a group, is kept and shown whole by the sender and the receiver,
+// live and after both restart; a message without elements, a send to a
+// group that does not exist and one to a user that does not exist are
+// refused, the app hears the failure, and the receiver gets nothing.
+constexpr char kLimitsGroup[] = "@TGS#limits";
+
+// The messages of |client|'s local history of one conversation: ID -> the
+// fields of the message.
+std::map<std::string, Fields> LocalHistory(TestClientProcess* client, const std::string& type,
+                                           const std::string& peer) {
+  std::map<std::string, Fields> out;
+  if (!client->Send("history " + type + " " + peer + " count=20 cloud=0")) return out;
+  while (true) {
+    const std::optional<std::string> line = client->WaitFor("^(history_message |result history )", kLongWait);
+    if (!line || line->rfind("result ", 0) == 0) {
+      EXPECT_NE(line.value_or("").find(" code=0"), std::string::npos) << line.value_or("no answer");
+      return out;
+    }
+    const Fields fields = ParseFields(*line);
+    out[Field(fields, "id")] = fields;
+  }
+}
+
+// A text of |size| bytes, the same on every side: its length and checksum.
+void ExpectWholeText(const Fields& message, size_t size, const Fields& sent, const std::string& where) {
+  SCOPED_TRACE(where);
+  ASSERT_FALSE(message.empty()) << "not there";
+  EXPECT_EQ(Field(message, "elements"), "1");
+  EXPECT_EQ(Field(message, "e0"), "text");
+  EXPECT_EQ(Field(message, "e0.text_len"), std::to_string(size));
+  EXPECT_EQ(Field(message, "e0.text_sum"), Field(sent, "e0.text_sum"));
+}
+
+TEST_P(MessageEndToEndTest, ALargeTextIsKeptAndDeliveredOnBothSidesAndSurvivesARestart) {
+  auto [alice, bob] = LogInPair(kLimitsGroup);
+
+  struct Sent {
+    std::string type;
+    std::string peer_of_alice;
+    std::string peer_of_bob;
+    size_t size;
+    Fields fields;
+  };
+  std::vector<Sent> sent;
+  for (size_t size : {size_t{100} * 1024, size_t{150000}}) {
+    for (const auto& [type, to] : {std::pair<std::string, std::string>{"c2c", "bob"}, {"group", kLimitsGroup}}) {
+      const std::string what = type + " " + std::to_string(size);
+      const Fields result = SendAndWait(alice, "send " + type + " " + to + " text size=" + std::to_string(size));
+      ASSERT_EQ(Field(result, "code"), "0") << what;
+      EXPECT_EQ(Field(result, "status"), "2") << what;
+      ExpectWholeText(result, size, result, "sender's result " + what);
+      const Fields received = NextMessage(bob);
+      EXPECT_EQ(Field(received, "id"), Field(result, "id")) << what;
+      ExpectWholeText(received, size, result, "receiver's event " + what);
+      sent.push_back(Sent{type, to, type == "c2c" ? "alice" : kLimitsGroup, size, result});
+    }
+  }
+
+  // The local histories (no cloud) hold every one whole, also after both
+  // clients restart over their folders.
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      ASSERT_TRUE(alice->Quit(kLongWait));
+      ASSERT_TRUE(bob->Quit(kLongWait));
+      Restart(alice, "phone-a", "alice");
+      Restart(bob, "phone-b", "bob");
+    }
+    for (const Sent& s : sent) {
+      const std::string what = (round == 0 ? "live " : "after restart ") + s.type + " " + std::to_string(s.size);
+      const std::map<std::string, Fields> mine = LocalHistory(alice, s.type, s.peer_of_alice);
+      const std::map<std::string, Fields> theirs = LocalHistory(bob, s.type, s.peer_of_bob);
+      const std::string id = Field(s.fields, "id");
+      ExpectWholeText(mine.count(id) ? mine.at(id) : Fields(), s.size, s.fields, "sender's history " + what);
+      ExpectWholeText(theirs.count(id) ? theirs.at(id) : Fields(), s.size, s.fields, "receiver's history " + what);
+    }
+  }
+  // Nothing arrived twice.
+  EXPECT_TRUE(bob->Settle());
+  EXPECT_FALSE(bob->WaitFor("^event message ", std::chrono::milliseconds(0)));
+}
+
+TEST_P(MessageEndToEndTest, SendsThatCannotBeDeliveredAreRefusedAndTheReceiverGetsNothing) {
+  auto [alice, bob] = LogInPair(kLimitsGroup);
+
+  struct Case {
+    std::string command;
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      // A message without elements, as an app's empty text message is.
+      {"send c2c bob none", "6017"},
+      {std::string("send group ") + kLimitsGroup + " none", "6017"},
+      // Groups the service does not hold: it refuses them as a real server.
+      {"send group no_such_group text text=lost", "10015"},
+      {"send group @TGS#999 text text=lost", "10015"},
+      {"send group ../../x text text=lost", "10015"},
+      // A user that does not exist has no tiny ID: the send never leaves.
+      {"send c2c nobody_at_all text text=lost", "6017"},
+  };
+  for (const Case& c : cases) {
+    const Fields result = SendAndWait(alice, c.command);
+    EXPECT_EQ(Field(result, "code"), c.code) << c.command;
+  }
+  EXPECT_EQ(Number(World("send_counts alice"), "stored"), 0);
+
+  // The next messages Bob gets are the ones sent after: nothing came
+  // before them.
+  for (const std::string& to : {std::string("c2c bob"), std::string("group ") + kLimitsGroup}) {
+    const Fields marker = SendAndWait(alice, "send " + to + " text text=after");
+    ASSERT_EQ(Field(marker, "code"), "0") << to;
+    EXPECT_EQ(Field(NextMessage(bob), "id"), Field(marker, "id")) << to;
+  }
+  EXPECT_EQ(Count(bob, "event message "), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MessageVolumeEndToEndTest, ::testing::Values(Host::kInProcess),

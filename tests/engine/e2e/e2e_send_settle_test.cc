@@ -27,17 +27,6 @@ struct StoredRows {
 
 class SendSettleEndToEndTest : public MessageEndToEndTest {
  protected:
-  // Alice and Bob, each in a process of their own, logged in and both
-  // members of the public group |group|.
-  std::pair<TestClientProcess*, TestClientProcess*> LogInPair(const std::string& group) {
-    World("add_group " + group + " Public alice bob");
-    TestClientProcess* alice = StartClient("phone-a");
-    TestClientProcess* bob = StartClient("phone-b");
-    LogIn(alice, "alice");
-    LogIn(bob, "bob");
-    return {alice, bob};
-  }
-
   StoredRows Stored(TestClientProcess* client, const std::string& type, const std::string& peer) {
     StoredRows out;
     if (!client->Send("stored " + type + " " + peer)) return out;

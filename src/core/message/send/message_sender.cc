@@ -1,5 +1,7 @@
 #include "core/message/send/message_sender.h"
 
+#include <algorithm>
+
 #include <set>
 #include <utility>
 
@@ -13,7 +15,9 @@
 #include "core/message/road/repeat_message_checker.h"
 #include "core/message/send/send_size_bound.h"
 #include "core/message/store/message_storage.h"
+#include "core/message/store/message_content_codec.h"
 #include "core/message/store/message_storage_codec.h"
+#include "core/message/wire/message_encoder.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/element/custom_element.h"
 #include "core/model/element/relay_element.h"
@@ -88,6 +92,25 @@ bool MessageSender::MergedListIsRelayable(const im::Message& message) {
   return true;
 }
 
+bool MessageSender::ElementCountsFit(const im::Message& message) {
+  // The wire decoder of every receiver and the store's reader keep this
+  // many elements of a message; more would be cut off silently.
+  static_assert(MessageEncoder::kMaxElements == MessageContentCodec::kMaxElements);
+  if (message.message_elements.size() > MessageEncoder::kMaxElements) return false;
+  for (const auto& element : message.message_elements) {
+    if (element == nullptr || element->element_type != im::kElementTypeMerger) continue;
+    for (const auto& listed : static_cast<const im::RelayElement&>(*element).message_list) {
+      if (listed != nullptr && listed->message_elements.size() > MessageEncoder::kMaxElements) return false;
+    }
+  }
+  return true;
+}
+
+bool MessageSender::HasElement(const im::Message& message) {
+  return std::any_of(message.message_elements.begin(), message.message_elements.end(),
+                     [](const auto& element) { return element != nullptr; });
+}
+
 void MessageSender::FailTask(const TaskPtr& task, int32_t code, const std::string& text) {
   auto it = tasks_.find(task->unique_id);
   if (it != tasks_.end() && it->second == task) tasks_.erase(it);
@@ -107,7 +130,11 @@ void MessageSender::SendMessage(std::unique_ptr<im::Message> message, SendProgre
   } else {
     invalid = "invalid message_type";
   }
+  // A message without elements carries nothing: the receiver would get an
+  // empty message it cannot show.
+  if (invalid == nullptr && !HasElement(*message)) invalid = "message elements is empty";
   if (invalid == nullptr && !MergedListIsRelayable(*message)) invalid = "invalid message_type in merged message list";
+  if (invalid == nullptr && !ElementCountsFit(*message)) invalid = "too many elements in a message (at most 1000)";
   if (invalid != nullptr) {
     NEROVA_LOG(kLogError, "%s", invalid);
     if (completion) std::move(completion).Run(kInvalidParameterCode, invalid, std::move(message));

@@ -13,8 +13,10 @@
 //   reports) -> AnnounceResult (events 10017 and 10004, once the row holds
 //   the result on disk) -> the caller's completion.
 //
-// A message whose size already passes the request limit (SendSizeBound) is
-// refused at once with 9522 and status 3, before any row is written.
+// A message without elements, or with more than a receiver keeps (1000,
+// also in a merged list), is refused with 6017, and one whose size already
+// passes the request limit (SendSizeBound) at once with 9522 and status 3,
+// all before any row is written.
 // The row goes to disk before the request goes out, and the result to disk
 // before the caller hears it: a process killed at any point leaves a row
 // that is either settled or still "sending" (SentMessageSettler settles it
@@ -129,6 +131,11 @@ class MessageSender {
   // False when a merged element's list holds a message that has no relay
   // form (neither C2C nor group).
   static bool MergedListIsRelayable(const im::Message& message);
+  // False for a message without a (non-null) element.
+  static bool HasElement(const im::Message& message);
+  // False when the message, or a message of a merged list it carries,
+  // holds more elements than a receiver keeps (MessageEncoder::kMaxElements).
+  static bool ElementCountsFit(const im::Message& message);
 
   void StartC2CMessage(const TaskPtr& task);
   void OnConvertUserIDForC2CMessage(std::string unique_id, uint64_t serial, int32_t code,

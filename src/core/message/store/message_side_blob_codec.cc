@@ -12,7 +12,7 @@ namespace {
 
 void Serialize(const PbFieldWriter& writer, std::vector<uint8_t>* out) {
   const uint32_t size = writer.ByteSize();
-  if (size == 0 || size > MessageStorageCodec::kMaxBlobSize) NEROVA_LOG(kLogError, "invalid byte_size:%u", size);
+  if (size == 0 || size > MessageStorageCodec::kSideBlobLogSize) NEROVA_LOG(kLogError, "invalid byte_size:%u", size);
   out->assign(size, 0);
   if (!writer.SerializeToArray(out->data())) {
     NEROVA_LOG(kLogError, "encode buffer failed");

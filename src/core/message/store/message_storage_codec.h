@@ -29,8 +29,15 @@
 
 class MessageStorageCodec {
  public:
-  // The largest blob Encode writes.
-  static constexpr uint32_t kMaxBlobSize = 102400;
+  // The largest content blob Encode writes. It is above the largest packet
+  // the long connection takes in (3 MiB) and so above every message that
+  // can be sent (a request is at most 1 MiB) or received: a message the
+  // server accepted is always kept whole, never left out of the table.
+  // Rows are read back whatever their size.
+  static constexpr uint32_t kMaxBlobSize = 4 * 1024 * 1024;
+  // Side blobs above this size are logged ("invalid byte_size:%u") and
+  // written all the same.
+  static constexpr uint32_t kSideBlobLogSize = 102400;
   // The most entries a side blob reads back.
   static constexpr uint32_t kMaxSideEntries = 100000;
 
@@ -54,7 +61,7 @@ class MessageStorageCodec {
   bool Decode(const std::vector<uint8_t>& buffer, im::Message* message) const;
   bool Decode(const uint8_t* data, size_t size, im::Message* message) const;
 
-  // Both lists empty give an empty buffer. A blob above kMaxBlobSize is
+  // Both lists empty give an empty buffer. A blob above kSideBlobLogSize is
   // logged and still written: these blobs are the server's lists.
   void EncodeGroupMessageReadMembers(const ReadMemberList& read, const ReadMemberList& unread,
                                      std::vector<uint8_t>* out) const;

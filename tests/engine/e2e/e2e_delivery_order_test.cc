@@ -8,7 +8,6 @@
 // meets the same interleaving.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,11 +21,6 @@ namespace {
 // synchronisation's page.
 constexpr char kFriendDetails[] = "Sns.FriendGetSpecified_PB";
 constexpr char kSyncPage[] = "im_open_msg.msg_sync";
-
-long UnreadTotal(TestClientProcess* client) {
-  const Fields fields = RunCommand(client, "unread_total");
-  return Field(fields, "code") == "0" ? std::atol(Field(fields, "value").c_str()) : -1;
-}
 
 TEST_P(MessageEndToEndTest, AMessageIsHeardOnlyOnceItsConversationIsListedAndCounted) {
   World("add_group team Public alice bob");
@@ -53,24 +47,22 @@ TEST_P(MessageEndToEndTest, AMessageIsHeardOnlyOnceItsConversationIsListedAndCou
     EXPECT_EQ(UnreadTotal(bob), 1);
   }
 
+  // The next message bob hears is |text|, the last of |key|'s conversation
+  // (|unread| unread), and his total is |total|.
+  auto expect_heard_and_listed = [&](const std::string& text, const std::string& key, long unread, long total) {
+    const Fields received = NextMessage(bob);
+    ASSERT_EQ(Field(received, "e0.text"), text);
+    list = ListConversations(bob);
+    ASSERT_EQ(list.count(key), 1u) << key;
+    EXPECT_EQ(list[key].unread, unread) << key;
+    EXPECT_EQ(list[key].last, Field(received, "id")) << key;
+    EXPECT_EQ(UnreadTotal(bob), total) << key;
+  };
   World(std::string("hold_answers ") + kFriendDetails + " off");
-  const Fields received = NextMessage(bob);
-  ASSERT_EQ(Field(received, "e0.text"), "first");
-  list = ListConversations(bob);
-  ASSERT_EQ(list.count("c2c_alice"), 1u);
-  EXPECT_EQ(list["c2c_alice"].unread, 1);
-  EXPECT_EQ(list["c2c_alice"].last, Field(received, "id"));
-  EXPECT_EQ(UnreadTotal(bob), 1);
-
+  expect_heard_and_listed("first", "c2c_alice", 1, 1);
   // A group message: listed and counted as soon as it is heard.
   ASSERT_EQ(Field(SendAndWait(alice, "send group team text text=to-the-team"), "code"), "0");
-  const Fields in_group = NextMessage(bob);
-  ASSERT_EQ(Field(in_group, "e0.text"), "to-the-team");
-  list = ListConversations(bob);
-  ASSERT_EQ(list.count("group_team"), 1u);
-  EXPECT_EQ(list["group_team"].unread, 1);
-  EXPECT_EQ(list["group_team"].last, Field(in_group, "id"));
-  EXPECT_EQ(UnreadTotal(bob), 2);
+  expect_heard_and_listed("to-the-team", "group_team", 1, 2);
 }
 
 TEST_P(MessageEndToEndTest, TextsSentDuringTheLoginSynchronisationArriveInTheOrderSent) {

@@ -154,6 +154,18 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     }
   } else if (name == "id_faults") {
     *answer = IDFaults(command);
+  } else if (name == "hold_answers") {
+    // hold_answers <command> on|off: the answers to that command kept
+    // unwritten, or written now; the answer counts those kept.
+    const std::string state = command.Word(1);
+    if (command.words().size() != 2 || (state != "on" && state != "off")) {
+      *answer = "error usage: hold_answers <command> on|off";
+    } else {
+      TestService& service = world_->world().service();
+      const size_t held = service.held_answers(command.Word(0));
+      service.HoldAnswers(command.Word(0), state == "on");
+      *answer = "hold_answers ok held=" + std::to_string(held);
+    }
   } else if (name == "push_state") {
     *answer = command.Word(0).empty() ? "error usage: push_state <user>"
                                       : "push_state " + world_->offline_push().Describe(command.Word(0));

@@ -53,6 +53,10 @@
 //   group_online <user> on|off             group_online ok (whether the group
 //                                          side counts the user as online in
 //                                          its online member counts)
+//   hold_answers <command> on|off          hold_answers ok held=<n> (on: the
+//                                          answers to that command are kept
+//                                          unwritten; off: written now, in
+//                                          order; n: those kept before)
 //   push_state <user>                      push_state token_size=<n> business=<n>
 //                                              brand=<n> kind=<n> open=<n> background=<0|1>
 //                                              unread=<n> backgrounds=<n> foregrounds=<n>

@@ -414,7 +414,39 @@ void TestService::AfterDelay(std::function<void()> write) {
   });
 }
 
+void TestService::HoldAnswers(const std::string& command, bool on) {
+  std::vector<std::pair<std::shared_ptr<AnswerContext>, SsoAnswer>> held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = held_answers_.find(command);
+    if (on) {
+      if (found == held_answers_.end()) held_answers_[command];
+      return;
+    }
+    if (found == held_answers_.end()) return;
+    held = std::move(found->second);
+    held_answers_.erase(found);
+  }
+  asio::dispatch(io_, [this, held = std::move(held)]() mutable {
+    for (auto& [context, answer] : held) SendAnswer(context, std::move(answer));
+  });
+}
+
+size_t TestService::held_answers(const std::string& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = held_answers_.find(command);
+  return found != held_answers_.end() ? found->second.size() : 0;
+}
+
 void TestService::SendAnswer(const std::shared_ptr<AnswerContext>& context, SsoAnswer answer) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto held = held_answers_.find(context->command);
+    if (held != held_answers_.end()) {
+      held->second.emplace_back(context, std::move(answer));
+      return;
+    }
+  }
   AfterDelay([this, context, answer = std::move(answer)]() mutable { WriteAnswer(context, std::move(answer)); });
 }
 

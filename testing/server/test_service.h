@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/ticket/login_user_ticket.h"
@@ -167,6 +168,12 @@ class TestService : private SsoConnectionHost, private SsoStreamHost {
   void ResetConnections();
   // Answers (and ping replies) wait this long before they are written.
   void SetAnswerDelay(std::chrono::milliseconds delay) { answer_delay_ms_ = delay.count(); }
+  // On: answers to |command| are kept unwritten (the request is handled as
+  // ever, so what an answer says is fixed when it is made). Off: those kept
+  // are written now, in the order they were made.
+  void HoldAnswers(const std::string& command, bool on);
+  // The answers to |command| kept unwritten now.
+  size_t held_answers(const std::string& command) const;
   // Every answer's body is zlib-compressed (flag bit 0).
   void SetCompressAnswers(bool on) { compress_answers_ = on; }
   // Every answer's body is padded to kOversizeBodySize bytes.
@@ -248,6 +255,9 @@ class TestService : private SsoConnectionHost, private SsoStreamHost {
   std::string session_cookie_;                      // guarded by mutex_
   std::map<std::string, SsoHandler> handlers_;      // guarded by mutex_
   std::map<std::string, size_t> command_counts_;    // guarded by mutex_
+  // Commands whose answers are held, with the answers kept so far.
+  std::map<std::string, std::vector<std::pair<std::shared_ptr<AnswerContext>, SsoAnswer>>>
+      held_answers_;                                // guarded by mutex_
   std::vector<SsoRequest> recorded_;                // guarded by mutex_ (ring)
   size_t recorded_next_ = 0;                        // guarded by mutex_
   uint64_t config_version_ = 0;                     // guarded by mutex_

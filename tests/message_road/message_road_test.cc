@@ -97,6 +97,19 @@ TEST_F(MessageRoadTest, PushesThatNeedNoAcknowledgementOrDoNotDecodeAreNotAcknow
   EXPECT_EQ(app_->received()[1].text, "ack");
 }
 
+// A message no newer than the login is looked up in the table before it is
+// known to be new, one newer than everything seen is not: the app still
+// hears of them in the order they came.
+TEST_F(MessageRoadTest, PushedMessagesReachTheAppInTheOrderTheyCame) {
+  Login("alice");
+  const size_t before = app_->received_count();
+  pushes_->DeliverC2CBatch("alice", {C2CText("bob", "alice", now_ - 60, "older"),
+                                     C2CText("bob", "alice", now_ + 10, "newer")});
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == before + 2; }));
+  EXPECT_EQ(app_->received()[before].text, "older");
+  EXPECT_EQ(app_->received()[before + 1].text, "newer");
+}
+
 TEST_F(MessageRoadTest, PushesThatAskForSynchronisationDuringARunStartExactlyOneMoreRun) {
   Login("alice");
   using nerova::testing::MessageService;
@@ -106,10 +119,14 @@ TEST_F(MessageRoadTest, PushesThatAskForSynchronisationDuringARunStartExactlyOne
   service_->SetAnswerDelay(std::chrono::milliseconds(150));
   pushes_->SetFaults({.sync_flag = 1});
   for (int i = 0; i < 3; ++i) pushes_->DeliverC2C(C2CText("bob", "alice", now_ + 10 + i, RoadText(i)));
-  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() == 3; }));
+  // The later two ask while the first run goes on (their messages wait for
+  // it, as C2C pushes do while a synchronisation runs).
   uint32_t pending = 0;
-  OnLogicThread([&] { pending = center_->pending_increase_sync_count(); });
-  EXPECT_EQ(pending, 2u);
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       pending != 2 && std::chrono::steady_clock::now() < until;) {
+    OnLogicThread([&] { pending = center_->pending_increase_sync_count(); });
+  }
+  ASSERT_EQ(pending, 2u);
 
   // The first run ends (a page and the closing page), then exactly one
   // more run pages again.

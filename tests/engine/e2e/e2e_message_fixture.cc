@@ -41,6 +41,11 @@ std::map<std::string, ListedConversation> ListConversations(TestClientProcess* c
   }
 }
 
+long UnreadTotal(TestClientProcess* client) {
+  const Fields fields = RunCommand(client, "unread_total");
+  return Field(fields, "code") == "0" ? std::atol(Field(fields, "value").c_str()) : -1;
+}
+
 Fields ParseFields(const std::string& line) {
   Fields fields;
   size_t i = 0;

@@ -53,6 +53,9 @@ struct ListedConversation {
 };
 // |client|'s conversation list by key; empty at the deadline.
 std::map<std::string, ListedConversation> ListConversations(TestClientProcess* client);
+// |client|'s total unread count ("unread_total"); -1 on an error or at the
+// deadline.
+long UnreadTotal(TestClientProcess* client);
 
 class MessageEndToEndTest : public ::testing::TestWithParam<Host> {
  protected:

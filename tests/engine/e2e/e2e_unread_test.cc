@@ -57,11 +57,6 @@ void ExpectOnlyNormalErrorLines(TestClientProcess* client) {
   }
 }
 
-long UnreadTotal(TestClientProcess* client) {
-  const Fields fields = RunCommand(client, "unread_total");
-  return Field(fields, "code") == "0" ? std::atol(Field(fields, "value").c_str()) : -1;
-}
-
 TEST_P(MessageEndToEndTest, UnreadCountsAfterComingBackAgreeWithWhatWasSent) {
   World(std::string("add_group ") + kTeam + " Public alice bob");
   TestClientProcess* alice = StartClient("phone-a");

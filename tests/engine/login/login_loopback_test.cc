@@ -42,7 +42,7 @@ using nerova::testing::LoginService;
 using nerova::testing::TestService;
 using nerova::testing::TestUser;
 
-struct Answer {
+struct LoopbackAnswer {
   bool done = false;
   int32_t code = 0;
   std::string message;
@@ -124,14 +124,14 @@ class LoginLoopbackTest : public ::testing::Test {
     return connection;
   }
 
-  Answer Send(LongConnection* connection, const std::string& command, const NQCopyOnWriteBuffer& body) {
-    Answer answer;
+  LoopbackAnswer Send(LongConnection* connection, const std::string& command, const NQCopyOnWriteBuffer& body) {
+    LoopbackAnswer answer;
     auto packet = std::make_unique<SsoPacket>();
     packet->SetCommand(command);
     packet->SetBody(body);
     connection->Send(std::move(packet),
                      base::BindOnce(
-                         [](Answer* a, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
+                         [](LoopbackAnswer* a, int32_t code, const std::string& message, NQCopyOnWriteBuffer body) {
                            a->done = true;
                            a->code = code;
                            a->message = message;
@@ -149,7 +149,7 @@ class LoginLoopbackTest : public ::testing::Test {
     LoopbackLogin out;
     auto request = OpenA2D2OnlineCodec().EncodeRequest(user.sdk_app_id, user.user_id, user_sig);
     EXPECT_TRUE(request);
-    Answer answer = Send(connection, OpenA2D2OnlineCodec::kCommand, packer->Pack(*request));
+    LoopbackAnswer answer = Send(connection, OpenA2D2OnlineCodec::kCommand, packer->Pack(*request));
     out.sso_code = answer.code;
     if (answer.code != 0) return out;
     NQCopyOnWriteBuffer package, plain;
@@ -187,7 +187,7 @@ class LoginLoopbackTest : public ::testing::Test {
 
   uint32_t OnlineResult(LongConnection* connection, bool online, bool kick_flag = false) {
     auto body = OnlineCodec().EncodeRequest(config_->GetLoginUserTicket()->tiny_id, online, kick_flag);
-    Answer answer = Send(connection, OnlineCodec::kCommand, *body);
+    LoopbackAnswer answer = Send(connection, OnlineCodec::kCommand, *body);
     EXPECT_EQ(answer.code, 0);
     uint32_t server_time = 0, interval = 0, port = 0;
     std::string ip, status;
@@ -236,7 +236,7 @@ TEST_F(LoginLoopbackTest, TicketExchangeGivesATicketTheServiceAccepts) {
 
   // Requests under the new ticket are understood: heartbeat, then offline.
   Adopt(alice_, login);
-  Answer heartbeat = Send(connection, HeartbeatCodec::kCommand, *HeartbeatCodec().EncodeRequest());
+  LoopbackAnswer heartbeat = Send(connection, HeartbeatCodec::kCommand, *HeartbeatCodec().EncodeRequest());
   ASSERT_EQ(heartbeat.code, 0);
   base::Value beat = HeartbeatCodec().Decode(heartbeat.body, &interval, &ip, &port);
   EXPECT_EQ(beat.FindUint32Key("error_code"), 0u);

@@ -195,6 +195,13 @@ void ConversationManager::GetConversationInfo(const im::ConversationKey& key, ui
                  std::move(callback)));
 }
 
+void ConversationManager::AfterConversationUpdates(const im::ConversationKey& key, base::OnceClosure done) {
+  conversation_cache_->GetConversationList(
+      {key}, base::BindOnce([](base::OnceClosure done, int32_t, const std::string&,
+                               const std::vector<std::shared_ptr<im::Conversation>>&) { std::move(done).Run(); },
+                            std::move(done)));
+}
+
 void ConversationManager::GetConversationInfoList(const std::vector<im::ConversationKey>& keys, uint32_t flags,
                                                   ConversationListCallback callback) {
   conversation_query_->GetConversationListByKeys(

@@ -80,6 +80,10 @@ class ConversationManager : public ConversationModule,
   void GetConversationInfo(const im::ConversationKey& key, uint32_t flags, ConversationCallback callback) override;
   void GetConversationInfoList(const std::vector<im::ConversationKey>& keys, uint32_t flags,
                                ConversationListCallback callback) override;
+  // Answered through the cache's queue, which takes loads in order: the
+  // load of each message's conversation (event 10004), whose answer stores
+  // the conversation, comes before this one.
+  void AfterConversationUpdates(const im::ConversationKey& key, base::OnceClosure done) override;
   void ProcessGroupUnreadInfo(bool is_login_synchronization, const std::vector<GroupUnreadInfo>& infos,
                               ResultCallback callback) override;
   void ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback) override;

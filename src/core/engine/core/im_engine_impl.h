@@ -464,6 +464,7 @@ class IMEngineImpl : public LoginObserver,
   void GetConversation(const im::ConversationKey& key, uint32_t flags, ConversationCallback callback) override;
   void GetConversationListByKeys(const std::vector<im::ConversationKey>& keys,
                                  ConversationListCallback callback) override;
+  void AfterConversationUpdates(const im::ConversationKey& key, base::OnceClosure done) override;
   void SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
   void ModifyMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) override;
   void GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback) override;

@@ -65,6 +65,10 @@ void IMEngineImpl::GetConversationListByKeys(const std::vector<im::ConversationK
   conversation_->GetConversationInfoList(keys, kAllDetails, std::move(callback));
 }
 
+void IMEngineImpl::AfterConversationUpdates(const im::ConversationKey& key, base::OnceClosure done) {
+  conversation_->AfterConversationUpdates(key, std::move(done));
+}
+
 void IMEngineImpl::SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback) {
   if (!message) {
     if (callback) std::move(callback).Run(kInvalidParameterCode, "invalid message", nullptr);

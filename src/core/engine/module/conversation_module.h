@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/engine/module/module_callbacks.h"
@@ -88,6 +89,11 @@ class ConversationModule {
                                       ResultCallback callback);
   virtual void ProcessC2CUnreadInfo(const std::vector<C2CUnreadInfo>& infos, ResultCallback callback);
   virtual void SynchronizeConversationMarkList() {}
+  // ConversationProvider::AfterConversationUpdates; the stand-in runs
+  // |done| at once.
+  virtual void AfterConversationUpdates(const im::ConversationKey& /*key*/, base::OnceClosure done) {
+    std::move(done).Run();
+  }
 
   // ---- App operations (the facade's; the stand-ins answer 7012) ----
   virtual void GetConversationList(

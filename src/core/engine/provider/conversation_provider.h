@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/conversation/conversation.h"
@@ -33,6 +34,15 @@ class ConversationProvider {
   virtual void GetConversation(const im::ConversationKey& key, uint32_t flags, ConversationCallback callback) = 0;
   virtual void GetConversationListByKeys(const std::vector<im::ConversationKey>& keys,
                                          ConversationListCallback callback) = 0;
+  // Runs |done| once the conversation of |key| has taken the messages
+  // announced to it before this call (event 10004): its cached copy, its
+  // unread count and its row's write are in place, so a list or a count
+  // read after |done| includes them. Always answered (also at logout and
+  // for a key without a conversation); at once where no conversation
+  // module keeps them.
+  virtual void AfterConversationUpdates(const im::ConversationKey& /*key*/, base::OnceClosure done) {
+    std::move(done).Run();
+  }
 };
 
 #endif  // NEROVA_CORE_ENGINE_PROVIDER_CONVERSATION_PROVIDER_H_

@@ -54,7 +54,9 @@ class SettleCounter {
   base::OnceCallback<void(bool all_stored)> done_;
 };
 
+constexpr int32_t kC2CMessageType = 1;
 constexpr int32_t kGroupMessageType = 2;
+constexpr int32_t kMultiSyncMessageType = 3;
 constexpr uint32_t kOrdinarySubType = 6;
 constexpr uint32_t kGroupTipsSubType = 20;
 
@@ -62,6 +64,12 @@ constexpr uint32_t kGroupTipsSubType = 20;
 // and tips messages of a group whose history the server keeps (not a live
 // broadcast group, whose pushes may skip by design). A push need not name
 // the group's type.
+// A one-to-one message, also one the user sent from another device.
+bool IsC2CMessage(const im::Message& message) {
+  return message.message_type == kC2CMessageType ||
+         (message.message_type == kMultiSyncMessageType && message.group_id.empty());
+}
+
 bool HasGroupSequence(const im::Message& message) {
   return message.message_type == kGroupMessageType && !message.is_xchatroom && !message.group_id.empty() &&
          !message.IsOnlineOnly() &&
@@ -168,6 +176,7 @@ void MessageCenter::SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) 
 }
 
 void MessageCenter::SetConversationProvider(ConversationProvider* provider) {
+  dispatcher_->SetConversationProvider(provider);
   c2c_synchronizer_->SetConversationProvider(provider);
   group_synchronizer_->SetConversationProvider(provider);
   sender_->SetConversationProvider(provider);
@@ -201,6 +210,8 @@ void MessageCenter::Init() {
   reaction_->Init();
   long_polling_->Init();
   full_sync_finished_ = false;
+  login_sync_answered_ = false;
+  held_pushes_.clear();
   pending_increase_sync_count_ = 0;
   sync_failures_ = 0;
   sync_retry_timer_.Stop();
@@ -251,6 +262,10 @@ void MessageCenter::Uninit() {
   group_synchronizer_->Uninit();
   group_sequences_.Clear();
   full_sync_finished_ = false;
+  // Held pushes of the ended session go: the server keeps C2C messages in
+  // the synchronisation, which the next login reads.
+  login_sync_answered_ = false;
+  held_pushes_.clear();
   pending_increase_sync_count_ = 0;
   sync_failures_ = 0;
   sync_retry_timer_.Stop();
@@ -336,6 +351,7 @@ void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
                  [](MessageCenter* center, C2CUnreadInfoCallback callback, int32_t code, const std::string& message,
                     const std::vector<C2CUnreadInfo>& infos) {
                    center->full_sync_finished_ = true;
+                   center->login_sync_answered_ = true;
                    // What this login synchronised has settled the rows it
                    // could; the server's history settles the rest.
                    if (code == 0) {
@@ -343,6 +359,9 @@ void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
                                                   GetSelfUserID());
                    }
                    if (callback) std::move(callback).Run(code, message, infos);
+                   // A run that did not start (another one is under way)
+                   // or has ended lets the pushes go that waited for it.
+                   center->ReleaseHeldPushes();
                  },
                  base::Unretained(this), std::move(callback)));
   if (!started) ++pending_increase_sync_count_;
@@ -350,12 +369,29 @@ void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
 
 void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
   for (const auto& message : messages) {
-    dispatcher_->Dispatch(message, kMessageSourcePush,
-                          base::BindOnce(&MessageCenter::OnPushSettled, weak_factory_.GetWeakPtr(), message));
-    if (HasGroupSequence(*message)) TrackPushedGroupSequence(*message);
+    if (IsC2CMessage(*message) && HoldsC2CPushes()) {
+      held_pushes_.push_back(message);
+      continue;
+    }
+    DispatchPush(message);
   }
   if (!need_sync) return;
   StartIncreaseSynchronize();
+}
+
+void MessageCenter::DispatchPush(const std::shared_ptr<im::Message>& message) {
+  dispatcher_->Dispatch(message, kMessageSourcePush,
+                        base::BindOnce(&MessageCenter::OnPushSettled, weak_factory_.GetWeakPtr(), message));
+  if (HasGroupSequence(*message)) TrackPushedGroupSequence(*message);
+}
+
+bool MessageCenter::HoldsC2CPushes() const { return !login_sync_answered_ || c2c_synchronizer_->running(); }
+
+void MessageCenter::ReleaseHeldPushes() {
+  if (HoldsC2CPushes() || held_pushes_.empty()) return;
+  std::vector<std::shared_ptr<im::Message>> held = std::move(held_pushes_);
+  held_pushes_.clear();
+  for (const auto& message : held) DispatchPush(message);
 }
 
 void MessageCenter::TrackPushedGroupSequence(const im::Message& message) {
@@ -424,6 +460,9 @@ void MessageCenter::OnSynchronizeC2CMessage(const std::vector<std::shared_ptr<im
 }
 
 void MessageCenter::OnSynchronizeC2CMessageFinish(bool success) {
+  // What the run delivered is announced; the pushes held meanwhile follow,
+  // before any later run.
+  ReleaseHeldPushes();
   if (!success) return ScheduleSynchronizeRetry();
   sync_failures_ = 0;
   sync_retry_timer_.Stop();

@@ -15,6 +15,11 @@
 // the messages between fetched at once (GroupSequenceTracker), and so has a
 // pushed message whose row could not be written (C2C: by a synchronisation).
 //
+// Pushed C2C messages wait while a C2C synchronisation runs, and from login
+// until the login's synchronisation has answered: they are dispatched once
+// the run's messages are, so that a message the run brings (sent before a
+// pushed one, or while the user was away) is not announced after it.
+//
 // C2C messages missed on the way (a push that did not decode, a cut
 // connection) come back through the C2C synchronisation from the stored
 // cookie, so no wish for one is dropped: one made while a run is under way
@@ -258,6 +263,13 @@ class MessageCenter : public MessageModule,
 
  private:
   void StartIncreaseSynchronize();
+  void DispatchPush(const std::shared_ptr<im::Message>& message);
+  // Whether a pushed C2C message waits: a C2C synchronisation runs, or the
+  // login's has not answered yet.
+  bool HoldsC2CPushes() const;
+  // Dispatches the held pushes, in the order they came, unless they still
+  // wait.
+  void ReleaseHeldPushes();
   // A pushed message is through; one whose row could not be written is
   // fetched again.
   void OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored);
@@ -298,6 +310,10 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<MessageReaction> reaction_ = std::make_unique<MessageReaction>();
   std::unique_ptr<MessageLongPolling> long_polling_;
   bool full_sync_finished_ = false;
+  // The login's C2C synchronisation has answered (reconnections leave it).
+  bool login_sync_answered_ = false;
+  // Pushed C2C messages waiting for the synchronisation, oldest first.
+  std::vector<std::shared_ptr<im::Message>> held_pushes_;
   uint32_t pending_increase_sync_count_ = 0;
   // Failed C2C runs since the last that went through, and the timer of the
   // next try.

@@ -1,11 +1,13 @@
 #include "core/message/road/message_dispatcher.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "core/engine/provider/brief_group_info_provider.h"
 #include "core/engine/provider/brief_user_info_provider.h"
+#include "core/engine/provider/conversation_provider.h"
 #include "core/engine/util/module_util.h"
 #include "core/foundation/log/log_rate_limiter.h"
 #include "core/foundation/log/logger.h"
@@ -99,8 +101,14 @@ struct MessageDispatcher::Pending {
   // key as it was checked.
   std::weak_ptr<RepeatMessageChecker> checker;
   im::MessageKey key;
+  // The message's place in its conversation's delivery line, held until it
+  // is announced or goes unannounced.
+  base::WeakPtr<MessageDispatcher> dispatcher;
+  std::optional<DeliveryOrder::Place> place;
 
   ~Pending() {
+    // Those behind it in the line go on: it is announced or never will be.
+    if (place && dispatcher) dispatcher->order_.Leave(*place);
     // A message whose row could not be written is not known: a copy that
     // comes again (the synchronisation, a fetch) is stored then.
     if (std::shared_ptr<RepeatMessageChecker> holder = checker.lock()) holder->Settle(key, stored);
@@ -126,6 +134,7 @@ void MessageDispatcher::Uninit() {
   if (listening_) NotifyCenter::GetInstance()->Unregister(kGroupJoinMessagesEvent, this);
   listening_ = false;
   weak_factory_.InvalidateWeakPtrs();
+  order_.Clear();
 }
 
 void MessageDispatcher::Dispatch(MessagePtr message, MessageSource source, SettledCallback settled) {
@@ -138,6 +147,9 @@ void MessageDispatcher::Dispatch(MessagePtr message, MessageSource source, Settl
   }
   pending->multi_sync = message->message_type == kMultiSync;
   if (pending->multi_sync) message->message_type = message->group_id.empty() ? kDispatcherC2C : kDispatcherGroup;
+  // Announced in the order dispatched, whatever the checks and writes take.
+  pending->dispatcher = weak_factory_.GetWeakPtr();
+  pending->place = order_.Enter(GetConversationKeyOfMessage(message.get()));
   pending->message = std::move(message);
   pending->source = source;
   CheckRepeatMessage(std::move(pending));
@@ -468,13 +480,10 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
                          message->message_type == kDispatcherGroup && message->is_message_sender;
   if (!storage) {
     if (own_group) PostOwnGroupMessage(*message);
-    if (conversation) PostConversationMessage(message, source);
-    if (reported) Report(message);
-    if (pending->notify_after_handling) Notify(*pending);
     // Nothing to store is through; a message the storage was missing for
     // is not.
     if (!polled) pending->stored = false;
-    return;
+    return Announce(std::move(pending), source, conversation, reported);
   }
   // Once the row is on disk, and only when it was written: the conversation
   // takes the message (its last message, a group's latest sequence), the
@@ -502,12 +511,43 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
             if (!self) return;
             if (own_group) self->PostOwnGroupMessage(*pending->message);
             if (!pending->stored) return;
-            if (conversation) self->PostConversationMessage(pending->message, source);
-            if (reported) self->Report(pending->message);
-            if (pending->notify_after_handling) self->Notify(*pending);
+            self->Announce(std::move(pending), source, conversation, reported);
           },
           weak_factory_.GetWeakPtr(), std::move(pending), source, conversation, reported, own_group),
       MessageStorage::Durability::kOnDisk);
+}
+
+void MessageDispatcher::Announce(std::unique_ptr<Pending> pending, uint32_t source, bool conversation,
+                                 bool reported) {
+  std::optional<DeliveryOrder::Place> place = pending->place;
+  auto announce = base::BindOnce(
+      [](base::WeakPtr<MessageDispatcher> self, std::unique_ptr<Pending> pending, uint32_t source, bool conversation,
+         bool reported) {
+        if (!self) return;
+        pending->place.reset();
+        const MessagePtr& message = pending->message;
+        if (conversation) self->PostConversationMessage(message, source);
+        // The app hears of the message once its conversation has taken it:
+        // a list or a count read on that news includes it.
+        if (!reported || !conversation || self->conversation_provider_ == nullptr) {
+          return self->ReportAndNotify(*pending, reported);
+        }
+        self->conversation_provider_->AfterConversationUpdates(
+            GetConversationKeyOfMessage(message.get()),
+            base::BindOnce(
+                [](base::WeakPtr<MessageDispatcher> self, std::unique_ptr<Pending> pending) {
+                  if (self) self->ReportAndNotify(*pending, true);
+                },
+                self, std::move(pending)));
+      },
+      weak_factory_.GetWeakPtr(), std::move(pending), source, conversation, reported);
+  if (!place) return std::move(announce).Run();
+  order_.Ready(*place, std::move(announce));
+}
+
+void MessageDispatcher::ReportAndNotify(const Pending& pending, bool reported) {
+  if (reported) Report(pending.message);
+  if (pending.notify_after_handling) Notify(pending);
 }
 
 void MessageDispatcher::PostOwnGroupMessage(const im::Message& message) {

@@ -22,6 +22,15 @@
 // (10004, the observer's OnReceiveMessageModified) once the row's update
 // has answered, so that a read made on that news finds the new content.
 //
+// Messages are announced (10004, the observer, 10032) in the order they
+// were dispatched, one conversation at a time (DeliveryOrder): a message
+// whose repeat check or row write takes longer holds back those behind it
+// in its conversation, so a sender's texts reach the app in the order they
+// came. With a conversation provider, the app and 10032 hear of a message
+// only once its conversation has taken it (AfterConversationUpdates): a
+// conversation list or unread count read on that news includes it. The
+// message is settled after that.
+//
 // A pushed group tip about a group the user is not in (by the group
 // module's count) goes no further than the notification bus: stored, it
 // would make a conversation of that group, whose information would then be
@@ -43,6 +52,7 @@
 #include <vector>
 
 #include "core/engine/observer/im_message_observer.h"
+#include "core/message/road/delivery_order.h"
 #include "core/message/road/message_source.h"
 #include "core/model/message/message.h"
 #include "platform/base/callback.h"
@@ -50,6 +60,7 @@
 
 class BriefGroupInfoProvider;
 class BriefUserInfoProvider;
+class ConversationProvider;
 class MessageStorage;
 class RepeatMessageChecker;
 
@@ -78,6 +89,9 @@ class MessageDispatcher {
 
   void SetBriefUserInfoProvider(BriefUserInfoProvider* provider) { relationship_delegate_ = provider; }
   void SetBriefGroupInfoProvider(BriefGroupInfoProvider* provider) { group_info_provider_ = provider; }
+  // Where the app's news of a message waits for its conversation; none:
+  // the app hears of it once its row is written.
+  void SetConversationProvider(ConversationProvider* provider) { conversation_provider_ = provider; }
   void SetMessageStorage(std::weak_ptr<MessageStorage> storage) { message_storage_ = std::move(storage); }
   void SetRepeatMessageChecker(std::weak_ptr<RepeatMessageChecker> checker) {
     repeat_message_checker_ = std::move(checker);
@@ -116,7 +130,16 @@ class MessageDispatcher {
   // Group sequence quality of a received message (nothing for broadcasts).
   void ReportGroupMessageReceived(const im::Message& message, MessageSource source);
   void Route(std::unique_ptr<Pending> pending);
-  // A pushed group tip about a group the user is not in, other than one
+  // Messages are announced (10004, the observer, 10032) in the order they
+// were dispatched, one conversation at a time (DeliveryOrder): a message
+// whose repeat check or row write takes longer holds back those behind it
+// in its conversation, so a sender's texts reach the app in the order they
+// came. With a conversation provider, the app and 10032 hear of a message
+// only once its conversation has taken it (AfterConversationUpdates): a
+// conversation list or unread count read on that news includes it. The
+// message is settled after that.
+//
+// A pushed group tip about a group the user is not in, other than one
   // about the user (joined, left, removed, role changed).
   bool IsTipOfGroupNotJoined(const Pending& pending) const;
   // The checker forgets the key of such a tip, which is dropped unstored.
@@ -124,6 +147,14 @@ class MessageDispatcher {
   void HandleNewMessage(std::unique_ptr<Pending> pending);
   void UpdateMessageSenderUserInfo(im::Message* message);
   void HandleComplete(std::unique_ptr<Pending> pending, uint32_t source);
+  // In the message's turn of its conversation's line: its conversation
+  // takes it (10004, when |conversation|), and when |reported| the app and
+  // event 10032 hear of it once the conversation has; a group tip's 10003
+  // follows.
+  void Announce(std::unique_ptr<Pending> pending, uint32_t source, bool conversation, bool reported);
+  // The app and event 10032 hear of the message when |reported|; then a
+  // group tip's event 10003, which follows the app's news.
+  void ReportAndNotify(const Pending& pending, bool reported);
   // Event 10017: the group's read position moves to the user's own message.
   void PostOwnGroupMessage(const im::Message& message);
   // Event 10004: the message's conversation takes it.
@@ -137,11 +168,13 @@ class MessageDispatcher {
 
   BriefUserInfoProvider* relationship_delegate_ = nullptr;
   BriefGroupInfoProvider* group_info_provider_ = nullptr;
+  ConversationProvider* conversation_provider_ = nullptr;
   std::weak_ptr<MessageStorage> message_storage_;
   std::weak_ptr<RepeatMessageChecker> repeat_message_checker_;
   std::weak_ptr<im::IMMessageObserver> message_observer_;
   SelfTinyIDSource self_tiny_id_;
   bool listening_ = false;
+  DeliveryOrder order_;
   base::WeakPtrFactory<MessageDispatcher> weak_factory_{this};
 };
 

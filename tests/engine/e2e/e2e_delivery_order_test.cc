@@ -1,0 +1,102 @@
+// End to end (see e2e_message_fixture.h): what the app reads on the news of
+// a message agrees with that message. A conversation list and the unread
+// total read once a message was heard include it, even while the new
+// conversation still waits for its peer's details; and texts that a sender
+// sent one after another reach the receiver in that order, also when the
+// login's synchronisation brings the first and pushes bring the next ones.
+// The service holds the answers of one command at a time, so each run
+// meets the same interleaving.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/engine/e2e/e2e_message_fixture.h"
+
+namespace e2e_message_test {
+namespace {
+
+// The friend details a new C2C conversation waits for, and the C2C
+// synchronisation's page.
+constexpr char kFriendDetails[] = "Sns.FriendGetSpecified_PB";
+constexpr char kSyncPage[] = "im_open_msg.msg_sync";
+
+TEST_P(MessageEndToEndTest, AMessageIsHeardOnlyOnceItsConversationIsListedAndCounted) {
+  World("add_group team Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  // The total is reported from the first question on.
+  EXPECT_EQ(UnreadTotal(bob), 0);
+
+  World(std::string("hold_answers ") + kFriendDetails + " on");
+  // Stored and pushed by the service itself: only bob's client asks for
+  // details. It has the message and asks for alice's for its new
+  // conversation, whose answer waits.
+  World("deliver_c2c alice bob text=first");
+  ASSERT_TRUE(Eventually(bob, [&] {
+    return Number(World(std::string("hold_answers ") + kFriendDetails + " on"), "held") >= 1;
+  }));
+  // Whatever bob has heard by now, his list and total include.
+  const size_t heard = Count(bob, "event message ");
+  std::map<std::string, ListedConversation> list = ListConversations(bob);
+  if (heard > 0) {
+    EXPECT_EQ(list.count("c2c_alice"), 1u) << "heard of the message, but its conversation is not listed";
+    EXPECT_EQ(UnreadTotal(bob), 1);
+  }
+
+  // The next message bob hears is |text|, the last of |key|'s conversation
+  // (|unread| unread), and his total is |total|.
+  auto expect_heard_and_listed = [&](const std::string& text, const std::string& key, long unread, long total) {
+    const Fields received = NextMessage(bob);
+    ASSERT_EQ(Field(received, "e0.text"), text);
+    list = ListConversations(bob);
+    ASSERT_EQ(list.count(key), 1u) << key;
+    EXPECT_EQ(list[key].unread, unread) << key;
+    EXPECT_EQ(list[key].last, Field(received, "id")) << key;
+    EXPECT_EQ(UnreadTotal(bob), total) << key;
+  };
+  World(std::string("hold_answers ") + kFriendDetails + " off");
+  expect_heard_and_listed("first", "c2c_alice", 1, 1);
+  // A group message: listed and counted as soon as it is heard.
+  ASSERT_EQ(Field(SendAndWait(alice, "send group team text text=to-the-team"), "code"), "0");
+  expect_heard_and_listed("to-the-team", "group_team", 1, 2);
+}
+
+TEST_P(MessageEndToEndTest, TextsSentDuringTheLoginSynchronisationArriveInTheOrderSent) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  ASSERT_EQ(bob->Logout(kLongWait), 0);
+
+  // The first text waits for bob on the service; bob logs in and his
+  // synchronisation's first page is held back while the next two are sent
+  // (each once the one before succeeded) and pushed to him.
+  ASSERT_EQ(Field(SendAndWait(alice, "send c2c bob text text=one"), "code"), "0");
+  World(std::string("hold_answers ") + kSyncPage + " on");
+  ASSERT_EQ(bob->Login("bob", "bob-sig", kLongWait), 0);
+  ASSERT_TRUE(Eventually(bob, [&] {
+    return Number(World(std::string("hold_answers ") + kSyncPage + " on"), "held") >= 1;
+  }));
+  size_t acked = 0;
+  for (const char* text : {"two", "three"}) {
+    ASSERT_EQ(Field(SendAndWait(alice, std::string("send c2c bob text text=") + text), "code"), "0");
+    ++acked;
+    ASSERT_TRUE(Eventually(bob, [&] { return Number(World("acked bob"), "count") >= static_cast<long>(acked); }));
+  }
+  World(std::string("hold_answers ") + kSyncPage + " off");
+
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3; ++i) texts.push_back(Field(NextMessage(bob), "e0.text"));
+  EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_TRUE(bob->Expect("^event sync_finish code=0 ", kLongWait));
+  // Each once.
+  EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 3u);
+  EXPECT_EQ(Count(bob, "event message "), 3u);
+}
+
+}  // namespace
+}  // namespace e2e_message_test

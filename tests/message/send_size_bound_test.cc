@@ -124,7 +124,9 @@ TEST(SendSizeBoundTest, EachKindCountsItsWholeFramingAndNoMore) {
     // Sound travels once, whatever its count; the others are counted
     // whole but for the message's own fields and a default number above
     // 127 here and there (a varint of more than one byte).
-    if (type != im::kElementTypeSound) EXPECT_GE(bound + 200 + 2 * kCount, body);
+    if (type != im::kElementTypeSound) {
+      EXPECT_GE(bound + 200 + 2 * kCount, body);
+    }
 
     auto relay = std::make_unique<im::RelayElement>();
     relay->message_list.push_back(std::move(message));

@@ -799,7 +799,9 @@ TEST_F(SendRoadTest, OversizedMessagesAreRefusedBeforeAnyWorkAndOneJustUnderTheL
     std::unique_ptr<Outcome> sent = Send(c.make());
     EXPECT_EQ(sent->code, c.code) << sent->text;
     ASSERT_NE(sent->message, nullptr);
-    if (c.code == MessageSender::kMessageTooLargeCode) EXPECT_EQ(sent->message->message_status, 3);
+    if (c.code == MessageSender::kMessageTooLargeCode) {
+      EXPECT_EQ(sent->message->message_status, 3);
+    }
     OnLogicThread([] { EXPECT_EQ(MessageCenterAccess::Current()->sender()->task_count(), 0u); });
     EXPECT_EQ(events_.stored.load(), stored_events);
     EXPECT_EQ(messages_->relay_count(), relays);

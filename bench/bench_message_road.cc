@@ -179,6 +179,13 @@ void ReceiveOurs(benchmark::State& state) {
     EmptyProfiles profiles;
     center->SetBriefUserInfoProvider(&profiles);
     center->Init();
+    // Pushed C2C messages wait for the login's synchronisation; with no
+    // server here it answers at once, with the connection's error.
+    bool synchronized = false;
+    center->SynchronizeC2CMessage(base::BindOnce(
+        [](bool* synchronized, int32_t, const std::string&, const std::vector<C2CUnreadInfo>&) { *synchronized = true; },
+        &synchronized));
+    WaitFor([&] { return synchronized; });
     state.ResumeTiming();
     // Pushes arrive one per task of the logic thread, as from the socket.
     for (const auto& body : bodies) {

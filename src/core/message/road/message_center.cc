@@ -60,16 +60,16 @@ constexpr int32_t kMultiSyncMessageType = 3;
 constexpr uint32_t kOrdinarySubType = 6;
 constexpr uint32_t kGroupTipsSubType = 20;
 
-// A message that takes a place in its group's stored sequence: ordinary
-// and tips messages of a group whose history the server keeps (not a live
-// broadcast group, whose pushes may skip by design). A push need not name
-// the group's type.
 // A one-to-one message, also one the user sent from another device.
 bool IsC2CMessage(const im::Message& message) {
   return message.message_type == kC2CMessageType ||
          (message.message_type == kMultiSyncMessageType && message.group_id.empty());
 }
 
+// A message that takes a place in its group's stored sequence: ordinary
+// and tips messages of a group whose history the server keeps (not a live
+// broadcast group, whose pushes may skip by design). A push need not name
+// the group's type.
 bool HasGroupSequence(const im::Message& message) {
   return message.message_type == kGroupMessageType && !message.is_xchatroom && !message.group_id.empty() &&
          !message.IsOnlineOnly() &&

@@ -17,10 +17,12 @@
 namespace e2e_message_test {
 namespace {
 
-// The friend details a new C2C conversation waits for, and the C2C
-// synchronisation's page.
+// The friend details a new C2C conversation waits for, the C2C
+// synchronisation's page, the joined-group list and a group's message fetch.
 constexpr char kFriendDetails[] = "Sns.FriendGetSpecified_PB";
 constexpr char kSyncPage[] = "im_open_msg.msg_sync";
+constexpr char kJoinedGroups[] = "group_open_tcp_svc.get_group_list";
+constexpr char kGroupFetch[] = "group_open_svc.group_msg_get";
 
 TEST_P(MessageEndToEndTest, AMessageIsHeardOnlyOnceItsConversationIsListedAndCounted) {
   World("add_group team Public alice bob");
@@ -95,6 +97,75 @@ TEST_P(MessageEndToEndTest, TextsSentDuringTheLoginSynchronisationArriveInTheOrd
   EXPECT_TRUE(bob->Expect("^event sync_finish code=0 ", kLongWait));
   // Each once.
   EXPECT_EQ(StoredKeys(bob, "c2c", "alice").size(), 3u);
+  EXPECT_EQ(Count(bob, "event message "), 3u);
+}
+
+TEST_P(MessageEndToEndTest, GroupTextsSentWhileTheLoginFetchesTheGroupArriveInTheOrderSent) {
+  const std::string group = "@TGS#order";
+  World("add_group " + group + " Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  const std::string send = "send group " + group + " text text=";
+
+  // The first text waits for bob on the service. Bob logs in, and the
+  // next two are pushed to him while his login still asks for his groups
+  // (their messages then fetched), or fetches the group's missed messages.
+  for (const char* held : {kJoinedGroups, kGroupFetch}) {
+    SCOPED_TRACE(held);
+    const std::string round = held == kJoinedGroups ? "list-" : "fetch-";
+    ASSERT_EQ(bob->Logout(kLongWait), 0);
+    const size_t heard_before = Count(bob, "event message ");
+    ASSERT_EQ(Field(SendAndWait(alice, send + round + "one"), "code"), "0");
+    World(std::string("hold_answers ") + held + " on");
+    ASSERT_EQ(bob->Login("bob", "bob-sig", kLongWait), 0);
+    ASSERT_TRUE(Eventually(bob, [&] { return Number(World(std::string("hold_answers ") + held + " on"), "held") >= 1; }));
+    const long acked = Number(World("acked bob"), "count");
+    for (const std::string text : {"two", "three"}) {
+      ASSERT_EQ(Field(SendAndWait(alice, send + round + text), "code"), "0");
+    }
+    ASSERT_TRUE(Eventually(bob, [&] { return Number(World("acked bob"), "count") >= acked + 2; }));
+    World(std::string("hold_answers ") + held + " off");
+
+    Strings texts;
+    for (int i = 0; i < 3; ++i) texts.push_back(Field(NextMessage(bob), "e0.text"));
+    EXPECT_EQ(texts, (Strings{round + "one", round + "two", round + "three"}));
+    // Each once, stored and heard.
+    ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "group", group).size() >= 3; }));
+    EXPECT_EQ(Count(bob, "event message ") - heard_before, 3u);
+  }
+  const Strings stored = StoredKeys(bob, "group", group);
+  EXPECT_EQ(stored.size(), 6u);
+}
+
+TEST_P(MessageEndToEndTest, AGroupTextAfterALostOneArrivesAfterItOnceTheGapIsFetched) {
+  const std::string group = "@TGS#gap";
+  World("add_group " + group + " Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  const std::string send = "send group " + group + " text text=";
+
+  // The push of the first text is lost; the second shows the gap, whose
+  // fetch waits while a third is pushed.
+  World("push_faults drop=1");
+  ASSERT_EQ(Field(SendAndWait(alice, send + "one"), "code"), "0");
+  World("push_faults");
+  World(std::string("hold_answers ") + kGroupFetch + " on");
+  ASSERT_EQ(Field(SendAndWait(alice, send + "two"), "code"), "0");
+  ASSERT_TRUE(Eventually(bob, [&] { return Number(World(std::string("hold_answers ") + kGroupFetch + " on"), "held") >= 1; }));
+  const long acked = Number(World("acked bob"), "count");
+  ASSERT_EQ(Field(SendAndWait(alice, send + "three"), "code"), "0");
+  ASSERT_TRUE(Eventually(bob, [&] { return Number(World("acked bob"), "count") >= acked + 1; }));
+  World(std::string("hold_answers ") + kGroupFetch + " off");
+
+  Strings texts;
+  for (int i = 0; i < 3; ++i) texts.push_back(Field(NextMessage(bob), "e0.text"));
+  EXPECT_EQ(texts, (Strings{"one", "two", "three"}));
+  ASSERT_TRUE(Eventually(bob, [&] { return StoredKeys(bob, "group", group).size() >= 3; }));
+  EXPECT_EQ(StoredKeys(bob, "group", group).size(), 3u);
   EXPECT_EQ(Count(bob, "event message "), 3u);
 }
 

@@ -97,6 +97,10 @@ class MessageModule {
   // The group's latest sequence on the server at a synchronisation: a later
   // push beyond the next one shows that the messages between were lost.
   virtual void NoteGroupLatestSequence(const std::string& /*group_id*/, uint64_t /*sequence*/) {}
+  // The synchronisation has asked for every group's missed messages that it
+  // fetches and noted every group's latest sequence (or could not list the
+  // groups): pushed group messages that waited for it may follow.
+  virtual void GroupSynchronizationPlanned() {}
   virtual void SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& /*records*/) {}
 
   virtual void SendMessage(std::unique_ptr<im::Message> message, OwnedMessageCallback callback);

@@ -95,6 +95,7 @@ void ServerInfoSynchronizer::OnGetJoinedGroupList(TaskPtr task, int32_t code, co
     NEROVA_LOG(kLogError, "synchronize server, get joined group failed|task_id:%llu|error code:%d|error message:%s",
                static_cast<unsigned long long>(task->task_id), code, message.c_str());
     task->group_unread_finished = true;
+    message_->GroupSynchronizationPlanned();
     NotifySynchronizeServerInfoResult(task);
     return;
   }
@@ -102,6 +103,7 @@ void ServerInfoSynchronizer::OnGetJoinedGroupList(TaskPtr task, int32_t code, co
     NEROVA_LOG(kLogInfo, "synchronize server, joined group list is empty|task_id:%llu",
                static_cast<unsigned long long>(task->task_id));
     task->group_unread_finished = true;
+    message_->GroupSynchronizationPlanned();
     NotifySynchronizeServerInfoResult(task);
     return;
   }
@@ -161,6 +163,7 @@ void ServerInfoSynchronizer::OnGetConversationList(TaskPtr task, GroupMap groups
     }
     if (!unread_at.empty()) at_infos[group_id] = std::move(unread_at);
   }
+  message_->GroupSynchronizationPlanned();
   ProcessGroupUnreadInfo(task, unread_infos);
 
   NotifyCenter* bus = NotifyCenter::GetInstance();

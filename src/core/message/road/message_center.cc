@@ -33,6 +33,7 @@
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "platform/base/thread_task_runner_handle.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ void MessageCenter::Init() {
   full_sync_finished_ = false;
   login_sync_answered_ = false;
   held_pushes_.clear();
+  group_holds_.Clear();
   pending_increase_sync_count_ = 0;
   sync_failures_ = 0;
   sync_retry_timer_.Stop();
@@ -263,9 +265,11 @@ void MessageCenter::Uninit() {
   group_sequences_.Clear();
   full_sync_finished_ = false;
   // Held pushes of the ended session go: the server keeps C2C messages in
-  // the synchronisation, which the next login reads.
+  // the synchronisation, and the next login fetches the group messages
+  // past the stored ones.
   login_sync_answered_ = false;
   held_pushes_.clear();
+  group_holds_.Clear();
   pending_increase_sync_count_ = 0;
   sync_failures_ = 0;
   sync_retry_timer_.Stop();
@@ -373,6 +377,10 @@ void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::s
       held_pushes_.push_back(message);
       continue;
     }
+    if (!message->group_id.empty() && !IsC2CMessage(*message)) {
+      ReceiveGroupPush(message);
+      continue;
+    }
     DispatchPush(message);
   }
   if (!need_sync) return;
@@ -382,7 +390,6 @@ void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::s
 void MessageCenter::DispatchPush(const std::shared_ptr<im::Message>& message) {
   dispatcher_->Dispatch(message, kMessageSourcePush,
                         base::BindOnce(&MessageCenter::OnPushSettled, weak_factory_.GetWeakPtr(), message));
-  if (HasGroupSequence(*message)) TrackPushedGroupSequence(*message);
 }
 
 bool MessageCenter::HoldsC2CPushes() const { return !login_sync_answered_ || c2c_synchronizer_->running(); }
@@ -394,18 +401,62 @@ void MessageCenter::ReleaseHeldPushes() {
   for (const auto& message : held) DispatchPush(message);
 }
 
-void MessageCenter::TrackPushedGroupSequence(const im::Message& message) {
-  // A tip of a group the user is not in is not stored, so it moves no mark:
-  // a later tip's gap would fetch that group's messages and store them. One
-  // that names the user is stored and marks its sequence, but the messages
-  // before it are not fetched: the user was not in the group for them.
-  bool about_user = false;
-  if (dispatcher_->IsTipOfGroupNotJoined(message, &about_user)) {
-    if (about_user) group_sequences_.Note(message.group_id, message.sequence);
+void MessageCenter::ReceiveGroupPush(std::shared_ptr<im::Message> message) {
+  if (group_holds_.MustWait(message->group_id)) {
+    group_holds_.Hold(std::move(message));
     return;
   }
-  group_synchronizer_->FetchGroupSequences(message.group_id,
-                                           group_sequences_.Receive(message.group_id, message.sequence));
+  if (!DispatchGroupPush(message)) group_holds_.HoldFirst(std::move(message));
+}
+
+bool MessageCenter::DispatchGroupPush(const std::shared_ptr<im::Message>& message) {
+  if (HasGroupSequence(*message)) {
+    // A tip of a group the user is not in is not stored, so it moves no
+    // mark: a later tip's gap would fetch that group's messages and store
+    // them. One that names the user is stored and marks its sequence, but
+    // the messages before it are not fetched: the user was not in the group
+    // for them.
+    bool about_user = false;
+    if (dispatcher_->IsTipOfGroupNotJoined(*message, &about_user)) {
+      if (about_user) group_sequences_.Note(message->group_id, message->sequence);
+    } else if (std::vector<uint64_t> gap = group_sequences_.Receive(message->group_id, message->sequence);
+               !gap.empty()) {
+      FetchGroupSequences(message->group_id, std::move(gap));
+      return false;
+    }
+  }
+  DispatchPush(message);
+  return true;
+}
+
+void MessageCenter::FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences) {
+  group_holds_.FetchStarted(group_id);
+  group_synchronizer_->FetchGroupSequences(
+      group_id, std::move(sequences),
+      base::BindOnce(&MessageCenter::OnGroupFetchAnswered, weak_factory_.GetWeakPtr(), group_id));
+}
+
+void MessageCenter::OnGroupFetchAnswered(const std::string& group_id) {
+  group_holds_.FetchAnswered(group_id);
+  // Later, not inside the fetch's answer: a push that must wait again
+  // starts its own fetch, which may answer at once.
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&MessageCenter::ReleaseGroupPushes, weak_factory_.GetWeakPtr(), group_id));
+}
+
+void MessageCenter::ReleaseGroupPushes(const std::string& group_id) {
+  while (std::shared_ptr<im::Message> next = group_holds_.TakeNext(group_id)) {
+    if (!DispatchGroupPush(next)) {
+      group_holds_.HoldFirst(std::move(next));
+      return;
+    }
+  }
+}
+
+void MessageCenter::GroupSynchronizationPlanned() {
+  if (group_holds_.open()) return;
+  group_holds_.Open();
+  for (const std::string& group_id : group_holds_.Groups()) ReleaseGroupPushes(group_id);
 }
 
 void MessageCenter::OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored) {
@@ -417,7 +468,7 @@ void MessageCenter::OnPushSettled(const std::shared_ptr<im::Message>& message, b
   NEROVA_LOG(kLogWarn, "pushed message not stored, fetching it again|message_id:%s",
              message->GetMessageUniqueID().c_str());
   if (message->message_type == kGroupMessageType) {
-    if (HasGroupSequence(*message)) group_synchronizer_->FetchGroupSequences(message->group_id, {message->sequence});
+    if (HasGroupSequence(*message)) FetchGroupSequences(message->group_id, {message->sequence});
     return;
   }
   StartIncreaseSynchronize();
@@ -500,7 +551,10 @@ void MessageCenter::OnNetworkChanged(bool connected) {
 
 void MessageCenter::SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
                                             uint64_t latest_sequence) {
-  group_synchronizer_->SynchronizeGroupMessage(group_id, count, time_period, latest_sequence);
+  group_holds_.FetchStarted(group_id);
+  group_synchronizer_->SynchronizeGroupMessage(
+      group_id, count, time_period, latest_sequence,
+      base::BindOnce(&MessageCenter::OnGroupFetchAnswered, weak_factory_.GetWeakPtr(), group_id));
 }
 
 void MessageCenter::NoteGroupLatestSequence(const std::string& group_id, uint64_t sequence) {

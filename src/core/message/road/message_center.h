@@ -19,6 +19,10 @@
 // until the login's synchronisation has answered: they are dispatched once
 // the run's messages are, so that a message the run brings (sent before a
 // pushed one, or while the user was away) is not announced after it.
+// Pushed group messages wait likewise (GroupPushHolds): from login until
+// the synchronisation has planned its group fetches, and, per group, while
+// a fetch of the group's messages is under way; a push that shows a gap
+// waits for the gap's fetch.
 //
 // C2C messages missed on the way (a push that did not decode, a cut
 // connection) come back through the C2C synchronisation from the stored
@@ -46,6 +50,7 @@
 #include "core/message/history/group_history_message_delegate.h"
 #include "core/message/longpoll/message_long_polling_delegate.h"
 #include "core/message/reaction/message_reaction.h"
+#include "core/message/road/group_push_holds.h"
 #include "core/message/read/message_read_report_delegate.h"
 #include "core/message/receipt/message_read_receipt_delegate.h"
 #include "core/message/revoke/message_revoke_delegate.h"
@@ -121,6 +126,7 @@ class MessageCenter : public MessageModule,
   void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
                                uint64_t latest_sequence) override;
   void NoteGroupLatestSequence(const std::string& group_id, uint64_t sequence) override;
+  void GroupSynchronizationPlanned() override;
   void GetC2CLastMessage(const std::string& user_id, SharedMessageCallback callback) override;
   void GetGroupLastMessage(const std::string& group_id, SharedMessageCallback callback) override;
   void GetLocalMessageList(const std::vector<im::MessageKey>& keys, LocalMessageListCallback callback) override;
@@ -273,9 +279,19 @@ class MessageCenter : public MessageModule,
   // A pushed message is through; one whose row could not be written is
   // fetched again.
   void OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored);
-  // Moves the group's sequence mark to a pushed message and fetches the gap
-  // before it.
-  void TrackPushedGroupSequence(const im::Message& message);
+  // A pushed message of a group conversation: dispatched, or held while
+  // its group waits.
+  void ReceiveGroupPush(std::shared_ptr<im::Message> message);
+  // Moves the group's sequence mark to a pushed message and dispatches it,
+  // unless it shows a gap: then the gap is fetched and false answered (the
+  // push is to wait for it).
+  bool DispatchGroupPush(const std::shared_ptr<im::Message>& message);
+  // Fetches messages of the group by their sequences; its pushes wait
+  // until the fetch answers.
+  void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences);
+  void OnGroupFetchAnswered(const std::string& group_id);
+  // Dispatches the group's held pushes that may go, oldest first.
+  void ReleaseGroupPushes(const std::string& group_id);
   // After a failed run: the next try, later.
   void ScheduleSynchronizeRetry();
   void OnIncreaseSynchronized(int32_t code, const std::string& message, const std::vector<C2CUnreadInfo>& infos);
@@ -290,6 +306,7 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<C2CMessageSynchronizer> c2c_synchronizer_;
   std::unique_ptr<GroupMessageSynchronizer> group_synchronizer_;
   GroupSequenceTracker group_sequences_;
+  GroupPushHolds group_holds_;
   std::unique_ptr<MessageSender> sender_;
   // Settles, after the login's synchronisation, the sends an earlier run
   // left "sending".

@@ -34,12 +34,14 @@ base::TimeDelta RetryDelay(uint32_t failures) {
 }  // namespace
 
 void GroupMessageSynchronizer::SynchronizeGroupMessage(const std::string& group_id, uint32_t count,
-                                                       uint32_t time_period, uint64_t latest_sequence) {
-  Synchronize(group_id, count, time_period, latest_sequence, 0);
+                                                       uint32_t time_period, uint64_t latest_sequence,
+                                                       base::OnceClosure answered) {
+  Synchronize(group_id, count, time_period, latest_sequence, 0, std::move(answered));
 }
 
 void GroupMessageSynchronizer::Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period,
-                                           uint64_t latest_sequence, uint32_t failures) {
+                                           uint64_t latest_sequence, uint32_t failures,
+                                           base::OnceClosure answered) {
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.get_cloud_message = true;
@@ -55,18 +57,22 @@ void GroupMessageSynchronizer::Synchronize(const std::string& group_id, uint32_t
   cloud_->GetCloudMessage(
       group_id, option,
       base::BindOnce(&GroupMessageSynchronizer::OnSynchronizeGroupMessage, weak_factory_.GetWeakPtr(), group_id,
-                     count, time_period, latest_sequence, failures));
+                     count, time_period, latest_sequence, failures, std::move(answered)));
 }
 
-void GroupMessageSynchronizer::FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences) {
-  if (sequences.empty()) return;
+void GroupMessageSynchronizer::FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences,
+                                                   base::OnceClosure answered) {
+  if (sequences.empty()) {
+    if (answered) std::move(answered).Run();
+    return;
+  }
   NEROVA_LOG(kLogWarn, "group sequence gap|group_id:%s|from:%llu|count:%zu", group_id.c_str(),
              static_cast<unsigned long long>(sequences.front()), sequences.size());
-  FetchGap(group_id, std::move(sequences), 0);
+  FetchGap(group_id, std::move(sequences), 0, std::move(answered));
 }
 
 void GroupMessageSynchronizer::FetchGap(const std::string& group_id, std::vector<uint64_t> sequences,
-                                        uint32_t failures) {
+                                        uint32_t failures, base::OnceClosure answered) {
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.get_cloud_message = true;
@@ -74,15 +80,18 @@ void GroupMessageSynchronizer::FetchGap(const std::string& group_id, std::vector
   option.sequence_list = sequences;
   cloud_->GetCloudMessage(group_id, option,
                           base::BindOnce(&GroupMessageSynchronizer::OnFetchGroupSequences,
-                                         weak_factory_.GetWeakPtr(), group_id, std::move(sequences), failures));
+                                         weak_factory_.GetWeakPtr(), group_id, std::move(sequences), failures,
+                                         std::move(answered)));
 }
 
 void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id,
                                                      const std::vector<uint64_t>& sequences, uint32_t failures,
-                                                     int32_t code, const std::string& text,
+                                                     base::OnceClosure answered, int32_t code,
+                                                     const std::string& text,
                                                      const std::vector<std::shared_ptr<im::Message>>& messages,
                                                      const std::set<uint32_t>&, bool) {
   if (!messages.empty() && delegate_ != nullptr) delegate_->OnSynchronizeGroupMessage(group_id, messages);
+  if (answered) std::move(answered).Run();
   if (code == 0) return;
   NEROVA_LOG(kLogError, "group sequence gap|error code:%d|error message:%s", code, text.c_str());
   // What came before the error is delivered; the rest is asked for again.
@@ -104,14 +113,14 @@ void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id
   base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
       FROM_HERE,
       base::BindOnce(&GroupMessageSynchronizer::FetchGap, weak_factory_.GetWeakPtr(), group_id, std::move(missing),
-                     failures + 1),
+                     failures + 1, base::OnceClosure()),
       delay);
 }
 
 void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count,
                                                          uint32_t time_period, uint64_t latest_sequence,
-                                                         uint32_t failures, int32_t code,
-                                                         const std::string& text,
+                                                         uint32_t failures, base::OnceClosure answered,
+                                                         int32_t code, const std::string& text,
                                                          const std::vector<std::shared_ptr<im::Message>>& messages,
                                                          const std::set<uint32_t>& invisible, bool) {
   DataReport* report = DataReport::GetInstance();
@@ -119,6 +128,7 @@ void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& grou
   for (uint32_t sequence : invisible) report->ReportQualityDetail(kInvisibleQualityType, group_id, sequence);
   // Messages fetched before an error are still delivered.
   if (!messages.empty() && delegate_ != nullptr) delegate_->OnSynchronizeGroupMessage(group_id, messages);
+  if (answered) std::move(answered).Run();
   if (code == 0) return;
   NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, text.c_str());
   report->ReportIMEvent(kSyncFailedEventType, static_cast<uint32_t>(code), text, "groupid:" + group_id, 0, "", 0,
@@ -136,6 +146,6 @@ void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& grou
   base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
       FROM_HERE,
       base::BindOnce(&GroupMessageSynchronizer::Synchronize, weak_factory_.GetWeakPtr(), group_id, count,
-                     time_period, latest_sequence, failures + 1),
+                     time_period, latest_sequence, failures + 1, base::OnceClosure()),
       delay);
 }

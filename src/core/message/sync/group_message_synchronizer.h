@@ -8,7 +8,10 @@
 // messages. Several groups may be fetched at once; there is no answer to
 // the caller.
 //
-// A gap seen in the pushes is fetched by its sequences. When a fetch fails
+// A gap seen in the pushes is fetched by its sequences. Either kind of
+// fetch runs its |answered| closure once its first try has answered (after
+// the messages it brought were handed over, whether or not it failed), so
+// that pushes of the group held meanwhile can follow them. When a fetch fails
 // (a lost answer, a cut connection), what it did not bring is asked for
 // again, and a failed synchronisation is run again, after a backoff
 // (kFirstRetryDelay, doubling up to kMaxRetryDelay, at most kMaxRetries
@@ -30,6 +33,7 @@
 
 #include "core/message/sync/group_message_synchronizer_delegate.h"
 #include "core/model/message/message.h"
+#include "platform/base/callback.h"
 #include "platform/base/time.h"
 #include "platform/base/weak_ptr.h"
 
@@ -58,22 +62,27 @@ class GroupMessageSynchronizer {
   // the newest on the server; also with a |time_period|, which fetches
   // within that many seconds before the server's time).
   void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
-                               uint64_t latest_sequence);
+                               uint64_t latest_sequence, base::OnceClosure answered = base::OnceClosure());
   // Fetches the messages of |sequences| (a gap seen in the pushes) and hands
-  // them to the delegate like synchronised ones.
-  void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences);
+  // them to the delegate like synchronised ones. Nothing to fetch: answered
+  // at once.
+  void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences,
+                           base::OnceClosure answered = base::OnceClosure());
 
  private:
-  // |failures|: the tries of this run that failed before this one.
+  // |failures|: the tries of this run that failed before this one;
+  // |answered|: run after this try (null for a retry).
   void Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period, uint64_t latest_sequence,
-                   uint32_t failures);
-  void FetchGap(const std::string& group_id, std::vector<uint64_t> sequences, uint32_t failures);
+                   uint32_t failures, base::OnceClosure answered);
+  void FetchGap(const std::string& group_id, std::vector<uint64_t> sequences, uint32_t failures,
+                base::OnceClosure answered);
   void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
-                                 uint64_t latest_sequence, uint32_t failures, int32_t code, const std::string& text,
+                                 uint64_t latest_sequence, uint32_t failures, base::OnceClosure answered,
+                                 int32_t code, const std::string& text,
                                  const std::vector<std::shared_ptr<im::Message>>& messages,
                                  const std::set<uint32_t>& invisible, bool all_fetched);
   void OnFetchGroupSequences(const std::string& group_id, const std::vector<uint64_t>& sequences,
-                             uint32_t failures, int32_t code, const std::string& text,
+                             uint32_t failures, base::OnceClosure answered, int32_t code, const std::string& text,
                              const std::vector<std::shared_ptr<im::Message>>& messages,
                              const std::set<uint32_t>& invisible, bool all_fetched);
 

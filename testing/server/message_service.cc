@@ -281,9 +281,10 @@ std::string MessageService::AnswerSend(const std::string& user_id, const std::st
     }
     return answer;
   }
-  if (std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(message.receiver_tiny_id)) {
-    message.receiver_user_id = receiver->user_id;
-  }
+  // A receiver no user is: nothing is stored, as a real server refuses it.
+  std::shared_ptr<const TestUser> receiver = service_->users().FindByTinyId(message.receiver_tiny_id);
+  if (receiver == nullptr) return MessageBodies::C2CSendAnswer(kReceiverNotFoundCode, "receiver not found", 0);
+  message.receiver_user_id = receiver->user_id;
   if (!message.online_only) {
     store_.AddC2CMessage(message);
     count(&SendCounts::stored);

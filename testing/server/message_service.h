@@ -5,7 +5,8 @@
 //   "million_group_open_svc.group_msg_send": stores the sent message with
 //     the service's time (and, for a group, the group's next sequence) and
 //     answers the time (and sequence)
-//     (a group the group table does not hold is refused with
+//     (a C2C receiver the user table does not hold is refused with
+//     kReceiverNotFoundCode; a group the group table does not hold with
 //     kGroupNotFoundCode, a sender who is not a member with kNotMemberCode,
 //     and the targeted tiny IDs that are not members are listed as
 //     rejected); a send repeated by its sender (a C2C send with the same
@@ -78,6 +79,8 @@ class MessageService {
   static constexpr uint32_t kNotMemberCode = 10007;
   // The group-not-found code of the group operations (GroupService).
   static constexpr uint32_t kGroupNotFoundCode = 10015;
+  // A C2C send to a tiny ID no user has.
+  static constexpr uint32_t kReceiverNotFoundCode = 20003;
   static constexpr size_t kPageSize = 20;
 
   explicit MessageService(TestService* service);

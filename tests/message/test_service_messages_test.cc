@@ -284,6 +284,19 @@ TEST_F(MessageServiceTest, CloudPagesOfOneConversation) {
   EXPECT_EQ(in_range.back()->server_time, 1700000050u);
 }
 
+TEST_F(MessageServiceTest, AC2CSendToNoUserIsRefusedAndNotStored) {
+  auto m = std::make_unique<im::Message>();
+  m->message_type = 1;
+  m->receiver_tiny_id = 999;
+  m->random = 7;
+  m->message_elements.push_back(std::make_unique<im::TextElement>());
+  const std::string body = Bytes(MessageSenderCodec(NewEncoder()).Encode(*m).get());
+  auto answer = MessageSenderCodec(NewEncoder()).Decode(1, Buffer(messages_.AnswerSend("alice", body, false)));
+  EXPECT_EQ(answer->FindKey("uint32_code")->GetUint32(), MessageService::kReceiverNotFoundCode);
+  EXPECT_EQ(messages_.SendCountsOf("alice").stored, 0u);
+  EXPECT_EQ(messages_.store().C2CMessageCount("alice"), 0u);
+}
+
 TEST_F(MessageServiceTest, GroupSendAndFetch) {
   MessageSenderCodec sender(NewEncoder());
   // A group the service does not hold takes nothing, whatever its ID.

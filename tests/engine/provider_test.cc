@@ -2,13 +2,18 @@
 // an empty argument gets. Called on the logic thread, as modules call them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/engine/core/im_engine_impl.h"
+#include "core/engine/provider/message_provider.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/thread.h"
+#include "testing/support/task_environment.h"
 #include "tests/engine/shared_engine.h"
 
 namespace engine_test {
@@ -88,6 +93,58 @@ TEST(ProviderTest, EmptyArgumentsAreDroppedOrRefusedAndTheRestReachTheModule) {
             (Strings{"relationship.GetUsersBriefInfo|2|friend", "relationship.GetCachedUsersBriefInfo",
                      "group.GetBriefGroupMemberInfo|g|no callback", "conversation.GetConversationInfo|g|3",
                      "conversation.GetConversationInfoList(7)"}));
+}
+
+// A provider whose group last message answers at once and whose C2C
+// question is kept for the test to drop.
+class KeepingProvider : public MessageProvider {
+ public:
+  void SendMessage(std::unique_ptr<im::Message>, OwnedMessageCallback) override {}
+  void ModifyMessage(std::unique_ptr<im::Message>, OwnedMessageCallback) override {}
+  void GetC2CLastMessage(const std::string&, SharedMessageCallback callback) override { kept = std::move(callback); }
+  void GetGroupLastMessage(const std::string&, SharedMessageCallback callback) override {
+    std::move(callback).Run(0, "OK", std::make_shared<im::Message>());
+  }
+  void GetLocalMessageList(const std::vector<im::MessageKey>&, LocalMessageListCallback) override {}
+
+  SharedMessageCallback kept;
+};
+
+// The default last-message list is answered once, on the asking thread,
+// with what came, when the provider drops a question on another thread.
+TEST(ProviderTest, ALastMessageQuestionDroppedOnAnotherThreadIsAnsweredOnceOnTheAskingThread) {
+  base::test::TaskEnvironment logic;
+  base::Thread other("dropping");
+  ASSERT_TRUE(other.StartAndWaitForTesting());
+  KeepingProvider provider;
+  std::atomic<int> calls{0};
+  std::atomic<bool> on_asking_thread{false};
+  LastMessageMap answered;
+  const auto asking = logic.GetMainThreadTaskRunner();
+  provider.GetLastMessageList(
+      {im::ConversationKey(1, "bob"), im::ConversationKey(2, "team")},
+      base::BindOnce(
+          [](std::atomic<int>* calls, std::atomic<bool>* on_asking_thread, LastMessageMap* answered,
+             base::SingleThreadTaskRunner* asking, int32_t code, const std::string&, LastMessageMap found) {
+            EXPECT_EQ(code, 0);
+            on_asking_thread->store(asking->BelongsToCurrentThread());
+            if (asking->BelongsToCurrentThread()) *answered = std::move(found);
+            ++*calls;
+          },
+          &calls, &on_asking_thread, &answered, asking.get()));
+  ASSERT_TRUE(provider.kept);
+  EXPECT_EQ(calls.load(), 0);
+  // Dropped unrun on the other thread: its last reference to the question
+  // goes there.
+  other.task_runner()->PostTask(FROM_HERE,
+                                base::BindOnce([](SharedMessageCallback /*dropped*/) {}, std::move(provider.kept)));
+  EXPECT_TRUE(logic.RunUntil([&] { return calls.load() > 0; }));
+  other.Stop();
+  logic.RunUntilIdle();
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_TRUE(on_asking_thread.load());
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered.begin()->first, im::ConversationKey(2, "team"));
 }
 
 }  // namespace

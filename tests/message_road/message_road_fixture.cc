@@ -196,6 +196,11 @@ void RecordingMessageCenter::OnSynchronizeC2CMessage(const std::vector<std::shar
   MessageCenter::OnSynchronizeC2CMessage(messages, std::move(stored));
 }
 
+void RecordingMessageCenter::OnReceiveRevokedMessages(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) {
+  if (revoke_report_) revoke_report_.Run(revoked);
+  MessageCenter::OnReceiveRevokedMessages(revoked);
+}
+
 std::vector<int32_t> RecordingMessageCenter::full_sync_codes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return codes_;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -119,11 +120,18 @@ class RecordingMessageCenter : public MessageCenter {
   // messages, before they are dispatched.
   void SetFirstHandOverHook(base::OnceClosure hook) { first_hand_over_ = std::move(hook); }
 
+  void OnReceiveRevokedMessages(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
+  // Runs on the logic thread with each revoke report as it leaves the
+  // message center for the app, before the app's observer hears it.
+  using RevokeReportHook = base::RepeatingCallback<void(const std::map<im::MessageKey, MessageRevokerInfo>&)>;
+  void SetRevokeReportHook(RevokeReportHook hook) { revoke_report_ = std::move(hook); }
+
  private:
   mutable std::mutex mutex_;
   std::vector<int32_t> codes_;
   size_t sync_handed_over_ = 0;
   base::OnceClosure first_hand_over_;
+  RevokeReportHook revoke_report_;
 };
 
 class MessageRoadTest : public ::testing::Test {

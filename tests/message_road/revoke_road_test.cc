@@ -526,6 +526,98 @@ TEST_F(RevokeRoadTest, GroupRevokeSynchronisationAsksTenRangesAtATimeAndStopsAtA
   EXPECT_EQ(asked[2], std::vector<std::string>{"@TGS#late"});
 }
 
+// The revokes a synchronisation answer brings are reported once the stored
+// messages say so: a read made as the report leaves for the app finds each
+// stored message revoked, whether its revoker came with a user ID or had to
+// be converted first; a revoke of a message not stored here is reported too.
+TEST_F(RevokeRoadTest, GroupRevokeSynchronisationReportsOnceTheStoredMessagesAreMarked) {
+  using nerova::testing::PbWireWriter;
+  constexpr char kGroup[] = "@TGS#syncread";
+  messages_->groups().AddGroup(kGroup, "Public", {"alice", "bob"});
+  Login("alice");
+  TestMessage named = GroupText("bob", kGroup, now_ + 90, "named revoker");
+  named.sequence = pushes_->DeliverGroup(named, {"alice", "bob"});
+  TestMessage converted = GroupText("bob", kGroup, now_ + 91, "revoker by tiny ID");
+  converted.sequence = pushes_->DeliverGroup(converted, {"alice", "bob"});
+  ASSERT_TRUE(pushes_->WaitForAcks(2, std::chrono::seconds(30)));
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->received_count() >= 2; }));
+  TestMessage unstored = GroupText("bob", kGroup, now_ + 92, "never here");
+  unstored.sequence = converted.sequence + 10;
+
+  service_->RegisterHandler(MessageRevoke::kGroupNotifyCommand, [&](nerova::testing::SsoRequest&) {
+    PbWireWriter item;
+    item.Varint(1, 0);
+    item.Bytes(3, kGroup);
+    auto add = [&item](const TestMessage& m, const std::string& revoker_user_id) {
+      PbWireWriter entry, revoker, revoke, notify;
+      entry.Varint(1, static_cast<uint32_t>(m.sequence));
+      entry.Varint(2, m.sender_tiny_id);
+      entry.Varint(3, m.client_time);
+      entry.Varint(4, m.random);
+      revoker.Varint(1, m.sender_tiny_id);
+      revoker.Bytes(2, revoker_user_id);
+      revoker.Bytes(3, "sync");
+      revoke.Message(2, entry);
+      revoke.Message(3, revoker);
+      notify.Message(2, revoke);
+      item.Message(5, notify);
+    };
+    add(named, "bob");
+    add(converted, "");  // the revoker as a tiny ID only
+    add(unstored, "bob");
+    PbWireWriter result, answer;
+    result.Message(1, item);
+    answer.Message(4, result);
+    return std::optional<nerova::testing::SsoAnswer>(nerova::testing::SsoAnswer{0, "", answer.Take()});
+  });
+
+  // What each stored message says as the report leaves for the app (0: no
+  // row), by sequence.
+  std::mutex mutex;
+  std::map<uint64_t, uint32_t> at_report;
+  std::atomic<int> reports{0};
+  std::atomic<int> reads{0};
+  OnLogicThread([&] {
+    center_->SetRevokeReportHook(base::BindRepeating(
+        [](RecordingMessageCenter* center, std::mutex* mutex, std::map<uint64_t, uint32_t>* at_report,
+           std::atomic<int>* reports, std::atomic<int>* reads,
+           const std::map<im::MessageKey, MessageRevokerInfo>& revoked) {
+          ++*reports;
+          for (const auto& [key, info] : revoked) {
+            center->storage()->GetMessage(
+                key, base::BindOnce(
+                         [](std::mutex* mutex, std::map<uint64_t, uint32_t>* at_report, std::atomic<int>* reads,
+                            uint64_t sequence, int, const std::string&, std::shared_ptr<im::Message> m) {
+                           {
+                             std::lock_guard<std::mutex> lock(*mutex);
+                             (*at_report)[sequence] = m ? m->message_status : 0;
+                           }
+                           ++*reads;
+                           Waiters().Changed();
+                         },
+                         mutex, at_report, reads, key.sequence));
+          }
+        },
+        center_, &mutex, &at_report, &reports, &reads));
+    center_->SynchronizeGroupRevokeMessage({{kGroup, 1, 5}});
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return reads.load() >= 3; }));
+  OnLogicThread([&] { center_->SetRevokeReportHook({}); });
+  EXPECT_EQ(reports.load(), 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::map<uint64_t, uint32_t> expected = {{named.sequence, MessageRevoke::kStatusRevoked},
+                                                   {converted.sequence, MessageRevoke::kStatusRevoked},
+                                                   {unstored.sequence, 0u}};
+    EXPECT_EQ(at_report, expected);
+  }
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return app_->revoke_events() >= 1; }));
+  EXPECT_EQ(app_->revoked().size(), 3u);
+  RevokeStored stored;
+  ReadStored(KeyOf(converted, false), &stored);
+  EXPECT_EQ(stored.revoker, "bob");
+}
+
 TEST_F(RevokeRoadTest, LocalLookupsByKeyByIDAndByLocator) {
   Login("alice");
   TestMessage one = C2CText("bob", "alice", now_ + 50, "one");

@@ -3,24 +3,38 @@
 #include <utility>
 
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/scoped_refptr.h"
+#include "platform/base/single_thread_task_runner.h"
+#include "platform/base/thread_task_runner_handle.h"
 
 namespace {
 
 // The answers of one GetLastMessageList while they come in. Each question
 // holds it: should a provider drop a question's callback unrun, the last
 // reference goes with the last callback and the list is answered with what
-// came, so the caller hears once either way.
+// came, so the caller hears once either way. A provider may drop the
+// callback on another thread: the answer then goes to the thread that
+// asked (the caller's callback, bound to its own weak pointer, checks it
+// there) rather than running where it was dropped.
 struct LastMessageGathering {
   LastMessageGathering() = default;
   LastMessageGathering(const LastMessageGathering&) = delete;
   LastMessageGathering& operator=(const LastMessageGathering&) = delete;
   ~LastMessageGathering() {
-    if (callback) std::move(callback).Run(0, "OK", std::move(found));
+    if (!callback) return;
+    if (asking_runner && !asking_runner->BelongsToCurrentThread()) {
+      asking_runner->PostTask(FROM_HERE, base::BindOnce(std::move(callback), 0, std::string("OK"), std::move(found)));
+      return;
+    }
+    std::move(callback).Run(0, "OK", std::move(found));
   }
 
   LastMessageMap found;
   size_t waiting = 0;
   LastMessageListCallback callback;
+  // The runner of the thread that asked; null when it runs no tasks.
+  base::scoped_refptr<base::SingleThreadTaskRunner> asking_runner;
 };
 
 void OnLastMessage(std::shared_ptr<LastMessageGathering> gathering, im::ConversationKey key, int32_t /*code*/,
@@ -37,6 +51,7 @@ void MessageProvider::GetLastMessageList(const std::vector<im::ConversationKey>&
                                          LastMessageListCallback callback) {
   auto gathering = std::make_shared<LastMessageGathering>();
   gathering->callback = std::move(callback);
+  if (base::ThreadTaskRunnerHandle::IsSet()) gathering->asking_runner = base::ThreadTaskRunnerHandle::Get();
   std::vector<const im::ConversationKey*> asked;
   asked.reserve(keys.size());
   for (const im::ConversationKey& key : keys) {

@@ -47,8 +47,9 @@ class MessageProvider {
   // one answer: a conversation without one, or of another type, is left
   // out; the code is always 0. This asks them once per conversation and
   // answers when the last one has (a question whose callback the provider
-  // drops unrun counts as answered with none); a provider may answer the
-  // list at once.
+  // drops unrun counts as answered with none, also when it drops it on
+  // another thread: the list is then answered on the asking thread); a
+  // provider may answer the list at once.
   virtual void GetLastMessageList(const std::vector<im::ConversationKey>& keys, LastMessageListCallback callback);
 };
 

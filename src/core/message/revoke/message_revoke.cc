@@ -53,7 +53,8 @@ base::OnceClosure AnswerOk(ResultCallback callback) {
       std::move(callback));
 }
 
-// Counts down the marks of one revoke notify; the last runs |then|.
+// Counts down the marks of one revoke notify or synchronisation answer; the
+// last runs |then|.
 struct MarkCountdown {
   size_t remaining = 0;
   base::OnceClosure then;
@@ -365,6 +366,13 @@ void MessageRevoke::HandleGroupRevokeMessageResponse(std::vector<GroupRevokeReco
   std::map<std::string, std::set<uint64_t>> group_sequences;
   std::set<uint64_t> convert;
   RevokedMessageMap kept;
+  // The app hears of the revokes once every stored message of the answer
+  // has been marked (or found missing, deleted or unwritable), so a lookup
+  // made on the report finds them revoked. The report carries the revokers
+  // as the answer gave them.
+  auto countdown = std::make_shared<MarkCountdown>();
+  countdown->remaining = revoked.size();
+  countdown->then = base::BindOnce(&MessageRevoke::SupplyMessageRevokerInfo, weak_factory_.GetWeakPtr(), revoked);
   for (const auto& [key, info] : revoked) {
     if (group_keys.find(key.group_id) == group_keys.end()) group_order.push_back(key.group_id);
     group_keys[key.group_id].push_back(key);
@@ -373,13 +381,14 @@ void MessageRevoke::HandleGroupRevokeMessageResponse(std::vector<GroupRevokeReco
       convert.insert(info.revoker.tiny_id);
       kept[key] = info;
     } else {
-      SetLocalMessageStatusToRevoked(key, info.revoker, info.reason, Road::kSynchronize);
+      SetLocalMessageStatusToRevoked(key, info.revoker, info.reason, Road::kSynchronize,
+                                     base::BindOnce(&MarkEnded, countdown));
     }
   }
   if (!convert.empty()) {
     IDConvertor::GetInstance()->GetUserIDByTinyID(
-        std::move(convert),
-        base::BindOnce(&MessageRevoke::OnGetRevokerUserIDByTinyID, weak_factory_.GetWeakPtr(), std::move(kept)));
+        std::move(convert), base::BindOnce(&MessageRevoke::OnGetRevokerUserIDByTinyID, weak_factory_.GetWeakPtr(),
+                                           std::move(kept), base::BindRepeating(&MarkEnded, countdown)));
   }
   for (const std::string& group_id : group_order) {
     notify_center_->Post(kDeleteGroupAtEvent, group_id, false, group_keys[group_id]);
@@ -387,17 +396,15 @@ void MessageRevoke::HandleGroupRevokeMessageResponse(std::vector<GroupRevokeReco
   for (const std::string& group_id : group_order) {
     notify_center_->Post(kGroupSequencesGoneEvent, group_id, group_sequences[group_id]);
   }
-  // The report carries the revokers as the answer gave them.
-  SupplyMessageRevokerInfo(std::move(revoked));
   if (!rest.empty()) RequestGroupRevokeNotifyList(std::move(rest), community);
 }
 
-void MessageRevoke::OnGetRevokerUserIDByTinyID(RevokedMessageMap kept,
+void MessageRevoke::OnGetRevokerUserIDByTinyID(RevokedMessageMap kept, base::RepeatingClosure mark_ended,
                                                const std::map<uint64_t, std::string>& user_ids) {
   for (auto& [key, info] : kept) {
     auto it = user_ids.find(info.revoker.tiny_id);
     if (it != user_ids.end()) info.revoker.user_id = it->second;
-    SetLocalMessageStatusToRevoked(key, info.revoker, info.reason, Road::kSynchronize);
+    SetLocalMessageStatusToRevoked(key, info.revoker, info.reason, Road::kSynchronize, mark_ended);
   }
 }
 

@@ -79,7 +79,9 @@ class MessageRevoke {
   // and text; (0, "OK").
   void RevokeMessage(const im::MessageKey& key, const std::string& reason, ResultCallback callback);
   // Fetches the group revokes of each range (start: the conversation's
-  // revoke time, end: the group's); no answer.
+  // revoke time, end: the group's) and marks the stored messages; the
+  // revokes of each answer are reported once all its marks have ended
+  // (written, or found missing, deleted or unwritable). No answer.
   void SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& ranges);
 
   // Event 10003.
@@ -123,7 +125,10 @@ class MessageRevoke {
   void RequestGroupRevokeNotifyList(std::vector<GroupRevokeRecord> ranges, bool community);
   void HandleGroupRevokeMessageResponse(std::vector<GroupRevokeRecord> rest, bool community, int32_t code,
                                         const std::string& message, im::basic::NQCopyOnWriteBuffer body);
-  void OnGetRevokerUserIDByTinyID(RevokedMessageMap kept, const std::map<uint64_t, std::string>& user_ids);
+  // Marks the kept entries with their converted revokers; |mark_ended|
+  // runs once for each entry when its mark has ended.
+  void OnGetRevokerUserIDByTinyID(RevokedMessageMap kept, base::RepeatingClosure mark_ended,
+                                  const std::map<uint64_t, std::string>& user_ids);
 
   void SupplyMessageRevokerInfo(RevokedMessageMap revoked);
   void OnSupplyMessageRevokerInfo(RevokedMessageMap revoked, int32_t code, const std::string& message,

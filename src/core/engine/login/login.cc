@@ -186,7 +186,9 @@ void Login::ClearTicket() {
   // The transport reads the ticket from the system configuration: without
   // this it would keep speaking for the user who is gone.
   SystemConfig::GetInstance()->ClearLoginUserTicket();
-  connection_->NotifyTicketChange();
+  // What is still pending was asked for the session that ended; it is not
+  // cut by a new login, and its callers hear so.
+  connection_->NotifyTicketCleared();
 }
 
 std::list<std::unique_ptr<LoginRequest>> Login::TakeAllRequests() {

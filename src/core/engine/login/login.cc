@@ -140,7 +140,7 @@ void Login::Uninit() {
   for (auto& request : requests) request->Finish(kNotInitCode, request->TypeText() + " interrupted by uninit");
 }
 
-std::string Login::GetLoginUserID() const { return ticket_->user_id; }
+std::string Login::GetLoginUserID() const { return session_open_ ? ticket_->user_id : std::string(); }
 
 void Login::AddLoginRequest(const std::string& user_id, const std::string& user_sig, LoginCallback callback) {
   if (LeavesItsFolder(user_id)) {

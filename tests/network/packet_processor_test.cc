@@ -647,13 +647,22 @@ TEST_F(PacketProcessorTest, TicketChangeAndClearInterrupt) {
   EXPECT_FALSE(hello.called);
   EXPECT_FALSE(exchange.called);
 
+  // A cleared ticket (the session ended) cuts the same requests, and says so.
+  Answer& after_logout = NewAnswer();
+  SendRequest("im_open_msg.msg_send", &after_logout);
+  processor_->NotifyTicketCleared();
+  EXPECT_EQ(after_logout.code, 7009);
+  EXPECT_EQ(after_logout.message, "send packet interrupt because the login ticket is cleared");
+  EXPECT_FALSE(hello.called);
+  EXPECT_FALSE(exchange.called);
+
   processor_->Clear();
   EXPECT_EQ(hello.code, 7009);
   EXPECT_EQ(exchange.message, "send packet interupt because of uninit");
   EXPECT_EQ(channel->close_count, 1);
   EXPECT_EQ(processor_->pending_count_for_testing(), 0u);
   env_.FastForwardBy(base::TimeDelta::FromSeconds(60));
-  EXPECT_EQ(send.calls + hello.calls + exchange.calls, 3);
+  EXPECT_EQ(send.calls + after_logout.calls + hello.calls + exchange.calls, 4);
 }
 
 TEST_F(PacketProcessorTest, OversizeOrImpossibleLengthBreaksTheStream) {

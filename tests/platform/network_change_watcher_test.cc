@@ -21,7 +21,7 @@ TEST(NetworkChangeWatcherTest, CallbackStopsTheWatcherWhileAnotherThreadTriggers
     NetworkChangeWatcher watcher;
     base::WaitableEvent stopped;
     std::atomic<int> calls{0};
-    ASSERT_TRUE(watcher.Start([&] {
+    ASSERT_TRUE(watcher.Start([&](NetworkChangeWatcher::Origin) {
       ++calls;
       watcher.Stop();
       stopped.Signal();
@@ -30,6 +30,7 @@ TEST(NetworkChangeWatcherTest, CallbackStopsTheWatcherWhileAnotherThreadTriggers
     std::thread trigger([&] {
       while (!finished.load()) {
         watcher.TriggerChange();
+        watcher.TriggerChange(NetworkChangeWatcher::Origin::kSystem);
         (void)watcher.IsRunning();
         (void)watcher.IsListeningToSystem();
       }

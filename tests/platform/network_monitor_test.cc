@@ -167,6 +167,48 @@ TEST_F(LinuxNetworkMonitorTest, MeasuresOnSetAndDeliversEveryChange) {
   }
 }
 
+TEST_F(LinuxNetworkMonitorTest, SystemChangesAreDeliveredOnlyWhenTheWayOutChanges) {
+  InterfaceAddress loopback = V4("lo", "127.0.5.5");
+  loopback.loopback = true;
+  SetList({{V4("eth0", "192.0.2.2")}, {"eth0"}});
+  LinuxNetworkMonitor monitor = MakeMonitor();
+  Recorder recorder;
+  monitor.SetObserver([&recorder](const NetworkState& state) { recorder.Record(state); });
+
+  // What the kernel reports all day long on a desktop and that leaves the
+  // way out as it was: a loopback address, a container bridge with its
+  // address, a link-local address, a route that is not a default one.
+  SetList({{V4("eth0", "192.0.2.2"), loopback, V4("docker0", "172.17.0.1"), V6("eth0", "fe80::2")}, {"eth0"}});
+  monitor.TriggerSystemChangeForTesting();
+  monitor.TriggerSystemChangeForTesting();
+  // A change made by hand is delivered whatever it finds; once it is, the
+  // system changes before it have been worked off.
+  monitor.TriggerNetworkChange();
+  ASSERT_TRUE(recorder.WaitFor(1));
+  EXPECT_EQ(recorder.values().size(), 1u);
+
+  // The machine is renumbered: the same values, another way out.
+  SetList({{V4("eth0", "192.0.2.3")}, {"eth0"}});
+  monitor.TriggerSystemChangeForTesting();
+  ASSERT_TRUE(recorder.WaitFor(2));
+  // The default route moves to Wi-Fi.
+  SetList({{V4("eth0", "192.0.2.3"), V4("wlan0", "198.51.100.4")}, {"wlan0"}});
+  monitor.TriggerSystemChangeForTesting();
+  ASSERT_TRUE(recorder.WaitFor(3));
+  // The cable goes: nothing is left.
+  SetList({});
+  monitor.TriggerSystemChangeForTesting();
+  ASSERT_TRUE(recorder.WaitFor(4));
+  monitor.TriggerNetworkChange();
+  ASSERT_TRUE(recorder.WaitFor(5));
+
+  const std::vector<NetworkState> states = recorder.values();
+  ASSERT_EQ(states.size(), 5u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(states[i].network_status, kNetworkStatusConnected) << i;
+  EXPECT_EQ(states[3].network_status, kNetworkStatusDisconnected);
+  EXPECT_EQ(states[4].network_status, kNetworkStatusDisconnected);
+}
+
 TEST_F(LinuxNetworkMonitorTest, RemovingTheObserverStopsDeliveryAndClearsTheState) {
   SetList({{V4("utun0", "10.8.0.2")}, {}});
   LinuxNetworkMonitor monitor = MakeMonitor();

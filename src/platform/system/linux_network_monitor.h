@@ -1,9 +1,17 @@
 // LinuxNetworkMonitor: watches the machine's network and describes it as a
 // NetworkState (IP type, network type, status, ID, cost of the measurement).
-// It measures once when an observer is set, then after every system change
-// (NetworkChangeWatcher) measures again and hands the fresh state to the one
-// observer. Every change is delivered, also one that leaves every value the
-// same.
+// It measures once when an observer is set, then after every change of the
+// way out (NetworkChangeWatcher) measures again and hands the fresh state to
+// the one observer. Every such change is delivered, also one that leaves
+// every value the same.
+//
+// What counts as a change: a change made by hand (TriggerNetworkChange)
+// always; a system change only when it alters what the measurement looks at
+// (ReachabilityKeys: the counted addresses and the default routes). The
+// kernel reports many changes that leave the way out as it was (a loopback
+// or container address, a route of a bridge or a VPN's split routes); passed
+// on, each would have the library drop its connection and make it again,
+// with everything that follows a reconnection.
 //
 // Threads: SetObserver, RemoveObserver and destruction on the owner's thread
 // (the C++ manager's). The observer is always called on the watcher's thread
@@ -18,7 +26,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/system/network_change_watcher.h"
 #include "platform/system/network_measurement.h"
@@ -58,16 +68,21 @@ class LinuxNetworkMonitor {
   std::string GetNetworkID() const { return GetState().network_id; }
   int64_t GetInitializeCostTime() const { return GetState().initialize_cost_time; }
 
-  // Acts as one system network change: the watcher thread measures and calls
-  // the observer. Nothing without an observer.
+  // A change made by hand: the watcher thread measures and calls the
+  // observer. Nothing without an observer.
   void TriggerNetworkChange();
+  // Acts as a change reported by the system, delivered as the system's are.
+  void TriggerSystemChangeForTesting();
 
   // True while netlink changes are being received.
   bool IsWatchingSystem() const;
 
  private:
-  NetworkState Measure() const;
-  void OnSystemChange();  // on the watcher thread
+  // Measures the network; with |unchanged_from| set, returns nothing when
+  // the snapshot's reachability keys are those. |*keys| gets the keys.
+  std::optional<NetworkState> Measure(const std::vector<std::string>* unchanged_from,
+                                      std::vector<std::string>* keys) const;
+  void OnChange(NetworkChangeWatcher::Origin origin);  // on the watcher thread
 
   const NetworkSnapshotSource source_;
   const std::function<int64_t()> steady_ms_;
@@ -78,6 +93,9 @@ class LinuxNetworkMonitor {
   // Set and cleared only while the watcher is stopped, so the watcher thread
   // reads it without the lock.
   Observer observer_;
+  // The reachability keys of the last measurement. Written by SetObserver
+  // while the watcher is stopped, then by the watcher thread alone.
+  std::vector<std::string> keys_;
   NetworkChangeWatcher watcher_;
 };
 

@@ -25,6 +25,10 @@ struct NetworkChangeWatcher::Shared {
   int netlink_fd = -1;
   int wake_fd = -1;
   std::atomic<bool> stop{false};
+  // Changes queued by TriggerChange, by origin; the wake-up descriptor only
+  // wakes the thread.
+  std::atomic<uint64_t> hand_changes{0};
+  std::atomic<uint64_t> system_changes{0};
   ChangeCallback on_change;
 };
 
@@ -146,9 +150,10 @@ void NetworkChangeWatcher::Stop() {
   }
 }
 
-void NetworkChangeWatcher::TriggerChange() {
+void NetworkChangeWatcher::TriggerChange(Origin origin) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!shared_) return;
+  ++(origin == Origin::kSystem ? shared_->system_changes : shared_->hand_changes);
   uint64_t one = 1;
   ssize_t ignored = write(shared_->wake_fd, &one, sizeof(one));
   (void)ignored;
@@ -178,11 +183,16 @@ void NetworkChangeWatcher::Run(std::shared_ptr<Shared> shared) {
       // A broken socket would wake poll forever; go on with hand-made changes.
       count = 1;
     }
+    std::size_t hand = 0;
     if ((fds[0].revents & POLLIN) != 0) {
-      uint64_t triggers = 0;
-      if (read(shared->wake_fd, &triggers, sizeof(triggers)) == sizeof(triggers)) changes += triggers;
+      uint64_t wakes = 0;
+      ssize_t ignored = read(shared->wake_fd, &wakes, sizeof(wakes));
+      (void)ignored;
+      changes += shared->system_changes.exchange(0);
+      hand = shared->hand_changes.exchange(0);
     }
-    for (std::size_t i = 0; i < changes && !shared->stop.load(); ++i) shared->on_change();
+    for (std::size_t i = 0; i < changes && !shared->stop.load(); ++i) shared->on_change(Origin::kSystem);
+    for (std::size_t i = 0; i < hand && !shared->stop.load(); ++i) shared->on_change(Origin::kHand);
   }
 }
 

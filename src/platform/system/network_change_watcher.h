@@ -1,9 +1,11 @@
 // NetworkChangeWatcher: learns of system network changes from a netlink route
 // socket (links, IPv4 and IPv6 addresses, IPv4 and IPv6 routes) and calls one
-// callback per change on a thread of its own, "network_watch". Every change
-// is passed on: nothing is filtered or merged, except that the messages of one
-// netlink datagram count as one change. TriggerChange adds a change by hand
-// (tests, or an app that knows better); it is delivered on the same thread.
+// callback per change on a thread of its own, "network_watch", telling where
+// the change came from. Every change is passed on: nothing is filtered or
+// merged, except that the messages of one netlink datagram count as one
+// change. TriggerChange adds a change by hand (tests, or an app that knows
+// better), or stands for one of the system's; it is delivered on the same
+// thread.
 //
 // When the netlink socket cannot be opened (a sandbox without netlink) the
 // watcher still runs and delivers the hand-made changes.
@@ -24,7 +26,8 @@ namespace platform {
 
 class NetworkChangeWatcher {
  public:
-  using ChangeCallback = std::function<void()>;
+  enum class Origin { kSystem, kHand };
+  using ChangeCallback = std::function<void(Origin origin)>;
 
   NetworkChangeWatcher();
   ~NetworkChangeWatcher();
@@ -38,8 +41,9 @@ class NetworkChangeWatcher {
   // Stops the thread; changes still pending are dropped.
   void Stop();
 
-  // Queues one change for the watcher thread; nothing when not running.
-  void TriggerChange();
+  // Queues one change of |origin| for the watcher thread (kSystem: as if the
+  // netlink socket had reported one); nothing when not running.
+  void TriggerChange(Origin origin = Origin::kHand);
 
   bool IsRunning() const;
   // True when the netlink socket is open, i.e. system changes are seen.

@@ -28,6 +28,23 @@ int32_t FamilyBit(const InterfaceAddress& address) {
   return 0;
 }
 
+// The kind an address counts for, with its family bit in |*bit|; kOther (bit
+// 0) for an address the measurement skips.
+InterfaceKind CountedKind(const InterfaceAddress& address, const std::vector<std::string>& default_routes,
+                          int32_t* bit) {
+  *bit = FamilyBit(address);
+  if (*bit == 0) return InterfaceKind::kOther;
+  InterfaceKind kind = ClassifyInterface(address.name);
+  // An unnamed kind that carries the default route (a bridge, a bond) is the
+  // machine's way out: treat it as wired.
+  if (kind == InterfaceKind::kOther &&
+      std::find(default_routes.begin(), default_routes.end(), address.name) != default_routes.end()) {
+    kind = InterfaceKind::kWired;
+  }
+  if (kind == InterfaceKind::kOther) *bit = 0;
+  return kind;
+}
+
 }  // namespace
 
 InterfaceKind ClassifyInterface(std::string_view name) {
@@ -38,20 +55,26 @@ InterfaceKind ClassifyInterface(std::string_view name) {
   return InterfaceKind::kOther;
 }
 
+std::vector<std::string> ReachabilityKeys(const NetworkSnapshot& snapshot) {
+  std::vector<std::string> keys;
+  for (const InterfaceAddress& address : snapshot.addresses) {
+    int32_t bit = 0;
+    if (CountedKind(address, snapshot.default_route_interfaces, &bit) == InterfaceKind::kOther) continue;
+    keys.push_back("address " + address.name + " " + address.address);
+  }
+  for (const std::string& name : snapshot.default_route_interfaces) keys.push_back("route " + name);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
 NetworkState MeasureNetwork(const NetworkSnapshot& snapshot) {
   int32_t wifi = 0;
   int32_t cellular = 0;
   int32_t tunnel = 0;
   for (const InterfaceAddress& address : snapshot.addresses) {
-    const int32_t bit = FamilyBit(address);
-    if (bit == 0) continue;
-    InterfaceKind kind = ClassifyInterface(address.name);
-    if (kind == InterfaceKind::kOther) {
-      const auto& routes = snapshot.default_route_interfaces;
-      // An unnamed kind that carries the default route (a bridge, a bond) is
-      // the machine's way out: treat it as wired.
-      if (std::find(routes.begin(), routes.end(), address.name) != routes.end()) kind = InterfaceKind::kWired;
-    }
+    int32_t bit = 0;
+    const InterfaceKind kind = CountedKind(address, snapshot.default_route_interfaces, &bit);
     switch (kind) {
       case InterfaceKind::kWifi:
       case InterfaceKind::kWired:

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system/network_snapshot.h"
 
@@ -55,6 +56,13 @@ InterfaceKind ClassifyInterface(std::string_view name);
 // The state described by |snapshot|; initialize_cost_time is left 0 for the
 // caller, who times the whole measurement.
 NetworkState MeasureNetwork(const NetworkSnapshot& snapshot);
+
+// What of |snapshot| the measurement looks at: each address it counts, with
+// its interface, and each interface with a default route, sorted. Two
+// snapshots with the same keys are the same network for reachability (a
+// loopback, link-local or container address coming and going is not a
+// change of the way out).
+std::vector<std::string> ReachabilityKeys(const NetworkSnapshot& snapshot);
 
 }  // namespace platform
 

@@ -4,13 +4,17 @@
 // then agree with what was sent, run after run: the test service answers
 // the group's sequences and bob's read positions as a server keeps them,
 // and the unread count of a one-to-one conversation is the server's record
-// of it, not what one synchronisation page happened to carry.
+// of it, not what one synchronisation page happened to carry. A first start
+// of two clients that chat and log out logs only the error lines a normal
+// run logs by design, and no request of theirs is cut by a ticket change.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/engine/e2e/e2e_message_fixture.h"
 
@@ -39,8 +43,10 @@ constexpr NormalErrorLine kNormalErrorLines[] = {
     {"OnSaveConversationLastMessage", "|message is null\n"},
 };
 
-// Every error-level line |client| logged is one of kNormalErrorLines.
-void ExpectOnlyNormalErrorLines(TestClientProcess* client) {
+// Every error-level line |client| logged is one of kNormalErrorLines or of
+// |also|.
+void ExpectOnlyNormalErrorLines(TestClientProcess* client, std::vector<NormalErrorLine> also = {}) {
+  also.insert(also.end(), std::begin(kNormalErrorLines), std::end(kNormalErrorLines));
   ASSERT_TRUE(client->Send("log_errors"));
   while (true) {
     const std::optional<std::string> line = client->WaitFor("^(log_error |result log_errors )", kLongWait);
@@ -48,7 +54,7 @@ void ExpectOnlyNormalErrorLines(TestClientProcess* client) {
     if (line->rfind("result ", 0) == 0) return;
     const std::string text = Field(ParseFields(*line), "line");
     bool normal = false;
-    for (const NormalErrorLine& known : kNormalErrorLines) {
+    for (const NormalErrorLine& known : also) {
       normal = normal || (text.find(known.function) != std::string::npos &&
                           text.size() >= std::strlen(known.text) &&
                           text.compare(text.size() - std::strlen(known.text), std::string::npos, known.text) == 0);
@@ -106,6 +112,47 @@ TEST_P(MessageEndToEndTest, UnreadCountsAfterComingBackAgreeWithWhatWasSent) {
   // A normal chat, first start included, logs no error it does not mean.
   ExpectOnlyNormalErrorLines(alice);
   ExpectOnlyNormalErrorLines(bob);
+}
+
+TEST_P(MessageEndToEndTest, AFirstStartThatChatsAndLogsOutCutsNoRequestAndLogsNoErrorItDoesNotMean) {
+  World(std::string("add_group ") + kTeam + " Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  for (TestClientProcess* client : {alice, bob}) {
+    ASSERT_TRUE(client->Send("log_watch relogin"));
+    ASSERT_TRUE(client->Expect("^result log_watch code=0", kLongWait));
+  }
+  // Alice asks for her groups while her first login waits for the server:
+  // there is no ticket to send it under yet, so nothing goes out; she hears
+  // that she is not logged in instead of a refusal or a request cut when the
+  // ticket comes.
+  World("hold_answers velrun64.trans_emp_reg_online on");
+  ASSERT_TRUE(alice->Send("login alice alice-sig"));
+  ASSERT_TRUE(alice->Send("group_list"));
+  const Fields early = ParseFields(alice->WaitFor("^result group_list ", kLongWait).value_or(""));
+  EXPECT_EQ(Field(early, "code"), "6014");
+  World("hold_answers velrun64.trans_emp_reg_online off");
+  ASSERT_TRUE(alice->Expect("^result login code=0 ", kLongWait));
+  ASSERT_TRUE(alice->Expect("^event sync_finish code=0 ", kLongWait));
+  LogIn(bob, "bob");
+
+  EXPECT_EQ(Field(SendAndWait(alice, "send c2c bob text text=hi-bob"), "code"), "0");
+  EXPECT_FALSE(NextMessage(bob).empty());
+  EXPECT_EQ(Field(SendAndWait(bob, std::string("send group ") + kTeam + " text text=hi-team"), "code"), "0");
+  EXPECT_FALSE(NextMessage(alice).empty());
+  EXPECT_EQ(ListConversations(alice).size(), 2u);
+  EXPECT_EQ(ListConversations(bob).size(), 2u);
+  // Alice's early call logs what a call before the login logs.
+  ExpectOnlyNormalErrorLines(alice, {{"GetJoinedGroupList", "|error code:6014|error message:not login\n"}});
+  ExpectOnlyNormalErrorLines(bob);
+  for (TestClientProcess* client : {alice, bob}) {
+    EXPECT_EQ(client->Logout(kLongWait), 0) << client->name();
+    // No request was cut by a ticket change, before the logout or by it.
+    ASSERT_TRUE(client->Settle());
+    ASSERT_TRUE(client->Send("log_hits"));
+    EXPECT_EQ(Field(ParseFields(client->WaitFor("^result log_hits ", kLongWait).value_or("")), "value"), "0")
+        << client->name();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The login module's session over 127.0.0.1: the heartbeat at the server's
 // interval on the fake clock, logout (offline first), user switch, the same
-// user again, a failed re-login, and the server's kick-out push.
+// user again, a failed re-login, the server's kick-out push, and what a
+// request of the session still pending at its end hears.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/engine/login/login.h"
 #include "core/foundation/runtime/runtime_info_store.h"
+#include "core/network/sso/sso_packet.h"
 #include "core/storage/config/system_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
@@ -81,6 +83,29 @@ TEST_F(LoginTest, LogoutGoesOfflineFirstAndForgetsTheTicket) {
   EXPECT_TRUE(SystemConfig::GetInstance()->GetLoginUserTicket()->user_id.empty());
   RoundTrip();
   EXPECT_TRUE(Requests("test.echo").back().d2.empty());
+}
+
+TEST_F(LoginTest, ARequestCutByTheLogoutSaysTheTicketWasCleared) {
+  LoginAndWait();
+  // A request of the session still waits for its answer when the session
+  // ends: it is cut, and its text does not speak of a new login.
+  service_.HoldAnswers("test.echo", true);
+  int32_t code = 0;
+  std::string message;
+  auto packet = std::make_unique<SsoPacket>();
+  packet->SetCommand("test.echo");
+  connection_->Send(std::move(packet),
+                    base::BindOnce(
+                        [](int32_t* code, std::string* message, int32_t answer_code, const std::string& answer,
+                           im::basic::NQCopyOnWriteBuffer) {
+                          *code = answer_code;
+                          *message = answer;
+                        },
+                        &code, &message));
+  EXPECT_EQ(LogoutAndWait().code, 0);
+  EXPECT_EQ(code, 7009);
+  EXPECT_EQ(message, "send packet interrupt because the login ticket is cleared");
+  service_.HoldAnswers("test.echo", false);
 }
 
 TEST_F(LoginTest, LogoutWhileLoggedOutFinishesAtOnce) {

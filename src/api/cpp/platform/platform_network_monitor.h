@@ -8,8 +8,9 @@
 // SetNetworkObserver, RemoveNetworkObserver and destruction happen on the
 // manager's thread (the one running InitSDK/UnInitSDK); the getters may be
 // called from any thread. Changes reach the observer on the watcher thread
-// "network_watch", one at a time, every change (none filtered), never after
-// RemoveNetworkObserver returns.
+// "network_watch", one at a time, every change of the way out (also one that
+// leaves every value the same; see LinuxNetworkMonitor for what counts),
+// never after RemoveNetworkObserver returns.
 #ifndef NEROVA_API_CPP_PLATFORM_PLATFORM_NETWORK_MONITOR_H_
 #define NEROVA_API_CPP_PLATFORM_PLATFORM_NETWORK_MONITOR_H_
 

@@ -140,7 +140,7 @@ void Login::Uninit() {
   for (auto& request : requests) request->Finish(kNotInitCode, request->TypeText() + " interrupted by uninit");
 }
 
-std::string Login::GetLoginUserID() const { return ticket_->user_id; }
+std::string Login::GetLoginUserID() const { return session_open_ ? ticket_->user_id : std::string(); }
 
 void Login::AddLoginRequest(const std::string& user_id, const std::string& user_sig, LoginCallback callback) {
   if (LeavesItsFolder(user_id)) {
@@ -186,7 +186,9 @@ void Login::ClearTicket() {
   // The transport reads the ticket from the system configuration: without
   // this it would keep speaking for the user who is gone.
   SystemConfig::GetInstance()->ClearLoginUserTicket();
-  connection_->NotifyTicketChange();
+  // What is still pending was asked for the session that ended; it is not
+  // cut by a new login, and its callers hear so.
+  connection_->NotifyTicketCleared();
 }
 
 std::list<std::unique_ptr<LoginRequest>> Login::TakeAllRequests() {

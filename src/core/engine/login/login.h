@@ -112,7 +112,11 @@ class Login {
 
   // Any thread.
   uint32_t GetLoginStatus() const { return status_.load(); }
-  // The logged-in user's ID; empty when nobody is logged in.
+  // The logged-in user's ID; empty when nobody is logged in, also while a
+  // first login is under way: its ticket settles only with the server's
+  // answer, and a request sent before would go out under no ticket (the
+  // server refuses it, or the answer's ticket change cuts it with 7009). A
+  // new login of a user whose session goes on keeps the user's ID.
   std::string GetLoginUserID() const;
 
   // The app's login. A user ID that could leave its folder in a path (a

@@ -173,6 +173,8 @@ void LongConnection::NotifyProxyInfoChange() {
 
 void LongConnection::NotifyTicketChange() { processor_->NotifyTicketChange(); }
 
+void LongConnection::NotifyTicketCleared() { processor_->NotifyTicketCleared(); }
+
 void LongConnection::SetQualityDetection(std::unique_ptr<QualityDetection> detection) {
   if (detection == nullptr) detection = std::make_unique<QualityDetection>();
   quality_detection_->SetDelegate(nullptr);

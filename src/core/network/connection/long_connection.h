@@ -99,7 +99,12 @@ class LongConnection : public ChannelSwitcherDelegate,
   bool IsConnected() const;
   void NotifyNetworkChange(uint32_t network_status);
   void NotifyProxyInfoChange();
+  // A new login ticket (after a ticket exchange): pending requests but the
+  // ping and the exchange fail with 7009.
   void NotifyTicketChange();
+  // The login ticket was cleared (the session ended): the same requests fail
+  // with 7009 under a text that names the cleared ticket.
+  void NotifyTicketCleared();
 
   // Replaces the quality detection (null: a new QualityDetection).
   void SetQualityDetection(std::unique_ptr<QualityDetection> detection);

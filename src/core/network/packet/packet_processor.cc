@@ -241,6 +241,16 @@ void PacketProcessor::CloseChannel() {
 }
 
 void PacketProcessor::NotifyTicketChange() {
+  InterruptForTicket("send packet interupt because of relogin, login ticket has changed",
+                     "send packet interrupt because of relogin, login ticket has changed");
+}
+
+void PacketProcessor::NotifyTicketCleared() {
+  InterruptForTicket("send packet interrupt because the login ticket is cleared",
+                     "send packet interrupt because the login ticket is cleared");
+}
+
+void PacketProcessor::InterruptForTicket(const char* log_text, const char* message) {
   std::vector<Completion> interrupted;
   for (PendingRequest* request : PendingInSendOrder()) {
     std::string command = request->command;
@@ -249,10 +259,8 @@ void PacketProcessor::NotifyTicketChange() {
         command == "velrun64.trans_emp_test") {
       continue;
     }
-    NEROVA_LOG(kLogWarn, "send packet interupt because of relogin, login ticket has changed|sequence:%u|command:%s",
-               request->sequence, request->command.c_str());
-    interrupted.push_back({Take(pending_.find(request->sequence)), kErrInterrupted,
-                           "send packet interrupt because of relogin, login ticket has changed"});
+    NEROVA_LOG(kLogWarn, "%s|sequence:%u|command:%s", log_text, request->sequence, request->command.c_str());
+    interrupted.push_back({Take(pending_.find(request->sequence)), kErrInterrupted, message});
   }
   for (Completion& completion : interrupted) Complete(std::move(completion));
 }

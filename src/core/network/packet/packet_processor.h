@@ -110,6 +110,10 @@ class PacketProcessor : public ChannelDelegate {
   // The login ticket changed: every request but the ping and the ticket
   // exchange fails with 7009.
   void NotifyTicketChange();
+  // The login ticket was cleared (the session ended: a logout, a kick-out,
+  // a failed login): the same requests fail with 7009, under a text that
+  // says so rather than speaking of a new login.
+  void NotifyTicketCleared();
   // The long connection closes: the channel is closed and dropped and every
   // pending request fails with 7009.
   void Clear();
@@ -135,6 +139,9 @@ class PacketProcessor : public ChannelDelegate {
 
   base::TimeTicks Now() const;
   net::IPAddress ChannelAddress() const;
+  // Fails every pending request but the ping and the ticket exchange with
+  // 7009 and |message|; |log_text| begins each request's warning line.
+  void InterruptForTicket(const char* log_text, const char* message);
   void QueueForWrite(PendingRequest* request);
   void SetDeadline(PendingRequest* request, base::TimeTicks deadline);
   // Removes the request from the table and the deadline index.

@@ -22,6 +22,7 @@ class GroupAttrRoadTest : public GroupRoadTest {
  protected:
   void SetUp() override {
     GroupRoadTest::SetUp();
+    if (HasFatalFailure()) return;
     attrs_ = std::make_unique<nerova::testing::GroupAttrService>(service_.get(), messages_.get(), nullptr,
                                                                  groups_.get(), contacts_.get());
     messages_->groups().AddGroup("g1", "Public", {"alice", "bob"});

@@ -123,6 +123,10 @@ void GroupRoadTest::SetUp() {
                        nerova::testing::EngineWaiters().Changed();
                      }));
   }));
+  // The engine is built once per process, by the first test that asks for
+  // it, with the factory that test installed: one built with other modules
+  // has no group manager noted, and the tests would call through a null one.
+  ASSERT_NE(g_manager, nullptr) << "the process's engine was built without MakeGroupTestModuleFactory's modules";
 }
 
 std::unique_ptr<EngineModuleFactory> MakeGroupTestModuleFactory() {

@@ -231,10 +231,7 @@ TEST_F(SsoPacketTest, CommandChoosesEncryptType) {
 }
 
 TEST_F(SsoPacketTest, WithoutTicketRequestsUseTypeOneAndEmptyAccountFields) {
-  // Every test that logs in ends its session; one that did not would leave
-  // an account here.
-  const SystemConfig::TicketPtr ticket = config_->GetLoginUserTicket();
-  if (ticket && ticket->tiny_id != 0) GTEST_SKIP() << "an earlier test in this process left a session open";
+  // SetUp's Reset leaves no ticket current, whatever ran before.
   SsoPacket packet;
   packet.SetCommand("im_open_msg.msg_send");
   EXPECT_EQ(packet.GetEncryptType(), 1);

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/storage/config/user_config.h"
 #include "core/storage/database/database.h"
 #include "platform/base/bind.h"
+#include "platform/base/location.h"
+#include "platform/base/thread.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
 
@@ -104,20 +111,76 @@ TEST_F(UserConfigMainDatabaseTest, ValuesGoThroughTheDatabaseThreadAndPersist) {
   UninitDatabase(database.get());
 }
 
-// The process-wide service answers on the first logic thread it meets, for
-// the life of the process: the only test of this binary that uses it, and
-// only its first run in a process can (a repeat has a new logic thread).
+// The process-wide service answers on the logic thread of its first Init for
+// the life of the process, as the engine's logic thread lives as long. The
+// test of it runs its steps on a thread that also lives for the process, so
+// every run of it in one process (the binary run whole, repeated) meets the
+// thread the service took.
+base::scoped_refptr<base::SingleThreadTaskRunner> ProcessLogicRunner() {
+  static base::Thread* const thread = [] {
+    auto* logic = new base::Thread("process_logic");
+    logic->StartAndWaitForTesting();
+    return logic;
+  }();
+  return thread->task_runner();
+}
+
+// Runs |step| on the process's logic thread and waits for what it hands to
+// its callback; nothing when no answer came within 10 s.
+template <typename Answer>
+std::optional<Answer> OnProcessLogicThread(std::function<void(std::function<void(Answer)>)> step) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> answer = promise->get_future();
+  ProcessLogicRunner()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](std::function<void(std::function<void(Answer)>)> step,
+                        std::shared_ptr<std::promise<Answer>> promise) {
+                       step([promise](Answer value) { promise->set_value(std::move(value)); });
+                     },
+                     std::move(step), promise));
+  if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+  return answer.get();
+}
+
 TEST_F(UserConfigMainDatabaseTest, ByDefaultTheProcessWideServiceAnswers) {
-  static bool ran = false;
-  if (ran) GTEST_SKIP() << "the process-wide service answers on the logic thread of this test's first run";
-  ran = true;
-  UserConfig config;
+  // Made, used and destroyed on the logic thread; shared so that a step
+  // still queued when the test gives up finds it.
+  auto config = std::make_shared<std::unique_ptr<UserConfig>>();
   Database* database = Database::GetInstance();
-  ASSERT_EQ(InitDatabase(database, "carol"), 0);
-  config.SetStringValue("conversation_group_order_data", "order");
-  EXPECT_EQ(ReadString(&config, "conversation_group_order_data")->text, "order");
-  UninitDatabase(database);
-  EXPECT_EQ(ReadString(&config, "conversation_group_order_data")->code, 7010);
+  const std::string folder = dir_.path();
+  auto read_order = [config](std::function<void(Reply)> done) {
+    (*config)->ReadStringValue("conversation_group_order_data",
+                               base::BindOnce(
+                                   [](std::function<void(Reply)> done, int32_t code, const std::string& message,
+                                      const std::string& value) { done(Reply{code, message, 0, value}); },
+                                   std::move(done)));
+  };
+  auto code_of = [](std::function<void(int)> done) {
+    return base::BindOnce([](std::function<void(int)> done, int code, const std::string&) { done(code); },
+                          std::move(done));
+  };
+
+  EXPECT_EQ(OnProcessLogicThread<int>([=](std::function<void(int)> done) {
+              *config = std::make_unique<UserConfig>();
+              database->Init(folder, kUserConfigMainDatabaseAppId, "carol", code_of(std::move(done)));
+            }),
+            std::optional<int>(0));
+  std::optional<Reply> stored = OnProcessLogicThread<Reply>([=](std::function<void(Reply)> done) {
+    (*config)->SetStringValue("conversation_group_order_data", "order");
+    read_order(std::move(done));
+  });
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->text, "order");
+  EXPECT_TRUE(OnProcessLogicThread<int>(
+                  [=](std::function<void(int)> done) { database->Uninit(code_of(std::move(done))); })
+                  .has_value());
+  std::optional<Reply> closed = OnProcessLogicThread<Reply>(read_order);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(closed->code, 7010);
+  EXPECT_TRUE(OnProcessLogicThread<bool>([config](std::function<void(bool)> done) {
+                config->reset();
+                done(true);
+              }).has_value());
 }
 
 }  // namespace

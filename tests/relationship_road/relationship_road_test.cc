@@ -781,12 +781,18 @@ TEST_F(RelationshipRoadTest, FriendApplicationsAreFetchedInPagesReadAndDeleted) 
   Login("alice");
 
   using Applications = Answer<uint64_t, const std::vector<im::FriendApplication>&>;
-  // Two callers while the fetch runs share one series of pages.
+  // Two callers while the fetch runs share one series of pages. Both ask
+  // in one task of the logic thread, so the first page cannot have come
+  // back before the second asks.
   const size_t before = Requests(RelationshipService::kGetApplicationsCommand);
-  auto first = Start<uint64_t, const std::vector<im::FriendApplication>&>(
-      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
-  auto second = Start<uint64_t, const std::vector<im::FriendApplication>&>(
-      [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  std::shared_ptr<Applications> first;
+  std::shared_ptr<Applications> second;
+  OnLogicThread([&] {
+    first = Start<uint64_t, const std::vector<im::FriendApplication>&>(
+        [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+    second = Start<uint64_t, const std::vector<im::FriendApplication>&>(
+        [&](auto cb) { engine_->GetFriendApplicationList(cb); });
+  });
   Wait(first);
   Wait(second);
   EXPECT_EQ(Requests(RelationshipService::kGetApplicationsCommand), before + 2);

@@ -102,11 +102,9 @@ TEST_P(MessageEndToEndTest, TextsSentDuringTheLoginSynchronisationArriveInTheOrd
 
 TEST_P(MessageEndToEndTest, GroupTextsSentWhileTheLoginFetchesTheGroupArriveInTheOrderSent) {
   const std::string group = "@TGS#order";
-  World("add_group " + group + " Public alice bob");
-  TestClientProcess* alice = StartClient("phone-a");
-  TestClientProcess* bob = StartClient("phone-b");
-  LogIn(alice, "alice");
-  LogIn(bob, "bob");
+  const auto [alice, logged_in_bob] = LogInPair(group);
+  // Named apart: the waits below take him into their lambdas.
+  TestClientProcess* bob = logged_in_bob;
   const std::string send = "send group " + group + " text text=";
 
   // The first text waits for bob on the service. Bob logs in, and the
@@ -141,11 +139,9 @@ TEST_P(MessageEndToEndTest, GroupTextsSentWhileTheLoginFetchesTheGroupArriveInTh
 
 TEST_P(MessageEndToEndTest, AGroupTextAfterALostOneArrivesAfterItOnceTheGapIsFetched) {
   const std::string group = "@TGS#gap";
-  World("add_group " + group + " Public alice bob");
-  TestClientProcess* alice = StartClient("phone-a");
-  TestClientProcess* bob = StartClient("phone-b");
-  LogIn(alice, "alice");
-  LogIn(bob, "bob");
+  const auto [alice, logged_in_bob] = LogInPair(group);
+  // Named apart: the waits below take him into their lambdas.
+  TestClientProcess* bob = logged_in_bob;
   const std::string send = "send group " + group + " text text=";
 
   // The push of the first text is lost; the second shows the gap, whose

@@ -54,9 +54,3 @@ void GroupPushHolds::Clear() {
   open_ = false;
   lines_.clear();
 }
-
-size_t GroupPushHolds::waiting() const {
-  size_t count = 0;
-  for (const auto& [group_id, line] : lines_) count += line.pushes.size();
-  return count;
-}

@@ -18,7 +18,6 @@
 #ifndef NEROVA_CORE_MESSAGE_ROAD_GROUP_PUSH_HOLDS_H_
 #define NEROVA_CORE_MESSAGE_ROAD_GROUP_PUSH_HOLDS_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -56,8 +55,6 @@ class GroupPushHolds {
   std::vector<std::string> Groups() const;
   // Every line goes, unreleased, and the holds close again (logout).
   void Clear();
-
-  size_t waiting() const;
 
  private:
   struct Line {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace id_convertor_codec_test {
 
 using im::basic::NQCopyOnWriteBuffer;
 
@@ -91,4 +91,4 @@ TEST(IDConvertorCodecTest, AnswerItemsAreCappedAtTheLargestRequest) {
   EXPECT_EQ(list->GetList().size(), IDConvertorCodec::kMaxAnswerItems);
 }
 
-}  // namespace
+}  // namespace id_convertor_codec_test

@@ -288,6 +288,38 @@ TEST_F(MessageStorageWriteTest, ConversationLastMessageIsStoredOnceAndItsRevokeF
   EXPECT_EQ(Raw("select id from message where rand=1").GetList().size(), 1u);
 }
 
+// A row whose announcement was cut becomes a row of a message not yet
+// announced: the repeat check no longer finds it, reads show it as before,
+// and the next copy stored over it takes the row back as delivered.
+TEST_F(MessageStorageWriteTest, ARowMarkedNotAnnouncedIsTakenAgainByItsNextCopy) {
+  struct Case {
+    int32_t stored;
+    int64_t marked;  // raw status afterwards
+    bool exists;     // found by the repeat check afterwards
+  };
+  const Case cases[] = {{2, 7, false}, {6, 8, false}, {4, 4, true}, {7, 7, false}};
+  uint64_t rand = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto message = C2C("erin", 3200, 5, ++rand);
+    message->message_status = c.stored;
+    Store(message.get());
+    Result marked;
+    storage_->MarkMessagesNotAnnounced({message->GetMessageKey()}, Done(&marked));
+    Wait(&marked);
+    EXPECT_EQ(marked.code, 0);
+    EXPECT_EQ(RawStatus(*message), c.marked);
+    Result exists;
+    storage_->IsMessageExist(message->GetMessageKey(), Exists(&exists));
+    Wait(&exists);
+    EXPECT_EQ(exists.exists, c.exists);
+  }
+  auto again = C2C("erin", 3200, 5, 201);
+  Store(again.get());
+  EXPECT_EQ(RawStatus(*again), 2);
+  EXPECT_EQ(Raw("select id from message where rand=201").GetList().size(), 1u);
+}
+
 TEST_F(MessageStorageWriteTest, StatusesAndReceiptsAreRemappedOnRead) {
   struct Case {
     int32_t stored;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,13 @@ using nerova::testing::MessagePushService;
 using nerova::testing::TestMessage;
 
 std::string RoadText(int i) { return "message " + std::to_string(i); }
+
+// Runs |task| on the current (logic) thread |turns| turns from now: behind
+// what the current turn posts.
+void AfterTurns(int turns, base::OnceClosure task) {
+  if (turns == 0) return std::move(task).Run();
+  base::ThreadTaskRunnerHandle::Get()->PostTask(FROM_HERE, base::BindOnce(&AfterTurns, turns - 1, std::move(task)));
+}
 
 // Every text of |received| with how often it arrived.
 std::map<std::string, int> CountTexts(const std::vector<AppRecorder::Received>& received) {
@@ -445,6 +453,54 @@ TEST_F(MessageRoadTest, LogoutEndsTheSynchronisationAndTheNextUsersRunIsAccepted
   ASSERT_FALSE(codes.empty());
   EXPECT_NE(codes.back(), C2CMessageSynchronizer::kBusyCode);
   EXPECT_EQ(codes.back(), 0);
+  EXPECT_EQ(StoredC2CCount("bob"), 1u);
+}
+
+// A synchronised message whose row reaches the disk only after its session
+// ended (the database thread was busy when the user logged out) was never
+// announced: the next login's synchronisation brings it again, and the app
+// hears of it then, once.
+TEST_F(MessageRoadTest, AMessageWrittenAfterItsSessionEndedIsAnnouncedAtTheNextLogin) {
+  messages_->store().AddC2CMessage(C2CText("bob", "alice", now_ - 100, "cut"));
+  // The database thread is held once the message's repeat check has been
+  // read, before its row is written: the hold is posted two turns of the
+  // logic thread after the hand-over, behind the check the hand-over's turn
+  // queues.
+  struct Gate {
+    std::promise<void> open;
+    std::atomic<bool> holding{false};
+  };
+  auto gate = std::make_shared<Gate>();
+  center_->SetFirstHandOverHook(base::BindOnce(
+      [](std::shared_ptr<Gate> gate) {
+        AfterTurns(2, base::BindOnce(
+                          [](std::shared_ptr<Gate> gate) {
+                            Database::GetInstance()->db_task_runner()->PostTask(
+                                FROM_HERE, base::BindOnce(
+                                               [](std::shared_ptr<Gate> gate, std::shared_future<void> open) {
+                                                 gate->holding = true;
+                                                 Waiters().Changed();
+                                                 open.wait();
+                                               },
+                                               gate, gate->open.get_future().share()));
+                          },
+                          gate));
+      },
+      gate));
+  engine_->Login("alice", "alice-sig", [](int32_t, const std::string&) {});
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return gate->holding.load(); }));
+  // The check's answer, then the row's write queued behind the hold.
+  OnLogicThread([] {});
+  OnLogicThread([] {});
+  Logout();
+  gate->open.set_value();
+  EXPECT_EQ(StoredC2CCount("bob"), 1u);
+  EXPECT_EQ(CountTexts(app_->received()).count("cut"), 0u);
+
+  Login("alice");
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return CountTexts(app_->received()).count("cut") == 1; }));
+  OnLogicThread([] {});
+  EXPECT_EQ(CountTexts(app_->received()).at("cut"), 1);
   EXPECT_EQ(StoredC2CCount("bob"), 1u);
 }
 

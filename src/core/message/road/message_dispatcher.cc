@@ -105,8 +105,29 @@ struct MessageDispatcher::Pending {
   // is announced or goes unannounced.
   base::WeakPtr<MessageDispatcher> dispatcher;
   std::optional<DeliveryOrder::Place> place;
+  // The message's row is on disk (the database said so), and the storage
+  // that wrote it.
+  bool written = false;
+  std::weak_ptr<MessageStorage> storage;
+  // The app heard of the message (or, for a source the app does not hear,
+  // its conversation took it).
+  bool announced = false;
 
   ~Pending() {
+    if (written && !announced) {
+      // Its row was written, but the session ended before the app heard of
+      // it (or its conversation could not take it): a row kept as it is
+      // would make the message known to its next copy, which nobody would
+      // then hear of. The row is marked as not yet announced, so that copy
+      // (the C2C synchronisation pages again from the cookie it did not
+      // move, a group's fetch starts below the sequence its conversation
+      // did not take) is stored over it and announced; meanwhile the history
+      // shows it as before. Until then the message counts as not handled.
+      if (std::shared_ptr<MessageStorage> rows = storage.lock()) {
+        rows->MarkMessagesNotAnnounced({message->GetMessageKey()});
+      }
+      stored = false;
+    }
     // Those behind it in the line go on: it is announced or never will be.
     if (place && dispatcher) dispatcher->order_.Leave(*place);
     // A message whose row could not be written is not known: a copy that
@@ -501,6 +522,7 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
   // it says: the user sent the message even when this row failed (the
   // message itself is fetched again).
   pending->stored = false;
+  pending->storage = storage;
   im::Message* row = message.get();
   storage->InsertMessage(
       row, true,
@@ -508,6 +530,7 @@ void MessageDispatcher::HandleComplete(std::unique_ptr<Pending> pending, uint32_
           [](base::WeakPtr<MessageDispatcher> self, std::unique_ptr<Pending> pending, uint32_t source,
              bool conversation, bool reported, bool own_group, int code, const std::string&) {
             pending->stored = code == 0;
+            pending->written = code == 0;
             if (!self) return;
             if (own_group) self->PostOwnGroupMessage(*pending->message);
             if (!pending->stored) return;
@@ -530,13 +553,13 @@ void MessageDispatcher::Announce(std::unique_ptr<Pending> pending, uint32_t sour
         // The app hears of the message once its conversation has taken it:
         // a list or a count read on that news includes it.
         if (!reported || !conversation || self->conversation_provider_ == nullptr) {
-          return self->ReportAndNotify(*pending, reported);
+          return self->ReportAndNotify(pending.get(), reported);
         }
         self->conversation_provider_->AfterConversationUpdates(
             GetConversationKeyOfMessage(message.get()),
             base::BindOnce(
                 [](base::WeakPtr<MessageDispatcher> self, std::unique_ptr<Pending> pending) {
-                  if (self) self->ReportAndNotify(*pending, true);
+                  if (self) self->ReportAndNotify(pending.get(), true);
                 },
                 self, std::move(pending)));
       },
@@ -545,9 +568,10 @@ void MessageDispatcher::Announce(std::unique_ptr<Pending> pending, uint32_t sour
   order_.Ready(*place, std::move(announce));
 }
 
-void MessageDispatcher::ReportAndNotify(const Pending& pending, bool reported) {
-  if (reported) Report(pending.message);
-  if (pending.notify_after_handling) Notify(pending);
+void MessageDispatcher::ReportAndNotify(Pending* pending, bool reported) {
+  pending->announced = true;
+  if (reported) Report(pending->message);
+  if (pending->notify_after_handling) Notify(*pending);
 }
 
 void MessageDispatcher::PostOwnGroupMessage(const im::Message& message) {

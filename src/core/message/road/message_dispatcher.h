@@ -154,7 +154,7 @@ class MessageDispatcher {
   void Announce(std::unique_ptr<Pending> pending, uint32_t source, bool conversation, bool reported);
   // The app and event 10032 hear of the message when |reported|; then a
   // group tip's event 10003, which follows the app's news.
-  void ReportAndNotify(const Pending& pending, bool reported);
+  void ReportAndNotify(Pending* pending, bool reported);
   // Event 10017: the group's read position moves to the user's own message.
   void PostOwnGroupMessage(const im::Message& message);
   // Event 10004: the message's conversation takes it.

@@ -583,6 +583,16 @@ void MessageStorage::UpdateMessageList(const std::vector<im::MessageKey>& keys, 
                       true);
 }
 
+void MessageStorage::MarkMessagesNotAnnounced(const std::vector<im::MessageKey>& keys, WriteCallback done) {
+  base::Value statuses(base::Value::Type::LIST);
+  statuses.Append(mt::kStatusSuccess);
+  statuses.Append(mt::kStatusNeedNotified);
+  statuses.Append(mt::kStatusRevoked);
+  statuses.Append(mt::kStatusRevokedNeedNotified);
+  UpdateMessageList(keys, "status = case status when ? then ? when ? then ? else status end", std::move(statuses),
+                    std::move(done));
+}
+
 void MessageStorage::UpdateMessageReadReceipt(const std::vector<im::MessageKey>& keys, bool read,
                                               WriteCallback done) {
   // Nothing to write is done at once, as a disabled storage answers.

@@ -148,6 +148,13 @@ class MessageStorage {
   void UpdateMessageList(const std::vector<im::MessageKey>& keys, const std::string& set_clause,
                          base::Value set_values, WriteCallback done = {});
   void UpdateMessageReadReceipt(const std::vector<im::MessageKey>& keys, bool read, WriteCallback done = {});
+  // The rows of |keys| stored as delivered or revoked (status 2, 6) become
+  // rows of messages not yet announced (7, 8, as a conversation's last
+  // message is kept): an existence check no longer finds them, so the next
+  // copy of each is stored over its row and announced, while reads show
+  // them as before. Other rows are left as they are. Queued after every
+  // insert made before it.
+  void MarkMessagesNotAnnounced(const std::vector<im::MessageKey>& keys, WriteCallback done = {});
   // Stores the read and unread counts of each group message. The row is
   // found by group, sequence and, from the message ID, client time and
   // random; an entry with neither a sequence nor a readable message ID is

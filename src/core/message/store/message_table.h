@@ -41,7 +41,9 @@ inline constexpr int32_t kStatusSendFailed = 3;
 inline constexpr int32_t kStatusDeleted = 4;
 inline constexpr int32_t kStatusLocalImported = 5;
 inline constexpr int32_t kStatusRevoked = 6;
-// Stored only for a conversation's last message; read back as 2 and 6.
+// Stored for a conversation's last message, and for a message whose row
+// was written but whose announcement a session end cut; read back as 2 and
+// 6.
 inline constexpr int32_t kStatusNeedNotified = 7;
 inline constexpr int32_t kStatusRevokedNeedNotified = 8;
 

@@ -17,12 +17,15 @@
 
 #include "core/foundation/log/logger.h"
 #include "core/message/road/message_center.h"
+#include "core/message/road/message_dispatcher.h"
 #include "core/message/store/message_storage.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
 #include "core/model/element/text_element.h"
 #include "core/storage/database/database.h"
+#include "core/storage/notify/notify_center.h"
 #include "platform/base/thread_task_runner_handle.h"
+#include "testing/server/group_notify_service.h"
 #include "testing/server/message_bodies.h"
 #include "tests/message_road/message_road_fixture.h"
 
@@ -322,6 +325,87 @@ TEST_F(MessageRoadTest, APushWhoseRowFailedIsFetchedAgainStoredAndReportedOnce) 
     EXPECT_EQ(group ? StoredGroupCount("g1") : StoredC2CCount("bob"), 1u);
   }
   EXPECT_EQ(app_->received_count(), 2u);
+}
+
+// A group tip fetched by the group's synchronisation whose row could not be
+// written (a full disk) is asked for again by its sequence: its row is then
+// stored once, and its notification (10003, which becomes the app's group
+// event) follows that row, once.
+TEST_F(MessageRoadTest, AFetchedGroupTipWhoseRowFailedIsFetchedAgainAndNotifiedOnce) {
+  TestMessage tip = GroupText("bob", "g1", now_ - 50, "");
+  tip.sub_type = nerova::testing::GroupNotifyService::kTipsSubType;
+  tip.body = nerova::testing::GroupNotifyService::TipsBody(1, tip.sender_tiny_id, {tip.sender_tiny_id}, 2);
+  messages_->store().AddGroupMessage(tip);
+  messages_->store().AddGroupMessage(GroupText("bob", "g1", now_ - 40, "after the tip"));
+  Login("alice");
+
+  // The tip's next row fails, and its notifications are counted.
+  std::atomic<int> failing{-1};
+  std::atomic<int> notices{0};
+  static int owner;
+  OnLogicThread([&] {
+    NotifyCenter::GetInstance()->Register(
+        MessageDispatcher::kNotificationEvent, &owner,
+        base::BindRepeating(
+            [](std::atomic<int>* notices, uint32_t, const std::shared_ptr<im::Message>& message) {
+              if (message->message_sub_type == nerova::testing::GroupNotifyService::kTipsSubType) ++*notices;
+              Waiters().Changed();
+            },
+            &notices));
+    std::vector<DatabaseStatement> statements = {
+        "create table if not exists failing_rows (rand integer)",
+        "create trigger if not exists fail_row before insert on message "
+        "when exists (select 1 from failing_rows where rand = new.rand) begin delete from failing_rows; "
+        "select raise(fail, 'database or disk is full'); end",
+        "insert into failing_rows values (" + std::to_string(tip.random) + ")"};
+    Database::GetInstance()->Execute(
+        std::move(statements),
+        base::BindOnce([](std::atomic<int>* out, int code, const std::string&) { *out = code; }, &failing), true);
+  });
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return failing.load() != -1; }));
+  ASSERT_EQ(failing.load(), 0);
+
+  const size_t fetches = service_->requests_for(nerova::testing::MessageService::kGroupGetCommand);
+  OnLogicThread([&] { center_->SynchronizeGroupMessage("g1", 20, 0, 0); });
+  // The notification follows the tip's row.
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return notices.load() == 1; }));
+  OnLogicThread([] {});
+  EXPECT_EQ(StoredGroupCount("g1"), 2u);
+  EXPECT_EQ(notices.load(), 1);
+  EXPECT_EQ(service_->requests_for(nerova::testing::MessageService::kGroupGetCommand), fetches + 2);
+  EXPECT_EQ(CountTexts(app_->received()).count("after the tip"), 1u);
+  OnLogicThread([] { NotifyCenter::GetInstance()->Unregister(MessageDispatcher::kNotificationEvent, &owner); });
+}
+
+// The same for a message of the C2C synchronisation (a tip from the user's
+// other device comes this way): its row fails, so the run keeps its cookie,
+// is run again and brings it; it is stored and heard once.
+TEST_F(MessageRoadTest, ASynchronisedMessageWhoseRowFailedComesWithTheNextRun) {
+  const TestMessage away = C2CText("bob", "alice", now_ - 60, "away");
+  messages_->store().AddC2CMessage(away);
+  std::atomic<int> failing{-1};
+  std::vector<DatabaseStatement> statements = {
+      "create table if not exists failing_rows (rand integer)",
+      "create trigger if not exists fail_row before insert on message "
+      "when exists (select 1 from failing_rows where rand = new.rand) begin delete from failing_rows; "
+      "select raise(fail, 'database or disk is full'); end",
+      "insert into failing_rows values (" + std::to_string(away.random) + ")"};
+  // Before the login's run: its first try meets the failing row.
+  center_->SetFirstHandOverHook(base::BindOnce(
+      [](std::vector<DatabaseStatement> statements, std::atomic<int>* failing) {
+        Database::GetInstance()->Execute(
+            std::move(statements),
+            base::BindOnce([](std::atomic<int>* out, int code, const std::string&) { *out = code; }, failing), true);
+      },
+      std::move(statements), &failing));
+  const size_t runs = service_->requests_for(nerova::testing::MessageService::kSyncCommand);
+  Login("alice");
+  ASSERT_TRUE(Waiters().WaitUntil([&] { return CountTexts(app_->received()).count("away") == 1; }));
+  OnLogicThread([] {});
+  EXPECT_EQ(failing.load(), 0);
+  EXPECT_EQ(CountTexts(app_->received()).at("away"), 1);
+  EXPECT_EQ(StoredC2CCount("bob"), 1u);
+  EXPECT_GE(service_->requests_for(nerova::testing::MessageService::kSyncCommand), runs + 2);
 }
 
 TEST_F(MessageRoadTest, GroupMessagesArriveByPushAndByGroupSynchronisation) {

@@ -263,6 +263,7 @@ void MessageCenter::Uninit() {
   c2c_synchronizer_->Uninit();
   group_synchronizer_->Uninit();
   group_sequences_.Clear();
+  refetched_group_rows_.clear();
   full_sync_finished_ = false;
   // Held pushes of the ended session go: the server keeps C2C messages in
   // the synchronisation, and the next login fetches the group messages
@@ -460,18 +461,34 @@ void MessageCenter::GroupSynchronizationPlanned() {
 }
 
 void MessageCenter::OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored) {
+  if (message->message_type == kGroupMessageType) return FetchUnstoredGroupMessage(message, stored);
   if (stored || GetSelfLoginStatus() != kLoginStatusLogined) return;
-  // Its row could not be written: nothing else brings it back (a group's
-  // later pushes close no gap, a C2C push moves no cookie), so it is asked
-  // for again now. A fetch that fails as well asks no more (a failed C2C
-  // run is tried again a bounded number of times).
+  // Its row could not be written: nothing else brings it back (a C2C push
+  // moves no cookie), so it is asked for again now. A failed C2C run is
+  // tried again a bounded number of times.
   NEROVA_LOG(kLogWarn, "pushed message not stored, fetching it again|message_id:%s",
              message->GetMessageUniqueID().c_str());
-  if (message->message_type == kGroupMessageType) {
-    if (HasGroupSequence(*message)) FetchGroupSequences(message->group_id, {message->sequence});
+  StartIncreaseSynchronize();
+}
+
+void MessageCenter::FetchUnstoredGroupMessage(const std::shared_ptr<im::Message>& message, bool stored) {
+  const std::pair<std::string, uint64_t> row(message->group_id, message->sequence);
+  if (stored) {
+    if (!refetched_group_rows_.empty()) refetched_group_rows_.erase(row);
     return;
   }
-  StartIncreaseSynchronize();
+  if (GetSelfLoginStatus() != kLoginStatusLogined || !HasGroupSequence(*message)) return;
+  // A group tip's notification (the app's group event) follows its row, as
+  // the app's news does: the copy fetched again brings both.
+  if (!refetched_group_rows_.insert(row).second) {
+    refetched_group_rows_.erase(row);
+    NEROVA_LOG(kLogError, "group message not stored again, not fetched again|group_id:%s|sequence:%llu",
+               message->group_id.c_str(), static_cast<unsigned long long>(message->sequence));
+    return;
+  }
+  NEROVA_LOG(kLogWarn, "group message not stored, fetching it again|message_id:%s",
+             message->GetMessageUniqueID().c_str());
+  FetchGroupSequences(message->group_id, {message->sequence});
 }
 
 void MessageCenter::StartIncreaseSynchronize() {
@@ -566,7 +583,8 @@ void MessageCenter::OnSynchronizeGroupMessage(const std::string&,
   // The fetch answers newest first; the dispatcher takes them oldest first.
   for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
     if (HasGroupSequence(**it)) group_sequences_.Note((*it)->group_id, (*it)->sequence);
-    dispatcher_->Dispatch(*it, kMessageSourceGroupSync);
+    dispatcher_->Dispatch(*it, kMessageSourceGroupSync,
+                          base::BindOnce(&MessageCenter::FetchUnstoredGroupMessage, weak_factory_.GetWeakPtr(), *it));
   }
 }
 

@@ -13,7 +13,10 @@
 // conversation synchronisation hands over, and inserts and updates local
 // messages. A group push whose sequence jumps past the last one seen has
 // the messages between fetched at once (GroupSequenceTracker), and so has a
-// pushed message whose row could not be written (C2C: by a synchronisation).
+// pushed message whose row could not be written (C2C: by a synchronisation)
+// and a fetched group message whose row could not be written (once more; a
+// group tip's notification follows the row of the copy fetched again). A
+// C2C synchronisation whose row failed keeps its cookie and runs again.
 //
 // Pushed C2C messages wait while a C2C synchronisation runs, and from login
 // until the login's synchronisation has answered: they are dispatched once
@@ -40,7 +43,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/module/message_module.h"
@@ -279,6 +284,11 @@ class MessageCenter : public MessageModule,
   // A pushed message is through; one whose row could not be written is
   // fetched again.
   void OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored);
+  // A group message, pushed or fetched, is through. One whose row could not
+  // be written is asked for again by its sequence (nothing else brings it
+  // back: its sequence is noted, so no later push shows a gap); the copy
+  // that fetch brings is asked for no more when its row fails as well.
+  void FetchUnstoredGroupMessage(const std::shared_ptr<im::Message>& message, bool stored);
   // A pushed message of a group conversation: dispatched, or held while
   // its group waits.
   void ReceiveGroupPush(std::shared_ptr<im::Message> message);
@@ -307,6 +317,9 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<GroupMessageSynchronizer> group_synchronizer_;
   GroupSequenceTracker group_sequences_;
   GroupPushHolds group_holds_;
+  // Group messages (group ID, sequence) asked for again since their row
+  // could not be written, until the copy fetched is through.
+  std::set<std::pair<std::string, uint64_t>> refetched_group_rows_;
   std::unique_ptr<MessageSender> sender_;
   // Settles, after the login's synchronisation, the sends an earlier run
   // left "sending".

@@ -5,14 +5,13 @@
 // count counts them all.
 //
 // The session is cut in three places: while the new conversation's details
-// are held (every row written, no message announced yet); once the first
-// texts of a long catch-up in small pages were heard; and while the login's
+// are held (every row written, the news of each waiting for the
+// conversation); once the first texts of a long catch-up were heard, while
+// the rows of later ones are being written; and while the login's
 // synchronisation page is held and texts pushed meanwhile wait for it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
-#include <set>
 #include <string>
 
 #include "tests/engine/e2e/e2e_message_fixture.h"
@@ -130,8 +129,9 @@ TEST_P(SessionEndTest, TextsStoredAsALogoutCutsTheirNewsReachTheAppOnceAtTheNext
 }
 
 // Texts pushed while the login's synchronisation page is held wait for it;
-// a logout then ends the synchronisation, and the waiting texts are neither
-// stored nor announced by the ended session: the next login brings them.
+// a logout then ends the synchronisation (its page is answered as cut, and
+// the waiting texts go on into the road as the session ends): what the
+// ended session did not announce, the next login brings, once.
 TEST_P(SessionEndTest, TextsPushedWhileTheLoginPageIsHeldReachTheAppOnceAfterALogout) {
   constexpr size_t kTexts = 20;
   TestClientProcess* alice = StartClient("phone-a");
@@ -145,12 +145,16 @@ TEST_P(SessionEndTest, TextsPushedWhileTheLoginPageIsHeldReachTheAppOnceAfterALo
   ASSERT_EQ(bob->Logout(kLongWait), 0);
   World(std::string("hold_answers ") + kSyncPage + " on");
   ASSERT_EQ(bob->Login("bob", "bob-sig", kLongWait), 0);
-  ASSERT_TRUE(Eventually(bob, [&] { return Number(World(std::string("hold_answers ") + kSyncPage + " on"), "held") >= 1; }));
+  ASSERT_TRUE(Eventually(bob, [&] {
+    return Number(World(std::string("hold_answers ") + kSyncPage + " on"), "held") >= 1;
+  }));
   const long acked = Number(World("acked bob"), "count");
   Strings sends;
   for (size_t i = 0; i < kTexts; ++i) sends.push_back("send c2c bob text text=pushed-" + std::to_string(i));
   for (const Fields& result : SendAll(alice, sends)) ASSERT_EQ(Field(result, "code"), "0");
-  ASSERT_TRUE(Eventually(bob, [&] { return Number(World("acked bob"), "count") >= acked + static_cast<long>(kTexts); }));
+  ASSERT_TRUE(Eventually(bob, [&] {
+    return Number(World("acked bob"), "count") >= acked + static_cast<long>(kTexts);
+  }));
   LogOut(bob);
   World(std::string("hold_answers ") + kSyncPage + " off");
 

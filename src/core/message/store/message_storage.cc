@@ -146,16 +146,18 @@ bool HasC2CRowToMove(const im::Message& m) {
 }
 
 base::Value SameC2CMessageValues(const im::Message& m) {
-  base::Value values(base::Value::Type::LIST);
-  values.Append(static_cast<uint64_t>(m.server_time));
-  values.Append(m.message_type);
-  values.Append(GetConversationIDOfMessage(&m));
-  values.Append(static_cast<uint64_t>(m.sequence));
-  values.Append(static_cast<uint64_t>(m.random));
-  values.Append(m.is_message_sender);
-  values.Append(static_cast<uint64_t>(m.client_time));
-  values.Append(static_cast<uint64_t>(m.server_time));
-  return values;
+  // Made for every received C2C message: one allocation for the list.
+  base::Value::ListStorage values;
+  values.reserve(8);
+  values.emplace_back(static_cast<uint64_t>(m.server_time));
+  values.emplace_back(m.message_type);
+  values.emplace_back(GetConversationIDOfMessage(&m));
+  values.emplace_back(static_cast<uint64_t>(m.sequence));
+  values.emplace_back(static_cast<uint64_t>(m.random));
+  values.emplace_back(m.is_message_sender);
+  values.emplace_back(static_cast<uint64_t>(m.client_time));
+  values.emplace_back(static_cast<uint64_t>(m.server_time));
+  return base::Value(std::move(values));
 }
 
 // The statements (a statement constant and its values) that put the row

@@ -10,6 +10,22 @@
 //   Receive10000/peer: the same rows inserted raw in one transaction on the
 //     same kind of file, and the file closed.
 // Goal: ours at least half the peer's rate (a ratio of 2 or less).
+//
+// Where the time goes (callgrind, the five repetitions of ours): the pushes
+// are posted at once, so the logic thread decodes and hands over all of
+// them before it takes the database's answers, and the run lasts about as
+// long as the logic thread works; "db_thread" writes the slices meanwhile.
+// Per message on the logic thread: decoding the push about 16,000
+// instructions, the row and its values about 9,000, the answer (the app's
+// copy of the message, the repeat checker's settling) about 11,000, the
+// acknowledgement about 5,600, the repeat check about 3,500. Done so far:
+// the C2C row-move statement finds its row in a subquery and updates by
+// ID (it made and dropped a temporary table for every message: a quarter
+// of "db_thread"'s work); the push's head is a record, not a dictionary;
+// the repeat checker's waiting lists allocate nothing when empty; senders
+// in the ID converter's memory are written without a full conversion; the
+// handled-message log line is written without printf. Together: the logic
+// thread 3.71 to 3.07 billion instructions, "db_thread" 3.41 to 2.59.
 #include <sqlite3.h>
 #include <unistd.h>
 

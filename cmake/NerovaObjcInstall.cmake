@@ -43,13 +43,32 @@ install(FILES ${CMAKE_BINARY_DIR}/nerovaObjc.cmake ${CMAKE_SOURCE_DIR}/cmake/Ner
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/nerova)
 
 # nerova-objc.pc: the same flags, headers and libraries as nerova::objc.
-list(JOIN NEROVA_OBJC_COMPILE_OPTIONS " " NEROVA_OBJC_PC_CFLAGS)
+# Its Cflags are nerova.pc's, which every source of an app may take; the
+# flags, defines and folders of Objective-C sources are the variable
+# objcflags, which an app adds for its .m and .mm files only
+# (`pkg-config --variable=objcflags nerova-objc`). The runtime's headers
+# (GCC's include folder, searched last) are the variable
+# objc_runtime_includedir, so that an app on a machine whose GCC is another
+# version names its own (--define-variable). The runtime library is named by
+# its soname in the system's library folder (libobjc.so.4 of libobjc4),
+# which does not change with GCC's version, rather than through GCC's
+# folder.
+set(NEROVA_OBJC_PC_RUNTIME_INCLUDEDIR ${NEROVA_OBJC_INCLUDE})
+list(JOIN NEROVA_OBJC_COMPILE_OPTIONS " " NEROVA_OBJC_PC_OBJCFLAGS)
 foreach(_define IN LISTS NEROVA_OBJC_DEFINITIONS)
-  string(APPEND NEROVA_OBJC_PC_CFLAGS " -D${_define}")
+  string(APPEND NEROVA_OBJC_PC_OBJCFLAGS " -D${_define}")
 endforeach()
-foreach(_dir IN ITEMS ${NEROVA_GNUSTEP_INCLUDE} ${NEROVA_OBJC_INCLUDE})
-  string(APPEND NEROVA_OBJC_PC_CFLAGS " -isystem${_dir}")
-endforeach()
-list(JOIN NEROVA_OBJC_LINK_LIBRARIES " " NEROVA_OBJC_PC_LIBS)
+string(APPEND NEROVA_OBJC_PC_OBJCFLAGS " -isystem${NEROVA_GNUSTEP_INCLUDE}")
+set(_objc_libraries ${NEROVA_OBJC_LINK_LIBRARIES})
+file(REAL_PATH ${NEROVA_OBJC_RUNTIME} _objc_runtime_file)
+if(_objc_runtime_file MATCHES "^(.*/libobjc\\.so\\.[0-9]+)(\\.[0-9.]+)?$")
+  # CMAKE_MATCH_1 is set by the test above, so it is read in a second if.
+  if(EXISTS ${CMAKE_MATCH_1})
+    list(FIND _objc_libraries ${NEROVA_OBJC_RUNTIME} _at)
+    list(REMOVE_AT _objc_libraries ${_at})
+    list(INSERT _objc_libraries ${_at} ${CMAKE_MATCH_1})
+  endif()
+endif()
+list(JOIN _objc_libraries " " NEROVA_OBJC_PC_LIBS)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/nerova-objc.pc.in ${CMAKE_BINARY_DIR}/nerova-objc.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/nerova-objc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -12,7 +12,11 @@
 # and defines of Objective-C and Objective-C++ sources, the headers
 # (<folder> holds our shim objc/blocks_runtime.h, which GNUstep's headers
 # include and GCC's runtime lacks; it only includes <Block.h>) and the link
-# libraries in their order (also set as NEROVA_OBJC_LINK_LIBRARIES).
+# libraries in their order (also set as NEROVA_OBJC_LINK_LIBRARIES). The
+# folders found are the cache variables NEROVA_GNUSTEP_INCLUDE and
+# NEROVA_OBJC_INCLUDE (GCC's include folder, which holds the runtime's
+# objc/), the libraries NEROVA_BLOCKS_RUNTIME, NEROVA_GNUSTEP_BASE and
+# NEROVA_OBJC_RUNTIME.
 # Otherwise sets <var> to OFF and makes nothing.
 # The caller checks that the compiler is clang.
 #
@@ -48,13 +52,19 @@ function(nerova_objc_toolchain target)
   else()
     add_library(${target} INTERFACE)
   endif()
+  # Everything below applies to Objective-C and Objective-C++ sources only:
+  # a plain C or C++ source of the same target compiles as if the toolchain
+  # were not there (clang warns of -fobjc-exceptions in a C++ compile, and
+  # GCC knows no -fblocks).
   set(objc "$<COMPILE_LANGUAGE:OBJC,OBJCXX>")
-  target_compile_options(${target} INTERFACE "$<${objc}:${NEROVA_OBJC_COMPILE_OPTIONS}>")
+  # GCC's include folder holds the runtime's objc/ headers beside GCC's own
+  # stddef.h, float.h and intrinsics headers, which clang must not take for
+  # its own: the folder is searched after every other one (-idirafter), so
+  # only what no other folder has, objc/, comes from it.
+  target_compile_options(${target} INTERFACE "$<${objc}:${NEROVA_OBJC_COMPILE_OPTIONS}>"
+                         "$<${objc}:-idirafter${NEROVA_OBJC_INCLUDE}>")
   target_compile_definitions(${target} INTERFACE "$<${objc}:${NEROVA_OBJC_DEFINITIONS}>")
-  # GCC's include folder also holds GCC's own stddef.h and the like: only
-  # Objective-C sources see it.
-  target_include_directories(${target} SYSTEM INTERFACE
-    "$<${objc}:${ARG_SHIM};${NEROVA_GNUSTEP_INCLUDE};${NEROVA_OBJC_INCLUDE}>")
+  target_include_directories(${target} SYSTEM INTERFACE "$<${objc}:${ARG_SHIM};${NEROVA_GNUSTEP_INCLUDE}>")
   # GNUstep base exports a blocks runtime of its own (_Block_copy,
   # _NSConcreteStackBlock) that copies a block captured by another block
   # wrongly, so the copied outer block calls itself for ever. BlocksRuntime

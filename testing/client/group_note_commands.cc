@@ -42,8 +42,10 @@ class GroupEventPrinter : public NullGroupObserver {
   void OnGroupInfoChanged(const std::string& g, const std::vector<im::GroupInfoChangeItem>& changes) override {
     std::string text;
     for (const im::GroupInfoChangeItem& change : changes) {
-      text += (text.empty() ? "" : ",") + std::to_string(change.change_type) + ":" +
-              (change.value.empty() ? std::to_string(change.int_value) : change.value);
+      if (!text.empty()) text += ',';
+      text += std::to_string(change.change_type);
+      text += ':';
+      text += change.value.empty() ? std::to_string(change.int_value) : change.value;
     }
     Print("group_info_changed", g, LineCommand::FormatField("changes", text));
   }

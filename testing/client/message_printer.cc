@@ -49,7 +49,9 @@ std::string Checksum(const std::string& text) {
 
 std::string Element(const std::string& prefix, const im::MessageBaseElement& element) {
   auto field = [&prefix](const std::string& key, const std::string& value) {
-    return " " + LineCommand::FormatField(prefix + "." + key, value);
+    std::string text = " ";
+    text += LineCommand::FormatField(prefix + "." + key, value);
+    return text;
   };
   auto count = [&field](const std::string& key, uint64_t value) { return field(key, std::to_string(value)); };
   std::string line = " " + prefix + "=" + MessagePrinter::KindName(element.element_type);
@@ -132,7 +134,9 @@ std::string MessagePrinter::Format(const im::Message& m) {
                      " elements=" + std::to_string(m.message_elements.size()) + " " +
                      LineCommand::FormatField("nick", m.sender_user_info.nick_name);
   for (size_t i = 0; i < m.message_elements.size(); ++i) {
-    line += Element("e" + std::to_string(i), *m.message_elements[i]);
+    std::string prefix = "e";
+    prefix += std::to_string(i);
+    line += Element(prefix, *m.message_elements[i]);
   }
   return line;
 }

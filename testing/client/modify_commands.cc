@@ -16,7 +16,10 @@ namespace {
 
 std::string ResultLine(int32_t code, const std::string& message) {
   std::string line = "result modify code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
+  if (code != 0 && !message.empty()) {
+    line += ' ';
+    line += LineCommand::FormatField("message", message);
+  }
   return line;
 }
 

@@ -16,7 +16,10 @@ uint32_t Number(const LineCommand& command, const std::string& key) {
 im::IMCallback Printing(EventPrinter* printer, const std::string& name) {
   return [printer, name](int32_t code, const std::string& message) {
     std::string line = "result " + name + " code=" + std::to_string(code);
-    if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
+    if (code != 0 && !message.empty()) {
+      line += ' ';
+      line += LineCommand::FormatField("message", message);
+    }
     printer->Print(line);
   };
 }
@@ -45,7 +48,10 @@ void OfflinePushCommands::Register(TestClient* client) {
   client->AddCommand("push_config_get", "push_config_get", [printer, engine](const LineCommand&) {
     engine->GetOfflinePushConfig([printer](int32_t code, const std::string& message, const im::OfflinePushConfig& c) {
       std::string line = "result push_config_get code=" + std::to_string(code);
-      if (code != 0) line += " " + LineCommand::FormatField("message", message);
+      if (code != 0) {
+        line += ' ';
+        line += LineCommand::FormatField("message", message);
+      }
       line += " open=" + std::to_string(c.open_offline_push) + " " + LineCommand::FormatField("text", c.sound_setting_1);
       printer->Print(line);
     });

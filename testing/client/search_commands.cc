@@ -46,7 +46,10 @@ void PrintItems(EventPrinter* printer, const std::vector<im::MessageSearchResult
 
 std::string ResultHead(const std::string& name, int32_t code, const std::string& message, uint32_t total) {
   std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + LineCommand::FormatField("message", message);
+  if (code != 0 && !message.empty()) {
+    line += ' ';
+    line += LineCommand::FormatField("message", message);
+  }
   return line + " total=" + std::to_string(total);
 }
 

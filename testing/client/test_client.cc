@@ -250,7 +250,10 @@ void TestClient::Usage(const std::string& name) { printer_->Print("error usage: 
 
 void TestClient::PrintResult(const std::string& name, int32_t code, const std::string& message) {
   std::string line = "result " + name + " code=" + std::to_string(code);
-  if (!message.empty()) line += " " + LineCommand::FormatField("message", message);
+  if (!message.empty()) {
+    line += ' ';
+    line += LineCommand::FormatField("message", message);
+  }
   printer_->Print(line);
 }
 

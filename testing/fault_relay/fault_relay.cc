@@ -100,6 +100,13 @@ struct FaultRelay::Pipe {
   // The source ended; once the queue is empty the sink's side is shut.
   bool eof = false;
   bool shut = false;
+  // The rate in force (bytes per second, 0: none) and the bytes it allows
+  // now, in thousandths of a byte, as of credit_at_ms.
+  uint32_t rate = 0;
+  int64_t credit = 0;
+  int64_t credit_at_ms = 0;
+  // Non-zero: due bytes wait for the rate until then.
+  int64_t rate_wake_ms = 0;
 
   void Enqueue(std::string bytes, int64_t due_ms) {
     queued += bytes.size();
@@ -139,6 +146,8 @@ uint64_t FaultRelay::SeedFromEnvironment() {
 FaultRelay::FaultRelay(const Options& options)
     : options_(options), seed_(options.seed.value_or(SeedFromEnvironment())), rng_(seed_) {
   shared_.plan = options.faults;
+  shared_.rate[Index(Direction::kToServer)] = options.rate_to_server;
+  shared_.rate[Index(Direction::kToClient)] = options.rate_to_client;
   if (pipe2(wake_fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
     error_ = std::string("pipe: ") + std::strerror(errno);
     return;
@@ -222,6 +231,15 @@ void FaultRelay::CorruptNextLength(Direction direction, uint32_t length) {
   (void)!write(wake_fds_[1], "x", 1);
 }
 
+void FaultRelay::SetRate(Direction direction, uint32_t bytes_per_second) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (direction != Direction::kToClient) shared_.rate[Index(Direction::kToServer)] = bytes_per_second;
+    if (direction != Direction::kToServer) shared_.rate[Index(Direction::kToClient)] = bytes_per_second;
+  }
+  (void)!write(wake_fds_[1], "x", 1);
+}
+
 FaultRelay::Stats FaultRelay::stats() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return shared_.stats;
@@ -242,6 +260,8 @@ bool FaultRelay::TakeSettings(Control* control) {
   control->plan = shared_.plan;
   control->stall_to_server = shared_.stall_to_server;
   control->stall_to_client = shared_.stall_to_client;
+  control->rate[0] = shared_.rate[0];
+  control->rate[1] = shared_.rate[1];
   bool healed = false;
   if (shared_.heal_generation != heals_seen_) {
     // Before the lengths asked for since: a heal drops only older ones.
@@ -298,7 +318,7 @@ void FaultRelay::Run() {
       for (Pipe* pipe : {&connection->up, &connection->down}) {
         if (pipe->held && pipe->held_until <= now) pipe->ReleaseHeld(now + options_.delay_ms);
         const bool stalled = manual_stall[Index(pipe->direction)] || pipe->stall_until > now;
-        if (!WriteOut(pipe, now, stalled)) connection->dead = true;
+        if (!WriteOut(pipe, now, stalled, control.rate[Index(pipe->direction)])) connection->dead = true;
         if (pipe->eof && pipe->out.empty() && !pipe->held && !pipe->shut) {
           shutdown(pipe->to, SHUT_WR);
           pipe->shut = true;
@@ -306,6 +326,7 @@ void FaultRelay::Run() {
         if (pipe->held) wake_by(pipe->held_until);
         if (pipe->stall_until > now) wake_by(pipe->stall_until);
         if (!stalled && !pipe->out.empty() && pipe->out.front().due_ms > now) wake_by(pipe->out.front().due_ms);
+        if (pipe->rate_wake_ms != 0) wake_by(pipe->rate_wake_ms);
       }
       if (connection->up.shut && connection->down.shut) connection->dead = true;
     }
@@ -320,8 +341,9 @@ void FaultRelay::Run() {
         short events = 0;
         if (!pipe->eof && pipe->queued < kMaxQueuedBytes) events |= POLLIN;
         const bool stalled = manual_stall[Index(pipe->direction)] || pipe->stall_until > now;
-        // Due bytes left after the writes above: the sink's buffer is full.
-        if (!stalled && !pipe->out.empty() && pipe->out.front().due_ms <= now) {
+        // Due bytes left after the writes above, not for the rate: the
+        // sink's buffer is full.
+        if (!stalled && pipe->rate_wake_ms == 0 && !pipe->out.empty() && pipe->out.front().due_ms <= now) {
           fds.push_back({pipe->to, POLLOUT, 0});
           readers.emplace_back(nullptr, nullptr);
         }
@@ -455,12 +477,36 @@ void FaultRelay::Forward(Connection* connection, Pipe* pipe, std::string frame, 
   pipe->ReleaseHeld(due);
 }
 
-bool FaultRelay::WriteOut(Pipe* pipe, int64_t now_ms, bool stalled) {
+bool FaultRelay::WriteOut(Pipe* pipe, int64_t now_ms, bool stalled, uint32_t rate) {
+  pipe->rate_wake_ms = 0;
+  // The credit grows with the time since it was last counted, up to one
+  // slice; a new rate starts from nothing.
+  const int64_t slice = std::max<int64_t>(1, rate / 10) * 1000;
+  if (rate != pipe->rate) {
+    pipe->rate = rate;
+    pipe->credit = 0;
+    pipe->credit_at_ms = now_ms;
+  }
+  if (rate != 0) {
+    pipe->credit = std::min(slice, pipe->credit + (now_ms - pipe->credit_at_ms) * rate);
+    pipe->credit_at_ms = now_ms;
+  }
   if (stalled) return true;
   while (!pipe->out.empty() && pipe->out.front().due_ms <= now_ms) {
     const std::string& bytes = pipe->out.front().bytes;
-    ssize_t n = send(pipe->to, bytes.data() + pipe->out_offset, bytes.size() - pipe->out_offset, MSG_NOSIGNAL);
+    size_t size = bytes.size() - pipe->out_offset;
+    if (rate != 0) {
+      const auto allowed = static_cast<size_t>(pipe->credit / 1000);
+      if (allowed == 0) {
+        // Woken once a whole slice is there (or a tenth of a second).
+        pipe->rate_wake_ms = now_ms + (slice - pipe->credit + rate - 1) / rate;
+        return true;
+      }
+      size = std::min(size, allowed);
+    }
+    ssize_t n = send(pipe->to, bytes.data() + pipe->out_offset, size, MSG_NOSIGNAL);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (rate != 0) pipe->credit -= n * 1000;
     pipe->out_offset += static_cast<size_t>(n);
     if (pipe->out_offset < bytes.size()) return true;
     pipe->queued -= bytes.size();

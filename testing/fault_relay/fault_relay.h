@@ -28,6 +28,13 @@
 // read, in both directions, whatever the faults; a round trip through the
 // relay thus takes at least twice the delay. The delay stays on after Heal.
 //
+// Rate: a direction may be throttled to a number of bytes per second
+// (SetRate, or the options), a slow link: its bytes go out in slices of a
+// tenth of a second's worth, so that over any stretch of t seconds at most
+// rate * t bytes go, plus one slice. Frames are cut wherever a slice ends,
+// as on a real link. Like the delay, a rate is a property of the link and
+// stays on after Heal; SetRate with 0 lifts it.
+//
 // A stream whose length field cannot be a frame (below 4 or above
 // kMaxFrameSize) is passed on as raw bytes from there on, still delayed but
 // no longer damaged, so the relay never breaks a stream by itself.
@@ -83,6 +90,9 @@ class FaultRelay {
     // nullopt: SeedFromEnvironment().
     std::optional<uint64_t> seed;
     uint32_t delay_ms = 0;
+    // Bytes per second of each direction; 0: as fast as the sockets go.
+    uint32_t rate_to_server = 0;
+    uint32_t rate_to_client = 0;
     FaultPlan faults;
   };
 
@@ -130,6 +140,9 @@ class FaultRelay {
   void CutAll();
   // The next frame in |direction| goes out with |length| in its length field.
   void CorruptNextLength(Direction direction, uint32_t length);
+  // Throttles |direction| to |bytes_per_second| from now on (0: no limit).
+  // Bytes already queued go out at the new rate.
+  void SetRate(Direction direction, uint32_t bytes_per_second);
   Stats stats() const;
 
  private:
@@ -140,6 +153,8 @@ class FaultRelay {
     FaultPlan plan;
     bool stall_to_server = false;
     bool stall_to_client = false;
+    // Bytes per second by direction (Index()); 0: no limit.
+    uint32_t rate[2] = {0, 0};
   };
 
   void Run();
@@ -153,8 +168,10 @@ class FaultRelay {
   // Reads what |pipe|'s source has; false when the connection is to close.
   bool ReadInto(Connection* connection, Pipe* pipe, const Control& control, int64_t now_ms);
   void Forward(Connection* connection, Pipe* pipe, std::string frame, const Control& control, int64_t now_ms);
-  // Writes what is due; false when the connection is to close.
-  static bool WriteOut(Pipe* pipe, int64_t now_ms, bool stalled);
+  // Writes what is due, within |rate| bytes per second (0: no limit); false
+  // when the connection is to close. When the rate holds due bytes back,
+  // the pipe's rate_wake_ms says when more may go.
+  static bool WriteOut(Pipe* pipe, int64_t now_ms, bool stalled, uint32_t rate);
   bool Roll(double chance);
   void Count(uint64_t Stats::*counter);
 
@@ -177,6 +194,7 @@ class FaultRelay {
     uint64_t heal_generation = 0;
     std::optional<uint32_t> length_to_server;
     std::optional<uint32_t> length_to_client;
+    uint32_t rate[2] = {0, 0};
     Stats stats;
   } shared_;
 

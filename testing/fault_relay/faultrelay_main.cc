@@ -31,6 +31,9 @@ Options:
                        top of the loopback time (e.g. --delay-ms 12 for a
                        link of about 25 ms). It applies to every byte,
                        whatever the faults, and stays on after "heal".
+  --rate-to-server N   throttle the direction to N bytes per second, in
+  --rate-to-client N   slices of a tenth of a second (default: no limit);
+                       stays on after "heal"
   --direction D        to_server, to_client or both (default): where the
                        faults below apply
   --duplicate P  --reorder P  --garbage P  --bit-flip P  --length-flip P
@@ -50,6 +53,8 @@ commands on its standard input, one per line, each answered by a line:
   stall D on|off        stop or resume the direction D
   cut                   close every open connection now
   corrupt_length D N    the next frame in direction D says length N
+  rate D N              throttle direction D to N bytes per second (0: no
+                        limit)
   stats                 what the relay did so far
   quit                  end (so does the end of the input)
 )";
@@ -152,6 +157,17 @@ std::string Answer(FaultRelay* relay, const std::string& line, bool* quit) {
     relay->CorruptNextLength(direction, static_cast<uint32_t>(length));
     return "ok corrupt_length";
   }
+  if (command == "rate") {
+    std::string which;
+    std::string rate_text;
+    double rate = 0;
+    words >> which >> rate_text;
+    if (!ParseDirection(which, &direction) || !ParseNumber(rate_text, &rate) || rate > 0xffffffffu) {
+      return "error usage: rate D N";
+    }
+    relay->SetRate(direction, static_cast<uint32_t>(rate));
+    return "ok rate";
+  }
   if (command == "stats") {
     const FaultRelay::Stats s = relay->stats();
     std::ostringstream out;
@@ -192,6 +208,9 @@ int main(int argc, char** argv) {
     } else if (key == "delay-ms") {
       ok = ParseNumber(value, &number) && number <= 60000;
       options.delay_ms = static_cast<uint32_t>(number);
+    } else if (key == "rate-to-server" || key == "rate-to-client") {
+      ok = ParseNumber(value, &number) && number <= 0xffffffffu;
+      (key == "rate-to-server" ? options.rate_to_server : options.rate_to_client) = static_cast<uint32_t>(number);
     } else {
       ok = SetFault(&options.faults, key, value);
     }

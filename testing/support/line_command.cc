@@ -20,7 +20,10 @@ LineCommand LineCommand::Parse(const std::string& line) {
 
 std::string LineCommand::ResultLine(const std::string& name, int32_t code, const std::string& message) {
   std::string line = "result " + name + " code=" + std::to_string(code);
-  if (code != 0 && !message.empty()) line += " " + FormatField("message", message);
+  if (code != 0 && !message.empty()) {
+    line += ' ';
+    line += FormatField("message", message);
+  }
   return line;
 }
 

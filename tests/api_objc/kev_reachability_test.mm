@@ -181,7 +181,8 @@ class ConsoleLines {
 
 // The radio table by system version: nothing is known below 7.0, the 5G
 // radios only from 14.1 on, and before 14.1 a radio that matches nothing is
-// logged to the console.
+// logged to the console. Each gate has a row on either side of it (6.9 and
+// 7.0, 14.0 and 14.1); 12 is the system version a Debian 12 machine reports.
 TEST_F(KEVReachabilityTest, RadioCodesFollowTheSystemVersion) {
   apple::NetworkReachability::SetFlagsForTesting(apple::kReachabilityFlagReachable | apple::kReachabilityFlagIsWWAN);
   const char* const radios[] = {"CTRadioAccessTechnologyLTE", "CTRadioAccessTechnologyNRNSA",
@@ -192,6 +193,9 @@ TEST_F(KEVReachabilityTest, RadioCodesFollowTheSystemVersion) {
     bool logs[4];
   } cases[] = {
       {@"6.1", {0, 0, 0, 0}, {true, true, true, true}},
+      {@"6.9", {0, 0, 0, 0}, {true, true, true, true}},
+      {@"7.0", {113, 0, 0, 0}, {false, true, true, true}},
+      {@"12", {113, 0, 0, 0}, {false, true, true, true}},
       {@"13.7", {113, 0, 0, 0}, {false, true, true, true}},
       {@"14.0", {113, 0, 0, 0}, {false, true, true, true}},
       {@"14.1", {113, 120, 121, 0}, {false, false, false, false}},

@@ -1,8 +1,9 @@
 // V2KEVManager against the local test service: initialisation and its
-// refusals, login and logout with the SDK listener's events, every block
-// answered on the main queue (served by hand here), a listener freed while
-// registered, and arguments of the wrong class. The engine is process-wide,
-// so each test runs in a process of its own (CTest runs them one by one).
+// refusals, the network it hands the engine, login and logout with the SDK
+// listener's events, every block answered on the main queue (served by hand
+// here), a listener freed while registered, and arguments of the wrong
+// class. The engine is process-wide, so each test runs in a process of its
+// own (CTest runs them one by one).
 #import <Foundation/Foundation.h>
 #include <gtest/gtest.h>
 
@@ -10,16 +11,23 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/objc/KEVEngineObserver.h"
+#include "api/objc/KEVReachability.h"
+#include "api/objc/KEVTerminalInfo.h"
 #include "api/objc/V2KEVManager+Internal.h"
 #include "core/engine/im_engine.h"
 #include "core/engine/module/engine_module_factory.h"
 #include "core/foundation/log/logger.h"
 #include "core/model/server/server_address.h"
+#include "core/storage/config/system_config.h"
+#include "platform/apple/interface_addresses.h"
 #include "platform/apple/network_reachability.h"
+#include "platform/apple/telephony_network_info.h"
 #include "platform/system/main_queue_poster.h"
 #include "testing/server/login_service.h"
 #include "testing/server/test_service.h"
@@ -146,6 +154,9 @@ class V2KEVManagerTest : public ::testing::Test {
     EXPECT_TRUE(nerova::testing::WaitForEngineUninit(im::IMEngine::GetInstance()));
     DrainMainQueue();
     platform::apple::NetworkReachability::SetFlagsForTesting(std::nullopt);
+    platform::apple::SetInterfaceAddressesForTesting(std::nullopt);
+    platform::apple::TelephonyNetworkInfo::SetCurrentRadioAccessTechnology("");
+    [KEVTerminalInfo setDeviceVersion:nil];
   }
 
   // Starts the test service with user alice and points the engine at it.
@@ -224,6 +235,65 @@ TEST_F(V2KEVManagerTest, ConsoleLogFollowsTheConfig) {
     // The initialisation runs on the logic thread, before this task.
     ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(im::IMEngine::GetInstance(), [] {}));
     EXPECT_EQ(Logger::GetInstance()->console_log_enabled(), c.console) << (c.config == nil ? "nil" : "config");
+    [manager unInitSDK];
+  }
+}
+
+// initSDK measures the network with a reachability object of its own and
+// hands the engine what it measured: every field, each from its own source
+// (the Wi-Fi and cellular interfaces are told apart, the IP type is the
+// Wi-Fi marks when there are any).
+TEST_F(V2KEVManagerTest, InitHandsTheEngineTheNetworkItMeasured) {
+  namespace apple = platform::apple;
+  using platform::AddressFamily;
+  auto address = [](const char* name, AddressFamily family, const char* text) {
+    platform::InterfaceAddress entry;
+    entry.name = name;
+    entry.family = family;
+    entry.address = text;
+    return entry;
+  };
+  const uint32_t reach = apple::kReachabilityFlagReachable;
+  struct {
+    const char* what;
+    uint32_t flags;
+    std::vector<platform::InterfaceAddress> interfaces;
+    const char* radio;
+    int32_t ip_type;
+    int32_t network_type;
+    int32_t status;
+    const char* wifi;
+    const char* cellular;
+  } cases[] = {
+      {"cellular LTE, v4 and v6",
+       reach | apple::kReachabilityFlagIsWWAN,
+       {address("pdp_ip0", AddressFamily::kIPv4, "10.0.0.2"), address("pdp_ip0", AddressFamily::kIPv6, "2001:db8::2")},
+       "CTRadioAccessTechnologyLTE", 3, 113, 2, "", "pdp_ip0"},
+      {"Wi-Fi v6 beside a cellular v4",
+       reach,
+       {address("en0", AddressFamily::kIPv6, "2001:db8::1"), address("pdp_ip0", AddressFamily::kIPv4, "10.0.0.2")},
+       "CTRadioAccessTechnologyNR", 2, 1, 2, "en0", "pdp_ip0"},
+      {"no network", 0, {}, "", 0, 0, 0, "", ""},
+  };
+  V2KEVManager* manager = [V2KEVManager sharedInstance];
+  [KEVTerminalInfo setDeviceVersion:@"16.1"];
+  for (const auto& c : cases) {
+    apple::NetworkReachability::SetFlagsForTesting(c.flags);
+    apple::SetInterfaceAddressesForTesting(c.interfaces);
+    apple::TelephonyNetworkInfo::SetCurrentRadioAccessTechnology(c.radio);
+    ASSERT_TRUE([manager initSDK:1400000001 config:nil]) << c.what;
+    // The initialisation runs on the logic thread, before this task.
+    ASSERT_TRUE(nerova::testing::RunOnEngineLogicThread(im::IMEngine::GetInstance(), [] {})) << c.what;
+    const im::NetworkInfo info = SystemConfig::GetInstance()->GetNetworkInfo();
+    EXPECT_EQ(info.ip_type, c.ip_type) << c.what;
+    EXPECT_EQ(info.network_type, c.network_type) << c.what;
+    EXPECT_EQ(info.network_status, c.status) << c.what;
+    EXPECT_EQ(info.network_id, "") << c.what;
+    EXPECT_EQ(info.wifi_network_interface.network_interface_name, c.wifi) << c.what;
+    EXPECT_EQ(info.xg_network_interface.network_interface_name, c.cellular) << c.what;
+    KEVReachability* reachability = [manager networkReachability];
+    ASSERT_NE(reachability, nil) << c.what;
+    EXPECT_EQ(info.initialize_cost_time, [reachability initializeCostTime]) << c.what;
     [manager unInitSDK];
   }
 }

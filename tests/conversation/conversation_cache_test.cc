@@ -213,60 +213,134 @@ TEST_F(CacheTest, TheQueueIsBoundedAndUninitAnswersWhatWaits) {
   EXPECT_EQ(cache_.size(), 0u);
 }
 
-// Loads that the cache answers at once share posted runs: they still answer
-// in queue order, each once, with a load made from inside an answer after
-// every load queued before it, a load that has to read the table in the
-// middle holding back those behind it, and an Uninit from inside an answer
-// ending the run with the rest interrupted.
-TEST_F(CacheTest, LoadsAnsweredFromTheCacheAnswerOnceInQueueOrder) {
+// Loads answer once each, in the order asked, one conversation at a time:
+// a load that reads the table holds back the later loads of its key (also
+// one of several keys that includes it), not those of other keys; a load
+// made from inside an answer comes after every load of its key asked
+// before it; an Uninit from inside an answer interrupts what still waits.
+TEST_F(CacheTest, LoadsAnswerOnceInTheOrderAskedOneConversationAtATime) {
   storage_->InsertConversationList({C2C("dave", 7)}, true);
   Drain();
   cache_.UpdateConversationList({C2C("bob", 5), C2C("carol", 6)});
   std::vector<int> answered;
   std::vector<int32_t> codes;
-  auto load = [&](const std::string& user, int id, std::function<void()> then = nullptr) {
+  auto load = [&](std::vector<std::string> users, int id, std::function<void()> then = nullptr) {
+    std::vector<im::ConversationKey> keys;
+    for (const auto& user : users) keys.emplace_back(1, user);
     cache_.GetConversationList(
-        {{1, user}}, base::BindOnce(
-                         [](std::vector<int>* answered, std::vector<int32_t>* codes, int id,
-                            std::function<void()> then, int32_t code, const std::string&, const List&) {
-                           answered->push_back(id);
-                           codes->push_back(code);
-                           if (then) then();
-                         },
-                         &answered, &codes, id, std::move(then)));
+        keys, base::BindOnce(
+                  [](std::vector<int>* answered, std::vector<int32_t>* codes, int id, std::function<void()> then,
+                     int32_t code, const std::string&, const List&) {
+                    answered->push_back(id);
+                    codes->push_back(code);
+                    if (then) then();
+                  },
+                  &answered, &codes, id, std::move(then)));
   };
-  // The first load reads the table, so the others queue behind it; load 100
-  // (dave is not cached) reads it again in the middle of the queue.
-  load("nobody", 0);
-  for (int id = 1; id < 200; ++id) {
-    if (id == 50) {
-      load("bob", id, [&] { load("carol", 1000); });
-    } else {
-      load(id == 100 ? "dave" : (id % 2 == 0 ? "bob" : "carol"), id);
-    }
-  }
-  ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 201; }));
-  std::vector<int> expected;
-  for (int id = 0; id < 200; ++id) expected.push_back(id);
-  expected.push_back(1000);
-  EXPECT_EQ(answered, expected);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 201);
+  load({"dave"}, 0);
+  load({"bob"}, 1);
+  load({"dave"}, 2);
+  load({"carol", "dave"}, 3);
+  load({"carol"}, 4, [&] { load({"carol"}, 1000); });
+  load({"bob"}, 5);
+  EXPECT_EQ(answered, (std::vector<int>{1, 5})) << "loads of cached conversations wait for no read of another";
+  ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 7; }));
+  EXPECT_EQ(answered, (std::vector<int>{1, 5, 0, 2, 3, 4, 1000}));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 7);
 
   // An Uninit from inside an answer: the rest is interrupted, each once.
   answered.clear();
   codes.clear();
-  load("nobody2", 0);
-  for (int id = 1; id < 100; ++id) {
-    load("bob", id, id == 10 ? std::function<void()>([&] { cache_.Uninit(); }) : nullptr);
-  }
-  ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 100; }));
+  load({"nobody"}, 0, [&] { cache_.Uninit(); });
+  for (int id = 1; id < 6; ++id) load({"nobody"}, id);
+  load({"bob", "nobody"}, 6);
+  ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 7; }));
   env_.RunUntilIdle();
   Drain();
-  ASSERT_EQ(answered.size(), 100u);
-  for (int id = 0; id < 100; ++id) {
-    EXPECT_EQ(answered[static_cast<size_t>(id)], id);
-    EXPECT_EQ(codes[static_cast<size_t>(id)], id <= 10 ? 0 : ConversationCache::kInterruptedCode) << id;
+  ASSERT_EQ(answered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  for (int id = 0; id < 7; ++id) {
+    EXPECT_EQ(codes[static_cast<size_t>(id)], id == 0 ? 0 : ConversationCache::kInterruptedCode) << id;
   }
+}
+
+// A load whose profiles are being fetched holds back the later loads of
+// its own conversation only: a cached conversation and one read from the
+// table meanwhile are answered, and the held conversation's loads answer,
+// in order, once its profiles come.
+TEST_F(CacheTest, AProfileFetchHoldsBackOnlyTheLoadsOfItsConversation) {
+  storage_->InsertConversationList({C2C("carol", 6), C2C("dave", 7)}, true);
+  Drain();
+  cache_.UpdateConversationList({C2C("bob", 5)});
+  std::vector<std::string> answered;
+  auto load = [&](const std::string& user) {
+    cache_.GetConversationList({{1, user}}, base::BindOnce(
+                                                [](std::vector<std::string>* answered, std::string user, int32_t code,
+                                                   const std::string&, const List& list) {
+                                                  EXPECT_EQ(code, 0);
+                                                  EXPECT_EQ(list.size(), 1u);
+                                                  answered->push_back(user);
+                                                },
+                                                &answered, user));
+  };
+  providers_.hold = true;
+  load("carol");
+  ASSERT_TRUE(env_.RunUntil([&] { return !providers_.held.empty(); }));
+  load("carol");
+  providers_.hold = false;
+  load("bob");
+  load("dave");
+  ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 2; }));
+  env_.RunUntilIdle();
+  EXPECT_EQ(answered, (std::vector<std::string>{"bob", "dave"}));
+  providers_.Release();
+  ASSERT_TRUE(env_.RunUntil([&] { return answered.size() == 4; }));
+  EXPECT_EQ(answered, (std::vector<std::string>{"bob", "dave", "carol", "carol"}));
+  EXPECT_EQ(cache_.size(), 3u);
+}
+
+// Uninit answers what waits with 7009; an answer that asks the cache for
+// another load (the messaging side waiting for a conversation at logout)
+// is answered the same way, and the next session's loads are answered.
+TEST_F(CacheTest, ALoadAskedFromAnAnswerOfUninitEndsWithItAndTheNextSessionLoads) {
+  storage_->InsertConversationList({C2C("bob", 5)}, true);
+  Drain();
+  Loaded again;
+  int again_answers = 0;
+  int32_t first_code = -1;
+  // The first load waits for the table when the session ends.
+  cache_.GetConversationList(
+      {{1, "nobody"}},
+      base::BindOnce(
+          [](ConversationCache* cache, Loaded* again, int* answers, int32_t* first_code, int32_t code,
+             const std::string&, const List&) {
+            *first_code = code;
+            cache->GetConversationList({{1, "bob"}}, base::BindOnce(
+                                                         [](Loaded* out, int* answers, int32_t code,
+                                                            const std::string&, const List& list) {
+                                                           ++*answers;
+                                                           out->done = true;
+                                                           out->code = code;
+                                                           out->list = list;
+                                                         },
+                                                         again, answers));
+          },
+          &cache_, &again, &again_answers, &first_code));
+  cache_.Uninit();
+  EXPECT_EQ(first_code, ConversationCache::kInterruptedCode);
+  env_.RunUntilIdle();
+  Drain();
+  EXPECT_EQ(again_answers, 1);
+  EXPECT_EQ(again.code, ConversationCache::kInterruptedCode);
+
+  cache_.Init();
+  Loaded next;
+  cache_.GetConversationList({{1, "bob"}}, Capture(&next));
+  ASSERT_TRUE(env_.RunUntil([&] { return next.done; })) << "the next session's load never answered";
+  EXPECT_EQ(next.code, 0);
+  ASSERT_EQ(next.list.size(), 1u);
+  EXPECT_EQ(next.list[0]->GetConversationKey().conversation_id, "bob");
+  env_.RunUntilIdle();
+  EXPECT_EQ(again_answers, 1);
 }
 
 TEST_F(CacheTest, ALoadOfTheLastSessionEndingAfterTheNextLoginChangesNothing) {

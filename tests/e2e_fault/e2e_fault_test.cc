@@ -360,5 +360,71 @@ TEST_P(FaultEndToEndTest, ALyingLengthFieldDoesNotStallReception) {
 
 INSTANTIATE_TEST_SUITE_P(InProcess, FaultEndToEndTest, ::testing::Values(Host::kInProcess));
 
+// The relay as a slow link, against both hosts.
+class SlowLinkEndToEndTest : public FaultEndToEndTest {
+ protected:
+  // |length| letters, different for each |index|, that do not compress.
+  static std::string Letters(int index, size_t length) {
+    std::string text = "slow" + std::to_string(index) + "-";
+    uint64_t state = 0x9e3779b97f4a7c15ull * static_cast<uint64_t>(index + 1);
+    while (text.size() < length) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      text += static_cast<char>('a' + (state >> 33) % 26);
+    }
+    return text;
+  }
+};
+
+// Forty texts of 3,000 characters wait for bob: one sync page of 120 KB,
+// which his link (4,000 bytes a second towards him) brings in about 30 s,
+// twice the sync request's time-out, with bytes every tenth of a second.
+// The page is read to its end: bob hears each text once, on the connection
+// it was asked on, and no request of his times out meanwhile.
+TEST_P(SlowLinkEndToEndTest, ASyncPageSlowerThanItsTimeOutArrivesOnOneConnection) {
+  constexpr int kTexts = 40;
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b", ViaRelay());
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  ASSERT_EQ(bob->Logout(kLongWait), 0);
+  World("sync_page " + std::to_string(kTexts));
+  Strings commands;
+  for (int i = 0; i < kTexts; ++i) commands.push_back("send c2c bob text text=" + Letters(i, 3000));
+  const std::vector<Fields> results = SendAll(alice, commands);
+  ASSERT_EQ(results.size(), commands.size());
+  for (const Fields& r : results) ASSERT_EQ(Field(r, "code"), "0") << Field(r, "message");
+  // "send packet timeout|system network status:...": a request timed out.
+  ASSERT_TRUE(bob->Send("log_watch timeout|system"));
+  ASSERT_TRUE(bob->Expect("^result log_watch code=0", kLongWait));
+  const uint64_t connections = relay_->stats().connections;
+  const size_t connecting = Count(bob, "event connecting");
+
+  relay_->SetRate(FaultRelay::Direction::kToClient, 4000);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(bob->Login("bob", "bob-sig", kLongWait), 0);
+  const auto deadline = start + std::chrono::seconds(100);
+  int heard = 0;
+  while (heard < kTexts) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || NextMessage(bob, left).empty()) break;
+    ++heard;
+  }
+  std::cout << "heard " << heard << " of " << kTexts << " after "
+            << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()
+            << " s" << std::endl;
+  EXPECT_EQ(heard, kTexts);
+  EXPECT_EQ(relay_->stats().connections, connections) << "the connection was made again";
+  EXPECT_EQ(Count(bob, "event connecting"), connecting);
+  EXPECT_EQ(Field(RunCommand(bob, "log_hits"), "value"), "0") << "a request timed out";
+  relay_->SetRate(FaultRelay::Direction::kToClient, 0);
+  ExpectExactlyOnce(alice, "bob", bob, "alice", "c2c", results);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SlowLinkEndToEndTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),
+                         [](const ::testing::TestParamInfo<Host>& info) {
+                           return info.param == Host::kInProcess ? std::string("InProcess")
+                                                                 : std::string("ServerProcess");
+                         });
+
 }  // namespace
 }  // namespace e2e_message_test

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -229,6 +230,81 @@ TEST(FaultRelayTest, APlanSetBeforeAFrameIsWrittenMeetsThatFrame) {
     ASSERT_NE(echoed, frame) << "round " << round;
     ASSERT_EQ(relay.stats().bit_flips, static_cast<uint64_t>(round + 1));
   }
+  close(fd);
+}
+
+// One read of a timed stream: when it came and the bytes so far.
+struct Arrival {
+  std::chrono::steady_clock::time_point at;
+  size_t total;
+};
+
+// Reads from |fd| until |size| bytes came, the connection ended or
+// |deadline| passed; the bytes, and each read's arrival.
+std::string ReadTimed(int fd, size_t size, std::chrono::steady_clock::time_point deadline,
+                      std::vector<Arrival>* arrivals) {
+  std::string bytes;
+  char buffer[65536];
+  while (bytes.size() < size) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd entry{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = recv(fd, buffer, std::min(sizeof(buffer), size - bytes.size()), 0);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (arrivals != nullptr) arrivals->push_back({std::chrono::steady_clock::now(), bytes.size()});
+  }
+  return bytes;
+}
+
+// A throttled direction never goes faster than its rate, counted from
+// before the connection was made: by any moment at most one slice (a tenth
+// of a second's worth) more than the rate allows. The rate stays on after
+// a heal. Only lower bounds on time are checked: a loaded machine makes
+// the bytes later, never earlier.
+TEST(FaultRelayTest, ARateHoldsItsDirectionToItsBytesPerSecond) {
+  constexpr uint32_t kRate = 40000;
+  for (FaultRelay::Direction direction : {FaultRelay::Direction::kToServer, FaultRelay::Direction::kToClient}) {
+    SCOPED_TRACE(direction == FaultRelay::Direction::kToServer ? "to server" : "to client");
+    TestServer server(/*echo=*/true);
+    FaultRelay::Options options;
+    options.target_port = server.port();
+    FaultRelay relay(options);
+    ASSERT_TRUE(relay.ok());
+    relay.SetRate(direction, kRate);
+    relay.Heal();
+    std::string bytes;
+    for (char fill : {'r', 's', 't'}) bytes += Frame(8000 - 4, fill);
+    const auto start = std::chrono::steady_clock::now();
+    int fd = Connect(relay.port());
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    std::vector<Arrival> arrivals;
+    EXPECT_EQ(ReadTimed(fd, bytes.size(), start + std::chrono::seconds(20), &arrivals), bytes);
+    for (const Arrival& arrival : arrivals) {
+      const double seconds = std::chrono::duration<double>(arrival.at - start).count();
+      EXPECT_LE(static_cast<double>(arrival.total), kRate / 10 + kRate * seconds) << "after " << seconds << " s";
+    }
+    close(fd);
+  }
+}
+
+TEST(FaultRelayTest, ARateLiftedLetsTheRestGo) {
+  TestServer server(/*echo=*/true);
+  FaultRelay::Options options;
+  options.target_port = server.port();
+  // 60 KB would take a minute.
+  options.rate_to_client = 1000;
+  FaultRelay relay(options);
+  ASSERT_TRUE(relay.ok());
+  int fd = Connect(relay.port());
+  const std::string bytes = Frame(60000, 'l');
+  ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string received = ReadTimed(fd, 1, deadline, nullptr);
+  ASSERT_EQ(received.size(), 1u);
+  relay.SetRate(FaultRelay::Direction::kToClient, 0);
+  received += ReadTimed(fd, bytes.size() - 1, deadline, nullptr);
+  EXPECT_EQ(received, bytes);
   close(fd);
 }
 

@@ -65,6 +65,11 @@ endforeach()
 if(NOT EXISTS ${libdir}/libnerova.so OR NOT EXISTS ${includedir}/nerova/V2KEVManager.h)
   message(FATAL_ERROR "pkg-config names a tree without the library or its headers: ${pc_flags}")
 endif()
+if(LANGUAGE STREQUAL "OBJCXX")
+  # An Objective-C source also takes the package's objcflags.
+  nerova_pkg_config_variable(${prefix} ${PACKAGE} objcflags objc_flags)
+  list(APPEND pc_flags ${objc_flags})
+endif()
 nerova_build_with_pkg_config(${app_source} ${WORK_DIR}/${app_name}_pkgconfig c++17 "${pc_flags}")
 
 # Both builds chat with each other; the homes go in the work folder.

@@ -1,8 +1,10 @@
 # Steps shared by the tests that build an app outside the tree against the
-# installed package (minimal_test.cmake, facade_test.cmake). They read the
-# calling script's BUILD_DIR, CXX, CXX_FLAGS, LIBDIR and, where it sets it,
-# LANGUAGE (the app project's language: CXX, the default, or OBJCXX), and stop
-# the test with a message when a step fails.
+# installed package (minimal_test.cmake, facade_test.cmake,
+# objc_app_test.cmake). They read the calling script's BUILD_DIR, CXX,
+# CXX_FLAGS, LIBDIR and, where it sets them, LANGUAGE (the app project's
+# languages: CXX, the default, OBJCXX, or both as a list) and APP_FLAGS
+# (more compile flags for every source), and stop the test with a message
+# when a step fails.
 
 # Installs the built tree, then moves the installed tree elsewhere (the
 # packages find their prefix from where they lie); <out_var> is the moved
@@ -24,9 +26,13 @@ function(nerova_build_with_find_package source_dir build_dir prefix)
   if(NOT DEFINED LANGUAGE)
     set(LANGUAGE CXX)
   endif()
+  set(language_args "")
+  foreach(language IN LISTS LANGUAGE)
+    list(APPEND language_args -DCMAKE_${language}_COMPILER=${CXX}
+                "-DCMAKE_${language}_FLAGS=${CXX_FLAGS} ${APP_FLAGS} -Wall -Wextra -Werror")
+  endforeach()
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${source_dir} -B ${build_dir} -G Ninja
-                          -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_${LANGUAGE}_COMPILER=${CXX}
-                          "-DCMAKE_${LANGUAGE}_FLAGS=${CXX_FLAGS} -Wall -Wextra -Werror"
+                          -DCMAKE_PREFIX_PATH=${prefix} ${language_args}
                           "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -50,6 +56,21 @@ function(nerova_pkg_config_flags prefix package out_var)
   endif()
   separate_arguments(flags UNIX_COMMAND "${flags}")
   set(${out_var} ${flags} PARENT_SCOPE)
+endfunction()
+
+# The value of the variable <variable> of the pkg-config <package> for
+# <prefix>, as a list of flags; more arguments go to pkg-config before it
+# (--define-variable=...).
+function(nerova_pkg_config_variable prefix package variable out_var)
+  find_program(PKG_CONFIG pkg-config REQUIRED)
+  set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+  execute_process(COMMAND ${PKG_CONFIG} ${ARGN} --variable=${variable} ${package} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "pkg-config --variable=${variable} ${package} failed: ${result}")
+  endif()
+  separate_arguments(value UNIX_COMMAND "${value}")
+  set(${out_var} ${value} PARENT_SCOPE)
 endfunction()
 
 # Compiles and links <source> into <output> with the pkg-config <flags> for

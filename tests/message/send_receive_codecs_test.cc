@@ -149,20 +149,20 @@ TEST(MessageReceiverCodecTest, SingleAndMultiplePushes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::shared_ptr<im::Message> message;
-    std::unique_ptr<base::Value> result = codec.DecodeMessagePush(Buffer(c.body), &message);
-    EXPECT_EQ(result->FindKey("uint32_code")->GetUint32(), 0u);
-    EXPECT_EQ(result->FindKey("bytes_err_msg")->GetString(), "");
-    EXPECT_EQ(result->FindKey("bytes_session_data")->GetString(), "sess");
-    EXPECT_EQ(result->FindKey("uint32_flag")->GetBool(), c.flag);
-    EXPECT_EQ(result->FindKey("uint32_no_need_ack")->GetBool(), c.no_need_ack);
+    const MessageReceiverCodec::PushHead result = codec.DecodeMessagePush(Buffer(c.body), &message);
+    EXPECT_EQ(result.code, 0u);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.session_data, "sess");
+    EXPECT_EQ(result.flag, c.flag);
+    EXPECT_EQ(result.no_need_ack, c.no_need_ack);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->sender_user_id, "bob");
   }
 
   std::vector<std::shared_ptr<im::Message>> messages;
-  std::unique_ptr<base::Value> multi = codec.DecodeMultiMessagePush(
+  const MessageReceiverCodec::PushHead multi = codec.DecodeMultiMessagePush(
       Buffer(MessageBodies::MultiMessagePush({Pushed("a"), Pushed("b"), Pushed("c")}, "s", 0, false)), &messages);
-  EXPECT_EQ(multi->FindKey("uint32_code")->GetUint32(), 0u);
+  EXPECT_EQ(multi.code, 0u);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(static_cast<im::TextElement&>(*messages[2]->message_elements[0]).content, "c");
 
@@ -170,18 +170,18 @@ TEST(MessageReceiverCodecTest, SingleAndMultiplePushes) {
   PbWireWriter none;
   none.Bytes(2, "s");
   std::shared_ptr<im::Message> message = std::make_shared<im::Message>();
-  EXPECT_EQ(codec.DecodeMessagePush(Buffer(none.bytes()), &message)->FindKey("uint32_code")->GetUint32(), 0u);
+  EXPECT_EQ(codec.DecodeMessagePush(Buffer(none.bytes()), &message).code, 0u);
   EXPECT_EQ(message, nullptr);
   messages.clear();
   codec.DecodeMultiMessagePush(Buffer(none.bytes()), &messages);
   EXPECT_TRUE(messages.empty());
 
   // A body that does not parse: 6001 and nothing else.
-  std::unique_ptr<base::Value> damaged = codec.DecodeMessagePush(Buffer("\x12\x07"), &message);
-  EXPECT_EQ(damaged->FindKey("uint32_code")->GetUint32(), 6001u);
-  EXPECT_EQ(damaged->FindKey("bytes_err_msg")->GetString(), "decode pb failed");
-  EXPECT_EQ(damaged->FindKey("bytes_session_data"), nullptr);
-  EXPECT_EQ(damaged->FindKey("uint32_no_need_ack"), nullptr);
+  const MessageReceiverCodec::PushHead damaged = codec.DecodeMessagePush(Buffer("\x12\x07"), &message);
+  EXPECT_EQ(damaged.code, 6001u);
+  EXPECT_EQ(damaged.error, "decode pb failed");
+  EXPECT_EQ(damaged.session_data, "");
+  EXPECT_FALSE(damaged.no_need_ack);
 }
 
 TEST(MessageReceiverCodecTest, AcknowledgementReturnsTheSessionData) {

@@ -4,8 +4,10 @@
 // conversation still waits for its peer's details; and texts that a sender
 // sent one after another reach the receiver in that order, also when the
 // login's synchronisation brings the first and pushes bring the next ones.
-// The service holds the answers of one command at a time, so each run
-// meets the same interleaving.
+// A conversation waiting for its peer's details holds back no other
+// conversation, and online-only messages wait for no synchronisation. The
+// service holds the answers of one command at a time, so each run meets
+// the same interleaving.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -65,6 +67,69 @@ TEST_P(MessageEndToEndTest, AMessageIsHeardOnlyOnceItsConversationIsListedAndCou
   // A group message: listed and counted as soon as it is heard.
   ASSERT_EQ(Field(SendAndWait(alice, "send group team text text=to-the-team"), "code"), "0");
   expect_heard_and_listed("to-the-team", "group_team", 1, 2);
+}
+
+// A new conversation waiting for its peer's details holds back its own
+// messages only: a message of a conversation bob already has is heard
+// meanwhile, listed and counted; the held one follows once the details
+// come.
+TEST_P(MessageEndToEndTest, AConversationWaitingForItsPeersDetailsHoldsBackNoOtherConversation) {
+  World("add_group team Public alice bob");
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  ASSERT_EQ(Field(SendAndWait(alice, "send group team text text=hello"), "code"), "0");
+  ASSERT_EQ(Field(NextMessage(bob), "e0.text"), "hello");
+
+  const std::string hold = std::string("hold_answers ") + kFriendDetails;
+  World(hold + " on");
+  // Carol is new to bob: his client asks for her details, whose answer
+  // waits.
+  World("deliver_c2c carol bob text=from-carol");
+  ASSERT_TRUE(Eventually(bob, [&] { return Number(World(hold + " on"), "held") >= 1; }));
+  ASSERT_EQ(Field(SendAndWait(alice, "send group team text text=meanwhile"), "code"), "0");
+  const Fields meanwhile = NextMessage(bob);
+  EXPECT_EQ(Field(meanwhile, "e0.text"), "meanwhile") << "held back by another conversation's details";
+  EXPECT_GE(Number(World(hold + " on"), "held"), 1) << "the details were answered before";
+  std::map<std::string, ListedConversation> list = ListConversations(bob);
+  ASSERT_EQ(list.count("group_team"), 1u);
+  EXPECT_EQ(list["group_team"].last, Field(meanwhile, "id"));
+  EXPECT_EQ(list["group_team"].unread, 2);
+
+  World(hold + " off");
+  EXPECT_EQ(Field(NextMessage(bob), "e0.text"), "from-carol");
+  list = ListConversations(bob);
+  ASSERT_EQ(list.count("c2c_carol"), 1u);
+  EXPECT_EQ(list["c2c_carol"].unread, 1);
+  EXPECT_EQ(Count(bob, "event message "), 3u);
+}
+
+// An online-only message (typing, signalling) is in no synchronisation:
+// it reaches the app while the login's synchronisation is still under way.
+TEST_P(MessageEndToEndTest, OnlineOnlyMessagesDoNotWaitForTheSynchronisation) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  ASSERT_EQ(bob->Logout(kLongWait), 0);
+
+  const std::string hold = std::string("hold_answers ") + kSyncPage;
+  World(hold + " on");
+  const size_t finishes = Count(bob, "event sync_finish ");
+  ASSERT_EQ(bob->Login("bob", "bob-sig", kLongWait), 0);
+  ASSERT_TRUE(Eventually(bob, [&] { return Number(World(hold + " on"), "held") >= 1; }));
+  ASSERT_EQ(Field(SendAndWait(alice, "send c2c bob text text=typing online=1"), "code"), "0");
+  const Fields typing = NextMessage(bob);
+  EXPECT_EQ(Field(typing, "e0.text"), "typing");
+  EXPECT_EQ(Field(typing, "online"), "1");
+  // Heard while the page is held: the synchronisation has not ended (nor
+  // failed at its deadline).
+  EXPECT_EQ(Count(bob, "event sync_finish "), finishes) << "heard only once the synchronisation ended";
+
+  World(hold + " off");
+  EXPECT_TRUE(bob->Expect("^event sync_finish code=0 ", kLongWait));
+  EXPECT_EQ(Count(bob, "event message "), 1u);
 }
 
 TEST_P(MessageEndToEndTest, TextsSentDuringTheLoginSynchronisationArriveInTheOrderSent) {

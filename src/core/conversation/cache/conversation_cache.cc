@@ -14,7 +14,6 @@
 #include "core/storage/config/user_config.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
-#include "platform/base/thread_task_runner_handle.h"
 
 namespace {
 
@@ -86,18 +85,23 @@ void ConversationCache::OnGroupNameCards(const ConversationInfoChange::GroupName
 
 void ConversationCache::Uninit() {
   StopListening();
-  std::deque<TaskPtr> queue;
+  std::list<TaskPtr> queue;
   queue.swap(queue_);
-  running_ = false;
-  draining_ = false;
-  for (const TaskPtr& task : queue) {
-    if (task->callback) std::move(task->callback).Run(kInterruptedCode, "interrupt by uninit", {});
-  }
+  askers_.clear();
+  reading_.clear();
   waiting_.clear();
   entries_.clear();
   // The steps still under way belong to the session that ended: their late
   // answers must not run into the next user's queue and cache.
   weak_factory_.InvalidateWeakPtrs();
+  // A load asked from one of these answers would read for the session that
+  // ends: it is answered as they are.
+  stopping_ = true;
+  for (const TaskPtr& task : queue) {
+    task->queued = false;
+    if (task->callback) std::move(task->callback).Run(kInterruptedCode, "interrupt by uninit", {});
+  }
+  stopping_ = false;
 }
 
 void ConversationCache::ReadCapacity() {
@@ -139,23 +143,32 @@ ConversationCache::ConversationMap ConversationCache::GetCachedConversationList(
 }
 
 void ConversationCache::ExecuteTask(TaskPtr task) {
+  if (stopping_) {
+    if (task->callback) std::move(task->callback).Run(kInterruptedCode, "interrupt by uninit", {});
+    return;
+  }
   if (queue_.size() >= max_queued_tasks_) {
     NEROVA_LOG(kLogWarn, "out of limit count(%zu), API calls are too frequent", max_queued_tasks_);
     if (task->callback) std::move(task->callback).Run(kTooFrequentCode, "API calls are too frequent", {});
     return;
   }
-  queue_.push_back(task);
-  for (const auto& key : task->pending_keys) waiting_[key].push_back(task);
-  if (running_) return;
-  running_ = true;
-  GetConversationListFromCache(task);
+  task->keys.assign(task->pending_keys.begin(), task->pending_keys.end());
+  for (const auto& key : task->keys) ++askers_[key];
+  task->place = queue_.insert(queue_.end(), task);
+  task->queued = true;
+  Load(task);
+  // Only this task can have become ready: it answers now when it has all
+  // its conversations and no other task asks for one of its keys.
+  if (task->queued && task->pending_keys.empty() && AsksAlone(*task)) {
+    Answer(task);
+  } else if (answering_) {
+    // Queued from an answer of AnswerReady's loop: the loop looks again.
+    answer_again_ = true;
+  }
 }
 
-void ConversationCache::GetConversationListFromCache(const TaskPtr& task) {
-  if (!running_) {
-    NEROVA_LOG(kLogWarn, "interrupt by uninit");
-    return;
-  }
+void ConversationCache::Load(const TaskPtr& task) {
+  std::vector<im::ConversationKey> to_read;
   for (auto it = task->pending_keys.begin(); it != task->pending_keys.end();) {
     if (!it->IsValid()) {
       auto empty = std::make_shared<im::Conversation>();
@@ -165,153 +178,191 @@ void ConversationCache::GetConversationListFromCache(const TaskPtr& task) {
       continue;
     }
     auto found = entries_.find(*it);
-    if (found == entries_.end()) {
-      ++it;
+    if (found != entries_.end()) {
+      found->second.stamp = NextAccessStamp();
+      task->result.push_back(found->second.conversation);
+      it = task->pending_keys.erase(it);
       continue;
     }
-    found->second.stamp = NextAccessStamp();
-    task->result.push_back(found->second.conversation);
-    it = task->pending_keys.erase(it);
+    if (reading_.count(*it) != 0) {
+      // Another task reads it: this one takes what that read finds.
+      waiting_[*it].push_back(task);
+    } else {
+      to_read.push_back(*it);
+    }
+    ++it;
   }
-  if (!task->pending_keys.empty()) return GetConversationListFromStorage(task);
-  OnExecuteTaskComplete(0, "OK", task);
-}
-
-void ConversationCache::GetConversationListFromStorage(const TaskPtr& task) {
+  if (to_read.empty()) return;
   auto storage = storage_.lock();
   if (!storage) {
     NEROVA_LOG(kLogError, "invalid conversation_storage_");
-    return OnExecuteTaskComplete(kMissingCollaboratorCode, "invalid conversation_storage_", task);
+    return Fail(task, {}, kMissingCollaboratorCode, "invalid conversation_storage_");
   }
-  std::vector<im::ConversationKey> keys(task->pending_keys.begin(), task->pending_keys.end());
+  reading_.insert(to_read.begin(), to_read.end());
+  std::vector<im::ConversationKey> keys = to_read;
   storage->GetConversationList(
-      keys, base::BindOnce(&ConversationCache::OnGetConversationListFromStorage, weak_factory_.GetWeakPtr(), task));
+      to_read, base::BindOnce(&ConversationCache::OnRead, weak_factory_.GetWeakPtr(), task, std::move(keys)));
 }
 
-void ConversationCache::OnGetConversationListFromStorage(TaskPtr task, int32_t /*code*/,
-                                                         const std::string& /*message*/,
-                                                         ConversationList conversations) {
-  if (!running_) {
-    NEROVA_LOG(kLogWarn, "interrupt by uninit");
-    return;
-  }
+void ConversationCache::OnRead(TaskPtr task, std::vector<im::ConversationKey> keys, int32_t /*code*/,
+                               const std::string& /*message*/, ConversationList conversations) {
   // A failed read counts as a read that found nothing: the keys become empty
   // conversations.
-  for (const auto& conversation : conversations) task->pending_keys.erase(conversation->GetConversationKey());
-  for (const auto& key : task->pending_keys) {
+  std::set<im::ConversationKey> missing(keys.begin(), keys.end());
+  for (const auto& conversation : conversations) missing.erase(conversation->GetConversationKey());
+  for (const auto& key : missing) {
     auto empty = std::make_shared<im::Conversation>();
     empty->SetConversationKey(key);
     conversations.push_back(std::move(empty));
   }
-  task->pending_keys.clear();
-  std::vector<std::pair<im::ConversationKey, ConversationLoadTask::Change>> deferred = std::move(task->deferred);
-  task->deferred.clear();
-  for (const auto& [key, change] : deferred) {
+  // The updates made while the rows were read, in the order they came.
+  std::vector<std::pair<im::ConversationKey, ConversationLoadTask::Change>> deferred;
+  deferred.swap(task->deferred);
+  for (auto& entry : deferred) {
+    if (!std::binary_search(keys.begin(), keys.end(), entry.first)) {
+      task->deferred.push_back(std::move(entry));
+      continue;
+    }
     for (const auto& conversation : conversations) {
-      if (conversation->GetConversationKey() == key) change(conversation.get());
+      if (conversation->GetConversationKey() == entry.first) entry.second(conversation.get());
     }
   }
-  task->loading = conversations;
+  task->loading.insert(task->loading.end(), conversations.begin(), conversations.end());
   auto supplement = info_supplement_.lock();
   if (!supplement) {
     NEROVA_LOG(kLogError, "invalid conversation_info_supplement_");
-    return OnExecuteTaskComplete(kMissingCollaboratorCode, "invalid conversation_info_supplement_", task);
+    Fail(task, keys, kMissingCollaboratorCode, "invalid conversation_info_supplement_");
+    return AnswerReady();
   }
   supplement->SupplyConversationInfo(
       conversations, ConversationInfoSupplement::kSupplyAll,
-      base::BindOnce(&ConversationCache::OnSupplyConversationInfo, weak_factory_.GetWeakPtr(), task));
+      base::BindOnce(&ConversationCache::OnSupplied, weak_factory_.GetWeakPtr(), task, std::move(keys)));
 }
 
-void ConversationCache::OnSupplyConversationInfo(TaskPtr task, int32_t /*code*/, const std::string& /*message*/,
-                                                 ConversationList conversations) {
-  if (!running_) {
-    NEROVA_LOG(kLogWarn, "interrupt by uninit");
-    return;
-  }
-  task->loading.clear();
+void ConversationCache::OnSupplied(TaskPtr task, std::vector<im::ConversationKey> keys, int32_t /*code*/,
+                                   const std::string& /*message*/, ConversationList conversations) {
+  auto& loading = task->loading;
+  loading.erase(std::remove_if(loading.begin(), loading.end(),
+                               [&](const std::shared_ptr<im::Conversation>& conversation) {
+                                 return std::binary_search(keys.begin(), keys.end(),
+                                                           conversation->GetConversationKey());
+                               }),
+                loading.end());
   task->result.insert(task->result.begin(), conversations.begin(), conversations.end());
-  for (const auto& conversation : task->result) {
+  for (const auto& conversation : conversations) {
     im::ConversationKey key = conversation->GetConversationKey();
     if (!key.IsValid() || entries_.count(key) != 0) continue;
     entries_[key] = Entry{conversation, NextAccessStamp()};
   }
-  OnExecuteTaskComplete(0, "OK", task);
+  for (const auto& key : keys) task->pending_keys.erase(key);
+  EndRead(task, keys, conversations);
+  ShrinkCache();
+  AnswerReady();
 }
 
-void ConversationCache::OnExecuteTaskComplete(int32_t code, const std::string& message, const TaskPtr& task) {
-  if (code != 0) {
-    NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
-    // A collaborator that is gone stays gone: the task ends with the failure
-    // instead of being taken up again by the next step.
-    task->pending_keys.clear();
-  }
-  for (const auto& conversation : task->result) {
-    auto waiting = waiting_.find(conversation->GetConversationKey());
+void ConversationCache::EndRead(const TaskPtr& task, const std::vector<im::ConversationKey>& keys,
+                                const ConversationList& conversations) {
+  std::vector<TaskPtr> to_load;
+  for (const auto& key : keys) {
+    reading_.erase(key);
+    auto waiting = waiting_.find(key);
     if (waiting == waiting_.end()) continue;
-    const im::ConversationKey key = waiting->first;
-    std::vector<std::weak_ptr<ConversationLoadTask>> others = std::move(waiting->second);
+    std::vector<std::weak_ptr<ConversationLoadTask>> waiters = std::move(waiting->second);
     waiting_.erase(waiting);
-    // In queue order, as they were registered.
-    for (const auto& weak : others) {
-      TaskPtr other = weak.lock();
-      if (!other || other == task) continue;
-      if (other->pending_keys.erase(key) != 0) other->result.push_back(conversation);
+    std::shared_ptr<im::Conversation> found;
+    for (const auto& conversation : conversations) {
+      if (conversation->GetConversationKey() == key) found = conversation;
     }
-  }
-  while (!queue_.empty() && queue_.front()->pending_keys.empty()) {
-    TaskPtr head = queue_.front();
-    queue_.pop_front();
-    if (head->callback) {
-      if (head == task && code != 0) {
-        std::move(head->callback).Run(code, message, {});
+    // In the order they asked.
+    for (const auto& weak : waiters) {
+      TaskPtr other = weak.lock();
+      if (!other || other == task || !other->queued || other->pending_keys.count(key) == 0) continue;
+      if (!found) {
+        // Not found by that read (it failed): this task reads it itself.
+        to_load.push_back(other);
         continue;
       }
-      std::move(head->callback).Run(0, "OK", head->result);
+      other->pending_keys.erase(key);
+      other->result.push_back(found);
+      // The updates made meanwhile reached the read's conversation.
+      auto& deferred = other->deferred;
+      deferred.erase(std::remove_if(deferred.begin(), deferred.end(),
+                                    [&](const auto& entry) { return entry.first == key; }),
+                     deferred.end());
     }
-    if (!head->result.empty() && delegate_ != nullptr) delegate_->OnConversationListLoaded(head->result);
   }
-  ShrinkCache();
-  // Inside RunNextTask's loop, the loop takes the next task.
-  if (draining_) return;
-  ExecuteNextTask();
+  for (const TaskPtr& other : to_load) {
+    if (other->queued) Load(other);
+  }
 }
 
-void ConversationCache::ExecuteNextTask() {
-  if (!base::ThreadTaskRunnerHandle::IsSet()) {
-    NEROVA_LOG(kLogError, "task runner of current thread is null");
+void ConversationCache::Fail(const TaskPtr& task, const std::vector<im::ConversationKey>& keys, int32_t code,
+                             const std::string& message) {
+  NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", code, message.c_str());
+  // A collaborator that is gone stays gone: the task ends with the failure
+  // instead of being taken up again.
+  if (task->code == 0) {
+    task->code = code;
+    task->message = message;
+  }
+  task->pending_keys.clear();
+  EndRead(task, keys, {});
+}
+
+bool ConversationCache::AsksAlone(const ConversationLoadTask& task) const {
+  for (const auto& key : task.keys) {
+    auto askers = askers_.find(key);
+    if (askers != askers_.end() && askers->second > 1) return false;
+  }
+  return true;
+}
+
+void ConversationCache::AnswerReady() {
+  if (answering_) {
+    answer_again_ = true;
     return;
   }
-  base::ThreadTaskRunnerHandle::Get()->PostTask(
-      FROM_HERE, base::BindOnce(&ConversationCache::RunNextTask, weak_factory_.GetWeakPtr()));
+  answering_ = true;
+  do {
+    answer_again_ = false;
+    // A task answers when it has its conversations and each earlier task of
+    // one of its keys answers before it.
+    std::vector<TaskPtr> ready;
+    std::set<im::ConversationKey> blocked;
+    for (const TaskPtr& task : queue_) {
+      bool go = task->pending_keys.empty();
+      for (auto key = task->keys.begin(); go && key != task->keys.end(); ++key) go = blocked.count(*key) == 0;
+      if (go) {
+        ready.push_back(task);
+      } else {
+        blocked.insert(task->keys.begin(), task->keys.end());
+      }
+    }
+    for (const TaskPtr& task : ready) {
+      // Uninit may have answered it meanwhile.
+      if (task->queued) Answer(task);
+    }
+  } while (answer_again_);
+  answering_ = false;
 }
 
-void ConversationCache::RunNextTask() {
-  if (!running_) return;
-  // Tasks that the cache answers at once run one after another in this
-  // task, in queue order, up to kTasksPerRun: a burst of loads (one per
-  // incoming message) costs a posted task per batch instead of one per load.
-  // A task that goes to the storage ends the loop; its answer posts the next
-  // task as before.
-  draining_ = true;
-  for (size_t run = 0; run < kTasksPerRun; ++run) {
-    if (queue_.empty()) {
-      running_ = false;
-      draining_ = false;
-      return;
-    }
-    // A copy: the task leaves the queue when it completes, which may happen
-    // before the steps that still refer to it return.
-    TaskPtr task = queue_.front();
-    GetConversationListFromCache(task);
-    // Still at the head (gone to the storage), or Uninit ran from a callback
-    // (it clears the flag): the loop ends.
-    if (!draining_ || !running_ || (!queue_.empty() && queue_.front() == task)) {
-      draining_ = false;
-      return;
-    }
+void ConversationCache::Answer(const TaskPtr& task) {
+  queue_.erase(task->place);
+  task->queued = false;
+  for (const auto& key : task->keys) {
+    auto askers = askers_.find(key);
+    if (askers != askers_.end() && --askers->second == 0) askers_.erase(askers);
   }
-  draining_ = false;
-  ExecuteNextTask();
+  if (task->callback) {
+    if (task->code != 0) {
+      std::move(task->callback).Run(task->code, task->message, {});
+      return;
+    }
+    std::move(task->callback).Run(0, "OK", task->result);
+  }
+  if (task->code == 0 && !task->result.empty() && delegate_ != nullptr) {
+    delegate_->OnConversationListLoaded(task->result);
+  }
 }
 
 void ConversationCache::ShrinkCache() {
@@ -332,12 +383,16 @@ void ConversationCache::ForEachCopy(const im::ConversationKey& key, const Conver
   auto it = entries_.find(key);
   if (it != entries_.end()) change(it->second.conversation.get());
   for (const TaskPtr& task : queue_) {
+    bool applied = false;
     for (const ConversationList* list : {&task->result, &task->loading}) {
       for (const auto& conversation : *list) {
-        if (conversation->GetConversationKey() == key) change(conversation.get());
+        if (conversation->GetConversationKey() != key) continue;
+        change(conversation.get());
+        applied = true;
       }
     }
-    if (task->pending_keys.count(key) != 0) task->deferred.emplace_back(key, change);
+    // Still to be read (or taken from another task's read).
+    if (!applied && task->pending_keys.count(key) != 0) task->deferred.emplace_back(key, change);
   }
 }
 

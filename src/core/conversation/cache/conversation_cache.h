@@ -1,12 +1,21 @@
 // ConversationCache: the logged-in user's conversations in memory and the
 // one road by which the conversation components load conversations by key.
-// A load is a task in a serial queue: it takes what the cache holds, reads
-// the rest from ConversationStorage, has ConversationInfoSupplement add
-// profiles and last messages, caches the result and answers. A task that
-// finishes hands its conversations to every waiting task that asked for
-// the same keys. Small field updates are applied to the cached objects and
-// to the queued tasks' results, so no task hands out stale data. When the
-// map passes its capacity the least recently used half is dropped.
+// A load is a task in a queue: it takes what the cache holds, reads the
+// rest from ConversationStorage, has ConversationInfoSupplement add
+// profiles and last messages, caches the result and answers. A key that
+// one task reads is not read again by the tasks behind it: they take its
+// conversation when the read is done. Small field updates are applied to
+// the cached objects and to the queued tasks' results, so no task hands
+// out stale data. When the map passes its capacity the least recently used
+// half is dropped.
+//
+// Loads answer in the order they were asked, one conversation at a time: a
+// task answers once it has all its conversations and every earlier task
+// that shares one of its keys has answered. Tasks of other conversations
+// neither wait for it nor hold it up, so a new conversation whose profile
+// is fetched from the server (up to the request's deadline) holds back the
+// loads of that conversation only. A load the cache answers at once may
+// answer before GetConversationList returns.
 //
 // The queue is bounded (kMaxQueuedTasks): a load beyond it is refused with
 // 7008 rather than queued without end.
@@ -18,9 +27,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,9 +62,6 @@ class ConversationCache {
   static constexpr int32_t kMissingCollaboratorCode = 7012;
   static constexpr uint32_t kDefaultCapacity = 500;
   static constexpr uint32_t kDefaultCapacityWithoutStorage = 2000;
-  // The most queued tasks that one posted task runs when the cache answers
-  // them at once; then the next run is posted, so other work gets its turn.
-  static constexpr size_t kTasksPerRun = 64;
 
   // |notify_center| null: the process-wide bus.
   explicit ConversationCache(NotifyCenter* notify_center = nullptr);
@@ -70,8 +77,10 @@ class ConversationCache {
 
   // Reads the capacity and listens to 10023 (the capacity is read again),
   // 10014, 10015 and 10036 (profile and group changes, applied like the
-  // field updates below). Uninit stops listening, answers every queued task
-  // with 7009 "interrupt by uninit" and empties the map.
+  // field updates below). Uninit stops listening, empties the map, drops the
+  // reads under way and answers every queued task with 7009 "interrupt by
+  // uninit"; a load asked meanwhile (from one of those answers) is answered
+  // so too.
   void Init();
   void Uninit();
 
@@ -122,15 +131,26 @@ class ConversationCache {
   void OnGroupInfoChanged(const ConversationInfoChange::GroupInfoChanges& changes);
   void OnGroupNameCards(const ConversationInfoChange::GroupNameCards& name_cards);
   void ExecuteTask(TaskPtr task);
-  void GetConversationListFromCache(const TaskPtr& task);
-  void GetConversationListFromStorage(const TaskPtr& task);
-  void OnGetConversationListFromStorage(TaskPtr task, int32_t code, const std::string& message,
-                                        ConversationList conversations);
-  void OnSupplyConversationInfo(TaskPtr task, int32_t code, const std::string& message,
-                                ConversationList conversations);
-  void OnExecuteTaskComplete(int32_t code, const std::string& message, const TaskPtr& task);
-  void ExecuteNextTask();
-  void RunNextTask();
+  // Takes the task's keys that are cached; reads those that no other task
+  // reads, and waits for the others.
+  void Load(const TaskPtr& task);
+  void OnRead(TaskPtr task, std::vector<im::ConversationKey> keys, int32_t code, const std::string& message,
+              ConversationList conversations);
+  void OnSupplied(TaskPtr task, std::vector<im::ConversationKey> keys, int32_t code, const std::string& message,
+                  ConversationList conversations);
+  // The read of |keys| by |task| is over: the tasks that waited for them
+  // take the conversations it found, and read the keys it did not find.
+  void EndRead(const TaskPtr& task, const std::vector<im::ConversationKey>& keys,
+               const ConversationList& conversations);
+  // The task ends with |code| (a collaborator is missing).
+  void Fail(const TaskPtr& task, const std::vector<im::ConversationKey>& keys, int32_t code,
+            const std::string& message);
+  // Answers, in order, the queued tasks whose turn has come.
+  void AnswerReady();
+  // Whether no other task waiting to be answered asks for one of |task|'s
+  // keys.
+  bool AsksAlone(const ConversationLoadTask& task) const;
+  void Answer(const TaskPtr& task);
   void ShrinkCache();
   // Applies |change| to every copy of |key|: the cached one, those of the
   // queued tasks, and those that a queued task has yet to read, once read
@@ -141,18 +161,23 @@ class ConversationCache {
   ConversationCacheDelegate* delegate_ = nullptr;
   std::weak_ptr<ConversationInfoSupplement> info_supplement_;
   std::weak_ptr<ConversationStorage> storage_;
-  bool running_ = false;
-  // RunNextTask's loop is under way: a task completed inside it leaves the
-  // next one to the loop instead of posting it.
-  bool draining_ = false;
   bool listening_ = false;
-  std::deque<TaskPtr> queue_;
+  // The tasks not answered yet, in the order they were asked.
+  std::list<TaskPtr> queue_;
   size_t max_queued_tasks_ = kMaxQueuedTasks;
-  // The queued tasks by the keys they wait for, so that a completed load is
-  // handed to the tasks behind it without walking the whole queue. Entries
-  // may be stale (a task that found the key elsewhere); they are dropped
-  // when the key is handed over.
+  // How many tasks of |queue_| (and the one being answered) ask for each
+  // key: a task whose keys count only itself answers at once.
+  std::map<im::ConversationKey, size_t> askers_;
+  // The keys being read (or their information supplied) by some task.
+  std::set<im::ConversationKey> reading_;
+  // The tasks that wait for another task's read of a key.
   std::map<im::ConversationKey, std::vector<std::weak_ptr<ConversationLoadTask>>> waiting_;
+  // AnswerReady's loop is under way; |answer_again_|: a task may have
+  // become ready meanwhile.
+  bool answering_ = false;
+  bool answer_again_ = false;
+  // Uninit is answering the queued tasks.
+  bool stopping_ = false;
   uint32_t capacity_ = 0;
   std::map<im::ConversationKey, Entry> entries_;
 

@@ -179,6 +179,11 @@ void IDConvertor::GetUserIDByTinyID(std::set<uint64_t> tiny_ids, UserIDCallback 
   GetUserIDByTinyIDWithCode(std::move(tiny_ids), std::move(answer), force_server);
 }
 
+const std::string* IDConvertor::CachedUserID(uint64_t tiny_id) {
+  if (!inited_ || !IsValidTinyID(tiny_id)) return nullptr;
+  return storage_.CachedUserID(tiny_id);
+}
+
 void IDConvertor::GetUserIDByTinyIDWithCode(std::set<uint64_t> tiny_ids, UserIDResultCallback callback,
                                             bool force_server) {
   if (!inited_) {

@@ -90,6 +90,10 @@ class IDConvertor {
   // The same, with why IDs are missing (see UserIDResultCallback).
   void GetUserIDByTinyIDWithCode(std::set<uint64_t> tiny_ids, UserIDResultCallback callback,
                                  bool force_server = false);
+  // The user ID of |tiny_id| when the memory cache holds it (null before
+  // Init, after Uninit and for an ID not cached): what GetUserIDByTinyID
+  // would answer at once, without its round of callbacks.
+  const std::string* CachedUserID(uint64_t tiny_id);
   // user IDs -> tiny IDs, the same way.
   void GetTinyIDByUserID(std::set<std::string> user_ids, TinyIDCallback callback, bool force_server = false);
   // The same, with why IDs are missing: a sender tells a receiver that does

@@ -121,6 +121,13 @@ void IDStorage::GetUserIDByTinyID(std::set<uint64_t> ids, UserIDDone done) {
   QueryUserIDFromDatabase(std::move(query));
 }
 
+const std::string* IDStorage::CachedUserID(uint64_t tiny_id) {
+  auto hit = by_tiny_id_.find(tiny_id);
+  if (hit == by_tiny_id_.end()) return nullptr;
+  hit->second->last_used = Now();
+  return &hit->second->user_id;
+}
+
 void IDStorage::GetTinyIDByUserID(std::set<std::string> ids, TinyIDDone done) {
   std::map<std::string, uint64_t> result;
   const base::TimeTicks now = Now();

@@ -55,6 +55,9 @@ class IDStorage {
   // read leaves its IDs missing.
   void GetUserIDByTinyID(std::set<uint64_t> ids, UserIDDone done);
   void GetTinyIDByUserID(std::set<std::string> ids, TinyIDDone done);
+  // The cached user ID of |tiny_id| (its use noted, as a lookup above
+  // notes it), or null: the table is not read.
+  const std::string* CachedUserID(uint64_t tiny_id);
   // Writes the pairs to the table (insert or replace; the outcome is not
   // awaited) and to the cache. Nothing for an empty map.
   void Save(const std::map<uint64_t, std::string>& ids);

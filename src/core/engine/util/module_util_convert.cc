@@ -161,7 +161,24 @@ void ConvertMessageTinyIDToUserID(const MessageList& messages, MessageListCallba
     std::move(callback).Run(messages);
     return;
   }
-  IDConvertor::GetInstance()->GetUserIDByTinyID(
+  // The senders of a burst are usually in the converter's memory: then the
+  // messages are written from it at once, as the converter would answer.
+  IDConvertor* convertor = IDConvertor::GetInstance();
+  bool all_cached = true;
+  for (uint64_t tiny_id : missing) {
+    const std::string* user_id = convertor->CachedUserID(tiny_id);
+    if (user_id == nullptr) {
+      all_cached = false;
+      break;
+    }
+    known.emplace(tiny_id, *user_id);
+  }
+  if (all_cached) {
+    WriteUserIDs(messages, known, nullptr);
+    std::move(callback).Run(messages);
+    return;
+  }
+  convertor->GetUserIDByTinyID(
       std::move(missing),
       base::BindOnce(
           [](MessageList messages, TinyToUser known, MessageListCallback callback, const TinyToUser& converted) {

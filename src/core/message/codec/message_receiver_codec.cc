@@ -5,20 +5,18 @@
 
 namespace {
 
-// The dictionary of a push body; null reader: the parse failure.
-std::unique_ptr<base::Value> PushResult(PbFieldReader* reader) {
-  auto dict = std::make_unique<base::Value>(base::Value::Type::DICTIONARY);
+// The head of a push body; null reader: the parse failure.
+MessageReceiverCodec::PushHead PushResult(PbFieldReader* reader) {
+  MessageReceiverCodec::PushHead head;
   if (reader == nullptr) {
-    dict->SetUint32Key("uint32_code", MessageReceiverCodec::kDecodeFailedCode);
-    dict->SetStringKey("bytes_err_msg", "decode pb failed");
-    return dict;
+    head.code = MessageReceiverCodec::kDecodeFailedCode;
+    head.error = "decode pb failed";
+    return head;
   }
-  dict->SetUint32Key("uint32_code", 0);
-  dict->SetStringKey("bytes_err_msg", "");
-  dict->SetStringKey("bytes_session_data", reader->GetString(2));
-  dict->SetBoolKey("uint32_flag", reader->GetUint64(3) != 0);
-  dict->SetBoolKey("uint32_no_need_ack", reader->GetUint64(4) != 0);
-  return dict;
+  head.session_data = reader->GetString(2);
+  head.flag = reader->GetUint64(3) != 0;
+  head.no_need_ack = reader->GetUint64(4) != 0;
+  return head;
 }
 
 }  // namespace
@@ -30,14 +28,14 @@ MessageReceiverCodec::MessageReceiverCodec(std::unique_ptr<MessageEncoder> encod
 
 MessageReceiverCodec::~MessageReceiverCodec() = default;
 
-std::unique_ptr<base::Value> MessageReceiverCodec::DecodeMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
-                                                                     std::shared_ptr<im::Message>* message) const {
+MessageReceiverCodec::PushHead MessageReceiverCodec::DecodeMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
+                                                                      std::shared_ptr<im::Message>* message) const {
   std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
   if (reader != nullptr && message != nullptr) *message = encoder_->DecodeWholeMessage(reader->GetMessage(1).get());
   return PushResult(reader.get());
 }
 
-std::unique_ptr<base::Value> MessageReceiverCodec::DecodeMultiMessagePush(
+MessageReceiverCodec::PushHead MessageReceiverCodec::DecodeMultiMessagePush(
     const im::basic::NQCopyOnWriteBuffer& body, std::vector<std::shared_ptr<im::Message>>* messages) const {
   std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
   if (reader != nullptr && messages != nullptr) {

@@ -12,12 +12,12 @@
 #define NEROVA_CORE_MESSAGE_CODEC_MESSAGE_RECEIVER_CODEC_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
-#include "core/foundation/value/value.h"
 #include "core/message/wire/message_encoder.h"
 #include "core/model/message/message.h"
 
@@ -31,16 +31,26 @@ class MessageReceiverCodec {
   MessageReceiverCodec& operator=(const MessageReceiverCodec&) = delete;
   ~MessageReceiverCodec();
 
-  // "uint32_code" and "bytes_err_msg" (6001 "decode pb failed" when the
-  // body does not parse; then nothing else) and "bytes_session_data",
-  // "uint32_flag" and "uint32_no_need_ack" (booleans). |message| becomes
-  // the push's first message, or empty when it has none.
-  std::unique_ptr<base::Value> DecodeMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
-                                                 std::shared_ptr<im::Message>* message) const;
+  // What a push says besides its messages: "uint32_code" and
+  // "bytes_err_msg" (6001 "decode pb failed" when the body does not parse;
+  // then nothing else), "bytes_session_data", "uint32_flag" and
+  // "uint32_no_need_ack". A plain record: a push arrives with every
+  // message, and a dictionary of these cost a dozen allocations each time.
+  struct PushHead {
+    uint32_t code = 0;
+    std::string error;
+    std::string session_data;
+    bool flag = false;
+    bool no_need_ack = false;
+  };
+
+  // The push's head; |message| becomes the push's first message, or empty
+  // when it has none.
+  PushHead DecodeMessagePush(const im::basic::NQCopyOnWriteBuffer& body, std::shared_ptr<im::Message>* message) const;
   // As above; every message of the push is appended in order (its
   // acknowledgement covers them all; the packet size limit bounds it).
-  std::unique_ptr<base::Value> DecodeMultiMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
-                                                      std::vector<std::shared_ptr<im::Message>>* messages) const;
+  PushHead DecodeMultiMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
+                                  std::vector<std::shared_ptr<im::Message>>* messages) const;
   // The acknowledgement: field 2, the session data unchanged.
   std::unique_ptr<im::basic::NQCopyOnWriteBuffer> EncodeAck(const std::string& session_data) const;
 

@@ -374,7 +374,9 @@ void MessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callback) {
 
 void MessageCenter::OnReceiveS2CMessage(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
   for (const auto& message : messages) {
-    if (IsC2CMessage(*message) && HoldsC2CPushes()) {
+    // An online-only message (typing, signalling) is in no synchronisation:
+    // it waits for none.
+    if (IsC2CMessage(*message) && !message->IsOnlineOnly() && HoldsC2CPushes()) {
       held_pushes_.push_back(message);
       continue;
     }

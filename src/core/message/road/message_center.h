@@ -22,6 +22,7 @@
 // until the login's synchronisation has answered: they are dispatched once
 // the run's messages are, so that a message the run brings (sent before a
 // pushed one, or while the user was away) is not announced after it.
+// Online-only ones (typing, signalling) go at once: no run brings them.
 // Pushed group messages wait likewise (GroupPushHolds): from login until
 // the synchronisation has planned its group fetches, and, per group, while
 // a fetch of the group's messages is under way; a push that shows a gap

@@ -1,5 +1,6 @@
 #include "core/message/road/message_dispatcher.h"
 
+#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
@@ -74,6 +75,31 @@ bool TipsNameSelf(const im::Message& message, uint64_t self_tiny_id) {
     }
   }
   return false;
+}
+
+// "message_source:%s|message_id:%s|message_type:%d|sub_type:0x%x|elements:%zu",
+// keys and sizes only (the content stays out of the log), written without
+// printf: a burst of pushes logs a line for each, and the formatting cost
+// more than the rest of the line.
+void LogHandledMessage(const im::Message& message, uint32_t source) {
+  std::string text;
+  text.reserve(128 + message.MessageUniqueIDCapacity());
+  text.append("message_source:").append(MessageSourceText(source)).append("|message_id:");
+  const size_t id_at = text.size();
+  text.resize(id_at + message.MessageUniqueIDCapacity());
+  text.resize(id_at + message.WriteMessageUniqueID(text.data() + id_at));
+  char number[24];
+  auto append_number = [&](auto value, int base) {
+    const auto end = std::to_chars(number, number + sizeof(number), value, base).ptr;
+    text.append(number, end);
+  };
+  text.append("|message_type:");
+  append_number(message.message_type, 10);
+  text.append("|sub_type:0x");
+  append_number(message.message_sub_type, 16);
+  text.append("|elements:");
+  append_number(message.message_elements.size(), 10);
+  Logger::Log(kLogInfo, __FILE__, __func__, __LINE__, text);
 }
 
 const char* TypeText(int32_t type) {
@@ -435,11 +461,9 @@ void MessageDispatcher::HandleNewMessage(std::unique_ptr<Pending> pending) {
   im::Message* message = pending->message.get();
   // The C2C synchroniser logs the messages it hands over, a slice a line;
   // a line each would cost a catch-up of thousands more than their rows.
-  if (message->message_sub_type != kGroupTips && pending->source != kMessageSourceC2CSync) {
-    // Keys and sizes only: the content stays out of the log.
-    NEROVA_LOG(kLogInfo, "message_source:%s|message_id:%s|message_type:%d|sub_type:0x%x|elements:%zu",
-               MessageSourceText(pending->source), message->GetMessageUniqueID().c_str(), message->message_type,
-               message->message_sub_type, message->message_elements.size());
+  if (message->message_sub_type != kGroupTips && pending->source != kMessageSourceC2CSync &&
+      Logger::GetInstance()->ShouldLog(kLogInfo)) {
+    LogHandledMessage(*message, pending->source);
   }
   uint32_t source = pending->source;
   if (message->message_type == kDispatcherC2C) {

@@ -57,7 +57,7 @@ void MessageReceiver::Uninit() {
 
 void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::basic::NQCopyOnWriteBuffer& body) {
   std::vector<std::shared_ptr<im::Message>> messages;
-  std::unique_ptr<base::Value> push;
+  MessageReceiverCodec::PushHead push;
   // A message of the push that did not decode.
   bool lost = false;
   if (command == kMessagePushCommand) {
@@ -73,24 +73,19 @@ void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::b
   } else {
     return;
   }
-  const uint32_t code = push->FindUint32Key("uint32_code").value_or(0);
-  if (code != 0) {
-    const std::string* text = push->FindStringKey("bytes_err_msg");
-    NEROVA_LOG(kLogError, "error code:%u|error message:%s", code, text ? text->c_str() : "");
-    if (code == MessageReceiverCodec::kDecodeFailedCode) SynchronizeLost();
+  if (push.code != 0) {
+    NEROVA_LOG(kLogError, "error code:%u|error message:%s", push.code, push.error.c_str());
+    if (push.code == MessageReceiverCodec::kDecodeFailedCode) SynchronizeLost();
     return;
   }
-  if (!push->FindBoolKey("uint32_no_need_ack").value_or(false)) {
-    const std::string* session = push->FindStringKey("bytes_session_data");
-    SendAck(command, session ? *session : std::string());
-  }
+  if (!push.no_need_ack) SendAck(command, push.session_data);
   for (auto& message : messages) {
     if (message->is_message_sender) message->is_self_read = true;
   }
   if (lost) NEROVA_LOG(kLogError, "push|message decode failed|command:%s", command.c_str());
   const bool need_sync =
       lost ||
-      (push->FindBoolKey("uint32_flag").value_or(false) && !messages.empty() && !OnlyOrdinaryGroupMessages(messages));
+      (push.flag && !messages.empty() && !OnlyOrdinaryGroupMessages(messages));
   if (messages.empty()) {
     if (need_sync) SynchronizeLost();
     return;

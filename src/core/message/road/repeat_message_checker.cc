@@ -55,7 +55,7 @@ void RepeatMessageChecker::Uninit() {
   // The waiting checks go unanswered, as answers of the database after
   // logout do; they are dropped once the map is out of reach, since their
   // owners may settle keys while they go.
-  std::map<im::MessageKey, std::deque<CheckCallback>, KeyLess> held = std::move(held_);
+  std::map<im::MessageKey, Waiting, KeyLess> held = std::move(held_);
   held_.clear();
   held.clear();
   if (listening_) NotifyCenter::GetInstance()->Unregister(kGroupJoinedEvent, this);
@@ -83,7 +83,7 @@ void RepeatMessageChecker::CheckMessage(const im::MessageKey& key, bool memory_o
   }
   // Remembered and held before the answer, which may settle it at once.
   AddMessageKey(key);
-  if (!memory_only) held_.emplace(key, std::deque<CheckCallback>());
+  if (!memory_only) held_.emplace(key, Waiting());
   if (!look_up) {
     if (callback) std::move(callback).Run(0, "", exists);
     return;
@@ -95,7 +95,7 @@ void RepeatMessageChecker::Settle(const im::MessageKey& key, bool written) {
   auto held = held_.find(key);
   if (held == held_.end()) return;
   if (written) {
-    std::deque<CheckCallback> waiting = std::move(held->second);
+    Waiting waiting = std::move(held->second);
     held_.erase(held);
     AddMessageKey(key);
     for (CheckCallback& callback : waiting) {
@@ -111,7 +111,7 @@ void RepeatMessageChecker::Settle(const im::MessageKey& key, bool written) {
     return;
   }
   CheckCallback next = std::move(held->second.front());
-  held->second.pop_front();
+  held->second.erase(held->second.begin());
   if (next) std::move(next).Run(0, "", false);
 }
 
@@ -137,7 +137,8 @@ void RepeatMessageChecker::AddMessageKey(const im::MessageKey& key) {
   max_client_time_ = std::max(max_client_time_, key.client_time);
   max_server_time_ = std::max(max_server_time_, key.server_time);
   const uint64_t stamp = next_stamp_;
-  const auto [entry, added] = keys_.emplace(key, stamp);
+  // try_emplace: a key already known (settling a written row) makes no node.
+  const auto [entry, added] = keys_.try_emplace(key, stamp);
   if (!added) return;
   ++next_stamp_;
   by_age_.emplace(stamp, entry);

@@ -23,10 +23,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/model/message/message_key.h"
 #include "platform/base/callback.h"
@@ -104,8 +104,10 @@ class RepeatMessageChecker {
   std::map<uint64_t, KeyMap::iterator> by_age_;
   uint64_t next_stamp_ = 0;
   // Keys held by a check whose row is not settled yet, with the checks of
-  // the same message that wait for it.
-  std::map<im::MessageKey, std::deque<CheckCallback>, KeyLess> held_;
+  // the same message that wait for it (a vector: almost always empty, and
+  // an empty one costs no allocation, where a deque makes two).
+  using Waiting = std::vector<CheckCallback>;
+  std::map<im::MessageKey, Waiting, KeyLess> held_;
   bool listening_ = false;
   std::weak_ptr<MessageStorage> message_storage_;
   base::WeakPtrFactory<RepeatMessageChecker> weak_factory_{this};

@@ -125,14 +125,19 @@ std::array<base::Value, 2> SentRowMergeValues(const im::Message& m) {
 // (a server that stored a retried send twice) moves the row to that time
 // instead of adding a second row. Rows still sending or failed are the
 // sender's (above); deleted rows stay as they are. The lookup runs on the
-// unique key's index (type, sid, seq, rand).
+// unique key's index (type, sid, seq, rand) in a subquery, and the update
+// on the row's ID: an update that searched the index whose column it
+// changes would first collect its rows in a temporary table, made and
+// dropped for every received message even when none is found. One row at
+// most is moved, as before (a second would clash with the first on the
+// unique key and be ignored).
 const std::string& SameC2CMessageStatement() {
   static const std::string* const statement = new std::string(
-      std::string("update or ignore ") + mt::kTable +
-      " set time=? where type=? and sid=? and seq=? and rand=? and is_self=? and client_time=? and time<>? and "
+      std::string("update or ignore ") + mt::kTable + " set time=? where id=(select id from " + mt::kTable +
+      " where type=? and sid=? and seq=? and rand=? and is_self=? and client_time=? and time<>? and "
       "status not in (" +
       std::to_string(mt::kStatusSending) + ", " + std::to_string(mt::kStatusSendFailed) + ", " +
-      std::to_string(mt::kStatusDeleted) + ")");
+      std::to_string(mt::kStatusDeleted) + ") limit 1)");
   return *statement;
 }
 
@@ -141,16 +146,18 @@ bool HasC2CRowToMove(const im::Message& m) {
 }
 
 base::Value SameC2CMessageValues(const im::Message& m) {
-  base::Value values(base::Value::Type::LIST);
-  values.Append(static_cast<uint64_t>(m.server_time));
-  values.Append(m.message_type);
-  values.Append(GetConversationIDOfMessage(&m));
-  values.Append(static_cast<uint64_t>(m.sequence));
-  values.Append(static_cast<uint64_t>(m.random));
-  values.Append(m.is_message_sender);
-  values.Append(static_cast<uint64_t>(m.client_time));
-  values.Append(static_cast<uint64_t>(m.server_time));
-  return values;
+  // Made for every received C2C message: one allocation for the list.
+  base::Value::ListStorage values;
+  values.reserve(8);
+  values.emplace_back(static_cast<uint64_t>(m.server_time));
+  values.emplace_back(m.message_type);
+  values.emplace_back(GetConversationIDOfMessage(&m));
+  values.emplace_back(static_cast<uint64_t>(m.sequence));
+  values.emplace_back(static_cast<uint64_t>(m.random));
+  values.emplace_back(m.is_message_sender);
+  values.emplace_back(static_cast<uint64_t>(m.client_time));
+  values.emplace_back(static_cast<uint64_t>(m.server_time));
+  return base::Value(std::move(values));
 }
 
 // The statements (a statement constant and its values) that put the row

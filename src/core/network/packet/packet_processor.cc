@@ -156,7 +156,7 @@ void PacketProcessor::Send(std::unique_ptr<SsoPacket> packet, SsoResponseCallbac
   request->last_sent_time = now;
   PendingRequest* raw = request.get();
   pending_.emplace(sequence, std::move(request));
-  SetDeadline(raw, now + raw->timeout);
+  SetAttemptDeadline(raw, now + raw->timeout);
   if (IsNewestOnlyCommand(command)) newest_sequence_[command] = sequence;
   QueueForWrite(raw);
   ScheduleWrite();
@@ -413,6 +413,7 @@ void PacketProcessor::OnWriteComplete(int bytes) {
 
 void PacketProcessor::OnRead(const char* bytes, size_t length) {
   if (stream_broken_) return;
+  last_receive_time_ = Now();
   const auto* data = reinterpret_cast<const uint8_t*>(bytes);
   if (drain_scheduled_) {
     // Earlier bytes still wait their turn (a read that was in flight when
@@ -679,6 +680,12 @@ void PacketProcessor::SetDeadline(PendingRequest* request, base::TimeTicks deadl
   if (!in_timer_ && (!timer_.IsRunning() || deadline < timer_deadline_)) ArmTimer();
 }
 
+void PacketProcessor::SetAttemptDeadline(PendingRequest* request, base::TimeTicks deadline) {
+  request->answer_wait_limit = deadline + base::TimeDelta::FromSeconds(kMaxAnswerWaitSeconds);
+  request->answer_wait_logged = false;
+  SetDeadline(request, deadline);
+}
+
 PacketProcessor::RequestPtr PacketProcessor::Take(PendingMap::iterator it) {
   RequestPtr request = std::move(it->second);
   pending_.erase(it);
@@ -723,6 +730,7 @@ void PacketProcessor::OnSendTimeout(uint32_t sequence) {
     return;
   }
   PendingRequest* request = it->second.get();
+  if (DeferWhileAnswerArrives(request, Now())) return;
   ++request->retry_count;
   SystemConfig* config = SystemConfig::GetInstance();
   const bool connected = channel_ && channel_->IsConnected();
@@ -745,7 +753,7 @@ void PacketProcessor::OnSendTimeout(uint32_t sequence) {
     // fully written goes out again whole, behind the requests waiting.
     const base::TimeTicks now = Now();
     request->last_sent_time = now;
-    SetDeadline(request, now + request->timeout);
+    SetAttemptDeadline(request, now + request->timeout);
     if (fully_written) request->sent_bytes = 0;
     QueueForWrite(request);
   } else {
@@ -783,6 +791,26 @@ void PacketProcessor::OnSendTimeout(uint32_t sequence) {
   } else if (weak && channel_) {
     channel_->TryWrite();
   }
+}
+
+bool PacketProcessor::ReadingPacket() const {
+  return !stream_broken_ && (receive_filled_ > 0 || !backlog_.empty());
+}
+
+bool PacketProcessor::DeferWhileAnswerArrives(PendingRequest* request, base::TimeTicks now) {
+  // A request not wholly written cannot be answered yet.
+  if (!request->fully_sent() || !ReadingPacket()) return false;
+  const base::TimeTicks quiet_from = last_receive_time_ + base::TimeDelta::FromSeconds(kPartialPacketStallSeconds);
+  if (quiet_from <= now || request->answer_wait_limit <= now) return false;
+  if (!request->answer_wait_logged) {
+    request->answer_wait_logged = true;
+    NEROVA_LOG_LIMITED(kLogInfo,
+                       "send packet timeout deferred, a packet is arriving|seq:%u|command:%s|packet size:%zu|"
+                       "received:%zu",
+                       request->sequence, request->command.c_str(), receive_packet_.size(), receive_filled_);
+  }
+  SetDeadline(request, std::min(quiet_from, request->answer_wait_limit));
+  return true;
 }
 
 void PacketProcessor::ResetWriteState() {

@@ -14,7 +14,8 @@
 // Time-outs: one timer for the processor, armed at the earliest deadline of
 // an index of (deadline, sequence); answers remove their index entry and
 // leave the timer alone, so the cost per request does not grow with the
-// number in flight.
+// number in flight. A request whose answer may be arriving is not timed out
+// while bytes keep coming (see kMaxAnswerWaitSeconds).
 //
 // Reading: at most kMaxPacketsPerTurn received packets are handled per turn
 // of the loop; the bytes after them wait, with the channel paused, for a
@@ -80,6 +81,24 @@ class PacketProcessor : public ChannelDelegate {
   // A large answer on a slow link, whose bytes keep arriving, is never cut,
   // however long it takes as a whole.
   static constexpr int64_t kPartialPacketStallSeconds = 10;
+  // A request whose every byte went out is not timed out while a received
+  // packet is being read and its bytes keep coming: its deadline moves to
+  // kPartialPacketStallSeconds after the last bytes, as often as they come,
+  // but never beyond this many seconds past the attempt's own deadline
+  // (two minutes: half a megabyte at 4,000 bytes a second). On a slow link a
+  // large answer takes longer than the time-out to arrive; cutting it there
+  // (and sending the request again, or reconnecting after three such
+  // time-outs) would only start it over. Which request a packet answers is
+  // known only once the packet is whole, so the packet being read counts
+  // for every request waiting: when it is a push or another request's
+  // answer, the answer comes behind it on the stream and is delayed as
+  // much. An answer that does not start keeps the time-out: with no packet
+  // being read at the deadline (whole pushes before it change nothing), the
+  // request times out then; one whose bytes stop times out
+  // kPartialPacketStallSeconds after the last of them, when the stream is
+  // given up as well; and a stream that keeps trickling holds a request no
+  // longer than the bound.
+  static constexpr int64_t kMaxAnswerWaitSeconds = 120;
 
   PacketProcessor();
   PacketProcessor(const PacketProcessor&) = delete;
@@ -144,6 +163,8 @@ class PacketProcessor : public ChannelDelegate {
   void InterruptForTicket(const char* log_text, const char* message);
   void QueueForWrite(PendingRequest* request);
   void SetDeadline(PendingRequest* request, base::TimeTicks deadline);
+  // The deadline of a new attempt, and the bound of its wait for an answer.
+  void SetAttemptDeadline(PendingRequest* request, base::TimeTicks deadline);
   // Removes the request from the table and the deadline index.
   using PendingMap = std::unordered_map<uint32_t, RequestPtr>;
   RequestPtr Take(PendingMap::iterator it);
@@ -156,6 +177,12 @@ class PacketProcessor : public ChannelDelegate {
   void OnTimer();
   // One time-out of |sequence|, the earliest entry of the deadline index.
   void OnSendTimeout(uint32_t sequence);
+  // True when a received packet is being read (or waits in the backlog):
+  // the answer of any request may be in it or behind it.
+  bool ReadingPacket() const;
+  // Moves the deadline of a request whose answer may be arriving (see
+  // kMaxAnswerWaitSeconds); false when it times out now.
+  bool DeferWhileAnswerArrives(PendingRequest* request, base::TimeTicks now);
   // Handles one received packet; false when the stream must stop being read
   // (the processor went away or the channel changed).
   // |owner|, when given, holds |data|: the answer's body can stay in it.
@@ -240,6 +267,8 @@ class PacketProcessor : public ChannelDelegate {
   // at the time of the packet's last bytes when it fires.
   base::OneShotTimer partial_packet_timer_;
   base::TimeTicks partial_packet_progress_;
+  // When bytes last came on the stream.
+  base::TimeTicks last_receive_time_;
   // The storages of the last large packet received and the last large
   // request answered, reused for the next ones of a similar size once
   // nobody else holds them (a caller may keep an answer's body, which lies

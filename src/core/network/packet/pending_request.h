@@ -43,8 +43,12 @@ class PendingRequest {
   uint32_t retry_count = 0;
   uint32_t max_retry_count = 1;
   base::TimeDelta timeout;
-  // When the current attempt times out.
+  // When the current attempt times out, and the latest it may be moved to
+  // while the answer's bytes are arriving.
   base::TimeTicks deadline;
+  base::TimeTicks answer_wait_limit;
+  // The current attempt's time-out was moved once already (logged once).
+  bool answer_wait_logged = false;
   // Has an entry in the processor's write queue.
   bool queued = false;
 };

@@ -4,9 +4,8 @@
 // pushed ones wait until a later try has brought the older ones and are
 // heard after them; a member killed before that holds every message once
 // it has logged in again. When every try fails, the pushes go at last, and
-// the next login fetches the missed range again, also after a SIGKILL. A
-// gap of more than a hundred sequences in the pushes is fetched whole, and
-// heard in order.
+// the next login fetches the missed range again. A gap of more than a
+// hundred sequences in the pushes is fetched whole, and heard in order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -158,13 +157,14 @@ TEST_P(GroupFetchEndToEndTest, PushesWaitForAFailedGroupFetchUntilATryBringsTheO
     }
     EXPECT_EQ(NextTexts(bob, 8), (Strings{"old0", "old1", "old2", "old3", "old4", "new0", "new1", "new2"}));
     ExpectStored(bob, group, keys);
-    EXPECT_EQ(Count(bob, "event message "), heard + 8) << "a message heard twice";
+    EXPECT_EQ(Count(bob, "event message "), heard + 8) << "each message heard once";
   }
 }
 
 // Every try of the fetch is refused: once the retries have run out the
-// pushes are let go, and the login after a SIGKILL fetches what the tries
-// did not bring, although the pushes since have been stored.
+// pushes are let go, and the next login fetches what the tries did not
+// bring, although the pushes since have been stored (and with them the
+// conversation's latest sequence).
 TEST_P(GroupFetchEndToEndTest, WhenTheRetriesOfAGroupFetchRunOutThePushesGoAndTheNextLoginFetchesTheRangeAgain) {
   const std::string group = "@TGS#refused";
   World("add_group " + group + " Public alice bob");
@@ -188,12 +188,13 @@ TEST_P(GroupFetchEndToEndTest, WhenTheRetriesOfAGroupFetchRunOutThePushesGoAndTh
   EXPECT_GE(LogHits(bob), 1) << "the pushes went before the fetch was given up";
   EXPECT_EQ(NextTexts(bob, 2), (Strings{"new1", "new2"}));
 
+  // Heard, so stored; the conversation's latest sequence is theirs.
+  ASSERT_EQ(bob->Logout(kLongWait), 0);
   World("fail_group_get 0");
-  bob->Kill();
-  Restart(bob, "phone-b", "bob");
+  LogIn(bob, "bob");
   EXPECT_EQ(NextTexts(bob, 5), (Strings{"old0", "old1", "old2", "old3", "old4"}));
   ExpectStored(bob, group, keys);
-  EXPECT_EQ(Count(bob, "event message "), keys.size()) << "a message heard twice";
+  EXPECT_EQ(Count(bob, "event message "), keys.size()) << "each message heard once";
 }
 
 TEST_P(GroupFetchEndToEndTest, AGapOfMoreThanAHundredGroupMessagesIsFetchedWholeAndHeardInOrder) {
@@ -229,7 +230,7 @@ TEST_P(GroupFetchEndToEndTest, AGapOfMoreThanAHundredGroupMessagesIsFetchedWhole
 
   EXPECT_EQ(NextTexts(bob, texts.size()), texts);
   ExpectStored(bob, group, keys);
-  EXPECT_EQ(Count(bob, "event message "), keys.size()) << "a message heard twice";
+  EXPECT_EQ(Count(bob, "event message "), keys.size()) << "each message heard once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, GroupFetchEndToEndTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),

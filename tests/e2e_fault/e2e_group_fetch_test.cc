@@ -180,7 +180,9 @@ TEST_P(GroupFetchEndToEndTest, WhenTheRetriesOfAGroupFetchRunOutThePushesGoAndTh
 
   World("fail_group_get 80002 busy");
   WatchLog(bob, "group synchronize failed, no more retries");
-  ASSERT_EQ(bob->Login("bob", "bob-sig", kLongWait), 0);
+  // The pushes come once the login's synchronisation has planned the
+  // group's fetch (one that came before would be in the planned range).
+  LogIn(bob, "bob");
   for (int i = 0; i < 3; ++i) keys.push_back(SendText(alice, group, "new" + std::to_string(i)));
   // The tries back off up to 30 s apart: the last fails some 90 s on.
   const Fields first_heard = NextMessage(bob, std::chrono::seconds(240));

@@ -76,7 +76,7 @@ TestClient::TestClient(EventPrinter* printer, im::IMEngine* engine)
   add("server_time", "server_time", &TestClient::ServerTime);
   add("flush", "flush", &TestClient::Flush);
   add("echo", "echo <words>", &TestClient::Echo);
-  add("log_watch", "log_watch <word>", &TestClient::LogWatch);
+  add("log_watch", "log_watch <text>", &TestClient::LogWatch);
   add("log_hits", "log_hits", &TestClient::LogHits);
   add("log_errors", "log_errors", &TestClient::LogErrors);
   add("help", "help", &TestClient::Help);
@@ -225,8 +225,10 @@ void TestClient::Echo(const LineCommand& command) {
 }
 
 void TestClient::LogWatch(const LineCommand& command) {
-  if (command.words().size() != 1) return Usage("log_watch");
-  observers_->WatchLog(command.Word(0));
+  if (command.words().empty()) return Usage("log_watch");
+  std::string text;
+  for (const std::string& word : command.words()) text += (text.empty() ? "" : " ") + word;
+  observers_->WatchLog(text);
   PrintResult("log_watch", 0, "");
 }
 

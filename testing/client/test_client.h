@@ -15,9 +15,10 @@
 //   login_user                     result login_user value=<user ID>
 //   server_time                    result server_time value=<seconds>
 //   flush                          result flush code=0   (the engine's queue has run)
-//   log_watch <word>               result log_watch code=0 (from now on, log
+//   log_watch <text>               result log_watch code=0 (from now on, log
 //                                  lines of info level and above holding the
-//                                  word are counted)
+//                                  text, its words joined by single spaces,
+//                                  are counted)
 //   log_hits                       result log_hits value=<lines counted>
 //   log_errors                     log_error line=<text> for each log line of
 //                                  error level seen so far, then

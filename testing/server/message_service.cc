@@ -96,6 +96,12 @@ std::string MessageService::OnC2CCloud(const SsoRequest& request) {
 }
 
 std::string MessageService::OnGroupGet(const SsoRequest& request) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (group_get_failure_code_ != 0) {
+      return MessageBodies::GroupAnswer(group_get_failure_code_, group_get_failure_text_, {}, 0, 0, 0, {});
+    }
+  }
   // A known group's messages are for its members only.
   TestGroupRequest asked;
   if (MessageBodies::ReadGroupRequest(request.body, &asked) && groups_.HasGroup(asked.group_id) &&
@@ -142,6 +148,12 @@ void MessageService::SetSendFailure(uint32_t code, const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   failure_code_ = code;
   failure_text_ = text;
+}
+
+void MessageService::SetGroupGetFailure(uint32_t code, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  group_get_failure_code_ = code;
+  group_get_failure_text_ = text;
 }
 
 std::string MessageService::RelayBuffer(const std::string& key) const {

@@ -30,7 +30,8 @@
 //   "im_open_msg.c2cramble": a page of the conversation with one peer
 //   "group_open_svc.group_msg_get", "million_group_open_svc.group_msg_get":
 //     a page of a group by sequence range, time range or sequence list (a
-//     known group refuses a user who is not a member with kNotMemberCode)
+//     known group refuses a user who is not a member with kNotMemberCode);
+//     while a fetch failure is set, every fetch is refused with it
 //
 // The sender of a request is known by its D2 ticket (the service's user
 // table). Requests that do not parse are answered with result code
@@ -92,6 +93,9 @@ class MessageService {
   TestGroupTable& groups() { return groups_; }
   // Every send answers (|code|, |text|) until a code of 0 clears it.
   void SetSendFailure(uint32_t code, const std::string& text);
+  // Every group fetch answers (|code|, |text|) in its result until a code
+  // of 0 clears it.
+  void SetGroupGetFailure(uint32_t code, const std::string& text);
   // The relay buffer kept under |key|; empty when there is none.
   std::string RelayBuffer(const std::string& key) const;
   // Keeps |buffer| under |key|, as an earlier upload would have.
@@ -151,6 +155,8 @@ class MessageService {
   mutable std::mutex mutex_;
   uint32_t failure_code_ = 0;               // guarded by mutex_
   std::string failure_text_;                // guarded by mutex_
+  uint32_t group_get_failure_code_ = 0;     // guarded by mutex_
+  std::string group_get_failure_text_;      // guarded by mutex_
   std::map<std::string, std::string> relay_buffers_;  // guarded by mutex_
   std::atomic<uint32_t> server_time_{0};
   std::atomic<size_t> sync_messages_per_peer_{0};

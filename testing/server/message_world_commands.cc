@@ -60,6 +60,8 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     *answer = "release_pushes ok";
   } else if (name == "fail_send") {
     *answer = FailSend(command);
+  } else if (name == "fail_group_get") {
+    *answer = FailGroupGet(command);
   } else if (name == "drop_send_answers") {
     size_t count = 0;
     if (!ParseCount(command.Word(0), &count)) {
@@ -217,6 +219,17 @@ std::string MessageWorldCommands::FailSend(const LineCommand& command) {
   for (size_t i = 1; i < command.words().size(); ++i) text += (i > 1 ? " " : "") + command.Word(i);
   world_->messages().SetSendFailure(static_cast<uint32_t>(code), text.empty() ? "send refused" : text);
   return "fail_send ok";
+}
+
+std::string MessageWorldCommands::FailGroupGet(const LineCommand& command) {
+  size_t code = 0;
+  if (!ParseCount(command.Word(0), &code) || code > std::numeric_limits<uint32_t>::max()) {
+    return "error usage: fail_group_get <code> [text]";
+  }
+  std::string text;
+  for (size_t i = 1; i < command.words().size(); ++i) text += (i > 1 ? " " : "") + command.Word(i);
+  world_->messages().SetGroupGetFailure(static_cast<uint32_t>(code), text.empty() ? "fetch refused" : text);
+  return "fail_group_get ok";
 }
 
 std::string MessageWorldCommands::Acked(const LineCommand& command) {

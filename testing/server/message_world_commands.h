@@ -15,6 +15,9 @@
 //                                          of such requests so far)
 //   release_pushes                         release_pushes ok
 //   fail_send <code> [text]                fail_send ok   (0 clears)
+//   fail_group_get <code> [text]           fail_group_get ok (every group
+//                                          message fetch refused with that
+//                                          result; 0 clears)
 //   drop_send_answers <n>                  drop_send_answers ok (the next n
 //                                          sends take effect, unanswered)
 //   send_counts <user>                     send_counts stored=<n> retried=<n>
@@ -91,6 +94,7 @@ class MessageWorldCommands {
   std::string PushFaults(const LineCommand& command);
   std::string IDFaults(const LineCommand& command);
   std::string FailSend(const LineCommand& command);
+  std::string FailGroupGet(const LineCommand& command);
   std::string Acked(const LineCommand& command);
   std::string DeliverC2C(const LineCommand& command);
   std::string SyncQueue(const LineCommand& command);

@@ -25,7 +25,12 @@ const std::pair<const char*, const char*> kGoldenTables[] = {
      "CREATE TABLE IF NOT EXISTS userconfig(    key VARCHAR(255) PRIMARY key,    value BLOB);"},
     {"message",
      "CREATE TABLE IF NOT EXISTS message(    id INTEGER PRIMARY KEY AUTOINCREMENT,    type INTEGER,    sid VARCHAR(255),    time INTEGER,    is_self BOOLEAN,    is_read BOOLEAN,    status INTEGER,    seq UNSIGNED BIG INT,    rand UNSIGNED BIG INT,    flag UNSIGNED BIG INT,    sender VARCHAR(255),    content BLOB,    client_time INTEGER,    element_types INTEGER,    element_descriptions VARCHAR(8192),    read_receipt UNSIGNED BIG INT,    read_members BLOB,    extension_sequence UNSIGNED BIG INT,    extension_content BLOB,    reaction_content BLOB,    UNIQUE(type, sid, seq, rand, time, is_self));"},
+    {"group_sequence_mark",
+     "CREATE TABLE IF NOT EXISTS group_sequence_mark(    group_id VARCHAR(255) PRIMARY KEY,    stored_through UNSIGNED BIG INT);"},
 };
+
+// The tables of the message database; the others are the main database's.
+bool InMessageDatabase(const std::string& table) { return table == "message" || table == "group_sequence_mark"; }
 
 // SQLite keeps the create text without "IF NOT EXISTS " and the final ";".
 std::string AsStored(std::string sql) {
@@ -82,10 +87,10 @@ TEST_F(DatabaseSchemaTest, FreshDatabasesHoldExactlyTheDefinedTables) {
   auto main_tables = StoredTables(&main_);
   auto msg_tables = StoredTables(&msg_);
   EXPECT_EQ(main_tables.size(), 6u);
-  EXPECT_EQ(msg_tables.size(), 1u);
+  EXPECT_EQ(msg_tables.size(), 2u);
   for (const auto& [name, sql] : kGoldenTables) {
     SCOPED_TRACE(name);
-    const auto& tables = std::string(name) == "message" ? msg_tables : main_tables;
+    const auto& tables = InMessageDatabase(name) ? msg_tables : main_tables;
     ASSERT_TRUE(tables.count(name));
     EXPECT_EQ(tables.at(name), AsStored(sql));
   }
@@ -238,8 +243,9 @@ TEST_F(DatabaseSchemaTest, MigratesAnOldSingleFileStore) {
   EXPECT_EQ(*rows.GetList()[1].FindStringKey("sid"), "group's");
   EXPECT_EQ(rows.GetList()[1].FindKey("msg_unread"), nullptr);
   auto left = StoredTables(&msg_);
-  EXPECT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.size(), 2u);
   EXPECT_TRUE(left.count("message"));
+  EXPECT_TRUE(left.count("group_sequence_mark"));
   EXPECT_EQ(Columns(&msg_, "message").size(), 20u);
 }
 

@@ -21,7 +21,12 @@ void GroupPushHolds::HoldFirst(std::shared_ptr<im::Message> message) {
 
 void GroupPushHolds::FetchStarted(const std::string& group_id) { ++lines_[group_id].fetches; }
 
-void GroupPushHolds::FetchAnswered(const std::string& group_id) {
+bool GroupPushHolds::Fetching(const std::string& group_id) const {
+  auto it = lines_.find(group_id);
+  return it != lines_.end() && it->second.fetches != 0;
+}
+
+void GroupPushHolds::FetchEnded(const std::string& group_id) {
   auto it = lines_.find(group_id);
   if (it == lines_.end() || it->second.fetches == 0) return;
   --it->second.fetches;

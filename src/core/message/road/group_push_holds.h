@@ -7,11 +7,12 @@
 // group's pushes wait: a push stored before the plan would also raise the
 // group's stored sequence and hide the messages missed while away. Once
 // open, a group's pushes wait while it has a fetch under way, and behind
-// those already waiting. The lines hold what came in one fetch's time;
-// the fetches answer within the packet time-outs.
+// those already waiting. A fetch is under way until it has brought and
+// stored what it asked for, or has been given up after its retries
+// (FetchEnded); the lines hold what came in that time.
 //
 //   if (holds.MustWait(group_id)) holds.Hold(message); else dispatch...
-//   holds.FetchStarted(group_id);  ...  holds.FetchAnswered(group_id);
+//   holds.FetchStarted(group_id);  ...  holds.FetchEnded(group_id);
 //   while (auto next = holds.TakeNext(group_id)) dispatch...
 //
 // Owned by the message center; logic thread only.
@@ -46,7 +47,9 @@ class GroupPushHolds {
   void HoldFirst(std::shared_ptr<im::Message> message);
 
   void FetchStarted(const std::string& group_id);
-  void FetchAnswered(const std::string& group_id);
+  void FetchEnded(const std::string& group_id);
+  // Whether a fetch of |group_id| is under way.
+  bool Fetching(const std::string& group_id) const;
 
   // The next push of |group_id| that may go now; null while the group
   // waits or has none left.

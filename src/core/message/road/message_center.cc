@@ -1,5 +1,6 @@
 #include "core/message/road/message_center.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/engine/util/module_util.h"
@@ -27,6 +28,7 @@
 #include "core/message/road/repeat_message_checker.h"
 #include "core/message/send/message_sender.h"
 #include "core/message/store/message_storage.h"
+#include "core/message/store/group_sequence_mark_storage.h"
 #include "core/message/store/message_storage_codec.h"
 #include "core/message/sync/c2c_message_synchronizer.h"
 #include "core/message/sync/group_message_synchronizer.h"
@@ -54,6 +56,11 @@ class SettleCounter {
   bool all_stored_ = true;
   base::OnceCallback<void(bool all_stored)> done_;
 };
+
+// The most sequences of one gap in the pushes fetched at once; the rest
+// stays known as not stored, for the next synchronisation (a sequence
+// damaged on the way cannot start an endless fetch).
+constexpr uint64_t kMaxGapFetch = 10000;
 
 constexpr int32_t kC2CMessageType = 1;
 constexpr int32_t kGroupMessageType = 2;
@@ -87,6 +94,7 @@ MessageCenter::MessageCenter(Database* database)
       dispatcher_(std::make_unique<MessageDispatcher>()),
       c2c_synchronizer_(std::make_unique<C2CMessageSynchronizer>()),
       group_synchronizer_(std::make_unique<GroupMessageSynchronizer>()),
+      group_unstored_(std::make_unique<GroupSequenceMarkStorage>(database)),
       sender_(std::make_unique<MessageSender>()),
       sent_settler_(std::make_unique<SentMessageSettler>()),
       c2c_history_(std::make_unique<C2CHistoryMessage>()),
@@ -217,6 +225,10 @@ void MessageCenter::Init() {
   pending_increase_sync_count_ = 0;
   sync_failures_ = 0;
   sync_retry_timer_.Stop();
+  group_unstored_.Clear();
+  waiting_for_group_marks_.clear();
+  planned_groups_.clear();
+  group_unstored_.Load(base::BindOnce(&MessageCenter::OnGroupMarksLoaded, weak_factory_.GetWeakPtr()));
   if (listening_) return;
   listening_ = true;
   NotifyCenter* center = NotifyCenter::GetInstance();
@@ -263,7 +275,6 @@ void MessageCenter::Uninit() {
   c2c_synchronizer_->Uninit();
   group_synchronizer_->Uninit();
   group_sequences_.Clear();
-  refetched_group_rows_.clear();
   full_sync_finished_ = false;
   // Held pushes of the ended session go: the server keeps C2C messages in
   // the synchronisation, and the next login fetches the group messages
@@ -271,6 +282,10 @@ void MessageCenter::Uninit() {
   login_sync_answered_ = false;
   held_pushes_.clear();
   group_holds_.Clear();
+  // What was known not stored stays in the database for the next login.
+  group_unstored_.Clear();
+  waiting_for_group_marks_.clear();
+  planned_groups_.clear();
   pending_increase_sync_count_ = 0;
   sync_failures_ = 0;
   sync_retry_timer_.Stop();
@@ -422,9 +437,11 @@ bool MessageCenter::DispatchGroupPush(const std::shared_ptr<im::Message>& messag
     bool about_user = false;
     if (dispatcher_->IsTipOfGroupNotJoined(*message, &about_user)) {
       if (about_user) group_sequences_.Note(message->group_id, message->sequence);
-    } else if (std::vector<uint64_t> gap = group_sequences_.Receive(message->group_id, message->sequence);
-               !gap.empty()) {
-      FetchGroupSequences(message->group_id, std::move(gap));
+    } else if (const auto gap = group_sequences_.Receive(message->group_id, message->sequence)) {
+      // The whole gap is known; a very long one is fetched in part now.
+      group_unstored_.Add(message->group_id, gap->first, gap->last);
+      const uint64_t last = gap->last - gap->first >= kMaxGapFetch ? gap->first + kMaxGapFetch - 1 : gap->last;
+      FetchGroupRange(message->group_id, gap->first, last, GroupMessageSynchronizer::RangeKind::kGap);
       return false;
     }
   }
@@ -432,15 +449,22 @@ bool MessageCenter::DispatchGroupPush(const std::shared_ptr<im::Message>& messag
   return true;
 }
 
-void MessageCenter::FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences) {
+void MessageCenter::FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
+                                    GroupMessageSynchronizer::RangeKind kind) {
+  group_unstored_.Add(group_id, first, last);
   group_holds_.FetchStarted(group_id);
-  group_synchronizer_->FetchGroupSequences(
-      group_id, std::move(sequences),
-      base::BindOnce(&MessageCenter::OnGroupFetchAnswered, weak_factory_.GetWeakPtr(), group_id));
+  group_synchronizer_->FetchGroupRange(
+      group_id, first, last, kind,
+      base::BindRepeating(
+          [](base::WeakPtr<MessageCenter> center, const std::string& group_id, uint64_t first, uint64_t last) {
+            if (center) center->group_unstored_.Stored(group_id, first, last);
+          },
+          weak_factory_.GetWeakPtr(), group_id),
+      base::BindOnce(&MessageCenter::OnGroupFetchEnded, weak_factory_.GetWeakPtr(), group_id));
 }
 
-void MessageCenter::OnGroupFetchAnswered(const std::string& group_id) {
-  group_holds_.FetchAnswered(group_id);
+void MessageCenter::OnGroupFetchEnded(const std::string& group_id, bool) {
+  group_holds_.FetchEnded(group_id);
   // Later, not inside the fetch's answer: a push that must wait again
   // starts its own fetch, which may answer at once.
   base::ThreadTaskRunnerHandle::Get()->PostTask(
@@ -457,40 +481,33 @@ void MessageCenter::ReleaseGroupPushes(const std::string& group_id) {
 }
 
 void MessageCenter::GroupSynchronizationPlanned() {
+  if (!group_unstored_.loaded()) {
+    waiting_for_group_marks_.push_back(
+        base::BindOnce(&MessageCenter::GroupSynchronizationPlanned, weak_factory_.GetWeakPtr()));
+    return;
+  }
+  planned_groups_.clear();
   if (group_holds_.open()) return;
   group_holds_.Open();
   for (const std::string& group_id : group_holds_.Groups()) ReleaseGroupPushes(group_id);
 }
 
 void MessageCenter::OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored) {
-  if (message->message_type == kGroupMessageType) return FetchUnstoredGroupMessage(message, stored);
   if (stored || GetSelfLoginStatus() != kLoginStatusLogined) return;
-  // Its row could not be written: nothing else brings it back (a C2C push
-  // moves no cookie), so it is asked for again now. A failed C2C run is
-  // tried again a bounded number of times.
+  // Its row could not be written: nothing else brings it back (a group's
+  // later pushes close no gap, a C2C push moves no cookie), so it is asked
+  // for again now. A fetch that fails as well asks no more (a failed C2C
+  // run is tried again a bounded number of times).
   NEROVA_LOG(kLogWarn, "pushed message not stored, fetching it again|message_id:%s",
              message->GetMessageUniqueID().c_str());
+  if (message->message_type == kGroupMessageType) {
+    if (HasGroupSequence(*message)) {
+      FetchGroupRange(message->group_id, message->sequence, message->sequence,
+                      GroupMessageSynchronizer::RangeKind::kGap);
+    }
+    return;
+  }
   StartIncreaseSynchronize();
-}
-
-void MessageCenter::FetchUnstoredGroupMessage(const std::shared_ptr<im::Message>& message, bool stored) {
-  const std::pair<std::string, uint64_t> row(message->group_id, message->sequence);
-  if (stored) {
-    if (!refetched_group_rows_.empty()) refetched_group_rows_.erase(row);
-    return;
-  }
-  if (GetSelfLoginStatus() != kLoginStatusLogined || !HasGroupSequence(*message)) return;
-  // A group tip's notification (the app's group event) follows its row, as
-  // the app's news does: the copy fetched again brings both.
-  if (!refetched_group_rows_.insert(row).second) {
-    refetched_group_rows_.erase(row);
-    NEROVA_LOG(kLogError, "group message not stored again, not fetched again|group_id:%s|sequence:%llu",
-               message->group_id.c_str(), static_cast<unsigned long long>(message->sequence));
-    return;
-  }
-  NEROVA_LOG(kLogWarn, "group message not stored, fetching it again|message_id:%s",
-             message->GetMessageUniqueID().c_str());
-  FetchGroupSequences(message->group_id, {message->sequence});
 }
 
 void MessageCenter::StartIncreaseSynchronize() {
@@ -570,23 +587,83 @@ void MessageCenter::OnNetworkChanged(bool connected) {
 
 void MessageCenter::SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
                                             uint64_t latest_sequence) {
+  if (!group_unstored_.loaded()) {
+    waiting_for_group_marks_.push_back(base::BindOnce(&MessageCenter::SynchronizeGroupMessage,
+                                                      weak_factory_.GetWeakPtr(), group_id, count, time_period,
+                                                      latest_sequence));
+    return;
+  }
+  planned_groups_.insert(group_id);
+  if (latest_sequence == 0 || count == 0) {
+    // Nothing to tell the range by: the newest messages, whatever they are.
+    group_holds_.FetchStarted(group_id);
+    group_synchronizer_->SynchronizeGroupMessage(
+        group_id, count, time_period, latest_sequence,
+        base::BindOnce(&MessageCenter::OnGroupFetchEnded, weak_factory_.GetWeakPtr(), group_id));
+    return;
+  }
+  // The newest |count| up to the latest; and from the lowest message known
+  // not stored, however far below (a fetch an earlier session gave up, or
+  // did not finish).
+  const uint64_t first = latest_sequence >= count ? latest_sequence - count + 1 : 1;
+  group_unstored_.Bound(group_id, latest_sequence);
+  const std::optional<uint64_t> lowest = group_unstored_.Lowest(group_id);
+  if (time_period == 0 || (lowest && *lowest < first)) {
+    return FetchGroupRange(group_id, lowest ? std::min(*lowest, first) : first, latest_sequence,
+                           GroupMessageSynchronizer::RangeKind::kSynchronization);
+  }
+  // Within a time period: one fetch; the range it stands for is known not
+  // stored until that fetch has stored what it brought.
+  group_unstored_.Add(group_id, first, latest_sequence);
   group_holds_.FetchStarted(group_id);
   group_synchronizer_->SynchronizeGroupMessage(
       group_id, count, time_period, latest_sequence,
-      base::BindOnce(&MessageCenter::OnGroupFetchAnswered, weak_factory_.GetWeakPtr(), group_id));
+      base::BindOnce(
+          [](base::WeakPtr<MessageCenter> center, const std::string& group_id, uint64_t first, uint64_t last,
+             bool complete) {
+            if (!center) return;
+            if (complete) center->group_unstored_.Stored(group_id, first, last);
+            center->OnGroupFetchEnded(group_id, complete);
+          },
+          weak_factory_.GetWeakPtr(), group_id, first, latest_sequence));
 }
 
 void MessageCenter::NoteGroupLatestSequence(const std::string& group_id, uint64_t sequence) {
+  if (!group_unstored_.loaded()) {
+    waiting_for_group_marks_.push_back(
+        base::BindOnce(&MessageCenter::NoteGroupLatestSequence, weak_factory_.GetWeakPtr(), group_id, sequence));
+    return;
+  }
   group_sequences_.Seed(group_id, sequence);
+  // A group the plan fetches nothing of, but whose messages from some
+  // sequence on are known not stored (an earlier fetch given up, or cut
+  // short by a logout or a kill): they are fetched now, up to the latest.
+  if (planned_groups_.count(group_id) != 0 || group_holds_.Fetching(group_id)) return;
+  group_unstored_.Bound(group_id, sequence);
+  if (const std::optional<uint64_t> lowest = group_unstored_.Lowest(group_id)) {
+    FetchGroupRange(group_id, *lowest, sequence, GroupMessageSynchronizer::RangeKind::kSynchronization);
+  }
+}
+
+void MessageCenter::OnGroupMarksLoaded() {
+  std::vector<base::OnceClosure> waiting = std::move(waiting_for_group_marks_);
+  waiting_for_group_marks_.clear();
+  for (base::OnceClosure& call : waiting) std::move(call).Run();
 }
 
 void MessageCenter::OnSynchronizeGroupMessage(const std::string&,
-                                              const std::vector<std::shared_ptr<im::Message>>& messages) {
-  // The fetch answers newest first; the dispatcher takes them oldest first.
-  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-    if (HasGroupSequence(**it)) group_sequences_.Note((*it)->group_id, (*it)->sequence);
-    dispatcher_->Dispatch(*it, kMessageSourceGroupSync,
-                          base::BindOnce(&MessageCenter::FetchUnstoredGroupMessage, weak_factory_.GetWeakPtr(), *it));
+                                              const std::vector<std::shared_ptr<im::Message>>& messages,
+                                              base::OnceCallback<void(bool all_stored)> stored) {
+  if (messages.empty()) return std::move(stored).Run(true);
+  // Older first: by sequence (a fetch from a position answers newest
+  // first, a range in the order the server chose).
+  std::vector<std::shared_ptr<im::Message>> ordered(messages.rbegin(), messages.rend());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a->sequence < b->sequence; });
+  auto counter = std::make_shared<SettleCounter>(ordered.size(), std::move(stored));
+  for (const auto& message : ordered) {
+    if (HasGroupSequence(*message)) group_sequences_.Note(message->group_id, message->sequence);
+    dispatcher_->Dispatch(message, kMessageSourceGroupSync, base::BindOnce(&SettleCounter::Settle, counter));
   }
 }
 

@@ -13,10 +13,12 @@
 // conversation synchronisation hands over, and inserts and updates local
 // messages. A group push whose sequence jumps past the last one seen has
 // the messages between fetched at once (GroupSequenceTracker), and so has a
-// pushed message whose row could not be written (C2C: by a synchronisation)
-// and a fetched group message whose row could not be written (once more; a
-// group tip's notification follows the row of the copy fetched again). A
-// C2C synchronisation whose row failed keeps its cookie and runs again.
+// pushed message whose row could not be written (C2C: by a synchronisation).
+// The group messages a fetch is to bring stay known until their rows are
+// written (GroupUnstoredRanges, kept in the message database): a fetch
+// given up after its retries, or cut short by a logout or a killed
+// process, is made again by the next synchronisation after login, from the
+// lowest of them up to the group's latest message.
 //
 // Pushed C2C messages wait while a C2C synchronisation runs, and from login
 // until the login's synchronisation has answered: they are dispatched once
@@ -25,8 +27,9 @@
 // Online-only ones (typing, signalling) go at once: no run brings them.
 // Pushed group messages wait likewise (GroupPushHolds): from login until
 // the synchronisation has planned its group fetches, and, per group, while
-// a fetch of the group's messages is under way; a push that shows a gap
-// waits for the gap's fetch.
+// a fetch of the group's messages is under way, until it has stored what
+// it brought or been given up; a push that shows a gap waits for the gap's
+// fetch. Fetched messages are dispatched by sequence, older first.
 //
 // C2C messages missed on the way (a push that did not decode, a cut
 // connection) come back through the C2C synchronisation from the stored
@@ -63,7 +66,9 @@
 #include "core/message/road/message_receiver_delegate.h"
 #include "core/message/sync/c2c_message_synchronizer_delegate.h"
 #include "core/message/sync/group_message_synchronizer_delegate.h"
+#include "core/message/sync/group_message_synchronizer.h"
 #include "core/message/sync/group_sequence_tracker.h"
+#include "core/message/sync/group_unstored_ranges.h"
 #include "core/model/conversation/conversation_key.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/time.h"
@@ -73,7 +78,6 @@ class C2CHistoryMessage;
 class C2CMessageSynchronizer;
 class Database;
 class GroupHistoryMessage;
-class GroupMessageSynchronizer;
 class MessageDelete;
 class MessageDispatcher;
 class MessageLongPolling;
@@ -182,7 +186,8 @@ class MessageCenter : public MessageModule,
   void OnSynchronizeC2CMessageFinish(bool success) override;
   // ---- GroupMessageSynchronizerDelegate ----
   void OnSynchronizeGroupMessage(const std::string& group_id,
-                                 const std::vector<std::shared_ptr<im::Message>>& messages) override;
+                                 const std::vector<std::shared_ptr<im::Message>>& messages,
+                                 base::OnceCallback<void(bool all_stored)> stored) override;
 
   // ---- C2CHistoryMessageDelegate, GroupHistoryMessageDelegate ----
   void OnGetC2CCloudMessage(const std::vector<std::shared_ptr<im::Message>>& messages) override;
@@ -285,11 +290,6 @@ class MessageCenter : public MessageModule,
   // A pushed message is through; one whose row could not be written is
   // fetched again.
   void OnPushSettled(const std::shared_ptr<im::Message>& message, bool stored);
-  // A group message, pushed or fetched, is through. One whose row could not
-  // be written is asked for again by its sequence (nothing else brings it
-  // back: its sequence is noted, so no later push shows a gap); the copy
-  // that fetch brings is asked for no more when its row fails as well.
-  void FetchUnstoredGroupMessage(const std::shared_ptr<im::Message>& message, bool stored);
   // A pushed message of a group conversation: dispatched, or held while
   // its group waits.
   void ReceiveGroupPush(std::shared_ptr<im::Message> message);
@@ -297,10 +297,16 @@ class MessageCenter : public MessageModule,
   // unless it shows a gap: then the gap is fetched and false answered (the
   // push is to wait for it).
   bool DispatchGroupPush(const std::shared_ptr<im::Message>& message);
-  // Fetches messages of the group by their sequences; its pushes wait
-  // until the fetch answers.
-  void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences);
-  void OnGroupFetchAnswered(const std::string& group_id);
+  // Fetches the group's messages [first, last], known from now on as not
+  // stored until their rows are written; its pushes wait until the fetch
+  // ends.
+  void FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
+                       GroupMessageSynchronizer::RangeKind kind);
+  // A fetch of the group has ended (stored what it asked for, or given up).
+  void OnGroupFetchEnded(const std::string& group_id, bool complete);
+  // The login's plan waits for the marks of earlier sessions: runs its
+  // calls that came before them.
+  void OnGroupMarksLoaded();
   // Dispatches the group's held pushes that may go, oldest first.
   void ReleaseGroupPushes(const std::string& group_id);
   // After a failed run: the next try, later.
@@ -318,9 +324,12 @@ class MessageCenter : public MessageModule,
   std::unique_ptr<GroupMessageSynchronizer> group_synchronizer_;
   GroupSequenceTracker group_sequences_;
   GroupPushHolds group_holds_;
-  // Group messages (group ID, sequence) asked for again since their row
-  // could not be written, until the copy fetched is through.
-  std::set<std::pair<std::string, uint64_t>> refetched_group_rows_;
+  GroupUnstoredRanges group_unstored_;
+  // The synchronisation's calls that came before the group marks were
+  // read, in order.
+  std::vector<base::OnceClosure> waiting_for_group_marks_;
+  // The groups the synchronisation under way fetches by count.
+  std::set<std::string> planned_groups_;
   std::unique_ptr<MessageSender> sender_;
   // Settles, after the login's synchronisation, the sends an earlier run
   // left "sending".

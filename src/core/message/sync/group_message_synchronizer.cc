@@ -1,14 +1,63 @@
 #include "core/message/sync/group_message_synchronizer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/foundation/log/logger.h"
 #include "core/message/history/group_cloud_message.h"
-#include "core/model/message/message_key.h"
 #include "core/model/history/message_list_get_option.h"
+#include "core/model/message/message_key.h"
 #include "core/services/report/data_report.h"
 #include "platform/base/bind.h"
 #include "platform/base/thread_task_runner_handle.h"
+
+// One synchronisation by count (and time period), tried again as a whole.
+struct GroupMessageSynchronizer::Synchronization {
+  std::string group_id;
+  uint32_t count = 0;
+  uint32_t time_period = 0;
+  uint64_t latest_sequence = 0;
+  // Failed tries in a row.
+  uint32_t failures = 0;
+  FetchDone done;
+};
+
+// One range, fetched page by page.
+struct GroupMessageSynchronizer::RangeFetch {
+  std::string group_id;
+  RangeKind kind = RangeKind::kGap;
+  // The first sequence of the next page, and the last of the range.
+  uint64_t next = 0;
+  uint64_t last = 0;
+  // What the range asked for and brought, for the data report.
+  uint64_t asked = 0;
+  uint64_t fetched = 0;
+  // Failed tries of the current page in a row.
+  uint32_t failures = 0;
+  PageStored stored;
+  FetchDone done;
+};
+
+namespace {
+
+// The wait before the try after |failures| failed ones.
+base::TimeDelta RetryDelay(uint32_t failures) {
+  base::TimeDelta delay = GroupMessageSynchronizer::kFirstRetryDelay;
+  for (uint32_t i = 0; i < failures && delay < GroupMessageSynchronizer::kMaxRetryDelay; ++i) delay = delay * 2;
+  return delay > GroupMessageSynchronizer::kMaxRetryDelay ? GroupMessageSynchronizer::kMaxRetryDelay : delay;
+}
+
+const char* RangeName(GroupMessageSynchronizer::RangeKind kind) {
+  return kind == GroupMessageSynchronizer::RangeKind::kSynchronization ? "group synchronize failed"
+                                                                        : "group sequence gap";
+}
+
+void ReportFailure(int32_t code, const std::string& text, const std::string& group_id) {
+  DataReport::GetInstance()->ReportIMEvent(GroupMessageSynchronizer::kSyncFailedEventType,
+                                           static_cast<uint32_t>(code), text, "groupid:" + group_id, 0, "", 0, 4);
+}
+
+}  // namespace
 
 GroupMessageSynchronizer::GroupMessageSynchronizer() : cloud_(std::make_unique<GroupCloudMessage>()) {}
 GroupMessageSynchronizer::~GroupMessageSynchronizer() = default;
@@ -22,130 +71,168 @@ void GroupMessageSynchronizer::Uninit() {
   weak_factory_.InvalidateWeakPtrs();
 }
 
-namespace {
-
-// The wait before the try after |failures| failed ones.
-base::TimeDelta RetryDelay(uint32_t failures) {
-  base::TimeDelta delay = GroupMessageSynchronizer::kFirstRetryDelay;
-  for (uint32_t i = 0; i < failures && delay < GroupMessageSynchronizer::kMaxRetryDelay; ++i) delay = delay * 2;
-  return delay > GroupMessageSynchronizer::kMaxRetryDelay ? GroupMessageSynchronizer::kMaxRetryDelay : delay;
+void GroupMessageSynchronizer::Deliver(const std::string& group_id,
+                                       const std::vector<std::shared_ptr<im::Message>>& messages,
+                                       base::OnceCallback<void(bool all_stored)> stored) {
+  if (messages.empty() || delegate_ == nullptr) return std::move(stored).Run(true);
+  delegate_->OnSynchronizeGroupMessage(group_id, messages, std::move(stored));
 }
 
-}  // namespace
+// ---- One synchronisation by count ----
 
 void GroupMessageSynchronizer::SynchronizeGroupMessage(const std::string& group_id, uint32_t count,
                                                        uint32_t time_period, uint64_t latest_sequence,
-                                                       base::OnceClosure answered) {
-  Synchronize(group_id, count, time_period, latest_sequence, 0, std::move(answered));
+                                                       FetchDone done) {
+  auto sync = std::make_unique<Synchronization>();
+  sync->group_id = group_id;
+  sync->count = count;
+  sync->time_period = time_period;
+  sync->latest_sequence = latest_sequence;
+  sync->done = std::move(done);
+  Synchronize(std::move(sync));
 }
 
-void GroupMessageSynchronizer::Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period,
-                                           uint64_t latest_sequence, uint32_t failures,
-                                           base::OnceClosure answered) {
+void GroupMessageSynchronizer::Synchronize(std::unique_ptr<Synchronization> sync) {
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.get_cloud_message = true;
-  option.count = count;
+  option.count = sync->count;
   option.begin_time = 0;
-  option.period_time = time_period;
-  if (latest_sequence != 0 && time_period == 0) {
+  option.period_time = sync->time_period;
+  if (sync->latest_sequence != 0 && sync->time_period == 0) {
     // Older than the one after the latest: the range ends at the latest
     // however many were sent since (a try made later stays on it too).
     option.from_position = std::make_unique<im::MessageKey>();
-    option.from_position->sequence = latest_sequence + 1;
+    option.from_position->sequence = sync->latest_sequence + 1;
   }
-  cloud_->GetCloudMessage(
-      group_id, option,
-      base::BindOnce(&GroupMessageSynchronizer::OnSynchronizeGroupMessage, weak_factory_.GetWeakPtr(), group_id,
-                     count, time_period, latest_sequence, failures, std::move(answered)));
-}
-
-void GroupMessageSynchronizer::FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences,
-                                                   base::OnceClosure answered) {
-  if (sequences.empty()) {
-    if (answered) std::move(answered).Run();
-    return;
-  }
-  NEROVA_LOG(kLogWarn, "group sequence gap|group_id:%s|from:%llu|count:%zu", group_id.c_str(),
-             static_cast<unsigned long long>(sequences.front()), sequences.size());
-  FetchGap(group_id, std::move(sequences), 0, std::move(answered));
-}
-
-void GroupMessageSynchronizer::FetchGap(const std::string& group_id, std::vector<uint64_t> sequences,
-                                        uint32_t failures, base::OnceClosure answered) {
-  im::MessageListGetOption option;
-  option.to_older_message = true;
-  option.get_cloud_message = true;
-  option.count = static_cast<uint32_t>(sequences.size());
-  option.sequence_list = sequences;
+  const std::string group_id = sync->group_id;
   cloud_->GetCloudMessage(group_id, option,
-                          base::BindOnce(&GroupMessageSynchronizer::OnFetchGroupSequences,
-                                         weak_factory_.GetWeakPtr(), group_id, std::move(sequences), failures,
-                                         std::move(answered)));
+                          base::BindOnce(&GroupMessageSynchronizer::OnSynchronizeGroupMessage,
+                                         weak_factory_.GetWeakPtr(), std::move(sync)));
 }
 
-void GroupMessageSynchronizer::OnFetchGroupSequences(const std::string& group_id,
-                                                     const std::vector<uint64_t>& sequences, uint32_t failures,
-                                                     base::OnceClosure answered, int32_t code,
-                                                     const std::string& text,
-                                                     const std::vector<std::shared_ptr<im::Message>>& messages,
-                                                     const std::set<uint32_t>&, bool) {
-  if (!messages.empty() && delegate_ != nullptr) delegate_->OnSynchronizeGroupMessage(group_id, messages);
-  if (answered) std::move(answered).Run();
-  if (code == 0) return;
-  NEROVA_LOG(kLogError, "group sequence gap|error code:%d|error message:%s", code, text.c_str());
-  // What came before the error is delivered; the rest is asked for again.
-  std::set<uint64_t> arrived;
-  for (const auto& message : messages) arrived.insert(message->sequence);
-  std::vector<uint64_t> missing;
-  for (uint64_t sequence : sequences) {
-    if (arrived.count(sequence) == 0) missing.push_back(sequence);
-  }
-  if (missing.empty()) return;
-  if (failures + 1 >= kMaxRetries) {
-    NEROVA_LOG(kLogError, "group sequence gap, no more retries|group_id:%s|from:%llu|count:%zu", group_id.c_str(),
-               static_cast<unsigned long long>(missing.front()), missing.size());
-    return;
-  }
-  const base::TimeDelta delay = RetryDelay(failures);
-  NEROVA_LOG(kLogWarn, "group sequence gap, trying again|group_id:%s|count:%zu|delay:%lldms", group_id.c_str(),
-             missing.size(), static_cast<long long>(delay.InMilliseconds()));
-  base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-      FROM_HERE,
-      base::BindOnce(&GroupMessageSynchronizer::FetchGap, weak_factory_.GetWeakPtr(), group_id, std::move(missing),
-                     failures + 1, base::OnceClosure()),
-      delay);
-}
-
-void GroupMessageSynchronizer::OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count,
-                                                         uint32_t time_period, uint64_t latest_sequence,
-                                                         uint32_t failures, base::OnceClosure answered,
-                                                         int32_t code, const std::string& text,
+void GroupMessageSynchronizer::OnSynchronizeGroupMessage(std::unique_ptr<Synchronization> sync, int32_t code,
+                                                         const std::string& text,
                                                          const std::vector<std::shared_ptr<im::Message>>& messages,
                                                          const std::set<uint32_t>& invisible, bool) {
   DataReport* report = DataReport::GetInstance();
-  report->ReportGroupMessageSyncQuality(group_id, count, static_cast<uint32_t>(messages.size()));
-  for (uint32_t sequence : invisible) report->ReportQualityDetail(kInvisibleQualityType, group_id, sequence);
-  // Messages fetched before an error are still delivered.
-  if (!messages.empty() && delegate_ != nullptr) delegate_->OnSynchronizeGroupMessage(group_id, messages);
-  if (answered) std::move(answered).Run();
-  if (code == 0) return;
+  report->ReportGroupMessageSyncQuality(sync->group_id, sync->count, static_cast<uint32_t>(messages.size()));
+  for (uint32_t sequence : invisible) report->ReportQualityDetail(kInvisibleQualityType, sync->group_id, sequence);
+  if (code != 0) return OnSynchronizationFailed(std::move(sync), code, text);
+  const std::string group_id = sync->group_id;
+  Deliver(group_id, messages,
+          base::BindOnce(&GroupMessageSynchronizer::OnSynchronizationStored, weak_factory_.GetWeakPtr(),
+                         std::move(sync)));
+}
+
+void GroupMessageSynchronizer::OnSynchronizationStored(std::unique_ptr<Synchronization> sync, bool all_stored) {
+  if (!all_stored) return OnSynchronizationFailed(std::move(sync), kNotStoredCode, "message not stored");
+  if (sync->done) std::move(sync->done).Run(true);
+}
+
+void GroupMessageSynchronizer::OnSynchronizationFailed(std::unique_ptr<Synchronization> sync, int32_t code,
+                                                       const std::string& text) {
   NEROVA_LOG(kLogError, "error code:%d|error message:%s", code, text.c_str());
-  report->ReportIMEvent(kSyncFailedEventType, static_cast<uint32_t>(code), text, "groupid:" + group_id, 0, "", 0,
-                        4);
-  // The group's sequence mark already stands past what this run was to
-  // bring, so no later push shows those messages missing: the run is made
-  // again (the messages it brought are known by then and not doubled).
-  if (failures + 1 >= kMaxRetries) {
-    NEROVA_LOG(kLogError, "group synchronize failed, no more retries|group_id:%s", group_id.c_str());
+  ReportFailure(code, text, sync->group_id);
+  // Nothing else brings these messages back: the try is made again (the
+  // messages an earlier try stored are known by then and not doubled).
+  if (++sync->failures >= kMaxRetries) {
+    NEROVA_LOG(kLogError, "group synchronize failed, no more retries|group_id:%s", sync->group_id.c_str());
+    if (sync->done) std::move(sync->done).Run(false);
     return;
   }
-  const base::TimeDelta delay = RetryDelay(failures);
-  NEROVA_LOG(kLogWarn, "group synchronize failed, trying again|group_id:%s|delay:%lldms", group_id.c_str(),
+  const base::TimeDelta delay = RetryDelay(sync->failures - 1);
+  NEROVA_LOG(kLogWarn, "group synchronize failed, trying again|group_id:%s|delay:%lldms", sync->group_id.c_str(),
              static_cast<long long>(delay.InMilliseconds()));
   base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-      FROM_HERE,
-      base::BindOnce(&GroupMessageSynchronizer::Synchronize, weak_factory_.GetWeakPtr(), group_id, count,
-                     time_period, latest_sequence, failures + 1, base::OnceClosure()),
+      FROM_HERE, base::BindOnce(&GroupMessageSynchronizer::Synchronize, weak_factory_.GetWeakPtr(), std::move(sync)),
       delay);
+}
+
+// ---- A range, page by page ----
+
+void GroupMessageSynchronizer::FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
+                                               RangeKind kind, PageStored stored, FetchDone done) {
+  first = std::max<uint64_t>(first, 1);
+  if (first > last) {
+    if (done) std::move(done).Run(true);
+    return;
+  }
+  if (kind == RangeKind::kGap) {
+    NEROVA_LOG(kLogWarn, "group sequence gap|group_id:%s|from:%llu|count:%llu", group_id.c_str(),
+               static_cast<unsigned long long>(first), static_cast<unsigned long long>(last - first + 1));
+  }
+  auto fetch = std::make_unique<RangeFetch>();
+  fetch->group_id = group_id;
+  fetch->kind = kind;
+  fetch->next = first;
+  fetch->last = last;
+  fetch->asked = last - first + 1;
+  fetch->stored = std::move(stored);
+  fetch->done = std::move(done);
+  FetchPage(std::move(fetch));
+}
+
+void GroupMessageSynchronizer::FetchPage(std::unique_ptr<RangeFetch> fetch) {
+  const uint64_t page_last =
+      fetch->last - fetch->next >= kPageSequences ? fetch->next + kPageSequences - 1 : fetch->last;
+  im::MessageListGetOption option;
+  option.to_older_message = true;
+  option.get_cloud_message = true;
+  option.count = static_cast<uint32_t>(page_last - fetch->next + 1);
+  for (uint64_t sequence = fetch->next; sequence <= page_last; ++sequence) option.sequence_list.push_back(sequence);
+  const std::string group_id = fetch->group_id;
+  cloud_->GetCloudMessage(group_id, option,
+                          base::BindOnce(&GroupMessageSynchronizer::OnPage, weak_factory_.GetWeakPtr(),
+                                         std::move(fetch), page_last));
+}
+
+void GroupMessageSynchronizer::OnPage(std::unique_ptr<RangeFetch> fetch, uint64_t page_last, int32_t code,
+                                      const std::string& text,
+                                      const std::vector<std::shared_ptr<im::Message>>& messages,
+                                      const std::set<uint32_t>&, bool) {
+  if (code != 0) return OnPageFailed(std::move(fetch), code, text);
+  fetch->fetched += messages.size();
+  const std::string group_id = fetch->group_id;
+  Deliver(group_id, messages,
+          base::BindOnce(&GroupMessageSynchronizer::OnPageStored, weak_factory_.GetWeakPtr(), std::move(fetch),
+                         page_last));
+}
+
+void GroupMessageSynchronizer::OnPageStored(std::unique_ptr<RangeFetch> fetch, uint64_t page_last,
+                                            bool all_stored) {
+  if (!all_stored) return OnPageFailed(std::move(fetch), kNotStoredCode, "message not stored");
+  fetch->failures = 0;
+  if (fetch->stored) fetch->stored.Run(fetch->next, page_last);
+  if (page_last >= fetch->last) return FinishRange(std::move(fetch), true);
+  fetch->next = page_last + 1;
+  FetchPage(std::move(fetch));
+}
+
+void GroupMessageSynchronizer::OnPageFailed(std::unique_ptr<RangeFetch> fetch, int32_t code,
+                                            const std::string& text) {
+  const char* name = RangeName(fetch->kind);
+  NEROVA_LOG(kLogError, "%s|error code:%d|error message:%s", name, code, text.c_str());
+  if (fetch->kind == RangeKind::kSynchronization) ReportFailure(code, text, fetch->group_id);
+  if (++fetch->failures >= kMaxRetries) {
+    NEROVA_LOG(kLogError, "%s, no more retries|group_id:%s|from:%llu|to:%llu", name, fetch->group_id.c_str(),
+               static_cast<unsigned long long>(fetch->next), static_cast<unsigned long long>(fetch->last));
+    return FinishRange(std::move(fetch), false);
+  }
+  const base::TimeDelta delay = RetryDelay(fetch->failures - 1);
+  NEROVA_LOG(kLogWarn, "%s, trying again|group_id:%s|from:%llu|to:%llu|delay:%lldms", name,
+             fetch->group_id.c_str(), static_cast<unsigned long long>(fetch->next),
+             static_cast<unsigned long long>(fetch->last), static_cast<long long>(delay.InMilliseconds()));
+  base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
+      FROM_HERE, base::BindOnce(&GroupMessageSynchronizer::FetchPage, weak_factory_.GetWeakPtr(), std::move(fetch)),
+      delay);
+}
+
+void GroupMessageSynchronizer::FinishRange(std::unique_ptr<RangeFetch> fetch, bool complete) {
+  if (fetch->kind == RangeKind::kSynchronization) {
+    DataReport::GetInstance()->ReportGroupMessageSyncQuality(
+        fetch->group_id, static_cast<uint32_t>(std::min<uint64_t>(fetch->asked, UINT32_MAX)),
+        static_cast<uint32_t>(std::min<uint64_t>(fetch->fetched, UINT32_MAX)));
+  }
+  if (fetch->done) std::move(fetch->done).Run(complete);
 }

@@ -1,25 +1,27 @@
 // GroupMessageSynchronizer: fetches the messages a group received while the
-// client was away. The engine's synchronisation after login asks for each
-// group whose local messages are behind (group, count, period, and the
-// group's latest sequence then); the synchroniser fetches the newest
-// messages up to that sequence through its GroupCloudMessage,
-// reports the outcome to the data report and hands the messages to its
-// delegate (the message center), which dispatches them as group-synchronised
-// messages. Several groups may be fetched at once; there is no answer to
-// the caller.
+// client was away, and the messages of a gap the pushes showed. The engine's
+// synchronisation after login asks, through the message center, for each
+// group whose local messages are behind; the center turns that into a range
+// of sequences (FetchGroupRange), or, for a fetch by time period or from the
+// newest, a single fetch (SynchronizeGroupMessage). The messages go through
+// its GroupCloudMessage to its delegate (the message center), which
+// dispatches them as group-synchronised messages and says once their rows
+// are written; the outcome of a synchronisation goes to the data report.
+// Several groups may be fetched at once.
 //
-// A gap seen in the pushes is fetched by its sequences. Either kind of
-// fetch runs its |answered| closure once its first try has answered (after
-// the messages it brought were handed over, whether or not it failed), so
-// that pushes of the group held meanwhile can follow them. When a fetch fails
-// (a lost answer, a cut connection), what it did not bring is asked for
-// again, and a failed synchronisation is run again, after a backoff
-// (kFirstRetryDelay, doubling up to kMaxRetryDelay, at most kMaxRetries
-// tries): nothing else brings those messages back, as the pushes' sequence
-// mark has moved past them.
+// A range is fetched oldest first, kPageSequences sequences a page, one page
+// at a time: the next page is asked for once the rows of the one before are
+// written, so a long range costs bounded memory and work per turn, and its
+// older messages reach the app first. A page that fails (a lost answer, a
+// cut connection, a refusal, a row that could not be written) is asked for
+// again after a backoff (kFirstRetryDelay, doubling up to kMaxRetryDelay),
+// at most kMaxRetries tries in a row; then the fetch is given up. A fetch
+// ends exactly once, with |done| (true: every page fetched and stored;
+// false: given up), and only then: pushes of the group held meanwhile may
+// follow.
 //
-// Uninit drops the fetches in flight and the retries waiting, so one user's
-// groups never reach the next user's session.
+// Uninit drops the fetches in flight and the retries waiting, without an
+// answer, so one user's groups never reach the next user's session.
 //
 // Owned by the message center; logic thread only.
 #ifndef NEROVA_CORE_MESSAGE_SYNC_GROUP_MESSAGE_SYNCHRONIZER_H_
@@ -47,6 +49,19 @@ class GroupMessageSynchronizer {
   static constexpr base::TimeDelta kFirstRetryDelay = base::TimeDelta::FromSeconds(1);
   static constexpr base::TimeDelta kMaxRetryDelay = base::TimeDelta::FromSeconds(30);
   static constexpr uint32_t kMaxRetries = 8;
+  // The sequences one page of a range asks for.
+  static constexpr uint64_t kPageSequences = 100;
+  // The answer of a page whose messages were not all stored.
+  static constexpr int32_t kNotStoredCode = 7010;
+
+  // What a range is, for the log and the data report: the messages a
+  // group received while the client was away, or a gap in its pushes.
+  enum class RangeKind { kSynchronization, kGap };
+  // After each page of a range whose messages are all stored: its range.
+  using PageStored = base::RepeatingCallback<void(uint64_t first, uint64_t last)>;
+  // Once per fetch: true when it brought and stored all it asked for,
+  // false when it was given up.
+  using FetchDone = base::OnceCallback<void(bool complete)>;
 
   GroupMessageSynchronizer();
   GroupMessageSynchronizer(const GroupMessageSynchronizer&) = delete;
@@ -58,33 +73,40 @@ class GroupMessageSynchronizer {
   void Init() {}
   void Uninit();
 
-  // Fetches up to |count| messages older than |latest_sequence| + 1 (0:
-  // the newest on the server; also with a |time_period|, which fetches
-  // within that many seconds before the server's time).
+  // One fetch of up to |count| messages older than |latest_sequence| + 1
+  // (0: the newest on the server; also with a |time_period|, which fetches
+  // within that many seconds before the server's time), tried again as a
+  // whole when it fails.
   void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
-                               uint64_t latest_sequence, base::OnceClosure answered = base::OnceClosure());
-  // Fetches the messages of |sequences| (a gap seen in the pushes) and hands
-  // them to the delegate like synchronised ones. Nothing to fetch: answered
-  // at once.
-  void FetchGroupSequences(const std::string& group_id, std::vector<uint64_t> sequences,
-                           base::OnceClosure answered = base::OnceClosure());
+                               uint64_t latest_sequence, FetchDone done = FetchDone());
+  // The messages of the sequences [first, last], in pages. |stored| may be
+  // null. An empty range (first above last) is done at once.
+  void FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last, RangeKind kind,
+                       PageStored stored, FetchDone done);
 
  private:
-  // |failures|: the tries of this run that failed before this one;
-  // |answered|: run after this try (null for a retry).
-  void Synchronize(const std::string& group_id, uint32_t count, uint32_t time_period, uint64_t latest_sequence,
-                   uint32_t failures, base::OnceClosure answered);
-  void FetchGap(const std::string& group_id, std::vector<uint64_t> sequences, uint32_t failures,
-                base::OnceClosure answered);
-  void OnSynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
-                                 uint64_t latest_sequence, uint32_t failures, base::OnceClosure answered,
-                                 int32_t code, const std::string& text,
+  struct Synchronization;
+  struct RangeFetch;
+
+  void Synchronize(std::unique_ptr<Synchronization> sync);
+  void OnSynchronizeGroupMessage(std::unique_ptr<Synchronization> sync, int32_t code, const std::string& text,
                                  const std::vector<std::shared_ptr<im::Message>>& messages,
                                  const std::set<uint32_t>& invisible, bool all_fetched);
-  void OnFetchGroupSequences(const std::string& group_id, const std::vector<uint64_t>& sequences,
-                             uint32_t failures, base::OnceClosure answered, int32_t code, const std::string& text,
-                             const std::vector<std::shared_ptr<im::Message>>& messages,
-                             const std::set<uint32_t>& invisible, bool all_fetched);
+  void OnSynchronizationStored(std::unique_ptr<Synchronization> sync, bool all_stored);
+  void OnSynchronizationFailed(std::unique_ptr<Synchronization> sync, int32_t code, const std::string& text);
+
+  void FetchPage(std::unique_ptr<RangeFetch> fetch);
+  void OnPage(std::unique_ptr<RangeFetch> fetch, uint64_t page_last, int32_t code, const std::string& text,
+              const std::vector<std::shared_ptr<im::Message>>& messages, const std::set<uint32_t>& invisible,
+              bool all_fetched);
+  void OnPageStored(std::unique_ptr<RangeFetch> fetch, uint64_t page_last, bool all_stored);
+  void OnPageFailed(std::unique_ptr<RangeFetch> fetch, int32_t code, const std::string& text);
+  void FinishRange(std::unique_ptr<RangeFetch> fetch, bool complete);
+
+  // Hands |messages| to the delegate; |stored| hears whether their rows
+  // were all written (at once, true, when there are none or no delegate).
+  void Deliver(const std::string& group_id, const std::vector<std::shared_ptr<im::Message>>& messages,
+               base::OnceCallback<void(bool all_stored)> stored);
 
   GroupMessageSynchronizerDelegate* delegate_ = nullptr;
   std::unique_ptr<GroupCloudMessage> cloud_;

@@ -2,17 +2,14 @@
 
 #include <algorithm>
 
-std::vector<uint64_t> GroupSequenceTracker::Receive(const std::string& group_id, uint64_t sequence) {
-  std::vector<uint64_t> missing;
-  if (group_id.empty() || sequence == 0) return missing;
+std::optional<GroupSequenceTracker::Gap> GroupSequenceTracker::Receive(const std::string& group_id,
+                                                                       uint64_t sequence) {
+  if (group_id.empty() || sequence == 0) return std::nullopt;
+  std::optional<Gap> gap;
   auto found = highest_.find(group_id);
-  if (found != highest_.end() && sequence > found->second + 1) {
-    const uint64_t newest_first = sequence > kMaxGapFetch ? sequence - kMaxGapFetch : 0;
-    const uint64_t first = std::max(found->second + 1, newest_first);
-    for (uint64_t s = first; s < sequence; ++s) missing.push_back(s);
-  }
+  if (found != highest_.end() && sequence - 1 > found->second) gap = Gap{found->second + 1, sequence - 1};
   Note(group_id, sequence);
-  return missing;
+  return gap;
 }
 
 void GroupSequenceTracker::Note(const std::string& group_id, uint64_t sequence) {

@@ -1,9 +1,9 @@
 // GroupSequenceTracker: the highest message sequence of each group seen in
 // this session, so that a push whose sequence jumps ahead shows that the
-// messages between were lost on the way. Receive answers the sequences
-// missing before the pushed one (the newest kMaxGapFetch of them when more
-// are missing); Note moves the mark without asking for anything (messages
-// that came by a fetch, or that the user sent).
+// messages between were lost on the way. Receive answers the range of
+// sequences missing before the pushed one, however long; Note moves the
+// mark without asking for anything (messages that came by a fetch, or that
+// the user sent).
 //
 // A group's first mark in the session comes from the synchronisation after
 // login (Seed: the server's latest sequence then, 0 for a group without
@@ -14,20 +14,25 @@
 #ifndef NEROVA_CORE_MESSAGE_SYNC_GROUP_SEQUENCE_TRACKER_H_
 #define NEROVA_CORE_MESSAGE_SYNC_GROUP_SEQUENCE_TRACKER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 class GroupSequenceTracker {
  public:
-  // The most sequences one gap asks for; a longer gap is a fetch of the
-  // newest this many.
-  static constexpr uint64_t kMaxGapFetch = 100;
   // Groups tracked at most; beyond it the mark of every group starts over.
   static constexpr size_t kMaxGroups = 10000;
 
-  std::vector<uint64_t> Receive(const std::string& group_id, uint64_t sequence);
+  // The sequences [first, last] of a group that did not arrive.
+  struct Gap {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    bool operator==(const Gap& other) const { return first == other.first && last == other.last; }
+  };
+
+  std::optional<Gap> Receive(const std::string& group_id, uint64_t sequence);
   void Note(const std::string& group_id, uint64_t sequence);
   // As Note, and 0 counts: the group has no message yet.
   void Seed(const std::string& group_id, uint64_t sequence);

@@ -17,6 +17,7 @@ const char kGroupInfoTable[] = "groupinfo";
 const char kGroupMemberInfoTable[] = "groupmemberinfo";
 const char kUserConfigTable[] = "userconfig";
 const char kMessageTable[] = "message";
+const char kGroupSequenceMarkTable[] = "group_sequence_mark";
 
 const char kCreateSessionTableSql[] =
     "CREATE TABLE IF NOT EXISTS session(    id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -81,6 +82,10 @@ const char kCreateMessageTableSql[] =
     "    read_members BLOB,    extension_sequence UNSIGNED BIG INT,"
     "    extension_content BLOB,    reaction_content BLOB,    UNIQUE(type, sid, seq,"
     " rand, time, is_self));";
+
+const char kCreateGroupSequenceMarkTableSql[] =
+    "CREATE TABLE IF NOT EXISTS group_sequence_mark(    group_id VARCHAR(255) PRIMARY KEY,"
+    "    stored_through UNSIGNED BIG INT);";
 
 const char kSessionActiveIndex[] = "session_active_index";
 const char kMessagePageIndex[] = "message_page_index";
@@ -214,6 +219,8 @@ void AddMessageUpgrades(const SchemaObjects& objects, std::vector<std::string>* 
   // History pages of one conversation walk it by time; without this index
   // each page sorts the whole conversation. Older files get it here too.
   if (objects.count(kMessagePageIndex) == 0) statements->push_back(kCreateMessagePageIndexSql);
+  // Files older than the group sequence marks get the table empty.
+  if (objects.count(kGroupSequenceMarkTable) == 0) statements->push_back(kCreateGroupSequenceMarkTableSql);
 }
 
 }  // namespace
@@ -302,6 +309,7 @@ bool SetUpMessageTable(SqliteStore* store) {
     AddMissingColumns(objects, kMessageTable, &statements);
   }
   if (objects.count(kMessagePageIndex) == 0) statements.push_back(kCreateMessagePageIndexSql);
+  if (objects.count(kGroupSequenceMarkTable) == 0) statements.push_back(kCreateGroupSequenceMarkTableSql);
   return ExecuteSqlList(store, statements);
 }
 

@@ -1,6 +1,7 @@
 // The persisted layout of a user's databases: the create statements of every
 // table of the main database (session, idcache, userinfo, groupinfo,
-// groupmemberinfo, userconfig) and of the message database (message), the
+// groupmemberinfo, userconfig) and of the message database (message,
+// group_sequence_mark), the
 // column upgrades that bring an older table up to date, and the one-time
 // migration of an old single-file store. There is no schema version: tables
 // are created "IF NOT EXISTS" at every open and a table gets the columns it
@@ -28,6 +29,7 @@ extern const char kGroupInfoTable[];
 extern const char kGroupMemberInfoTable[];
 extern const char kUserConfigTable[];
 extern const char kMessageTable[];
+extern const char kGroupSequenceMarkTable[];
 
 // The create statements, word for word as the tables are created.
 extern const char kCreateSessionTableSql[];
@@ -37,6 +39,9 @@ extern const char kCreateGroupInfoTableSql[];
 extern const char kCreateGroupMemberInfoTableSql[];
 extern const char kCreateUserConfigTableSql[];
 extern const char kCreateMessageTableSql[];
+// Per group, the sequence up to which every message is stored, while
+// messages above it are known not to be (GroupSequenceMarkStorage).
+extern const char kCreateGroupSequenceMarkTableSql[];
 // The index that conversation pages walk, newest activity first.
 extern const char kSessionActiveIndex[];
 extern const char kCreateSessionActiveIndexSql[];
@@ -58,14 +63,16 @@ bool CreateMessageTable(SqliteStore* store);
 // and the activity index when session has its column. One read of the
 // schema decides; what is missing runs as one text.
 bool UpgradeMainTables(SqliteStore* store, bool migrated);
-// Adds the missing columns of message and its page index.
+// Adds the missing columns of message, its page index and the tables of
+// the message database that are missing.
 bool UpgradeMessageTable(SqliteStore* store);
 // CreateTables and UpgradeMainTables(store, false) with one read of the
 // schema: creates the missing tables, adds the missing columns of those
 // that were there, and the index. A store that is up to date runs that one
 // read only.
 bool SetUpMainTables(SqliteStore* store);
-// CreateMessageTable and UpgradeMessageTable with one read of the schema.
+// CreateMessageTable and UpgradeMessageTable with one read of the schema;
+// the group sequence marks are made when missing.
 bool SetUpMessageTable(SqliteStore* store);
 // On an old single-file store: the message table, then the session table.
 bool UpgradeMigratedTable(SqliteStore* store);

@@ -1,0 +1,116 @@
+#include "core/message/sync/group_unstored_ranges.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "core/foundation/log/logger.h"
+#include "platform/base/bind.h"
+
+GroupUnstoredRanges::GroupUnstoredRanges(std::unique_ptr<GroupSequenceMarkStorage> storage)
+    : storage_(std::move(storage)) {}
+
+GroupUnstoredRanges::~GroupUnstoredRanges() = default;
+
+void GroupUnstoredRanges::Load(base::OnceClosure loaded) {
+  storage_->Load(base::BindOnce(&GroupUnstoredRanges::OnLoaded, weak_factory_.GetWeakPtr(), std::move(loaded)));
+}
+
+void GroupUnstoredRanges::OnLoaded(base::OnceClosure loaded, int, const std::string&,
+                                   GroupSequenceMarkStorage::Marks marks) {
+  for (const auto& [group_id, stored_through] : marks) {
+    NEROVA_LOG(kLogInfo, "group messages known not stored|group_id:%s|stored_through:%llu", group_id.c_str(),
+               static_cast<unsigned long long>(stored_through));
+    marks_[group_id] = stored_through;
+    if (stored_through != kOpenEnd) Add(group_id, stored_through + 1, kOpenEnd);
+  }
+  loaded_ = true;
+  if (loaded) std::move(loaded).Run();
+}
+
+std::optional<uint64_t> GroupUnstoredRanges::Lowest(const std::string& group_id) const {
+  auto found = ranges_.find(group_id);
+  if (found == ranges_.end() || found->second.empty()) return std::nullopt;
+  return found->second.begin()->first;
+}
+
+void GroupUnstoredRanges::Add(const std::string& group_id, uint64_t first, uint64_t last) {
+  if (group_id.empty()) return;
+  first = std::max<uint64_t>(first, 1);
+  if (first > last) return;
+  Ranges& ranges = ranges_[group_id];
+  // Joined with every range it overlaps or touches.
+  auto next = ranges.upper_bound(first);
+  if (next != ranges.begin()) {
+    auto before = std::prev(next);
+    if (before->second == kOpenEnd || before->second + 1 >= first) {
+      first = before->first;
+      last = std::max(last, before->second);
+      next = ranges.erase(before);
+    }
+  }
+  while (next != ranges.end() && (last == kOpenEnd || next->first <= last + 1)) {
+    last = std::max(last, next->second);
+    next = ranges.erase(next);
+  }
+  ranges[first] = last;
+  UpdateMark(group_id);
+}
+
+void GroupUnstoredRanges::Bound(const std::string& group_id, uint64_t latest) {
+  auto found = ranges_.find(group_id);
+  if (found == ranges_.end()) return;
+  Ranges& ranges = found->second;
+  for (auto it = ranges.begin(); it != ranges.end();) {
+    if (it->first > latest) {
+      it = ranges.erase(it);
+      continue;
+    }
+    it->second = std::min(it->second, latest);
+    ++it;
+  }
+  if (ranges.empty()) ranges_.erase(found);
+  UpdateMark(group_id);
+}
+
+void GroupUnstoredRanges::Stored(const std::string& group_id, uint64_t first, uint64_t last) {
+  auto found = ranges_.find(group_id);
+  if (found == ranges_.end() || first > last) return;
+  Ranges& ranges = found->second;
+  std::vector<std::pair<uint64_t, uint64_t>> left;
+  for (auto it = ranges.begin(); it != ranges.end();) {
+    if (it->second < first || it->first > last) {
+      ++it;
+      continue;
+    }
+    if (it->first < first) left.emplace_back(it->first, first - 1);
+    if (it->second > last) left.emplace_back(last + 1, it->second);
+    it = ranges.erase(it);
+  }
+  for (const auto& [begin, end] : left) ranges[begin] = end;
+  if (ranges.empty()) ranges_.erase(found);
+  UpdateMark(group_id);
+}
+
+void GroupUnstoredRanges::Clear() {
+  weak_factory_.InvalidateWeakPtrs();
+  ranges_.clear();
+  marks_.clear();
+  loaded_ = false;
+}
+
+void GroupUnstoredRanges::UpdateMark(const std::string& group_id) {
+  std::optional<uint64_t> mark;
+  if (std::optional<uint64_t> lowest = Lowest(group_id)) mark = *lowest - 1;
+  auto written = marks_.find(group_id);
+  if (!mark) {
+    if (written == marks_.end()) return;
+    marks_.erase(written);
+    storage_->Remove(group_id);
+    return;
+  }
+  if (written != marks_.end() && written->second == *mark) return;
+  marks_[group_id] = *mark;
+  storage_->Save(group_id, *mark);
+}

@@ -60,9 +60,10 @@ TEST_F(LifecycleTest, InitLoginLogoutAndUninit) {
   // UnInitSDK drops every listener: a new start reports to nobody of before.
   manager_->UnInitSDK();
   config_.logListener = nullptr;
-  ASSERT_TRUE(Init());
+  // Added before the start: the connection may be made before Init returns.
   SDKRecorder witness;
   manager_->AddSDKListener(&witness);
+  ASSERT_TRUE(Init());
   ASSERT_TRUE(WaitFor([&] { return witness.Saw("connected"); }));
   ASSERT_TRUE(DrainMainQueue());
   EXPECT_EQ(listener.events(), events);

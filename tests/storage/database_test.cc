@@ -226,8 +226,9 @@ TEST_F(DatabaseTest, ExecuteUnitsAnswersEachUnitAndARollbackKeepsTheEarlierRows)
       row.Append(part);
       rows.Append(std::move(row));
     }
-    std::vector<DatabaseStatement> statements;
-    statements.emplace_back("insert into parts values (?, ?)", std::move(rows));
+    static const std::string* const kInsert = new std::string("insert into parts values (?, ?)");
+    std::vector<DatabaseConstantStatement> statements;
+    statements.push_back(DatabaseConstantStatement{kInsert, std::move(rows)});
     Answer a;
     std::vector<bool> written;
     db_->ExecuteUnits(std::move(statements), {0, 1, 1, 2}, 3,

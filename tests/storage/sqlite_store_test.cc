@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -417,7 +418,7 @@ bool InsertKey(SqliteStore* store, const std::string& key, size_t body_bytes = 1
   Value values(Value::Type::LIST);
   values.Append(key);
   values.Append(std::string(body_bytes, 'b'));
-  return store->AdvanceExecute("insert into t(k, body) values (?, ?);", values);
+  return store->AdvanceExecute("insert into t(k, body) values (?, ?);", std::move(values));
 }
 
 // Writes answered as run stay when SQLite loses their transaction by itself:
@@ -515,6 +516,36 @@ TEST(SqliteStoreTest, AFailedCommitOfNoRecordedWritesLosesNothing) {
   ASSERT_TRUE(InsertKey(&store, "c"));
   EXPECT_TRUE(store.CommitTransaction());
   EXPECT_EQ(KeysOnDisk(path), (std::vector<std::string>{"a", "c"}));
+}
+
+// The values a write hands over stay with the transaction until it is on
+// disk (a commit that fails runs them again), then go to the releaser once,
+// which frees them on the thread that made them.
+TEST(SqliteStoreTest, TheJournalGivesItsValuesToTheReleaserOnceTheyAreOnDisk) {
+  FaultVfs& vfs = FaultVfs::Get();
+  nerova::testing::TempDir dir;
+  const std::string path = dir.Child("msg_0.db");
+  SqliteStore store(std::make_unique<ManualCommitTimer>());
+  std::vector<size_t> released;
+  store.SetValueReleaser([&released](std::vector<Value> values) { released.push_back(values.size()); });
+  ASSERT_TRUE(store.Open(path, 1, "u", nullptr, false));
+  ASSERT_TRUE(store.Execute("create table t(k text, body blob);", false));
+  Value batch(Value::Type::LIST);
+  for (const char* key : {"a", "b", "c"}) {
+    Value row(Value::Type::LIST);
+    row.Append(key);
+    row.Append("body");
+    batch.Append(std::move(row));
+  }
+  ASSERT_TRUE(store.AdvanceExecute("insert into t(k, body) values (?, ?);", std::move(batch)));
+  ASSERT_TRUE(InsertKey(&store, "d"));
+  EXPECT_TRUE(released.empty());
+  vfs.FailWrites("msg_0.db-wal", 1);
+  EXPECT_TRUE(store.CommitTransaction());
+  EXPECT_EQ(vfs.failed(), 1);
+  vfs.Heal();
+  EXPECT_EQ(released, (std::vector<size_t>{2}));
+  EXPECT_EQ(KeysOnDisk(path), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 // The copy of the open transaction's writes stays small: past its bound the

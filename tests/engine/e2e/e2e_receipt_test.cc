@@ -5,6 +5,7 @@
 // has and has not read the group message.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "tests/engine/e2e/e2e_message_fixture.h"
@@ -45,8 +46,10 @@ TEST_P(MessageEndToEndTest, ReceiptsOfMessagesThatAskedReachTheSenderOnceAndAreK
   const Fields group = SendAndWait(alice, std::string("send group ") + kE2eReceiptGroup + " text text=read-us receipt=1");
   ASSERT_EQ(group.at("code"), "0");
   const std::string group_id = group.at("id");
-  ASSERT_EQ(NextMessage(bob).at("id"), id);
-  ASSERT_EQ(NextMessage(bob).at("id"), group_id);
+  // Two conversations: either may reach Bob first (a C2C push waits for
+  // the login's C2C synchronisation, a group push does not).
+  const std::set<std::string> arrived = {NextMessage(bob).at("id"), NextMessage(bob).at("id")};
+  ASSERT_EQ(arrived, (std::set<std::string>{id, group_id}));
 
   // Bob reads both (twice: the second asks for nothing new).
   for (int i = 0; i < 2; ++i) {

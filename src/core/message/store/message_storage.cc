@@ -377,9 +377,11 @@ void MessageStorage::FlushInserts() {
 void MessageStorage::WritePendingInserts() {
   pending_row_count_ = 0;
   if (pending_inserts_.empty()) return;
-  std::vector<DatabaseStatement> statements;
+  std::vector<DatabaseConstantStatement> statements;
   statements.reserve(pending_inserts_.size());
-  for (InsertBatch& batch : pending_inserts_) statements.emplace_back(*batch.statement, std::move(batch.rows));
+  for (InsertBatch& batch : pending_inserts_) {
+    statements.push_back(DatabaseConstantStatement{batch.statement, std::move(batch.rows)});
+  }
   pending_inserts_.clear();
   std::vector<size_t> row_units = std::move(pending_row_units_);
   pending_row_units_.clear();

@@ -66,7 +66,7 @@ class MessageStorage {
   // Keys per statement of a batched read.
   static constexpr size_t kKeysPerBatch = 50;
   // Pending rows that are queued before the next insert call adds its own.
-  static constexpr size_t kRowsPerWrite = 256;
+  static constexpr size_t kRowsPerWrite = 1024;
 
   using MessagePtr = std::shared_ptr<im::Message>;
   using Messages = std::vector<MessagePtr>;
@@ -233,7 +233,9 @@ class MessageStorage {
   // Rows waiting for the end of the task: one batch per run of inserts with
   // the same statement.
   struct InsertBatch {
-    // One of the statements of RowInsertStatement.
+    // One of the statements of RowInsertStatement or of the row merges:
+    // constants, made once and never destroyed, which the database thread
+    // reads in place.
     const std::string* statement = nullptr;
     base::Value rows{base::Value::Type::LIST};
   };

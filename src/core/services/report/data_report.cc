@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/foundation/crypto/md5.h"
+#include "core/foundation/json/json_reader.h"
 #include "core/foundation/json/value.h"
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/log_level.h"
@@ -30,15 +31,21 @@ constexpr uint32_t kQualityTypeGroupSync = 12;
 
 // True when the configuration value under |key| is a JSON array holding the
 // number |number|.
-bool ConfigArrayHolds(const SystemConfig& config, const char* key, uint32_t number) {
-  imjson::Value value = config.GetServerConfigValue(key);
-  if (value.GetType() != imjson::ArrayValue) return false;
+// The integers of the JSON array |value| (other items skipped).
+std::vector<uint64_t> ArrayNumbers(const imjson::Value& value) {
+  std::vector<uint64_t> numbers;
+  if (value.GetType() != imjson::ArrayValue) return numbers;
   for (const imjson::Value& item : value.array_ref()) {
     const imjson::ValueType type = item.GetType();
     if (type != imjson::IntValue && type != imjson::Int64Value && type != imjson::UInt64Value) continue;
-    if (item.ToUInt64() == number) return true;
+    numbers.push_back(item.ToUInt64());
   }
-  return false;
+  return numbers;
+}
+
+bool ConfigArrayHolds(const SystemConfig& config, const char* key, uint32_t number) {
+  const std::vector<uint64_t> numbers = ArrayNumbers(config.GetServerConfigValue(key));
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
 struct ObserverSlot {
@@ -91,7 +98,14 @@ bool DataReport::IsEventReportEnabled(uint32_t event_type, int32_t level) const 
 }
 
 bool DataReport::IsQualityReportEnabled(uint32_t quality_type) const {
-  return !ConfigArrayHolds(*config_, "report_quality_type_disable", quality_type);
+  static const std::string* const kKey = new std::string("report_quality_type_disable");
+  const std::string* text = config_->FindServerConfigText(*kKey);
+  if (text == nullptr) return true;
+  if (*text != quality_disable_text_) {
+    quality_disable_text_ = *text;
+    quality_disabled_ = ArrayNumbers(imjson::Deserialize(*text));
+  }
+  return std::find(quality_disabled_.begin(), quality_disabled_.end(), quality_type) == quality_disabled_.end();
 }
 
 ReportEventRecord DataReport::MakeEventRecord() const {
@@ -239,10 +253,15 @@ void DataReport::ReportQualityEvent(uint32_t quality_type, int32_t code, uint64_
 
 void DataReport::ReportMessageDelay(const im::MessageKey& key, uint64_t delay_seconds, uint64_t receive_time) {
   if (!IsQualityReportEnabled(kQualityTypeMessageDelay)) return;
-  uint64_t limit = static_cast<uint64_t>(config_->GetMaxRetryCount()) *
-                   static_cast<uint64_t>(std::max<int64_t>(config_->GetPacketRequestTimeout(), 0));
-  if (limit == 0) limit = kDefaultDelayLimitSeconds;
-  if (delay_seconds > limit) return;
+  // The limit is at least a second, so the delay of a live message passes
+  // it without reading the configuration (which this runs for every
+  // message).
+  if (delay_seconds > 1) {
+    uint64_t limit = static_cast<uint64_t>(config_->GetMaxRetryCount()) *
+                     static_cast<uint64_t>(std::max<int64_t>(config_->GetPacketRequestTimeout(), 0));
+    if (limit == 0) limit = kDefaultDelayLimitSeconds;
+    if (delay_seconds > limit) return;
+  }
   if (delay_seconds > delay_record_.largest_delay) {
     delay_record_.largest_delay = delay_seconds;
     delay_record_.receive_time = receive_time;

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/model/message/message_key.h"
 #include "core/services/report/data_report_channel.h"
@@ -157,6 +158,11 @@ class DataReport {
   uint32_t quality_report_number_ = 0;
   MessageDelayRecord delay_record_;
   std::map<uint32_t, ApiCallRecord> api_call_table_;
+  // The quality types the server configuration disables, parsed from its
+  // text, which is kept to tell when the configuration changed: asked for
+  // every received message, the text is compared, not parsed.
+  mutable std::string quality_disable_text_;
+  mutable std::vector<uint64_t> quality_disabled_;
 
   base::WeakPtrFactory<DataReport> weak_factory_{this};
 };

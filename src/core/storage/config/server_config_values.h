@@ -80,9 +80,10 @@ class ServerConfigValues {
   // "file_log_level" when it is 1 to 7, else kDefaultFileLogLevel.
   uint32_t file_log_level() const { return file_log_level_; }
 
- private:
   // The text of a member that is a JSON text, or null.
   const std::string* FindText(const std::string& key) const;
+
+ private:
 
   uint64_t version_ = 0;
   std::string json_text_;

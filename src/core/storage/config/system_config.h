@@ -261,6 +261,8 @@ class SystemConfig {
   // See ServerConfigValues: a null value / 0 / "" when absent or of the
   // wrong kind; numbers are decimal.
   imjson::Value GetServerConfigValue(const std::string& key) const;
+  // The JSON text of the member |key|, unparsed; null when there is none.
+  const std::string* FindServerConfigText(const std::string& key) const { return server_config_.FindText(key); }
   uint64_t GetServerConfigUInt64(const std::string& key) const;
   std::string GetServerConfigString(const std::string& key) const;
 

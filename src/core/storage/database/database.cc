@@ -247,7 +247,7 @@ void Database::AdvanceExecuteOne(const std::string& sql, base::Value values, Dat
   AdvanceExecute(std::move(statements), std::move(done), message_db);
 }
 
-void Database::ExecuteUnits(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units,
+void Database::ExecuteUnits(std::vector<DatabaseConstantStatement> statements, std::vector<size_t> row_units,
                             size_t unit_count, DatabaseUnitsCallback done, bool message_db) {
   TakeLogicRunner();
   PostToDb(base::BindOnce(&Database::ExecuteUnitsTask, base::Unretained(this), std::move(statements),
@@ -283,6 +283,15 @@ void Database::Commit(bool message_db, DatabaseCallback done) {
 std::unique_ptr<SqliteStore> Database::NewStore() {
   auto store = std::make_unique<SqliteStore>(std::make_unique<ThreadCommitTimer>());
   store->SetEncryption(encryption_);
+  // The journal's values were made on the logic thread: freed there, a
+  // burst of rows does not make this thread wait on the logic thread's
+  // allocator arena for every value (and the logic thread reuses the memory
+  // from its own cache).
+  if (base::scoped_refptr<base::SingleThreadTaskRunner> runner = logic_runner_) {
+    store->SetValueReleaser([runner](std::vector<base::Value> values) {
+      runner->PostTask(FROM_HERE, base::BindOnce([](std::vector<base::Value>) {}, std::move(values)));
+    });
+  }
   return store;
 }
 
@@ -517,14 +526,16 @@ void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool messa
   bool all_ok = true;
   // Every statement runs, bound, in the write transaction; one failing does
   // not stop the others, but the answer says so.
-  for (const DatabaseStatement& s : statements) {
+  // The values go to the transaction's journal; the texts stay for the
+  // description.
+  for (DatabaseStatement& s : statements) {
     if (s.sql.empty()) {
       // A builder's failure: the write it stood for did not happen.
       STORAGE_LOG(kLogError, "empty sql statement");
       all_ok = false;
       continue;
     }
-    bool ok = s.values.is_list() && !s.values.GetList().empty() ? store->AdvanceExecute(s.sql, s.values)
+    bool ok = s.values.is_list() && !s.values.GetList().empty() ? store->AdvanceExecute(s.sql, std::move(s.values))
                                                                  : store->Execute(s.sql, true);
     all_ok = all_ok && ok;
   }
@@ -564,8 +575,8 @@ void Database::AdvanceExecuteTask(std::vector<DatabaseStatement> statements, boo
   }
   SqliteStore* store = StoreFor(message_db);
   bool ok = true;
-  for (const DatabaseStatement& s : statements) {
-    if (!(ok = store->AdvanceExecute(s.sql, s.values))) break;
+  for (DatabaseStatement& s : statements) {
+    if (!(ok = store->AdvanceExecute(s.sql, std::move(s.values)))) break;
   }
   std::string description = FormatString("sql_param_list size:%zu", statements.size());
   if (!statements.empty()) description += "|sql:" + statements[0].sql + "...";
@@ -574,7 +585,7 @@ void Database::AdvanceExecuteTask(std::vector<DatabaseStatement> statements, boo
                   std::move(description), called);
 }
 
-void Database::ExecuteUnitsTask(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units,
+void Database::ExecuteUnitsTask(std::vector<DatabaseConstantStatement> statements, std::vector<size_t> row_units,
                                 size_t unit_count, bool message_db, base::TimeTicks called,
                                 DatabaseUnitsCallback done) {
   std::vector<bool> written(unit_count, false);
@@ -585,22 +596,30 @@ void Database::ExecuteUnitsTask(std::vector<DatabaseStatement> statements, std::
     std::fill(written.begin(), written.end(), true);
     SqliteStore* store = StoreFor(message_db);
     size_t row = 0;
-    auto run = [&](const std::string& sql, const base::Value& values) {
+    // Each row's values go to the transaction's journal.
+    auto run = [&](const std::string& sql, base::Value&& values) {
       const size_t unit = row < row_units.size() ? row_units[row] : unit_count;
       ++row;
       if (unit >= unit_count || !written[unit]) return;
-      if (store->AdvanceExecute(sql, values)) return;
+      if (store->AdvanceExecute(sql, std::move(values))) return;
       written[unit] = false;
       lost = store->transaction_lost();
     };
-    for (const DatabaseStatement& s : statements) {
+    for (DatabaseConstantStatement& s : statements) {
       const bool batch = s.values.is_list() && !s.values.GetList().empty() && s.values.GetList().front().is_list();
+      if (s.sql == nullptr) {
+        // Rows without a text fail their units.
+        for (size_t n = batch ? s.values.GetList().size() : 1; n > 0; --n, ++row) {
+          if (row < row_units.size() && row_units[row] < unit_count) written[row_units[row]] = false;
+        }
+        continue;
+      }
       if (!batch) {
-        run(s.sql, s.values);
+        run(*s.sql, std::move(s.values));
       } else {
-        for (const base::Value& item : s.values.GetList()) {
+        for (base::Value& item : s.values.GetList()) {
           if (lost) break;
-          run(s.sql, item);
+          run(*s.sql, std::move(item));
         }
       }
       if (lost) break;
@@ -612,13 +631,14 @@ void Database::ExecuteUnitsTask(std::vector<DatabaseStatement> statements, std::
   }
   const bool all = std::all_of(written.begin(), written.end(), [](bool w) { return w; }) && !lost;
   std::string description = FormatString("sql_param_list size:%zu|units:%zu", statements.size(), unit_count);
-  if (!statements.empty()) description += "|sql:" + statements[0].sql + "...";
+  if (!statements.empty() && statements[0].sql != nullptr) description += "|sql:" + *statements[0].sql + "...";
   base::OnceClosure answer;
   if (done) {
-    // The bound values go back with the answer, as StatementsAnswer does.
+    // What the statements still hold goes back with the answer, as
+    // StatementsAnswer does.
     answer = base::BindOnce(
         [](DatabaseUnitsCallback done, int code, const std::string& message, std::vector<bool> written,
-           std::vector<DatabaseStatement>) { std::move(done).Run(code, message, std::move(written)); },
+           std::vector<DatabaseConstantStatement>) { std::move(done).Run(code, message, std::move(written)); },
         std::move(done), all ? kSuccess : kFailure, std::string(all ? "succ" : "exec sql failed!"),
         std::move(written), std::move(statements));
   }
@@ -735,10 +755,9 @@ void Database::AnswerRows(DatabaseSelectCallback done, int code, const std::stri
 
 base::OnceClosure Database::StatementsAnswer(DatabaseCallback done, int code, const char* message,
                                              std::vector<DatabaseStatement> statements) {
-  // The bound values were allocated on the logic thread: freed there, with
-  // the answer, a burst of rows does not make this thread wait on the logic
-  // thread's allocator arena for every value (and the logic thread reuses
-  // the memory from its own cache).
+  // What the statements still hold (their texts, values the transaction's
+  // journal did not keep) was allocated on the logic thread: freed there,
+  // with the answer.
   return base::BindOnce(
       [](DatabaseCallback done, int code, const std::string& message, std::vector<DatabaseStatement>) {
         if (done) std::move(done).Run(code, message);

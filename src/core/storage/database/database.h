@@ -41,6 +41,13 @@ using DatabaseCallback = base::OnceCallback<void(int code, const std::string& me
 using DatabaseSelectCallback = base::OnceCallback<void(int code, const std::string& message, base::Value rows)>;
 using DatabaseReadCallback =
     base::OnceCallback<void(int code, const std::string& message, std::unique_ptr<DatabaseRowReader> reader)>;
+// A statement of ExecuteUnits: a constant text (made once, never destroyed)
+// and its values.
+struct DatabaseConstantStatement {
+  const std::string* sql = nullptr;
+  base::Value values{base::Value::Type::LIST};
+};
+
 using DatabaseUnitsCallback =
     base::OnceCallback<void(int code, const std::string& message, std::vector<bool> written)>;
 
@@ -86,8 +93,10 @@ class Database {
   void AdvanceExecute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db);
   void AdvanceExecuteOne(const std::string& sql, base::Value values, DatabaseCallback done, bool message_db);
   // AdvanceExecute for rows that stand for separate things (units, such as
-  // one message each): every row of |statements| (a statement whose values
-  // are not a batch is one row) belongs to the unit that |row_units| names
+  // one message each), of statements whose texts are constants that live as
+  // long as the process (so a burst of rows copies no text): every row of
+  // |statements| (a statement whose values are not a batch is one row)
+  // belongs to the unit that |row_units| names
   // for it, in order, and runs on its own, so a row that fails stops only
   // the later rows of its own unit. |written| tells for each unit (0 to
   // |unit_count| - 1) whether all its rows were written; the code is 0
@@ -96,8 +105,8 @@ class Database {
   // I/O error) runs the rows written before it once more; when that fails
   // too they are lost: then no unit counts as written and nothing more
   // runs. A row without a unit does not run.
-  void ExecuteUnits(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units, size_t unit_count,
-                    DatabaseUnitsCallback done, bool message_db);
+  void ExecuteUnits(std::vector<DatabaseConstantStatement> statements, std::vector<size_t> row_units,
+                    size_t unit_count, DatabaseUnitsCallback done, bool message_db);
   void AdvanceSelect(const std::string& sql, base::Value values, DatabaseSelectCallback done, bool message_db);
   // The statement of AdvanceSelect (values bound in order, no batches), its
   // rows handed to |reader| on "db_thread" as they are stepped instead of
@@ -176,8 +185,8 @@ class Database {
   void SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called, DatabaseSelectCallback done);
   void AdvanceExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
                           DatabaseCallback done);
-  void ExecuteUnitsTask(std::vector<DatabaseStatement> statements, std::vector<size_t> row_units, size_t unit_count,
-                        bool message_db, base::TimeTicks called, DatabaseUnitsCallback done);
+  void ExecuteUnitsTask(std::vector<DatabaseConstantStatement> statements, std::vector<size_t> row_units,
+                        size_t unit_count, bool message_db, base::TimeTicks called, DatabaseUnitsCallback done);
   void AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
                          DatabaseSelectCallback done);
   void ReadTask(std::string sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader, bool message_db,

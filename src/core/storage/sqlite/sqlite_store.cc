@@ -423,7 +423,7 @@ bool SqliteStore::RunStatement(const std::string& sql, const base::Value& values
   return AdvanceSelect(sql, values, &rows);
 }
 
-bool SqliteStore::RunWrite(const std::string& sql, const base::Value& values, bool constant) {
+bool SqliteStore::RunWrite(const std::string& sql, base::Value values, bool constant) {
   last_write_lost_ = false;
   BeginTransaction();
   const bool batched = in_transaction_;
@@ -451,8 +451,22 @@ bool SqliteStore::RunWrite(const std::string& sql, const base::Value& values, bo
   const bool batch = values.is_list() && std::any_of(values.GetList().begin(), values.GetList().end(),
                                                      [](const base::Value& item) { return item.is_list(); });
   if (!ok && !constant && !batch) return false;
-  journal_.push_back(JournalEntry{sql, values.Clone(), ok, constant});
-  journal_bytes_ += sql.size() + ValueBytes(values);
+  // Writes repeat a few texts (the rows of a batch, statements that take
+  // turns): a text among the last few kept is not kept again.
+  size_t text = journal_texts_.size();
+  for (size_t back = 0; back < kJournalTextsSearched && back < journal_texts_.size(); ++back) {
+    if (journal_texts_[journal_texts_.size() - 1 - back] == sql) {
+      text = journal_texts_.size() - 1 - back;
+      break;
+    }
+  }
+  if (text == journal_texts_.size()) {
+    journal_texts_.push_back(sql);
+    journal_bytes_ += sql.size();
+  }
+  journal_bytes_ += ValueBytes(values);
+  journal_.push_back(JournalEntry{text, ok, constant});
+  journal_values_.push_back(std::move(values));
   if (journal_bytes_ > kJournalLimitBytes) {
     if (timer_) timer_->Stop();
     Commit(false);
@@ -485,6 +499,8 @@ bool SqliteStore::ReplayJournal(const char* why) {
   if (timer_) timer_->Stop();
   in_transaction_ = false;
   std::vector<JournalEntry> journal = std::move(journal_);
+  std::vector<std::string> texts = std::move(journal_texts_);
+  std::vector<base::Value> values = std::move(journal_values_);
   const size_t bytes = journal_bytes_;
   ClearJournal();
   if (journal.empty()) return true;
@@ -492,9 +508,10 @@ bool SqliteStore::ReplayJournal(const char* why) {
               path_.c_str());
   BeginTransaction();
   bool ok = in_transaction_;
-  for (const JournalEntry& entry : journal) {
+  for (size_t i = 0; i < journal.size(); ++i) {
     if (!ok) break;
-    const bool ran = RunStatement(entry.sql, entry.values, entry.constant);
+    const JournalEntry& entry = journal[i];
+    const bool ran = RunStatement(texts[entry.text], values[i], entry.constant);
     // A write that failed the first time may fail again; one that ran must
     // run, and the transaction must stay open.
     ok = (ran || !entry.succeeded) && !sqlite3_get_autocommit(db_);
@@ -503,10 +520,13 @@ bool SqliteStore::ReplayJournal(const char* why) {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "rollback;", nullptr, nullptr, nullptr);
     if (timer_) timer_->Stop();
     in_transaction_ = false;
+    journal_values_ = std::move(values);
     LoseJournal(journal.size(), "running them again failed");
     return false;
   }
   journal_ = std::move(journal);
+  journal_texts_ = std::move(texts);
+  journal_values_ = std::move(values);
   journal_bytes_ = bytes;
   return true;
 }
@@ -520,6 +540,12 @@ void SqliteStore::LoseJournal(size_t writes, const char* why) {
 
 void SqliteStore::ClearJournal() {
   journal_.clear();
+  journal_texts_.clear();
+  if (release_values_ && !journal_values_.empty()) {
+    release_values_(std::move(journal_values_));
+    journal_values_.clear();
+  }
+  journal_values_.clear();
   journal_bytes_ = 0;
 }
 
@@ -618,7 +644,15 @@ bool SqliteStore::Read(const std::string& sql, const base::Value& values, const 
 sqlite3_stmt* SqliteStore::CachedStatement(const std::string& sql, const char* failure_log) {
   // Whatever it runs may change the schema.
   opened_schema_.reset();
-  if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+  // Writes take turns between a few texts: those are compared before the
+  // long text is hashed.
+  for (const RecentStatement& recent : recent_statements_) {
+    if (recent.sql != nullptr && *recent.sql == sql) return recent.stmt;
+  }
+  if (auto it = statements_.find(sql); it != statements_.end()) {
+    RememberStatement(&it->first, it->second);
+    return it->second;
+  }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                               nullptr);
@@ -629,11 +663,18 @@ sqlite3_stmt* SqliteStore::CachedStatement(const std::string& sql, const char* f
     return nullptr;
   }
   if (statements_.size() >= kCachedStatements) FinalizeCachedStatements();
-  statements_.emplace(sql, stmt);
+  auto it = statements_.emplace(sql, stmt).first;
+  RememberStatement(&it->first, stmt);
   return stmt;
 }
 
+void SqliteStore::RememberStatement(const std::string* sql, sqlite3_stmt* stmt) {
+  for (size_t i = recent_statements_.size() - 1; i > 0; --i) recent_statements_[i] = recent_statements_[i - 1];
+  recent_statements_[0] = RecentStatement{sql, stmt};
+}
+
 void SqliteStore::FinalizeCachedStatements() {
+  recent_statements_.fill(RecentStatement{});
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   statements_.clear();
 }
@@ -643,7 +684,15 @@ bool SqliteStore::AdvanceExecute(const std::string& sql, const base::Value& valu
     STORAGE_LOG(kLogError, "invalid sqlite_connection_");
     return false;
   }
-  return RunWrite(sql, values, false);
+  return RunWrite(sql, values.Clone(), false);
+}
+
+bool SqliteStore::AdvanceExecute(const std::string& sql, base::Value&& values) {
+  if (!db_) {
+    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
+    return false;
+  }
+  return RunWrite(sql, std::move(values), false);
 }
 
 bool SqliteStore::BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base::Value* rows) {

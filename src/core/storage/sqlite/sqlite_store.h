@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,8 @@ class SqliteStore {
   // again should SQLite lose the transaction; past about this many bytes of
   // them the transaction commits early, so the copy stays small.
   static constexpr size_t kJournalLimitBytes = size_t{1} << 20;
+  // How many of the journal's latest texts a write looks among for its own.
+  static constexpr size_t kJournalTextsSearched = 4;
   using RowVisitor = std::function<void(const SqliteRow& row)>;
 
   // |timer| commits the write transaction; without one the transaction
@@ -99,6 +102,12 @@ class SqliteStore {
   // False from it (what it committed lost writes) makes the next reported
   // commit of this store false too.
   void SetBeforeCommit(std::function<bool()> before_commit) { before_commit_ = std::move(before_commit); }
+  // Called with the values the journal kept when it lets them go (after a
+  // commit or a loss), to free them where they were made: the writes' values
+  // come from the thread that queued them, and freeing them on that thread
+  // keeps this one off its allocator. Without it they are freed here.
+  using ValueReleaser = std::function<void(std::vector<base::Value>)>;
+  void SetValueReleaser(ValueReleaser releaser) { release_values_ = std::move(releaser); }
   bool in_transaction() const { return in_transaction_; }
   // True when the last write statement failed in a way that lost the
   // writes run before it in the open transaction: SQLite rolled the
@@ -115,8 +124,10 @@ class SqliteStore {
   // complete); otherwise the items bind to ?1, ?2, ... and the rows of the
   // result are appended to |rows|.
   bool AdvanceSelect(const std::string& sql, const base::Value& values, base::Value* rows);
-  // AdvanceSelect inside the write transaction, rows discarded.
+  // AdvanceSelect inside the write transaction, rows discarded. The second
+  // form keeps |values| for the transaction's journal instead of a copy.
   bool AdvanceExecute(const std::string& sql, const base::Value& values);
+  bool AdvanceExecute(const std::string& sql, base::Value&& values);
   // Binds |values| (items bind to ?1, ?2, ...; no batches) to the first
   // statement of |sql| and hands each result row to |visit| in order,
   // without building dictionaries. False when the statement does not
@@ -161,13 +172,14 @@ class SqliteStore {
   // it after use.
   sqlite3_stmt* CachedStatement(const std::string& sql, const char* failure_log);
   void FinalizeCachedStatements();
+  void RememberStatement(const std::string* sql, sqlite3_stmt* stmt);
   bool BindAndRun(sqlite3_stmt* stmt, const base::Value& values, base::Value* rows);
   bool ExtractDataFromSqliteStmt(sqlite3_stmt* stmt, base::Value* rows);
   void CloseConnection();
   // A write of the transaction: runs |sql| (a constant text of statements,
   // or its first statement with |values| bound as AdvanceSelect binds them)
-  // and keeps it in the journal.
-  bool RunWrite(const std::string& sql, const base::Value& values, bool constant);
+  // and keeps it, with |values|, in the journal.
+  bool RunWrite(const std::string& sql, base::Value values, bool constant);
   bool RunStatement(const std::string& sql, const base::Value& values, bool constant);
   // Commits; |report| says whether the caller hears the outcome (an explicit
   // commit), or it is kept for the next one that does (timer, Execute).
@@ -183,12 +195,13 @@ class SqliteStore {
   // "commit;"; on failure no transaction stays open.
   bool CommitOnce();
 
-  // A write run in the open transaction: its text, its values (NONE for a
-  // constant text) and whether it succeeded (a failed one may fail again
-  // when it runs once more; a batch keeps the rows before its failing one).
+  // A write run in the open transaction: its text (an index into
+  // |journal_texts_|, which holds each run of one text once), its values
+  // (at the same index in |journal_values_|; NONE for a constant text) and
+  // whether it succeeded (a failed one may fail again when it runs once
+  // more; a batch keeps the rows before its failing one).
   struct JournalEntry {
-    std::string sql;
-    base::Value values;
+    size_t text;
     bool succeeded;
     bool constant;
   };
@@ -201,12 +214,22 @@ class SqliteStore {
   std::unique_ptr<PageCipherVfs> vfs_;
   bool in_transaction_ = false;
   std::vector<JournalEntry> journal_;
+  std::vector<std::string> journal_texts_;
+  std::vector<base::Value> journal_values_;
+  ValueReleaser release_values_;
   size_t journal_bytes_ = 0;
   bool last_write_lost_ = false;
   // Writes answered as run were lost since the last reported commit.
   bool unreported_loss_ = false;
   // Reset between uses; finalized before the connection closes.
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  // The statements used last, newest first (their texts are the keys of
+  // |statements_|, whose nodes stay put).
+  struct RecentStatement {
+    const std::string* sql = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+  };
+  std::array<RecentStatement, 2> recent_statements_{};
   // What the open read of the schema: the table and index names, and
   // whether it had any entry. Dropped as soon as a statement runs, after
   // which the schema may differ.

@@ -26,6 +26,18 @@
 // in the ID converter's memory are written without a full conversion; the
 // handled-message log line is written without printf. Together: the logic
 // thread 3.71 to 3.07 billion instructions, "db_thread" 3.41 to 2.59.
+// Then: the write journal keeps the values the database task gives up
+// instead of a copy, each text once, and hands the values back to the
+// logic thread to free (freed on "db_thread", they made the logic thread
+// wait on its allocator: 30% slower although fewer instructions ran);
+// rows go in slices of 1024 (a commit and its log frames per slice were a
+// third of "db_thread"'s time; larger slices start the writing later and
+// leave a longer tail); the row statements' texts are constants read in
+// place, not copied per row. With them the logic thread 3.35 to 3.20
+// billion, "db_thread" 2.59 to 2.21. What is left is mostly SQLite's own
+// work, the allocator (a fifth of the logic thread's instructions; a burst
+// holds every message at once, so the heap grows and faults each run) and
+// the system calls of the log's frames.
 #include <sqlite3.h>
 #include <unistd.h>
 

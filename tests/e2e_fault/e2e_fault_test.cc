@@ -30,8 +30,6 @@ using nerova::testing::ServiceEndpoint;
 
 constexpr char kGroup[] = "@TGS#fault";
 
-std::string KeyOf(const Fields& result) { return result.at("sender") + ":" + result.at("seq") + ":" + result.at("random"); }
-
 // The messages in conversation order: server time, then sequence.
 std::vector<Fields> InServerOrder(std::vector<Fields> results) {
   std::stable_sort(results.begin(), results.end(), [](const Fields& a, const Fields& b) {

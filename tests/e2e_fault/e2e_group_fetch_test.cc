@@ -27,8 +27,6 @@ using nerova::testing::ServiceEndpoint;
 
 constexpr char kGroupFetch[] = "group_open_svc.group_msg_get";
 
-std::string SentKey(const Fields& result) { return result.at("sender") + ":" + result.at("seq") + ":" + result.at("random"); }
-
 class GroupFetchEndToEndTest : public MessageEndToEndTest {
  protected:
   void SetUp() override {
@@ -66,7 +64,7 @@ class GroupFetchEndToEndTest : public MessageEndToEndTest {
   std::string SendText(TestClientProcess* sender, const std::string& group, const std::string& text) {
     const Fields result = SendAndWait(sender, "send group " + group + " text text=" + text);
     EXPECT_EQ(Field(result, "code"), "0") << text;
-    return result.count("seq") != 0 ? SentKey(result) : std::string();
+    return result.count("seq") != 0 ? KeyOf(result) : std::string();
   }
 
   // The texts of the next |count| messages |client| hears, up to the first
@@ -224,7 +222,7 @@ TEST_P(GroupFetchEndToEndTest, AGapOfMoreThanAHundredGroupMessagesIsFetchedWhole
   World("push_faults");
   Strings texts;
   for (const auto& [sequence, result] : sent) {
-    keys.push_back(SentKey(result));
+    keys.push_back(KeyOf(result));
     texts.push_back(result.at("e0.text"));
   }
   keys.push_back(SendText(alice, group, "after"));

@@ -16,6 +16,10 @@ std::string Field(const Fields& fields, const std::string& key) {
   return found != fields.end() ? found->second : "<none>";
 }
 
+std::string KeyOf(const Fields& message) {
+  return message.at("sender") + ":" + message.at("seq") + ":" + message.at("random");
+}
+
 Fields RunCommand(TestClientProcess* client, const std::string& command) {
   if (!client->Send(command)) return {};
   const std::string name = command.substr(0, command.find(' '));

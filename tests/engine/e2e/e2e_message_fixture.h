@@ -38,6 +38,8 @@ Fields ParseFields(const std::string& line);
 Strings SplitKeys(const std::string& text, char separator);
 // The value of |key| in |fields|, or "<none>".
 std::string Field(const Fields& fields, const std::string& key);
+// "<sender>:<sequence>:<random>" of a message line, as SplitKeys gives them.
+std::string KeyOf(const Fields& message);
 // Sends |command| and returns the fields of its "result <name>" line (empty
 // at the deadline).
 Fields RunCommand(TestClientProcess* client, const std::string& command);

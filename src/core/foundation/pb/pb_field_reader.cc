@@ -155,9 +155,7 @@ void PbFieldReader::Reset() {
   shared_ = nullptr;
   records_ = nullptr;
   begin_ = end_ = next_ = 0;
-  // The inline slots are overwritten when taken again.
-  message_count_ = 0;
-  more_messages_.clear();
+  messages_.clear();
   presence_ = 0;
 }
 
@@ -442,24 +440,14 @@ const std::string& PbFieldReader::GetRepeatedString(uint32_t field, uint32_t ind
 }
 
 PbFieldReader::MessageCache& PbFieldReader::CacheFor(uint32_t field) {
-  const uint32_t inline_count = std::min(message_count_, kInlineCaches);
-  for (uint32_t i = 0; i < inline_count; ++i) {
-    if (messages_[i].field == field) return messages_[i];
-  }
-  for (MessageCache& cache : more_messages_) {
+  for (MessageCache& cache : messages_) {
     if (cache.field == field) return cache;
   }
-  if (message_count_ < kInlineCaches) {
-    MessageCache& cache = messages_[message_count_++];
-    cache.field = field;
-    cache.single = nullptr;
-    cache.repeated_filled = false;
-    cache.repeated.clear();
-    return cache;
-  }
-  ++message_count_;
-  more_messages_.push_back(MessageCache{field, nullptr, false, {}});
-  return more_messages_.back();
+  // Room for the few sub-messages a reader usually opens, so the first
+  // ones do not each move the list.
+  if (messages_.capacity() == 0) messages_.reserve(4);
+  messages_.push_back(MessageCache{field, nullptr, false, {}});
+  return messages_.back();
 }
 
 std::shared_ptr<PbFieldReader> PbFieldReader::GetMessage(uint32_t field) {

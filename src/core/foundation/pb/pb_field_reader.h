@@ -110,9 +110,9 @@ class PbFieldReader {
     std::size_t size() const { return end - begin; }
   };
   struct MessageCache {
-    uint32_t field = 0;
-    PbFieldReader* single = nullptr;
-    bool repeated_filled = false;
+    uint32_t field;
+    PbFieldReader* single;
+    bool repeated_filled;
     std::vector<PbFieldReader*> repeated;
   };
 
@@ -151,13 +151,7 @@ class PbFieldReader {
   std::size_t begin_ = 0;          // this reader's records in the store
   std::size_t end_ = 0;
   mutable std::size_t next_ = 0;   // the record after the last run found
-  // The sub-messages opened: the first kInlineCaches in the reader itself
-  // (most readers open a few, and a push opens a dozen readers, each of
-  // which would otherwise allocate its list), the rest in |more_messages_|.
-  static constexpr uint32_t kInlineCaches = 3;
-  uint32_t message_count_ = 0;
-  MessageCache messages_[kInlineCaches];
-  std::vector<MessageCache> more_messages_;
+  std::vector<MessageCache> messages_;
   uint64_t presence_ = 0;  // bit n: field n (< kDenseFields) was read
   // first_[n]: where field n's first record lies, counted from begin_, or
   // kFar. Only the slots of fields with their presence bit set are written

@@ -20,13 +20,12 @@
 #include <vector>
 
 #include "testing/fault_relay/fault_relay.h"
-#include "tests/engine/e2e/e2e_message_fixture.h"
+#include "tests/e2e_fault/relayed_fixture.h"
 
 namespace e2e_message_test {
 namespace {
 
 using nerova::testing::FaultRelay;
-using nerova::testing::ServiceEndpoint;
 
 constexpr char kGroup[] = "@TGS#fault";
 
@@ -39,27 +38,17 @@ std::vector<Fields> InServerOrder(std::vector<Fields> results) {
   return results;
 }
 
-class FaultEndToEndTest : public MessageEndToEndTest {
+class FaultEndToEndTest : public RelayedEndToEndTest {
  protected:
   void SetUp() override {
-    MessageEndToEndTest::SetUp();
+    RelayedEndToEndTest::SetUp();
     if (HasFatalFailure()) return;
-    FaultRelay::Options options;
-    options.target_port = host_->endpoint().sso_port;
-    relay_ = std::make_unique<FaultRelay>(options);
-    ASSERT_TRUE(relay_->ok()) << relay_->error();
     // A failing run is repeated with NEROVA_FAULT_SEED set to this.
     std::cout << "fault relay seed=" << relay_->seed() << std::endl;
     RecordProperty("fault_seed", std::to_string(relay_->seed()));
   }
 
   std::string SeedNote() const { return "NEROVA_FAULT_SEED=" + std::to_string(relay_->seed()); }
-
-  ServiceEndpoint ViaRelay() const {
-    ServiceEndpoint endpoint = host_->endpoint();
-    endpoint.sso_port = relay_->port();
-    return endpoint;
-  }
 
   // How many of |results| ended with each code, e.g. "0:148 9520:2".
   static std::string CodeCounts(const std::vector<Fields>& results) {
@@ -202,8 +191,6 @@ class FaultEndToEndTest : public MessageEndToEndTest {
     EXPECT_EQ(own_sent, expected) << "the sender's history";
     for (const Fields& r : sent) EXPECT_EQ(state_of[KeyOf(r)], r.at("status")) << "state of " << KeyOf(r);
   }
-
-  std::unique_ptr<FaultRelay> relay_;
 };
 
 // Faults on every frame both ways, at modest rates, during the sends.

@@ -17,33 +17,17 @@
 #include <vector>
 
 #include "testing/fault_relay/fault_relay.h"
-#include "tests/engine/e2e/e2e_message_fixture.h"
+#include "tests/e2e_fault/relayed_fixture.h"
 
 namespace e2e_message_test {
 namespace {
 
 using nerova::testing::FaultRelay;
-using nerova::testing::ServiceEndpoint;
 
 constexpr char kGroupFetch[] = "group_open_svc.group_msg_get";
 
-class GroupFetchEndToEndTest : public MessageEndToEndTest {
+class GroupFetchEndToEndTest : public RelayedEndToEndTest {
  protected:
-  void SetUp() override {
-    MessageEndToEndTest::SetUp();
-    if (HasFatalFailure()) return;
-    FaultRelay::Options options;
-    options.target_port = host_->endpoint().sso_port;
-    relay_ = std::make_unique<FaultRelay>(options);
-    ASSERT_TRUE(relay_->ok()) << relay_->error();
-  }
-
-  ServiceEndpoint ViaRelay() const {
-    ServiceEndpoint endpoint = host_->endpoint();
-    endpoint.sso_port = relay_->port();
-    return endpoint;
-  }
-
   // The answers to group fetches the service holds back (it goes on
   // holding them).
   long HeldFetches() { return Number(World(std::string("hold_answers ") + kGroupFetch + " on"), "held"); }
@@ -83,8 +67,6 @@ class GroupFetchEndToEndTest : public MessageEndToEndTest {
     EXPECT_TRUE(Eventually(client, [&] { return StoredKeys(client, "group", group).size() >= keys.size(); }));
     EXPECT_EQ(StoredKeys(client, "group", group), keys);
   }
-
-  std::unique_ptr<FaultRelay> relay_;
 };
 
 // How the first try of the login's fetch fails, and whether bob lives on.

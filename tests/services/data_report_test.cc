@@ -108,6 +108,12 @@ TEST_F(DataReportTest, DisabledQualityTypeIsNotCounted) {
   report->ReportQualityEvent(5, 0, 10);
   EXPECT_EQ(report->statistics().GetStat(4).total, 0u);
   EXPECT_EQ(report->statistics().GetStat(5).total, 1u);
+  // A new configuration is followed at once.
+  SetServerConfig(R"("report_quality_type_disable":"[5]")");
+  report->ReportQualityEvent(4, 0, 10);
+  report->ReportQualityEvent(5, 0, 10);
+  EXPECT_EQ(report->statistics().GetStat(4).total, 1u);
+  EXPECT_EQ(report->statistics().GetStat(5).total, 1u);
 }
 
 // Delays beyond retries x time-out are ignored; the largest one above the

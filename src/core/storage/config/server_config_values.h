@@ -84,7 +84,6 @@ class ServerConfigValues {
   const std::string* FindText(const std::string& key) const;
 
  private:
-
   uint64_t version_ = 0;
   std::string json_text_;
   uint32_t expired_interval_ = 0;

@@ -541,10 +541,7 @@ void SqliteStore::LoseJournal(size_t writes, const char* why) {
 void SqliteStore::ClearJournal() {
   journal_.clear();
   journal_texts_.clear();
-  if (release_values_ && !journal_values_.empty()) {
-    release_values_(std::move(journal_values_));
-    journal_values_.clear();
-  }
+  if (release_values_ && !journal_values_.empty()) release_values_(std::move(journal_values_));
   journal_values_.clear();
   journal_bytes_ = 0;
 }
@@ -680,11 +677,7 @@ void SqliteStore::FinalizeCachedStatements() {
 }
 
 bool SqliteStore::AdvanceExecute(const std::string& sql, const base::Value& values) {
-  if (!db_) {
-    STORAGE_LOG(kLogError, "invalid sqlite_connection_");
-    return false;
-  }
-  return RunWrite(sql, values.Clone(), false);
+  return AdvanceExecute(sql, values.Clone());
 }
 
 bool SqliteStore::AdvanceExecute(const std::string& sql, base::Value&& values) {

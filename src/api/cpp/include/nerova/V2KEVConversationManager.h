@@ -24,8 +24,9 @@
 // or changes is reported through OnNewConversation and
 // OnConversationChanged. A question asked before OnSyncServerFinish, even
 // from the login's callback, answers what the device held then: on a new
-// device, an empty list and no unread messages. An app that shows the whole list asks for it on
-// OnSyncServerFinish, or keeps it current from those events.
+// device, an empty list and no unread messages. An app that shows the whole
+// list asks for it on OnSyncServerFinish, or keeps it current from those
+// events.
 //
 // Ownership: the manager lives until the process ends; listeners and
 // callbacks stay the app's (see V2KEVCallback.h for their lifetime rules).

@@ -1,5 +1,5 @@
-// minimal_chat: logs in to nerova-testserver, sends a text to a peer, prints
-// the first text it receives, logs out.
+// minimal_chat: logs in to nerova-testserver, greets a peer (another copy of
+// this app), prints the peer's greeting, logs out.
 //   minimal_chat <sdk_app_id> <sso_port> <public_key> <user ID> <user signature> <peer ID>
 #include <nerova/V2KEVManager.h>
 #include <nerova/V2KEVMessageManager.h>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <future>
 #include <string>
+#include <utility>
 
 // Results and events arrive on the library's main queue thread; main() waits.
 struct Done : V2KEVCallback {
@@ -21,14 +22,20 @@ struct Sent : V2KEVSendCallback {
   void OnError(int error, const V2KEVString&) override { code.set_value(error); }
   void OnProgress(uint32_t) override {}
 };
+// The peer's greeting, as "<peer>: <text>".
 struct Inbox : V2KEVAdvancedMsgListener {
-  std::promise<std::string> first;
+  Inbox(std::string peer, std::string greeting) : peer(std::move(peer)), greeting(std::move(greeting)) {}
+  const std::string peer, greeting;
+  std::promise<std::string> heard;
   bool got = false;  // used on the main queue only
   void OnRecvNewMessage(const V2KEVMessage& message) override {
-    if (got || message.elemList.Size() == 0 || message.elemList[0]->elemType != V2KEV_ELEM_TYPE_TEXT) return;
+    if (got || message.isSelf || peer != message.sender.CString() || message.elemList.Size() == 0 ||
+        message.elemList[0]->elemType != V2KEV_ELEM_TYPE_TEXT ||
+        greeting != static_cast<const V2KEVTextElem*>(message.elemList[0])->text.CString()) {
+      return;
+    }
     got = true;
-    first.set_value(std::string(message.sender.CString()) + ": " +
-                    static_cast<const V2KEVTextElem*>(message.elemList[0])->text.CString());
+    heard.set_value(peer + ": " + greeting);
   }
 };
 // Waits up to 30 s for |promise|: true once it holds a value.
@@ -58,21 +65,31 @@ int main(int argc, char** argv) {
   config.logLevel = V2KEV_LOG_INFO;
   config.enableConsoleLog = false;  // the library's lines go to the log files only
   if (!manager->InitSDK(std::stoul(argv[1]), config)) return 1;
-  Inbox inbox;
+  Inbox inbox(peer, "hello " + user + ", this is " + peer);
   messages->AddAdvancedMsgListener(&inbox);
 
   Done login, logout;
-  Sent sent;
+  Sent sent, again;
   int code = -1;
   std::string text;
   manager->Login(user.c_str(), argv[5], &login);
   if (!Arrived(login.code, &code) || code != 0) return std::printf("login failed: %d\n", code), 1;
   std::printf("logged in as %s\n", user.c_str());
-  V2KEVMessage hello = messages->CreateTextMessage(("hello " + peer + ", this is " + user).c_str());
-  messages->SendMessage(hello, peer.c_str(), "", V2KEV_PRIORITY_NORMAL, false, V2KEVOfflinePushInfo(), &sent);
-  if (!Arrived(sent.code, &code) || code != 0) return std::printf("send failed: %d\n", code), 1;
-  if (!Arrived(inbox.first, &text)) return std::printf("nothing received\n"), 1;
+  // The greetings go to online devices only (onlineUserOnly, the fifth
+  // argument): the server keeps them nowhere, so what the peer hears is
+  // said in this run. A chat message (false) is kept, and a later login on
+  // a new device gets it again as a new message, with the user's own and
+  // older ones. Each copy greets once logged in and once more when it hears
+  // its peer, who may have logged in after the first greeting.
+  auto greet = [&](Sent* answer) {
+    V2KEVMessage hello = messages->CreateTextMessage(("hello " + peer + ", this is " + user).c_str());
+    messages->SendMessage(hello, peer.c_str(), "", V2KEV_PRIORITY_NORMAL, true, V2KEVOfflinePushInfo(), answer);
+    return Arrived(answer->code, &code) && code == 0;
+  };
+  if (!greet(&sent)) return std::printf("send failed: %d\n", code), 1;
+  if (!Arrived(inbox.heard, &text)) return std::printf("nothing received\n"), 1;
   std::printf("received from %s\n", text.c_str());
+  greet(&again);
   // Logout answers after every event queued before it: then no handler runs.
   manager->Logout(&logout);
   if (Arrived(logout.code, &code) && code == 0) std::printf("logged out\n");

@@ -1,10 +1,11 @@
 // The smallest Objective-C app of libnerova, built outside the library's
-// tree against the installed package: one user logs in, sends a text to a
-// peer (another copy of this app), prints the first text it receives and
-// logs out. Manual retain/release, as the interface is built.
+// tree against the installed package: one user logs in, greets a peer
+// (another copy of this app), prints the peer's greeting and logs out.
+// Manual retain/release, as the interface is built.
 //   objc_minimal_chat <sdk_app_id> <sso_port> <public_key> <user> <user_sig> <peer>
 #import <Foundation/Foundation.h>
 #import <nerova/objc/V2KEVManager+Experimental.h>
+#import <nerova/objc/V2KEVManager+Message.h>
 #import <nerova/objc/V2KEVManager.h>
 #import <nerova/objc/listener/V2KEVSimpleMsgListener.h>
 #import <nerova/objc/value/V2KEVUserInfo.h>
@@ -66,14 +67,32 @@
 }
 @end
 
-// The first text message that arrives, as "<sender>: <text>". Listeners are
-// held weakly: this one is removed before it is released.
-@interface Inbox : Outcome <V2KEVSimpleMsgListener>
+// The peer's greeting, as "<peer>: <text>". Listeners are held weakly: this
+// one is removed before it is released.
+@interface Inbox : Outcome <V2KEVSimpleMsgListener> {
+  NSString* _peer;
+  NSString* _greeting;
+}
+- (instancetype)initWithPeer:(NSString*)peer greeting:(NSString*)greeting;
 @end
 
 @implementation Inbox
+- (instancetype)initWithPeer:(NSString*)peer greeting:(NSString*)greeting {
+  self = [super init];
+  if (self != nil) {
+    _peer = [peer copy];
+    _greeting = [greeting copy];
+  }
+  return self;
+}
+- (void)dealloc {
+  [_peer release];
+  [_greeting release];
+  [super dealloc];
+}
 - (void)onRecvC2CTextMessage:(NSString*)msgID sender:(V2KEVUserInfo*)info text:(NSString*)text {
-  [self arriveWithCode:0 text:[NSString stringWithFormat:@"%@: %@", [info userID], text]];
+  if (![[info userID] isEqualToString:_peer] || ![text isEqualToString:_greeting]) return;
+  [self arriveWithCode:0 text:[NSString stringWithFormat:@"%@: %@", _peer, text]];
 }
 @end
 
@@ -91,17 +110,40 @@ int main(int argc, char** argv) {
       stringWithFormat:@"{\"longconnectionAddressList\":[{\"ip\":\"127.0.0.1\",\"port\":%s}],\"serverPublicKey\":\"%s\"}",
                        argv[2], argv[3]];
   [manager callExperimentalAPI:@"setCustomServerInfo" param:server succ:nil fail:nil];
-  // The user's files go to $HOME/Documents and $HOME/Library/Caches.
+  // No folders set: the databases go to $XDG_DATA_HOME/com_ormel_nerova_data/
+  // and the log files to $XDG_CACHE_HOME/com_ormel_nerova_log/ (by default
+  // under $HOME/.local/share and $HOME/.cache).
   V2KEVSDKConfig* config = [[[V2KEVSDKConfig alloc] init] autorelease];
   [config setEnableConsoleLog:NO];  // the library's lines go to the log files only
   if (![manager initSDK:std::atoi(argv[1]) config:config]) return 1;
-  Inbox* inbox = [[Inbox alloc] init];
+  Inbox* inbox = [[Inbox alloc] initWithPeer:peer
+                                    greeting:[NSString stringWithFormat:@"hello %@, this is %@", user, peer]];
   [manager addSimpleMsgListener:inbox];
 
   // The blocks do not retain what they capture: each outcome outlives them.
   Outcome* login = [[Outcome alloc] init];
   Outcome* sent = [[Outcome alloc] init];
+  Outcome* again = [[Outcome alloc] init];
   Outcome* logout = [[Outcome alloc] init];
+  // The greetings go to online devices only (onlineUserOnly): the server
+  // keeps them nowhere, so what the peer hears is said in this run. A chat
+  // message (NO, as sendC2CTextMessage sends) is kept, and a later login on
+  // a new device gets it again as a new message, with the user's own and
+  // older ones. Each copy greets once logged in and once more when it hears
+  // its peer, who may have logged in after the first greeting.
+  NSString* greeting = [NSString stringWithFormat:@"hello %@, this is %@", peer, user];
+  auto greet = ^BOOL(Outcome* answer) {
+    [manager sendMessage:[manager createTextMessage:greeting]
+                receiver:peer
+                 groupID:nil
+                priority:V2KEV_PRIORITY_NORMAL
+          onlineUserOnly:YES
+         offlinePushInfo:nil
+                progress:nil
+                    succ:^{ [answer arriveWithCode:0 text:nil]; }
+                    fail:^(int code, NSString* desc) { [answer arriveWithCode:code text:desc]; }];
+    return [answer wait] && [answer code] == 0;
+  };
   int status = 1;
   [manager login:user userSig:[NSString stringWithUTF8String:argv[5]]
       succ:^{ [login arriveWithCode:0 text:nil]; }
@@ -110,17 +152,14 @@ int main(int argc, char** argv) {
     std::printf("login failed: %d\n", [login code]);
   } else {
     std::printf("logged in as %s\n", [user UTF8String]);
-    [manager sendC2CTextMessage:[NSString stringWithFormat:@"hello %@, this is %@", peer, user]
-        to:peer
-        succ:^{ [sent arriveWithCode:0 text:nil]; }
-        fail:^(int code, NSString* desc) { [sent arriveWithCode:code text:desc]; }];
-    if (![sent wait] || [sent code] != 0) {
+    if (!greet(sent)) {
       std::printf("send failed: %d\n", [sent code]);
     } else if (![inbox wait]) {
       std::printf("nothing received\n");
     } else {
       std::printf("received from %s\n", [[inbox text] UTF8String]);
       status = 0;
+      greet(again);
     }
     // Logout answers after every event queued before it: then no block runs.
     [manager logout:^{ [logout arriveWithCode:0 text:nil]; }
@@ -131,6 +170,7 @@ int main(int argc, char** argv) {
   [manager unInitSDK];
   [login release];
   [sent release];
+  [again release];
   [logout release];
   [inbox release];
   [pool release];

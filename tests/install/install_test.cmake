@@ -69,3 +69,18 @@ endif()
 if(NOT output MATCHES "version ${VERSION}\n")
   message(FATAL_ERROR "the library reports another version than the package's ${VERSION}: ${output}")
 endif()
+# A library without the Objective-C interface (here the same tree without
+# its Objective-C package file, as such a build installs it): asking for the
+# component fails and says why, not only that nerova_FOUND is false.
+file(REMOVE ${prefix}/lib/cmake/nerova/nerovaObjc.cmake)
+file(WRITE ${WORK_DIR}/no-objc/CMakeLists.txt
+     "cmake_minimum_required(VERSION 3.25)\nproject(no_objc LANGUAGES NONE)\n"
+     "find_package(nerova REQUIRED COMPONENTS objc)\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/no-objc -B ${WORK_DIR}/no-objc/build
+                        -DCMAKE_PREFIX_PATH=${prefix}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+string(REGEX REPLACE "[ \n]+" " " output "${output}")
+if(result EQUAL 0 OR NOT output MATCHES "built without the Objective-C interface \\(component objc\\)"
+   OR NOT output MATCHES "libgnustep-base-dev, libblocksruntime-dev")
+  message(FATAL_ERROR "find_package(nerova COMPONENTS objc) without the interface: ${result}, ${output}")
+endif()

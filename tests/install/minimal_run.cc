@@ -5,11 +5,19 @@
 // text, print the text they receive and log out. The app switches the
 // library's console output off, so its standard output must hold its own
 // three lines and nothing else. Each copy runs with a home folder of its own
-// (home-<user> in the current folder), where an app that sets no folders
+// (home-<user> in the round's folder), where an app that sets no folders
 // keeps its files.
-//   install_minimal_run <nerova-testserver> <app for alice> <app for bob>
+//   install_minimal_run [--rounds <n>] [--folder <path>]... <nerova-testserver> <app for alice> <app for bob>
+// --rounds: the pair runs <n> times (default 1) against the one service,
+// each round in a new folder (round-<i> in the current folder) as on new
+// devices: the synchronisation after a later login brings the texts of the
+// earlier rounds, the copy's own among them, and the copy must still print
+// its peer's text. --folder: after each round, this folder (relative to the
+// round's folder, "{user}" standing for the user ID) must hold files for
+// each user: where the app's data and log files go.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -51,14 +59,45 @@ bool CheckOutput(const std::string& user, const std::string& peer, ChildProcess*
   return true;
 }
 
+// |pattern| under |round| with "{user}" replaced holds at least one file.
+bool CheckFolder(const std::filesystem::path& round, std::string pattern, const std::string& user) {
+  for (size_t at = pattern.find("{user}"); at != std::string::npos; at = pattern.find("{user}")) {
+    pattern.replace(at, 6, user);
+  }
+  const std::filesystem::path folder = round / pattern;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file()) return true;
+  }
+  return Fail(user + "'s files are not in " + folder.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: install_minimal_run <nerova-testserver> <app for alice> <app for bob>\n");
+  int rounds = 1;
+  std::vector<std::string> folders;
+  int arg = 1;
+  for (; arg + 1 < argc && std::string(argv[arg]).rfind("--", 0) == 0; arg += 2) {
+    const std::string option = argv[arg];
+    if (option == "--rounds") {
+      rounds = std::atoi(argv[arg + 1]);
+    } else if (option == "--folder") {
+      folders.emplace_back(argv[arg + 1]);
+    } else {
+      arg = argc;
+    }
+  }
+  if (argc - arg != 3 || rounds < 1) {
+    std::fprintf(stderr,
+                 "usage: install_minimal_run [--rounds <n>] [--folder <path>]... <nerova-testserver> "
+                 "<app for alice> <app for bob>\n");
     return 2;
   }
-  nerova::testing::TestServerProcess server(argv[1]);
+  const std::string alice_app = argv[arg + 1];
+  const std::string bob_app = argv[arg + 2];
+  nerova::testing::TestServerProcess server(argv[arg]);
   if (!server.Start()) return Fail("nerova-testserver did not start"), 1;
   const std::string alice_sig = RandomSignature();
   const std::string bob_sig = RandomSignature();
@@ -68,21 +107,36 @@ int main(int argc, char** argv) {
     return std::vector<std::string>{std::to_string(endpoint.sdk_app_id), std::to_string(endpoint.sso_port),
                                     endpoint.public_key_hex, user, sig, peer};
   };
-  auto home = [](const std::string& user) {
-    const std::filesystem::path path = std::filesystem::current_path() / ("home-" + user);
-    std::filesystem::create_directories(path);
-    // Empty XDG homes mean the defaults under HOME, whatever the caller set.
-    return std::vector<std::string>{"HOME=" + path.string(), "XDG_DATA_HOME=", "XDG_CACHE_HOME="};
-  };
-  ChildProcess alice;
-  ChildProcess bob;
-  if (!alice.Start(argv[2], args("alice", alice_sig, "bob"), home("alice")) ||
-      !bob.Start(argv[3], args("bob", bob_sig, "alice"), home("bob"))) {
-    return Fail("the app did not start"), 1;
+  const std::filesystem::path start = std::filesystem::current_path();
+  bool ok = true;
+  for (int round = 1; round <= rounds; ++round) {
+    // The apps keep their files in the current folder or the home folder:
+    // both are new each round. The children inherit the current folder.
+    const std::filesystem::path folder = rounds == 1 ? start : start / ("round-" + std::to_string(round));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    auto home = [&](const std::string& user) {
+      const std::filesystem::path path = folder / ("home-" + user);
+      std::filesystem::create_directories(path);
+      // Empty XDG homes mean the defaults under HOME, whatever the caller set.
+      return std::vector<std::string>{"HOME=" + path.string(), "XDG_DATA_HOME=", "XDG_CACHE_HOME="};
+    };
+    if (rounds > 1) std::printf("round %d\n", round);
+    ChildProcess alice;
+    ChildProcess bob;
+    if (!alice.Start(alice_app, args("alice", alice_sig, "bob"), home("alice")) ||
+        !bob.Start(bob_app, args("bob", bob_sig, "alice"), home("bob"))) {
+      return Fail("the app did not start"), 1;
+    }
+    // Both are checked (and shown) whatever the first one did.
+    const bool alice_ok = CheckOutput("alice", "bob", &alice);
+    const bool bob_ok = CheckOutput("bob", "alice", &bob);
+    ok = ok && alice_ok && bob_ok;
+    for (const std::string& pattern : folders) {
+      for (const char* user : {"alice", "bob"}) ok = CheckFolder(folder, pattern, user) && ok;
+    }
   }
-  // Both are checked (and shown) whatever the first one did.
-  const bool alice_ok = CheckOutput("alice", "bob", &alice);
-  const bool bob_ok = CheckOutput("bob", "alice", &bob);
+  std::filesystem::current_path(start);
   const bool stopped = server.Stop() || Fail("nerova-testserver did not stop cleanly");
-  return alice_ok && bob_ok && stopped ? 0 : 1;
+  return ok && stopped ? 0 : 1;
 }

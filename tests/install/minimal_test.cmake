@@ -3,8 +3,8 @@
 # lie), builds a minimal app (examples/<APP>) against it once with its
 # CMakeLists.txt (find_package(nerova <version>)) and once with pkg-config
 # (<PACKAGE>), and runs both builds against nerova-testserver
-# (install_minimal_run). For the C++ app, also checks that the README shows
-# its source as it is.
+# (install_minimal_run), twice. For the C++ app, also checks that the README
+# shows its source as it is.
 # -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DAPP (the folder under examples),
 # -DSOURCE (the app's source file there), -DLANGUAGE (CXX or OBJCXX: the
 # app project's language), -DPACKAGE (the pkg-config package), -DCXX (the
@@ -72,8 +72,18 @@ if(LANGUAGE STREQUAL "OBJCXX")
 endif()
 nerova_build_with_pkg_config(${app_source} ${WORK_DIR}/${app_name}_pkgconfig c++17 "${pc_flags}")
 
-# Both builds chat with each other; the homes go in the work folder.
-execute_process(COMMAND ${RUNNER} ${TESTSERVER} ${WORK_DIR}/cmake-app/${app_name} ${WORK_DIR}/${app_name}_pkgconfig
+# Both builds chat with each other, twice against one service, each time
+# from new folders (new devices, to which the synchronisation brings the
+# first round's texts); the folders go in the work folder. The files go where
+# the README says: the C++ app's to the folders it sets, the Objective-C
+# app's, which sets none, to the XDG folders under its home.
+if(LANGUAGE STREQUAL "OBJCXX")
+  set(folders --folder home-{user}/.local/share/com_ormel_nerova_data --folder home-{user}/.cache/com_ormel_nerova_log)
+else()
+  set(folders --folder nerova-{user}/data --folder nerova-{user}/log)
+endif()
+execute_process(COMMAND ${RUNNER} --rounds 2 ${folders} ${TESTSERVER} ${WORK_DIR}/cmake-app/${app_name}
+                        ${WORK_DIR}/${app_name}_pkgconfig
                 WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "examples/${APP} did not chat against nerova-testserver: ${result}")

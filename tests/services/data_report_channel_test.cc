@@ -8,6 +8,7 @@
 #include "core/foundation/ticket/login_user_ticket.h"
 #include "core/model/server/server_info_setting.h"
 #include "platform/base/file_util.h"
+#include "tests/network/log_capture.h"
 #include "tests/services/report_test_fixture.h"
 
 namespace nerova::testing {
@@ -259,6 +260,24 @@ TEST_F(DataReportChannelTest, BadReportFilesAreDeleted) {
     EXPECT_EQ(report->channel()->request_count(), 0u);
     EXPECT_FALSE(base::PathExists(ReportFile()));
   }
+}
+
+// No saved reports is the usual start and says nothing at warning level or
+// above; a report file that is there but cannot be read (here a folder in
+// its place) is an error that names its whole path.
+TEST_F(DataReportChannelTest, OnlyAReportFileThatCannotBeReadIsAnError) {
+  {
+    LogCapture log(kLogWarn);
+    DataReport* report = NewReport();
+    EXPECT_EQ(report->channel()->request_count(), 0u);
+    EXPECT_EQ(log.Count("LoadDataFromFile"), 0);
+    EXPECT_EQ(log.Count("LoadBufferFromFile"), 0);
+  }
+  ASSERT_TRUE(base::CreateDirectory(ReportFile()));
+  LogCapture log(kLogError);
+  NewReport();
+  EXPECT_EQ(log.Count("|read file failed, path: " + ReportFile() + "\n"), 1);
+  EXPECT_EQ(log.Count("read file failed"), 1);
 }
 
 }  // namespace

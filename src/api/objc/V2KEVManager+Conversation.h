@@ -7,6 +7,16 @@
 // failure block on the calling thread before the method returns; so does the
 // success block of a list query with a count of 0 (a nil list, 0, finished).
 // Every other answer reaches the blocks on the main queue.
+//
+// The lists and unread counts are those this device has stored. After every
+// login the library synchronises them with the server (the conversation
+// listeners' onSyncServerStart, then onSyncServerFinish or
+// onSyncServerFailed); what that adds or changes is reported through
+// onNewConversation: and onConversationChanged:. A question asked before
+// onSyncServerFinish, even from the login's success block, answers what the
+// device held then: on a new device, an empty list and no unread messages.
+// An app that shows the whole list asks for it on onSyncServerFinish, or
+// keeps it current from those events.
 #ifndef NEROVA_API_OBJC_V2KEV_MANAGER_CONVERSATION_H_
 #define NEROVA_API_OBJC_V2KEV_MANAGER_CONVERSATION_H_
 
@@ -33,6 +43,8 @@ typedef void (^V2KEVTotalUnreadMessageCountSucc)(uint64_t totalUnreadCount);
 - (void)addConversationListener:(id<V2KEVConversationListener>)listener;
 - (void)removeConversationListener:(id<V2KEVConversationListener>)listener;
 
+// One page of the list: nextSeq 0 first, then the previous page's nextSeq,
+// until isFinished. Complete once onSyncServerFinish was reported (above).
 - (void)getConversationList:(uint64_t)nextSeq
                       count:(int)count
                        succ:(V2KEVConversationResultListSucc)succ
@@ -56,6 +68,13 @@ typedef void (^V2KEVTotalUnreadMessageCountSucc)(uint64_t totalUnreadCount);
                         succ:(V2KEVSucc)succ
                         fail:(V2KEVFail)fail;
 - (void)pinConversation:(NSString*)conversationID isPinned:(BOOL)isPinned succ:(V2KEVSucc)succ fail:(V2KEVFail)fail;
+// Unread totals (of every conversation, or of those a filter selects) are
+// counted once for every question and subscription together, after a short
+// coalescing delay that lets a burst of changes settle (at most about a
+// second): the first question after a login, or after a change, answers
+// only then. A question within a second of a count that nothing has changed
+// since is answered from it at once. The first total question after a login
+// also starts onTotalUnreadMessageCountChanged:.
 - (void)getTotalUnreadMessageCount:(V2KEVTotalUnreadMessageCountSucc)succ fail:(V2KEVFail)fail;
 - (void)getUnreadMessageCountByFilter:(V2KEVConversationListFilter*)filter
                                  succ:(V2KEVTotalUnreadMessageCountSucc)succ

@@ -31,10 +31,6 @@ struct NormalErrorLine {
   const char* text;
 };
 constexpr NormalErrorLine kNormalErrorLines[] = {
-    // The data report's files do not exist before a report was ever kept
-    // (the first start).
-    {"LoadDataFromFile", "|read file failed, file name: /nerova_report\n"},
-    {"LoadDataFromFile", "|read file failed, file name: /nerova_api_report\n"},
     // No conversation group was ever saved (the first start).
     {"OnLoadConversationGroupList", "|error_code:7011|error_message:not found\n"},
     // A conversation of the server's list without a last message (the group

@@ -12,6 +12,9 @@
 
 @protocol V2KEVAdvancedMsgListener <NSObject>
 @optional
+// Every message new to this device, also those the synchronisation after a
+// login brings: after a time offline the missed ones, and on a new device the
+// earlier ones too, the user's own among them (isSelf).
 - (void)onRecvNewMessage:(V2KEVMessage*)msg;
 // Arrays of V2KEVMessageReceipt: receipts of single messages, and read marks
 // of whole C2C conversations.

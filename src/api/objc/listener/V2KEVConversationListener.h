@@ -13,6 +13,12 @@
 
 @protocol V2KEVConversationListener <NSObject>
 @optional
+// The synchronisation with the server that follows every login. After
+// onSyncServerFinish the conversation list and the unread counts hold what
+// the server had at the login (before it, on a new device, they are empty);
+// later changes come through the other methods. The messages the
+// synchronisation brings reach the message listeners on their own way, and
+// some may come after onSyncServerFinish.
 - (void)onSyncServerStart;
 - (void)onSyncServerFinish;
 - (void)onSyncServerFailed;

@@ -1,7 +1,10 @@
 // V2KEVSimpleMsgListener: the app's listener of received text and custom
 // data, one call per text or custom element of a new message, before the
-// advanced listeners hear of the whole message. Every method is optional and
-// called on the main queue; listeners are held weakly.
+// advanced listeners hear of the whole message: of every message new to this
+// device, so on a new device also of the earlier ones that the
+// synchronisation after login brings, the user's own among them (sender the
+// login user). Every method is optional and called on the main queue;
+// listeners are held weakly.
 #ifndef NEROVA_API_OBJC_LISTENER_V2KEV_SIMPLE_MSG_LISTENER_H_
 #define NEROVA_API_OBJC_LISTENER_V2KEV_SIMPLE_MSG_LISTENER_H_
 

@@ -51,17 +51,21 @@ void DataReportChannel::LoadFilesOnce() {
 
 void DataReportChannel::LoadDataFromFile(const std::string& file_name) {
   const std::string path = FilePath(file_name);
+  // No file is the usual case: nothing was left unsent, or the last start
+  // loaded it and deleted it. A file that is there but cannot be read is an
+  // error.
+  if (!base::PathExists(path)) return;
   // A file beyond the bound was not written by this channel: it is not read
   // into memory, and it goes so that it is not met again at every start.
   if (base::GetFileSize(path).value_or(0) > static_cast<int64_t>(kMaxReportFileBytes)) {
-    NEROVA_LOG(kLogError, "report file too large, file name: %s", file_name.c_str());
+    NEROVA_LOG(kLogError, "report file too large, path: %s", path.c_str());
     DeleteFile(file_name);
     return;
   }
   im::basic::NQCopyOnWriteBuffer body =
       CommonUtil::LoadBufferFromFile(path, static_cast<int64_t>(kMaxReportFileBytes));
   if (body.empty()) {
-    NEROVA_LOG(kLogError, "read file failed, file name: %s", file_name.c_str());
+    NEROVA_LOG(kLogError, "read file failed, path: %s", path.c_str());
     return;
   }
   if (!DecodeReportRequest(body, &requests_)) NEROVA_LOG(kLogError, "decode local data failed");

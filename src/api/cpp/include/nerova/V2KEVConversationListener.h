@@ -30,8 +30,13 @@ class NEROVA_API V2KEVConversationListener {
   V2KEVConversationListener& operator=(const V2KEVConversationListener&) { return *this; }
   virtual ~V2KEVConversationListener();
 
-  // The synchronisation of the conversation list with the server started,
-  // succeeded or failed.
+  // The synchronisation of the conversation list with the server, which
+  // follows every login, started, succeeded or failed. After
+  // OnSyncServerFinish the conversation list and the unread counts hold
+  // what the server had at the login (before it, on a new device, they are
+  // empty); later changes come through the other events. The messages the
+  // synchronisation brings reach V2KEVAdvancedMsgListener::OnRecvNewMessage
+  // on their own way, and some may come after this event.
   virtual void OnSyncServerStart() {}
   virtual void OnSyncServerFinish() {}
   virtual void OnSyncServerFailed() {}

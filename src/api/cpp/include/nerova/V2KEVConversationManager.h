@@ -17,6 +17,17 @@
 // stored conversations and unread counts need no login: before one they
 // answer 7010, the user's database not being open.
 //
+// The list and the server: the lists and unread counts are those this
+// device has stored. After every login the library synchronises them with
+// the server (V2KEVConversationListener::OnSyncServerStart, then
+// OnSyncServerFinish or OnSyncServerFailed); what the synchronisation adds
+// or changes is reported through OnNewConversation and
+// OnConversationChanged. A question asked before OnSyncServerFinish, even
+// from the login's callback, answers what the device held then: on a new
+// device, an empty list and no unread messages. An app that shows the whole
+// list asks for it on OnSyncServerFinish, or keeps it current from those
+// events.
+//
 // Ownership: the manager lives until the process ends; listeners and
 // callbacks stay the app's (see V2KEVCallback.h for their lifetime rules).
 #ifndef NEROVA_V2KEV_CONVERSATION_MANAGER_H_
@@ -45,7 +56,8 @@ class NEROVA_API V2KEVConversationManager {
   // One page of the whole list, in the library's order (pinned conversations
   // first, then by latest activity): |nextSeq| 0 for the first page, then the
   // nextSeq of the previous result, until isFinished. 6017 "invalid count"
-  // for |count| 0.
+  // for |count| 0. Complete once the synchronisation after login has
+  // finished (OnSyncServerFinish; see "The list and the server" above).
   virtual void GetConversationList(uint64_t nextSeq, uint32_t count,
                                    V2KEVValueCallback<V2KEVConversationResult>* callback) = 0;
   // 6017 "invalid conversationID" for an empty ID.
@@ -83,9 +95,18 @@ class NEROVA_API V2KEVConversationManager {
   // The unread total of every conversation. The first call after a login
   // also starts the reports of its changes
   // (V2KEVConversationListener::OnTotalUnreadMessageCountChanged).
+  //
+  // Unread totals (this call and GetUnreadMessageCountByFilter) are counted
+  // once for every question and subscription together, after a short
+  // coalescing delay that lets a burst of changes settle (at most about a
+  // second): the first question after a login, or after a change, answers
+  // only then. A question within a second of a count that nothing has
+  // changed since is answered from it at once. Like the list, the totals
+  // include what the server holds once OnSyncServerFinish was reported.
   virtual void GetTotalUnreadMessageCount(V2KEVValueCallback<uint64_t>* callback) = 0;
-  // 6017 "one of type, conversationGroup and markType fields of the filter
-  // must be set" for an empty filter.
+  // The unread total of the conversations |filter| selects, counted as
+  // above. 6017 "one of type, conversationGroup and markType fields of the
+  // filter must be set" for an empty filter.
   virtual void GetUnreadMessageCountByFilter(const V2KEVConversationListFilter& filter,
                                              V2KEVValueCallback<uint64_t>* callback) = 0;
   // Changes of the filter's total reach

@@ -106,6 +106,9 @@ class NEROVA_API V2KEVAdvancedMsgListener {
   V2KEVAdvancedMsgListener& operator=(const V2KEVAdvancedMsgListener&) { return *this; }
   virtual ~V2KEVAdvancedMsgListener();
 
+  // Every message new to this device, also those the synchronisation after
+  // a login brings: after a time offline the missed ones, and on a new
+  // device the earlier ones too, the user's own among them (isSelf).
   virtual void OnRecvNewMessage(const V2KEVMessage& /*message*/) {}
   // The peer read the whole conversation up to each receipt's timestamp.
   virtual void OnRecvC2CReadReceipt(const NQV2KEVMessageReceiptVector& /*receiptList*/) {}

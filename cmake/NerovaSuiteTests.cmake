@@ -9,7 +9,8 @@
 # case in the output) and the suites small enough to spread over the cores.
 #
 # Variables: BINARY, LAUNCHER (a ;-list run before the binary), WORKING_DIR,
-# CTEST_FILE, TIMEOUT, ENVIRONMENT, FIXTURES, DISCOVERY_TIMEOUT.
+# CTEST_FILE, TIMEOUT, ENVIRONMENT, FIXTURES, DISCOVERY_TIMEOUT, COSTS_FILE
+# (tests/suite_costs.txt: the seconds each suite took, see there).
 execute_process(COMMAND ${LAUNCHER} ${BINARY} --gtest_list_tests
                 WORKING_DIRECTORY ${WORKING_DIR}
                 TIMEOUT ${DISCOVERY_TIMEOUT}
@@ -42,6 +43,16 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# "<suite> <seconds>" lines; "#" starts a comment line.
+if(EXISTS "${COSTS_FILE}")
+  file(STRINGS "${COSTS_FILE}" cost_lines REGEX "^[^#]")
+  foreach(line IN LISTS cost_lines)
+    if(line MATCHES "^([^ ]+) +([0-9.]+)$")
+      set("seconds_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endif()
+
 set(launcher_args "")
 foreach(word IN LISTS LAUNCHER)
   string(APPEND launcher_args " [==[${word}]==]")
@@ -52,8 +63,15 @@ if(NOT ENVIRONMENT STREQUAL "")
 endif()
 set(out "")
 foreach(suite IN LISTS suites)
-  # A suite's cost is its number of cases, so that a cold run (no timings
-  # yet) starts the long suites first instead of ending on one of them.
+  # A suite's cost is the seconds it took when listed in COSTS_FILE, else
+  # its number of cases, so that a cold run (no timings of CTest's own yet;
+  # a test's COST property also overrides those) starts the long suites
+  # first instead of ending on one of them. The end-to-end suites last
+  # longest and have few cases: by cases alone, one of them started last
+  # made the run's tail minutes long.
+  if(DEFINED "seconds_${suite}")
+    set(cases_${suite} "${seconds_${suite}}")
+  endif()
   string(APPEND out
          "add_test([==[${suite}]==]${launcher_args} [==[${BINARY}]==] [==[--gtest_filter=${suite}.*]==])\n"
          "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"

@@ -132,9 +132,10 @@ set(NEROVA_TEST_TMP_LAUNCHER /bin/sh ${CMAKE_SOURCE_DIR}/cmake/NerovaTestTmp.sh 
 # nerova_discover_tests(<target>): the target's GoogleTest suites as CTest
 # tests, each suite run in a process of its own through the launcher above
 # (cmake/NerovaSuiteTests.cmake lists them before the tests run, whenever
-# the binary is newer than the list). A suite's cases share its process and
-# its temporary folder.
+# the binary or tests/suite_costs.txt is newer than the list). A suite's
+# cases share its process and its temporary folder.
 set(NEROVA_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NerovaSuiteTests.cmake)
+set(NEROVA_SUITE_COSTS ${CMAKE_SOURCE_DIR}/tests/suite_costs.txt)
 function(nerova_discover_tests name)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
@@ -143,11 +144,13 @@ function(nerova_discover_tests name)
 if(EXISTS \"\${binary}\")
   if(NOT EXISTS [==[${ctest_file}]==] OR
      NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${binary}\" OR
-     NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${NEROVA_SUITE_COSTS}]==])
     set(BINARY \"\${binary}\")
     set(LAUNCHER [==[${NEROVA_TEST_TMP_LAUNCHER}]==])
     set(WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
     set(CTEST_FILE [==[${ctest_file}]==])
+    set(COSTS_FILE [==[${NEROVA_SUITE_COSTS}]==])
     set(TIMEOUT 900)
     set(ENVIRONMENT [==[NEROVA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}]==])
     set(FIXTURES nerova_test_env)

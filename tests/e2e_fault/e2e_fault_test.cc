@@ -360,13 +360,15 @@ class SlowLinkEndToEndTest : public FaultEndToEndTest {
   }
 };
 
-// Forty texts of 3,000 characters wait for bob: one sync page of 120 KB,
-// which his link (4,000 bytes a second towards him) brings in about 30 s,
-// twice the sync request's time-out, with bytes every tenth of a second.
-// The page is read to its end: bob hears each text once, on the connection
-// it was asked on, and no request of his times out meanwhile.
+// Twenty-four texts of 3,000 characters wait for bob: one sync page of
+// 72 KB, which his link (4,000 bytes a second towards him) brings in about
+// 18 s, longer than the sync request's time-out (15 s), with bytes every
+// tenth of a second. The page is read to its end: bob hears each text once,
+// on the connection it was asked on, and no request of his times out
+// meanwhile. (Only the page's time against the time-out matters: a faster
+// link or a smaller page that arrives within 15 s shows nothing.)
 TEST_P(SlowLinkEndToEndTest, ASyncPageSlowerThanItsTimeOutArrivesOnOneConnection) {
-  constexpr int kTexts = 40;
+  constexpr int kTexts = 24;
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b", ViaRelay());
   LogIn(alice, "alice");

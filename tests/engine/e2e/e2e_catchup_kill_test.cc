@@ -14,7 +14,9 @@ namespace {
 
 constexpr size_t kPerSender = 1000;
 
-TEST_P(MessageEndToEndTest, AReceiverKilledDuringALongCatchUpEndsWithEveryMessageOnceWithItsSender) {
+class CatchUpKillEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(CatchUpKillEndToEndTest, AReceiverKilledDuringALongCatchUpEndsWithEveryMessageOnceWithItsSender) {
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(bob, "bob");
   ASSERT_EQ(bob->Logout(kLongWait), 0);
@@ -44,6 +46,8 @@ TEST_P(MessageEndToEndTest, AReceiverKilledDuringALongCatchUpEndsWithEveryMessag
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, CatchUpKillEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

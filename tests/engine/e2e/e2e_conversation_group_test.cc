@@ -13,7 +13,9 @@
 namespace e2e_message_test {
 namespace {
 
-TEST_P(MessageEndToEndTest, ConversationGroupChangesReachTheUsersOtherDeviceOnce) {
+class ConversationGroupEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(ConversationGroupEndToEndTest, ConversationGroupChangesReachTheUsersOtherDeviceOnce) {
   TestClientProcess* phone = StartClient("phone-a");
   TestClientProcess* tablet = StartClient("tablet-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -58,6 +60,8 @@ TEST_P(MessageEndToEndTest, ConversationGroupChangesReachTheUsersOtherDeviceOnce
   }
   EXPECT_EQ(Count(bob, "event conv_group_"), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ConversationGroupEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

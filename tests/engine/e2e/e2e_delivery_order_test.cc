@@ -26,7 +26,9 @@ constexpr char kSyncPage[] = "im_open_msg.msg_sync";
 constexpr char kJoinedGroups[] = "group_open_tcp_svc.get_group_list";
 constexpr char kGroupFetch[] = "group_open_svc.group_msg_get";
 
-TEST_P(MessageEndToEndTest, AMessageIsHeardOnlyOnceItsConversationIsListedAndCounted) {
+class DeliveryOrderEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(DeliveryOrderEndToEndTest, AMessageIsHeardOnlyOnceItsConversationIsListedAndCounted) {
   World("add_group team Public alice bob");
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -73,7 +75,7 @@ TEST_P(MessageEndToEndTest, AMessageIsHeardOnlyOnceItsConversationIsListedAndCou
 // messages only: a message of a conversation bob already has is heard
 // meanwhile, listed and counted; the held one follows once the details
 // come.
-TEST_P(MessageEndToEndTest, AConversationWaitingForItsPeersDetailsHoldsBackNoOtherConversation) {
+TEST_P(DeliveryOrderEndToEndTest, AConversationWaitingForItsPeersDetailsHoldsBackNoOtherConversation) {
   World("add_group team Public alice bob");
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -107,7 +109,7 @@ TEST_P(MessageEndToEndTest, AConversationWaitingForItsPeersDetailsHoldsBackNoOth
 
 // An online-only message (typing, signalling) is in no synchronisation:
 // it reaches the app while the login's synchronisation is still under way.
-TEST_P(MessageEndToEndTest, OnlineOnlyMessagesDoNotWaitForTheSynchronisation) {
+TEST_P(DeliveryOrderEndToEndTest, OnlineOnlyMessagesDoNotWaitForTheSynchronisation) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -132,7 +134,7 @@ TEST_P(MessageEndToEndTest, OnlineOnlyMessagesDoNotWaitForTheSynchronisation) {
   EXPECT_EQ(Count(bob, "event message "), 1u);
 }
 
-TEST_P(MessageEndToEndTest, TextsSentDuringTheLoginSynchronisationArriveInTheOrderSent) {
+TEST_P(DeliveryOrderEndToEndTest, TextsSentDuringTheLoginSynchronisationArriveInTheOrderSent) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -165,7 +167,7 @@ TEST_P(MessageEndToEndTest, TextsSentDuringTheLoginSynchronisationArriveInTheOrd
   EXPECT_EQ(Count(bob, "event message "), 3u);
 }
 
-TEST_P(MessageEndToEndTest, GroupTextsSentWhileTheLoginFetchesTheGroupArriveInTheOrderSent) {
+TEST_P(DeliveryOrderEndToEndTest, GroupTextsSentWhileTheLoginFetchesTheGroupArriveInTheOrderSent) {
   const std::string group = "@TGS#order";
   const auto [alice, logged_in_bob] = LogInPair(group);
   // Named apart: the waits below take him into their lambdas.
@@ -202,7 +204,7 @@ TEST_P(MessageEndToEndTest, GroupTextsSentWhileTheLoginFetchesTheGroupArriveInTh
   EXPECT_EQ(stored.size(), 6u);
 }
 
-TEST_P(MessageEndToEndTest, AGroupTextAfterALostOneArrivesAfterItOnceTheGapIsFetched) {
+TEST_P(DeliveryOrderEndToEndTest, AGroupTextAfterALostOneArrivesAfterItOnceTheGapIsFetched) {
   const std::string group = "@TGS#gap";
   const auto [alice, logged_in_bob] = LogInPair(group);
   // Named apart: the waits below take him into their lambdas.
@@ -229,6 +231,8 @@ TEST_P(MessageEndToEndTest, AGroupTextAfterALostOneArrivesAfterItOnceTheGapIsFet
   EXPECT_EQ(StoredKeys(bob, "group", group).size(), 3u);
   EXPECT_EQ(Count(bob, "event message "), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, DeliveryOrderEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -17,7 +17,9 @@ Fields NextEvent(TestClientProcess* client, const std::string& name) {
   return line ? ParseFields(*line) : Fields();
 }
 
-TEST_P(MessageEndToEndTest, AnApprovedApplicantHearsTheGroupsAttributeAndCounterChangesOnce) {
+class GroupAttributeEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(GroupAttributeEndToEndTest, AnApprovedApplicantHearsTheGroupsAttributeAndCounterChangesOnce) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   const Fields created = RunCommand(alice, "group_create Public team");
@@ -66,6 +68,8 @@ TEST_P(MessageEndToEndTest, AnApprovedApplicantHearsTheGroupsAttributeAndCounter
   EXPECT_EQ(Field(RunCommand(bob, "group_attr_get " + group_id), "attributes"), "color:blue");
   EXPECT_EQ(Field(RunCommand(bob, "group_counter_get " + group_id), "counters"), "likes:6");
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, GroupAttributeEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -20,7 +20,9 @@ constexpr char kGroup[] = "@TGS#away";
 // Within what a login fetches of one group (the newest 20 by default).
 constexpr int kMissed = 15;
 
-TEST_P(MessageEndToEndTest, GroupMessagesMissedWhileLoggedOutArriveAtTheNextLogin) {
+class GroupCatchUpEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(GroupCatchUpEndToEndTest, GroupMessagesMissedWhileLoggedOutArriveAtTheNextLogin) {
   World(std::string("add_group ") + kGroup + " Public alice bob");
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -83,6 +85,8 @@ TEST_P(MessageEndToEndTest, GroupMessagesMissedWhileLoggedOutArriveAtTheNextLogi
     for (const std::string& key : missed) EXPECT_EQ(reported.count(key), 1u) << "reported: " << key;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, GroupCatchUpEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -23,7 +23,9 @@ Fields OnlyApplication(TestClientProcess* client) {
   return item ? ParseFields(*item) : Fields();
 }
 
-TEST_P(MessageEndToEndTest, InvitationsWaitForTheOwnerOrTheInviteeWhenTheGroupAsksForApproval) {
+class GroupInvitationEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(GroupInvitationEndToEndTest, InvitationsWaitForTheOwnerOrTheInviteeWhenTheGroupAsksForApproval) {
   ASSERT_TRUE(host_->AddUser("dave", "dave-sig"));
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -74,6 +76,8 @@ TEST_P(MessageEndToEndTest, InvitationsWaitForTheOwnerOrTheInviteeWhenTheGroupAs
   EXPECT_EQ(Count(bob, "event group_application_received "), 0u);
   EXPECT_EQ(Count(dave, "event group_member_enter "), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, GroupInvitationEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -12,7 +12,9 @@
 namespace e2e_message_test {
 namespace {
 
-TEST_P(MessageEndToEndTest, MembersSeeNameCardsAndAnAdministratorMayMute) {
+class GroupMemberEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(GroupMemberEndToEndTest, MembersSeeNameCardsAndAnAdministratorMayMute) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   const Fields created = RunCommand(alice, "group_create Public team bob carol");
@@ -48,6 +50,8 @@ TEST_P(MessageEndToEndTest, MembersSeeNameCardsAndAnAdministratorMayMute) {
   // But not the owner.
   EXPECT_EQ(Field(RunCommand(bob, "group_member_set " + group_id + " alice shutup=60"), "code"), "10004");
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, GroupMemberEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -19,7 +19,9 @@ Fields RunGroupCommand(TestClientProcess* client, const std::string& command) {
   return line ? ParseFields(*line) : Fields();
 }
 
-TEST_P(MessageEndToEndTest, AGroupCreatedAndJoinedByInvitationCarriesMessagesUntilItIsDismissed) {
+class GroupEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(GroupEndToEndTest, AGroupCreatedAndJoinedByInvitationCarriesMessagesUntilItIsDismissed) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   const Fields created = RunGroupCommand(alice, "group_create Public team");
@@ -52,6 +54,8 @@ TEST_P(MessageEndToEndTest, AGroupCreatedAndJoinedByInvitationCarriesMessagesUnt
   // Gone from alice's joined groups.
   EXPECT_EQ(Field(RunGroupCommand(alice, "group_list"), "count"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, GroupEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -14,7 +14,9 @@
 namespace e2e_message_test {
 namespace {
 
-TEST_P(MessageEndToEndTest, AChatRoomsMessagesArriveByLongPolling) {
+class GroupNoteEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(GroupNoteEndToEndTest, AChatRoomsMessagesArriveByLongPolling) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   const Fields created = RunCommand(alice, "group_create AVChatRoom live");
@@ -35,7 +37,7 @@ TEST_P(MessageEndToEndTest, AChatRoomsMessagesArriveByLongPolling) {
   }
 }
 
-TEST_P(MessageEndToEndTest, AChatRoomsJoinLeaveAndRenameTipsArriveByLongPolling) {
+TEST_P(GroupNoteEndToEndTest, AChatRoomsJoinLeaveAndRenameTipsArriveByLongPolling) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   const Fields created = RunCommand(alice, "group_create AVChatRoom live");
@@ -73,7 +75,7 @@ TEST_P(MessageEndToEndTest, AChatRoomsJoinLeaveAndRenameTipsArriveByLongPolling)
   EXPECT_NE(Field(RunCommand(bob, "group_online_count " + room), "code"), "0");
 }
 
-TEST_P(MessageEndToEndTest, AGroupRenameReachesTheOtherMembersListAndConversationOnce) {
+TEST_P(GroupNoteEndToEndTest, AGroupRenameReachesTheOtherMembersListAndConversationOnce) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -112,6 +114,8 @@ TEST_P(MessageEndToEndTest, AGroupRenameReachesTheOtherMembersListAndConversatio
   ASSERT_EQ(NextMessage(bob).at("id"), after.at("id"));
   EXPECT_EQ(Count(bob, "event group_info_changed "), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, GroupNoteEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -16,7 +16,9 @@ namespace {
 
 constexpr char kE2eIdConversionGroup[] = "@TGS#ids";
 
-TEST_P(MessageEndToEndTest, GroupMessagesWaitForTheirSenderWhileIDConversionFailsThenArriveOnceWithIt) {
+class IdConversionEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(IdConversionEndToEndTest, GroupMessagesWaitForTheirSenderWhileIDConversionFailsThenArriveOnceWithIt) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -59,6 +61,8 @@ TEST_P(MessageEndToEndTest, GroupMessagesWaitForTheirSenderWhileIDConversionFail
   ASSERT_EQ(stored.size(), texts.size());
   for (const std::string& key : stored) EXPECT_EQ(key.substr(0, key.find(':')), "alice") << key;
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, IdConversionEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -1,5 +1,6 @@
 #include "tests/engine/e2e/e2e_message_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,10 @@
 #include "testing/support/test_server_process.h"
 
 namespace e2e_message_test {
+
+std::string HostName(const ::testing::TestParamInfo<Host>& info) {
+  return info.param == Host::kInProcess ? "InProcess" : "ServerProcess";
+}
 
 std::string Field(const Fields& fields, const std::string& key) {
   auto found = fields.find(key);
@@ -190,12 +195,22 @@ Strings MessageEndToEndTest::StoredKeys(TestClientProcess* client, const std::st
 }
 
 bool MessageEndToEndTest::Eventually(TestClientProcess* client, const std::function<bool()>& done) {
+  // A look costs the client and the service work (a query of the store, a
+  // world command). Looked for without a pause through a wait of seconds (a
+  // back-off, a deadline, a slow link), the looks would keep the processor
+  // from the work they wait for and from the tests beside: each look after
+  // the first waits a little longer than the one before, up to kMaxPause,
+  // or until the client prints a line.
+  constexpr std::chrono::milliseconds kMaxPause{50};
+  std::chrono::milliseconds pause{1};
   const auto deadline = std::chrono::steady_clock::now() + kLongWait;
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
     // A round trip to the client's logic thread: no timer, and the client
     // gets on with what it was doing meanwhile.
     if (!client->Send("flush") || !client->WaitFor("^result flush ", kLongWait)) return false;
+    nerova::testing::ChildProcess::Pump({&client->process()}, pause);
+    pause = std::min(pause * 2, kMaxPause);
   }
   return done();
 }

@@ -29,6 +29,14 @@ using Strings = std::vector<std::string>;
 
 enum class Host { kInProcess, kServerProcess };
 
+// Each test source's cases make a suite of their own (a class derived from
+// MessageEndToEndTest, instantiated as "Hosts" for both hosts): CTest runs
+// each suite as a process of its own, so that no one of them lasts minutes
+// and the suites spread over the cores.
+inline auto BothHosts() { return ::testing::Values(Host::kInProcess, Host::kServerProcess); }
+// The host in a case's name: "InProcess" or "ServerProcess".
+std::string HostName(const ::testing::TestParamInfo<Host>& info);
+
 constexpr std::chrono::milliseconds kLongWait{30000};
 
 // The key=value fields of a client's line; quoted values unescaped, words
@@ -92,7 +100,8 @@ class MessageEndToEndTest : public ::testing::TestWithParam<Host> {
   Fields NextMessage(TestClientProcess* client, std::chrono::milliseconds timeout = kLongWait);
   // The keys of |client|'s stored conversation ("stored" command).
   Strings StoredKeys(TestClientProcess* client, const std::string& type, const std::string& peer);
-  // Waits, taking a round trip to |client| between looks, until |done|
+  // Waits, taking a round trip to |client| between looks and then a pause
+  // (growing to 50 ms, cut short when the client prints), until |done|
   // holds; false at the deadline.
   bool Eventually(TestClientProcess* client, const std::function<bool()>& done);
 

@@ -641,10 +641,7 @@ TEST_P(MessageEndToEndTest, SendsThatCannotBeDeliveredAreRefusedAndTheReceiverGe
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MessageVolumeEndToEndTest, ::testing::Values(Host::kInProcess),
                          [](const ::testing::TestParamInfo<Host>&) { return "InProcess"; });
-INSTANTIATE_TEST_SUITE_P(Hosts, MessageEndToEndTest, ::testing::Values(Host::kInProcess, Host::kServerProcess),
-                         [](const ::testing::TestParamInfo<Host>& info) {
-                           return info.param == Host::kInProcess ? "InProcess" : "ServerProcess";
-                         });
+INSTANTIATE_TEST_SUITE_P(Hosts, MessageEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

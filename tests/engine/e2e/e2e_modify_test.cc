@@ -38,7 +38,9 @@ Fields Modify(TestClientProcess* client, const std::string& arguments) {
   return ParseFields(client->WaitFor("^result modify ", kLongWait).value_or(""));
 }
 
-TEST_P(MessageEndToEndTest, ModificationsReachThePeerOnceConflictsAnswerTheServersVersionAndForgedNoticesAreIgnored) {
+class ModifyEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(ModifyEndToEndTest, ModificationsReachThePeerOnceConflictsAnswerTheServersVersionAndForgedNoticesAreIgnored) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* tablet = StartClient("tablet-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -100,6 +102,8 @@ TEST_P(MessageEndToEndTest, ModificationsReachThePeerOnceConflictsAnswerTheServe
   EXPECT_EQ(ModifiedEvents(alice, id), 1);
   EXPECT_EQ(ModifiedEvents(alice, group_id), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ModifyEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -27,7 +27,9 @@ Fields Result(TestClientProcess* client, const std::string& command, const std::
   return ParseFields(client->WaitFor("^result " + name + " ", kLongWait).value_or(""));
 }
 
-TEST_P(MessageEndToEndTest, BobsReactionAndExtensionReachAliceOnceWithTheirMessage) {
+class MessageExtensionEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(MessageExtensionEndToEndTest, BobsReactionAndExtensionReachAliceOnceWithTheirMessage) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -77,6 +79,8 @@ TEST_P(MessageEndToEndTest, BobsReactionAndExtensionReachAliceOnceWithTheirMessa
   EXPECT_EQ(Events(bob, "event reactions_changed"), 0);
   EXPECT_EQ(Events(bob, "event extensions_changed"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, MessageExtensionEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

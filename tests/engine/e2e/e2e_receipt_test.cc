@@ -33,7 +33,9 @@ Fields ReadMembers(TestClientProcess* client, const std::string& id, int filter)
   return ParseFields(client->WaitFor("^result read_members ", kLongWait).value_or(""));
 }
 
-TEST_P(MessageEndToEndTest, ReceiptsOfMessagesThatAskedReachTheSenderOnceAndAreKept) {
+class ReceiptEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(ReceiptEndToEndTest, ReceiptsOfMessagesThatAskedReachTheSenderOnceAndAreKept) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -87,6 +89,8 @@ TEST_P(MessageEndToEndTest, ReceiptsOfMessagesThatAskedReachTheSenderOnceAndAreK
   EXPECT_EQ(E2eReceiptEvents(bob, "event c2c_receipt "), 0);
   EXPECT_EQ(E2eReceiptEvents(bob, "event group_receipt "), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ReceiptEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -10,7 +10,9 @@
 namespace e2e_message_test {
 namespace {
 
-TEST_P(MessageEndToEndTest, ANicknameSetByAliceReachesBobsProfilesFriendsAndMessages) {
+class RelationshipEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(RelationshipEndToEndTest, ANicknameSetByAliceReachesBobsProfilesFriendsAndMessages) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -42,6 +44,8 @@ TEST_P(MessageEndToEndTest, ANicknameSetByAliceReachesBobsProfilesFriendsAndMess
   EXPECT_EQ(Field(second, "e0.text"), "two");
   EXPECT_EQ(Field(second, "nick"), "Alice");
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, RelationshipEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

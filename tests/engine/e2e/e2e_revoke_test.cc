@@ -32,7 +32,9 @@ int RevokeEvents(TestClientProcess* client, const std::string& id) {
   return count;
 }
 
-TEST_P(MessageEndToEndTest, RevokesReachThePeerAndTheSendersOtherDeviceOnceAndOnlyTheSenderMayRevoke) {
+class RevokeEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(RevokeEndToEndTest, RevokesReachThePeerAndTheSendersOtherDeviceOnceAndOnlyTheSenderMayRevoke) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* tablet = StartClient("tablet-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -80,6 +82,8 @@ TEST_P(MessageEndToEndTest, RevokesReachThePeerAndTheSendersOtherDeviceOnceAndOn
   EXPECT_EQ(RevokeEvents(alice, id), 0);
   EXPECT_EQ(RevokeEvents(alice, group_id), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, RevokeEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -44,7 +44,9 @@ SearchAnswer RunSearch(TestClientProcess* client, const std::string& command) {
   return answer;
 }
 
-TEST_P(MessageEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
+class SearchEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(SearchEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -104,6 +106,8 @@ TEST_P(MessageEndToEndTest, SearchesFindWhatThePeerSentLocallyAndOnTheServer) {
   EXPECT_EQ(sender.result["total"], "2");
   EXPECT_EQ(sender.items.size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SearchEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

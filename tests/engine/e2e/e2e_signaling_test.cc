@@ -37,7 +37,9 @@ std::string Invite(TestClientProcess* client, const std::string& command) {
   return result.count("id") ? result.at("id") : "";
 }
 
-TEST_P(MessageEndToEndTest, AnAcceptedInvitationReachesTheInviterOnceAndAnUnansweredOneTimesOutOnceOnEachSide) {
+class SignalingEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(SignalingEndToEndTest, AnAcceptedInvitationReachesTheInviterOnceAndAnUnansweredOneTimesOutOnceOnEachSide) {
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
@@ -91,7 +93,7 @@ TEST_P(MessageEndToEndTest, AnAcceptedInvitationReachesTheInviterOnceAndAnUnansw
   EXPECT_EQ(Lines(bob, "event invitation_timeout id=" + call + " "), 0);
 }
 
-TEST_P(MessageEndToEndTest, TheServiceKeepsWhatEachUsersClientRegisteredForOfflinePush) {
+TEST_P(SignalingEndToEndTest, TheServiceKeepsWhatEachUsersClientRegisteredForOfflinePush) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   ASSERT_TRUE(alice->Send("push_token 0a0b0c0d business=300 brand=2 type=2"));
@@ -112,6 +114,8 @@ TEST_P(MessageEndToEndTest, TheServiceKeepsWhatEachUsersClientRegisteredForOffli
   EXPECT_EQ(Number(World("push_state alice"), "background"), 0);
   EXPECT_EQ(Number(World("push_state bob"), "token_size"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SignalingEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -18,7 +18,9 @@ Fields RunTopicCommand(TestClientProcess* client, const std::string& command) {
   return line ? ParseFields(*line) : Fields();
 }
 
-TEST_P(MessageEndToEndTest, ATopicOfACommunityCarriesMessagesAndChanges) {
+class TopicEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(TopicEndToEndTest, ATopicOfACommunityCarriesMessagesAndChanges) {
   TestClientProcess* alice = StartClient("phone-a");
   LogIn(alice, "alice");
   const Fields community = RunTopicCommand(alice, "group_create Community club bob");
@@ -68,6 +70,8 @@ TEST_P(MessageEndToEndTest, ATopicOfACommunityCarriesMessagesAndChanges) {
   ASSERT_TRUE(alice->Send("topic_list " + community_id + " " + topic_id));
   EXPECT_EQ(Field(ParseFields(alice->WaitFor("^topic ", kLongWait).value_or("")), "name"), "news");
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TopicEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

@@ -59,7 +59,9 @@ void ExpectOnlyNormalErrorLines(TestClientProcess* client, std::vector<NormalErr
   }
 }
 
-TEST_P(MessageEndToEndTest, UnreadCountsAfterComingBackAgreeWithWhatWasSent) {
+class UnreadEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(UnreadEndToEndTest, UnreadCountsAfterComingBackAgreeWithWhatWasSent) {
   World(std::string("add_group ") + kTeam + " Public alice bob");
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -110,7 +112,7 @@ TEST_P(MessageEndToEndTest, UnreadCountsAfterComingBackAgreeWithWhatWasSent) {
   ExpectOnlyNormalErrorLines(bob);
 }
 
-TEST_P(MessageEndToEndTest, AFirstStartThatChatsAndLogsOutCutsNoRequestAndLogsNoErrorItDoesNotMean) {
+TEST_P(UnreadEndToEndTest, AFirstStartThatChatsAndLogsOutCutsNoRequestAndLogsNoErrorItDoesNotMean) {
   World(std::string("add_group ") + kTeam + " Public alice bob");
   TestClientProcess* alice = StartClient("phone-a");
   TestClientProcess* bob = StartClient("phone-b");
@@ -150,6 +152,8 @@ TEST_P(MessageEndToEndTest, AFirstStartThatChatsAndLogsOutCutsNoRequestAndLogsNo
         << client->name();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, UnreadEndToEndTest, BothHosts(), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

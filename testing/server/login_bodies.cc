@@ -112,7 +112,7 @@ std::string LoginBodies::WriteOnlineAnswer(const OnlineAnswer& answer) {
   PbFieldWriter writer;
   AddResult(&writer, answer.result);
   writer.AddString(2, answer.message);
-  writer.AddUint32(3, answer.server_time);
+  if (answer.has_server_time) writer.AddUint32(3, answer.server_time);
   writer.AddString(6, answer.client_ip);
   writer.AddUint32(7, answer.client_port);
   writer.AddUint32(8, answer.heartbeat_interval);

@@ -46,6 +46,8 @@ struct OnlineAnswer {
   uint32_t result = 0;
   std::string message;
   uint32_t server_time = 0;
+  // False: field 3 is left out (a server that sends no time).
+  bool has_server_time = true;
   std::string client_ip;
   uint32_t client_port = 0;
   uint32_t heartbeat_interval = 0;

@@ -60,6 +60,7 @@ struct LoginService::State {
   uint32_t heartbeat_interval = 120;
   std::string custom_status;
   int64_t server_time_offset = 0;
+  bool omit_server_time = false;
   bool single_device = false;
   std::vector<Session> sessions;
   // (user, device) pairs replaced by another device's login.
@@ -167,6 +168,7 @@ OnlineAnswer LoginService::State::GoOnline(const TestUser& user, const OnlineReq
   sessions.push_back(Session{user.user_id, online.device_id, request.connection_id, online.device_code});
   OnlineAnswer answer;
   answer.server_time = ServerTime();
+  answer.has_server_time = !omit_server_time;
   answer.client_ip = IPv4Text(request.peer_ipv4);
   answer.client_port = request.peer_port;
   answer.heartbeat_interval = heartbeat_interval;
@@ -314,6 +316,11 @@ void LoginService::SetCustomStatus(const std::string& status) {
 void LoginService::SetServerTimeOffset(int64_t seconds) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->server_time_offset = seconds;
+}
+
+void LoginService::SetOmitServerTime(bool on) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->omit_server_time = on;
 }
 
 void LoginService::SetSingleDevice(bool on) {

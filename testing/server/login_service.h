@@ -98,6 +98,8 @@ class LoginService {
   void SetCustomStatus(const std::string& status);
   // Seconds added to the wall clock in online answers.
   void SetServerTimeOffset(int64_t seconds);
+  // When on, online answers carry no server time (field 3 left out).
+  void SetOmitServerTime(bool on);
   // When on, a user going online on one device kicks out (push) the user's
   // other devices, whose next online request is answered 1002.
   void SetSingleDevice(bool on);

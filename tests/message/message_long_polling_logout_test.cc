@@ -5,74 +5,24 @@
 // task replaces (one task allowed) still belong to the session: delivered.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/message/longpoll/message_long_polling.h"
-#include "core/message/longpoll/message_long_polling_delegate.h"
 #include "platform/base/bind.h"
-#include "testing/server/message_bodies.h"
-#include "testing/server/pb_wire_writer.h"
 #include "testing/support/task_environment.h"
+#include "tests/message/long_polling_fakes.h"
 #include "tests/network/server_config_scope.h"
 
 namespace {
 
-using PolledMessages = MessageLongPolling::MessageList;
-
-struct Transport {
-  std::vector<SsoResponseCallback> answers;
-  static void Send(Transport* self, const char*, std::unique_ptr<im::basic::NQCopyOnWriteBuffer>,
-                   SsoResponseCallback callback) {
-    self->answers.push_back(std::move(callback));
-  }
-};
-
-// Holds every conversion until the test lets it finish.
-struct Converter {
-  std::vector<std::pair<PolledMessages, base::OnceCallback<void(const PolledMessages&)>>> held;
-  static void Convert(Converter* self, const PolledMessages& messages, base::OnceCallback<void(const PolledMessages&)> done) {
-    self->held.emplace_back(messages, std::move(done));
-  }
-  void FinishAll() {
-    auto held_now = std::move(held);
-    held.clear();
-    for (auto& [messages, done] : held_now) std::move(done).Run(messages);
-  }
-};
-
-struct Delivered : MessageLongPollingDelegate {
-  std::vector<uint64_t> sequences;
-  void OnReceiveLongPollingMessages(const PolledMessages& messages) override {
-    for (const auto& message : messages) sequences.push_back(message->sequence);
-  }
-  void OnReceiveLongPollingBroadcastMessages(const PolledMessages& messages) override {
-    for (const auto& message : messages) sequences.push_back(message->sequence);
-  }
-};
+using long_polling_test::Converter;
+using long_polling_test::Delivered;
+using long_polling_test::Transport;
 
 // A successful poll answer holding one message and one broadcast.
 std::string PollAnswer(uint64_t sequence, uint64_t broadcast, uint32_t next) {
-  auto whole = [](uint64_t seq) {
-    nerova::testing::TestMessage message;
-    message.kind = nerova::testing::TestMessage::kKindGroup;
-    message.group_id = "room";
-    message.sequence = seq;
-    message.sender_tiny_id = 10001;
-    message.sender_user_id = "alice";
-    return nerova::testing::MessageBodies::WholeMessage(message);
-  };
-  nerova::testing::PbWireWriter result;
-  result.Varint(1, 0);
-  nerova::testing::PbWireWriter answer;
-  answer.Message(1, result);
-  answer.Bytes(2, whole(sequence));
-  answer.Bytes(3, "key");
-  answer.Varint(4, 100);
-  answer.Varint(5, next);
-  answer.Bytes(11, whole(broadcast));
-  return answer.Take();
+  return long_polling_test::PollAnswer({sequence}, broadcast, next);
 }
 
 TEST(MessageLongPollingLogoutTest, ConversionsUnderWayAtLogoutAreNotDelivered) {

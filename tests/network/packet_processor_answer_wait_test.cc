@@ -78,7 +78,9 @@ TEST_F(AnswerWaitTest, RequestsWaitForAnAnswerWhoseBytesKeepComing) {
 // An answer that does not come keeps the time-out: when nothing is being
 // read at the deadline (also when whole pushes came before it), the
 // request times out then; when its bytes stop, kStallSeconds after the last
-// of them; and when a packet keeps trickling in, at the bound.
+// of them; when the stream trickles, too slowly for the packet being read
+// to arrive within the bound, at the deadline itself; and when packets keep
+// coming at pace, none of them its answer, at the bound.
 TEST_F(AnswerWaitTest, AnAnswerThatDoesNotComeStillTimesOut) {
   struct Case {
     const char* name;
@@ -88,7 +90,11 @@ TEST_F(AnswerWaitTest, AnAnswerThatDoesNotComeStillTimesOut) {
   };
   const Bytes push = SessionResponse(0x7fff0001, "im_open_push.push", {5});
   const Bytes stalled = SessionResponse(0x7fff0002, "cmd.unknown", Bytes(4000, 0x62));
-  const Bytes trickle = SessionResponse(0x7fff0003, "cmd.unknown", Bytes(1024 * 1024, 0x63));
+  const Bytes large = SessionResponse(0x7fff0003, "cmd.unknown", Bytes(1024 * 1024, 0x63));
+  Bytes pushes;
+  for (uint32_t i = 0; i < 30; ++i) {
+    sso_test::PutBytes(&pushes, SessionResponse(0x7fff0100 + i, "im_open_push.push", Bytes(20000, 0x64)));
+  }
   size_t at = 0;
   const Case cases[] = {
       {"nothing arrives", [](FakeMemoryChannel*, int) {}, 15},
@@ -102,8 +108,17 @@ TEST_F(AnswerWaitTest, AnAnswerThatDoesNotComeStillTimesOut) {
          if (second == 10) DeliverNext(channel, stalled, &at, 1000);
        },
        10 + kStallSeconds},
-      {"bytes trickle on",
-       [&](FakeMemoryChannel* channel, int) { DeliverNext(channel, trickle, &at, 1000); }, 15 + kBoundSeconds},
+      // A megabyte at 1,000 bytes a second would take 17 minutes.
+      {"a large packet trickles in", [&](FakeMemoryChannel* channel, int) { DeliverNext(channel, large, &at, 1000); },
+       15},
+      {"a byte every 9 s",
+       [&](FakeMemoryChannel* channel, int second) {
+         if (second % 9 == 1) DeliverNext(channel, large, &at, 1);
+       },
+       15},
+      // Pushes of 20 KB at 4,000 bytes a second, back to back.
+      {"packets keep coming at pace",
+       [&](FakeMemoryChannel* channel, int) { DeliverNext(channel, pushes, &at, 4000); }, 15 + kBoundSeconds},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,6 +138,29 @@ TEST_F(AnswerWaitTest, AnAnswerThatDoesNotComeStillTimesOut) {
     EXPECT_EQ(answer.code, 9520);
     EXPECT_EQ(delegate_.timeouts.size(), 1u);
   }
+}
+
+// A peer that sends a byte every 9 s is a dead link, not a slow one: a
+// request with three tries of 5 s times out three times in 15 s, and fails
+// then, so the connection is made again as soon as on a silent link (each
+// try held until its time-out plus the bound would take over six minutes).
+TEST_F(AnswerWaitTest, ATricklingPeerHoldsNoTry) {
+  auto channel = Connect();
+  Answer& answer = NewAnswer();
+  SendRequest("im_open_msg.msg_send", &answer);
+  const Bytes trickle = SessionResponse(0x7fff0004, "cmd.unknown", Bytes(100, 0x65));
+  size_t at = 0;
+  for (int second = 1; second < 15; ++second) {
+    Advance(1000);
+    if (second % 9 == 1) DeliverNext(channel.get(), trickle, &at, 1);
+  }
+  EXPECT_EQ(delegate_.timeouts.size(), 2u);
+  Advance(999);
+  EXPECT_FALSE(answer.called);
+  Advance(1);
+  EXPECT_EQ(delegate_.timeouts.size(), 3u);
+  EXPECT_EQ(answer.calls, 1);
+  EXPECT_EQ(answer.code, 9520);
 }
 
 }  // namespace

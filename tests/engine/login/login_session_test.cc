@@ -14,6 +14,7 @@
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
 #include "testing/server/login_bodies.h"
+#include "tests/engine/log_lines.h"
 #include "tests/engine/login/login_test_fixture.h"
 
 namespace login_test {
@@ -44,6 +45,30 @@ TEST_F(LoginTest, TheHeartbeatFollowsTheServersInterval) {
   // The same interval again leaves the period alone.
   env_.FastForwardBy(base::Seconds(60));
   ASSERT_TRUE(WaitFor([&] { return server_->heartbeats() == 3; }));
+}
+
+// A heartbeat interval past the maximum, in the online answer or in a
+// heartbeat answer, is the maximum: the heartbeat still goes out, and the
+// connection's silence detector, which reads the same stored value, still
+// notices a dead link.
+TEST_F(LoginTest, AHugeHeartbeatIntervalIsKeptAtTheMaximum) {
+  constexpr uint32_t kMax = Login::kMaxHeartbeatIntervalS;
+  LogLines lines;
+  server_->SetHeartbeatInterval(UINT32_MAX);
+  LoginAndWait();
+  EXPECT_EQ(lines.Count("server value out of range|name:heartbeat interval|value:4294967295|min:30|max:600|used:600"),
+            1);
+  EXPECT_EQ(login_->heartbeat_interval_s(), kMax);
+  EXPECT_EQ(RuntimeInfoStore::GetInstance()->GetNumber(Login::kHeartbeatIntervalKey), kMax);
+
+  env_.FastForwardBy(base::Seconds(kMax));
+  ASSERT_TRUE(WaitFor([&] { return server_->heartbeats() == 1; }));
+  RoundTrip();
+  EXPECT_EQ(login_->heartbeat_interval_s(), kMax);
+  EXPECT_EQ(RuntimeInfoStore::GetInstance()->GetNumber(Login::kHeartbeatIntervalKey), kMax);
+  // The heartbeat answer's interval kept the period.
+  env_.FastForwardBy(base::Seconds(kMax));
+  ASSERT_TRUE(WaitFor([&] { return server_->heartbeats() == 2; }));
 }
 
 TEST_F(LoginTest, LogoutGoesOfflineFirstAndForgetsTheTicket) {

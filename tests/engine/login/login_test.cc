@@ -77,6 +77,21 @@ TEST_F(LoginTest, TheServerTimeOffsetFollowsTheOnlineAnswer) {
   SetServerTimeOffset(0);
 }
 
+// An online answer without a server time keeps the offset set before (here
+// an hour ahead): read as 0, the missing field would put the server clock,
+// and the time stamps of new messages, near 1970 until the next answer.
+TEST_F(LoginTest, AnOnlineAnswerWithoutServerTimeKeepsTheOffset) {
+  SetServerTimeOffset(3600);
+  server_->SetOmitServerTime(true);
+  LoginAndWait();
+  const double now_s = static_cast<double>(GetSystemClockMs() / 1000);
+  EXPECT_EQ(GetServerTimeOffset(), 3600);
+  EXPECT_NEAR(static_cast<double>(GetServerTimeSeconds()), now_s + 3600, 2);
+  EXPECT_NEAR(static_cast<double>(RuntimeInfoStore::GetInstance()->GetNumber(Login::kServerTimeKey)), now_s + 3600,
+              2);
+  SetServerTimeOffset(0);
+}
+
 TEST_F(LoginTest, ABackSignatureDemandFailsTheLoginAndTheNextLoginCarriesIt) {
   server_->SetRequireBacksig(true);
 

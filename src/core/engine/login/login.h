@@ -73,7 +73,12 @@ class Login {
   static constexpr char kKickoutCommand[] = "im_open_status.stat_forceoffline";
 
   static constexpr uint32_t kDefaultHeartbeatIntervalS = 120;
+  // The server's heartbeat interval is kept within these. Above the
+  // maximum the heartbeat would hardly ever go out, and the connection's
+  // silence detector, which waits as long as the interval, would not notice
+  // a dead link for as long; ten minutes is five times the usual interval.
   static constexpr uint32_t kMinHeartbeatIntervalS = 30;
+  static constexpr uint32_t kMaxHeartbeatIntervalS = 600;
   // A failed re-online is tried again after 2, 4, 8, 16 and 32 seconds
   // while the connection stands; when the last try fails too, the session
   // is given up (see OnReOnlineDone).

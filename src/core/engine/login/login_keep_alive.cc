@@ -1,7 +1,6 @@
 // Keeping the session online: the online request and its answer, the
 // heartbeat at the server's interval, and going online again after the
 // network returns (with a bounded back-off when that fails).
-#include <algorithm>
 #include <utility>
 
 #include "core/engine/login/codec/heartbeat_codec.h"
@@ -12,6 +11,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
+#include "core/foundation/util/server_value.h"
 #include "core/services/report/data_report.h"
 #include "platform/base/bind.h"
 
@@ -26,6 +26,14 @@ int32_t ResultCode(const base::Value& result) {
 std::string ResultMessage(const base::Value& result) {
   const std::string* message = result.FindStringKey(LoginAnswerResult::kErrorMessageKey);
   return message != nullptr ? *message : std::string();
+}
+
+// The heartbeat interval of an online or heartbeat answer, in seconds,
+// within [kMinHeartbeatIntervalS, kMaxHeartbeatIntervalS] (an absent field
+// reads 0 and becomes the minimum).
+uint32_t HeartbeatInterval(uint32_t server_value) {
+  return static_cast<uint32_t>(ClampServerValue("heartbeat interval", server_value, Login::kMinHeartbeatIntervalS,
+                                                Login::kMaxHeartbeatIntervalS));
 }
 
 }  // namespace
@@ -66,8 +74,15 @@ void Login::HandleOnlineResponse(uint64_t task_id, int32_t code, const std::stri
     OnExecutionDone(error_code, error_message);
     return;
   }
-  SetServerTimeOffset(static_cast<int64_t>(server_time) - static_cast<int64_t>(GetSystemClockMs() / 1000));
-  interval = std::max(interval, kMinHeartbeatIntervalS);
+  if (server_time != 0) {
+    SetServerTimeOffset(static_cast<int64_t>(server_time) - static_cast<int64_t>(GetSystemClockMs() / 1000));
+  } else {
+    // Taken as a time, the missing field would put the server clock near
+    // 1970 and stamp new messages so until the next answer.
+    NEROVA_LOG(kLogWarn, "online answer without server time, server time offset kept|task_id:%llu|offset:%lld",
+               static_cast<unsigned long long>(task_id), static_cast<long long>(GetServerTimeOffset()));
+  }
+  interval = HeartbeatInterval(interval);
   heartbeat_interval_s_ = interval;
   RuntimeInfoStore* store = RuntimeInfoStore::GetInstance().get();
   store->SetNumber(kHeartbeatIntervalKey, interval);
@@ -119,7 +134,7 @@ void Login::HandleHeartbeatResponse(int32_t code, const std::string& message, NQ
     NEROVA_LOG(kLogError, "error_code:%d|error_message:%s", error_code, ResultMessage(result).c_str());
     return;
   }
-  interval = std::max(interval, kMinHeartbeatIntervalS);
+  interval = HeartbeatInterval(interval);
   // An answer that comes after the heartbeat was stopped (logout, network
   // down) must not start it again.
   if (interval != heartbeat_interval_s_ && heartbeat_timer_.IsRunning()) StartHeartbeat(interval);

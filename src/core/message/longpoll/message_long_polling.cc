@@ -8,6 +8,7 @@
 #include "core/foundation/log/format_string.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
+#include "core/foundation/util/server_value.h"
 #include "core/message/longpoll/message_long_polling_delegate.h"
 #include "core/services/report/data_report.h"
 #include "core/storage/config/system_config.h"
@@ -20,6 +21,14 @@ constexpr char kLongPollingFile[] = "message_long_polling";
 // than this: an answer that set the interval to 0 would otherwise turn a
 // dead connection into a loop that never rests.
 constexpr uint64_t kMinRetryInterval = 1000;  // milliseconds
+
+// The wait before a retry: the interval of the last answer, within
+// [kMinRetryInterval, kMaxRequestInterval].
+uint64_t RetryDelay(uint32_t request_interval) {
+  const uint64_t interval = ClampServerValue("long polling request interval", request_interval, 0,
+                                             MessageLongPolling::kMaxRequestInterval);
+  return std::max(interval, kMinRetryInterval);
+}
 
 void Log(LogLevel level, const char* function, const std::string& text) {
   Logger::Log(level, kLongPollingFile, function, 0, text);
@@ -138,7 +147,7 @@ void MessageLongPolling::HandleLongPollingResponse(const std::string& group_id, 
   LongPollingTask& task = *found->second;
   if (code != 0) {
     Log(kLogError, "HandleLongPollingResponse", FormatString("error code:%d|error message:%s", code, message.c_str()));
-    return DelayToSendNextRequest(group_id, std::max<uint64_t>(task.request_interval, kMinRetryInterval));
+    return DelayToSendNextRequest(group_id, RetryDelay(task.request_interval));
   }
   MessageLongPollingCodec::Response response;
   base::Value status = codec_.DecodeLongPollingResponse(body, &response, &long_polling_echo());
@@ -157,7 +166,7 @@ void MessageLongPolling::HandleLongPollingResponse(const std::string& group_id, 
     const std::string line = FormatString("error code:%d|error message:%s", result_code, result_message.c_str());
     Log(kLogError, "HandleLongPollingResponse", line);
     DataReport::GetInstance()->ReportLogEvent(kLogError, line);
-    return DelayToSendNextRequest(group_id, std::max<uint64_t>(task.request_interval, kMinRetryInterval));
+    return DelayToSendNextRequest(group_id, RetryDelay(task.request_interval));
   }
   uint64_t delay = 0;
   if (!response.messages.empty()) {
@@ -184,6 +193,7 @@ void MessageLongPolling::HandleLongPollingResponse(const std::string& group_id, 
     if (task.empty_response_count > limit) {
       delay = ServerConfig("message_longpolling_next_request_interval");
       if (delay == 0) delay = kDefaultNextRequestInterval;
+      delay = ClampServerValue("message_longpolling_next_request_interval", delay, 0, kMaxRequestInterval);
     }
   }
   task.long_polling_key = response.long_polling_key;

@@ -5,7 +5,9 @@
 // answer the new messages and the key, sequence and interval of the next
 // request. A request leaves only after the previous one was answered;
 // failures retry after the server's interval, a run of empty answers slows
-// the loop down, and the server's "group not found" ends it.
+// the loop down, and the server's "group not found" ends it. Both waits are
+// server values, kept within [0, kMaxRequestInterval] (a retry waits at
+// least a second).
 //
 // Owned by the message center, which starts a group's task on event 10011,
 // stops it on 10012, and dispatches the messages it is handed through
@@ -34,6 +36,12 @@ class MessageLongPolling {
   static constexpr int32_t kGroupNotFoundCode = 10010;
   static constexpr uint64_t kDefaultEmptyResponseLimit = 20;
   static constexpr uint64_t kDefaultNextRequestInterval = 2000;  // milliseconds
+  // The longest wait before a request that the server can ask for, through
+  // the next-request interval of the configuration or the interval of an
+  // answer (for the retry after a failure). A chat room's messages wait that
+  // long at most; a value past it, however large, means a minute, rather
+  // than a delay that overflows the timer or stops the loop for days.
+  static constexpr uint64_t kMaxRequestInterval = 60000;  // milliseconds
 
   using MessageList = std::vector<std::shared_ptr<im::Message>>;
   // How a request leaves (the long connection by default).

@@ -413,7 +413,15 @@ void PacketProcessor::OnWriteComplete(int bytes) {
 
 void PacketProcessor::OnRead(const char* bytes, size_t length) {
   if (stream_broken_) return;
-  last_receive_time_ = Now();
+  const base::TimeTicks now = Now();
+  if (receive_run_epoch_ != stream_epoch_ ||
+      now - last_receive_time_ >= base::TimeDelta::FromSeconds(kPartialPacketStallSeconds)) {
+    receive_run_epoch_ = stream_epoch_;
+    receive_run_started_ = now;
+    receive_run_bytes_ = 0;
+  }
+  receive_run_bytes_ += length;
+  last_receive_time_ = now;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes);
   if (drain_scheduled_) {
     // Earlier bytes still wait their turn (a read that was in flight when
@@ -802,6 +810,15 @@ bool PacketProcessor::DeferWhileAnswerArrives(PendingRequest* request, base::Tim
   if (!request->fully_sent() || !ReadingPacket()) return false;
   const base::TimeTicks quiet_from = last_receive_time_ + base::TimeDelta::FromSeconds(kPartialPacketStallSeconds);
   if (quiet_from <= now || request->answer_wait_limit <= now) return false;
+  if (!PacketKeepsPace(now)) {
+    NEROVA_LOG_LIMITED(kLogInfo,
+                       "send packet timeout not deferred, the packet arriving is too slow|seq:%u|command:%s|"
+                       "packet size:%zu|received:%zu|bytes in run:%llu|run for:%lldms",
+                       request->sequence, request->command.c_str(), receive_packet_.size(), receive_filled_,
+                       static_cast<unsigned long long>(receive_run_bytes_),
+                       static_cast<long long>((now - receive_run_started_).InMilliseconds()));
+    return false;
+  }
   if (!request->answer_wait_logged) {
     request->answer_wait_logged = true;
     NEROVA_LOG_LIMITED(kLogInfo,
@@ -811,6 +828,21 @@ bool PacketProcessor::DeferWhileAnswerArrives(PendingRequest* request, base::Tim
   }
   SetDeadline(request, std::min(quiet_from, request->answer_wait_limit));
   return true;
+}
+
+bool PacketProcessor::PacketKeepsPace(base::TimeTicks now) const {
+  // Bytes that wait for the next turn are here already.
+  if (receive_filled_ == 0 || !backlog_.empty()) return true;
+  // Until its length field is whole, the packet counts as the shortest
+  // full packet: only the connection ping is answered by a lighter one.
+  const size_t length = receive_filled_ >= 4 ? receive_packet_.size() : kMinFullPacketSize;
+  // The stream's pace over its current run of bytes, taken over the stall
+  // window at least, so that the first bytes of a run, just come, do not
+  // pass for a fast link.
+  const double seconds =
+      std::max((now - receive_run_started_).InSecondsF(), static_cast<double>(kPartialPacketStallSeconds));
+  const double bytes_per_second = static_cast<double>(receive_run_bytes_) / seconds;
+  return static_cast<double>(length) <= bytes_per_second * static_cast<double>(kMaxAnswerWaitSeconds);
 }
 
 void PacketProcessor::ResetWriteState() {

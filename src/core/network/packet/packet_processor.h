@@ -89,15 +89,23 @@ class PacketProcessor : public ChannelDelegate {
   // large answer takes longer than the time-out to arrive; cutting it there
   // (and sending the request again, or reconnecting after three such
   // time-outs) would only start it over. Which request a packet answers is
-  // known only once the packet is whole, so the packet being read counts
-  // for every request waiting: when it is a push or another request's
-  // answer, the answer comes behind it on the stream and is delayed as
-  // much. An answer that does not start keeps the time-out: with no packet
-  // being read at the deadline (whole pushes before it change nothing), the
-  // request times out then; one whose bytes stop times out
+  // known only once the packet is whole (its sequence lies in the
+  // enciphered head), so the packet being read counts for every request
+  // waiting: when it is a push or another request's answer, the answer
+  // comes behind it on the stream and is delayed as much.
+  //
+  // The stream must keep pace, though: at the rate its bytes have come
+  // since they last paused (taken over kPartialPacketStallSeconds at
+  // least), the whole packet being read must need no more than this bound.
+  // A stream that trickles (a byte every few seconds, or a large packet far
+  // too slowly to arrive within the bound) holds no request: each times out
+  // at its own deadline, and three such time-outs make the connection again
+  // as on a dead link. An answer that does not start keeps the time-out:
+  // with no packet being read at the deadline (whole pushes before it change
+  // nothing), the request times out then; one whose bytes stop times out
   // kPartialPacketStallSeconds after the last of them, when the stream is
-  // given up as well; and a stream that keeps trickling holds a request no
-  // longer than the bound.
+  // given up as well; and packets that keep coming at pace, none of them its
+  // answer, hold a request no longer than the bound.
   static constexpr int64_t kMaxAnswerWaitSeconds = 120;
 
   PacketProcessor();
@@ -183,6 +191,10 @@ class PacketProcessor : public ChannelDelegate {
   // Moves the deadline of a request whose answer may be arriving (see
   // kMaxAnswerWaitSeconds); false when it times out now.
   bool DeferWhileAnswerArrives(PendingRequest* request, base::TimeTicks now);
+  // True when the stream brings the packet being read fast enough for the
+  // whole of it to arrive within kMaxAnswerWaitSeconds (see there), or
+  // bytes wait in the backlog.
+  bool PacketKeepsPace(base::TimeTicks now) const;
   // Handles one received packet; false when the stream must stop being read
   // (the processor went away or the channel changed).
   // |owner|, when given, holds |data|: the answer's body can stay in it.
@@ -269,6 +281,13 @@ class PacketProcessor : public ChannelDelegate {
   base::TimeTicks partial_packet_progress_;
   // When bytes last came on the stream.
   base::TimeTicks last_receive_time_;
+  // The current run of received bytes (no gap of kPartialPacketStallSeconds
+  // in it, all on the stream of |receive_run_epoch_|): when it began and
+  // how many bytes it brought. Its pace decides whether a packet being read
+  // holds the time-outs (see kMaxAnswerWaitSeconds).
+  base::TimeTicks receive_run_started_;
+  uint64_t receive_run_bytes_ = 0;
+  uint64_t receive_run_epoch_ = 0;
   // The storages of the last large packet received and the last large
   // request answered, reused for the next ones of a similar size once
   // nobody else holds them (a caller may keep an answer's body, which lies

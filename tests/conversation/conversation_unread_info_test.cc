@@ -149,15 +149,18 @@ TEST_F(UnreadInfoTest, ASteadyStreamOfChangesDoesNotHoldTheTotalBack) {
     int64_t at_ms = -1;
     int32_t code = -1;
     uint64_t count = 0;
-  } answer;
+  };
+  // Shared with the callback: unanswered, it is answered at the Uninit of
+  // the fixture's end.
+  auto answer = std::make_shared<Answer>();
   unread_.GetUnreadMessageCount(
       im::ConversationListFilter(),
       base::BindOnce(
-          [](Answer* answer, const TotalRecorder* clock, int32_t code, const std::string&,
-             const im::ConversationListFilter&, uint64_t count) {
+          [](const std::shared_ptr<Answer>& answer, const std::shared_ptr<TotalRecorder>& clock, int32_t code,
+             const std::string&, const im::ConversationListFilter&, uint64_t count) {
             *answer = {clock->ElapsedMs(), code, count};
           },
-          &answer, recorder.get()));
+          answer, recorder));
   constexpr int kTexts = 100;
   for (int i = 1; i <= kTexts; ++i) {
     storage_->InsertConversationList({C2C("bob", 10 + i, i)}, true);
@@ -167,9 +170,9 @@ TEST_F(UnreadInfoTest, ASteadyStreamOfChangesDoesNotHoldTheTotalBack) {
     Drain();
   }
   const int64_t max_wait = ConversationUnreadInfo::kRecountMaxWaitMs;
-  EXPECT_EQ(answer.code, 0);
-  EXPECT_GE(answer.at_ms, 0);
-  EXPECT_LE(answer.at_ms, max_wait);
+  EXPECT_EQ(answer->code, 0);
+  EXPECT_GE(answer->at_ms, 0);
+  EXPECT_LE(answer->at_ms, max_wait);
   // While the stream lasts, a change is reported at least every maximum
   // wait, each with the total of then (a text every 100 ms).
   ASSERT_FALSE(recorder->totals.empty());

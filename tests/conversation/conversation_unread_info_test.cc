@@ -102,5 +102,98 @@ TEST_F(UnreadInfoTest, ReceivedMessagesDeletedInTheCloudLeaveTheUnreadCount) {
   env_.RunUntilIdle();
 }
 
+// Reports the overall total's changes with the fake time they came at.
+class TotalRecorder : public im::IMConversationObserver {
+ public:
+  explicit TotalRecorder(const base::test::TaskEnvironment* env) : env_(env), start_(env->NowTicks()) {}
+  void OnSyncServerStart() override {}
+  void OnSyncServerFinish(int32_t&, const std::string&) override {}
+  void OnNewConversation(const ConversationList&) override {}
+  void OnConversationChanged(const ConversationList&) override {}
+  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
+  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override {
+    if (filter != nullptr && filter->IsNull()) totals.push_back({ElapsedMs(), count});
+  }
+  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
+  void OnConversationGroupDeleted(const std::string&) override {}
+  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
+  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
+  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
+  void OnExperimentalNotify(const std::string&) override {}
+
+  int64_t ElapsedMs() const { return (env_->NowTicks() - start_).InMilliseconds(); }
+
+  struct Total {
+    int64_t at_ms;
+    uint64_t count;
+  };
+  std::vector<Total> totals;
+
+ private:
+  const base::test::TaskEnvironment* env_;
+  base::TimeTicks start_;
+};
+
+// A text reaches bob's conversation every 100 ms for 10 s (its row changes,
+// then the manager's trigger), faster than the recount's 250 ms delay. The
+// question asked as the stream starts is answered, and the growing total
+// reported, within the recount's maximum wait, not only once the stream
+// stops.
+TEST_F(UnreadInfoTest, ASteadyStreamOfChangesDoesNotHoldTheTotalBack) {
+  auto recorder = std::make_shared<TotalRecorder>(&env_);
+  unread_.SetConversationObserver(recorder);
+  storage_->InsertConversationList({C2C("bob", 10, 0)}, true);
+  Drain();
+
+  struct Answer {
+    int64_t at_ms = -1;
+    int32_t code = -1;
+    uint64_t count = 0;
+  };
+  // Shared with the callback: unanswered, it is answered at the Uninit of
+  // the fixture's end.
+  auto answer = std::make_shared<Answer>();
+  unread_.GetUnreadMessageCount(
+      im::ConversationListFilter(),
+      base::BindOnce(
+          [](const std::shared_ptr<Answer>& answer, const std::shared_ptr<TotalRecorder>& clock, int32_t code,
+             const std::string&, const im::ConversationListFilter&, uint64_t count) {
+            *answer = {clock->ElapsedMs(), code, count};
+          },
+          answer, recorder));
+  constexpr int kTexts = 100;
+  for (int i = 1; i <= kTexts; ++i) {
+    storage_->InsertConversationList({C2C("bob", 10 + i, i)}, true);
+    unread_.OnConversationListLoaded();
+    env_.FastForwardBy(base::Milliseconds(100));
+    // The recount the timer started (if it did) has answered.
+    Drain();
+  }
+  const int64_t max_wait = ConversationUnreadInfo::kRecountMaxWaitMs;
+  EXPECT_EQ(answer->code, 0);
+  EXPECT_GE(answer->at_ms, 0);
+  EXPECT_LE(answer->at_ms, max_wait);
+  // While the stream lasts, a change is reported at least every maximum
+  // wait, each with the total of then (a text every 100 ms).
+  ASSERT_FALSE(recorder->totals.empty());
+  int64_t last_ms = 0;
+  uint64_t last_count = 0;
+  for (const TotalRecorder::Total& total : recorder->totals) {
+    SCOPED_TRACE(total.at_ms);
+    EXPECT_LE(total.at_ms - last_ms, max_wait);
+    EXPECT_GT(total.count, last_count);
+    EXPECT_LE(total.count, static_cast<uint64_t>(total.at_ms / 100));
+    last_ms = total.at_ms;
+    last_count = total.count;
+  }
+  EXPECT_GE(last_ms, kTexts * 100 - max_wait);
+
+  // Once the stream stops, the last total follows within the delay.
+  env_.FastForwardBy(base::Milliseconds(ConversationUnreadInfo::kRecountDelayMs));
+  Drain();
+  EXPECT_EQ(recorder->totals.back().count, static_cast<uint64_t>(kTexts));
+  env_.RunUntilIdle();
+}
+
 }  // namespace
 }  // namespace conversation_test

@@ -103,6 +103,20 @@ TEST_F(LogUploadTest, TimerCallsWithin30SecondsMakeOneUpload30SecondsAfterTheLas
   EXPECT_FALSE(rig.logger.IsUploadTimerRunning());
 }
 
+// Calls every 20 s, each inside the 30 s delay: the attempt still comes 60 s
+// after the first call, not only once the calls stop.
+TEST_F(LogUploadTest, CallsThatKeepComingDoNotPostponeTheUploadForEver) {
+  Rig rig;
+  rig.OpenLogs();
+  std::vector<int64_t> uploaded_at;
+  for (int64_t second = 0; second < 300; second += 20) {
+    rig.logger.StartUploadLogFileTimer();
+    env_.FastForwardBy(base::Seconds(20));
+    if (rig.state.uploads.size() > uploaded_at.size()) uploaded_at.push_back(second + 20);
+  }
+  EXPECT_EQ(uploaded_at, std::vector<int64_t>{Logger::kUploadMaxWaitSeconds});
+}
+
 TEST_F(LogUploadTest, AnAttemptRunsOnlyWhenDueWithALoginAndFiles) {
   struct Case {
     const char* name;

@@ -174,6 +174,31 @@ TEST_F(DataReportChannelTest, RecordsQueuedDuringASendAreSentAfterIt) {
   EXPECT_EQ(reports_.batches()[1].items[0].events[0].code, 1u);
 }
 
+// A record every second for 40 s, inside the 5 s delay each time: a batch
+// still goes every 15 s (three delays after the first record waiting), and
+// the rest 5 s after the last record.
+TEST_F(DataReportChannelTest, ASteadyStreamOfRecordsIsSentWithinTheMaximumWait) {
+  DataReport* report = NewReport();
+  std::vector<int64_t> sent_at;
+  for (uint32_t second = 0; second < 50; ++second) {
+    if (second < 40) FileEvents(report, second, 1);
+    env_.FastForwardBy(base::Seconds(1));
+    ASSERT_TRUE(env_.RunUntil([&] { return !report->channel()->IsSending(); }));
+    if (reports_.batch_count() > sent_at.size()) sent_at.push_back(second + 1);
+  }
+  EXPECT_EQ(sent_at, (std::vector<int64_t>{15, 30, 44}));
+  const std::vector<ReportHandler::Batch> batches = reports_.batches();
+  ASSERT_EQ(batches.size(), 3u);
+  const uint32_t first_code[] = {0, 15, 30, 40};
+  for (size_t b = 0; b < batches.size(); ++b) {
+    SCOPED_TRACE(b);
+    ASSERT_EQ(batches[b].items.size(), 1u);
+    const std::vector<ReportEventRecord>& events = batches[b].items[0].events;
+    ASSERT_EQ(events.size(), first_code[b + 1] - first_code[b]);
+    for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].code, first_code[b] + i);
+  }
+}
+
 // Records keep the user they were queued under: a logout and the next
 // login before the send do not put the leaving user's records under the
 // next user's head (nor under none), whether or not new records follow.

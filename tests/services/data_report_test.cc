@@ -220,6 +220,35 @@ TEST_F(DataReportTest, APICallCountsAreSavedAfterAQuietSpell) {
   EXPECT_EQ(reports_.batches()[0].items[0].events.size(), 2u);
 }
 
+// A counted call every second for 70 s (receipts for every message of a
+// busy group), inside the 10 s delay each time: the counts are still saved
+// every 30 s (three delays after the first unsaved call), and 10 s after
+// the last call once the calls stop.
+TEST_F(DataReportTest, APICallCountsOfASteadyStreamAreSavedWithinTheMaximumWait) {
+  DataReport* report = NewReport();
+  struct Save {
+    uint32_t at_seconds;
+    uint32_t count;
+  };
+  std::vector<Save> saves;
+  for (uint32_t second = 0; second < 90; ++second) {
+    if (second < 70) report->ReportAPICall(1101, 11);
+    env_.FastForwardBy(base::Seconds(1));
+    if (!base::PathExists(APIReportFile())) continue;
+    std::vector<ReportRequest> items = ReadFile(APIReportFile());
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0].events.size(), 1u);
+    saves.push_back({second + 1, items[0].events[0].flag});
+    ASSERT_TRUE(base::DeleteFile(APIReportFile()));
+  }
+  ASSERT_EQ(saves.size(), 3u);
+  const Save expected[] = {{30, 30}, {60, 60}, {79, 70}};
+  for (size_t i = 0; i < saves.size(); ++i) {
+    EXPECT_EQ(saves[i].at_seconds, expected[i].at_seconds);
+    EXPECT_EQ(saves[i].count, expected[i].count);
+  }
+}
+
 // The server's delays are seconds of 64 bits; one too long for the timers'
 // microseconds (or above the signed range) waits, rather than overflowing
 // into a delay that is garbage or negative and sends or saves at once.

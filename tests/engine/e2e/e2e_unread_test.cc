@@ -7,8 +7,11 @@
 // of it, not what one synchronisation page happened to carry. A first start
 // of two clients that chat and log out logs only the error lines a normal
 // run logs by design, and no request of theirs is cut by a ticket change.
+// Questions for the total and reports of its changes keep coming while
+// texts do.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -110,6 +113,59 @@ TEST_P(UnreadEndToEndTest, UnreadCountsAfterComingBackAgreeWithWhatWasSent) {
   // A normal chat, first start included, logs no error it does not mean.
   ExpectOnlyNormalErrorLines(alice);
   ExpectOnlyNormalErrorLines(bob);
+}
+
+// Alice writes to bob with gaps well under bob's recount delay (250 ms), for
+// as long as it takes: bob's question for his total, asked during the
+// stream, is answered during it (the recount waits at most a second), and a
+// later change of the total is reported during it too, rather than both
+// waiting for the stream to stop.
+TEST_P(UnreadEndToEndTest, UnreadTotalIsAnsweredAndReportedWhileTextsKeepComing) {
+  TestClientProcess* alice = StartClient("phone-a");
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(alice, "alice");
+  LogIn(bob, "bob");
+  // The longest the stream lasts: 40 texts, 4 s at least, far beyond the
+  // recount's maximum wait.
+  constexpr int kMaxTexts = 40;
+  constexpr std::chrono::milliseconds kGap{100};
+  int sent = 0;
+  auto send_next = [&] {
+    ++sent;
+    EXPECT_TRUE(alice->Send("send c2c bob text text=t" + std::to_string(sent)));
+  };
+  for (int i = 0; i < 3; ++i) {
+    send_next();
+    ASSERT_FALSE(NextMessage(bob).empty());
+  }
+
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(bob->Send("unread_total"));
+  std::optional<std::string> answer;
+  // Each wait for the answer is the gap before the next text.
+  while (!answer && sent < kMaxTexts) {
+    send_next();
+    answer = bob->WaitFor("^result unread_total ", kGap);
+  }
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  ASSERT_TRUE(answer.has_value()) << "no answer during a stream of " << sent << " texts";
+  EXPECT_EQ(Field(ParseFields(*answer), "code"), "0");
+  const long answered = Number(*answer, "value");
+  EXPECT_GE(answered, 3) << *answer;
+  EXPECT_LE(answered, sent) << *answer;
+
+  long reported = -1;
+  while (reported <= answered && sent < kMaxTexts) {
+    send_next();
+    if (std::optional<std::string> line = bob->WaitFor("^event unread_total ", kGap)) reported = Number(*line, "value");
+  }
+  EXPECT_GT(reported, answered) << "no change reported during a stream of " << sent << " texts; answered after "
+                                << waited.count() << " ms";
+  EXPECT_LE(reported, sent);
+  for (int i = 0; i < sent; ++i) {
+    EXPECT_EQ(Field(ParseFields(alice->WaitFor("^result send ", kLongWait).value_or("")), "code"), "0");
+  }
 }
 
 TEST_P(UnreadEndToEndTest, AFirstStartThatChatsAndLogsOutCutsNoRequestAndLogsNoErrorItDoesNotMean) {

@@ -217,6 +217,39 @@ TEST_F(SystemConfigFileTest, TenChangesWithinThreeSecondsGiveOneWrite) {
   EXPECT_EQ(loaded.GetLogLastUploadTime(), 10u);
 }
 
+// A change every 100 ms for 25 s (a flapping network rewriting the address
+// lists): the file is still written at least every 10 s, each time with the
+// record of then, and 3 s after the last change once the stream stops.
+TEST_F(SystemConfigFileTest, ASteadyStreamOfChangesIsWrittenWithinTheMaximumWait) {
+  SystemConfig config;
+  config.Init(kAppId, dir_.path(), false);
+  const base::TimeTicks start = env_.NowTicks();
+  struct Write {
+    int64_t at_ms;
+    uint32_t value;
+  };
+  std::vector<Write> writes;
+  config.SetFileWriter([&](const std::string& path, std::string_view data) {
+    SystemConfig written;
+    if (!base::WriteFileAtomically(path, data, 0600)) return false;
+    written.Init(kAppId, dir_.path(), false);
+    writes.push_back({(env_.NowTicks() - start).InMilliseconds(), written.GetLogLastUploadTime()});
+    return true;
+  });
+  for (uint32_t i = 1; i <= 250; ++i) {
+    config.SetLogLastUploadTime(i);
+    env_.FastForwardBy(base::Milliseconds(100));
+  }
+  env_.FastForwardUntilNoTasksRemain();
+  ASSERT_EQ(writes.size(), 3u);
+  const int64_t at[] = {10000, 20000, 27900};
+  const uint32_t value[] = {100, 200, 250};
+  for (size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].at_ms, at[i]);
+    EXPECT_EQ(writes[i].value, value[i]);
+  }
+}
+
 TEST_F(SystemConfigFileTest, ResetFlushesAPendingSaveBeforeClearing) {
   SystemConfig config;
   config.Init(kAppId, dir_.path(), false);

@@ -463,11 +463,12 @@ void ConversationUnreadInfo::UpdateUnreadMessageCount() {
   // recount, so questions in between wait for it.
   count_valid_until_ = 0;
   if (pending_requests_.empty() && unread_counts_.empty()) return;
-  // Every trigger postpones the recount to 250 ms after the last one.
-  update_timer_.Stop();
-  update_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(kRecountDelayMs),
-                      base::BindOnce(&ConversationUnreadInfo::InternalUpdateUnreadMessageCount,
-                                     count_weak_factory_.GetWeakPtr()));
+  // A burst of triggers becomes one recount, 250 ms after the last; a steady
+  // stream (texts arriving faster than that) still gets one at least every
+  // second, so questions are answered and changes reported meanwhile.
+  update_timer_.Trigger(FROM_HERE, base::Milliseconds(kRecountDelayMs), base::Milliseconds(kRecountMaxWaitMs),
+                        base::BindOnce(&ConversationUnreadInfo::InternalUpdateUnreadMessageCount,
+                                       count_weak_factory_.GetWeakPtr()));
 }
 
 void ConversationUnreadInfo::InternalUpdateUnreadMessageCount() {

@@ -7,9 +7,11 @@
 // the "session" rows through the storage, and reports changes through the
 // event notifier and the observer's OnTotalUnreadMessageCountChanged.
 //
-// Totals are counted by one storage statement for all filters at once, at
-// most once per 250 ms quiet period (the update timer), and repeated
-// questions within one second of a count are answered from memory.
+// Totals are counted by one storage statement for all filters at once (the
+// update timer): 250 ms after the last change or question, and at most one
+// second after the first one not yet counted, so that a steady stream of
+// changes cannot hold questions and change reports back. Repeated questions
+// within one second of a count are answered from memory.
 //
 // Conversations whose receive option is 2 (not receive) or 3 (receive
 // without offline push) are left out of every total. The excluded peers and
@@ -42,7 +44,7 @@
 #include "core/model/conversation/conversation_list_filter.h"
 #include "core/model/message/message_key.h"
 #include "platform/base/callback.h"
-#include "platform/base/one_shot_timer.h"
+#include "platform/base/coalescing_timer.h"
 #include "platform/base/weak_ptr.h"
 
 class ConversationCache;
@@ -71,6 +73,8 @@ class ConversationUnreadInfo {
   static constexpr int32_t kInterruptedCode = 7009;
   static constexpr int32_t kMissingCollaboratorCode = 7012;
   static constexpr int kRecountDelayMs = 250;
+  // The longest a change or question waits for its recount.
+  static constexpr int kRecountMaxWaitMs = 1000;
   static constexpr uint64_t kCountLifetimeMs = 1000;
   static constexpr uint64_t kNotCounted = ~uint64_t{0};
 
@@ -177,7 +181,7 @@ class ConversationUnreadInfo {
   // An event has set them since Init: the stored copy no longer applies.
   bool excluded_users_reported_ = false;
   bool excluded_groups_reported_ = false;
-  base::OneShotTimer update_timer_;
+  base::CoalescingTimer update_timer_;
   bool support_unread_count_for_meeting_ = false;
   bool is_group_unread_ready_ = false;
   bool listening_ = false;

@@ -305,10 +305,9 @@ void Logger::SetLogUploadDelegate(std::unique_ptr<LogUploadDelegate> delegate) {
 }
 
 void Logger::StartUploadLogFileTimer() {
-  upload_timer_.Stop();
-  upload_timer_.Start(base::Location("UploadLogFile", __FILE__, __LINE__),
-                      base::Seconds(kUploadDelaySeconds),
-                      base::BindOnce(&Logger::UploadLogFile, base::Unretained(this)));
+  upload_timer_.Trigger(base::Location("UploadLogFile", __FILE__, __LINE__), base::Seconds(kUploadDelaySeconds),
+                        base::Seconds(kUploadMaxWaitSeconds),
+                        base::BindOnce(&Logger::UploadLogFile, base::Unretained(this)));
 }
 
 void Logger::UploadLogFile() {

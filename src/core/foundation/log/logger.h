@@ -40,7 +40,7 @@
 #include "core/foundation/log/log_appender.h"
 #include "core/foundation/log/log_level.h"
 #include "core/foundation/log/log_upload_delegate.h"
-#include "platform/base/one_shot_timer.h"
+#include "platform/base/coalescing_timer.h"
 #include "platform/base/weak_ptr.h"
 
 // The facts of the header banner that belong to the configuration.
@@ -58,6 +58,8 @@ class Logger {
   static constexpr std::size_t kMaxKeptLogFiles = 7;
   static constexpr int kDefaultFileLevel = kLogDebug;
   static constexpr int64_t kUploadDelaySeconds = 30;
+  // The longest the first of a stream of upload calls waits for its attempt.
+  static constexpr int64_t kUploadMaxWaitSeconds = 60;
   static constexpr uint64_t kMinUploadIntervalSeconds = 7200;
 
   using FileLevelSource = int (*)();
@@ -125,10 +127,11 @@ class Logger {
   // from (the services install theirs at start-up). Without one, an upload
   // attempt does nothing.
   void SetLogUploadDelegate(std::unique_ptr<LogUploadDelegate> delegate);
-  // (Re)starts the 30-second upload timer on the calling thread, which must
-  // be the logic thread (it runs tasks); UploadLogFile runs there when it
-  // fires. Calls within 30 seconds therefore make one upload, 30 seconds
-  // after the last call.
+  // Moves the upload attempt to 30 seconds from now, on the calling thread,
+  // which must be the logic thread (it runs tasks); UploadLogFile runs there
+  // when the timer fires. Calls within 30 seconds therefore make one attempt,
+  // 30 seconds after the last call, but at most 60 seconds after the first
+  // call waiting, so that calls that keep coming do not postpone it for ever.
   void StartUploadLogFileTimer();
   // One upload attempt, at most one per 2 hours: when 7200 seconds of server
   // time have passed since the last upload, there are log files and a login,
@@ -202,7 +205,7 @@ class Logger {
   std::unique_ptr<LogUploadDelegate> upload_delegate_;
   // Archives handed to the delegate whose result has not come yet.
   std::set<std::string> uploads_in_flight_;
-  base::OneShotTimer upload_timer_;
+  base::CoalescingTimer upload_timer_;
   base::WeakPtrFactory<Logger> weak_factory_{this};
 };
 

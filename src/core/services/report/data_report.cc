@@ -1,6 +1,7 @@
 #include "core/services/report/data_report.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -224,9 +225,11 @@ void DataReport::ReportAPICall(uint32_t api_id, uint32_t value) {
   }
   uint64_t delay = config_->GetServerConfigUInt64("save_api_call_delay");
   if (delay == 0) delay = kDefaultSaveAPICallDelaySeconds;
-  api_call_timer_.Stop();
-  api_call_timer_.Start(FROM_HERE, ServerDelay(delay),
-                        base::BindOnce(&DataReport::SaveAPICalls, weak_factory_.GetWeakPtr()));
+  // Counted APIs may be called without pause (a receipt for every message
+  // of a busy group): the save is bounded rather than postponed for ever.
+  const uint64_t max_wait = std::min(delay, UINT64_MAX / kSaveAPICallMaxWaitFactor) * kSaveAPICallMaxWaitFactor;
+  api_call_timer_.Trigger(FROM_HERE, ServerDelay(delay), ServerDelay(max_wait),
+                          base::BindOnce(&DataReport::SaveAPICalls, weak_factory_.GetWeakPtr()));
 }
 
 void DataReport::SaveAPICalls() {

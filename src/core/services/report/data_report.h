@@ -30,6 +30,7 @@
 #include "core/services/report/message_delay_record.h"
 #include "core/services/report/quality_statistics.h"
 #include "core/storage/report/event_reporter.h"
+#include "platform/base/coalescing_timer.h"
 #include "platform/base/one_shot_timer.h"
 #include "platform/base/repeating_timer.h"
 #include "platform/base/weak_ptr.h"
@@ -54,6 +55,9 @@ class DataReport {
   static constexpr uint64_t kFrequencyWindowSeconds = 60;
   static constexpr uint32_t kFrequencyLimit = 20;
   static constexpr uint64_t kDefaultSaveAPICallDelaySeconds = 10;
+  // Under a steady stream of calls the counts are saved at the latest this
+  // many "save_api_call_delay" spans after the first unsaved call.
+  static constexpr uint64_t kSaveAPICallMaxWaitFactor = 3;
   static constexpr uint64_t kDefaultDelayLimitSeconds = 15;
   static constexpr uint64_t kDefaultDelayPeakSeconds = 5;
   // Bounds of the two tables. Events of more kinds than this within one
@@ -88,7 +92,8 @@ class DataReport {
   void ReportLogEvent(uint32_t level, const std::string& text);
   // Counts one call of public operation |api_id| (family x 100 + ordinal;
   // |value| the family); the counts are saved once no call has come for
-  // "save_api_call_delay" seconds (10 by default).
+  // "save_api_call_delay" seconds (10 by default), and at most three such
+  // spans after the first unsaved call when calls keep coming.
   void ReportAPICall(uint32_t api_id, uint32_t value);
   // One attempt of quality types 2 to 7.
   void ReportQualityEvent(uint32_t quality_type, int32_t code, uint64_t cost);
@@ -152,7 +157,7 @@ class DataReport {
   std::set<std::pair<uint64_t, std::string>> frequency_windows_;
   base::OneShotTimer first_report_timer_;
   base::RepeatingTimer quality_timer_;
-  base::OneShotTimer api_call_timer_;
+  base::CoalescingTimer api_call_timer_;
   DataReportChannel channel_;
   QualityStatistics statistics_;
   uint32_t quality_report_number_ = 0;

@@ -170,8 +170,11 @@ void DataReportChannel::DelaySendDataToServer() {
   if (sending_) return;
   uint64_t delay = config_->GetServerConfigUInt64("report_frequency_delay");
   if (delay == 0) delay = kDefaultSendDelaySeconds;
-  send_timer_.Start(FROM_HERE, ChannelServerDelay(delay),
-                    base::BindOnce(&DataReportChannel::SendDataToServer, weak_factory_.GetWeakPtr()));
+  // A steady stream of records is sent in bounded time rather than
+  // postponed for ever (while records wait, the oldest give way beyond 50).
+  const uint64_t max_wait = std::min(delay, UINT64_MAX / kSendMaxWaitFactor) * kSendMaxWaitFactor;
+  send_timer_.Trigger(FROM_HERE, ChannelServerDelay(delay), ChannelServerDelay(max_wait),
+                      base::BindOnce(&DataReportChannel::SendDataToServer, weak_factory_.GetWeakPtr()));
 }
 
 void DataReportChannel::SendDataToServer() {

@@ -3,11 +3,12 @@
 // describes the device and the user into report items, and sends every
 // waiting item in one "imopenstat.im_native_sdk_report_v2" request over a
 // short connection, once no record has been queued for "report_frequency_
-// delay" seconds (5 by default). Items a failed send leaves (the newest 10)
-// are kept in "/nerova_report" under the init folder and go with the next
-// send, also after a restart; "/nerova_api_report" carries the API-call
-// counts of one run to the next. Both files are private (0600), replaced
-// whole and bounded in size (kMaxReportFileBytes).
+// delay" seconds (5 by default), or, while records keep coming, three such
+// spans after the first record waiting. Items a failed send leaves (the
+// newest 10) are kept in "/nerova_report" under the init folder and go with
+// the next send, also after a restart; "/nerova_api_report" carries the
+// API-call counts of one run to the next. Both files are private (0600),
+// replaced whole and bounded in size (kMaxReportFileBytes).
 //
 // Records keep the user they were queued under: the head of their item
 // names the user of the first pending record, and when the logged-in user
@@ -32,7 +33,7 @@
 #include "core/network/short/short_connection.h"
 #include "core/services/report/data_report_codec.h"
 #include "core/services/report/report_request.h"
-#include "platform/base/one_shot_timer.h"
+#include "platform/base/coalescing_timer.h"
 #include "platform/base/weak_ptr.h"
 
 class SystemConfig;
@@ -48,6 +49,9 @@ class DataReportChannel {
   static constexpr std::size_t kMaxKeptRequests = 10;
   static constexpr int64_t kSendTimeoutMs = 15000;
   static constexpr uint64_t kDefaultSendDelaySeconds = 5;
+  // Under a steady stream of records a send comes at the latest this many
+  // "report_frequency_delay" spans after the first record waiting.
+  static constexpr uint64_t kSendMaxWaitFactor = 3;
   // A report file never grows beyond this: the oldest items are left out
   // of a body that would, and a larger file found on disk is deleted
   // unread. Ten full items of ordinary records take some tens of KiB.
@@ -62,7 +66,9 @@ class DataReportChannel {
 
   // Both do nothing without a short-connection address list in the server
   // configuration. Queue one event (the oldest is dropped beyond 50) /
-  // records (only the newest 30 stay), then (re)start the send timer.
+  // records (only the newest 30 stay), then move the send to "report_
+  // frequency_delay" from now, within three such spans of the first
+  // record waiting.
   void AddEventRecord(ReportEventRecord record);
   void AddQualityRecords(std::vector<QualityReportRecord> records);
   // Replaces "/nerova_api_report" with one item holding |records|; sent at
@@ -103,7 +109,7 @@ class DataReportChannel {
   std::string FilePath(const std::string& file_name) const;
 
   SystemConfig* const config_;
-  base::OneShotTimer send_timer_;
+  base::CoalescingTimer send_timer_;
   bool sending_ = false;
   bool report_file_saved_ = false;
   bool files_loaded_ = false;

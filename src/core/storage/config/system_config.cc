@@ -104,11 +104,12 @@ void SystemConfig::Save() {
     InternalSave();
     return;
   }
-  // Restarting the timer turns a burst of changes into one write, 3 seconds
-  // after the last change.
-  save_timer_.Stop();
-  save_timer_.Start(FROM_HERE, base::Seconds(kSaveDelaySeconds),
-                    base::BindOnce(&SystemConfig::InternalSaveFromTimer, base::Unretained(this)));
+  // A burst of changes becomes one write, 3 seconds after the last change;
+  // under a steady stream the write still comes 10 seconds after the first
+  // change not yet written, so a kill loses at most those seconds of the
+  // tickets and address lists.
+  save_timer_.Trigger(FROM_HERE, base::Seconds(kSaveDelaySeconds), base::Seconds(kSaveMaxWaitSeconds),
+                      base::BindOnce(&SystemConfig::InternalSaveFromTimer, base::Unretained(this)));
 }
 
 void SystemConfig::InternalSaveFromTimer() { InternalSave(); }

@@ -8,7 +8,9 @@
 //
 // Part of the record is kept in one binary file per application ID,
 // "<init path>/nerova_config_<app id>", written 3 seconds after the last
-// persisting change (many changes, one write), with mode 0600 through a
+// persisting change (many changes, one write) but at most 10 seconds after
+// the first change not yet written (a flapping network that keeps changing
+// the address lists does not hold the file back), with mode 0600 through a
 // temporary file and a rename, so a crash leaves either the old or the new
 // file. The file holds the login tickets; their secrets (A2, D2, D2 key) are
 // sealed with a key kept out of the file (TicketKeyring: the app's database
@@ -49,7 +51,7 @@
 #include "core/storage/config/command_frequency_limit.h"
 #include "core/storage/config/server_config_values.h"
 #include "core/storage/config/ticket_keyring.h"
-#include "platform/base/one_shot_timer.h"
+#include "platform/base/coalescing_timer.h"
 #include "platform/base/scoped_refptr.h"
 
 class SystemConfig {
@@ -71,6 +73,9 @@ class SystemConfig {
   static constexpr uint32_t kDefaultMaxRetryCount = 3;
   static constexpr int64_t kDefaultPacketRequestTimeout = 5;
   static constexpr int64_t kSaveDelaySeconds = 3;
+  // The longest a change waits for its write under a steady stream of
+  // changes.
+  static constexpr int64_t kSaveMaxWaitSeconds = 10;
   static constexpr size_t kMaxConfigFileSize = 1048576;
 
   static SystemConfig* GetInstance();
@@ -96,7 +101,8 @@ class SystemConfig {
   // app's database key before that key is set waits for SetDBEncryptKey and
   // is written back unchanged meanwhile.
   bool Load();
-  // Writes the file 3 seconds after the last call (restarts the timer).
+  // Writes the file 3 seconds after the last call, or 10 seconds after the
+  // first call not yet written when calls keep coming.
   void Save();
   // Writes the file now. False (after an error log) when encoding or
   // writing fails; the old file then stays as it was.
@@ -431,9 +437,10 @@ class SystemConfig {
   ServerTimeSource server_time_source_;
   FileWriter file_writer_;
 
-  // Runs InternalSave 3 seconds after the last Save, on the thread that
-  // called Save. Last, so that it stops before the rest goes.
-  base::OneShotTimer save_timer_;
+  // Runs InternalSave 3 seconds after the last Save (at most 10 after the
+  // first unwritten one), on the thread that called Save. Last, so that it
+  // stops before the rest goes.
+  base::CoalescingTimer save_timer_;
 };
 
 #endif  // NEROVA_CORE_STORAGE_CONFIG_SYSTEM_CONFIG_H_

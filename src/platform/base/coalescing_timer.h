@@ -1,0 +1,57 @@
+// Runs a task once a burst of triggers has gone quiet, within a bound: the
+// task runs |delay| after the last Trigger, but never later than |max_wait|
+// after the first Trigger it is holding (the first since the task last ran or
+// the timer was stopped). A burst becomes one run, and a steady stream of
+// triggers closer together than |delay| runs the task once every |max_wait|
+// instead of postponing it for ever.
+//
+//   save_timer_.Trigger(FROM_HERE, base::Seconds(3), base::Seconds(10),
+//                       base::BindOnce(&Store::Write, weak_factory_.GetWeakPtr()));
+//
+// A one-shot timer underneath: the task runs on the thread that triggered it,
+// on that thread's task runner and clock (so a test environment's fake clock
+// drives it); trigger, stop and destroy it on that thread. Destroying the
+// timer drops the held task. On a thread without a task runner nothing runs
+// (as with OneShotTimer).
+#ifndef NEROVA_PLATFORM_BASE_COALESCING_TIMER_H_
+#define NEROVA_PLATFORM_BASE_COALESCING_TIMER_H_
+
+#include "platform/base/callback.h"
+#include "platform/base/location.h"
+#include "platform/base/one_shot_timer.h"
+#include "platform/base/time_delta.h"
+#include "platform/base/time_ticks.h"
+
+namespace base {
+
+class CoalescingTimer {
+ public:
+  CoalescingTimer() = default;
+  CoalescingTimer(const CoalescingTimer&) = delete;
+  CoalescingTimer& operator=(const CoalescingTimer&) = delete;
+
+  // Holds |task| (replacing the one held) to run |delay| from now, or at the
+  // held deadline when that comes first. A trigger that finds nothing held
+  // sets the deadline to |max_wait| from now; later ones keep it. A task
+  // that triggers the timer again starts a new hold.
+  void Trigger(const Location& posted_from, TimeDelta delay, TimeDelta max_wait, OnceClosure task);
+
+  // Drops the held task and its deadline.
+  void Stop() { timer_.Stop(); }
+  // Runs the held task now. Does nothing when nothing is held.
+  void FireNow() { timer_.FireNow(); }
+
+  bool IsRunning() const { return timer_.IsRunning(); }
+  // When the held task runs if no trigger comes first; null when not running.
+  TimeTicks desired_run_time() const { return timer_.desired_run_time(); }
+  // The latest the held task may run; null when not running.
+  TimeTicks deadline() const { return IsRunning() ? deadline_ : TimeTicks(); }
+
+ private:
+  OneShotTimer timer_;
+  TimeTicks deadline_;
+};
+
+}  // namespace base
+
+#endif  // NEROVA_PLATFORM_BASE_COALESCING_TIMER_H_

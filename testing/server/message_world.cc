@@ -103,4 +103,24 @@ bool MessageWorld::MakeC2C(const std::string& from, const std::string& to, uint3
   return true;
 }
 
+bool MessageWorld::MakeGroup(const std::string& from, const std::string& group_id, const std::string& text,
+                             TestMessage* message) {
+  std::shared_ptr<const TestUser> sender = world_->service().users().FindByUserId(from);
+  if (sender == nullptr || !messages_.groups().IsMember(group_id, from)) return false;
+  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  const uint32_t counter = ++next_counter_;
+  *message = TestMessage();
+  message->kind = TestMessage::kKindGroup;
+  message->sender_user_id = from;
+  message->sender_tiny_id = sender->tiny_id;
+  message->group_id = group_id;
+  message->group_type = messages_.groups().Type(group_id);
+  message->sdk_app_id = world_->sdk_app_id();
+  message->random = 0x5e000000u + counter;
+  message->server_time = now;
+  message->client_time = now;
+  message->body = MessageBodies::TextBody(text);
+  return true;
+}
+
 }  // namespace nerova::testing

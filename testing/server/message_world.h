@@ -83,6 +83,12 @@ class MessageWorld {
   // its body and |sub_type|. False when a user is unknown.
   bool MakeC2C(const std::string& from, const std::string& to, uint32_t sub_type, const std::string& text,
                TestMessage* message);
+  // A text from |from| to the group |group_id| as the service would store
+  // it before its sequence is given (IDs, app, the group's type, the
+  // service's time, a fresh random). False when the user or the group is
+  // unknown, or the user is not a member.
+  bool MakeGroup(const std::string& from, const std::string& group_id, const std::string& text,
+                 TestMessage* message);
 
  private:
   LoginWorld* const world_;

@@ -84,6 +84,8 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     *answer = Acked(command);
   } else if (name == "deliver_c2c") {
     *answer = DeliverC2C(command);
+  } else if (name == "deliver_group") {
+    *answer = DeliverGroup(command);
   } else if (name == "sync_page") {
     size_t count = 0;
     if (!ParseCount(command.Word(0), &count)) {
@@ -263,6 +265,26 @@ std::string MessageWorldCommands::DeliverC2C(const LineCommand& command) {
     world_->pushes().DeliverC2CBatch(command.Word(1), batch);
   }
   return "deliver_c2c ok sequence=" + std::to_string(message.sequence) + " random=" + std::to_string(message.random);
+}
+
+std::string MessageWorldCommands::DeliverGroup(const LineCommand& command) {
+  size_t count = 0;
+  if (command.Word(0).empty() || command.Word(1).empty() || !CountOption(command, "count", 1, &count) ||
+      count == 0) {
+    return "error usage: deliver_group <group_id> <from> [text=<word>] [count=<n>]";
+  }
+  const std::vector<std::string> members = world_->messages().groups().Members(command.Word(0));
+  uint64_t first = 0;
+  uint64_t last = 0;
+  for (size_t i = 0; i < count; ++i) {
+    TestMessage message;
+    if (!world_->MakeGroup(command.Word(1), command.Word(0), command.Option("text", "delivered"), &message)) {
+      return "error unknown group or member";
+    }
+    last = world_->pushes().DeliverGroup(std::move(message), members);
+    if (i == 0) first = last;
+  }
+  return "deliver_group ok first=" + std::to_string(first) + " last=" + std::to_string(last);
 }
 
 std::string MessageWorldCommands::SyncQueue(const LineCommand& command) {

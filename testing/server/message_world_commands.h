@@ -28,6 +28,12 @@
 //                                          (with a count, that many messages
 //                                          stored and pushed in one multiple
 //                                          push; the last one's keys)
+//   deliver_group <group_id> <from> [text=<word>] [count=<n>]
+//                                          deliver_group ok first=<n> last=<n>
+//                                          (that many texts of a member stored
+//                                          in the group, each pushed to the
+//                                          other members online; their
+//                                          sequences)
 //   sync_page <count>                      sync_page ok (messages per C2C
 //                                          synchronisation page; 0: default)
 //   sync_queue <user>                      sync_queue stored=<n> listed=<n>
@@ -97,6 +103,7 @@ class MessageWorldCommands {
   std::string FailGroupGet(const LineCommand& command);
   std::string Acked(const LineCommand& command);
   std::string DeliverC2C(const LineCommand& command);
+  std::string DeliverGroup(const LineCommand& command);
   std::string SyncQueue(const LineCommand& command);
   std::string Removed(const LineCommand& command);
   std::string StoreFault(const LineCommand& command);

@@ -213,7 +213,8 @@ TEST_F(MessageStorageQueryTest, AFailedBatchAnswersItsErrorAndNoPartialList) {
   auto gate = BlockDatabaseThread();
   Result r;
   storage_->GetMessageListByKeys(keys, List(&r));
-  db_->Uninit(DatabaseCallback());  // closes after the first batch
+  // Runs after the first batch: the second finds no table.
+  db_->Execute({DatabaseStatement("alter table message rename to message_gone;")}, DatabaseCallback(), true);
   gate->Release();
   Wait(&r);
   EXPECT_EQ(r.code, 7010);

@@ -115,6 +115,25 @@ TEST_F(MessageStorageWriteTest, InsertsOfOneTaskAreSeenByTheReadsQueuedAfterThem
   EXPECT_EQ(RowCount(), 3u);
 }
 
+// Rows accepted in the task in which the session ends are the session's:
+// Uninit queues them as its requests, so they land in the user's own files
+// even when another user's open follows in the same task.
+TEST_F(MessageStorageWriteTest, RowsWaitingForTheEndOfTheTaskAtLogoutLandInTheUsersOwnFiles) {
+  auto row = C2C("bob", 2000, 1, 11);
+  Result written;
+  storage_->InsertMessage(row.get(), true, Done(&written));
+  storage_->Uninit();
+  Result opened;
+  db_->Init(dir_.path(), 1400000000, "zoe", Done(&opened));
+  Wait(&opened);
+  ASSERT_EQ(opened.code, 0);
+  Wait(&written);
+  EXPECT_EQ(written.code, 0);
+  EXPECT_EQ(RowCount(), 0u) << "in the next user's files";
+  Reopen();
+  EXPECT_EQ(RowCount(), 1u);
+}
+
 TEST_F(MessageStorageWriteTest, ABurstOfInsertsReachesTheDatabaseInSlicesAndIsStoredWhole) {
   // The database thread is held, so every write of the burst waits in its
   // queue: the burst is queued in slices while it arrives, not as one write

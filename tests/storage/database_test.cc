@@ -399,6 +399,101 @@ TEST_F(DatabaseTest, WriteBatchRunsWhatWasAddedBeforeItsTaskStarted) {
   EXPECT_EQ(rows.rows.GetList()[0].FindUint64Key("msg_unread"), 3u);
 }
 
+// Sessions: what a session's requests lead to (a request made while the
+// answer of one of them runs, as a row's answer marks the row) runs on that
+// session's files, also when another user's Init or an Uninit came in
+// between; the next user's files take only their own session's requests,
+// and a request made outside any answer after Uninit is refused.
+class DatabaseSessionTest : public DatabaseTest {
+ protected:
+  // Writes a conversation row |sid| to the main database; when |then| is
+  // given, the answer writes |then| too, and |follow_up| hears of that.
+  void Write(const std::string& sid, Answer* written, const std::string& then = "", Answer* follow_up = nullptr) {
+    Value values(Value::Type::LIST);
+    values.Append(sid);
+    db_->AdvanceExecuteOne("insert into session (type, sid) values (1, ?);", std::move(values),
+                           base::BindOnce(
+                               [](DatabaseSessionTest* test, Answer* written, std::string then, Answer* follow_up,
+                                  int code, const std::string& message) {
+                                 written->done = true;
+                                 written->code = code;
+                                 written->message = message;
+                                 if (!then.empty()) test->Write(then, follow_up);
+                               },
+                               this, written, then, follow_up),
+                           false);
+  }
+  // The conversation rows of |user|'s files, in order, read by a session
+  // of |user|.
+  std::vector<std::string> Sids(const std::string& user) {
+    EXPECT_EQ(InitUser(user).code, 0);
+    Answer sel;
+    db_->AdvanceSelect("select sid from session order by sid;", Value(Value::Type::LIST), Rows(&sel), false);
+    Answer rows = Wait(&sel);
+    std::vector<std::string> sids;
+    for (const Value& row : rows.rows.GetList()) sids.push_back(*row.FindStringKey("sid"));
+    return sids;
+  }
+};
+
+TEST_F(DatabaseSessionTest, WhatASessionsAnswersAskRunsOnItsOwnUsersFiles) {
+  ASSERT_EQ(InitUser("alice").code, 0);
+  // Another user's Init while alice's write is under way; bob's own write
+  // after it.
+  Answer alice_row, alice_mark, opened, bob_row;
+  Write("alice-row", &alice_row, "alice-mark", &alice_mark);
+  db_->Init(dir_.path(), 1400000000, "bob", Done(&opened));
+  Write("bob-row", &bob_row);
+  EXPECT_EQ(Wait(&opened).code, 0);
+  EXPECT_EQ(Wait(&bob_row).code, 0);
+  EXPECT_EQ(Wait(&alice_row).code, 0);
+  EXPECT_EQ(Wait(&alice_mark).code, 0);
+
+  // Uninit while bob's write is under way: its answer's write still lands
+  // in bob's files, and the files close after it; a write made after the
+  // Uninit, outside any answer, is refused.
+  Answer bob_again, bob_mark, closed, late;
+  Write("bob-again", &bob_again, "bob-mark", &bob_mark);
+  std::vector<std::string> order;
+  db_->Uninit(base::BindOnce(
+      [](Answer* closed, std::vector<std::string>* order, Answer* mark, int code, const std::string& message) {
+        closed->done = true;
+        closed->code = code;
+        closed->message = message;
+        order->push_back(mark->done ? "closed after the mark" : "closed before the mark");
+      },
+      &closed, &order, &bob_mark));
+  Write("nobody", &late);
+  EXPECT_EQ(Wait(&late).message, "database is not inited");
+  EXPECT_EQ(Wait(&bob_mark).code, 0);
+  Answer close = Wait(&closed);
+  EXPECT_EQ(close.code, 0);
+  EXPECT_EQ(close.message, "succ");
+  EXPECT_EQ(order, std::vector<std::string>({"closed after the mark"}));
+  EXPECT_FALSE(db_->IsInited());
+
+  EXPECT_EQ(Sids("alice"), std::vector<std::string>({"alice-mark", "alice-row"}));
+  EXPECT_EQ(Sids("bob"), std::vector<std::string>({"bob-again", "bob-mark", "bob-row"}));
+}
+
+// The same user again while the ended session's files are still open (its
+// answers have not run): the new session shares them instead of opening a
+// second connection that would wait on the first one's write transaction.
+TEST_F(DatabaseSessionTest, TheSameUserAgainSharesTheFilesOfItsEndedSession) {
+  ASSERT_EQ(InitUser("carol").code, 0);
+  Answer row, mark, closed, opened, again;
+  Write("row", &row, "mark", &mark);
+  db_->Uninit(Done(&closed));
+  db_->Init(dir_.path(), 1400000000, "carol", Done(&opened));
+  Write("again", &again);
+  EXPECT_EQ(Wait(&opened).code, 0);
+  EXPECT_EQ(Wait(&again).code, 0);
+  EXPECT_EQ(Wait(&mark).code, 0);
+  EXPECT_EQ(Wait(&closed).message, "succ");
+  EXPECT_TRUE(db_->IsInited());
+  EXPECT_EQ(Sids("carol"), std::vector<std::string>({"again", "mark", "row"}));
+}
+
 // A builder that fails yields an empty statement: the write did not happen,
 // and the answer must not say it did.
 TEST_F(DatabaseTest, ExecuteReportsAStatementThatABuilderFailedToMake) {

@@ -130,8 +130,8 @@ TEST_P(SessionEndTest, TextsStoredAsALogoutCutsTheirNewsReachTheAppOnceAtTheNext
 
 // Texts pushed while the login's synchronisation page is held wait for it;
 // a logout then ends the synchronisation (its page is answered as cut, and
-// the waiting texts go on into the road as the session ends): what the
-// ended session did not announce, the next login brings, once.
+// the waiting texts go with the ended session): what the ended session did
+// not announce, the next login brings, once.
 TEST_P(SessionEndTest, TextsPushedWhileTheLoginPageIsHeldReachTheAppOnceAfterALogout) {
   constexpr size_t kTexts = 20;
   TestClientProcess* alice = StartClient("phone-a");

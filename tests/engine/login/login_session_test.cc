@@ -177,6 +177,49 @@ TEST_F(LoginTest, AnotherUserLogsInAfterTheFirstWentOffline) {
   EXPECT_TRUE(login_->IsHeartbeatRunning());
 }
 
+// The first user's session has the database until it ends: what its
+// modules write as they stop (OnLogout) goes to the first user's files, and
+// the second user's files open only after that.
+TEST_F(LoginTest, AnotherUsersDatabaseOpensOnlyOnceTheFirstUsersSessionHasEnded) {
+  LoginAndWait();
+  server_->AddUser("bob", "bob-sig");
+  int written = -1;
+  observer_.on_logout = [&] {
+    base::Value values(base::Value::Type::LIST);
+    values.Append("written at the end of the session");
+    database_->AdvanceExecuteOne("insert into session (type, sid) values (1, ?);", std::move(values),
+                                 base::BindOnce([](int* written, int code, const std::string&) { *written = code; },
+                                                &written),
+                                 false);
+  };
+  ASSERT_EQ(LoginAndWait("bob", "bob-sig").code, 0);
+  observer_.on_logout = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return written != -1; }));
+  EXPECT_EQ(written, 0);
+
+  // The conversation rows of the files of the user logged in.
+  auto rows = [&] {
+    std::vector<std::string> sids;
+    bool done = false;
+    database_->AdvanceSelect("select sid from session;", base::Value(base::Value::Type::LIST),
+                             base::BindOnce(
+                                 [](std::vector<std::string>* sids, bool* done, int, const std::string&,
+                                    base::Value rows) {
+                                   for (const base::Value& row : rows.GetList()) {
+                                     sids->push_back(*row.FindStringKey("sid"));
+                                   }
+                                   *done = true;
+                                 },
+                                 &sids, &done),
+                             false);
+    EXPECT_TRUE(WaitFor([&] { return done; }));
+    return sids;
+  };
+  EXPECT_TRUE(rows().empty()) << "bob's files";
+  ASSERT_EQ(LoginAndWait().code, 0);
+  EXPECT_EQ(rows(), std::vector<std::string>({"written at the end of the session"}));
+}
+
 TEST_F(LoginTest, TheSameUserAgainKeepsTheSessionAndSaysSo) {
   LoginAndWait();
   Done done = LoginAndWait();

@@ -24,7 +24,10 @@ void RecordingObserver::OnLoginComplete(int32_t code, const std::string& message
   events.push_back("complete:" + std::to_string(code) + ":" + message + ":" + (same_user ? "1" : "0"));
 }
 
-void RecordingObserver::OnLogout() { events.push_back("logout"); }
+void RecordingObserver::OnLogout() {
+  events.push_back("logout");
+  if (on_logout) on_logout();
+}
 
 void RecordingObserver::OnReconnect() { events.push_back("reconnect"); }
 

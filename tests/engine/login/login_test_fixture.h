@@ -30,7 +30,8 @@
 namespace login_test {
 
 // Every observer call, in order, as text: "complete:<code>:<message>:<same
-// user 0/1>", "logout", "reconnect", "kickout:<type>:<platform>".
+// user 0/1>", "logout", "reconnect", "kickout:<type>:<platform>". OnLogout
+// runs |on_logout| too, as the engine stops its modules there.
 class RecordingObserver : public LoginObserver {
  public:
   void OnKickout(uint32_t kick_offline_type, uint32_t platform) override;
@@ -39,6 +40,7 @@ class RecordingObserver : public LoginObserver {
   void OnReconnect() override;
 
   std::vector<std::string> events;
+  std::function<void()> on_logout;
 };
 
 class BusListener : public LongConnectionListener {

@@ -42,6 +42,10 @@ class LoginRequest {
   uint32_t type = 0;
   bool is_auto_login = false;
   bool same_user = false;
+  // A login of another user than the one logged in: that user's session
+  // ends first (the offline request, then the observer's OnLogout), and only
+  // then does this user's database open.
+  bool switching_user = false;
   uint64_t task_id = 0;
   uint64_t create_time_ms = 0;
   uint64_t start_time_ms = 0;

@@ -50,9 +50,10 @@ void Login::RunRequest(LoginRequest* request) {
       // takes a core for a millisecond or more, and the login answers
       // only once both are done. A callback of the login (a request
       // refused at once) may have ended the request; the database only
-      // opens for a request still current.
+      // opens for a request still current. A switch to another user opens
+      // it once the session before has ended (HandleOfflineResponse).
       LoginInternal(request);
-      if (current_request_.get() == request) OpenUserDatabase(request);
+      if (current_request_.get() == request && !request->switching_user) OpenUserDatabase(request);
       break;
     case kLoginRequestLogout:
       LogoutInternal(request);

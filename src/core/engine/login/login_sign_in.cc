@@ -125,6 +125,9 @@ void Login::LoginOtherUser(LoginRequest* request) {
     OnExecutionDone(kInvalidParameterCode, message);
     return;
   }
+  // The session goes on until the offline request's answer ends it: the
+  // database serves it until then, and opens for the new user after that.
+  request->switching_user = true;
   StopHeartbeat();
   reonline_retry_timer_.Stop();
   RequestOffline(/*switch_user=*/true);

@@ -71,6 +71,11 @@ void Login::HandleOfflineResponse(uint64_t task_id, bool switch_user, int32_t co
   request = CurrentRequestFor(task_id);
   if (request == nullptr) return;
   LoginWithUserSig(request);
+  // Only now that the old user's modules have stopped: the database ends
+  // their session (what it still has under way lands in the old user's
+  // files) and opens the new user's. As at any login, the ticket exchange
+  // went out first.
+  if (current_request_.get() == request) OpenUserDatabase(request);
 }
 
 void Login::OnServerPush(const std::string& command, const NQCopyOnWriteBuffer& body) {

@@ -272,6 +272,10 @@ void MessageCenter::Uninit() {
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
   dispatcher_->Uninit();
+  // Before the synchroniser ends its run: its end lets the pushes go that
+  // waited for it, which the stopped road would take as the next
+  // session's work.
+  held_pushes_.clear();
   c2c_synchronizer_->Uninit();
   group_synchronizer_->Uninit();
   group_sequences_.Clear();

@@ -97,9 +97,13 @@ class MessageStorage {
   MessageStorage& operator=(const MessageStorage&) = delete;
   ~MessageStorage();
 
-  // Nothing to do at login and logout: the database is opened by the login.
+  // Nothing to do at login: the database is opened by the login. At logout
+  // (and at a switch to another user) the rows and existence checks that
+  // wait for the end of the task are queued now, as requests of the session
+  // that ends: queued by the task at the end, they would be the next
+  // session's (see Database), and run on the next user's files.
   void Init() {}
-  void Uninit() {}
+  void Uninit() { FlushInserts(); }
 
   // For tests and benchmarks: who the user is and when the login happened.
   void SetSelfUserIDSource(SelfUserIDSource source) { self_user_id_ = source; }

@@ -118,6 +118,22 @@ struct Database::OpenRequest {
   DatabaseSlimmingConfig slimming;
 };
 
+struct Database::Files {
+  std::string data_path;
+  uint32_t app_id = 0;
+  std::string user_id;
+  DatabaseEncryption encryption;
+  // Destroyed in the reverse order: the slimming timer, then the message
+  // store, then the main store (see OpenTask).
+  std::unique_ptr<SqliteStore> main_store;
+  std::unique_ptr<SqliteStore> msg_store;
+  std::unique_ptr<base::OneShotTimer> slimming_timer;
+
+  bool Holds(const std::string& path, uint32_t app, const std::string& user) const {
+    return data_path == path && app_id == app && user_id == user;
+  }
+};
+
 Database* Database::GetInstance() {
   static Database* instance = new Database();
   return instance;
@@ -132,7 +148,12 @@ Database::Database(std::shared_ptr<DatabaseEnvironment> environment)
 Database::~Database() {
   NotifyCenter::GetInstance()->Unregister(kServerConfigUpdatedEvent, this);
   // The stores live on the database thread: close them there, then stop it.
-  PostToDb(base::BindOnce(&Database::CloseTask, base::Unretained(this), DatabaseCallback()));
+  PostToDb(base::BindOnce(
+      [](Database* database) {
+        database->files_.clear();
+        database->inited_.store(false);
+      },
+      base::Unretained(this)));
   thread_.Stop();
 }
 
@@ -157,6 +178,49 @@ bool Database::TakeLogicRunner() {
 
 void Database::PostToDb(base::OnceClosure task) { thread_.task_runner()->PostTask(FROM_HERE, std::move(task)); }
 
+uint64_t Database::Admit() {
+  TakeLogicRunner();
+  const uint64_t session = answering_ != 0 ? answering_ : session_;
+  // Without a logic thread no answer comes back to settle it.
+  if (session != 0 && logic_runner_) ++under_way_[session];
+  return session;
+}
+
+void Database::Settle(uint64_t session) {
+  auto it = under_way_.find(session);
+  if (it == under_way_.end() || --it->second != 0) return;
+  under_way_.erase(it);
+  if (ending_.count(session) != 0) PostClose(session);
+}
+
+void Database::EndSession(uint64_t session, DatabaseCallback done) {
+  std::vector<DatabaseCallback>& waiting = ending_[session];
+  waiting.push_back(std::move(done));
+  if (under_way_.count(session) == 0) PostClose(session);
+}
+
+void Database::PostClose(uint64_t session) {
+  auto it = ending_.find(session);
+  if (it == ending_.end()) return;
+  std::vector<DatabaseCallback> done = std::move(it->second);
+  ending_.erase(it);
+  PostToDb(base::BindOnce(&Database::CloseTask, base::Unretained(this), session, std::move(done)));
+}
+
+void Database::RunAnswer(base::WeakPtr<Database> database, uint64_t session, base::OnceClosure answer) {
+  if (!database) {
+    if (answer) std::move(answer).Run();
+    return;
+  }
+  const uint64_t outer = database->answering_;
+  database->answering_ = session;
+  if (answer) std::move(answer).Run();
+  // A test may destroy its service in an answer.
+  if (!database) return;
+  database->answering_ = outer;
+  if (session != 0) database->Settle(session);
+}
+
 void Database::Init(const std::string& data_path, uint32_t app_id, const std::string& user_id,
                     DatabaseCallback done) {
   if (!TakeLogicRunner()) {
@@ -178,8 +242,18 @@ void Database::Init(const std::string& data_path, uint32_t app_id, const std::st
   request.limit = environment_->GetCorruptLimit();
   request.encryption = environment_->GetEncryption();
   request.slimming = environment_->GetSlimmingConfig();
-  PostToDb(base::BindOnce(&Database::OpenTask, base::Unretained(this), std::move(request), std::move(done)));
-  open_posted_ = true;
+  if (session_ == 0 || data_path != session_path_ || app_id != session_app_id_ || user_id != session_user_id_) {
+    if (session_ != 0) EndSession(session_, DatabaseCallback());
+    session_ = ++last_session_;
+    session_path_ = data_path;
+    session_app_id_ = app_id;
+    session_user_id_ = user_id;
+  }
+  // The open is a request of the new session, whatever answer runs now:
+  // its answer starts the session's work.
+  ++under_way_[session_];
+  PostToDb(
+      base::BindOnce(&Database::OpenTask, base::Unretained(this), session_, std::move(request), std::move(done)));
   ResetWatchdog();
   // Registered once however often Init runs; the thresholds follow every
   // change of the server configuration.
@@ -206,38 +280,39 @@ void Database::Uninit(DatabaseCallback done) {
     if (done) std::move(done).Run(kFailure, kNoLogicRunner);
     return;
   }
-  // An open still queued on the database thread has not set inited_ yet:
-  // the close goes after it, or its files would stay open after Uninit.
-  if (!inited_.load() && !open_posted_) {
+  // An open still queued on the database thread is of the session too: the
+  // close goes after it, or its files would stay open after Uninit.
+  if (session_ == 0) {
     if (done) std::move(done).Run(kSuccess, kNotInited);
     return;
   }
-  open_posted_ = false;
-  PostToDb(base::BindOnce(&Database::CloseTask, base::Unretained(this), std::move(done)));
+  const uint64_t session = session_;
+  session_ = 0;
+  EndSession(session, std::move(done));
 }
 
 void Database::Execute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::ExecuteTask, base::Unretained(this), std::move(statements), message_db,
-                          base::TimeTicks::Now(), std::move(done)));
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::ExecuteTask, base::Unretained(this), session, std::move(statements),
+                          message_db, base::TimeTicks::Now(), std::move(done)));
 }
 
 void Database::ExecuteBatch(std::shared_ptr<DatabaseWriteBatch> batch, DatabaseCallback done, bool message_db) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::ExecuteBatchTask, base::Unretained(this), std::move(batch), message_db,
-                          base::TimeTicks::Now(), std::move(done)));
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::ExecuteBatchTask, base::Unretained(this), session, std::move(batch),
+                          message_db, base::TimeTicks::Now(), std::move(done)));
 }
 
 void Database::Select(DatabaseStatement query, DatabaseSelectCallback done, bool message_db) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::SelectTask, base::Unretained(this), std::move(query), message_db,
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::SelectTask, base::Unretained(this), session, std::move(query), message_db,
                           base::TimeTicks::Now(), std::move(done)));
 }
 
 void Database::AdvanceExecute(std::vector<DatabaseStatement> statements, DatabaseCallback done, bool message_db) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::AdvanceExecuteTask, base::Unretained(this), std::move(statements), message_db,
-                          base::TimeTicks::Now(), std::move(done)));
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::AdvanceExecuteTask, base::Unretained(this), session, std::move(statements),
+                          message_db, base::TimeTicks::Now(), std::move(done)));
 }
 
 void Database::AdvanceExecuteOne(const std::string& sql, base::Value values, DatabaseCallback done,
@@ -249,40 +324,41 @@ void Database::AdvanceExecuteOne(const std::string& sql, base::Value values, Dat
 
 void Database::ExecuteUnits(std::vector<DatabaseConstantStatement> statements, std::vector<size_t> row_units,
                             size_t unit_count, DatabaseUnitsCallback done, bool message_db) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::ExecuteUnitsTask, base::Unretained(this), std::move(statements),
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::ExecuteUnitsTask, base::Unretained(this), session, std::move(statements),
                           std::move(row_units), unit_count, message_db, base::TimeTicks::Now(), std::move(done)));
 }
 
 void Database::AdvanceSelect(const std::string& sql, base::Value values, DatabaseSelectCallback done,
                              bool message_db) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::AdvanceSelectTask, base::Unretained(this), sql, AsList(std::move(values)),
-                          message_db, base::TimeTicks::Now(), std::move(done)));
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::AdvanceSelectTask, base::Unretained(this), session, sql,
+                          AsList(std::move(values)), message_db, base::TimeTicks::Now(), std::move(done)));
 }
 
 void Database::ReadRows(const std::string& sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader,
                         DatabaseReadCallback done, bool message_db) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::ReadTask, base::Unretained(this), sql, AsList(std::move(values)),
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::ReadTask, base::Unretained(this), session, sql, AsList(std::move(values)),
                           std::move(reader), message_db, base::TimeTicks::Now(), std::move(done)));
 }
 
 void Database::ReleaseDatabaseSpace(bool message_db) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::ReleaseSpaceTask, base::Unretained(this), message_db, base::TimeTicks::Now()));
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::ReleaseSpaceTask, base::Unretained(this), session, message_db,
+                          base::TimeTicks::Now()));
 }
 
 void Database::Commit(bool message_db, DatabaseCallback done) {
-  TakeLogicRunner();
-  PostToDb(base::BindOnce(&Database::CommitTask, base::Unretained(this), message_db, std::move(done)));
+  const uint64_t session = Admit();
+  PostToDb(base::BindOnce(&Database::CommitTask, base::Unretained(this), session, message_db, std::move(done)));
 }
 
 // ---- database thread ----
 
-std::unique_ptr<SqliteStore> Database::NewStore() {
+std::unique_ptr<SqliteStore> Database::NewStore(const DatabaseEncryption& encryption) {
   auto store = std::make_unique<SqliteStore>(std::make_unique<ThreadCommitTimer>());
-  store->SetEncryption(encryption_);
+  store->SetEncryption(encryption);
   // The journal's values were made on the logic thread: freed there, a
   // burst of rows does not make this thread wait on the logic thread's
   // allocator arena for every value (and the logic thread reuses the memory
@@ -295,7 +371,8 @@ std::unique_ptr<SqliteStore> Database::NewStore() {
   return store;
 }
 
-std::shared_ptr<DatabaseCorruptInfo> Database::CorruptInfo(bool main, uint64_t count, uint64_t limit) {
+std::shared_ptr<DatabaseCorruptInfo> Database::CorruptInfo(const std::string& user_id, bool main, uint64_t count,
+                                                           uint64_t limit) {
   auto info = std::make_shared<DatabaseCorruptInfo>();
   info->is_main_database = main;
   info->corrupt_count = count;
@@ -303,7 +380,6 @@ std::shared_ptr<DatabaseCorruptInfo> Database::CorruptInfo(bool main, uint64_t c
   if (!logic_runner_) return info;  // the store logs that the runner is missing
   std::shared_ptr<DatabaseEnvironment> env = environment_;
   base::scoped_refptr<base::SingleThreadTaskRunner> runner = logic_runner_;
-  const std::string user_id = user_id_;
   info->on_corrupt = [env, runner, user_id, main, limit](int code, const std::string& message,
                                                          const std::string& path, uint64_t new_count) {
     runner->PostTask(FROM_HERE, base::BindOnce(
@@ -329,33 +405,39 @@ std::shared_ptr<DatabaseCorruptInfo> Database::CorruptInfo(bool main, uint64_t c
   return info;
 }
 
-void Database::OpenTask(OpenRequest request, DatabaseCallback done) {
+void Database::OpenTask(uint64_t session, OpenRequest request, DatabaseCallback done) {
+  if (files_.count(session) != 0) return Answer(session, std::move(done), kSuccess, "succ");
   const std::string& data_path = request.data_path;
   const std::string& user_id = request.user_id;
   const uint32_t app_id = request.app_id;
-  if (inited_.load()) {
-    if (data_path == data_path_ && user_id == user_id_ && app_id == app_id_) {
-      Answer(std::move(done), kSuccess, "succ");
-      return;
-    }
-    CloseTask(DatabaseCallback());
+  latest_open_ = session;
+  // An ended session of the same user still open (its requests not all
+  // answered): the new session shares its files. A second connection to
+  // them would wait on the first one's write transaction.
+  for (const auto& [other, files] : files_) {
+    if (!files->Holds(data_path, app_id, user_id)) continue;
+    files_[session] = files;
+    inited_.store(true);
+    return Answer(session, std::move(done), kSuccess, "succ");
   }
-  data_path_ = data_path;
-  user_id_ = user_id;
-  app_id_ = app_id;
-  encryption_ = std::move(request.encryption);
+  auto files = std::make_shared<Files>();
+  files->data_path = data_path;
+  files->app_id = app_id;
+  files->user_id = user_id;
+  files->encryption = std::move(request.encryption);
   const std::string user_dir = UserDirectory(data_path, app_id, user_id);
   STORAGE_LOG(kLogInfo, "database_path:%s|sdkappid:%u|userid:%s =>base16_format:%s", data_path.c_str(),
               app_id, user_id.c_str(), CommonUtil::HexEncode(user_id.data(), user_id.size()).c_str());
   std::string detail;
+  sized_ = files.get();
   // The user's folder (and the data folder above it) exists after the first
   // login: one look instead of a walk that makes each folder of the path.
   bool ok = base::DirectoryExists(user_dir) || base::CreateDirectory(user_dir);
   if (!ok) STORAGE_LOG(kLogError, "CreateDirectory %s Failed!", user_dir.c_str());
-  if (ok && !(ok = MigrateOldStores(data_path, user_dir, request.msg_count, request.limit, &detail))) {
+  if (ok && !(ok = MigrateOldStores(files.get(), user_dir, request.msg_count, request.limit, &detail))) {
     STORAGE_LOG(kLogError, "Upgrade Failed!");
   }
-  if (ok) ok = OpenStores(user_dir, request.main_count, request.msg_count, request.limit, &detail);
+  if (ok) ok = OpenStores(files.get(), user_dir, request.main_count, request.msg_count, request.limit, &detail);
   if (ok) {
     // The main store's rows (a conversation's latest sequence and last
     // message, the synchronisation cookies) describe the messages: whenever
@@ -363,29 +445,32 @@ void Database::OpenTask(OpenRequest request, DatabaseCallback done) {
     // between the two never keeps a description of messages it lost.
     // A message store's loss of writes is reported by the next commit of
     // the main store that a caller hears of, if not by its own.
-    main_store_->SetBeforeCommit([this] { return !msg_store_ || msg_store_->CommitTransaction(); });
-    StartSlimming(request.slimming);
-    inited_.store(true);
+    Files* open = files.get();
+    open->main_store->SetBeforeCommit([open] { return !open->msg_store || open->msg_store->CommitTransaction(); });
+    StartSlimming(open, request.slimming);
+    files_[session] = std::move(files);
   } else {
-    // Nothing stays open while the service is not initialised.
-    main_store_.reset();
-    msg_store_.reset();
+    // Nothing stays open of a failed open.
+    files.reset();
+    sized_ = nullptr;
     main_db_size_ = 0;
     msg_db_size_ = 0;
   }
+  inited_.store(ok);
   STORAGE_LOG(kLogInfo, "init database %s|%s", ok ? "success" : "failed", detail.c_str());
-  Answer(std::move(done), ok ? kSuccess : kFailure, ok ? "success" : "failed");
+  Answer(session, std::move(done), ok ? kSuccess : kFailure, ok ? "success" : "failed");
 }
 
-bool Database::OpenStore(bool main, const std::string& path, uint64_t count, uint64_t limit, std::string* detail) {
-  std::unique_ptr<SqliteStore>& store = main ? main_store_ : msg_store_;
+bool Database::OpenStore(Files* files, bool main, const std::string& path, uint64_t count, uint64_t limit,
+                         std::string* detail) {
+  std::unique_ptr<SqliteStore>& store = main ? files->main_store : files->msg_store;
   std::atomic<uint64_t>& size = main ? main_db_size_ : msg_db_size_;
   if (store) return true;  // opened by the migration
   size = FileSize(path);
   *detail += FormatString("%s:%s(%0.3fMB)|", CommonUtil::GetFileName(path).c_str(), std::to_string(size.load()).c_str(),
                           Mib(size.load()));
-  store = NewStore();
-  if (!store->Open(path, app_id_, user_id_, CorruptInfo(main, count, limit), false)) {
+  store = NewStore(files->encryption);
+  if (!store->Open(path, files->app_id, files->user_id, CorruptInfo(files->user_id, main, count, limit), false)) {
     STORAGE_LOG(kLogError, "open db %s failed!", path.c_str());
     store.reset();
     return false;
@@ -393,27 +478,27 @@ bool Database::OpenStore(bool main, const std::string& path, uint64_t count, uin
   return true;
 }
 
-bool Database::OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
-                          std::string* detail) {
-  const bool enciphered = encryption_.type != 0;
+bool Database::OpenStores(Files* files, const std::string& user_dir, uint64_t main_count, uint64_t msg_count,
+                          uint64_t limit, std::string* detail) {
+  const bool enciphered = files->encryption.type != 0;
   const std::string main_path = user_dir + (enciphered ? "im_pro.db" : "im.db");
   const std::string msg_path = user_dir + (enciphered ? "msg_0_pro.db" : "msg_0.db");
-  if (!OpenStore(true, main_path, main_count, limit, detail)) return false;
-  if (!DatabaseUtil::SetUpMainTables(main_store_.get())) {
+  if (!OpenStore(files, true, main_path, main_count, limit, detail)) return false;
+  if (!DatabaseUtil::SetUpMainTables(files->main_store.get())) {
     STORAGE_LOG(kLogError, "create or upgrade im db table failed!");
     return false;
   }
-  if (!OpenStore(false, msg_path, msg_count, limit, detail)) return false;
-  if (!DatabaseUtil::SetUpMessageTable(msg_store_.get())) {
+  if (!OpenStore(files, false, msg_path, msg_count, limit, detail)) return false;
+  if (!DatabaseUtil::SetUpMessageTable(files->msg_store.get())) {
     STORAGE_LOG(kLogError, "create or upgrade msg db table failed!");
     return false;
   }
   return true;
 }
 
-bool Database::MigrateOldStores(const std::string& data_path, const std::string& user_dir, uint64_t msg_count,
-                                uint64_t limit, std::string* detail) {
-  if (encryption_.type != 0) return true;
+bool Database::MigrateOldStores(Files* files, const std::string& user_dir, uint64_t msg_count, uint64_t limit,
+                                std::string* detail) {
+  if (files->encryption.type != 0) return true;
   const std::string msg_path = user_dir + "msg_0.db";
   // With a main database the old stores have moved already (or never
   // existed); one whose migration was cut short still shows below, by the
@@ -421,7 +506,7 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   const bool resumed = base::PathExists(user_dir + "im.db");
   for (const char* version : {"_v4.msgstore", "_v5.msgstore"}) {
     if (resumed) break;
-    const std::string old_path = data_path + "/" + user_id_ + version;
+    const std::string old_path = files->data_path + "/" + files->user_id + version;
     if (!base::PathExists(old_path)) continue;
     for (const char* suffix : {"", "-shm", "-wal"}) {
       const std::string from = old_path + suffix;
@@ -441,7 +526,7 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   // (a second open, and the close of the first with its checkpoint, would
   // cost every login). A file that does not open is counted as the open
   // task counts it, and the Init fails as it would there.
-  if (!OpenStore(false, msg_path, msg_count, limit, detail)) return false;
+  if (!OpenStore(files, false, msg_path, msg_count, limit, detail)) return false;
   // A message database without the old store's tables is a current one, or
   // one whose main database went (moved aside as corrupt, or removed): it
   // opens as it is, next to a new main database. Taking it for an old store
@@ -449,29 +534,31 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   // tables and a main database, an earlier migration stopped half-way (the
   // process ended, or a step failed): it is taken up again, or the old
   // conversations would never reach the main database.
-  if (!HoldsOldStoreTables(msg_store_.get())) return true;
+  if (!HoldsOldStoreTables(files->msg_store.get())) return true;
   STORAGE_LOG(kLogInfo, "need to upgrade database");
   if (resumed) STORAGE_LOG(kLogInfo, "old tables left by an earlier upgrade, upgrading again");
-  main_store_ = NewStore();
-  if (!main_store_->Open(user_dir + "im.db", app_id_, user_id_, nullptr, false)) {
+  files->main_store = NewStore(files->encryption);
+  if (!files->main_store->Open(user_dir + "im.db", files->app_id, files->user_id, nullptr, false)) {
     STORAGE_LOG(kLogError, "open db %s failed!", (user_dir + "im.db").c_str());
-    main_store_.reset();
+    files->main_store.reset();
     // An existing main database that does not open is the open task's to
     // count as corrupt (and move aside at the limit); the upgrade follows
     // once it opens or is gone.
     return resumed;
   }
-  if (!DatabaseUtil::CreateTables(main_store_.get())) {
+  SqliteStore* main_store = files->main_store.get();
+  SqliteStore* msg_store = files->msg_store.get();
+  if (!DatabaseUtil::CreateTables(main_store)) {
     STORAGE_LOG(kLogError, "create im db table failed!");
     return false;
   }
-  if (!DatabaseUtil::UpgradeMigratedTable(msg_store_.get())) {
+  if (!DatabaseUtil::UpgradeMigratedTable(msg_store)) {
     STORAGE_LOG(kLogError, "upgrade msg table failed!");
     return false;
   }
   // A resumed copy leaves the conversations the main database holds as they
   // are: the app may have changed them since the earlier run.
-  if (!DatabaseUtil::MigrateConversationData(msg_store_.get(), main_store_.get(), resumed)) {
+  if (!DatabaseUtil::MigrateConversationData(msg_store, main_store, resumed)) {
     // The old tables hold the only copy of the conversations the copy did
     // not reach: they stay. The store opens as it is either way.
     STORAGE_LOG(kLogInfo, "migrate conversation data failed!");
@@ -482,11 +569,11 @@ bool Database::MigrateOldStores(const std::string& data_path, const std::string&
   // of their own, and a process ended between them must not leave the
   // tables dropped and the copy gone. A copy that did not reach the disk
   // keeps the old tables, for the next Init to copy again.
-  if (!main_store_->CommitTransaction()) {
+  if (!main_store->CommitTransaction()) {
     STORAGE_LOG(kLogError, "old tables kept after the conversation copy was not committed");
     return true;
   }
-  if (!DatabaseUtil::DropOldTables(msg_store_.get())) {
+  if (!DatabaseUtil::DropOldTables(msg_store)) {
     STORAGE_LOG(kLogInfo, "delete old table from msg db failed!");
   }
   STORAGE_LOG(kLogInfo, "upgrade database successful");
@@ -502,27 +589,44 @@ bool Database::HoldsOldStoreTables(SqliteStore* msg_store) {
                      [&names](const std::string& table) { return names.count(table) != 0; });
 }
 
-void Database::CloseTask(DatabaseCallback done) {
-  const bool was_inited = inited_.load();
-  slimming_timer_.reset();
-  // The message store first (see OpenTask).
-  msg_store_.reset();
-  main_store_.reset();
-  main_db_size_ = 0;
-  msg_db_size_ = 0;
-  inited_.store(false);
-  if (done) Answer(std::move(done), kSuccess, was_inited ? "succ" : kNotInited);
+void Database::CloseTask(uint64_t session, std::vector<DatabaseCallback> done) {
+  auto it = files_.find(session);
+  const bool was_open = it != files_.end();
+  if (was_open) {
+    // The last session of the files closes them (the message store first,
+    // see Files).
+    const bool sized_closed = it->second.use_count() == 1 && it->second.get() == sized_;
+    files_.erase(it);
+    if (sized_closed) {
+      sized_ = nullptr;
+      main_db_size_ = 0;
+      msg_db_size_ = 0;
+    }
+  }
+  if (session == latest_open_) inited_.store(false);
+  for (DatabaseCallback& answer : done) {
+    if (answer) Answer(0, std::move(answer), kSuccess, was_open ? "succ" : kNotInited);
+  }
 }
 
-SqliteStore* Database::StoreFor(bool message_db) { return message_db ? msg_store_.get() : main_store_.get(); }
+Database::Files* Database::FilesOf(uint64_t session) {
+  auto it = files_.find(session);
+  return it != files_.end() ? it->second.get() : nullptr;
+}
 
-void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
-                           DatabaseCallback done) {
-  if (!inited_.load()) {
+SqliteStore* Database::StoreFor(uint64_t session, bool message_db) {
+  Files* files = FilesOf(session);
+  if (files == nullptr) return nullptr;
+  return message_db ? files->msg_store.get() : files->main_store.get();
+}
+
+void Database::ExecuteTask(uint64_t session, std::vector<DatabaseStatement> statements, bool message_db,
+                           base::TimeTicks called, DatabaseCallback done) {
+  SqliteStore* store = StoreFor(session, message_db);
+  if (store == nullptr) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
-    return Answer(std::move(done), kFailure, kNotInited);
+    return Answer(session, std::move(done), kFailure, kNotInited);
   }
-  SqliteStore* store = StoreFor(message_db);
   bool all_ok = true;
   // Every statement runs, bound, in the write transaction; one failing does
   // not stop the others, but the answer says so.
@@ -540,61 +644,62 @@ void Database::ExecuteTask(std::vector<DatabaseStatement> statements, bool messa
     all_ok = all_ok && ok;
   }
   std::string description = DescribeStatements(statements);
-  AnswerAfterTask(StatementsAnswer(std::move(done), all_ok ? kSuccess : kFailure,
+  AnswerAfterTask(session, StatementsAnswer(std::move(done), all_ok ? kSuccess : kFailure,
                                    all_ok ? "succ" : "exec sql failed!", std::move(statements)),
                   std::move(description), called);
 }
 
-void Database::ExecuteBatchTask(std::shared_ptr<DatabaseWriteBatch> batch, bool message_db, base::TimeTicks called,
-                                DatabaseCallback done) {
-  ExecuteTask(batch->Take(), message_db, called, std::move(done));
+void Database::ExecuteBatchTask(uint64_t session, std::shared_ptr<DatabaseWriteBatch> batch, bool message_db,
+                                base::TimeTicks called, DatabaseCallback done) {
+  ExecuteTask(session, batch->Take(), message_db, called, std::move(done));
 }
 
-void Database::SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called,
+void Database::SelectTask(uint64_t session, DatabaseStatement query, bool message_db, base::TimeTicks called,
                           DatabaseSelectCallback done) {
   base::Value rows(base::Value::Type::LIST);
-  if (!inited_.load()) {
+  SqliteStore* store = StoreFor(session, message_db);
+  if (store == nullptr) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
-    return AnswerRows(std::move(done), kFailure, kNotInited, std::move(rows));
+    return AnswerRows(session, std::move(done), kFailure, kNotInited, std::move(rows));
   }
-  bool ok = StoreFor(message_db)->AdvanceSelect(query.sql, query.values, &rows);
+  bool ok = store->AdvanceSelect(query.sql, query.values, &rows);
   if (!ok && !message_db) STORAGE_LOG(kLogError, "exec sql failed!");
   base::OnceClosure answer;
   if (done) {
     answer = base::BindOnce(std::move(done), ok ? kSuccess : kFailure, std::string(ok ? "succ" : "exec sql failue!"),
                             std::move(rows));
   }
-  AnswerAfterTask(std::move(answer), std::move(query.sql), called);
+  AnswerAfterTask(session, std::move(answer), std::move(query.sql), called);
 }
 
-void Database::AdvanceExecuteTask(std::vector<DatabaseStatement> statements, bool message_db,
+void Database::AdvanceExecuteTask(uint64_t session, std::vector<DatabaseStatement> statements, bool message_db,
                                   base::TimeTicks called, DatabaseCallback done) {
-  if (!inited_.load()) {
+  SqliteStore* store = StoreFor(session, message_db);
+  if (store == nullptr) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
-    return Answer(std::move(done), kFailure, kNotInited);
+    return Answer(session, std::move(done), kFailure, kNotInited);
   }
-  SqliteStore* store = StoreFor(message_db);
   bool ok = true;
   for (DatabaseStatement& s : statements) {
     if (!(ok = store->AdvanceExecute(s.sql, std::move(s.values)))) break;
   }
   std::string description = FormatString("sql_param_list size:%zu", statements.size());
   if (!statements.empty()) description += "|sql:" + statements[0].sql + "...";
-  AnswerAfterTask(StatementsAnswer(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failed!",
+  AnswerAfterTask(session, StatementsAnswer(std::move(done), ok ? kSuccess : kFailure, ok ? "succ" : "exec sql failed!",
                                    std::move(statements)),
                   std::move(description), called);
 }
 
-void Database::ExecuteUnitsTask(std::vector<DatabaseConstantStatement> statements, std::vector<size_t> row_units,
-                                size_t unit_count, bool message_db, base::TimeTicks called,
-                                DatabaseUnitsCallback done) {
+void Database::ExecuteUnitsTask(uint64_t session, std::vector<DatabaseConstantStatement> statements,
+                                std::vector<size_t> row_units, size_t unit_count, bool message_db,
+                                base::TimeTicks called, DatabaseUnitsCallback done) {
   std::vector<bool> written(unit_count, false);
-  bool lost = !inited_.load();
+  SqliteStore* store = StoreFor(session, message_db);
+  bool lost = store == nullptr;
   if (lost) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
   } else {
     std::fill(written.begin(), written.end(), true);
-    SqliteStore* store = StoreFor(message_db);
     size_t row = 0;
     // Each row's values go to the transaction's journal.
     auto run = [&](const std::string& sql, base::Value&& values) {
@@ -642,115 +747,122 @@ void Database::ExecuteUnitsTask(std::vector<DatabaseConstantStatement> statement
         std::move(done), all ? kSuccess : kFailure, std::string(all ? "succ" : "exec sql failed!"),
         std::move(written), std::move(statements));
   }
-  AnswerAfterTask(std::move(answer), std::move(description), called);
+  AnswerAfterTask(session, std::move(answer), std::move(description), called);
 }
 
-void Database::AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
-                                 DatabaseSelectCallback done) {
+void Database::AdvanceSelectTask(uint64_t session, std::string sql, base::Value values, bool message_db,
+                                 base::TimeTicks called, DatabaseSelectCallback done) {
   base::Value rows(base::Value::Type::LIST);
-  if (!inited_.load()) {
+  SqliteStore* store = StoreFor(session, message_db);
+  if (store == nullptr) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
-    return AnswerRows(std::move(done), kFailure, kNotInited, std::move(rows));
+    return AnswerRows(session, std::move(done), kFailure, kNotInited, std::move(rows));
   }
-  bool ok = StoreFor(message_db)->AdvanceSelect(sql, values, &rows);
+  bool ok = store->AdvanceSelect(sql, values, &rows);
   if (!ok && !message_db) STORAGE_LOG(kLogError, "exec sql failed!");
   base::OnceClosure answer;
   if (done) {
     answer = base::BindOnce(std::move(done), ok ? kSuccess : kFailure, std::string(ok ? "succ" : "exec sql failed!"),
                             std::move(rows));
   }
-  AnswerAfterTask(std::move(answer), std::move(sql), called);
+  AnswerAfterTask(session, std::move(answer), std::move(sql), called);
 }
 
-void Database::ReadTask(std::string sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader,
-                        bool message_db, base::TimeTicks called, DatabaseReadCallback done) {
-  if (!inited_.load()) {
+void Database::ReadTask(uint64_t session, std::string sql, base::Value values,
+                        std::unique_ptr<DatabaseRowReader> reader, bool message_db, base::TimeTicks called,
+                        DatabaseReadCallback done) {
+  SqliteStore* store = StoreFor(session, message_db);
+  if (store == nullptr) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
-    if (done && logic_runner_) {
-      logic_runner_->PostTask(FROM_HERE,
-                              base::BindOnce(std::move(done), kFailure, std::string(kNotInited), std::move(reader)));
-    }
-    return;
+    base::OnceClosure answer;
+    if (done) answer = base::BindOnce(std::move(done), kFailure, std::string(kNotInited), std::move(reader));
+    return Reply(session, std::move(answer));
   }
   SqliteStore::RowVisitor visit;
   if (reader) visit = [&reader](const SqliteRow& row) { reader->OnRow(row); };
-  bool ok = StoreFor(message_db)->Read(sql, values, visit);
+  bool ok = store->Read(sql, values, visit);
   if (!ok && !message_db) STORAGE_LOG(kLogError, "exec sql failed!");
   base::OnceClosure answer;
   if (done) {
     answer = base::BindOnce(std::move(done), ok ? kSuccess : kFailure, std::string(ok ? "succ" : "exec sql failed!"),
                             std::move(reader));
   }
-  AnswerAfterTask(std::move(answer), std::move(sql), called);
+  AnswerAfterTask(session, std::move(answer), std::move(sql), called);
 }
 
-void Database::ReleaseSpaceTask(bool message_db, base::TimeTicks called) {
-  if (!inited_.load()) {
+void Database::ReleaseSpaceTask(uint64_t session, bool message_db, base::TimeTicks called) {
+  SqliteStore* store = StoreFor(session, message_db);
+  if (store == nullptr) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
-    return;
+    return Reply(session, base::OnceClosure());
   }
-  if (!StoreFor(message_db)->Execute("vacuum", false)) {
+  if (!store->Execute("vacuum", false)) {
     STORAGE_LOG(kLogError, "database execute vacuum failed");
   }
-  AfterTask("vacuum", called);
+  AnswerAfterTask(session, base::OnceClosure(), "vacuum", called);
 }
 
-void Database::CommitTask(bool message_db, DatabaseCallback done) {
-  if (!inited_.load()) {
+void Database::CommitTask(uint64_t session, bool message_db, DatabaseCallback done) {
+  Files* files = FilesOf(session);
+  if (files == nullptr) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
-    return Answer(std::move(done), kFailure, kNotInited);
+    return Answer(session, std::move(done), kFailure, kNotInited);
   }
   // Both stores, the message store first: what was written about the
   // messages (a conversation's row, a cookie) reaches the disk with them.
   // Either store losing writes (here, or in a commit of its timer since the
   // last answer) fails the answer: what the caller waits for may be gone.
   (void)message_db;
-  const bool messages_kept = msg_store_->CommitTransaction();
-  const bool main_kept = main_store_->CommitTransaction();
-  if (messages_kept && main_kept) return Answer(std::move(done), kSuccess, "succ");
+  const bool messages_kept = files->msg_store->CommitTransaction();
+  const bool main_kept = files->main_store->CommitTransaction();
+  if (messages_kept && main_kept) return Answer(session, std::move(done), kSuccess, "succ");
   STORAGE_LOG(kLogError, "commit failed, writes lost|message_db:%d|main_db:%d", messages_kept ? 0 : 1,
               main_kept ? 0 : 1);
-  Answer(std::move(done), kFailure, "commit failed");
+  Answer(session, std::move(done), kFailure, "commit failed");
 }
 
-void Database::StartSlimming(const DatabaseSlimmingConfig& config) {
+void Database::StartSlimming(Files* files, const DatabaseSlimmingConfig& config) {
   const uint64_t size_mb = msg_db_size_.load() >> 20;
   if (!config.enabled || size_mb < config.threshold_mb) return;
   STORAGE_LOG(kLogInfo, "slimming message database|current_message_db_size:%lluMB|threshhold:%lluMB|delay:%llds",
               static_cast<unsigned long long>(size_mb), static_cast<unsigned long long>(config.threshold_mb),
               static_cast<long long>(config.delay_seconds));
-  slimming_timer_ = std::make_unique<base::OneShotTimer>();
-  slimming_timer_->Start(FROM_HERE, base::TimeDelta::FromSeconds(config.delay_seconds),
-                         base::BindOnce(&Database::SlimTask, base::Unretained(this)));
+  // The timer is the files': it goes with them, and its task with it.
+  files->slimming_timer = std::make_unique<base::OneShotTimer>();
+  files->slimming_timer->Start(FROM_HERE, base::TimeDelta::FromSeconds(config.delay_seconds),
+                               base::BindOnce(&Database::SlimTask, base::Unretained(files)));
 }
 
-void Database::SlimTask() {
-  if (!inited_.load() || !msg_store_) {
+void Database::SlimTask(Files* files) {
+  if (!files->msg_store) {
     STORAGE_LOG(kLogError, "%s", kNotInited);
     return;
   }
   auto start = base::TimeTicks::Now();
-  msg_store_->Execute(kSlimmingSql, false);
+  files->msg_store->Execute(kSlimmingSql, false);
   STORAGE_LOG(kLogInfo, "slimming message database completed|cost_time:%lldms",
               static_cast<long long>((base::TimeTicks::Now() - start).InMilliseconds()));
 }
 
-void Database::Answer(DatabaseCallback done, int code, const std::string& message) {
-  if (!done) return;
+void Database::Reply(uint64_t session, base::OnceClosure answer) {
   if (!logic_runner_) {
-    STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
+    if (answer) STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
     return;
   }
-  logic_runner_->PostTask(FROM_HERE, base::BindOnce(std::move(done), code, message));
+  logic_runner_->PostTask(FROM_HERE, base::BindOnce(&Database::RunAnswer, logic_weak_, session, std::move(answer)));
 }
 
-void Database::AnswerRows(DatabaseSelectCallback done, int code, const std::string& message, base::Value rows) {
-  if (!done) return;
-  if (!logic_runner_) {
-    STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
-    return;
-  }
-  logic_runner_->PostTask(FROM_HERE, base::BindOnce(std::move(done), code, message, std::move(rows)));
+void Database::Answer(uint64_t session, DatabaseCallback done, int code, const std::string& message) {
+  base::OnceClosure answer;
+  if (done) answer = base::BindOnce(std::move(done), code, message);
+  Reply(session, std::move(answer));
+}
+
+void Database::AnswerRows(uint64_t session, DatabaseSelectCallback done, int code, const std::string& message,
+                          base::Value rows) {
+  base::OnceClosure answer;
+  if (done) answer = base::BindOnce(std::move(done), code, message, std::move(rows));
+  Reply(session, std::move(answer));
 }
 
 base::OnceClosure Database::StatementsAnswer(DatabaseCallback done, int code, const char* message,
@@ -765,18 +877,8 @@ base::OnceClosure Database::StatementsAnswer(DatabaseCallback done, int code, co
       std::move(done), code, std::string(message), std::move(statements));
 }
 
-void Database::AfterTask(const std::string& description, base::TimeTicks called) {
-  if (!logic_runner_) {
-    STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
-    return;
-  }
-  size_t pending = 0;
-  if (auto* io = thread_.task_runner()->AsIoTaskRunner()) pending = io->GetPendingTaskCount();
-  logic_runner_->PostTask(FROM_HERE, base::BindOnce(&Database::OnTaskDone, logic_weak_, WallClockMs(),
-                                                    description, base::TimeTicks::Now() - called, pending));
-}
-
-void Database::AnswerAfterTask(base::OnceClosure answer, std::string description, base::TimeTicks called) {
+void Database::AnswerAfterTask(uint64_t session, base::OnceClosure answer, std::string description,
+                               base::TimeTicks called) {
   if (!logic_runner_) {
     STORAGE_LOG(kLogError, "task runner of logic thread is null, serious ERROR !!!!!!!!!!!");
     return;
@@ -785,14 +887,15 @@ void Database::AnswerAfterTask(base::OnceClosure answer, std::string description
   if (auto* io = thread_.task_runner()->AsIoTaskRunner()) pending = io->GetPendingTaskCount();
   // One task back instead of two: a read costs the logic thread one wake-up.
   logic_runner_->PostTask(
-      FROM_HERE, base::BindOnce(
-                     [](base::OnceClosure answer, base::WeakPtr<Database> database, int64_t server_time_ms,
-                        std::string description, base::TimeDelta elapsed, size_t pending) {
-                       if (answer) std::move(answer).Run();
-                       if (database) database->OnTaskDone(server_time_ms, std::move(description), elapsed, pending);
-                     },
-                     std::move(answer), logic_weak_, WallClockMs(), std::move(description),
-                     base::TimeTicks::Now() - called, pending));
+      FROM_HERE,
+      base::BindOnce(
+          [](base::OnceClosure answer, base::WeakPtr<Database> database, uint64_t session, int64_t server_time_ms,
+             std::string description, base::TimeDelta elapsed, size_t pending) {
+            RunAnswer(database, session, std::move(answer));
+            if (database) database->OnTaskDone(server_time_ms, std::move(description), elapsed, pending);
+          },
+          std::move(answer), logic_weak_, session, WallClockMs(), std::move(description),
+          base::TimeTicks::Now() - called, pending));
 }
 
 // ---- logic thread: the slow-task watchdog ----

@@ -15,11 +15,31 @@
 // request before Init succeeded, or after Uninit, gets 7010 "database is not
 // inited". An empty callback gets no answer.
 //
+// Sessions. What one Init opens is a session of the service: a request
+// belongs to the session that is current when it is made, or, when it is
+// made while the answer of an earlier request runs, to that request's
+// session (a row's answer that marks the row, a read's answer that writes
+// what it found: the work a session's requests lead to stays the
+// session's). A request runs on its own session's files, whatever Init or
+// Uninit came after it. An Init for another user (or data path or app ID)
+// and Uninit end the current session: its files stay open until every
+// request of it has been answered and its answer has run, then close (at
+// once when none is under way). The next user's files open meanwhile; they
+// never see a request of the session before, nor the ended session a
+// request of the next. A request of an ended session whose files have
+// closed gets 7010 "database is not inited". So what a logout or a switch
+// to another user cut (rows still queued, the marks their answers make)
+// ends in the files of the user it was made for. Work that waits outside
+// the service (a posted task, a timer, a server's answer) is of the session
+// current when it makes its request: its owner ends it with the session.
+// Two sessions of one user share the files.
+//
 // GetInstance() lives until the process ends; tests may make their own.
 #ifndef NEROVA_CORE_STORAGE_DATABASE_DATABASE_H_
 #define NEROVA_CORE_STORAGE_DATABASE_DATABASE_H_
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,14 +91,17 @@ class Database {
   // Replaces the environment; call before Init.
   void SetEnvironment(std::shared_ptr<DatabaseEnvironment> environment);
 
-  // Opens the user's databases (creating, upgrading and migrating them).
-  // Init again for the same user, path and app ID answers at once; for
-  // another user it closes the open ones first. A user ID that would leave
-  // its folder in a path (separator, "..", NUL) is refused with 6017.
+  // Opens the user's databases (creating, upgrading and migrating them) as
+  // a new session. Init again for the same user, path and app ID answers
+  // at once and keeps the session; for another user it ends the current
+  // session first (see Sessions). A user ID that would leave its folder in
+  // a path (separator, "..", NUL) is refused with 6017, and the current
+  // session goes on.
   void Init(const std::string& data_path, uint32_t app_id, const std::string& user_id, DatabaseCallback done);
-  // Closes both databases, also those of an open that Init posted and that
-  // has not run yet; answers (0, "database is not inited") when none are
-  // open (at once when no open was posted since the last Uninit).
+  // Ends the current session, also one whose open Init posted and that has
+  // not run yet: its databases close once its requests are answered, and
+  // |done| hears then. Answers (0, "database is not inited") when none are
+  // open (at once when there is no session).
   void Uninit(DatabaseCallback done);
 
   // Runs every statement in order in the write transaction; a failing one
@@ -143,6 +166,7 @@ class Database {
   // whatever it says.
   void Commit(bool message_db, DatabaseCallback done);
 
+  // Whether the files of the latest Init are open.
   bool IsInited() const { return inited_.load(); }
   // The user's folder: <data path>/<app ID>_<hex user ID>/.
   static std::string UserDirectory(const std::string& data_path, uint32_t app_id, const std::string& user_id);
@@ -151,57 +175,82 @@ class Database {
 
  private:
   struct OpenRequest;
-  struct TaskInfo;
+  // The open databases of one user (database thread).
+  struct Files;
 
   // Logic thread.
   bool TakeLogicRunner();
   void PostToDb(base::OnceClosure task);
+  // The session a request made now belongs to (see Sessions), counted as
+  // under way until its answer has run (Settle); 0: none.
+  uint64_t Admit();
+  void Settle(uint64_t session);
+  // Ends |session|: its files close once nothing of it is under way, and
+  // then |done| hears.
+  void EndSession(uint64_t session, DatabaseCallback done);
+  void PostClose(uint64_t session);
+  // Runs |answer| as the answer of a request of |session|: the requests it
+  // makes are of that session; then the request is settled. Only |answer|
+  // runs once the service is gone.
+  static void RunAnswer(base::WeakPtr<Database> database, uint64_t session, base::OnceClosure answer);
   void OnTaskDone(int64_t server_time_ms, std::string description, base::TimeDelta elapsed, size_t pending);
   void ResetWatchdog();
   // From the environment, at Init and on every server configuration update.
   void ReadWatchdogThresholds();
 
   // Database thread.
-  void OpenTask(OpenRequest request, DatabaseCallback done);
-  bool OpenStores(const std::string& user_dir, uint64_t main_count, uint64_t msg_count, uint64_t limit,
-                  std::string* detail);
+  void OpenTask(uint64_t session, OpenRequest request, DatabaseCallback done);
+  bool OpenStores(Files* files, const std::string& user_dir, uint64_t main_count, uint64_t msg_count,
+                  uint64_t limit, std::string* detail);
   // Opens the main or the message store at |path| unless it is open already
   // (by the migration); false when it does not open.
-  bool OpenStore(bool main, const std::string& path, uint64_t count, uint64_t limit, std::string* detail);
+  bool OpenStore(Files* files, bool main, const std::string& path, uint64_t count, uint64_t limit,
+                 std::string* detail);
   // Moves an old single-file store in as the message database and copies
   // its conversations; opens the message store when its file exists.
-  bool MigrateOldStores(const std::string& data_path, const std::string& user_dir, uint64_t msg_count,
-                        uint64_t limit, std::string* detail);
+  bool MigrateOldStores(Files* files, const std::string& user_dir, uint64_t msg_count, uint64_t limit,
+                        std::string* detail);
   // Whether the open message store holds any table of the old single-file
   // store.
   bool HoldsOldStoreTables(SqliteStore* msg_store);
-  std::unique_ptr<SqliteStore> NewStore();
-  std::shared_ptr<DatabaseCorruptInfo> CorruptInfo(bool main, uint64_t count, uint64_t limit);
-  void CloseTask(DatabaseCallback done);
-  void ExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
-                   DatabaseCallback done);
-  void ExecuteBatchTask(std::shared_ptr<DatabaseWriteBatch> batch, bool message_db, base::TimeTicks called,
-                        DatabaseCallback done);
-  void SelectTask(DatabaseStatement query, bool message_db, base::TimeTicks called, DatabaseSelectCallback done);
-  void AdvanceExecuteTask(std::vector<DatabaseStatement> statements, bool message_db, base::TimeTicks called,
-                          DatabaseCallback done);
-  void ExecuteUnitsTask(std::vector<DatabaseConstantStatement> statements, std::vector<size_t> row_units,
-                        size_t unit_count, bool message_db, base::TimeTicks called, DatabaseUnitsCallback done);
-  void AdvanceSelectTask(std::string sql, base::Value values, bool message_db, base::TimeTicks called,
-                         DatabaseSelectCallback done);
-  void ReadTask(std::string sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader, bool message_db,
-                base::TimeTicks called, DatabaseReadCallback done);
-  void ReleaseSpaceTask(bool message_db, base::TimeTicks called);
-  void CommitTask(bool message_db, DatabaseCallback done);
-  void StartSlimming(const DatabaseSlimmingConfig& config);
-  void SlimTask();
-  SqliteStore* StoreFor(bool message_db);
-  void Answer(DatabaseCallback done, int code, const std::string& message);
-  void AnswerRows(DatabaseSelectCallback done, int code, const std::string& message, base::Value rows);
-  void AfterTask(const std::string& description, base::TimeTicks called);
-  // Answer and AfterTask in one task of the logic thread: |answer| runs
-  // first, then the watchdog's bookkeeping (while the service lives).
-  void AnswerAfterTask(base::OnceClosure answer, std::string description, base::TimeTicks called);
+  std::unique_ptr<SqliteStore> NewStore(const DatabaseEncryption& encryption);
+  std::shared_ptr<DatabaseCorruptInfo> CorruptInfo(const std::string& user_id, bool main, uint64_t count,
+                                                   uint64_t limit);
+  // Closes the files of |session| (unless another session shares them) and
+  // answers each of |done|.
+  void CloseTask(uint64_t session, std::vector<DatabaseCallback> done);
+  void ExecuteTask(uint64_t session, std::vector<DatabaseStatement> statements, bool message_db,
+                   base::TimeTicks called, DatabaseCallback done);
+  void ExecuteBatchTask(uint64_t session, std::shared_ptr<DatabaseWriteBatch> batch, bool message_db,
+                        base::TimeTicks called, DatabaseCallback done);
+  void SelectTask(uint64_t session, DatabaseStatement query, bool message_db, base::TimeTicks called,
+                  DatabaseSelectCallback done);
+  void AdvanceExecuteTask(uint64_t session, std::vector<DatabaseStatement> statements, bool message_db,
+                          base::TimeTicks called, DatabaseCallback done);
+  void ExecuteUnitsTask(uint64_t session, std::vector<DatabaseConstantStatement> statements,
+                        std::vector<size_t> row_units, size_t unit_count, bool message_db, base::TimeTicks called,
+                        DatabaseUnitsCallback done);
+  void AdvanceSelectTask(uint64_t session, std::string sql, base::Value values, bool message_db,
+                         base::TimeTicks called, DatabaseSelectCallback done);
+  void ReadTask(uint64_t session, std::string sql, base::Value values, std::unique_ptr<DatabaseRowReader> reader,
+                bool message_db, base::TimeTicks called, DatabaseReadCallback done);
+  void ReleaseSpaceTask(uint64_t session, bool message_db, base::TimeTicks called);
+  void CommitTask(uint64_t session, bool message_db, DatabaseCallback done);
+  void StartSlimming(Files* files, const DatabaseSlimmingConfig& config);
+  static void SlimTask(Files* files);
+  // The open files of |session|; null when they are not (or no longer)
+  // open.
+  Files* FilesOf(uint64_t session);
+  SqliteStore* StoreFor(uint64_t session, bool message_db);
+  // Posts |answer| to the logic thread as the answer of a request of
+  // |session| (0: an answer no request waits for, such as a close's).
+  void Reply(uint64_t session, base::OnceClosure answer);
+  void Answer(uint64_t session, DatabaseCallback done, int code, const std::string& message);
+  void AnswerRows(uint64_t session, DatabaseSelectCallback done, int code, const std::string& message,
+                  base::Value rows);
+  // Reply and the watchdog's bookkeeping in one task of the logic thread:
+  // |answer| runs first, then the bookkeeping (while the service lives).
+  void AnswerAfterTask(uint64_t session, base::OnceClosure answer, std::string description, base::TimeTicks called);
   // The answer to a write: runs |done| and frees the statements that have
   // run, on the logic thread that made them.
   static base::OnceClosure StatementsAnswer(DatabaseCallback done, int code, const char* message,
@@ -211,20 +260,32 @@ class Database {
   base::scoped_refptr<base::SingleThreadTaskRunner> logic_runner_;
   std::shared_ptr<DatabaseEnvironment> environment_;
   std::atomic<bool> inited_{false};
-  // Logic thread only: an open has been posted since the last Uninit. Until
-  // it runs inited_ is still false, yet Uninit must close what it opens.
-  bool open_posted_ = false;
 
-  // Database thread only.
-  std::string data_path_;
-  std::string user_id_;
-  uint32_t app_id_ = 0;
-  DatabaseEncryption encryption_;
-  std::unique_ptr<SqliteStore> main_store_;
-  std::unique_ptr<SqliteStore> msg_store_;
+  // Logic thread only: the sessions. The current one (0: none, before the
+  // first Init and after Uninit), whose files it opened, and the last
+  // number given.
+  uint64_t session_ = 0;
+  std::string session_path_;
+  uint32_t session_app_id_ = 0;
+  std::string session_user_id_;
+  uint64_t last_session_ = 0;
+  // The session of the answer that runs now (0: none).
+  uint64_t answering_ = 0;
+  // The requests of each session under way (posted, their answers not run
+  // yet); a session without any has no entry.
+  std::map<uint64_t, size_t> under_way_;
+  // The ended sessions whose files have not been closed yet, with what
+  // hears of the close.
+  std::map<uint64_t, std::vector<DatabaseCallback>> ending_;
+
+  // Database thread only: the files of each session whose files are open,
+  // and the session of the latest open.
+  std::map<uint64_t, std::shared_ptr<Files>> files_;
+  uint64_t latest_open_ = 0;
+  // Sizes of the files of the latest open, for the slow-task report.
+  const Files* sized_ = nullptr;
   std::atomic<uint64_t> main_db_size_{0};
   std::atomic<uint64_t> msg_db_size_{0};
-  std::unique_ptr<base::OneShotTimer> slimming_timer_;
 
   // Logic thread only: the slow-task watchdog.
   int64_t max_task_execution_us_ = 200000;

@@ -70,7 +70,7 @@ class GroupMessageSynchronizer {
   // After each page of a range whose messages are all stored: its range.
   using PageStored = base::RepeatingCallback<void(uint64_t first, uint64_t last)>;
   // Once per fetch: true when it brought and stored all it asked for,
-  // false when it was given up.
+  // false when it was given up or ended by EndGroupFetches.
   using FetchDone = base::OnceCallback<void(bool complete)>;
   // One request of messages from the server, as GroupCloudMessage makes
   // it: its answer runs once, on the logic thread (unless Uninit comes

@@ -66,7 +66,9 @@ TestClient::TestClient(EventPrinter* printer, im::IMEngine* engine)
   auto add = [this](const char* name, const char* usage, void (TestClient::*method)(const LineCommand&)) {
     AddCommand(name, usage, [this, method](const LineCommand& command) { (this->*method)(command); });
   };
-  add("init", "init app=<sdk_app_id> port=<sso port> [key=<hex>] [host=<loopback ip>] [home=<dir>] [device=<id>]",
+  add("init",
+      "init app=<sdk_app_id> port=<sso port> [key=<hex>] [host=<loopback ip>] [home=<dir>] [device=<id>] "
+      "[group_fetch_timeout_ms=<n>] [group_fetch_retry_ms=<n>]",
       &TestClient::Init);
   add("uninit", "uninit", &TestClient::Uninit);
   add("login", "login <user_id> <user_sig>", &TestClient::Login);
@@ -127,8 +129,14 @@ void TestClient::Quit() {
 void TestClient::Init(const LineCommand& command) {
   unsigned long long app = 0;
   unsigned long long port = 0;
+  // Shorter waits of the group message fetches, for tests of their
+  // failures (0: the engine's own).
+  unsigned long long group_fetch_timeout_ms = 0;
+  unsigned long long group_fetch_retry_ms = 0;
   if (!ParseNumber(command.Option("app"), 0xFFFFFFFFull, &app) ||
-      !ParseNumber(command.Option("port"), 0xFFFFull, &port) || port == 0) {
+      !ParseNumber(command.Option("port"), 0xFFFFull, &port) || port == 0 ||
+      !ParseNumber(command.Option("group_fetch_timeout_ms", "0"), 0xFFFFFFFFull, &group_fetch_timeout_ms) ||
+      !ParseNumber(command.Option("group_fetch_retry_ms", "0"), 0xFFFFFFFFull, &group_fetch_retry_ms)) {
     return Usage("init");
   }
   if (inited_) {
@@ -163,6 +171,8 @@ void TestClient::Init(const LineCommand& command) {
   config.log_setting.enable_console_log = false;
   config.network_info.network_status = 2;
   config.device_info.device_id = command.Option("device", "device-" + std::to_string(getpid()));
+  config.group_fetch_timeout_ms = static_cast<int64_t>(group_fetch_timeout_ms);
+  config.group_fetch_retry_delay_ms = static_cast<int64_t>(group_fetch_retry_ms);
   engine_->Init(config);
   inited_ = true;
 

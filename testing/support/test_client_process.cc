@@ -26,10 +26,12 @@ bool TestClientProcess::Settle() {
   return true;
 }
 
-bool TestClientProcess::Init(const ServiceEndpoint& endpoint, const std::string& device_id) {
+bool TestClientProcess::Init(const ServiceEndpoint& endpoint, const std::string& device_id,
+                             const std::string& options) {
   std::string line = "init app=" + std::to_string(endpoint.sdk_app_id) + " port=" + std::to_string(endpoint.sso_port) +
                      " device=" + device_id;
   if (!endpoint.public_key_hex.empty()) line += " key=" + endpoint.public_key_hex;
+  if (!options.empty()) line += " " + options;
   if (!Send(line)) return false;
   return ResultCode("init", kDefaultTimeout) == 0;
 }

@@ -64,9 +64,10 @@ class TestClientProcess {
   // the client printed until then and consumes it, so that later waits see
   // only what happens afterwards. False at the deadline.
   bool Settle();
-  // "init" against |endpoint| as device |device_id|; true on "result init
-  // code=0".
-  bool Init(const ServiceEndpoint& endpoint, const std::string& device_id);
+  // "init" against |endpoint| as device |device_id|, with |options| (more
+  // "key=value" words of the init line, e.g. shorter waits) when given;
+  // true on "result init code=0".
+  bool Init(const ServiceEndpoint& endpoint, const std::string& device_id, const std::string& options = "");
   // Sends the command and waits for its result line: the code it carries,
   // nullopt at the deadline.
   std::optional<int> Login(const std::string& user_id, const std::string& user_sig,

@@ -6,6 +6,11 @@
 // it has logged in again. When every try fails, the pushes go at last, and
 // the next login fetches the missed range again. A gap of more than a
 // hundred sequences in the pushes is fetched whole, and heard in order.
+//
+// The clients run with short waits (kClientOptions): a group fetch's
+// request times out after 2 s instead of 15 s, and its retries wait 50 ms
+// doubling up to 1.5 s instead of 1 s up to 30 s, so that eight tries take
+// seconds, not minutes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,8 +31,14 @@ using nerova::testing::FaultRelay;
 
 constexpr char kGroupFetch[] = "group_open_svc.group_msg_get";
 
+// Long enough for a loaded machine to answer a fetch in time, short enough
+// that the tries of a fetch pass in seconds.
+constexpr char kClientOptions[] = "group_fetch_timeout_ms=2000 group_fetch_retry_ms=50";
+
 class GroupFetchEndToEndTest : public RelayedEndToEndTest {
  protected:
+  GroupFetchEndToEndTest() { client_options_ = kClientOptions; }
+
   // The answers to group fetches the service holds back (it goes on
   // holding them).
   long HeldFetches() { return Number(World(std::string("hold_answers ") + kGroupFetch + " on"), "held"); }
@@ -160,12 +171,19 @@ TEST_P(GroupFetchEndToEndTest, WhenTheRetriesOfAGroupFetchRunOutThePushesGoAndTh
 
   World("fail_group_get 80002 busy");
   WatchLog(bob, "group synchronize failed, no more retries");
-  // The pushes come once the login's synchronisation has planned the
-  // group's fetch (one that came before would be in the planned range).
+  // The first refusal is held until the pushes have come: the short waits
+  // would let all the tries pass before them. The pushes come once the
+  // login's synchronisation has planned the group's fetch (one that came
+  // before would be in the planned range).
+  World(std::string("hold_answers ") + kGroupFetch + " on");
   LogIn(bob, "bob");
+  ASSERT_TRUE(Eventually(bob, [&] { return HeldFetches() >= 1; }));
+  const long acked = Number(World("acked bob"), "count");
   for (int i = 0; i < 3; ++i) keys.push_back(SendText(alice, group, "new" + std::to_string(i)));
-  // The tries back off up to 30 s apart: the last fails some 90 s on.
-  const Fields first_heard = NextMessage(bob, std::chrono::seconds(240));
+  ASSERT_TRUE(Eventually(bob, [&] { return Number(World("acked bob"), "count") >= acked + 3; }));
+  World(std::string("hold_answers ") + kGroupFetch + " off");
+  // The tries back off up to 1.5 s apart: the last fails some 5 s on.
+  const Fields first_heard = NextMessage(bob);
   ASSERT_EQ(Field(first_heard, "e0.text"), "new0");
   EXPECT_GE(LogHits(bob), 1) << "the pushes went before the fetch was given up";
   EXPECT_EQ(NextTexts(bob, 2), (Strings{"new1", "new2"}));

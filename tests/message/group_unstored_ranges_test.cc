@@ -105,5 +105,37 @@ TEST_F(GroupUnstoredRangesTest, AMarkOnDiskIsARangeAgainInTheNextSession) {
   EXPECT_EQ(Marks(), (std::map<std::string, uint64_t>{{"g", 2}}));
 }
 
+// A group the user left keeps no range and no mark, also one not read yet
+// (left while the marks of the earlier session were being read): a later
+// member of it fetches nothing of the time between. A range added while
+// the marks are read writes its mark once they are in, never over a lower
+// one not read yet.
+TEST_F(GroupUnstoredRangesTest, ALeftGroupKeepsNoMarkAndAMarkIsWrittenOnlyOnceTheMarksAreIn) {
+  ranges_->Add("left", 12, 40);
+  ranges_->Add("left-unread", 5, 9);
+  ranges_->Add("kept", 30, 40);
+  ranges_->Forget("left");
+  EXPECT_EQ(ranges_->Lowest("left"), std::nullopt);
+  EXPECT_EQ(Marks(), (std::map<std::string, uint64_t>{{"kept", 29}, {"left-unread", 4}}));
+
+  // The next session: the group is left, and a push of the kept group
+  // spilled, while the marks are being read.
+  ranges_.reset();
+  Reopen();
+  ranges_ = std::make_unique<GroupUnstoredRanges>(std::make_unique<GroupSequenceMarkStorage>(db_.get()));
+  bool loaded = false;
+  ranges_->Load(base::BindOnce([](bool* loaded) { *loaded = true; }, &loaded));
+  ranges_->Forget("left-unread");
+  ranges_->Add("kept", 70, 70);
+  ranges_->Add("new", 8, 8);
+  ASSERT_TRUE(task_env_.RunUntil([&] { return loaded; }));
+  EXPECT_EQ(ranges_->Lowest("left-unread"), std::nullopt);
+  EXPECT_EQ(ranges_->Lowest("kept"), 30u);
+  EXPECT_EQ(Marks(), (std::map<std::string, uint64_t>{{"kept", 29}, {"new", 7}}));
+  // A rejoined group starts over.
+  ranges_->Add("left-unread", 20, 21);
+  EXPECT_EQ(ranges_->Lowest("left-unread"), 20u);
+}
+
 }  // namespace
 }  // namespace message_test

@@ -124,7 +124,7 @@ TestClientProcess* MessageEndToEndTest::StartClient(const std::string& device,
   clients_.push_back(std::make_unique<TestClientProcess>(NEROVA_TESTCLIENT_PATH, device));
   TestClientProcess* client = clients_.back().get();
   EXPECT_TRUE(client->Start()) << device;
-  EXPECT_TRUE(client->Init(endpoint.value_or(host_->endpoint()), device)) << device;
+  EXPECT_TRUE(client->Init(endpoint.value_or(host_->endpoint()), device, client_options_)) << device;
   EXPECT_TRUE(client->Expect("^event connect_success$", kLongWait)) << device;
   return client;
 }
@@ -146,7 +146,7 @@ std::pair<TestClientProcess*, TestClientProcess*> MessageEndToEndTest::LogInPair
 void MessageEndToEndTest::Restart(TestClientProcess* client, const std::string& device, const std::string& user,
                                   const std::optional<nerova::testing::ServiceEndpoint>& endpoint) {
   ASSERT_TRUE(client->Start()) << device;
-  ASSERT_TRUE(client->Init(endpoint.value_or(host_->endpoint()), device)) << device;
+  ASSERT_TRUE(client->Init(endpoint.value_or(host_->endpoint()), device, client_options_)) << device;
   ASSERT_TRUE(client->Expect("^event connect_success$", kLongWait)) << device;
   LogIn(client, user);
 }

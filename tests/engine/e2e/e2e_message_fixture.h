@@ -111,6 +111,8 @@ class MessageEndToEndTest : public ::testing::TestWithParam<Host> {
   static std::string ReadFile(const std::string& path);
 
   std::unique_ptr<nerova::testing::ServiceHost> host_;
+  // More words of every client's init line (settings, e.g. shorter waits).
+  std::string client_options_;
   std::vector<std::unique_ptr<TestClientProcess>> clients_;
   nerova::testing::TempDir files_;
 };

@@ -154,6 +154,8 @@ void IMEngineImpl::InternalInit(const im::SDKConfig& config) {
   system_config->SetPacketDecryptFunction(config.packet_decrypt_function);
   if (config.max_retry_count != 0) system_config->SetMaxRetryCount(config.max_retry_count);
   if (config.packet_request_timeout > 0) system_config->SetPacketRequestTimeout(config.packet_request_timeout);
+  if (config.group_fetch_timeout_ms > 0) system_config->SetGroupFetchTimeout(config.group_fetch_timeout_ms);
+  if (config.group_fetch_retry_delay_ms > 0) system_config->SetGroupFetchRetryDelay(config.group_fetch_retry_delay_ms);
   if (config.force_use_quic_channel) system_config->SetForceUseQuicChannel(true);
 
   system_config->SetDBEncryptType(config.database_encrypt_type);

@@ -57,11 +57,6 @@ class SettleCounter {
   base::OnceCallback<void(bool all_stored)> done_;
 };
 
-// The most sequences of one gap in the pushes fetched at once; the rest
-// stays known as not stored, for the next synchronisation (a sequence
-// damaged on the way cannot start an endless fetch).
-constexpr uint64_t kMaxGapFetch = 10000;
-
 constexpr int32_t kC2CMessageType = 1;
 constexpr int32_t kGroupMessageType = 2;
 constexpr int32_t kMultiSyncMessageType = 3;
@@ -244,10 +239,7 @@ void MessageCenter::Init() {
                        [](MessageLongPolling* polling, const std::string& group_id, const std::string& key,
                           uint32_t start_sequence) { polling->StartLongPollingTask(group_id, key, start_sequence); },
                        long_polling));
-  center->Register(kGroupLeftEvent, this,
-                   base::BindRepeating([](MessageLongPolling* polling,
-                                          const std::string& group_id) { polling->StopLongPollingTask(group_id); },
-                                       long_polling));
+  center->Register(kGroupLeftEvent, this, base::BindRepeating(&MessageCenter::OnGroupLeft, weak_factory_.GetWeakPtr()));
 }
 
 void MessageCenter::Uninit() {
@@ -425,10 +417,26 @@ void MessageCenter::ReleaseHeldPushes() {
 
 void MessageCenter::ReceiveGroupPush(std::shared_ptr<im::Message> message) {
   if (group_holds_.MustWait(message->group_id)) {
-    group_holds_.Hold(std::move(message));
+    if (!group_holds_.Hold(message)) SpillGroupPush(message);
     return;
   }
   if (!DispatchGroupPush(message)) group_holds_.HoldFirst(std::move(message));
+}
+
+void MessageCenter::SpillGroupPush(const std::shared_ptr<im::Message>& message) {
+  // Held in the database instead of in memory: known as not stored, and
+  // fetched once the pushes of the group held before it have gone. One
+  // without a place in the group's sequence is in no fetch: it goes now.
+  if (!HasGroupSequence(*message) || message->sequence == 0) return DispatchPush(message);
+  group_unstored_.Add(message->group_id, message->sequence, message->sequence);
+  group_holds_.Spill(message->group_id, message->sequence);
+}
+
+void MessageCenter::FetchSpilledPushes(const std::string& group_id, uint64_t spilled) {
+  // From the sequence after the last one heard up to the newest push not
+  // held (those between were spilled too, or lost on the way).
+  const std::optional<GroupSequenceTracker::Gap> gap = group_sequences_.Receive(group_id, spilled);
+  FetchGroupRange(group_id, gap ? gap->first : spilled, spilled, GroupMessageSynchronizer::RangeKind::kGap);
 }
 
 bool MessageCenter::DispatchGroupPush(const std::shared_ptr<im::Message>& message) {
@@ -442,10 +450,9 @@ bool MessageCenter::DispatchGroupPush(const std::shared_ptr<im::Message>& messag
     if (dispatcher_->IsTipOfGroupNotJoined(*message, &about_user)) {
       if (about_user) group_sequences_.Note(message->group_id, message->sequence);
     } else if (const auto gap = group_sequences_.Receive(message->group_id, message->sequence)) {
-      // The whole gap is known; a very long one is fetched in part now.
-      group_unstored_.Add(message->group_id, gap->first, gap->last);
-      const uint64_t last = gap->last - gap->first >= kMaxGapFetch ? gap->first + kMaxGapFetch - 1 : gap->last;
-      FetchGroupRange(message->group_id, gap->first, last, GroupMessageSynchronizer::RangeKind::kGap);
+      // The whole gap is known; a very long one is fetched in part now (a
+      // sequence damaged on the way cannot start an endless fetch).
+      FetchGroupRange(message->group_id, gap->first, gap->last, GroupMessageSynchronizer::RangeKind::kGap);
       return false;
     }
   }
@@ -454,11 +461,13 @@ bool MessageCenter::DispatchGroupPush(const std::shared_ptr<im::Message>& messag
 }
 
 void MessageCenter::FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
-                                    GroupMessageSynchronizer::RangeKind kind) {
+                                    GroupMessageSynchronizer::RangeKind kind, uint32_t tries) {
+  // All of it is known; the synchroniser fetches its first part at most,
+  // the rest waits for the next synchronisation.
   group_unstored_.Add(group_id, first, last);
   group_holds_.FetchStarted(group_id);
   group_synchronizer_->FetchGroupRange(
-      group_id, first, last, kind,
+      group_id, first, last, kind, tries,
       base::BindRepeating(
           [](base::WeakPtr<MessageCenter> center, const std::string& group_id, uint64_t first, uint64_t last) {
             if (center) center->group_unstored_.Stored(group_id, first, last);
@@ -482,6 +491,33 @@ void MessageCenter::ReleaseGroupPushes(const std::string& group_id) {
       return;
     }
   }
+  if (const std::optional<uint64_t> spilled = group_holds_.TakeSpilled(group_id)) {
+    FetchSpilledPushes(group_id, *spilled);
+  }
+}
+
+void MessageCenter::OnGroupLeft(const std::string& group_id) {
+  long_polling_->StopLongPollingTask(group_id);
+  if (!group_unstored_.loaded()) {
+    // After the synchronisation's calls that wait for the marks: a fetch
+    // they start for the group ends too.
+    waiting_for_group_marks_.push_back(
+        base::BindOnce(&MessageCenter::ForgetGroup, weak_factory_.GetWeakPtr(), group_id));
+    return;
+  }
+  ForgetGroup(group_id);
+}
+
+void MessageCenter::ForgetGroup(const std::string& group_id) {
+  // The server refuses a former member: a fetch under way ends now, and
+  // what was known not stored goes with the mark, so that a later member
+  // of the group fetches nothing of the time between.
+  group_synchronizer_->EndGroupFetches(group_id);
+  group_unstored_.Forget(group_id);
+  group_sequences_.Forget(group_id);
+  planned_groups_.erase(group_id);
+  // Pushed while the user was a member: they go, in their order.
+  for (const std::shared_ptr<im::Message>& message : group_holds_.Drop(group_id)) DispatchPush(message);
 }
 
 void MessageCenter::GroupSynchronizationPlanned() {
@@ -505,9 +541,12 @@ void MessageCenter::OnPushSettled(const std::shared_ptr<im::Message>& message, b
   NEROVA_LOG(kLogWarn, "pushed message not stored, fetching it again|message_id:%s",
              message->GetMessageUniqueID().c_str());
   if (message->message_type == kGroupMessageType) {
+    // One try: a failing database would otherwise hold the group's later
+    // pushes through every retry of every push. The sequence stays known
+    // as not stored, for the next synchronisation.
     if (HasGroupSequence(*message)) {
       FetchGroupRange(message->group_id, message->sequence, message->sequence,
-                      GroupMessageSynchronizer::RangeKind::kGap);
+                      GroupMessageSynchronizer::RangeKind::kGap, 1);
     }
     return;
   }

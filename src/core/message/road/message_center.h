@@ -29,7 +29,14 @@
 // the synchronisation has planned its group fetches, and, per group, while
 // a fetch of the group's messages is under way, until it has stored what
 // it brought or been given up; a push that shows a gap waits for the gap's
-// fetch. Fetched messages are dispatched by sequence, older first.
+// fetch. Fetched messages are dispatched by sequence, older first. A fetch
+// asks for at most GroupMessageSynchronizer::kMaxRangeSequences messages
+// and at most GroupPushHolds::kMaxHeld pushes wait in memory: the rest is
+// known not stored, kept in the database, and fetched later (a spilled
+// push once the group's held pushes have gone, the rest of a long range by
+// the next synchronisation). When the user leaves a group (10012), its
+// fetches end, what was known not stored of it is forgotten, and its held
+// pushes go.
 //
 // C2C messages missed on the way (a push that did not decode, a cut
 // connection) come back through the C2C synchronisation from the stored
@@ -277,6 +284,8 @@ class MessageCenter : public MessageModule,
   std::shared_ptr<MessageStorage> storage() const { return message_storage_; }
   bool c2c_synchronizer_running() const;
   MessageSender* sender() const { return sender_.get(); }
+  // Group pushes waiting in memory.
+  size_t held_group_pushes() const { return group_holds_.held(); }
 
  private:
   void StartIncreaseSynchronize();
@@ -297,11 +306,20 @@ class MessageCenter : public MessageModule,
   // unless it shows a gap: then the gap is fetched and false answered (the
   // push is to wait for it).
   bool DispatchGroupPush(const std::shared_ptr<im::Message>& message);
-  // Fetches the group's messages [first, last], known from now on as not
-  // stored until their rows are written; its pushes wait until the fetch
-  // ends.
+  // Fetches the group's messages [first, last] (their first part, when
+  // long), known from now on as not stored until their rows are written;
+  // its pushes wait until the fetch ends. Each page is tried |tries| times.
   void FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
-                       GroupMessageSynchronizer::RangeKind kind);
+                       GroupMessageSynchronizer::RangeKind kind,
+                       uint32_t tries = GroupMessageSynchronizer::kMaxRetries);
+  // A push of a waiting group that the holds had no room for.
+  void SpillGroupPush(const std::shared_ptr<im::Message>& message);
+  // Fetches the group's pushes that were not held, the newest of them
+  // |spilled|.
+  void FetchSpilledPushes(const std::string& group_id, uint64_t spilled);
+  // The user left the group (10012); ForgetGroup once the marks are read.
+  void OnGroupLeft(const std::string& group_id);
+  void ForgetGroup(const std::string& group_id);
   // A fetch of the group has ended (stored what it asked for, or given up).
   void OnGroupFetchEnded(const std::string& group_id, bool complete);
   // The login's plan waits for the marks of earlier sessions: runs its

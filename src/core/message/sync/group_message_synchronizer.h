@@ -12,13 +12,20 @@
 // A range is fetched oldest first, kPageSequences sequences a page, one page
 // at a time: the next page is asked for once the rows of the one before are
 // written, so a long range costs bounded memory and work per turn, and its
-// older messages reach the app first. A page that fails (a lost answer, a
-// cut connection, a refusal, a row that could not be written) is asked for
-// again after a backoff (kFirstRetryDelay, doubling up to kMaxRetryDelay),
-// at most kMaxRetries tries in a row; then the fetch is given up. A fetch
-// ends exactly once, with |done| (true: every page fetched and stored;
-// false: given up), and only then: pushes of the group held meanwhile may
-// follow.
+// older messages reach the app first. One fetch asks for at most
+// kMaxRangeSequences sequences, the oldest of the range: the caller keeps
+// the rest for a later fetch. A page that fails (a lost answer, a cut
+// connection, a refusal, a row that could not be written) is asked for
+// again after a backoff (the first retry delay, doubling up to
+// kMaxRetryDelayFactor times it), at most the fetch's tries in a row (at
+// most kMaxRetries); then the fetch is given up. The first retry delay is
+// the configuration's (SystemConfig::GetGroupFetchRetryDelay, 1 s unless
+// the app set another).
+//
+// A fetch ends exactly once, with |done| (true: every page it asked for
+// fetched and stored; false: given up, or ended by EndGroupFetches), and
+// only then: pushes of the group held meanwhile may follow. After its end
+// nothing more of it is asked for or handed on.
 //
 // Uninit drops the fetches in flight and the retries waiting, without an
 // answer, so one user's groups never reach the next user's session.
@@ -28,12 +35,14 @@
 #define NEROVA_CORE_MESSAGE_SYNC_GROUP_MESSAGE_SYNCHRONIZER_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/message/sync/group_message_synchronizer_delegate.h"
+#include "core/model/history/message_list_get_option.h"
 #include "core/model/message/message.h"
 #include "platform/base/callback.h"
 #include "platform/base/time.h"
@@ -46,11 +55,12 @@ class GroupMessageSynchronizer {
  public:
   static constexpr uint32_t kInvisibleQualityType = 12;
   static constexpr uint32_t kSyncFailedEventType = 14;
-  static constexpr base::TimeDelta kFirstRetryDelay = base::TimeDelta::FromSeconds(1);
-  static constexpr base::TimeDelta kMaxRetryDelay = base::TimeDelta::FromSeconds(30);
+  // The longest wait between two tries, as a multiple of the first.
+  static constexpr int64_t kMaxRetryDelayFactor = 30;
   static constexpr uint32_t kMaxRetries = 8;
-  // The sequences one page of a range asks for.
+  // The sequences one page of a range asks for, and one fetch at most.
   static constexpr uint64_t kPageSequences = 100;
+  static constexpr uint64_t kMaxRangeSequences = 10000;
   // The answer of a page whose messages were not all stored.
   static constexpr int32_t kNotStoredCode = 7010;
 
@@ -60,10 +70,20 @@ class GroupMessageSynchronizer {
   // After each page of a range whose messages are all stored: its range.
   using PageStored = base::RepeatingCallback<void(uint64_t first, uint64_t last)>;
   // Once per fetch: true when it brought and stored all it asked for,
-  // false when it was given up.
+  // false when it was given up or ended by EndGroupFetches.
   using FetchDone = base::OnceCallback<void(bool complete)>;
+  // One request of messages from the server, as GroupCloudMessage makes
+  // it: its answer runs once, on the logic thread (unless Uninit comes
+  // first).
+  using CloudAnswer = base::OnceCallback<void(int32_t code, const std::string& text,
+                                              const std::vector<std::shared_ptr<im::Message>>& messages,
+                                              const std::set<uint32_t>& invisible, bool all_fetched)>;
+  using CloudFetch = base::RepeatingCallback<void(const std::string& group_id,
+                                                  const im::MessageListGetOption& option, CloudAnswer answer)>;
 
-  GroupMessageSynchronizer();
+  // |fetch| null: the synchroniser's own GroupCloudMessage (tests hand in
+  // another).
+  explicit GroupMessageSynchronizer(CloudFetch fetch = CloudFetch());
   GroupMessageSynchronizer(const GroupMessageSynchronizer&) = delete;
   GroupMessageSynchronizer& operator=(const GroupMessageSynchronizer&) = delete;
   virtual ~GroupMessageSynchronizer();
@@ -73,16 +93,25 @@ class GroupMessageSynchronizer {
   void Init() {}
   void Uninit();
 
-  // One fetch of up to |count| messages older than |latest_sequence| + 1
-  // (0: the newest on the server; also with a |time_period|, which fetches
-  // within that many seconds before the server's time), tried again as a
-  // whole when it fails.
+  // One fetch of up to |count| (at most kMaxRangeSequences) messages older
+  // than |latest_sequence| + 1 (0: the newest on the server; also with a
+  // |time_period|, which fetches within that many seconds before the
+  // server's time), tried again as a whole when it fails.
   void SynchronizeGroupMessage(const std::string& group_id, uint32_t count, uint32_t time_period,
                                uint64_t latest_sequence, FetchDone done = FetchDone());
-  // The messages of the sequences [first, last], in pages. |stored| may be
-  // null. An empty range (first above last) is done at once.
-  void FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last, RangeKind kind,
+  // The messages of the sequences [first, last], in pages; of a longer
+  // range, its first kMaxRangeSequences. Each page is tried up to |tries|
+  // times in a row (1 to kMaxRetries). |stored| may be null. An empty range
+  // (first above last) is done at once.
+  void FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last, RangeKind kind, uint32_t tries,
                        PageStored stored, FetchDone done);
+  // Ends every fetch of the group under way now (the user left it): each
+  // is done, false, at once; their answers and retries still to come are
+  // dropped.
+  void EndGroupFetches(const std::string& group_id);
+
+  // The wait before the try after |failures| failed ones.
+  static base::TimeDelta RetryDelay(uint32_t failures);
 
  private:
   struct Synchronization;
@@ -103,13 +132,26 @@ class GroupMessageSynchronizer {
   void OnPageFailed(std::unique_ptr<RangeFetch> fetch, int32_t code, const std::string& text);
   void FinishRange(std::unique_ptr<RangeFetch> fetch, bool complete);
 
+  // A fetch under way gets an ID; its |done| waits here until it ends.
+  uint64_t Start(const std::string& group_id, FetchDone done);
+  bool Ended(uint64_t id) const { return running_.find(id) == running_.end(); }
+  void End(uint64_t id, bool complete);
+
   // Hands |messages| to the delegate; |stored| hears whether their rows
   // were all written (at once, true, when there are none or no delegate).
   void Deliver(const std::string& group_id, const std::vector<std::shared_ptr<im::Message>>& messages,
                base::OnceCallback<void(bool all_stored)> stored);
 
+  struct Running {
+    std::string group_id;
+    FetchDone done;
+  };
+
   GroupMessageSynchronizerDelegate* delegate_ = nullptr;
   std::unique_ptr<GroupCloudMessage> cloud_;
+  CloudFetch fetch_;
+  std::map<uint64_t, Running> running_;
+  uint64_t next_id_ = 1;
   base::WeakPtrFactory<GroupMessageSynchronizer> weak_factory_{this};
 };
 

@@ -36,6 +36,8 @@ class GroupSequenceTracker {
   void Note(const std::string& group_id, uint64_t sequence);
   // As Note, and 0 counts: the group has no message yet.
   void Seed(const std::string& group_id, uint64_t sequence);
+  // The user left the group: a later push of it starts a new mark.
+  void Forget(const std::string& group_id) { highest_.erase(group_id); }
   void Clear() { highest_.clear(); }
 
  private:

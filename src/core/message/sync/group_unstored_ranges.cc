@@ -20,12 +20,19 @@ void GroupUnstoredRanges::Load(base::OnceClosure loaded) {
 void GroupUnstoredRanges::OnLoaded(base::OnceClosure loaded, int, const std::string&,
                                    GroupSequenceMarkStorage::Marks marks) {
   for (const auto& [group_id, stored_through] : marks) {
+    // Left since the read was asked for: its mark is gone from the disk.
+    if (forgotten_.count(group_id) != 0) continue;
     NEROVA_LOG(kLogInfo, "group messages known not stored|group_id:%s|stored_through:%llu", group_id.c_str(),
                static_cast<unsigned long long>(stored_through));
     marks_[group_id] = stored_through;
     if (stored_through != kOpenEnd) Add(group_id, stored_through + 1, kOpenEnd);
   }
   loaded_ = true;
+  forgotten_.clear();
+  // Ranges added meanwhile get their marks now.
+  std::vector<std::string> groups;
+  for (const auto& [group_id, ranges] : ranges_) groups.push_back(group_id);
+  for (const std::string& group_id : groups) UpdateMark(group_id);
   if (loaded) std::move(loaded).Run();
 }
 
@@ -93,14 +100,24 @@ void GroupUnstoredRanges::Stored(const std::string& group_id, uint64_t first, ui
   UpdateMark(group_id);
 }
 
+void GroupUnstoredRanges::Forget(const std::string& group_id) {
+  ranges_.erase(group_id);
+  marks_.erase(group_id);
+  if (!loaded_) forgotten_.insert(group_id);
+  // Also a mark not read yet.
+  storage_->Remove(group_id);
+}
+
 void GroupUnstoredRanges::Clear() {
   weak_factory_.InvalidateWeakPtrs();
   ranges_.clear();
   marks_.clear();
+  forgotten_.clear();
   loaded_ = false;
 }
 
 void GroupUnstoredRanges::UpdateMark(const std::string& group_id) {
+  if (!loaded_) return;
   std::optional<uint64_t> mark;
   if (std::optional<uint64_t> lowest = Lowest(group_id)) mark = *lowest - 1;
   auto written = marks_.find(group_id);

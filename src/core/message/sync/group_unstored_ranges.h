@@ -12,7 +12,9 @@
 //
 // At login Load reads the marks of earlier sessions: each becomes a range
 // from the mark on whose end is not known yet (kOpenEnd) until the
-// synchronisation learns the group's latest sequence (Bound).
+// synchronisation learns the group's latest sequence (Bound). Ranges added
+// before the marks are in write no mark until then (a mark written over one
+// not read yet could claim what the earlier session did not store).
 //
 //   ranges.Add(group, 12, 40);           // mark 11 written
 //   ...  ranges.Stored(group, 12, 40);   // the rows are in: mark removed
@@ -26,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/message/store/group_sequence_mark_storage.h"
@@ -57,6 +60,9 @@ class GroupUnstoredRanges {
   // The messages [first, last] of the group that the server holds are
   // stored: those sequences are known no more.
   void Stored(const std::string& group_id, uint64_t first, uint64_t last);
+  // The user left the group: its ranges go, and its mark with them, so
+  // that a later member of it fetches nothing of the time between.
+  void Forget(const std::string& group_id);
   // Forgets every range (logout); the marks stay on disk for the next
   // session of the user. Load is needed again.
   void Clear();
@@ -73,6 +79,8 @@ class GroupUnstoredRanges {
   std::map<std::string, Ranges> ranges_;
   // The marks as written (or loaded), by group.
   std::map<std::string, uint64_t> marks_;
+  // Groups left before the marks were read: their marks are not taken.
+  std::set<std::string> forgotten_;
   bool loaded_ = false;
   base::WeakPtrFactory<GroupUnstoredRanges> weak_factory_{this};
 };

@@ -63,6 +63,12 @@ class NEROVA_CORE_API SDKConfig {
   uint32_t max_retry_count = 0;
   // Seconds; 0 keeps the built-in 5.
   int64_t packet_request_timeout = 0;
+  // Group message fetches ("group_msg_get"): the deadline of one request,
+  // and the wait before a failed fetch is tried again the first time (the
+  // later waits double it, up to 30 times it); milliseconds, 0 keeps the
+  // built-in 15 s and 1 s. Not in the text form.
+  int64_t group_fetch_timeout_ms = 0;
+  int64_t group_fetch_retry_delay_ms = 0;
   bool force_use_quic_channel = false;
   // Page cipher of the databases; 0 plain.
   uint32_t database_encrypt_type = 0;

@@ -52,6 +52,9 @@ void ChooseTimeout(const std::string& command, base::TimeDelta* timeout, uint32_
     constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max() / 1'000'000;
     *timeout = seconds >= kMaxSeconds ? base::TimeDelta::Max() : base::TimeDelta::FromSeconds(seconds);
     *max_retry_count = config->GetMaxRetryCount();
+  } else if (command == "group_open_svc.group_msg_get" || command == "million_group_open_svc.group_msg_get") {
+    *timeout = config->GetGroupFetchTimeout();
+    *max_retry_count = 1;
   } else if (command == kHelloCommand) {
     *timeout = base::TimeDelta::FromSeconds(3);
     *max_retry_count = 1;

@@ -1,5 +1,6 @@
 #include "core/storage/config/system_config.h"
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -162,6 +163,8 @@ void SystemConfig::Reset() {
   waiting_tickets_.clear();
   max_retry_count_ = kDefaultMaxRetryCount;
   packet_request_timeout_ = kDefaultPacketRequestTimeout;
+  group_fetch_timeout_ = kDefaultGroupFetchTimeout;
+  group_fetch_retry_delay_ = kDefaultGroupFetchRetryDelay;
   device_info_.device_id.clear();
   ipv6_prior_ = false;
   push_list_valid_ = false;
@@ -328,6 +331,16 @@ void SystemConfig::SetPacketRequestTimeout(int64_t seconds) {
     return;
   }
   packet_request_timeout_ = seconds;
+}
+
+void SystemConfig::SetGroupFetchTimeout(int64_t milliseconds) {
+  group_fetch_timeout_ = base::TimeDelta::FromMilliseconds(std::clamp(
+      milliseconds, kMinGroupFetchTimeout.InMilliseconds(), kMaxGroupFetchTimeout.InMilliseconds()));
+}
+
+void SystemConfig::SetGroupFetchRetryDelay(int64_t milliseconds) {
+  group_fetch_retry_delay_ = base::TimeDelta::FromMilliseconds(std::clamp(
+      milliseconds, kMinGroupFetchRetryDelay.InMilliseconds(), kMaxGroupFetchRetryDelay.InMilliseconds()));
 }
 
 void SystemConfig::SetQuicChannelEnabled(bool enabled) {

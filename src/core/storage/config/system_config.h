@@ -53,6 +53,7 @@
 #include "core/storage/config/ticket_keyring.h"
 #include "platform/base/coalescing_timer.h"
 #include "platform/base/scoped_refptr.h"
+#include "platform/base/time.h"
 
 class SystemConfig {
  public:
@@ -72,6 +73,13 @@ class SystemConfig {
   static constexpr uint32_t kMaxStoredTickets = 5;
   static constexpr uint32_t kDefaultMaxRetryCount = 3;
   static constexpr int64_t kDefaultPacketRequestTimeout = 5;
+  static constexpr base::TimeDelta kDefaultGroupFetchTimeout = base::TimeDelta::FromSeconds(15);
+  static constexpr base::TimeDelta kDefaultGroupFetchRetryDelay = base::TimeDelta::FromSeconds(1);
+  // What the app may set them to.
+  static constexpr base::TimeDelta kMinGroupFetchTimeout = base::TimeDelta::FromMilliseconds(100);
+  static constexpr base::TimeDelta kMaxGroupFetchTimeout = base::TimeDelta::FromSeconds(300);
+  static constexpr base::TimeDelta kMinGroupFetchRetryDelay = base::TimeDelta::FromMilliseconds(1);
+  static constexpr base::TimeDelta kMaxGroupFetchRetryDelay = base::TimeDelta::FromSeconds(60);
   static constexpr int64_t kSaveDelaySeconds = 3;
   // The longest a change waits for its write under a steady stream of
   // changes.
@@ -199,6 +207,14 @@ class SystemConfig {
   int64_t GetPacketRequestTimeout() const;
   // Refuses (with a warning) values below 6.
   void SetPacketRequestTimeout(int64_t seconds);
+  // The deadline of one group message request ("group_msg_get"), and the
+  // wait before the first retry of a failed group message fetch. The
+  // setters take the app's values (SDKConfig, milliseconds), brought within
+  // [kMin..., kMax...]; neither persists.
+  base::TimeDelta GetGroupFetchTimeout() const { return group_fetch_timeout_; }
+  void SetGroupFetchTimeout(int64_t milliseconds);
+  base::TimeDelta GetGroupFetchRetryDelay() const { return group_fetch_retry_delay_; }
+  void SetGroupFetchRetryDelay(int64_t milliseconds);
   bool IsQuicChannelEnabled() const { return quic_channel_enabled_ || force_use_quic_channel_; }
   void SetQuicChannelEnabled(bool enabled);  // persists
   void SetForceUseQuicChannel(bool force) { force_use_quic_channel_ = force; }
@@ -399,6 +415,8 @@ class SystemConfig {
   im::PacketDecryptFunction packet_decrypt_function_ = nullptr;
   uint32_t max_retry_count_ = kDefaultMaxRetryCount;
   int64_t packet_request_timeout_ = kDefaultPacketRequestTimeout;
+  base::TimeDelta group_fetch_timeout_ = kDefaultGroupFetchTimeout;
+  base::TimeDelta group_fetch_retry_delay_ = kDefaultGroupFetchRetryDelay;
   bool ipv6_prior_ = false;
   bool push_list_valid_ = false;
   uint32_t quality_detection_timeout_ = 0;

@@ -264,20 +264,18 @@ void MessageCenter::Uninit() {
   repeat_message_checker_->Uninit();
   receiver_->Uninit();
   dispatcher_->Uninit();
-  // Before the synchroniser ends its run: its end lets the pushes go that
-  // waited for it, which the stopped road would take as the next
-  // session's work.
+  // Held pushes of the ended session go, before the synchronisers end their
+  // runs: those ends let the pushes go that waited for them, which the
+  // stopped road would take as the next session's work. Nothing is lost:
+  // the server keeps C2C messages in the synchronisation, and the next
+  // login fetches the group messages past the stored ones.
   held_pushes_.clear();
+  group_holds_.Clear();
   c2c_synchronizer_->Uninit();
   group_synchronizer_->Uninit();
   group_sequences_.Clear();
   full_sync_finished_ = false;
-  // Held pushes of the ended session go: the server keeps C2C messages in
-  // the synchronisation, and the next login fetches the group messages
-  // past the stored ones.
   login_sync_answered_ = false;
-  held_pushes_.clear();
-  group_holds_.Clear();
   // What was known not stored stays in the database for the next login.
   group_unstored_.Clear();
   waiting_for_group_marks_.clear();

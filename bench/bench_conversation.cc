@@ -93,15 +93,16 @@
 #include "core/engine/provider/brief_group_info_provider.h"
 #include "core/engine/provider/brief_user_info_provider.h"
 #include "core/engine/provider/message_provider.h"
+#include "core/engine/util/module_util.h"
+#include "core/message/codec/message_key_codec.h"
 #include "core/storage/config/user_config.h"
 #include "core/storage/config/user_config_main_database.h"
 #include "core/storage/database/database.h"
 #include "core/storage/notify/notify_center.h"
 #include "core/storage/sqlite/sqlite_row.h"
 #include "core/storage/sqlite/sqlite_store.h"
-#include "core/engine/util/module_util.h"
-#include "core/message/codec/message_key_codec.h"
 #include "platform/base/bind.h"
+#include "testing/support/null_conversation_observer.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
 
@@ -328,20 +329,10 @@ std::string BurstPeer(int i) { return (i % 2 == 0 ? "peer_" : "group_") + std::t
 
 // The app's conversation observer: counts the batches and keeps the newest
 // message reported per conversation.
-class BurstObserver : public im::IMConversationObserver {
+class BurstObserver : public nerova::testing::NullConversationObserver {
  public:
-  void OnSyncServerStart() override {}
-  void OnSyncServerFinish(int32_t&, const std::string&) override {}
   void OnNewConversation(const ConversationList& list) override { Take(list); }
   void OnConversationChanged(const ConversationList& list) override { Take(list); }
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 
   void Take(const ConversationList& list) {
     ++batches;

@@ -6,6 +6,7 @@
 
 #include "core/engine/im_engine.h"
 #include "core/engine/observer/im_conversation_observer.h"
+#include "testing/support/null_conversation_observer.h"
 
 namespace nerova::testing {
 
@@ -40,13 +41,10 @@ std::vector<im::ConversationKey> KeysFrom(const LineCommand& command, size_t fir
 }
 
 // Prints the conversation-group and change events as one line each.
-class ConversationGroupEvents : public im::IMConversationObserver {
+class ConversationGroupEvents : public nerova::testing::NullConversationObserver {
  public:
   explicit ConversationGroupEvents(EventPrinter* printer) : printer_(printer) {}
 
-  void OnSyncServerStart() override {}
-  void OnSyncServerFinish(int32_t&, const std::string&) override {}
-  void OnNewConversation(const ConversationList&) override {}
   void OnConversationChanged(const ConversationList& conversations) override {
     std::vector<std::string> items;
     for (const auto& conversation : conversations) {
@@ -56,8 +54,6 @@ class ConversationGroupEvents : public im::IMConversationObserver {
     }
     printer_->Print("event conv_changed " + LineCommand::FormatField("conversations", GroupCommandsJoined(items)));
   }
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
   void OnConversationGroupCreated(const std::string& name, const ConversationList& conversations) override {
     printer_->Print("event conv_group_created " + LineCommand::FormatField("name", name) + " " +
                     LineCommand::FormatField("conversations", Keys(conversations)));
@@ -77,7 +73,6 @@ class ConversationGroupEvents : public im::IMConversationObserver {
     printer_->Print("event conv_group_removed " + LineCommand::FormatField("name", name) + " " +
                     LineCommand::FormatField("conversations", Keys(conversations)));
   }
-  void OnExperimentalNotify(const std::string&) override {}
 
  private:
   EventPrinter* const printer_;

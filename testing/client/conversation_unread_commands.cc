@@ -6,29 +6,19 @@
 
 #include "core/engine/im_engine.h"
 #include "core/engine/observer/im_conversation_observer.h"
+#include "testing/support/null_conversation_observer.h"
 
 namespace nerova::testing {
 namespace {
 
 // Prints each new overall unread total.
-class UnreadTotalEvents : public im::IMConversationObserver {
+class UnreadTotalEvents : public nerova::testing::NullConversationObserver {
  public:
   explicit UnreadTotalEvents(EventPrinter* printer) : printer_(printer) {}
 
-  void OnSyncServerStart() override {}
-  void OnSyncServerFinish(int32_t&, const std::string&) override {}
-  void OnNewConversation(const ConversationList&) override {}
-  void OnConversationChanged(const ConversationList&) override {}
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
   void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override {
     if (filter == nullptr || filter->IsNull()) printer_->Print("event unread_total value=" + std::to_string(count));
   }
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 
  private:
   EventPrinter* const printer_;

@@ -4,16 +4,15 @@
 
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "testing/support/null_conversation_observer.h"
 #include "testing/support/task_environment.h"
 
 namespace {
 
 using List = std::vector<std::shared_ptr<im::Conversation>>;
 
-class Recorder : public im::IMConversationObserver {
+class Recorder : public nerova::testing::NullConversationObserver {
  public:
-  void OnSyncServerStart() override {}
-  void OnSyncServerFinish(int32_t&, const std::string&) override {}
   void OnNewConversation(const ConversationList& list) override { calls.push_back({"new", Ids(list), list}); }
   void OnConversationChanged(const ConversationList& list) override { calls.push_back({"changed", Ids(list), list}); }
   void OnConversationDeleted(const std::vector<im::ConversationKey>& keys) override {
@@ -21,12 +20,6 @@ class Recorder : public im::IMConversationObserver {
     for (const auto& k : keys) ids.push_back(k.conversation_id);
     calls.push_back({"deleted", ids, {}});
   }
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
   void OnExperimentalNotify(const std::string& data) override { calls.push_back({"order", {data}, {}}); }
 
   struct Call {

@@ -10,6 +10,7 @@
 #include "core/conversation/cache/conversation_cache.h"
 #include "core/conversation/query/conversation_info_supplement.h"
 #include "core/storage/notify/notify_center.h"
+#include "testing/support/null_conversation_observer.h"
 
 namespace conversation_test {
 namespace {
@@ -103,23 +104,12 @@ TEST_F(UnreadInfoTest, ReceivedMessagesDeletedInTheCloudLeaveTheUnreadCount) {
 }
 
 // Reports the overall total's changes with the fake time they came at.
-class TotalRecorder : public im::IMConversationObserver {
+class TotalRecorder : public nerova::testing::NullConversationObserver {
  public:
   explicit TotalRecorder(const base::test::TaskEnvironment* env) : env_(env), start_(env->NowTicks()) {}
-  void OnSyncServerStart() override {}
-  void OnSyncServerFinish(int32_t&, const std::string&) override {}
-  void OnNewConversation(const ConversationList&) override {}
-  void OnConversationChanged(const ConversationList&) override {}
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
   void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override {
     if (filter != nullptr && filter->IsNull()) totals.push_back({ElapsedMs(), count});
   }
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 
   int64_t ElapsedMs() const { return (env_->NowTicks() - start_).InMilliseconds(); }
 

@@ -25,6 +25,7 @@
 #include "testing/server/recent_contact_service.h"
 #include "testing/server/test_service.h"
 #include "testing/support/engine_waiter.h"
+#include "testing/support/null_conversation_observer.h"
 #include "testing/support/temp_dir.h"
 
 namespace conversation_road {
@@ -33,20 +34,13 @@ using Waiter = nerova::testing::EngineWaiter;
 inline Waiter& Waiters() { return nerova::testing::EngineWaiters(); }
 
 // What the app's conversation observer saw.
-class ConversationRecorder : public im::IMConversationObserver {
+class ConversationRecorder : public nerova::testing::NullConversationObserver {
  public:
-  void OnSyncServerStart() override {}
   void OnSyncServerFinish(int32_t& code, const std::string&) override;
   void OnNewConversation(const ConversationList& list) override;
   void OnConversationChanged(const ConversationList& list) override;
   void OnConversationDeleted(const std::vector<im::ConversationKey>& keys) override;
   void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter* filter, uint64_t count) override;
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 
   int sync_finishes() const { return sync_finishes_.load(); }
   // Keys ("c2c_bob") of every reported new / changed conversation, in order.

@@ -12,6 +12,7 @@
 #include "core/engine/observer/im_connection_observer.h"
 #include "core/engine/observer/im_conversation_observer.h"
 #include "core/engine/observer/im_user_status_observer.h"
+#include "testing/support/null_conversation_observer.h"
 #include "tests/engine/shared_engine.h"
 
 namespace engine_test {
@@ -50,7 +51,7 @@ class UserStatusRecorder : public im::IMUserStatusObserver {
   std::atomic<int> expired{0};
 };
 
-class ConversationRecorder : public im::IMConversationObserver {
+class ConversationRecorder : public nerova::testing::NullConversationObserver {
  public:
   void OnSyncServerStart() override {
     ++starts;
@@ -63,16 +64,6 @@ class ConversationRecorder : public im::IMConversationObserver {
     }
     NotifyChanged();
   }
-  void OnNewConversation(const ConversationList&) override {}
-  void OnConversationChanged(const ConversationList&) override {}
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 
   std::vector<int32_t> finish_codes() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -23,6 +23,7 @@
 #include "testing/server/login_service.h"
 #include "testing/server/test_service.h"
 #include "testing/support/engine_waiter.h"
+#include "testing/support/null_conversation_observer.h"
 #include "testing/support/temp_dir.h"
 #include "testing/support/test_server_key.h"
 
@@ -45,7 +46,7 @@ bool WaitUntil(const std::function<bool()>& condition) {
 
 class Recorder : public im::IMConnectionObserver,
                  public im::IMUserStatusObserver,
-                 public im::IMConversationObserver {
+                 public nerova::testing::NullConversationObserver {
  public:
   void OnConnecting() override {}
   void OnConnectSuccess() override { Bump(&connected); }
@@ -57,16 +58,6 @@ class Recorder : public im::IMConnectionObserver,
   void OnSyncServerFinish(int32_t& code, const std::string&) override {
     if (code == 0) Bump(&sync_finishes);
   }
-  void OnNewConversation(const ConversationList&) override {}
-  void OnConversationChanged(const ConversationList&) override {}
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 
   std::atomic<int> connected{0};
   std::atomic<int> kicked{0};

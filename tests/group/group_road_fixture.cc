@@ -10,6 +10,7 @@
 #include "core/message/road/message_module_factory.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "testing/support/null_conversation_observer.h"
 #include "testing/support/test_server_key.h"
 
 namespace group_test {
@@ -39,23 +40,12 @@ void Record(int32_t event, const std::string& group_id) {
 std::atomic<int> g_sync_finishes{0};
 
 // Counts the ends of the synchronisations after login; ignores the rest.
-class SyncCounter : public im::IMConversationObserver {
+class SyncCounter : public nerova::testing::NullConversationObserver {
  public:
-  void OnSyncServerStart() override {}
   void OnSyncServerFinish(int32_t&, const std::string&) override {
     ++g_sync_finishes;
     nerova::testing::EngineWaiters().Changed();
   }
-  void OnNewConversation(const ConversationList&) override {}
-  void OnConversationChanged(const ConversationList&) override {}
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 };
 
 GroupManager* g_manager = nullptr;

@@ -28,6 +28,7 @@
 #include "testing/server/message_service.h"
 #include "testing/server/test_service.h"
 #include "testing/support/engine_waiter.h"
+#include "testing/support/null_conversation_observer.h"
 #include "testing/support/temp_dir.h"
 
 namespace road_test {
@@ -37,7 +38,7 @@ inline Waiter& Waiters() { return nerova::testing::EngineWaiters(); }
 
 // The app's observers: every new message (by unique ID and text) and every
 // end of the synchronisation after login.
-class AppRecorder : public im::IMMessageObserver, public im::IMConversationObserver {
+class AppRecorder : public im::IMMessageObserver, public nerova::testing::NullConversationObserver {
  public:
   struct Received {
     std::string id;
@@ -56,18 +57,7 @@ class AppRecorder : public im::IMMessageObserver, public im::IMConversationObser
   void OnReceiveMessageExtensionsDeleted(const im::MessageKey&, const std::vector<std::string>&) override {}
   void OnReceiveMessageReactionsChanged(const std::map<im::MessageKey, std::vector<im::MessageReactionItem>>&) override {}
 
-  void OnSyncServerStart() override {}
   void OnSyncServerFinish(int32_t& code, const std::string&) override;
-  void OnNewConversation(const ConversationList&) override {}
-  void OnConversationChanged(const ConversationList&) override {}
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 
   std::vector<Received> received() const;
   size_t received_count() const;

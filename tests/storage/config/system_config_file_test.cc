@@ -18,6 +18,7 @@
 #include "platform/base/file_util.h"
 #include "testing/support/task_environment.h"
 #include "testing/support/temp_dir.h"
+#include "tests/network/log_capture.h"
 
 namespace {
 
@@ -280,14 +281,22 @@ TEST_F(SystemConfigFileTest, UnreadableFilesLeaveTheDefaults) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(base::WriteFile(Path(), c.contents));
+    nerova::testing::LogCapture log(kLogError);
     SystemConfig config;
     EXPECT_FALSE(config.Init(kAppId, dir_.path(), false)) << c.name;
     EXPECT_EQ(config.GetNetQualityReportInterval(), 120u) << c.name;
     EXPECT_TRUE(config.GetStoredTickets().empty()) << c.name;
+    // "garbage" is read and then fails to decode, which says so itself.
+    EXPECT_EQ(log.Count("read file failed, file name: " + Path() + "\n") + log.Count("decode failed"), 1) << c.name;
   }
+  // No file at all is an app's first start: the defaults, and nothing
+  // logged at warning level or above.
   base::DeleteFile(Path());
+  nerova::testing::LogCapture log(kLogWarn);
   SystemConfig config;
   EXPECT_FALSE(config.Init(kAppId, dir_.path(), false));
+  EXPECT_EQ(config.GetNetQualityReportInterval(), 120u);
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 // What the file supplies, as the record shows it.

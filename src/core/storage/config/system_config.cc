@@ -75,6 +75,11 @@ bool SystemConfig::Load() {
   ResetFileFields();
 
   std::string path = GetConfigFilePath();
+  // No file is the first start of the app in this folder, not an error.
+  if (!base::PathExists(path)) {
+    NEROVA_LOG(kLogInfo, "no saved config yet|path:%s", path.c_str());
+    return false;
+  }
   std::string contents;
   if (!base::ReadFileToString(path, &contents, kMaxConfigFileSize) || contents.empty()) {
     NEROVA_LOG(kLogError, "read file failed, file name: %s", path.c_str());

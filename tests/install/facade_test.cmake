@@ -6,7 +6,8 @@
 # (install_minimal_run: each logs in, sends the other a text, prints the text
 # it receives and logs out).
 # -DBUILD_DIR, -DSOURCE_DIR, -DWORK_DIR, -DCXX, -DCXX_FLAGS, -DLIBDIR (the
-# install's library folder), -DRUNNER, -DTESTSERVER.
+# install's library folder), -DRUNNER, -DTESTSERVER, -DLOGCAT (nerova-logcat,
+# empty without the tools: prints the apps' logs when they fail).
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/outside_app.cmake)
@@ -51,5 +52,13 @@ nerova_build_with_pkg_config(${SOURCE_DIR}/tests/install/facade_app/facade_chat.
 execute_process(COMMAND ${RUNNER} ${TESTSERVER} ${WORK_DIR}/cmake-app/facade_chat ${WORK_DIR}/facade_chat_pkgconfig
                 WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
+  # The apps' own log files say what each saw; nerova-logcat prints them.
+  if(LOGCAT)
+    file(GLOB logs ${WORK_DIR}/nerova-facade-*/log/*.vrail)
+    foreach(log ${logs})
+      execute_process(COMMAND ${LOGCAT} ${log} OUTPUT_VARIABLE lines ERROR_VARIABLE lines)
+      message(STATUS "${log}:\n${lines}")
+    endforeach()
+  endif()
   message(FATAL_ERROR "the facade app did not chat against nerova-testserver: ${result}")
 endif()

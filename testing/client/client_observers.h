@@ -38,12 +38,13 @@
 #include "core/engine/observer/im_user_status_observer.h"
 #include "core/foundation/log/im_log_observer.h"
 #include "testing/client/event_printer.h"
+#include "testing/support/null_conversation_observer.h"
 
 namespace nerova::testing {
 
 class ClientObservers : public im::IMConnectionObserver,
                         public im::IMUserStatusObserver,
-                        public im::IMConversationObserver,
+                        public NullConversationObserver,
                         public im::IMMessageObserver,
                         public im::IMLogObserver {
  public:
@@ -79,16 +80,6 @@ class ClientObservers : public im::IMConnectionObserver,
   // conversation events are not printed yet.
   void OnSyncServerStart() override;
   void OnSyncServerFinish(int32_t& code, const std::string& message) override;
-  void OnNewConversation(const ConversationList&) override {}
-  void OnConversationChanged(const ConversationList&) override {}
-  void OnConversationDeleted(const std::vector<im::ConversationKey>&) override {}
-  void OnTotalUnreadMessageCountChanged(const im::ConversationListFilter*, uint64_t) override {}
-  void OnConversationGroupCreated(const std::string&, const ConversationList&) override {}
-  void OnConversationGroupDeleted(const std::string&) override {}
-  void OnConversationGroupNameChanged(const std::string&, const std::string&) override {}
-  void OnConversationsAddedToGroup(const std::string&, const ConversationList&) override {}
-  void OnConversationsDeletedFromGroup(const std::string&, const ConversationList&) override {}
-  void OnExperimentalNotify(const std::string&) override {}
 
   // im::IMMessageObserver: new messages, receipts, revokes, modifications,
   // extension and reaction changes are printed.

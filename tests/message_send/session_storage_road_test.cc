@@ -1,10 +1,13 @@
 // Whose files a session's writes land in, through the real engine against
 // the local test service: what the modules hand the storage while UnInit
-// stops them. A suite of its own: the engine, the connection and the
+// stops them, and the local storage of another user asked for while a
+// session runs. A suite of its own: the engine, the connection and the
 // database are process-wide, one client per process.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,7 +114,7 @@ class SessionStorageRoadTest : public ::testing::Test {
     ASSERT_TRUE(service_->Start());
     login_ = new nerova::testing::LoginService(service_, nerova::testing::kTestServerPrivateKeyHex);
     ids_ = new nerova::testing::IDService(service_);
-    for (const char* user : {"alice", "bob"}) {
+    for (const char* user : {"alice", "bob", "carol"}) {
       ids_->AddUser(user, login_->AddUser(user, std::string(user) + "-sig").tiny_id);
     }
     messages_ = new nerova::testing::MessageService(service_);
@@ -134,6 +137,18 @@ class SessionStorageRoadTest : public ::testing::Test {
   static void StartEngine() {
     nerova::testing::InitEngineAgainstService(Engine(), service_->user().sdk_app_id, service_->sso_port(),
                                               dir_->Child("data"), dir_->Child("log"));
+  }
+
+  // The folder of |user_id|'s databases: the app ID, then the user ID in
+  // lower-case hex.
+  static std::filesystem::path UserFolder(const std::string& user_id) {
+    std::string hex;
+    for (unsigned char c : user_id) {
+      char byte[3];
+      std::snprintf(byte, sizeof(byte), "%02x", c);
+      hex += byte;
+    }
+    return std::filesystem::path(dir_->Child("data")) / (std::to_string(service_->user().sdk_app_id) + "_" + hex);
   }
 
   static nerova::testing::TestService* service_;
@@ -193,6 +208,67 @@ TEST_F(SessionStorageRoadTest, WhatTheModulesHandTheStorageAtUninitLandsInTheUse
   EXPECT_EQ(failed->message_status, 3);
   EXPECT_NE(StoredRow(note->GetMessageKey()), nullptr);
   EXPECT_EQ(sent.runs.load(), 1);
+}
+
+// The local storage of another user opens before a login and after a
+// logout, never while a session runs (logging in, logged in, logging out):
+// then it is refused with 6015 and the session's writes stay in its user's
+// files. Each call is answered once.
+TEST_F(SessionStorageRoadTest, AnotherUsersStorageIsRefusedWhileASessionRuns) {
+  std::vector<std::unique_ptr<Answer>> answers;
+  auto init_local_storage = [&](const std::string& user_id) {
+    answers.push_back(std::make_unique<Answer>());
+    Engine()->InitLocalStorage(user_id, answers.back()->Callback());
+    return answers.back().get();
+  };
+
+  Answer* before_login = init_local_storage("bob");
+  ASSERT_TRUE(before_login->Wait());
+  EXPECT_EQ(before_login->code.load(), 0);
+  EXPECT_TRUE(std::filesystem::exists(UserFolder("bob")));
+
+  // Behind the login's first turn: the login is under way.
+  Answer logged_in;
+  Engine()->Login("alice", "alice-sig", logged_in.Callback());
+  Answer* logging_in = init_local_storage("carol");
+  ASSERT_TRUE(logged_in.Wait());
+  ASSERT_EQ(logged_in.code.load(), 0);
+  ASSERT_TRUE(logging_in->Wait());
+  EXPECT_EQ(logging_in->code.load(), 6015);
+
+  Answer* other = init_local_storage("carol");
+  Answer* own = init_local_storage("alice");
+  ASSERT_TRUE(other->Wait());
+  ASSERT_TRUE(own->Wait());
+  EXPECT_EQ(other->code.load(), 6015);
+  EXPECT_EQ(own->code.load(), 0);
+
+  // The session writes on in alice's files.
+  Answer sent;
+  const im::MessageResult result = Engine()->SendMessage(ToBob(Text("hello")), nullptr, sent.MessageCallback());
+  ASSERT_TRUE(sent.Wait());
+  EXPECT_EQ(sent.code.load(), 0);
+  std::shared_ptr<im::Message> row = StoredRow(result.message_key);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->message_status, 2);
+  EXPECT_FALSE(std::filesystem::exists(UserFolder("carol")));
+
+  Answer logged_out;
+  Engine()->Logout(logged_out.Callback());
+  Answer* logging_out = init_local_storage("carol");
+  ASSERT_TRUE(logged_out.Wait());
+  EXPECT_EQ(logged_out.code.load(), 0);
+  ASSERT_TRUE(logging_out->Wait());
+  EXPECT_EQ(logging_out->code.load(), 6015);
+  EXPECT_FALSE(std::filesystem::exists(UserFolder("carol")));
+
+  Answer* after_logout = init_local_storage("carol");
+  ASSERT_TRUE(after_logout->Wait());
+  EXPECT_EQ(after_logout->code.load(), 0);
+  EXPECT_TRUE(std::filesystem::exists(UserFolder("carol")));
+
+  ASSERT_TRUE(RunOnEngineLogicThread(Engine(), [] {}));
+  for (const auto& answer : answers) EXPECT_EQ(answer->runs.load(), 1);
 }
 
 }  // namespace

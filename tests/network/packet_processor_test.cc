@@ -399,6 +399,24 @@ TEST_F(PacketProcessorTest, RetriesUpToTheMaxAndReportsIslands) {
   EXPECT_EQ(channel->written.size(), 3 * length);
 }
 
+// The server's retry configuration is bounded: asked for 4,000,000,000
+// attempts of 4,000,000,000 s each, a send whose answer is lost still
+// fails after ten attempts of a minute, not when the connection drops.
+TEST_F(PacketProcessorTest, ASendWhoseAnswerIsLostFailsWithinTheBoundedServerRetries) {
+  config_->SetServerConfig(
+      1, R"({"network_request_retry_config":"{\"retry_count\":4000000000,\"timeout\":4000000000}"})", 0);
+  auto channel = Connect();
+  Answer& answer = NewAnswer();
+  SendRequest("im_open_msg.msg_send", &answer);
+  const size_t length = channel->written.size();
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(599));
+  EXPECT_EQ(channel->written.size(), 10 * length);
+  EXPECT_FALSE(answer.called);
+  env_.FastForwardBy(base::TimeDelta::FromSeconds(1));
+  EXPECT_EQ(answer.code, 9520);
+  config_->SetServerConfig(2, "{}", 0);
+}
+
 TEST_F(PacketProcessorTest, NewestStatusRequestDisplacesOlderOnReconnect) {
   Answer& older = NewAnswer();
   Answer& newer = NewAnswer();

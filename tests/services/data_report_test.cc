@@ -249,21 +249,27 @@ TEST_F(DataReportTest, APICallCountsOfASteadyStreamAreSavedWithinTheMaximumWait)
   }
 }
 
-// The server's delays are seconds of 64 bits; one too long for the timers'
-// microseconds (or above the signed range) waits, rather than overflowing
-// into a delay that is garbage or negative and sends or saves at once.
-TEST_F(DataReportTest, DelaysTooLongForTheClockWait) {
-  for (const char* delay : {"99999999999999", "18446744073709551615"}) {
+// The server's delays are bounded at 600 s: a longer one (also one too
+// long for the timers' microseconds, which must not overflow into a delay
+// that fires at once) saves the call counts and sends the records as 600 s
+// would, rather than never.
+TEST_F(DataReportTest, DelaysFromTheServerAreBounded) {
+  for (const char* delay : {"601", "99999999999999", "18446744073709551615"}) {
     SCOPED_TRACE(delay);
     SetServerConfig(std::string(R"("report_frequency_delay":")") + delay + R"(","save_api_call_delay":")" + delay +
                     "\"");
     DataReport* report = NewReport();
+    const size_t batches = reports_.batch_count();
     report->ReportIMEvent(1, 0, "init", "", 0, "", 0, 4);
     report->ReportAPICall(1101, 11);
-    env_.FastForwardBy(base::TimeDelta::FromDays(3650));
-    EXPECT_EQ(reports_.batch_count(), 0u);
+    env_.FastForwardBy(base::Seconds(599));
     EXPECT_FALSE(base::PathExists(APIReportFile()));
     EXPECT_EQ(report->channel()->pending_events().size(), 1u);
+    env_.FastForwardBy(base::Seconds(1));
+    EXPECT_TRUE(base::PathExists(APIReportFile()));
+    ASSERT_TRUE(WaitForBatches(batches + 1));
+    EXPECT_TRUE(report->channel()->pending_events().empty());
+    ASSERT_TRUE(base::DeleteFile(APIReportFile()));
   }
 }
 

@@ -138,7 +138,10 @@ class NEROVA_CORE_API IMEngine {
   std::string GetSDKVersion();
   // Seconds of the server's clock.
   int64_t GetServerTime();
-  // Opens |user_id|'s databases without a login.
+  // Opens |user_id|'s databases without a login. While another user is
+  // logged in, or a login or logout runs, answers 6015 and changes nothing
+  // (the session's modules go on writing to their user's files); for the
+  // logged-in user it answers success.
   void InitLocalStorage(const std::string& user_id, IMCallback callback);
   // The number under |key| in the server configuration; 0 when absent.
   void GetServerConfigUInt64(const std::string& key, IMValueCallback<uint64_t> callback);

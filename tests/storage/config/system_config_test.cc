@@ -154,6 +154,11 @@ TEST_F(SystemConfigTest, RetryCountAndTimeout) {
       {R"({"retry_count":6,"timeout":9})", 6, 9},
       {R"({"retry_count":"7","timeout":"10"})", 4, 8},
       {"[]", 4, 8},
+      // The server's values are bounded (ten attempts of a minute); the
+      // app's own are not.
+      {R"({"retry_count":10,"timeout":60})", 10, 60},
+      {R"({"retry_count":11,"timeout":61})", 10, 60},
+      {R"({"retry_count":4000000000,"timeout":4000000000})", 10, 60},
   };
   for (const Case& c : cases) {
     imjson::Value object(imjson::ObjectValue);

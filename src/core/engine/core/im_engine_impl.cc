@@ -220,7 +220,6 @@ void IMEngineImpl::InternalUninit() {
   // Whatever synchronisation still runs belongs to the session that ends.
   synchronizer_->Invalidate();
   session_services_->StopQualityReport();
-  Database::GetInstance()->Uninit(DatabaseCallback());
   relationship_->OnLogout();
   group_->OnLogout();
   conversation_->Uninit();
@@ -233,6 +232,11 @@ void IMEngineImpl::InternalUninit() {
   RuntimeInfoStore::GetInstance()->SetNumber(kRuntimeKeyLoginStatus, kLoginStatusUnLogined);
   session_services_->IDConvertorUninit();
   session_services_->ClearSensitiveWordFilter();
+  // The session's database ends only now: what the modules hand it while
+  // they stop (rows still batched, messages being sent marked failed) is
+  // still the session's work and lands in the user's files. The engine does
+  // not wait for the files to close.
+  Database::GetInstance()->Uninit(DatabaseCallback());
 
   LongConnection* connection = LongConnection::GetInstance();
   connection->RemoveListener(observer_proxy_.get());

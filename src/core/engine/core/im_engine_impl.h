@@ -143,6 +143,10 @@ class IMEngineImpl : public LoginObserver,
   static constexpr int32_t kNotInitializedCode = 6013;
   static constexpr int32_t kNotLoginCode = 6014;
   static constexpr int32_t kInvalidParameterCode = 6017;
+  // InitLocalStorage of another user while a user is logged in, or while a
+  // login or logout runs.
+  static constexpr int32_t kLocalStorageInUseCode = 6015;
+  static constexpr char kLocalStorageInUseMessage[] = "local storage is in use by the login session, log out first";
   static constexpr int32_t kKickedByOtherCode = 6208;
   static constexpr int32_t kReconnectedEvent = 10029;
   static constexpr char kLogicThreadName[] = "im_logic_thread";

@@ -214,6 +214,17 @@ void IMEngineImpl::InitLocalStorage(const std::string& user_id, im::IMCallback c
     return;
   }
   if (!CheckInited("InitLocalStorage")) return AnswerNow(callback, kNotInitializedCode, "not initialized");
+  // The open files belong to the session of the user who is logged in (or
+  // logging in or out): opening another user's would end that session's
+  // database under its running modules, and their later writes would land
+  // in the other user's files. The logged-in user's own are open already.
+  const uint32_t status = login_->GetLoginStatus();
+  const bool own_storage = status == LoginModule::kStatusLogined && login_->GetLoginUserID() == user_id;
+  if (status != LoginModule::kStatusUnLogined && !own_storage) {
+    NEROVA_LOG(kLogError, "error code:%d|error message:%s|user_id:%s|login status:%u", kLocalStorageInUseCode,
+               kLocalStorageInUseMessage, user_id.c_str(), status);
+    return AnswerNow(callback, kLocalStorageInUseCode, kLocalStorageInUseMessage);
+  }
   NEROVA_LOG(kLogInfo, "user_id:%s", user_id.c_str());
   SystemConfig* config = SystemConfig::GetInstance();
   // The database refuses, with 6017, a user ID that would leave its folder.

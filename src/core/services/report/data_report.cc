@@ -15,6 +15,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/time/time_util.h"
+#include "core/foundation/util/server_value.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 #include "platform/base/location.h"
@@ -64,14 +65,6 @@ std::shared_ptr<EventReporter> Observer() {
   ObserverSlot& slot = GetObserverSlot();
   std::lock_guard<std::mutex> lock(slot.mutex);
   return slot.observer;
-}
-
-// A delay in seconds from the server configuration as a timer delay. Capped
-// at what the clock's signed microseconds hold: the product would overflow
-// (or a value past the signed range turn negative and fire at once), and a
-// delay that long never ends anyway.
-base::TimeDelta ServerDelay(uint64_t seconds) {
-  return base::Seconds(static_cast<int64_t>(std::min<uint64_t>(seconds, INT64_MAX / 1000000)));
 }
 
 }  // namespace
@@ -225,10 +218,12 @@ void DataReport::ReportAPICall(uint32_t api_id, uint32_t value) {
   }
   uint64_t delay = config_->GetServerConfigUInt64("save_api_call_delay");
   if (delay == 0) delay = kDefaultSaveAPICallDelaySeconds;
+  delay = ClampServerValue("save_api_call_delay", delay, 1, kMaxSaveAPICallDelaySeconds);
   // Counted APIs may be called without pause (a receipt for every message
   // of a busy group): the save is bounded rather than postponed for ever.
-  const uint64_t max_wait = std::min(delay, UINT64_MAX / kSaveAPICallMaxWaitFactor) * kSaveAPICallMaxWaitFactor;
-  api_call_timer_.Trigger(FROM_HERE, ServerDelay(delay), ServerDelay(max_wait),
+  const auto seconds = static_cast<int64_t>(delay);
+  api_call_timer_.Trigger(FROM_HERE, base::Seconds(seconds),
+                          base::Seconds(seconds * static_cast<int64_t>(kSaveAPICallMaxWaitFactor)),
                           base::BindOnce(&DataReport::SaveAPICalls, weak_factory_.GetWeakPtr()));
 }
 

@@ -55,6 +55,10 @@ class DataReport {
   static constexpr uint64_t kFrequencyWindowSeconds = 60;
   static constexpr uint32_t kFrequencyLimit = 20;
   static constexpr uint64_t kDefaultSaveAPICallDelaySeconds = 10;
+  // The longest "save_api_call_delay" taken from the server (a longer one
+  // is used as this, and logged): with the maximum wait below, counts are
+  // saved within half an hour even while calls never pause.
+  static constexpr uint64_t kMaxSaveAPICallDelaySeconds = 600;
   // Under a steady stream of calls the counts are saved at the latest this
   // many "save_api_call_delay" spans after the first unsaved call.
   static constexpr uint64_t kSaveAPICallMaxWaitFactor = 3;

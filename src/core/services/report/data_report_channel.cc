@@ -11,6 +11,7 @@
 #include "core/foundation/log/logger.h"
 #include "core/foundation/runtime/runtime_info_store.h"
 #include "core/foundation/util/common_util.h"
+#include "core/foundation/util/server_value.h"
 #include "core/network/sso/sso_packet.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
@@ -22,14 +23,6 @@ namespace {
 
 constexpr uint32_t kInfoOnlineTime = 2004;
 constexpr uint32_t kInfoIsQuic = 1018;
-
-// A delay in seconds from the server configuration as a timer delay. Capped
-// at what the clock's signed microseconds hold: the product would overflow
-// (or a value past the signed range turn negative and fire at once), and a
-// delay that long never ends anyway.
-base::TimeDelta ChannelServerDelay(uint64_t seconds) {
-  return base::Seconds(static_cast<int64_t>(std::min<uint64_t>(seconds, INT64_MAX / 1000000)));
-}
 
 }  // namespace
 
@@ -170,10 +163,12 @@ void DataReportChannel::DelaySendDataToServer() {
   if (sending_) return;
   uint64_t delay = config_->GetServerConfigUInt64("report_frequency_delay");
   if (delay == 0) delay = kDefaultSendDelaySeconds;
+  delay = ClampServerValue("report_frequency_delay", delay, 1, kMaxSendDelaySeconds);
   // A steady stream of records is sent in bounded time rather than
   // postponed for ever (while records wait, the oldest give way beyond 50).
-  const uint64_t max_wait = std::min(delay, UINT64_MAX / kSendMaxWaitFactor) * kSendMaxWaitFactor;
-  send_timer_.Trigger(FROM_HERE, ChannelServerDelay(delay), ChannelServerDelay(max_wait),
+  const auto seconds = static_cast<int64_t>(delay);
+  send_timer_.Trigger(FROM_HERE, base::Seconds(seconds),
+                      base::Seconds(seconds * static_cast<int64_t>(kSendMaxWaitFactor)),
                       base::BindOnce(&DataReportChannel::SendDataToServer, weak_factory_.GetWeakPtr()));
 }
 

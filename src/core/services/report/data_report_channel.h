@@ -49,6 +49,10 @@ class DataReportChannel {
   static constexpr std::size_t kMaxKeptRequests = 10;
   static constexpr int64_t kSendTimeoutMs = 15000;
   static constexpr uint64_t kDefaultSendDelaySeconds = 5;
+  // The longest "report_frequency_delay" taken from the server (a longer
+  // one is used as this, and logged): with the maximum wait below, a
+  // record leaves within half an hour, also under a steady stream.
+  static constexpr uint64_t kMaxSendDelaySeconds = 600;
   // Under a steady stream of records a send comes at the latest this many
   // "report_frequency_delay" spans after the first record waiting.
   static constexpr uint64_t kSendMaxWaitFactor = 3;

@@ -7,6 +7,7 @@
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
 #include "core/foundation/log/logger.h"
 #include "core/foundation/time/time_util.h"
+#include "core/foundation/util/server_value.h"
 #include "core/storage/config/system_config_codec.h"
 #include "platform/base/bind.h"
 #include "platform/base/file_util.h"
@@ -18,15 +19,17 @@ namespace {
 
 constexpr char kConfigFilePrefix[] = "/nerova_config_";
 
-// The integer member |name| of the configuration object |key| when it is
-// above |floor|; 0 otherwise.
-uint64_t RetryConfigMember(const ServerConfigValues& config, const char* name, uint64_t floor) {
+// The integer member |name| of the configuration object
+// "network_request_retry_config" when it is above |floor|, kept at most
+// |max| (a larger one is logged under |label|); 0 otherwise.
+uint64_t RetryConfigMember(const ServerConfigValues& config, const char* name, const char* label, uint64_t floor,
+                           uint64_t max) {
   imjson::Value retry = config.GetValue("network_request_retry_config");
   if (retry.GetType() != imjson::ObjectValue || !retry.HasKey(name)) return 0;
   const imjson::Value& member = retry.object_ref()[name];
   if (!ServerConfigValues::IsInteger(member)) return 0;
   uint64_t value = static_cast<uint32_t>(member.ToUInt64());
-  return value > floor ? value : 0;
+  return value > floor ? ClampServerValue(label, value, floor + 1, max) : 0;
 }
 
 bool WriteConfigFileAtomically(const std::string& path, std::string_view data) {
@@ -312,7 +315,9 @@ void SystemConfig::SetNetworkInfo(const im::NetworkInfo& info) {
 // ---- Transport ----
 
 uint32_t SystemConfig::GetMaxRetryCount() const {
-  uint64_t configured = RetryConfigMember(server_config_, "retry_count", kDefaultMaxRetryCount);
+  uint64_t configured =
+      RetryConfigMember(server_config_, "retry_count", "network_request_retry_config retry_count",
+                        kDefaultMaxRetryCount, kMaxServerRetryCount);
   return configured != 0 ? static_cast<uint32_t>(configured) : max_retry_count_;
 }
 
@@ -325,7 +330,9 @@ void SystemConfig::SetMaxRetryCount(uint32_t count) {
 }
 
 int64_t SystemConfig::GetPacketRequestTimeout() const {
-  uint64_t configured = RetryConfigMember(server_config_, "timeout", kDefaultPacketRequestTimeout);
+  uint64_t configured =
+      RetryConfigMember(server_config_, "timeout", "network_request_retry_config timeout",
+                        kDefaultPacketRequestTimeout, kMaxServerPacketRequestTimeout);
   return configured != 0 ? static_cast<int64_t>(configured) : packet_request_timeout_;
 }
 

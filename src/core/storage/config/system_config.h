@@ -73,6 +73,13 @@ class SystemConfig {
   static constexpr uint32_t kMaxStoredTickets = 5;
   static constexpr uint32_t kDefaultMaxRetryCount = 3;
   static constexpr int64_t kDefaultPacketRequestTimeout = 5;
+  // The most the server's "network_request_retry_config" may ask for (a
+  // larger value is used as this bound): a send whose answer is lost is
+  // answered within ten attempts of a minute, no later than the longest
+  // heartbeat interval would notice a dead connection. The app's own
+  // settings are not bounded.
+  static constexpr uint32_t kMaxServerRetryCount = 10;
+  static constexpr int64_t kMaxServerPacketRequestTimeout = 60;
   static constexpr base::TimeDelta kDefaultGroupFetchTimeout = base::TimeDelta::FromSeconds(15);
   static constexpr base::TimeDelta kDefaultGroupFetchRetryDelay = base::TimeDelta::FromSeconds(1);
   // What the app may set them to.
@@ -199,11 +206,13 @@ class SystemConfig {
   // ---- Transport ----
 
   // The server configuration's "network_request_retry_config" "retry_count"
-  // when it is an integer above 3, else the stored count.
+  // when it is an integer above 3 (at most kMaxServerRetryCount), else the
+  // stored count.
   uint32_t GetMaxRetryCount() const;
   // Refuses (with a warning) values below 4.
   void SetMaxRetryCount(uint32_t count);
-  // As GetMaxRetryCount with "timeout" above 5 (seconds).
+  // As GetMaxRetryCount with "timeout" above 5 (seconds; at most
+  // kMaxServerPacketRequestTimeout).
   int64_t GetPacketRequestTimeout() const;
   // Refuses (with a warning) values below 6.
   void SetPacketRequestTimeout(int64_t seconds);

@@ -28,7 +28,8 @@ enum NEROVA_API V2KEVErrorCode : int32_t {
   V2KEV_ERR_NOT_LOGGED_IN = 6014,
   // No such conversation is stored.
   V2KEV_ERR_CONVERSATION_NOT_FOUND = 6004,
-  // An operation that runs one request at a time is busy.
+  // An operation that runs one request at a time is busy; the local
+  // storage of another user was asked for while a user is logged in.
   V2KEV_ERR_BUSY = 6015,
   // An argument was refused; reported at once, on the calling thread.
   V2KEV_ERR_INVALID_PARAMETER = 6017,

@@ -162,7 +162,9 @@ class NEROVA_API V2KEVManager {
   // "setDatabaseEncryptInfo" (JSON {"encryptType": number, "encryptKey":
   // hex text}), "setPacketRetryInfo" (JSON {"maxRetryCount",
   // "packetRequestTimeout"}).
-  // Acting now: "initLocalStorage" (a V2KEVString user ID),
+  // Acting now: "initLocalStorage" (a V2KEVString user ID; while another
+  // user is logged in, or a login or logout runs, it fails with 6015 and
+  // the session's storage stays open),
   // "setQormSaveRegionForConversation" (JSON {"conversationID",
   // "qormSaveRegion"}), "setOfflinePushState" (an int32_t, 1 on),
   // "getOfflinePushState" (obj_ptr holds the state as a number),

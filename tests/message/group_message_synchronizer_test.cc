@@ -183,8 +183,8 @@ TEST_F(GroupMessageSynchronizerTest, ALongRangeIsFetchedToItsEndUnlessALongStret
     bool complete;
   };
   const Case cases[] = {
-      {"every sequence a message", 1, 2 * kEmpty + 500, std::nullopt, 2 * kEmpty + 500, true},
-      {"a damaged end past the last message", 500, kTop, 2 * kEmpty, 2 * kEmpty + kEmpty + 99, false},
+      {"every sequence a message", 1, kEmpty + 500, std::nullopt, kEmpty + 500, true},
+      {"a damaged end past the last message", 500, kTop, kEmpty + 500, kEmpty + 500 + kEmpty + 99, false},
       {"no message at all", 1, 1'000'000, 0, kEmpty, false},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,8 @@ namespace nerova::testing {
 
 namespace {
 
+// The newest stored messages the "stored" command lists, unless it is given
+// a count.
 constexpr uint32_t kStoredPageSize = 5000;
 constexpr int32_t kStatusFailed = 3;  // a message's status after a failed send
 
@@ -66,7 +68,7 @@ void MessageCommands::Register(TestClient* client) {
   add("resend", "resend <message ID>", &MessageCommands::Resend);
   add("cancel", "cancel <message ID>", &MessageCommands::Cancel);
   add("history", "history c2c|group <peer> count=<n> [older=0|1] [cloud=0|1] [from=<ID>]", &MessageCommands::History);
-  add("stored", "stored c2c|group <peer>", &MessageCommands::Stored);
+  add("stored", "stored c2c|group <peer> [count=<n>]", &MessageCommands::Stored);
   add("clear", "clear c2c|group <peer>", &MessageCommands::Clear);
   add("relay", "relay <message ID>", &MessageCommands::Relay);
   add("download", "download <ID> <index> image|video|snapshot|sound|file path=<file>", &MessageCommands::Download);
@@ -264,9 +266,9 @@ void MessageCommands::History(const LineCommand& command) {
 void MessageCommands::Stored(const LineCommand& command) {
   const std::string type = command.Word(0);
   const std::string peer = command.Word(1);
-  if ((type != "c2c" && type != "group") || peer.empty()) return Error("usage: stored c2c|group <peer>");
+  if ((type != "c2c" && type != "group") || peer.empty()) return Error("usage: stored c2c|group <peer> [count=<n>]");
   im::MessageListGetOption option;
-  option.count = kStoredPageSize;
+  option.count = Count(command, "count", kStoredPageSize);
   option.to_older_message = true;
   option.get_cloud_message = false;
   EventPrinter* printer = printer_;

@@ -5,7 +5,9 @@
 // heard after them; a member killed before that holds every message once
 // it has logged in again. When every try fails, the pushes go at last, and
 // the next login fetches the missed range again. A gap of more than a
-// hundred sequences in the pushes is fetched whole, and heard in order.
+// hundred sequences in the pushes is fetched whole, and heard in order. So
+// are thousands of messages missed while away, when a reconnection asks for
+// them while the login's fetch of the newest is still under way.
 //
 // The clients run with short waits (kClientOptions): a group fetch's
 // request times out after 2 s instead of 15 s, and its retries wait 50 ms
@@ -237,6 +239,89 @@ INSTANTIATE_TEST_SUITE_P(Hosts, GroupFetchEndToEndTest, ::testing::Values(Host::
                          [](const ::testing::TestParamInfo<Host>& info) {
                            return info.param == Host::kInProcess ? "InProcess" : "ServerProcess";
                          });
+
+// Thousands of texts missed while away, fetched by the login and by a
+// reconnection at once: a suite of its own, so that CTest runs it beside
+// the others, and against the service in the test's process alone (what is
+// tested is the client's; the long fetch would cost twice).
+class GroupGapEndToEndTest : public GroupFetchEndToEndTest {
+ protected:
+  // The sequences of the |count| newest messages |client| holds of |group|,
+  // oldest first.
+  std::vector<uint64_t> StoredSequences(TestClientProcess* client, const std::string& group, size_t count) {
+    std::vector<uint64_t> sequences;
+    const Fields stored = RunCommand(client, "stored group " + group + " count=" + std::to_string(count));
+    EXPECT_EQ(Field(stored, "code"), "0");
+    if (stored.count("keys") == 0) return sequences;
+    for (const std::string& key : SplitKeys(stored.at("keys"), ',')) {
+      const size_t from = key.find(':') + 1;
+      sequences.push_back(std::stoull(key.substr(from, key.find(':', from) - from)));
+    }
+    return sequences;
+  }
+
+  // Where |got| first differs from |expected|, for a failure message that
+  // does not list thousands of sequences; empty when they are the same.
+  static std::string FirstDifference(const std::vector<uint64_t>& got, const std::vector<uint64_t>& expected) {
+    if (got == expected) return "";
+    size_t i = 0;
+    while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+    return std::to_string(got.size()) + " of " + std::to_string(expected.size()) + ", first difference at " +
+           std::to_string(i) + ": " + (i < got.size() ? std::to_string(got[i]) : "none") + " instead of " +
+           (i < expected.size() ? std::to_string(expected[i]) : "none");
+  }
+};
+
+// bob holds one text of the group and is away while |missed| more come.
+// His login fetches the newest 20 and its answer is held; the link is cut
+// meanwhile, and the reconnection's synchronisation asks for every missed
+// text while the login's fetch is still under way. Once the answers come,
+// bob hears each missed text once, older before newer, then a live text
+// sent after them, and holds them all: also when more are missed than a
+// fetch used to take at once (10,000), which left a hole below the newest.
+TEST_P(GroupGapEndToEndTest, TextsMissedWhileAwayAreHeardOnceInOrderAcrossTheLoginAndAReconnection) {
+  const size_t sizes[] = {3000, 10100};
+  for (size_t missed : sizes) World("add_group @TGS#gap" + std::to_string(missed) + " Public alice bob");
+  TestClientProcess* bob = StartClient("phone-b", ViaRelay());
+  LogIn(bob, "bob");
+
+  for (size_t missed : sizes) {
+    SCOPED_TRACE(missed);
+    const std::string group = "@TGS#gap" + std::to_string(missed);
+    const std::string pre = World("deliver_group " + group + " alice text=pre");
+    ASSERT_EQ(Field(NextMessage(bob), "seq"), std::to_string(Number(pre, "last")));
+    ASSERT_EQ(bob->Logout(kLongWait), 0);
+    const std::string away = World("deliver_group " + group + " alice text=away count=" + std::to_string(missed));
+    std::vector<uint64_t> expected;
+    const long last_away = Number(away, "last");
+    for (long sequence = Number(away, "first"); sequence <= last_away; ++sequence) {
+      expected.push_back(static_cast<uint64_t>(sequence));
+    }
+    ASSERT_EQ(expected.size(), missed);
+
+    World(std::string("hold_answers ") + kGroupFetch + " on");
+    LogIn(bob, "bob");
+    ASSERT_TRUE(Eventually(bob, [&] { return HeldFetches() >= 1; }));
+    relay_->CutAll();
+    // The reconnection's synchronisation has asked for the missed texts.
+    ASSERT_TRUE(bob->Expect("^event sync_finish code=0 ", kLongWait));
+    World(std::string("hold_answers ") + kGroupFetch + " off");
+    expected.push_back(static_cast<uint64_t>(Number(World("deliver_group " + group + " alice text=live"), "last")));
+
+    std::vector<uint64_t> heard;
+    while (heard.size() < expected.size()) {
+      const Fields message = NextMessage(bob);
+      if (message.empty()) break;
+      heard.push_back(std::stoull(Field(message, "seq")));
+    }
+    EXPECT_EQ(FirstDifference(heard, expected), "") << "heard";
+    std::vector<uint64_t> stored = StoredSequences(bob, group, missed + 10);
+    expected.insert(expected.begin(), static_cast<uint64_t>(Number(pre, "last")));
+    EXPECT_EQ(FirstDifference(stored, expected), "") << "stored";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, GroupGapEndToEndTest, ::testing::Values(Host::kInProcess), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

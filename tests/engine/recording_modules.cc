@@ -195,6 +195,14 @@ class RecordingConversation : public ConversationModule {
       conversation->group_revoke_timestamp = it->second.second;
       list.push_back(std::move(conversation));
     }
+    if (script_->hold_group_conversations) {
+      script_->held_group_conversations = base::BindOnce(
+          [](ConversationListCallback callback, std::vector<std::unique_ptr<im::Conversation>> list) {
+            std::move(callback).Run(0, "OK", std::move(list));
+          },
+          std::move(callback), std::move(list));
+      return;
+    }
     std::move(callback).Run(0, "OK", std::move(list));
   }
   void ProcessGroupUnreadInfo(bool, const std::vector<GroupUnreadInfo>& infos, ResultCallback callback) override {
@@ -230,6 +238,9 @@ class RecordingMessage : public MessageModule {
                                uint64_t latest_sequence) override {
     journal_->Add("message.SynchronizeGroupMessage|" + group_id + "|" + std::to_string(count) + "|" +
                   std::to_string(time_period) + "|" + std::to_string(latest_sequence));
+  }
+  void NoteGroupLatestSequence(const std::string& group_id, uint64_t sequence) override {
+    script_->latest_noted.push_back(group_id + "|" + std::to_string(sequence));
   }
   void SynchronizeGroupRevokeMessage(const std::vector<GroupRevokeRecord>& records) override {
     std::string step = "message.SynchronizeGroupRevokeMessage";

@@ -53,6 +53,12 @@ struct SyncScript {
   std::vector<im::GroupInfo> joined_groups;
   // Latest sequence and revoke time per group conversation.
   std::map<std::string, std::pair<uint64_t, uint64_t>> group_conversations;
+  // The group conversations' answer held instead of given (run it to
+  // answer).
+  bool hold_group_conversations = false;
+  base::OnceClosure held_group_conversations;
+  // The message module's NoteGroupLatestSequence calls, "group|sequence".
+  std::vector<std::string> latest_noted;
   int32_t c2c_code = 0;
 };
 

@@ -128,6 +128,40 @@ TEST(ServerInfoSynchronizerTest, MissedGroupMessagesAreFetchedAsTheRunAndTheConf
   }
 }
 
+// The user leaves a group (10012) while the run reads the joined groups'
+// conversations: the plan leaves it out (no fetch, which would save the
+// mark the message module has just dropped, no latest sequence, no unread
+// record), and goes on with the others. The next run starts afresh.
+TEST(ServerInfoSynchronizerTest, AGroupLeftWhileTheRunReadsTheJoinedGroupsIsLeftOutOfThePlan) {
+  SharedEngine* shared = SharedEngine::Get();
+  ASSERT_TRUE(shared->RunOnLogicThread([&] {
+    SyncHarness harness;
+    SyncScript* script = harness.script();
+    script->joined_groups = {Group("left", 41, 0), Group("kept", 41, 0)};
+    script->group_conversations = {{"left", {10, 0}}, {"kept", {10, 0}}};
+    script->hold_group_conversations = true;
+    harness.synchronizer()->SynchronizeServerInfo(true);
+    ASSERT_TRUE(script->held_group_conversations);
+    NotifyCenter::GetInstance()->Post(10012, std::string("left"));
+    std::move(script->held_group_conversations).Run();
+    EXPECT_EQ(harness.journal()->StepsWith("message.SynchronizeGroupMessage"),
+              Strings{"message.SynchronizeGroupMessage|kept|20|0|40"});
+    EXPECT_EQ(script->latest_noted, Strings{"kept|40"});
+    EXPECT_EQ(harness.journal()->StepsWith("conversation.ProcessGroupUnreadInfo"),
+              Strings{"conversation.ProcessGroupUnreadInfo|kept:10/0"});
+    EXPECT_EQ(harness.conversation()->finish_codes(), std::vector<int32_t>{0});
+
+    // Joined again by the next run: planned as any other.
+    harness.journal()->Clear();
+    script->latest_noted.clear();
+    script->hold_group_conversations = false;
+    harness.synchronizer()->SynchronizeServerInfo(false);
+    EXPECT_EQ(harness.journal()->StepsWith("message.SynchronizeGroupMessage"),
+              (Strings{"message.SynchronizeGroupMessage|left|30|0|40", "message.SynchronizeGroupMessage|kept|30|0|40"}));
+    EXPECT_EQ(script->latest_noted, (Strings{"kept|40", "left|40"}));
+  }));
+}
+
 TEST(ServerInfoSynchronizerTest, UnreadRevokesAndSideEventsComeFromTheJoinedGroups) {
   SharedEngine* shared = SharedEngine::Get();
   ASSERT_TRUE(shared->RunOnLogicThread([&] {

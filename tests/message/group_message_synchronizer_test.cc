@@ -1,9 +1,11 @@
 // GroupMessageSynchronizer's ranges on a fake clock, with a scripted server
 // in place of the group cloud fetcher: a range is asked for in pages up to
-// the top of the sequences, a long one in its first part only, a page is
-// tried as often as the fetch may (after waits that follow the setting), and
-// the fetches of a group the user left end at once and ask for nothing
-// more.
+// the top of the sequences, a long one to its end unless a long stretch
+// brings nothing, a range of the group asked for meanwhile joins it (older
+// messages first, also before the page under way, and in place of a fetch
+// by count it covers), a page is tried as often as the fetch may (after
+// waits that follow the setting), and the fetches of a group the user left
+// end at once and ask for nothing more.
 #include "core/message/sync/group_message_synchronizer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,33 +62,43 @@ class GroupMessageSynchronizerTest : public ::testing::Test {
     SystemConfig::GetInstance()->SetGroupFetchRetryDelay(kBuiltInWait.InMilliseconds());
   }
 
-  // Answers on the next turn with a message for each sequence asked for,
-  // unless the group refuses; holds the answers of the groups in |held_|.
+  // Answers on the next turn with a message for each sequence asked for
+  // (a fetch by count: the |count| below its position, newest first) that
+  // the group holds, unless the group refuses; holds the answers of the
+  // groups in |held_|.
   void Fetch(const std::string& group_id, const im::MessageListGetOption& option,
              GroupMessageSynchronizer::CloudAnswer answer) {
     ++requests_[group_id];
-    if (!option.sequence_list.empty()) {
-      asked_[group_id].emplace_back(option.sequence_list.front(), option.sequence_list.back());
-      EXPECT_EQ(option.count, option.sequence_list.size());
+    std::vector<uint64_t> sequences = option.sequence_list;
+    if (!sequences.empty()) {
+      asked_[group_id].emplace_back(sequences.front(), sequences.back());
+      EXPECT_EQ(option.count, sequences.size());
+    } else if (option.from_position) {
+      for (uint64_t s = option.from_position->sequence - 1; s > 0 && sequences.size() < option.count; --s) {
+        sequences.push_back(s);
+      }
     }
     if (held_.count(group_id) != 0) {
-      waiting_.push_back(Request{group_id, option.sequence_list, std::move(answer)});
+      waiting_.push_back(Request{group_id, sequences, std::move(answer)});
       return;
     }
     base::ThreadTaskRunnerHandle::Get()->PostTask(
         FROM_HERE, base::BindOnce(
-                       [](bool refused, const std::string& group_id, const std::vector<uint64_t>& sequences,
-                          GroupMessageSynchronizer::CloudAnswer answer) {
+                       [](GroupMessageSynchronizerTest* test, bool refused, const std::string& group_id,
+                          const std::vector<uint64_t>& sequences, GroupMessageSynchronizer::CloudAnswer answer) {
                          if (refused) return std::move(answer).Run(6012, "refused", {}, {}, false);
-                         Answer(group_id, sequences, std::move(answer));
+                         test->Answer(group_id, sequences, std::move(answer));
                        },
-                       refusing_.count(group_id) != 0, group_id, option.sequence_list, std::move(answer)));
+                       base::Unretained(this), refusing_.count(group_id) != 0, group_id, sequences,
+                       std::move(answer)));
   }
 
-  static void Answer(const std::string& group_id, const std::vector<uint64_t>& sequences,
-                     GroupMessageSynchronizer::CloudAnswer answer) {
+  void Answer(const std::string& group_id, const std::vector<uint64_t>& sequences,
+              GroupMessageSynchronizer::CloudAnswer answer) {
     std::vector<std::shared_ptr<im::Message>> messages;
+    const auto latest = latest_.find(group_id);
     for (uint64_t sequence : sequences) {
+      if (latest != latest_.end() && sequence > latest->second) continue;
       auto message = std::make_shared<im::Message>();
       message->group_id = group_id;
       message->sequence = sequence;
@@ -94,12 +107,19 @@ class GroupMessageSynchronizerTest : public ::testing::Test {
     std::move(answer).Run(0, "", messages, {}, true);
   }
 
+  // Answers the held requests, in the order they came.
+  void AnswerHeld() {
+    std::vector<Request> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (Request& request : waiting) Answer(request.group_id, request.sequences, std::move(request.answer));
+  }
+
   // Starts a range; its stored pages and its ends land in |stored| and
   // |ends|.
   void FetchRange(const std::string& group_id, uint64_t first, uint64_t last, uint32_t tries,
-                  std::vector<Range>* stored, std::vector<bool>* ends) {
+                  std::vector<Range>* stored, std::vector<bool>* ends, Kind kind = Kind::kGap) {
     synchronizer_.FetchGroupRange(
-        group_id, first, last, Kind::kGap, tries,
+        group_id, first, last, kind, tries,
         base::BindRepeating([](std::vector<Range>* out, uint64_t a, uint64_t b) { out->emplace_back(a, b); }, stored),
         base::BindOnce([](std::vector<bool>* out, bool complete) { out->push_back(complete); }, ends));
   }
@@ -111,6 +131,9 @@ class GroupMessageSynchronizerTest : public ::testing::Test {
   std::set<std::string> refusing_;
   std::set<std::string> held_;
   std::vector<Request> waiting_;
+  // The group's last message; none above it (absent: every sequence has
+  // one).
+  std::map<std::string, uint64_t> latest_;
   GroupMessageSynchronizer synchronizer_;
 };
 
@@ -144,24 +167,114 @@ TEST_F(GroupMessageSynchronizerTest, ARangeUpToTheTopSequenceIsFetchedInPagesAnd
   }
 }
 
-// However long the range (a reconnection after a long absence, a damaged
-// sequence), one fetch asks for its first kMaxRangeSequences; the rest is
-// the caller's to keep.
-TEST_F(GroupMessageSynchronizerTest, ALongRangeIsFetchedInItsFirstPartOnly) {
-  constexpr uint64_t kPart = GroupMessageSynchronizer::kMaxRangeSequences;
-  for (const Range& range : {Range{1, kPart}, Range{1, 1'000'000}, Range{500, kTop}}) {
-    SCOPED_TRACE(std::to_string(range.first) + ".." + std::to_string(range.second));
-    const std::string group = "g" + std::to_string(range.first) + "-" + std::to_string(range.second);
+// However long the range (a reconnection after a long absence), it is
+// fetched to its end; a stretch of kMaxEmptySequences sequences without a
+// message (past the group's last one, a damaged sequence) ends it, given
+// up, and leaves the rest unasked.
+TEST_F(GroupMessageSynchronizerTest, ALongRangeIsFetchedToItsEndUnlessALongStretchBringsNothing) {
+  constexpr uint64_t kEmpty = GroupMessageSynchronizer::kMaxEmptySequences;
+  constexpr uint64_t kPage = GroupMessageSynchronizer::kPageSequences;
+  struct Case {
+    const char* name;
+    uint64_t first;
+    uint64_t last;
+    std::optional<uint64_t> latest;  // the group's last message
+    uint64_t stored_through;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"every sequence a message", 1, kEmpty + 500, std::nullopt, kEmpty + 500, true},
+      {"a damaged end past the last message", 500, kTop, kEmpty + 500, kEmpty + 500 + kEmpty + 99, false},
+      {"no message at all", 1, 1'000'000, 0, kEmpty, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string group = c.name;
+    if (c.latest) latest_[group] = *c.latest;
     std::vector<Range> stored;
     std::vector<bool> ends;
-    FetchRange(group, range.first, range.second, kTries, &stored, &ends);
+    FetchRange(group, c.first, c.last, kTries, &stored, &ends);
     env_.RunUntilIdle();
-    ASSERT_EQ(requests_[group], static_cast<int>(kPart / GroupMessageSynchronizer::kPageSequences));
     ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(stored.front().first, range.first);
-    EXPECT_EQ(stored.back().second, range.first + kPart - 1);
-    EXPECT_EQ(ends, std::vector<bool>{true});
+    EXPECT_EQ(stored.front().first, c.first);
+    EXPECT_EQ(stored.back().second, c.stored_through);
+    EXPECT_EQ(requests_[group], static_cast<int>((c.stored_through - c.first) / kPage + 1));
+    EXPECT_EQ(delegate_.handed[group].size(), std::min(c.stored_through, c.latest.value_or(kTop)) - c.first + 1);
+    EXPECT_EQ(ends, std::vector<bool>{c.complete});
   }
+}
+
+// The login's fetch of the newest messages is under way (its answer not
+// come yet, or a retry waiting) when a reconnection asks for every missed
+// one: they are asked for at once, the page under way is dropped and
+// fetched again in its turn, and the app gets each message once, oldest
+// first. A range above the page under way joins after it. Each fetch ends
+// once, when all is stored.
+TEST_F(GroupMessageSynchronizerTest, ARangeAskedForMeanwhileJoinsTheGroupsFetchOlderMessagesFirst) {
+  struct Case {
+    const char* name;
+    bool refused;  // the page under way failed and waits for its retry
+    Range under_way;
+    Range joining;
+    std::vector<Range> asked;
+    Range handed;
+  };
+  const Case cases[] = {
+      {"below, answer under way", false, {2982, 3001}, {2, 3001}, {{2982, 3001}, {2, 101}}, {2, 3001}},
+      {"below, retry waiting", true, {2982, 3001}, {2, 3001}, {{2982, 3001}, {2, 101}}, {2, 3001}},
+      {"above", false, {1, 150}, {140, 400}, {{1, 100}}, {1, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string group = c.name;
+    (c.refused ? refusing_ : held_).insert(group);
+    std::vector<Range> stored;
+    std::vector<bool> ends;
+    FetchRange(group, c.under_way.first, c.under_way.second, kTries, &stored, &ends, Kind::kSynchronization);
+    env_.RunUntilIdle();
+    refusing_.erase(group);
+    FetchRange(group, c.joining.first, c.joining.second, kTries, &stored, &ends, Kind::kSynchronization);
+    EXPECT_EQ(asked_[group], c.asked);
+    held_.erase(group);
+    AnswerHeld();
+    env_.FastForwardBy(base::TimeDelta::FromMinutes(1));
+    env_.RunUntilIdle();
+    std::vector<uint64_t> expected;
+    for (uint64_t s = c.handed.first; s <= c.handed.second; ++s) expected.push_back(s);
+    EXPECT_EQ(delegate_.handed[group], expected);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().second, c.handed.second);
+    EXPECT_EQ(ends, (std::vector<bool>{true, true}));
+  }
+}
+
+// A reconnection's range covers what the login's fetch by count asks for:
+// that fetch ends at once, its answer is dropped, and the range brings its
+// messages in order. A fetch by count of the newest messages, whose
+// sequences are not known, goes on.
+TEST_F(GroupMessageSynchronizerTest, ARangeEndsTheFetchesByCountOfItsGroupThatItCovers) {
+  held_.insert("g");
+  std::vector<bool> by_count, newest, ends;
+  std::vector<Range> stored;
+  synchronizer_.SynchronizeGroupMessage(
+      "g", 20, 0, 3001, base::BindOnce([](std::vector<bool>* out, bool c) { out->push_back(c); }, &by_count));
+  synchronizer_.SynchronizeGroupMessage(
+      "g", 20, 0, 0, base::BindOnce([](std::vector<bool>* out, bool c) { out->push_back(c); }, &newest));
+  FetchRange("g", 2, 3001, kTries, &stored, &ends, Kind::kSynchronization);
+  EXPECT_EQ(by_count, std::vector<bool>{false});
+  EXPECT_TRUE(newest.empty());
+  ASSERT_EQ(waiting_.size(), 3u);
+  ASSERT_EQ(waiting_.front().sequences.size(), 20u);
+
+  held_.clear();
+  AnswerHeld();
+  env_.RunUntilIdle();
+  std::vector<uint64_t> expected;
+  for (uint64_t s = 2; s <= 3001; ++s) expected.push_back(s);
+  EXPECT_EQ(delegate_.handed["g"], expected);
+  EXPECT_EQ(ends, std::vector<bool>{true});
+  EXPECT_EQ(newest, std::vector<bool>{true});
+  EXPECT_EQ(by_count, std::vector<bool>{false});
 }
 
 // A refused page is asked for again after 1 s, 2 s, 4 s, ... up to 30 s
@@ -232,8 +345,7 @@ TEST_F(GroupMessageSynchronizerTest, TheFetchesOfALeftGroupEndAtOnceAndAskForNot
 
   // The held answers come; a long while passes.
   held_.clear();
-  std::vector<Request> waiting = std::move(waiting_);
-  for (Request& request : waiting) Answer(request.group_id, request.sequences, std::move(request.answer));
+  AnswerHeld();
   env_.FastForwardBy(base::TimeDelta::FromMinutes(10));
   env_.RunUntilIdle();
   EXPECT_EQ(requests_["left"], 2);

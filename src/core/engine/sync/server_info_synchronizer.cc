@@ -55,9 +55,31 @@ ServerInfoSynchronizer::ServerInfoSynchronizer(IMObserverProxy* proxy, Relations
                                                MessageModule* message)
     : proxy_(proxy), relationship_(relationship), group_(group), conversation_(conversation), message_(message) {}
 
-ServerInfoSynchronizer::~ServerInfoSynchronizer() = default;
+ServerInfoSynchronizer::~ServerInfoSynchronizer() { StopListening(); }
+
+void ServerInfoSynchronizer::StopListening() {
+  if (!listening_) return;
+  listening_ = false;
+  NotifyCenter::GetInstance()->Unregister(kGroupLeftEvent, this);
+}
+
+void ServerInfoSynchronizer::Invalidate() {
+  ++sync_task_id_;
+  left_groups_.clear();
+  StopListening();
+}
+
+void ServerInfoSynchronizer::OnGroupLeft(const std::string& group_id) { left_groups_.insert(group_id); }
 
 void ServerInfoSynchronizer::SynchronizeServerInfo(bool invoke_from_login_complete) {
+  // Registered here, on the logic thread, where the bus lives; a logout
+  // ends it.
+  if (!listening_) {
+    listening_ = true;
+    NotifyCenter::GetInstance()->Register(
+        kGroupLeftEvent, this, base::BindRepeating(&ServerInfoSynchronizer::OnGroupLeft, weak_factory_.GetWeakPtr()));
+  }
+  left_groups_.clear();
   auto task = std::make_shared<SynchronizeTask>(++sync_task_id_, invoke_from_login_complete);
   NEROVA_LOG(kLogInfo, "synchronize start|task_id:%llu|invoke_from_login_complete:%d",
              static_cast<unsigned long long>(task->task_id), invoke_from_login_complete ? 1 : 0);
@@ -123,6 +145,13 @@ void ServerInfoSynchronizer::OnGetConversationList(TaskPtr task, GroupMap groups
                                                    const std::string& /*message*/,
                                                    std::vector<std::unique_ptr<im::Conversation>> conversations) {
   if (!IsCurrent(task)) return;
+  // Left while the lists were read: planned now, a fetch would save the
+  // mark the message module has just dropped, and fail.
+  for (const std::string& group_id : left_groups_) {
+    if (groups.erase(group_id) == 0) continue;
+    NEROVA_LOG(kLogInfo, "synchronize server, group left meanwhile|task_id:%llu|group_id:%s",
+               static_cast<unsigned long long>(task->task_id), group_id.c_str());
+  }
   const std::map<std::string, uint64_t> fetching = SynchronizeMissedGroupMessages(*task, groups, conversations);
 
   std::vector<GroupUnreadInfo> unread_infos;

@@ -15,16 +15,23 @@
 // Missed group messages are fetched at login whatever the signaling
 // preference: at most "synchronize_group_message_config" "max_count" per
 // group (20 by default) with its "time_period" (0 by default); after a
-// re-online every missing message, with time period 0.
+// re-online every missing message, with time period 0. A group the user
+// leaves (10012) while a run reads the joined groups and their
+// conversations is left out of the run's plan: the message module has
+// forgotten it (its fetches, what it knew not stored and its mark), and the
+// server no longer serves it to a former member.
 //
-// Logic thread only. Owned by the engine, which outlives the modules and the
-// proxy it is given; module answers are bound to a weak reference.
+// Logic thread only; the engine constructs it before its logic thread runs
+// and destroys it once that thread has stopped. Owned by the engine, which
+// outlives the modules and the proxy it is given; module answers and the
+// bus listener are bound to a weak reference.
 #ifndef NEROVA_CORE_ENGINE_SYNC_SERVER_INFO_SYNCHRONIZER_H_
 #define NEROVA_CORE_ENGINE_SYNC_SERVER_INFO_SYNCHRONIZER_H_
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +54,7 @@ class ServerInfoSynchronizer {
   static constexpr int32_t kGroupRevokeTimeEvent = 10009;
   static constexpr int32_t kGroupMutedEvent = 10021;
   static constexpr int32_t kGroupAtInfoEvent = 10030;
+  static constexpr int32_t kGroupLeftEvent = 10012;
   static constexpr uint32_t kDefaultGroupMessageCount = 20;
   static constexpr char kGroupMessageConfigKey[] = "synchronize_group_message_config";
 
@@ -60,7 +68,7 @@ class ServerInfoSynchronizer {
   // Starts a new run; every older run becomes stale.
   void SynchronizeServerInfo(bool invoke_from_login_complete);
   // A logout: every run in progress becomes stale.
-  void Invalidate() { ++sync_task_id_; }
+  void Invalidate();
   uint64_t latest_task_id() const { return sync_task_id_; }
 
  private:
@@ -69,6 +77,8 @@ class ServerInfoSynchronizer {
 
   // False (after the "synchronize exception" line) when |task| is stale.
   bool IsCurrent(const TaskPtr& task) const;
+  void OnGroupLeft(const std::string& group_id);
+  void StopListening();
   void OnSynchronizeConversationList(TaskPtr task, int32_t code, const std::string& message);
   void OnGetJoinedGroupList(TaskPtr task, int32_t code, const std::string& message,
                             const std::vector<im::GroupInfo>& groups);
@@ -92,6 +102,10 @@ class ServerInfoSynchronizer {
   ConversationModule* const conversation_;
   MessageModule* const message_;
   uint64_t sync_task_id_ = 0;
+  // The groups left since the current run started.
+  std::set<std::string> left_groups_;
+  // Registered for 10012 on the event bus.
+  bool listening_ = false;
 
   base::WeakPtrFactory<ServerInfoSynchronizer> weak_factory_{this};
 };

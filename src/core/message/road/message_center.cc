@@ -448,8 +448,8 @@ bool MessageCenter::DispatchGroupPush(const std::shared_ptr<im::Message>& messag
     if (dispatcher_->IsTipOfGroupNotJoined(*message, &about_user)) {
       if (about_user) group_sequences_.Note(message->group_id, message->sequence);
     } else if (const auto gap = group_sequences_.Receive(message->group_id, message->sequence)) {
-      // The whole gap is known; a very long one is fetched in part now (a
-      // sequence damaged on the way cannot start an endless fetch).
+      // The whole gap is known and fetched (a sequence damaged on the way
+      // ends its fetch after a stretch without messages).
       FetchGroupRange(message->group_id, gap->first, gap->last, GroupMessageSynchronizer::RangeKind::kGap);
       return false;
     }
@@ -460,8 +460,9 @@ bool MessageCenter::DispatchGroupPush(const std::shared_ptr<im::Message>& messag
 
 void MessageCenter::FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
                                     GroupMessageSynchronizer::RangeKind kind, uint32_t tries) {
-  // All of it is known; the synchroniser fetches its first part at most,
-  // the rest waits for the next synchronisation.
+  // All of it is known not stored until its rows are written; what the
+  // fetch does not reach waits for the next synchronisation. A fetch of the
+  // group under way takes it in, older sequences first.
   group_unstored_.Add(group_id, first, last);
   group_holds_.FetchStarted(group_id);
   group_synchronizer_->FetchGroupRange(

@@ -29,12 +29,14 @@
 // the synchronisation has planned its group fetches, and, per group, while
 // a fetch of the group's messages is under way, until it has stored what
 // it brought or been given up; a push that shows a gap waits for the gap's
-// fetch. Fetched messages are dispatched by sequence, older first. A fetch
-// asks for at most GroupMessageSynchronizer::kMaxRangeSequences messages
-// and at most GroupPushHolds::kMaxHeld pushes wait in memory: the rest is
-// known not stored, kept in the database, and fetched later (a spilled
-// push once the group's held pushes have gone, the rest of a long range by
-// the next synchronisation). When the user leaves a group (10012), its
+// fetch. Fetched messages are dispatched by sequence, older first, also
+// across the fetches of a group (the synchroniser joins them: the login's
+// fetch of the newest and a reconnection's of all the missed ones go
+// oldest first). At most GroupPushHolds::kMaxHeld pushes wait in memory:
+// the rest is known not stored, kept in the database, and fetched once the
+// group's held pushes have gone; so is what a fetch did not reach (given
+// up, or ended by a long stretch without messages), by the next
+// synchronisation. When the user leaves a group (10012), its
 // fetches end, what was known not stored of it is forgotten, and its held
 // pushes go.
 //
@@ -306,9 +308,9 @@ class MessageCenter : public MessageModule,
   // unless it shows a gap: then the gap is fetched and false answered (the
   // push is to wait for it).
   bool DispatchGroupPush(const std::shared_ptr<im::Message>& message);
-  // Fetches the group's messages [first, last] (their first part, when
-  // long), known from now on as not stored until their rows are written;
-  // its pushes wait until the fetch ends. Each page is tried |tries| times.
+  // Fetches the group's messages [first, last], known from now on as not
+  // stored until their rows are written; its pushes wait until the fetch
+  // ends. Each page is tried |tries| times.
   void FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
                        GroupMessageSynchronizer::RangeKind kind,
                        uint32_t tries = GroupMessageSynchronizer::kMaxRetries);

@@ -1,6 +1,8 @@
 #include "core/message/sync/group_message_synchronizer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -24,33 +26,89 @@ struct GroupMessageSynchronizer::Synchronization {
   uint32_t failures = 0;
 };
 
-// One range, fetched page by page.
+// The ranges of one group, fetched page by page, lowest sequences first.
 struct GroupMessageSynchronizer::RangeFetch {
-  uint64_t id = 0;
   std::string group_id;
-  RangeKind kind = RangeKind::kGap;
-  // The first sequence of the next page, and the last of the range.
-  uint64_t next = 0;
-  uint64_t last = 0;
-  // What the range asked for and brought, for the data report.
-  uint64_t asked = 0;
-  uint64_t fetched = 0;
+  // The fetches joined in this one, in the order they were asked for.
+  std::vector<uint64_t> ids;
+  std::vector<PageStored> stored;
+  // The sequences still to fetch: first -> last; they neither overlap nor
+  // touch. A page leaves them once its messages are stored.
+  std::map<uint64_t, uint64_t> pending;
+  // The page asked for, waiting for its retry, or being stored.
+  uint64_t page_first = 0;
+  uint64_t page_last = 0;
+  // The answer, retry or storing the fetch waits for.
+  uint64_t token = 0;
+  // The page's messages are handed on: it can no longer be dropped.
+  bool storing = false;
+  bool page_brought_messages = false;
   // Failed tries of the current page in a row, and how many it may make.
   uint32_t failures = 0;
-  uint32_t tries = GroupMessageSynchronizer::kMaxRetries;
-  PageStored stored;
+  uint32_t tries = 1;
+  // Sequences asked for since the last page that brought a message.
+  uint64_t empty_run = 0;
+  // A synchronisation is joined in (for the data report), and what the
+  // fetch asked for and brought.
+  bool synchronization = false;
+  uint64_t asked = 0;
+  uint64_t fetched = 0;
 };
 
 namespace {
 
-const char* RangeName(GroupMessageSynchronizer::RangeKind kind) {
-  return kind == GroupMessageSynchronizer::RangeKind::kSynchronization ? "group synchronize failed"
-                                                                        : "group sequence gap";
+using Sequences = std::map<uint64_t, uint64_t>;
+
+const char* RangeName(bool synchronization) {
+  return synchronization ? "group synchronize failed" : "group sequence gap";
 }
 
 void ReportFailure(int32_t code, const std::string& text, const std::string& group_id) {
   DataReport::GetInstance()->ReportIMEvent(GroupMessageSynchronizer::kSyncFailedEventType,
                                            static_cast<uint32_t>(code), text, "groupid:" + group_id, 0, "", 0, 4);
+}
+
+// The number of sequences in |sequences| (at most 2^64 - 1: they are all
+// above 0).
+uint64_t CountOf(const Sequences& sequences) {
+  uint64_t count = 0;
+  for (const auto& [first, last] : sequences) count += last - first + 1;
+  return count;
+}
+
+// Adds [first, last] (first at least 1) and answers how many sequences were
+// not in yet. Sums are taken as differences, which cannot wrap at the top.
+uint64_t AddSequences(Sequences* sequences, uint64_t first, uint64_t last) {
+  const uint64_t before = CountOf(*sequences);
+  auto next = sequences->upper_bound(first);
+  if (next != sequences->begin()) {
+    auto previous = std::prev(next);
+    if (previous->second >= first - 1) {
+      first = previous->first;
+      last = std::max(last, previous->second);
+      next = sequences->erase(previous);
+    }
+  }
+  while (next != sequences->end() && next->first - 1 <= last) {
+    last = std::max(last, next->second);
+    next = sequences->erase(next);
+  }
+  (*sequences)[first] = last;
+  return CountOf(*sequences) - before;
+}
+
+void RemoveSequences(Sequences* sequences, uint64_t first, uint64_t last) {
+  std::vector<std::pair<uint64_t, uint64_t>> left;
+  for (auto it = sequences->begin(); it != sequences->end();) {
+    if (it->second < first || it->first > last) {
+      ++it;
+      continue;
+    }
+    if (it->first < first) left.emplace_back(it->first, first - 1);
+    if (it->second > last) left.emplace_back(last + 1, it->second);
+    it = sequences->erase(it);
+  }
+  for (const auto& [begin, end] : left) (*sequences)[begin] = end;
 }
 
 }  // namespace
@@ -84,11 +142,13 @@ void GroupMessageSynchronizer::Uninit() {
   cloud_->Cancel();
   weak_factory_.InvalidateWeakPtrs();
   running_.clear();
+  ranges_.clear();
 }
 
-uint64_t GroupMessageSynchronizer::Start(const std::string& group_id, FetchDone done) {
+uint64_t GroupMessageSynchronizer::Start(const std::string& group_id, FetchDone done, uint64_t first,
+                                         uint64_t last) {
   const uint64_t id = next_id_++;
-  running_.emplace(id, Running{group_id, std::move(done)});
+  running_.emplace(id, Running{group_id, std::move(done), first, last});
   return id;
 }
 
@@ -101,6 +161,8 @@ void GroupMessageSynchronizer::End(uint64_t id, bool complete) {
 }
 
 void GroupMessageSynchronizer::EndGroupFetches(const std::string& group_id) {
+  // The range's answers and retries still to come find nothing to go on.
+  ranges_.erase(group_id);
   std::vector<uint64_t> ids;
   for (const auto& [id, running] : running_) {
     if (running.group_id == group_id) ids.push_back(id);
@@ -125,11 +187,20 @@ void GroupMessageSynchronizer::SynchronizeGroupMessage(const std::string& group_
                                                        FetchDone done) {
   auto sync = std::make_unique<Synchronization>();
   sync->group_id = group_id;
-  // As a range: the server's configuration may ask for any count.
-  sync->count = static_cast<uint32_t>(std::min<uint64_t>(count, kMaxRangeSequences));
+  // The fetcher holds what it brings until it answers: the server's
+  // configuration may ask for any count.
+  sync->count = std::min(count, kMaxFetchCount);
   sync->time_period = time_period;
   sync->latest_sequence = latest_sequence;
-  sync->id = Start(group_id, std::move(done));
+  // Its messages lie at most |count| below the one after the latest (a
+  // fetch from the newest: not known).
+  uint64_t first = 0;
+  uint64_t last = 0;
+  if (latest_sequence != 0 && sync->count != 0) {
+    last = latest_sequence;
+    first = latest_sequence >= sync->count ? latest_sequence - sync->count + 1 : 1;
+  }
+  sync->id = Start(group_id, std::move(done), first, last);
   Synchronize(std::move(sync));
 }
 
@@ -192,7 +263,23 @@ void GroupMessageSynchronizer::OnSynchronizationFailed(std::unique_ptr<Synchroni
       delay);
 }
 
-// ---- A range, page by page ----
+void GroupMessageSynchronizer::EndCountFetchesWithin(const std::string& group_id, uint64_t first, uint64_t last) {
+  std::vector<uint64_t> ids;
+  for (const auto& [id, running] : running_) {
+    if (running.group_id == group_id && running.last != 0 && first <= running.first && running.last <= last) {
+      ids.push_back(id);
+    }
+  }
+  // Its answer would reach the app before the range's older messages; the
+  // range brings its messages instead.
+  for (uint64_t id : ids) {
+    NEROVA_LOG(kLogInfo, "group fetch by count replaced by a range|group_id:%s|from:%llu|to:%llu", group_id.c_str(),
+               static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
+    End(id, false);
+  }
+}
+
+// ---- Ranges, page by page ----
 
 void GroupMessageSynchronizer::FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
                                                RangeKind kind, uint32_t tries, PageStored stored, FetchDone done) {
@@ -201,93 +288,135 @@ void GroupMessageSynchronizer::FetchGroupRange(const std::string& group_id, uint
     if (done) std::move(done).Run(true);
     return;
   }
-  // Counts of sequences are taken as last - first, which cannot wrap.
   if (kind == RangeKind::kGap) {
     NEROVA_LOG(kLogWarn, "group sequence gap|group_id:%s|from:%llu|to:%llu", group_id.c_str(),
                static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
   }
-  if (last - first >= kMaxRangeSequences) {
-    NEROVA_LOG(kLogWarn, "group range fetched in part|group_id:%s|from:%llu|to:%llu|fetched_to:%llu",
-               group_id.c_str(), static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
-               static_cast<unsigned long long>(first + kMaxRangeSequences - 1));
-    last = first + kMaxRangeSequences - 1;
+  const uint64_t id = Start(group_id, std::move(done));
+  EndCountFetchesWithin(group_id, first, last);
+  std::unique_ptr<RangeFetch>& slot = ranges_[group_id];
+  const bool under_way = slot != nullptr;
+  if (!under_way) {
+    slot = std::make_unique<RangeFetch>();
+    slot->group_id = group_id;
   }
-  auto fetch = std::make_unique<RangeFetch>();
-  fetch->id = Start(group_id, std::move(done));
-  fetch->group_id = group_id;
-  fetch->kind = kind;
-  fetch->next = first;
-  fetch->last = last;
-  fetch->asked = last - first + 1;
-  fetch->tries = std::clamp<uint32_t>(tries, 1, kMaxRetries);
-  fetch->stored = std::move(stored);
-  FetchPage(std::move(fetch));
+  RangeFetch* fetch = slot.get();
+  fetch->ids.push_back(id);
+  if (stored) fetch->stored.push_back(std::move(stored));
+  fetch->tries = std::max(fetch->tries, std::clamp<uint32_t>(tries, 1, kMaxRetries));
+  if (kind == RangeKind::kSynchronization) fetch->synchronization = true;
+  const uint64_t added = AddSequences(&fetch->pending, first, last);
+  fetch->asked = added > UINT64_MAX - fetch->asked ? UINT64_MAX : fetch->asked + added;
+  if (!under_way) return FetchPage(fetch);
+  if (fetch->storing || first >= fetch->page_first) return;
+  // Older than the page under way, whose answer or retry is dropped: its
+  // sequences stay to fetch, after these.
+  NEROVA_LOG(kLogInfo, "group fetch goes back to older messages|group_id:%s|from:%llu|page_from:%llu",
+             group_id.c_str(), static_cast<unsigned long long>(first),
+             static_cast<unsigned long long>(fetch->page_first));
+  fetch->failures = 0;
+  FetchPage(fetch);
 }
 
-void GroupMessageSynchronizer::FetchPage(std::unique_ptr<RangeFetch> fetch) {
-  if (Ended(fetch->id)) return;
-  const uint64_t count = std::min<uint64_t>(fetch->last - fetch->next, kPageSequences - 1) + 1;
-  const uint64_t page_last = fetch->next + (count - 1);
+GroupMessageSynchronizer::RangeFetch* GroupMessageSynchronizer::FindRange(const std::string& group_id,
+                                                                           uint64_t token) {
+  auto found = ranges_.find(group_id);
+  if (found == ranges_.end() || found->second->token != token) return nullptr;
+  return found->second.get();
+}
+
+void GroupMessageSynchronizer::FetchPage(RangeFetch* fetch) {
+  const auto lowest = fetch->pending.begin();
+  const uint64_t count = std::min<uint64_t>(lowest->second - lowest->first, kPageSequences - 1) + 1;
+  fetch->page_first = lowest->first;
+  fetch->page_last = lowest->first + (count - 1);
+  fetch->token = next_token_++;
+  fetch->storing = false;
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.get_cloud_message = true;
   option.count = static_cast<uint32_t>(count);
   option.sequence_list.reserve(count);
-  for (uint64_t i = 0; i < count; ++i) option.sequence_list.push_back(fetch->next + i);
+  for (uint64_t i = 0; i < count; ++i) option.sequence_list.push_back(fetch->page_first + i);
+  // The answer may come at once: |fetch| is not touched after the call.
   const std::string group_id = fetch->group_id;
   fetch_.Run(group_id, option,
-             base::BindOnce(&GroupMessageSynchronizer::OnPage, weak_factory_.GetWeakPtr(), std::move(fetch),
-                            page_last));
+             base::BindOnce(&GroupMessageSynchronizer::OnPage, weak_factory_.GetWeakPtr(), group_id, fetch->token));
 }
 
-void GroupMessageSynchronizer::OnPage(std::unique_ptr<RangeFetch> fetch, uint64_t page_last, int32_t code,
+void GroupMessageSynchronizer::RetryPage(const std::string& group_id, uint64_t token) {
+  if (RangeFetch* fetch = FindRange(group_id, token)) FetchPage(fetch);
+}
+
+void GroupMessageSynchronizer::OnPage(const std::string& group_id, uint64_t token, int32_t code,
                                       const std::string& text,
                                       const std::vector<std::shared_ptr<im::Message>>& messages,
                                       const std::set<uint32_t>&, bool) {
-  if (Ended(fetch->id)) return;
-  if (code != 0) return OnPageFailed(std::move(fetch), code, text);
+  RangeFetch* fetch = FindRange(group_id, token);
+  if (fetch == nullptr) return;
+  if (code != 0) return OnPageFailed(fetch, code, text);
   fetch->fetched += messages.size();
-  const std::string group_id = fetch->group_id;
+  fetch->storing = true;
+  fetch->page_brought_messages = !messages.empty();
   Deliver(group_id, messages,
-          base::BindOnce(&GroupMessageSynchronizer::OnPageStored, weak_factory_.GetWeakPtr(), std::move(fetch),
-                         page_last));
+          base::BindOnce(&GroupMessageSynchronizer::OnPageStored, weak_factory_.GetWeakPtr(), group_id, token));
 }
 
-void GroupMessageSynchronizer::OnPageStored(std::unique_ptr<RangeFetch> fetch, uint64_t page_last,
-                                            bool all_stored) {
-  if (Ended(fetch->id)) return;
-  if (!all_stored) return OnPageFailed(std::move(fetch), kNotStoredCode, "message not stored");
+void GroupMessageSynchronizer::OnPageStored(const std::string& group_id, uint64_t token, bool all_stored) {
+  RangeFetch* fetch = FindRange(group_id, token);
+  if (fetch == nullptr) return;
+  fetch->storing = false;
+  if (!all_stored) return OnPageFailed(fetch, kNotStoredCode, "message not stored");
+  const uint64_t first = fetch->page_first;
+  const uint64_t last = fetch->page_last;
   fetch->failures = 0;
-  if (fetch->stored) fetch->stored.Run(fetch->next, page_last);
-  if (page_last >= fetch->last) return FinishRange(std::move(fetch), true);
-  fetch->next = page_last + 1;
-  FetchPage(std::move(fetch));
+  RemoveSequences(&fetch->pending, first, last);
+  fetch->empty_run = fetch->page_brought_messages ? 0 : fetch->empty_run + (last - first + 1);
+  // The callbacks only take note; the fetch is looked up again all the same.
+  const std::vector<PageStored> stored = fetch->stored;
+  for (const PageStored& callback : stored) callback.Run(first, last);
+  fetch = FindRange(group_id, token);
+  if (fetch == nullptr) return;
+  if (fetch->pending.empty()) return FinishRange(group_id, true);
+  if (fetch->empty_run >= kMaxEmptySequences) {
+    NEROVA_LOG(kLogWarn, "group fetch ended, no messages in a long stretch|group_id:%s|through:%llu|left_from:%llu",
+               group_id.c_str(), static_cast<unsigned long long>(last),
+               static_cast<unsigned long long>(fetch->pending.begin()->first));
+    return FinishRange(group_id, false);
+  }
+  FetchPage(fetch);
 }
 
-void GroupMessageSynchronizer::OnPageFailed(std::unique_ptr<RangeFetch> fetch, int32_t code,
-                                            const std::string& text) {
-  const char* name = RangeName(fetch->kind);
+void GroupMessageSynchronizer::OnPageFailed(RangeFetch* fetch, int32_t code, const std::string& text) {
+  const std::string group_id = fetch->group_id;
+  const char* name = RangeName(fetch->synchronization);
+  const auto from = static_cast<unsigned long long>(fetch->page_first);
+  const auto to = static_cast<unsigned long long>(fetch->pending.rbegin()->second);
   NEROVA_LOG(kLogError, "%s|error code:%d|error message:%s", name, code, text.c_str());
-  if (fetch->kind == RangeKind::kSynchronization) ReportFailure(code, text, fetch->group_id);
+  if (fetch->synchronization) ReportFailure(code, text, group_id);
   if (++fetch->failures >= fetch->tries) {
-    NEROVA_LOG(kLogError, "%s, no more retries|group_id:%s|from:%llu|to:%llu", name, fetch->group_id.c_str(),
-               static_cast<unsigned long long>(fetch->next), static_cast<unsigned long long>(fetch->last));
-    return FinishRange(std::move(fetch), false);
+    NEROVA_LOG(kLogError, "%s, no more retries|group_id:%s|from:%llu|to:%llu", name, group_id.c_str(), from, to);
+    return FinishRange(group_id, false);
   }
   const base::TimeDelta delay = RetryDelay(fetch->failures - 1);
-  NEROVA_LOG(kLogWarn, "%s, trying again|group_id:%s|from:%llu|to:%llu|delay:%lldms", name,
-             fetch->group_id.c_str(), static_cast<unsigned long long>(fetch->next),
-             static_cast<unsigned long long>(fetch->last), static_cast<long long>(delay.InMilliseconds()));
+  NEROVA_LOG(kLogWarn, "%s, trying again|group_id:%s|from:%llu|to:%llu|delay:%lldms", name, group_id.c_str(), from,
+             to, static_cast<long long>(delay.InMilliseconds()));
+  fetch->token = next_token_++;
   base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-      FROM_HERE, base::BindOnce(&GroupMessageSynchronizer::FetchPage, weak_factory_.GetWeakPtr(), std::move(fetch)),
+      FROM_HERE, base::BindOnce(&GroupMessageSynchronizer::RetryPage, weak_factory_.GetWeakPtr(), group_id, fetch->token),
       delay);
 }
 
-void GroupMessageSynchronizer::FinishRange(std::unique_ptr<RangeFetch> fetch, bool complete) {
-  if (fetch->kind == RangeKind::kSynchronization) {
+void GroupMessageSynchronizer::FinishRange(const std::string& group_id, bool complete) {
+  auto found = ranges_.find(group_id);
+  if (found == ranges_.end()) return;
+  std::unique_ptr<RangeFetch> fetch = std::move(found->second);
+  ranges_.erase(found);
+  if (fetch->synchronization) {
     DataReport::GetInstance()->ReportGroupMessageSyncQuality(
-        fetch->group_id, static_cast<uint32_t>(std::min<uint64_t>(fetch->asked, UINT32_MAX)),
+        group_id, static_cast<uint32_t>(std::min<uint64_t>(fetch->asked, UINT32_MAX)),
         static_cast<uint32_t>(std::min<uint64_t>(fetch->fetched, UINT32_MAX)));
   }
-  End(fetch->id, complete);
+  // One by one: a done may start another fetch of the group, which goes on.
+  for (uint64_t id : fetch->ids) End(id, complete);
 }

@@ -121,6 +121,18 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
     if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
     return;
   }
+  // A push has just arrived, and the one that creates a conversation is its
+  // last message. The load of a conversation without a row took the newest
+  // stored message for it: when that is newer than the push, it is a later
+  // push of the same burst, stored before the events of the earlier ones ran
+  // and still to be handled here. Held, it would make every push before it
+  // "older" and unheard of, and its own event a repeat of what is held.
+  // Messages of the synchronisations and histories keep it: they may be
+  // older than what is stored.
+  const bool creating_push = !was_local && source == kSourcePush && message != nullptr;
+  if (creating_push && IsMessageNewer(conversation->last_message.get(), message.get())) {
+    conversation->SetLastMessage(nullptr);
+  }
   // Each message's unique ID is made once: a burst of messages made it up
   // to four times per message.
   const std::string old_id = conversation->last_message ? conversation->last_message->GetMessageUniqueID() : "";
@@ -144,10 +156,13 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
     } else {
       const bool pushed_from_peer = source == kSourcePush && !message->is_message_sender;
       if (!was_local) {
-        // The load of a conversation without a row took the message just
-        // stored for its last one and called it read; only the record of the
-        // synchronisation after login knows what was read.
-        if (pushed_from_peer) conversation->c2c_read_timestamp = 0;
+        // The load called the conversation read up to the stored message it
+        // took for the last one. A push from the peer is not read, nor are
+        // the peer's texts after an own push (from another device); only the
+        // record of the synchronisation after login knows more.
+        if (creating_push) {
+          conversation->c2c_read_timestamp = pushed_from_peer ? 0 : GetMessageTime(message.get());
+        }
         C2CUnreadInfo info;
         if (delegate_ == nullptr) {
           NEROVA_LOG(kLogError, "invalid delegate_");
@@ -156,6 +171,7 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
           conversation->unread_message_count = info.unread_message_count;
         }
       }
+      // The push that creates the conversation may be what its load held.
       if (pushed_from_peer) CountPushedC2CMessage(*message, message_id, was_local ? old_id : "", conversation.get());
     }
   }

@@ -211,5 +211,43 @@ TEST_F(NewConversationArrivalsTest, ArrivalsDuringTheFirstLoadAreEachTakenOnce) 
   EXPECT_EQ(frank->last_message->GetMessageUniqueID(), kept->GetMessageUniqueID());
 }
 
+// More arrivals than the cache queues loads for (its bound lowered here
+// from ten thousand): each is taken, and a wait for a conversation's
+// updates ends once those heard before it are in.
+TEST_F(NewConversationArrivalsTest, ArrivalsPastTheCacheBoundAreEachTakenAndWaitedFor) {
+  cache_->set_max_queued_tasks_for_testing(4);
+  std::vector<uint64_t> unread_when_waited;
+  auto wait = [&](const im::ConversationKey& key) {
+    handler_.AfterLastMessageUpdates(key, base::BindOnce(
+                                              [](std::vector<uint64_t>* out, std::shared_ptr<ConversationCache> cache,
+                                                 im::ConversationKey key) {
+                                                auto cached = cache->GetCachedConversationList({key});
+                                                out->push_back(cached.count(key) ? cached[key]->unread_message_count
+                                                                                 : 0);
+                                              },
+                                              &unread_when_waited, cache_, key));
+  };
+  // Nothing waits for dave: answered at once.
+  wait({1, "dave"});
+  EXPECT_EQ(unread_when_waited, (std::vector<uint64_t>{0}));
+  for (int i = 0; i < 30; ++i) {
+    for (const char* peer : {"bob", "carol"}) {
+      const MessagePtr text = C2CText(peer, kNow + i);
+      Store(text);
+      Announce(text, kSourcePush);
+    }
+    if (i == 9) wait({1, "bob"});
+  }
+  ASSERT_NO_FATAL_FAILURE(Settle({{1, "bob"}, {1, "carol"}}));
+  for (const char* peer : {"bob", "carol"}) {
+    SCOPED_TRACE(peer);
+    std::shared_ptr<im::Conversation> row = Row({1, peer});
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->unread_message_count, 30u);
+    EXPECT_EQ(Cached({1, peer})->unread_message_count, 30u);
+  }
+  EXPECT_EQ(unread_when_waited, (std::vector<uint64_t>{0, 10}));
+}
+
 }  // namespace
 }  // namespace conversation_test

@@ -23,6 +23,7 @@
 #include "core/conversation/query/conversation_info_supplement.h"
 #include "core/engine/util/module_util.h"
 #include "core/storage/notify/notify_center.h"
+#include "platform/base/bind.h"
 
 namespace conversation_test {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "core/message/road/message_receiver.h"
 #include "core/message/road/message_receiver_delegate.h"
+#include "platform/base/bind.h"
 #include "testing/server/message_bodies.h"
 #include "testing/server/test_message.h"
 #include "tests/message/wire_test_util.h"
@@ -29,7 +30,9 @@ constexpr uint64_t kErin = 10005;
 class ArrivalRecorder : public MessageReceiverDelegate {
  public:
   void OnReceiveS2CMessage(bool, const Messages& messages) override {
-    for (const auto& message : messages) texts.push_back(message->sender_user_id + ":" + std::to_string(message->random));
+    for (const auto& message : messages) {
+      texts.push_back(message->sender_user_id + ":" + std::to_string(message->random));
+    }
   }
   std::vector<std::string> texts;
 };

@@ -8,7 +8,8 @@
 // of two clients that chat and log out logs only the error lines a normal
 // run logs by design, and no request of theirs is cut by a ticket change.
 // Questions for the total and reports of its changes keep coming while
-// texts do.
+// texts do. Texts of a new peer that come faster than its conversation is
+// made are each counted.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -210,6 +211,59 @@ TEST_P(UnreadEndToEndTest, AFirstStartThatChatsAndLogsOutCutsNoRequestAndLogsNoE
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, UnreadEndToEndTest, BothHosts(), HostName);
+
+// Peers bob has no conversation with write to him back to back: a crowd of
+// ten 10 texts each, in turn, then carol 20 texts in one multiple push and
+// dave 20 texts in pushes of one. Texts that arrive while a new
+// conversation is being made (its first load under way, its peer's ID
+// being looked up) are counted as much as those after, and heard in their
+// order: once bob has heard them all, each conversation counts its texts
+// unread and shows the one heard last, and the total says 140, asked and
+// reported. Against the in-process service only: the count is the
+// client's, and the service process would only add time.
+class NewConversationUnreadEndToEndTest : public MessageEndToEndTest {};
+
+TEST_P(NewConversationUnreadEndToEndTest, EveryTextOfANewPeerIsCountedHoweverFastTheyCome) {
+  std::map<std::string, long> sent = {{"carol", 20}, {"dave", 20}};
+  std::vector<std::string> crowd;
+  for (int i = 1; i <= 10; ++i) crowd.push_back("peer" + std::to_string(i));
+  for (const std::string& peer : crowd) sent[peer] = 10;
+  for (const auto& [peer, texts] : sent) {
+    if (peer != "carol") {
+      ASSERT_TRUE(host_->AddUser(peer, peer + "-sig"));
+    }
+  }
+  TestClientProcess* bob = StartClient("phone-b");
+  LogIn(bob, "bob");
+  // The total is reported from the first question on.
+  EXPECT_EQ(UnreadTotal(bob), 0);
+
+  for (long i = 0; i < 10; ++i) {
+    for (const std::string& peer : crowd) World("deliver_c2c " + peer + " bob text=crowd");
+  }
+  World("deliver_c2c carol bob text=burst count=" + std::to_string(sent["carol"]));
+  for (long i = 0; i < sent["dave"]; ++i) World("deliver_c2c dave bob text=single");
+  // The ID of the last text heard from each peer.
+  std::map<std::string, std::string> last_heard;
+  long total = 0;
+  for (const auto& [peer, texts] : sent) total += texts;
+  for (long i = 0; i < total; ++i) {
+    const Fields message = NextMessage(bob);
+    ASSERT_FALSE(message.empty()) << "heard " << i << " of " << total;
+    last_heard[Field(message, "sender")] = Field(message, "id");
+  }
+
+  std::map<std::string, ListedConversation> list = ListConversations(bob);
+  EXPECT_EQ(list.size(), sent.size());
+  for (const auto& [peer, texts] : sent) {
+    EXPECT_EQ(list["c2c_" + peer].unread, texts) << peer;
+    EXPECT_EQ(list["c2c_" + peer].last, last_heard[peer]) << peer;
+  }
+  EXPECT_EQ(UnreadTotal(bob), total);
+  EXPECT_TRUE(bob->Expect("^event unread_total value=" + std::to_string(total) + "$", kLongWait));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, NewConversationUnreadEndToEndTest, ::testing::Values(Host::kInProcess), HostName);
 
 }  // namespace
 }  // namespace e2e_message_test

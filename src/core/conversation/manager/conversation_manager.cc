@@ -196,10 +196,10 @@ void ConversationManager::GetConversationInfo(const im::ConversationKey& key, ui
 }
 
 void ConversationManager::AfterConversationUpdates(const im::ConversationKey& key, base::OnceClosure done) {
-  conversation_cache_->GetConversationList(
-      {key}, base::BindOnce([](base::OnceClosure done, int32_t, const std::string&,
-                               const std::vector<std::shared_ptr<im::Conversation>>&) { std::move(done).Run(); },
-                            std::move(done)));
+  // The notify handler takes a conversation's messages in their order:
+  // |done| waits behind them there rather than in the cache's queue, which a
+  // flood of messages would fill.
+  notify_handler_->AfterLastMessageUpdates(key, std::move(done));
 }
 
 void ConversationManager::GetConversationInfoList(const std::vector<im::ConversationKey>& keys, uint32_t flags,

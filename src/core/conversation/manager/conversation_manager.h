@@ -80,11 +80,10 @@ class ConversationManager : public ConversationModule,
   void GetConversationInfo(const im::ConversationKey& key, uint32_t flags, ConversationCallback callback) override;
   void GetConversationInfoList(const std::vector<im::ConversationKey>& keys, uint32_t flags,
                                ConversationListCallback callback) override;
-  // Answered through the cache's queue, which answers the loads of one
-  // conversation in the order asked: the load of each message's
-  // conversation (event 10004), whose answer stores the conversation,
-  // comes before this one. Loads of other conversations (a new one waiting
-  // for its profile) do not hold it back.
+  // Answered by the notify handler once it has handled the conversation's
+  // messages (events 10004) heard before: their conversation is stored.
+  // Other conversations (a new one waiting for its profile) do not hold it
+  // back.
   void AfterConversationUpdates(const im::ConversationKey& key, base::OnceClosure done) override;
   void ProcessGroupUnreadInfo(bool is_login_synchronization, const std::vector<GroupUnreadInfo>& infos,
                               ResultCallback callback) override;

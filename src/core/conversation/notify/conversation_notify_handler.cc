@@ -39,7 +39,17 @@ base::Value EncodedLastMessageKey(const im::Conversation& conversation) {
 ConversationNotifyHandler::ConversationNotifyHandler(NotifyCenter* notify_center)
     : notify_center_(notify_center ? notify_center : NotifyCenter::GetInstance()) {}
 
-ConversationNotifyHandler::~ConversationNotifyHandler() { Uninit(); }
+ConversationNotifyHandler::~ConversationNotifyHandler() {
+  Uninit();
+  // The loads under way are dropped with the handler; whoever waits for
+  // their conversations' updates is answered.
+  std::map<im::ConversationKey, std::deque<PendingUpdate>> pending = std::move(pending_updates_);
+  for (auto& [key, updates] : pending) {
+    for (PendingUpdate& update : updates) {
+      if (update.done) std::move(update.done).Run();
+    }
+  }
+}
 
 void ConversationNotifyHandler::Init(std::weak_ptr<ConversationCache> cache,
                                      std::weak_ptr<ConversationEventNotifier> notifier,
@@ -81,28 +91,65 @@ void ConversationNotifyHandler::OnUpdateLastMessage(const im::ConversationKey& k
     NEROVA_LOG(kLogError, "ignore online message");
     return;
   }
-  auto cache = conversation_cache_.lock();
-  if (!cache) {
+  if (!conversation_cache_.lock()) {
     NEROVA_LOG(kLogError, "invalid conversation_cache_");
     return;
   }
-  // A load that failed or was refused (the cache's queue is bounded) is not
-  // taken for a conversation without a row: storing that stand-in whole
-  // would overwrite the real row's unread count, draft and marks.
+  // The events of one conversation are handled in the order they came, one
+  // load at a time: those that come while it is under way wait for it. A
+  // burst would otherwise queue a load per message, past the cache's bound,
+  // and the loads refused would lose their messages.
+  auto [updates, first] = pending_updates_.try_emplace(key);
+  updates->second.push_back(PendingUpdate{source, message, {}});
+  if (first) LoadForUpdates(key);
+}
+
+void ConversationNotifyHandler::AfterLastMessageUpdates(const im::ConversationKey& key, base::OnceClosure done) {
+  auto updates = pending_updates_.find(key);
+  if (updates == pending_updates_.end()) return std::move(done).Run();
+  updates->second.push_back(PendingUpdate{0, nullptr, std::move(done)});
+}
+
+void ConversationNotifyHandler::LoadForUpdates(const im::ConversationKey& key) {
+  auto cache = conversation_cache_.lock();
+  if (!cache) {
+    NEROVA_LOG(kLogError, "invalid conversation_cache_");
+    return OnLoadedForUpdates(key, kMissingCacheCode, "invalid conversation_cache_", {});
+  }
   cache->GetConversationList(
-      {key}, base::BindOnce(
-                 [](base::WeakPtr<ConversationNotifyHandler> self, uint32_t source,
-                    std::shared_ptr<im::Message> message, int32_t code, const std::string& error,
-                    const std::vector<std::shared_ptr<im::Conversation>>& list) {
-                   if (!self) return;
-                   if (code != 0 || list.empty()) {
-                     NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s", code,
-                                error.c_str());
-                     return;
-                   }
-                   self->HandleUpdateLastMessage(source, std::move(message), list.front());
-                 },
-                 weak_factory_.GetWeakPtr(), source, message));
+      {key}, base::BindOnce(&ConversationNotifyHandler::OnLoadedForUpdates, weak_factory_.GetWeakPtr(), key));
+}
+
+void ConversationNotifyHandler::OnLoadedForUpdates(im::ConversationKey key, int32_t code, const std::string& error,
+                                                   const ConversationList& list) {
+  auto found = pending_updates_.find(key);
+  if (found == pending_updates_.end()) return;
+  // The entry stays while these are handled: what comes meanwhile waits
+  // behind them for a load of its own.
+  std::deque<PendingUpdate> updates = std::move(found->second);
+  found->second.clear();
+  // A load that failed or was refused is not taken for a conversation
+  // without a row: storing that stand-in whole would overwrite the real
+  // row's unread count, draft and marks.
+  const bool loaded = code == 0 && !list.empty();
+  if (!loaded) {
+    NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s|updates:%zu", code, error.c_str(),
+               updates.size());
+  }
+  for (PendingUpdate& update : updates) {
+    if (update.done) {
+      std::move(update.done).Run();
+    } else if (loaded) {
+      HandleUpdateLastMessage(update.source, std::move(update.message), list.front());
+    }
+  }
+  found = pending_updates_.find(key);
+  if (found == pending_updates_.end()) return;
+  if (found->second.empty()) {
+    pending_updates_.erase(found);
+    return;
+  }
+  LoadForUpdates(key);
 }
 
 void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::shared_ptr<im::Message> message,
@@ -120,6 +167,18 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
     }
     if (auto notifier = conversation_event_notifier_.lock()) notifier->NotifyConversationChanged({conversation});
     return;
+  }
+  // A push has just arrived, and the one that creates a conversation is its
+  // last message. The load of a conversation without a row took the newest
+  // stored message for it: when that is newer than the push, it is a later
+  // push of the same burst, stored before the events of the earlier ones ran
+  // and still to be handled here. Held, it would make every push before it
+  // "older" and unheard of, and its own event a repeat of what is held.
+  // Messages of the synchronisations and histories keep it: they may be
+  // older than what is stored.
+  const bool creating_push = !was_local && source == kSourcePush && message != nullptr;
+  if (creating_push && IsMessageNewer(conversation->last_message.get(), message.get())) {
+    conversation->SetLastMessage(nullptr);
   }
   // Each message's unique ID is made once: a burst of messages made it up
   // to four times per message.
@@ -144,10 +203,13 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
     } else {
       const bool pushed_from_peer = source == kSourcePush && !message->is_message_sender;
       if (!was_local) {
-        // The load of a conversation without a row took the message just
-        // stored for its last one and called it read; only the record of the
-        // synchronisation after login knows what was read.
-        if (pushed_from_peer) conversation->c2c_read_timestamp = 0;
+        // The load called the conversation read up to the stored message it
+        // took for the last one. A push from the peer is not read, nor are
+        // the peer's texts after an own push (from another device); only the
+        // record of the synchronisation after login knows more.
+        if (creating_push) {
+          conversation->c2c_read_timestamp = pushed_from_peer ? 0 : GetMessageTime(message.get());
+        }
         C2CUnreadInfo info;
         if (delegate_ == nullptr) {
           NEROVA_LOG(kLogError, "invalid delegate_");
@@ -156,6 +218,7 @@ void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::sh
           conversation->unread_message_count = info.unread_message_count;
         }
       }
+      // The push that creates the conversation may be what its load held.
       if (pushed_from_peer) CountPushedC2CMessage(*message, message_id, was_local ? old_id : "", conversation.get());
     }
   }

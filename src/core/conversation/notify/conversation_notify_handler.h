@@ -4,9 +4,11 @@
 // message; with it move the group's latest sequence and unread count, the
 // first unread record of a new C2C conversation and the active time that
 // orders the list. The changed columns go to the table "session" and the
-// conversation is reported as new or changed. Event 10005 updates the
-// status of a held last message; event 10031 creates the conversations of
-// community topics from their last messages.
+// conversation is reported as new or changed. The messages of one
+// conversation are taken in the order they came, one load of it at a time;
+// AfterLastMessageUpdates tells when those heard so far are in. Event 10005
+// updates the status of a held last message; event 10031 creates the
+// conversations of community topics from their last messages.
 //
 // The server's conversation notices (event 10003, a C2C message of
 // sub-type 55) delete, pin, unpin and mark conversations and carry the
@@ -20,6 +22,7 @@
 #define NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_NOTIFY_HANDLER_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +35,7 @@
 #include "core/model/conversation_change/conversation_system_element.h"
 #include "core/model/message/message.h"
 #include "core/model/message/message_key.h"
+#include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 
 class ConversationCache;
@@ -64,9 +68,15 @@ class ConversationNotifyHandler {
             std::weak_ptr<ConversationStorage> storage);
   void Uninit();
 
-  // Event 10004.
+  // Event 10004. The events of one conversation are handled in the order
+  // they came, one load of it at a time.
   void OnUpdateLastMessage(const im::ConversationKey& key, uint32_t source,
                            const std::shared_ptr<im::Message>& message);
+  // Runs |done| once every event 10004 of |key| heard before this call has
+  // been handled: at once when none waits. Always answered: also when their
+  // load fails, at Uninit (the cache answers the loads under way) and when
+  // the handler goes.
+  void AfterLastMessageUpdates(const im::ConversationKey& key, base::OnceClosure done);
   // Event 10005.
   void OnUpdateLastMessageStatus(const im::MessageKey& key, uint32_t status);
   // Event 10031: topic conversations from their last messages.
@@ -81,7 +91,19 @@ class ConversationNotifyHandler {
   void OnUpdateUserReceiveMessageOption(const std::map<std::string, uint32_t>& options);
 
  private:
+  // An event 10004 waiting for its conversation's load, or (|done| set) a
+  // caller of AfterLastMessageUpdates.
+  struct PendingUpdate {
+    uint32_t source = 0;
+    std::shared_ptr<im::Message> message;
+    base::OnceClosure done;
+  };
+  static constexpr int32_t kMissingCacheCode = 7012;
+
   void UpdateServerConfig();
+  void LoadForUpdates(const im::ConversationKey& key);
+  void OnLoadedForUpdates(im::ConversationKey key, int32_t code, const std::string& error,
+                          const ConversationList& list);
   void HandleUpdateLastMessage(uint32_t source, std::shared_ptr<im::Message> message,
                                const std::shared_ptr<im::Conversation>& conversation);
   void HandleUpdateLastMessageStatus(im::MessageKey key, uint32_t status,
@@ -108,6 +130,10 @@ class ConversationNotifyHandler {
   std::weak_ptr<ConversationStorage> conversation_storage_;
   bool support_unread_count_for_meeting_ = false;
   bool listening_ = false;
+  // By conversation, in the order they came: what waits for the load under
+  // way (an entry exists from the load's start until what it answered and
+  // what came meanwhile are handled).
+  std::map<im::ConversationKey, std::deque<PendingUpdate>> pending_updates_;
 
   base::WeakPtrFactory<ConversationNotifyHandler> weak_factory_{this};
 };

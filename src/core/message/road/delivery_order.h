@@ -20,7 +20,9 @@
 // the line is updated before each runs. Clear drops the waiting
 // announcements unrun (logout).
 //
-// Owned by the message dispatcher; logic thread only.
+// Owned by the message dispatcher (announcements) and by the message
+// receiver (pushed messages while their IDs are converted); logic thread
+// only.
 #ifndef NEROVA_CORE_MESSAGE_ROAD_DELIVERY_ORDER_H_
 #define NEROVA_CORE_MESSAGE_ROAD_DELIVERY_ORDER_H_
 
@@ -55,6 +57,8 @@ class DeliveryOrder {
   // Every line is dropped, with the announcements that wait in it.
   void Clear();
 
+  // No place is in a line.
+  bool empty() const { return lines_.empty(); }
   // Places in lines (tests).
   size_t waiting() const;
 

@@ -1,6 +1,7 @@
 #include "core/message/road/message_receiver.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "core/engine/util/module_util.h"
@@ -16,6 +17,15 @@ namespace {
 constexpr uint32_t kReceiverOrdinarySubType = 6;
 constexpr int32_t kReceiverGroupMessageType = 2;
 
+// The line a pushed message keeps its order in, named before its IDs are
+// converted: its group, or the two tiny IDs of a C2C message (the same both
+// ways).
+im::ConversationKey PushLine(const im::Message& message) {
+  if (message.message_type == kReceiverGroupMessageType) return im::ConversationKey(2, message.group_id);
+  const auto [low, high] = std::minmax(message.sender_tiny_id, message.receiver_tiny_id);
+  return im::ConversationKey(1, std::to_string(low) + ":" + std::to_string(high));
+}
+
 // Only a push holding some message other than an ordinary group message
 // may ask for a C2C synchronisation.
 bool OnlyOrdinaryGroupMessages(const std::vector<std::shared_ptr<im::Message>>& messages) {
@@ -28,7 +38,15 @@ bool OnlyOrdinaryGroupMessages(const std::vector<std::shared_ptr<im::Message>>& 
 }  // namespace
 
 // The hold is owned and answers only from its own weakly bound tasks.
-MessageReceiver::MessageReceiver() : hold_(base::BindRepeating(&MessageReceiver::PassHeld, base::Unretained(this))) {}
+MessageReceiver::MessageReceiver(SenderHold::ConvertCallback convert)
+    : convert_(std::move(convert)),
+      hold_(base::BindRepeating(&MessageReceiver::PassHeld, base::Unretained(this)), convert_) {
+  if (!convert_) {
+    convert_ = base::BindRepeating([](const SenderHold::Messages& messages, MessageListCallback done) {
+      ConvertMessageTinyIDToUserID(messages, std::move(done));
+    });
+  }
+}
 
 MessageReceiver::~MessageReceiver() {
   if (listening_) NotifyCenter::GetInstance()->Unregister(kServerPushEvent, this);
@@ -51,6 +69,9 @@ void MessageReceiver::Uninit() {
   listening_ = false;
   // Conversions still in flight and held messages belong to the session
   // that ends.
+  order_.Clear();
+  converting_.clear();
+  converted_.clear();
   hold_.Clear();
   weak_factory_.InvalidateWeakPtrs();
 }
@@ -90,8 +111,17 @@ void MessageReceiver::OnReceiveS2CPacket(const std::string& command, const im::b
     if (need_sync) SynchronizeLost();
     return;
   }
-  ConvertMessageTinyIDToUserID(
-      messages, base::BindOnce(&MessageReceiver::OnConvertMessages, weak_factory_.GetWeakPtr(), need_sync));
+  const uint64_t number = ++last_push_;
+  asking_ = number;
+  convert_.Run(messages,
+               base::BindOnce(&MessageReceiver::OnConvertMessages, weak_factory_.GetWeakPtr(), need_sync, number));
+  asking_ = 0;
+  if (answered_ == number) return;
+  // The conversion waits for a look-up: the messages take their places in
+  // their lines now, before any later push.
+  std::vector<DeliveryOrder::Place>& places = converting_[number];
+  places.reserve(messages.size());
+  for (const auto& message : messages) places.push_back(order_.Enter(PushLine(*message)));
 }
 
 void MessageReceiver::SendAck(const std::string& command, const std::string& session_data) {
@@ -112,14 +142,41 @@ void MessageReceiver::SynchronizeLost() {
   if (delegate_ != nullptr) delegate_->OnReceiveS2CMessage(true, {});
 }
 
-void MessageReceiver::OnConvertMessages(bool need_sync, const std::vector<std::shared_ptr<im::Message>>& messages) {
+void MessageReceiver::OnConvertMessages(bool need_sync, uint64_t number,
+                                        const std::vector<std::shared_ptr<im::Message>>& messages) {
+  if (number == asking_) answered_ = number;
+  std::vector<std::shared_ptr<im::Message>> converted;
+  auto waited = converting_.find(number);
+  if (waited == converting_.end() && order_.empty()) {
+    // Converted at once, and no push waits for a look-up: the usual road.
+    converted = messages;
+  } else {
+    // Each message goes on once those before it in its line have: now, or
+    // at the end of the look-up it waits behind. Those whose turn comes
+    // now, of this push and of the later ones that waited for it, go on
+    // together. A line runs the gathering from Ready, or drops it at Clear.
+    std::vector<DeliveryOrder::Place> places;
+    if (waited != converting_.end()) {
+      places = std::move(waited->second);
+      converting_.erase(waited);
+    } else {
+      for (const auto& message : messages) places.push_back(order_.Enter(PushLine(*message)));
+    }
+    for (size_t i = 0; i < messages.size() && i < places.size(); ++i) {
+      order_.Ready(places[i], base::BindOnce(&MessageReceiver::Gather, base::Unretained(this), messages[i]));
+    }
+    converted = std::move(converted_);
+    converted_.clear();
+  }
   // The synchronisation a push asks for does not wait for held messages.
   std::vector<std::shared_ptr<im::Message>> known;
   std::vector<std::shared_ptr<im::Message>> unknown;
-  for (const auto& message : messages) (SenderHold::SenderUnknown(*message) ? unknown : known).push_back(message);
+  for (const auto& message : converted) (SenderHold::SenderUnknown(*message) ? unknown : known).push_back(message);
   if (delegate_ != nullptr && (!known.empty() || need_sync)) delegate_->OnReceiveS2CMessage(need_sync, known);
   if (!unknown.empty()) hold_.Take(unknown);
 }
+
+void MessageReceiver::Gather(std::shared_ptr<im::Message> message) { converted_.push_back(std::move(message)); }
 
 void MessageReceiver::PassHeld(const std::vector<std::shared_ptr<im::Message>>& messages) {
   if (delegate_ != nullptr) delegate_->OnReceiveS2CMessage(false, messages);

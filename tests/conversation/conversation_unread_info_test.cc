@@ -1,6 +1,8 @@
 // ConversationUnreadInfo over a real storage and cache: received C2C
 // messages deleted in the cloud (event 10019) leave their conversation's
-// unread count when they were unread, in memory and in the table.
+// unread count when they were unread, in memory and in the table; totals
+// keep up with a stream of changes and never answer a question with a
+// count that misses a change made before it.
 #include "core/conversation/unread/conversation_unread_info.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +184,55 @@ TEST_F(UnreadInfoTest, ASteadyStreamOfChangesDoesNotHoldTheTotalBack) {
   env_.FastForwardBy(base::Milliseconds(ConversationUnreadInfo::kRecountDelayMs));
   Drain();
   EXPECT_EQ(recorder->totals.back().count, static_cast<uint64_t>(kTexts));
+  env_.RunUntilIdle();
+}
+
+// A change that comes while the recount's statement is on its way: that
+// count misses it. It answers the questions asked before the change, but
+// neither those asked after it nor, for the next second, questions that
+// would take it from memory: they wait for the recount the change started.
+TEST_F(UnreadInfoTest, ACountThatMissesALaterChangeAnswersNoQuestionAskedAfterIt) {
+  storage_->InsertConversationList({C2C("bob", 10, 1)}, true);
+  Drain();
+  struct Answers {
+    std::vector<std::pair<std::string, uint64_t>> got;
+  };
+  // Shared with the callbacks: unanswered ones are answered at the Uninit
+  // of the fixture's end.
+  auto answers = std::make_shared<Answers>();
+  auto ask = [&](const std::string& name) {
+    unread_.GetUnreadMessageCount(
+        im::ConversationListFilter(),
+        base::BindOnce(
+            [](const std::shared_ptr<Answers>& answers, const std::string& name, int32_t code, const std::string&,
+               const im::ConversationListFilter&, uint64_t count) {
+              EXPECT_EQ(code, 0) << name;
+              answers->got.emplace_back(name, count);
+            },
+            answers, name));
+  };
+  using Got = std::vector<std::pair<std::string, uint64_t>>;
+
+  ask("before the count");
+  unread_.FireRecountForTesting();  // the statement is posted
+  ask("before the change");
+  storage_->InsertConversationList({C2C("bob", 11, 2)}, true);
+  unread_.OnConversationListLoaded();  // the change, as the manager reports it
+  ask("after the change");
+  Drain();
+  EXPECT_EQ(answers->got, (Got{{"before the count", 1}, {"before the change", 1}}));
+  ask("after the count");
+  env_.RunUntilIdle();
+  EXPECT_EQ(answers->got.size(), 2u);
+
+  env_.FastForwardBy(base::Milliseconds(ConversationUnreadInfo::kRecountMaxWaitMs));
+  Drain();
+  EXPECT_EQ(answers->got,
+            (Got{{"before the count", 1}, {"before the change", 1}, {"after the change", 2}, {"after the count", 2}}));
+  // With no change since, a question is answered from memory at once.
+  ask("from memory");
+  EXPECT_EQ(answers->got.size(), 5u);
+  EXPECT_EQ(answers->got.back(), (std::pair<std::string, uint64_t>{"from memory", 2}));
   env_.RunUntilIdle();
 }
 

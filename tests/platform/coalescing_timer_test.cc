@@ -3,11 +3,13 @@
 // beyond |max_wait| after the first trigger held.
 #include "platform/base/coalescing_timer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/bind.h"
+#include "platform/base/thread_task_runner_handle.h"
 #include "testing/support/task_environment.h"
 
 namespace base {
@@ -93,6 +95,16 @@ TEST_F(CoalescingTimerTest, StopFireNowAndATaskThatTriggersAgain) {
   timer.FireNow();
   EXPECT_EQ(runs, 1);
 
+  // A trigger with a shorter delay brings the run forward.
+  const TimeTicks held = env_.NowTicks();
+  timer.Trigger(FROM_HERE, Seconds(3), Seconds(10), count());
+  env_.FastForwardBy(Milliseconds(100));
+  timer.Trigger(FROM_HERE, Milliseconds(250), Seconds(10), count());
+  EXPECT_EQ(timer.desired_run_time(), held + Milliseconds(350));
+  env_.FastForwardBy(Milliseconds(250));
+  EXPECT_EQ(runs, 2);
+  EXPECT_FALSE(timer.IsRunning());
+
   // A task that triggers its timer starts a new hold with a new deadline.
   const TimeTicks first = env_.NowTicks();
   std::vector<TimeTicks> ran;
@@ -109,6 +121,73 @@ TEST_F(CoalescingTimerTest, StopFireNowAndATaskThatTriggersAgain) {
   env_.FastForwardUntilNoTasksRemain();
   EXPECT_EQ(ran, (std::vector<TimeTicks>{first + Milliseconds(250), first + Milliseconds(500)}));
   EXPECT_EQ(env_.GetPendingMainThreadTaskCount(), 0u);
+}
+
+// Tasks that each take |work| on the fake clock, trigger |timer| and post
+// their successor until |until| has passed: every turn of the loop holds
+// |chains| of them.
+class TriggerFlood {
+ public:
+  TriggerFlood(test::TaskEnvironment* env, int chains, TimeDelta work, TimeDelta until)
+      : env_(env), start_(env->NowTicks()), work_(work), until_(until) {
+    for (int i = 0; i < chains; ++i) PostStep();
+  }
+
+  int64_t ElapsedMs() const { return (env_->NowTicks() - start_).InMilliseconds(); }
+  const std::vector<int64_t>& runs() const { return runs_; }
+  // When each hold started (a trigger found nothing held).
+  const std::vector<int64_t>& holds() const { return holds_; }
+  size_t most_pending() const { return most_pending_; }
+
+ private:
+  void PostStep() { ThreadTaskRunnerHandle::Get()->PostTask(FROM_HERE, BindOnce(&TriggerFlood::Step, this)); }
+  void Step() {
+    env_->AdvanceClock(work_);
+    if (!timer_.IsRunning()) holds_.push_back(ElapsedMs());
+    timer_.Trigger(FROM_HERE, Milliseconds(250), Seconds(1),
+                   BindOnce([](TriggerFlood* f) { f->runs_.push_back(f->ElapsedMs()); }, this));
+    most_pending_ = std::max(most_pending_, env_->GetPendingMainThreadTaskCount());
+    if (env_->NowTicks() - start_ < until_) PostStep();
+  }
+
+  test::TaskEnvironment* const env_;
+  const TimeTicks start_;
+  const TimeDelta work_;
+  const TimeDelta until_;
+  CoalescingTimer timer_;
+  std::vector<int64_t> runs_;
+  std::vector<int64_t> holds_;
+  size_t most_pending_ = 0;
+};
+
+// A flood: every turn of the loop holds three tasks of 10 ms that each
+// trigger the timer again. Past the deadline the held task is due; the
+// triggers of the tasks queued with it take its place instead of posting it
+// again behind them, so it runs in the turn after it became due, and the
+// triggers leave no pile of cancelled tasks in the queue.
+TEST_F(CoalescingTimerTest, ATaskDueKeepsItsTurnWhileTheTasksQueuedWithItTriggerAgain) {
+  constexpr int kChains = 3;
+  constexpr TimeDelta kWork = Milliseconds(10);
+  constexpr int64_t kTurnMs = 30;
+  TriggerFlood flood(&env_, kChains, kWork, Seconds(4));
+  env_.RunUntilIdle();
+  const int64_t flood_end = flood.ElapsedMs();
+
+  // Once a second during the flood, each within two turns of its deadline
+  // (due during a turn, it runs at the end of the next).
+  const std::vector<int64_t>& holds = flood.holds();
+  const std::vector<int64_t>& runs = flood.runs();
+  ASSERT_GE(holds.size(), 3u) << "the held task did not run during the flood";
+  ASSERT_GE(runs.size(), holds.size() - 1);
+  for (size_t i = 0; i + 1 < holds.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(runs[i], holds[i] + 1000 + 2 * kTurnMs);
+    EXPECT_LT(runs[i], flood_end);
+  }
+  // The chains and the held task: a trigger posts nothing while one is held.
+  EXPECT_LE(flood.most_pending(), static_cast<size_t>(kChains) + 1);
+  env_.FastForwardUntilNoTasksRemain();
+  EXPECT_EQ(flood.runs().size(), flood.holds().size());
 }
 
 }  // namespace

@@ -72,12 +72,12 @@ void ConversationUnreadInfo::Uninit() {
   }
   auto pending = std::move(pending_requests_);
   pending_requests_.clear();
-  for (auto& [filter, callbacks] : pending) {
-    for (auto& callback : callbacks) {
+  for (auto& [filter, questions] : pending) {
+    for (Question& question : questions) {
       NEROVA_LOG(kLogWarn, "get total unread message count was interrupted because of Uninit");
-      if (callback) {
-        std::move(callback).Run(kInterruptedCode, "get total unread message count was interrupted because of Uninit",
-                                filter, 0);
+      if (question.callback) {
+        std::move(question.callback)
+            .Run(kInterruptedCode, "get total unread message count was interrupted because of Uninit", filter, 0);
       }
     }
   }
@@ -429,8 +429,8 @@ void ConversationUnreadInfo::CheckUnreadMessageCountFromCache(UnreadCountCallbac
                static_cast<unsigned long long>(it->second));
     return NotifyUnreadMessageCountResult(std::move(callback), 0, "OK", filter, it->second);
   }
-  pending_requests_[filter].push_back(std::move(callback));
-  UpdateUnreadMessageCount();
+  pending_requests_[filter].push_back(Question{std::move(callback), changes_});
+  ScheduleRecount();
 }
 
 void ConversationUnreadInfo::SubscribeUnreadMessageCount(const im::ConversationListFilter& filter) {
@@ -460,8 +460,14 @@ void ConversationUnreadInfo::OnUnreadMessageCleared() {
 
 void ConversationUnreadInfo::UpdateUnreadMessageCount() {
   // Something changed: the totals held in memory are stale until the
-  // recount, so questions in between wait for it.
+  // recount, so questions in between wait for it, and so does every question
+  // from now on that a count already under way would answer.
+  ++changes_;
   count_valid_until_ = 0;
+  ScheduleRecount();
+}
+
+void ConversationUnreadInfo::ScheduleRecount() {
   if (pending_requests_.empty() && unread_counts_.empty()) return;
   // A burst of triggers becomes one recount, 250 ms after the last; a steady
   // stream (texts arriving faster than that) still gets one at least every
@@ -473,52 +479,65 @@ void ConversationUnreadInfo::UpdateUnreadMessageCount() {
 
 void ConversationUnreadInfo::InternalUpdateUnreadMessageCount() {
   auto storage = conversation_storage_.lock();
-  if (!storage) {
-    auto pending = std::move(pending_requests_);
-    pending_requests_.clear();
-    for (auto& [filter, callbacks] : pending) {
-      for (auto& callback : callbacks) {
-        NotifyUnreadMessageCountResult(std::move(callback), kMissingCollaboratorCode, "invalid conversation_storage_",
-                                       filter, 0);
-      }
-    }
-    return;
-  }
+  if (!storage) return FailPendingQuestions(kMissingCollaboratorCode, "invalid conversation_storage_");
   std::set<im::ConversationListFilter> filters;
-  for (const auto& [filter, callbacks] : pending_requests_) filters.insert(filter);
+  for (const auto& [filter, questions] : pending_requests_) filters.insert(filter);
   for (const auto& [filter, count] : unread_counts_) filters.insert(filter);
   if (filters.empty()) return;
-  storage->GetUnreadMessageCount(
-      filters, excluded_group_ids_, excluded_c2c_user_ids_,
-      base::BindOnce(&ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage, count_weak_factory_.GetWeakPtr()));
+  storage->GetUnreadMessageCount(filters, excluded_group_ids_, excluded_c2c_user_ids_,
+                                 base::BindOnce(&ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage,
+                                                count_weak_factory_.GetWeakPtr(), changes_));
 }
 
 void ConversationUnreadInfo::OnGetUnreadMessageCountFromStorage(
-    int32_t code, const std::string& message, const std::map<im::ConversationListFilter, uint64_t>& totals) {
-  if (code != 0) {
-    auto pending = std::move(pending_requests_);
-    pending_requests_.clear();
-    for (auto& [filter, callbacks] : pending) {
-      for (auto& callback : callbacks) NotifyUnreadMessageCountResult(std::move(callback), code, message, filter, 0);
-    }
-    return;
-  }
+    uint64_t counted_changes, int32_t code, const std::string& message,
+    const std::map<im::ConversationListFilter, uint64_t>& totals) {
+  if (code != 0) return FailPendingQuestions(code, message);
   for (const auto& [filter, count] : totals) {
     auto pending = pending_requests_.find(filter);
     if (pending != pending_requests_.end()) {
       NEROVA_LOG(kLogInfo, "filter:%s|total_unread_count(storage):%llu", filter.ToString().c_str(),
                  static_cast<unsigned long long>(count));
-      auto callbacks = std::move(pending->second);
-      pending_requests_.erase(pending);
-      for (auto& callback : callbacks) NotifyUnreadMessageCountResult(std::move(callback), code, message, filter, count);
+      // A question asked after a change that the count may have missed
+      // waits for the next one.
+      std::vector<Question> answered;
+      std::vector<Question>& questions = pending->second;
+      for (auto it = questions.begin(); it != questions.end();) {
+        if (it->changes > counted_changes) {
+          ++it;
+          continue;
+        }
+        answered.push_back(std::move(*it));
+        it = questions.erase(it);
+      }
+      if (questions.empty()) pending_requests_.erase(pending);
+      for (Question& question : answered) {
+        NotifyUnreadMessageCountResult(std::move(question.callback), code, message, filter, count);
+      }
     }
+    // A later count reports a change this one missed.
     auto subscribed = unread_counts_.find(filter);
     if (subscribed != unread_counts_.end() && subscribed->second != count) {
       subscribed->second = count;
       if (auto observer = observer_.lock()) observer->OnTotalUnreadMessageCountChanged(&filter, count);
     }
   }
-  count_valid_until_ = GetServerTimeMs() + kCountLifetimeMs;
+  if (changes_ == counted_changes) {
+    count_valid_until_ = GetServerTimeMs() + kCountLifetimeMs;
+  } else if (!update_timer_.IsRunning()) {
+    // The change started a recount, unless nothing waited for one then.
+    ScheduleRecount();
+  }
+}
+
+void ConversationUnreadInfo::FailPendingQuestions(int32_t code, const std::string& message) {
+  auto pending = std::move(pending_requests_);
+  pending_requests_.clear();
+  for (auto& [filter, questions] : pending) {
+    for (Question& question : questions) {
+      NotifyUnreadMessageCountResult(std::move(question.callback), code, message, filter, 0);
+    }
+  }
 }
 
 void ConversationUnreadInfo::NotifyUnreadMessageCountResult(UnreadCountCallback callback, int32_t code,

@@ -11,7 +11,11 @@
 // update timer): 250 ms after the last change or question, and at most one
 // second after the first one not yet counted, so that a steady stream of
 // changes cannot hold questions and change reports back. Repeated questions
-// within one second of a count are answered from memory.
+// within one second of a count are answered from memory. A count answers
+// only the questions asked before the first change made after its
+// statement was posted (the statement may have missed the change); the
+// later ones, and questions taken from memory, wait for the recount that
+// change started.
 //
 // Conversations whose receive option is 2 (not receive) or 3 (receive
 // without offline push) are left out of every total. The excluded peers and
@@ -153,10 +157,16 @@ class ConversationUnreadInfo {
   void AddSubscription(int32_t code, im::ConversationListFilter filter);
   void RemoveSubscription(int32_t code, im::ConversationListFilter filter);
   void CheckUnreadMessageCountFromCache(UnreadCountCallback callback, const im::ConversationListFilter& filter);
+  // Something counted changed: the totals are counted again.
   void UpdateUnreadMessageCount();
+  // Starts or moves the recount (for a change or a question).
+  void ScheduleRecount();
   void InternalUpdateUnreadMessageCount();
-  void OnGetUnreadMessageCountFromStorage(int32_t code, const std::string& message,
+  // |counted_changes|: changes_ when the statement was posted.
+  void OnGetUnreadMessageCountFromStorage(uint64_t counted_changes, int32_t code, const std::string& message,
                                           const std::map<im::ConversationListFilter, uint64_t>& totals);
+  // Answers every waiting question with |code| (not 0).
+  void FailPendingQuestions(int32_t code, const std::string& message);
   void NotifyUnreadMessageCountResult(UnreadCountCallback callback, int32_t code, const std::string& message,
                                       const im::ConversationListFilter& filter, uint64_t count);
   uint64_t GroupUnread(const im::Conversation& conversation) const;
@@ -173,9 +183,17 @@ class ConversationUnreadInfo {
   std::weak_ptr<ConversationEventNotifier> conversation_event_notifier_;
   std::weak_ptr<ConversationInfoSupplement> conversation_info_supplement_;
   std::weak_ptr<ConversationStorage> conversation_storage_;
-  std::map<im::ConversationListFilter, std::vector<UnreadCountCallback>> pending_requests_;
+  // A question waiting for a recount, with the changes made before it.
+  struct Question {
+    UnreadCountCallback callback;
+    uint64_t changes = 0;
+  };
+  std::map<im::ConversationListFilter, std::vector<Question>> pending_requests_;
   std::map<im::ConversationListFilter, uint64_t> unread_counts_;
   uint64_t count_valid_until_ = 0;
+  // Changes of what the totals count, ever made: a count whose statement was
+  // posted at |n| misses none made before |n|.
+  uint64_t changes_ = 0;
   std::set<std::string> excluded_c2c_user_ids_;
   std::set<std::string> excluded_group_ids_;
   // An event has set them since Init: the stored copy no longer applies.

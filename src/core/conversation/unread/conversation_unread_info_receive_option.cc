@@ -149,7 +149,7 @@ void ConversationUnreadInfo::OnConversationGroupRenamed(const std::string& old_n
       continue;
     }
     auto& target = pending_requests_[rename(it->first)];
-    for (auto& callback : it->second) target.push_back(std::move(callback));
+    for (Question& question : it->second) target.push_back(std::move(question));
     it = pending_requests_.erase(it);
   }
   for (auto it = unread_counts_.begin(); it != unread_counts_.end();) {

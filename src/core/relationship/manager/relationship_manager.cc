@@ -98,6 +98,7 @@ void RelationshipManager::OnLogin() {
   receive_message_option_->OnLogin();
   friend_info_storage_->OnLogin();
   cache_.Clear();
+  stored_profile_reads_.clear();
   LoadConfig();
   if (!listening_) {
     listening_ = true;
@@ -121,6 +122,7 @@ void RelationshipManager::OnLogout() {
   receive_message_option_->OnLogout();
   friend_info_storage_->OnLogout();
   cache_.Clear();
+  stored_profile_reads_.clear();
   if (listening_) {
     listening_ = false;
     NotifyCenter::GetInstance()->Unregister(kProfileChangedEvent, this);
@@ -203,12 +205,25 @@ void RelationshipManager::OnFetchedProfiles(BriefUserInfoMap answer, BriefUserIn
 BriefUserInfoMap RelationshipManager::GetCachedUsersBriefInfo(const std::vector<std::string>& user_ids) {
   std::vector<std::string> misses;
   BriefUserInfoMap answer = AnswerFromMemory(user_ids, GetServerTimeMs(), true, &misses);
-  if (!misses.empty()) {
+  // One read of the store per user at a time: each message of a burst from
+  // a new sender asks before the first read has answered, and a read per
+  // message would queue thousands of statements, and as many answers on
+  // this thread, ahead of everything else.
+  std::vector<std::string> reads;
+  for (std::string& user_id : misses) {
+    if (stored_profile_reads_.insert(user_id).second) reads.push_back(std::move(user_id));
+  }
+  if (!reads.empty()) {
     friend_info_storage_->GetFriendInfoList(
-        misses, base::BindOnce(&RelationshipManager::OnStoredProfiles, weak_factory_.GetWeakPtr(),
-                               BriefUserInfoMap(), misses, BriefUserInfoCallback()));
+        reads, base::BindOnce(&RelationshipManager::OnCachedProfilesRead, weak_factory_.GetWeakPtr(), reads));
   }
   return answer;
+}
+
+void RelationshipManager::OnCachedProfilesRead(std::vector<std::string> asked, int32_t code,
+                                               const std::string& message, const std::vector<im::FriendInfo>& infos) {
+  for (const std::string& user_id : asked) stored_profile_reads_.erase(user_id);
+  OnStoredProfiles(BriefUserInfoMap(), std::move(asked), BriefUserInfoCallback(), code, message, infos);
 }
 
 void RelationshipManager::FetchUsersBriefInfo(const std::vector<std::string>& user_ids,

@@ -154,6 +154,9 @@ class RelationshipManager : public RelationshipModule,
                          const std::string& message, const std::vector<im::UserInfo>& infos);
   void OnStoredProfiles(BriefUserInfoMap answer, std::vector<std::string> asked, BriefUserInfoCallback callback,
                         int32_t code, const std::string& message, const std::vector<im::FriendInfo>& infos);
+  // The answer of GetCachedUsersBriefInfo's read of |asked|.
+  void OnCachedProfilesRead(std::vector<std::string> asked, int32_t code, const std::string& message,
+                            const std::vector<im::FriendInfo>& infos);
   void AnswerAndStore(const BriefUserInfoMap& answer, const BriefUserInfoMap& fetched,
                       BriefUserInfoCallback callback);
 
@@ -168,6 +171,8 @@ class RelationshipManager : public RelationshipModule,
   std::unique_ptr<ReceiveMessageOption> receive_message_option_;
   std::shared_ptr<FriendInfoStorage> friend_info_storage_;
   BriefUserInfoCache cache_;
+  // The users GetCachedUsersBriefInfo is reading from the store.
+  std::set<std::string> stored_profile_reads_;
   bool listening_ = false;
   base::WeakPtrFactory<RelationshipManager> weak_factory_{this};
 };

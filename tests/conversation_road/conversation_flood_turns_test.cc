@@ -84,27 +84,7 @@ class FloodListener : public im::IMMessageObserver {
   size_t heard_at_marker_ = kNotRun;
 };
 
-class ConversationFloodTurnsTest : public ConversationRoadTest {
- protected:
-  // The overall total, asked of the manager.
-  uint64_t Total() {
-    std::atomic<uint64_t> total{~uint64_t{0}};
-    OnLogicThread([&] {
-      manager_->GetUnreadMessageCount(
-          im::ConversationListFilter(),
-          base::BindOnce(
-              [](std::atomic<uint64_t>* out, int32_t code, const std::string&, const im::ConversationListFilter&,
-                 uint64_t count) {
-                EXPECT_EQ(code, 0);
-                *out = count;
-                Waiters().Changed();
-              },
-              &total));
-    });
-    EXPECT_TRUE(Waiters().WaitUntil([&] { return total.load() != ~uint64_t{0}; }));
-    return total.load();
-  }
-};
+using ConversationFloodTurnsTest = ConversationRoadTest;
 
 TEST_F(ConversationFloodTurnsTest, APushOfAThousandTextsLeavesTheLogicThreadTurnsAndCountsEachTextOnce) {
   auto listener = std::make_shared<FloodListener>();

@@ -26,6 +26,10 @@ void TurnBudget::Yield(base::OnceClosure resume) {
       FROM_HERE, base::BindOnce(&TurnBudget::Resume, weak_factory_.GetWeakPtr(), std::move(resume)));
 }
 
+void TurnBudget::Idle() {
+  if (!yielding_) left_ = units_;
+}
+
 void TurnBudget::Reset() {
   weak_factory_.InvalidateWeakPtrs();
   yielding_ = false;

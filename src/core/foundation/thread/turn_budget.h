@@ -11,12 +11,16 @@
 //   HandleSome(n);
 //   if (!waiting_.empty()) {
 //     budget_.Yield(base::BindOnce(&Handler::Resume, weak_factory_.GetWeakPtr()));
+//   } else {
+//     budget_.Idle();
 //   }
 //
-// The budget is renewed only by the task of Yield, not when a turn ends by
-// itself: after |units| units the owner yields once, whichever turns they
-// were spent in, so a steady trickle of work costs one posted task per
-// budget. At most one resumption waits at a time; a Yield while one waits
+// The budget bounds a backlog, not the owner's whole life: the task of
+// Yield renews it, and so does Idle, which the owner calls once it has
+// nothing left to do (unless a resumption waits: that renews it). So work
+// that arrives a piece per task of the thread, each piece done at once,
+// never waits for a posted task; only a backlog larger than one budget
+// does. At most one resumption waits at a time; a Yield while one waits
 // drops its closure (the owner's one resumption takes up all its work).
 // Reset renews the budget and drops the waiting resumption (a session
 // ends).
@@ -47,6 +51,9 @@ class TurnBudget {
   // when a resumption waits already.
   void Yield(base::OnceClosure resume);
   bool yielding() const { return yielding_; }
+  // The owner's backlog is worked off: the budget is renewed, unless a
+  // resumption waits.
+  void Idle();
   // Renews the budget; a waiting resumption is dropped unrun.
   void Reset();
 

@@ -419,7 +419,8 @@ void MessageCenter::ReleaseHeldPushes() {
     held_pushes_.pop_front();
     DispatchPush(message);
   }
-  if (held_pushes_.empty() || WaitsForC2CSynchronization()) return;
+  if (held_pushes_.empty()) return release_budget_.Idle();
+  if (WaitsForC2CSynchronization()) return;
   release_budget_.Yield(base::BindOnce(&MessageCenter::ReleaseHeldPushes, weak_factory_.GetWeakPtr()));
 }
 

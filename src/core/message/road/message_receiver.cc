@@ -119,7 +119,7 @@ void MessageReceiver::Work() {
     more = !handing_.empty() ? HandOverSome() : DecodeSome();
   }
   working_ = false;
-  if (handing_.empty() && incoming_.empty()) return;
+  if (handing_.empty() && incoming_.empty()) return budget_.Idle();
   budget_.Yield(base::BindOnce(&MessageReceiver::Work, weak_factory_.GetWeakPtr()));
 }
 

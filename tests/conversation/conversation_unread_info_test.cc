@@ -128,53 +128,74 @@ class TotalRecorder : public nerova::testing::NullConversationObserver {
 
 // A text reaches bob's conversation every 100 ms for 10 s (its row changes,
 // then the manager's trigger), faster than the recount's 250 ms delay. The
-// question asked as the stream starts is answered, and the growing total
-// reported, within the recount's maximum wait, not only once the stream
-// stops.
-TEST_F(UnreadInfoTest, ASteadyStreamOfChangesDoesNotHoldTheTotalBack) {
+// questions asked as the stream starts and while it goes on are each
+// answered within the quarter of a second a question waits at most, with
+// every text before them, and the growing total is reported within the
+// recount's maximum wait, not only once the stream stops.
+TEST_F(UnreadInfoTest, ASteadyStreamOfChangesHoldsNeitherQuestionsNorTheTotalBack) {
   auto recorder = std::make_shared<TotalRecorder>(&env_);
   unread_.SetConversationObserver(recorder);
   storage_->InsertConversationList({C2C("bob", 10, 0)}, true);
   Drain();
 
   struct Answer {
+    int64_t asked_ms = -1;
+    uint64_t texts_before = 0;
     int64_t at_ms = -1;
     int32_t code = -1;
     uint64_t count = 0;
   };
-  // Shared with the callback: unanswered, it is answered at the Uninit of
-  // the fixture's end.
-  auto answer = std::make_shared<Answer>();
-  unread_.GetUnreadMessageCount(
-      im::ConversationListFilter(),
-      base::BindOnce(
-          [](const std::shared_ptr<Answer>& answer, const std::shared_ptr<TotalRecorder>& clock, int32_t code,
-             const std::string&, const im::ConversationListFilter&, uint64_t count) {
-            *answer = {clock->ElapsedMs(), code, count};
-          },
-          answer, recorder));
+  // Shared with the callbacks: unanswered, they are answered at the Uninit
+  // of the fixture's end.
+  auto answers = std::make_shared<std::vector<Answer>>();
+  auto ask = [&](uint64_t texts_before) {
+    answers->push_back(Answer{recorder->ElapsedMs(), texts_before});
+    unread_.GetUnreadMessageCount(
+        im::ConversationListFilter(),
+        base::BindOnce(
+            [](const std::shared_ptr<std::vector<Answer>>& answers, size_t index,
+               const std::shared_ptr<TotalRecorder>& clock, int32_t code, const std::string&,
+               const im::ConversationListFilter&, uint64_t count) {
+              Answer& answer = (*answers)[index];
+              answer.at_ms = clock->ElapsedMs();
+              answer.code = code;
+              answer.count = count;
+            },
+            answers, answers->size() - 1, recorder));
+  };
   constexpr int kTexts = 100;
+  ask(0);
   for (int i = 1; i <= kTexts; ++i) {
     storage_->InsertConversationList({C2C("bob", 10 + i, i)}, true);
     unread_.OnConversationListLoaded();
+    if (i == 31 || i == 67) ask(i);
     env_.FastForwardBy(base::Milliseconds(100));
     // The recount the timer started (if it did) has answered.
     Drain();
   }
+  ASSERT_EQ(answers->size(), 3u);
+  for (const Answer& answer : *answers) {
+    SCOPED_TRACE(answer.asked_ms);
+    EXPECT_EQ(answer.code, 0);
+    EXPECT_GE(answer.at_ms, answer.asked_ms);
+    // Counted within the wait; the answer is taken in at the end of the
+    // 100 ms step the count comes in.
+    EXPECT_LE(answer.at_ms - answer.asked_ms, ConversationUnreadInfo::kQuestionMaxWaitMs + 100);
+    EXPECT_GE(answer.count, answer.texts_before);
+  }
   const int64_t max_wait = ConversationUnreadInfo::kRecountMaxWaitMs;
-  EXPECT_EQ(answer->code, 0);
-  EXPECT_GE(answer->at_ms, 0);
-  EXPECT_LE(answer->at_ms, max_wait);
   // While the stream lasts, a change is reported at least every maximum
-  // wait, each with the total of then (a text every 100 ms).
+  // wait, each with the total of then (a text every 100 ms, the first at
+  // 0 ms). A count is taken in within the 100 ms step it is made in, or at
+  // its end: whichever comes first, the counting thread or the step.
   ASSERT_FALSE(recorder->totals.empty());
   int64_t last_ms = 0;
   uint64_t last_count = 0;
   for (const TotalRecorder::Total& total : recorder->totals) {
     SCOPED_TRACE(total.at_ms);
-    EXPECT_LE(total.at_ms - last_ms, max_wait);
+    EXPECT_LE(total.at_ms - last_ms, max_wait + 100);
     EXPECT_GT(total.count, last_count);
-    EXPECT_LE(total.count, static_cast<uint64_t>(total.at_ms / 100));
+    EXPECT_LE(total.count, static_cast<uint64_t>(total.at_ms / 100 + 1));
     last_ms = total.at_ms;
     last_count = total.count;
   }

@@ -7,7 +7,7 @@
 // pushed text of a peer is counted once, the newest ends as the last
 // message, the mentions of a group stay, and what memory holds is what the
 // row holds. A synchronised message older than what is stored makes no
-// conversation.
+// conversation. A flood of events is taken a slice a turn.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,6 +24,7 @@
 #include "core/engine/util/module_util.h"
 #include "core/storage/notify/notify_center.h"
 #include "platform/base/bind.h"
+#include "platform/base/thread_task_runner_handle.h"
 
 namespace conversation_test {
 namespace {
@@ -248,6 +249,68 @@ TEST_F(NewConversationArrivalsTest, ArrivalsPastTheCacheBoundAreEachTakenAndWait
     EXPECT_EQ(Cached({1, peer})->unread_message_count, 30u);
   }
   EXPECT_EQ(unread_when_waited, (std::vector<uint64_t>{0, 10}));
+}
+
+// The waits of the app for a flood's texts (each text's event, then the
+// wait the app's news of it makes): which ended, in order, and how many had
+// ended when a task posted as the first ended ran; with |end_session| that
+// task ends the handler's session.
+struct FloodWaits {
+  static constexpr size_t kNotYet = ~size_t{0};
+  void Ended(size_t index) {
+    ended.push_back(index);
+    if (index != 0) return;
+    base::ThreadTaskRunnerHandle::Get()->PostTask(FROM_HERE, base::BindOnce(&FloodWaits::Marker, base::Unretained(this)));
+  }
+  void Marker() {
+    ended_at_marker = ended.size();
+    if (end_session) handler->Uninit();
+  }
+  ConversationNotifyHandler* handler = nullptr;
+  bool end_session = false;
+  std::vector<size_t> ended;
+  size_t ended_at_marker = kNotYet;
+};
+
+// A flood of a new conversation's events, all stored and announced before
+// its first load answers (a push of many texts leaves them so), is taken
+// kUpdatesPerTurn events at a time: a task posted as the first wait ends
+// runs long before the last ends. Each text is still counted once and each
+// wait ends once, in order; a session that ends between two slices takes
+// the rest at Uninit.
+TEST_F(NewConversationArrivalsTest, AFloodIsTakenASliceATurnAndWholeWhenTheSessionEnds) {
+  constexpr size_t kTexts = 500;
+  for (const bool end_session : {false, true}) {
+    const std::string peer = end_session ? "carol" : "bob";
+    SCOPED_TRACE(peer);
+    const im::ConversationKey key(1, peer);
+    FloodWaits waits;
+    waits.handler = &handler_;
+    waits.end_session = end_session;
+    MessagePtr last;
+    for (size_t i = 0; i < kTexts; ++i) {
+      last = C2CText(peer, kNow + 100 + i);
+      Store(last);
+      Announce(last, kSourcePush);
+      handler_.AfterLastMessageUpdates(key, base::BindOnce(&FloodWaits::Ended, base::Unretained(&waits), i));
+    }
+    ASSERT_TRUE(env_.RunUntil([&] { return waits.ended.size() >= kTexts; }));
+    Drain();
+
+    EXPECT_LE(waits.ended_at_marker, ConversationNotifyHandler::kUpdatesPerTurn);
+    std::vector<size_t> in_order(kTexts);
+    for (size_t i = 0; i < kTexts; ++i) in_order[i] = i;
+    EXPECT_EQ(waits.ended, in_order);
+    std::shared_ptr<im::Conversation> cached = Cached(key);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->unread_message_count, kTexts);
+    ASSERT_NE(cached->last_message, nullptr);
+    EXPECT_EQ(cached->last_message->GetMessageUniqueID(), last->GetMessageUniqueID());
+    std::shared_ptr<im::Conversation> row = Row(key);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->unread_message_count, kTexts);
+    EXPECT_TRUE(row->last_message_key == last->GetMessageKey());
+  }
 }
 
 }  // namespace

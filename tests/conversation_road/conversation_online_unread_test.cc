@@ -53,25 +53,6 @@ class ConversationOnlineUnreadTest : public ConversationRoadTest {
     return false;
   }
 
-  // The overall total, asked of the manager.
-  uint64_t Total() {
-    std::atomic<uint64_t> total{~uint64_t{0}};
-    OnLogicThread([&] {
-      manager_->GetUnreadMessageCount(
-          im::ConversationListFilter(),
-          base::BindOnce(
-              [](std::atomic<uint64_t>* out, int32_t code, const std::string&, const im::ConversationListFilter&,
-                 uint64_t count) {
-                EXPECT_EQ(code, 0);
-                *out = count;
-                Waiters().Changed();
-              },
-              &total));
-    });
-    EXPECT_TRUE(Waiters().WaitUntil([&] { return total.load() != ~uint64_t{0}; }));
-    return total.load();
-  }
-
   uint64_t SumOfList() {
     uint64_t sum = 0;
     for (const auto& conversation : ListAll()) sum += conversation->unread_message_count;

@@ -228,6 +228,24 @@ std::vector<std::unique_ptr<im::Conversation>> ConversationRoadTest::ListAll() {
   return result;
 }
 
+uint64_t ConversationRoadTest::Total() {
+  std::atomic<uint64_t> total{~uint64_t{0}};
+  OnLogicThread([&] {
+    manager_->GetUnreadMessageCount(
+        im::ConversationListFilter(),
+        base::BindOnce(
+            [](std::atomic<uint64_t>* out, int32_t code, const std::string&, const im::ConversationListFilter&,
+               uint64_t count) {
+              EXPECT_EQ(code, 0);
+              *out = count;
+              Waiters().Changed();
+            },
+            &total));
+  });
+  EXPECT_TRUE(Waiters().WaitUntil([&] { return total.load() != ~uint64_t{0}; }));
+  return total.load();
+}
+
 void ConversationRoadTest::FillCacheQueue(std::atomic<size_t>* left) {
   // Keys no earlier fill asked for: a key looked up before may be answered
   // from the cache at once and then never waits in the queue.

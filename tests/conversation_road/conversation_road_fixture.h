@@ -87,6 +87,8 @@ class ConversationRoadTest : public ::testing::Test {
 
   // The app's whole list (one page of up to 1000), copies.
   std::vector<std::unique_ptr<im::Conversation>> ListAll();
+  // The overall unread total, asked of the manager.
+  uint64_t Total();
 
   // How many lookups the conversation cache queues before it refuses one:
   // lowered for these tests (kMaxQueuedTasks under a sanitizer takes tens of

@@ -183,6 +183,7 @@ void RecordingMessageCenter::SynchronizeC2CMessage(C2CUnreadInfoCallback callbac
           std::lock_guard<std::mutex> lock(self->mutex_);
           self->codes_.push_back(code);
         }
+        if (self->full_sync_answered_) std::move(self->full_sync_answered_).Run();
         Waiters().Changed();
         if (callback) std::move(callback).Run(code, message, infos);
       },

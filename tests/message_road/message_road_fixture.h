@@ -109,6 +109,9 @@ class RecordingMessageCenter : public MessageCenter {
   // Runs on the logic thread when the synchroniser first hands over
   // messages, before they are dispatched.
   void SetFirstHandOverHook(base::OnceClosure hook) { first_hand_over_ = std::move(hook); }
+  // Runs on the logic thread when the next full synchronisation answers,
+  // before the engine hears it.
+  void SetFullSyncAnsweredHook(base::OnceClosure hook) { full_sync_answered_ = std::move(hook); }
 
   void OnReceiveRevokedMessages(const std::map<im::MessageKey, MessageRevokerInfo>& revoked) override;
   // Runs on the logic thread with each revoke report as it leaves the
@@ -121,6 +124,7 @@ class RecordingMessageCenter : public MessageCenter {
   std::vector<int32_t> codes_;
   size_t sync_handed_over_ = 0;
   base::OnceClosure first_hand_over_;
+  base::OnceClosure full_sync_answered_;
   RevokeReportHook revoke_report_;
 };
 

@@ -105,6 +105,22 @@ TEST_F(CoalescingTimerTest, StopFireNowAndATaskThatTriggersAgain) {
   EXPECT_EQ(runs, 2);
   EXPECT_FALSE(timer.IsRunning());
 
+  // A trigger that cannot wait as long as the hold brings its deadline
+  // closer; a later one that can wait longer leaves it there.
+  const TimeTicks hold = env_.NowTicks();
+  timer.Trigger(FROM_HERE, Milliseconds(250), Seconds(1), count());
+  env_.FastForwardBy(Milliseconds(100));
+  timer.Trigger(FROM_HERE, Milliseconds(250), Milliseconds(50), count());
+  EXPECT_EQ(timer.deadline(), hold + Milliseconds(150));
+  EXPECT_EQ(timer.desired_run_time(), hold + Milliseconds(150));
+  timer.Trigger(FROM_HERE, Milliseconds(250), Seconds(1), count());
+  EXPECT_EQ(timer.deadline(), hold + Milliseconds(150));
+  env_.FastForwardBy(Milliseconds(49));
+  EXPECT_EQ(runs, 2);
+  env_.FastForwardBy(Milliseconds(1));
+  EXPECT_EQ(runs, 3);
+  EXPECT_FALSE(timer.IsRunning());
+
   // A task that triggers its timer starts a new hold with a new deadline.
   const TimeTicks first = env_.NowTicks();
   std::vector<TimeTicks> ran;

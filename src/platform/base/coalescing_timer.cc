@@ -15,7 +15,9 @@ void CoalescingTimer::Trigger(const Location& posted_from, TimeDelta delay, Time
   const TimeTicks now = ThreadTaskRunnerHandle::Get()->NowTicks();
   if (IsRunning() && run_time_ <= now) return;  // due: its turn is taken already
   posted_from_ = posted_from;
-  if (!IsRunning()) deadline_ = now + max_wait;  // saturates
+  // A shorter |max_wait| brings the held deadline closer; none moves it
+  // later.
+  deadline_ = IsRunning() ? std::min(deadline_, now + max_wait) : now + max_wait;  // saturates
   run_time_ = std::min(now + delay, deadline_);
   // A wake-up due no later than the new time waits the rest when it comes.
   if (IsRunning() && wake_time_ <= run_time_) return;

@@ -1,9 +1,10 @@
 // Runs a task once a burst of triggers has gone quiet, within a bound: the
 // task runs |delay| after the last Trigger, but never later than |max_wait|
-// after the first Trigger it is holding (the first since the task last ran or
-// the timer was stopped). A burst becomes one run, and a steady stream of
-// triggers closer together than |delay| runs the task once every |max_wait|
-// instead of postponing it for ever.
+// after any Trigger it is holding (with one |max_wait| for all, after the
+// first since the task last ran or the timer was stopped). A burst becomes
+// one run, and a steady stream of triggers closer together than |delay| runs
+// the task once every |max_wait| instead of postponing it for ever; a
+// trigger that cannot wait that long brings the run closer.
 //
 // On a busy thread a due task takes its turn: it runs once the tasks queued
 // before it became due have run. A trigger never moves it later than that:
@@ -41,8 +42,9 @@ class CoalescingTimer {
   // Holds |task| (replacing the one held) to run |delay| from now, or at the
   // held deadline when that comes first; a held task that is due already
   // keeps its time and turn. A trigger that finds nothing held sets the
-  // deadline to |max_wait| from now; later ones keep it. A task that
-  // triggers the timer again starts a new hold.
+  // deadline to |max_wait| from now; a later one keeps it, or brings it
+  // closer when |max_wait| from now comes first. A task that triggers the
+  // timer again starts a new hold.
   void Trigger(const Location& posted_from, TimeDelta delay, TimeDelta max_wait, OnceClosure task);
 
   // Drops the held task and its deadline.

@@ -78,6 +78,17 @@ void ConversationNotifyHandler::Uninit() {
                         kUserReceiveOptionEvent}) {
     notify_center_->Unregister(event, this);
   }
+  // The conversations whose events were left for a later turn take them
+  // now, whole, while the session's storage still serves them: a cached
+  // one at once, another once the cache answers its load (at its Uninit,
+  // which ends the load and lets the callers that wait go).
+  budget_.Reset();
+  resume_weak_factory_.InvalidateWeakPtrs();
+  std::deque<im::ConversationKey> keys = std::move(resuming_);
+  resuming_.clear();
+  for (const im::ConversationKey& key : keys) {
+    if (pending_updates_.count(key) != 0) LoadForUpdates(key);
+  }
 }
 
 void ConversationNotifyHandler::UpdateServerConfig() {
@@ -106,8 +117,15 @@ void ConversationNotifyHandler::OnUpdateLastMessage(const im::ConversationKey& k
 
 void ConversationNotifyHandler::AfterLastMessageUpdates(const im::ConversationKey& key, base::OnceClosure done) {
   auto updates = pending_updates_.find(key);
-  if (updates == pending_updates_.end()) return std::move(done).Run();
-  updates->second.push_back(PendingUpdate{0, nullptr, std::move(done)});
+  if (updates != pending_updates_.end()) {
+    updates->second.push_back(PendingUpdate{0, nullptr, std::move(done)});
+    return;
+  }
+  if (!listening_ || budget_.Take(1) == 1) return std::move(done).Run();
+  // This turn's share of events is handled: it waits for the next one, and
+  // the conversation's events that come meanwhile wait behind it.
+  pending_updates_[key].push_back(PendingUpdate{0, nullptr, std::move(done)});
+  Resume(key);
 }
 
 void ConversationNotifyHandler::LoadForUpdates(const im::ConversationKey& key) {
@@ -125,18 +143,21 @@ void ConversationNotifyHandler::OnLoadedForUpdates(im::ConversationKey key, int3
   auto found = pending_updates_.find(key);
   if (found == pending_updates_.end()) return;
   // The entry stays while these are handled: what comes meanwhile waits
-  // behind them for a load of its own.
+  // behind them for a load of its own. After Uninit the loads the cache
+  // ends are answered whole: no later turn belongs to the session.
   std::deque<PendingUpdate> updates = std::move(found->second);
   found->second.clear();
+  const size_t handled = listening_ ? budget_.Take(updates.size()) : updates.size();
   // A load that failed or was refused is not taken for a conversation
   // without a row: storing that stand-in whole would overwrite the real
   // row's unread count, draft and marks.
   const bool loaded = code == 0 && !list.empty();
-  if (!loaded) {
+  if (!loaded && handled != 0) {
     NEROVA_LOG(kLogError, "load conversation failed|error code:%d|error message:%s|updates:%zu", code, error.c_str(),
-               updates.size());
+               handled);
   }
-  for (PendingUpdate& update : updates) {
+  for (size_t i = 0; i < handled; ++i) {
+    PendingUpdate& update = updates[i];
     if (update.done) {
       std::move(update.done).Run();
     } else if (loaded) {
@@ -145,11 +166,55 @@ void ConversationNotifyHandler::OnLoadedForUpdates(im::ConversationKey key, int3
   }
   found = pending_updates_.find(key);
   if (found == pending_updates_.end()) return;
+  if (handled < updates.size()) {
+    // The rest goes on in a later turn, from a new load (the cache may hand
+    // out another object by then), before what came meanwhile.
+    found->second.insert(found->second.begin(), std::make_move_iterator(updates.begin() + handled),
+                         std::make_move_iterator(updates.end()));
+    return Resume(key);
+  }
   if (found->second.empty()) {
     pending_updates_.erase(found);
     return;
   }
   LoadForUpdates(key);
+}
+
+void ConversationNotifyHandler::Resume(const im::ConversationKey& key) {
+  resuming_.push_back(key);
+  budget_.Yield(base::BindOnce(&ConversationNotifyHandler::ResumeUpdates, resume_weak_factory_.GetWeakPtr()));
+}
+
+void ConversationNotifyHandler::ResumeUpdates() {
+  // In the order they were cut short; one that is cut short again goes to
+  // the back, behind the conversations that waited.
+  std::deque<im::ConversationKey> keys = std::move(resuming_);
+  resuming_.clear();
+  while (!keys.empty() && !budget_.spent()) {
+    const im::ConversationKey key = std::move(keys.front());
+    keys.pop_front();
+    auto found = pending_updates_.find(key);
+    if (found == pending_updates_.end()) continue;
+    // Callers that only wait for what came before them need no load.
+    while (!found->second.empty() && found->second.front().done && budget_.Take(1) == 1) {
+      base::OnceClosure done = std::move(found->second.front().done);
+      found->second.pop_front();
+      std::move(done).Run();
+      found = pending_updates_.find(key);
+      if (found == pending_updates_.end()) break;
+    }
+    if (found == pending_updates_.end()) continue;
+    if (found->second.empty()) {
+      pending_updates_.erase(found);
+    } else if (budget_.spent()) {
+      keys.push_front(key);
+    } else {
+      LoadForUpdates(key);
+    }
+  }
+  if (keys.empty()) return;
+  resuming_.insert(resuming_.begin(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+  budget_.Yield(base::BindOnce(&ConversationNotifyHandler::ResumeUpdates, resume_weak_factory_.GetWeakPtr()));
 }
 
 void ConversationNotifyHandler::HandleUpdateLastMessage(uint32_t source, std::shared_ptr<im::Message> message,

@@ -6,7 +6,11 @@
 // orders the list. The changed columns go to the table "session" and the
 // conversation is reported as new or changed. The messages of one
 // conversation are taken in the order they came, one load of it at a time;
-// AfterLastMessageUpdates tells when those heard so far are in. Event 10005
+// AfterLastMessageUpdates tells when those heard so far are in. A burst is
+// taken kUpdatesPerTurn events (messages, or callers that wait for them) at
+// a time, whatever conversations they belong to: the rest waits for a later
+// turn of the logic thread, so a flood of texts never holds it for long and
+// the app's calls are answered meanwhile. Event 10005
 // updates the status of a held last message; event 10031 creates the
 // conversations of community topics from their last messages.
 //
@@ -21,6 +25,7 @@
 #ifndef NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_NOTIFY_HANDLER_H_
 #define NEROVA_CORE_CONVERSATION_NOTIFY_CONVERSATION_NOTIFY_HANDLER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "core/conversation/notify/conversation_notify_handler_delegate.h"
+#include "core/foundation/thread/turn_budget.h"
 #include "core/model/conversation/conversation.h"
 #include "core/model/conversation/conversation_key.h"
 #include "core/model/conversation_change/conversation_item.h"
@@ -58,6 +64,11 @@ class ConversationNotifyHandler {
   static constexpr int32_t kExcludedFromUnreadEvent = 10016;
   static constexpr int32_t kServerConfigUpdatedEvent = 10023;
 
+  // Events 10004 and callers of AfterLastMessageUpdates handled before the
+  // handler yields to the other tasks of the logic thread (about 30 ms of
+  // work under AddressSanitizer on a busy machine).
+  static constexpr size_t kUpdatesPerTurn = 100;
+
   explicit ConversationNotifyHandler(NotifyCenter* notify_center = nullptr);
   ~ConversationNotifyHandler();
   ConversationNotifyHandler(const ConversationNotifyHandler&) = delete;
@@ -69,13 +80,14 @@ class ConversationNotifyHandler {
   void Uninit();
 
   // Event 10004. The events of one conversation are handled in the order
-  // they came, one load of it at a time.
+  // they came, one load of it at a time, at most kUpdatesPerTurn in a turn.
   void OnUpdateLastMessage(const im::ConversationKey& key, uint32_t source,
                            const std::shared_ptr<im::Message>& message);
   // Runs |done| once every event 10004 of |key| heard before this call has
-  // been handled: at once when none waits. Always answered: also when their
-  // load fails, at Uninit (the cache answers the loads under way) and when
-  // the handler goes.
+  // been handled: at once when none waits (and this turn's share of events
+  // is not spent). Always answered: also when their load fails, at Uninit
+  // (the conversations whose events wait for a later turn take them then,
+  // and the cache answers the loads under way) and when the handler goes.
   void AfterLastMessageUpdates(const im::ConversationKey& key, base::OnceClosure done);
   // Event 10005.
   void OnUpdateLastMessageStatus(const im::MessageKey& key, uint32_t status);
@@ -102,8 +114,15 @@ class ConversationNotifyHandler {
 
   void UpdateServerConfig();
   void LoadForUpdates(const im::ConversationKey& key);
+  // Handles the conversation's waiting events, as many as this turn's share
+  // allows; the rest waits for a later turn.
   void OnLoadedForUpdates(im::ConversationKey key, int32_t code, const std::string& error,
                           const ConversationList& list);
+  // The conversation's waiting events go on in a later turn.
+  void Resume(const im::ConversationKey& key);
+  // A new turn: the conversations cut short take up their events again, in
+  // the order they were cut short.
+  void ResumeUpdates();
   void HandleUpdateLastMessage(uint32_t source, std::shared_ptr<im::Message> message,
                                const std::shared_ptr<im::Conversation>& conversation);
   void HandleUpdateLastMessageStatus(im::MessageKey key, uint32_t status,
@@ -134,7 +153,15 @@ class ConversationNotifyHandler {
   // way (an entry exists from the load's start until what it answered and
   // what came meanwhile are handled).
   std::map<im::ConversationKey, std::deque<PendingUpdate>> pending_updates_;
+  // The events handled this turn, and the conversations whose events wait
+  // for the next one (no load of them under way), in the order they were
+  // cut short.
+  TurnBudget budget_{kUpdatesPerTurn};
+  std::deque<im::ConversationKey> resuming_;
 
+  // Binds the resumption of the session only; loads under way stay bound to
+  // the handler and are answered after Uninit too.
+  base::WeakPtrFactory<ConversationNotifyHandler> resume_weak_factory_{this};
   base::WeakPtrFactory<ConversationNotifyHandler> weak_factory_{this};
 };
 

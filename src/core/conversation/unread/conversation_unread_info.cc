@@ -471,8 +471,10 @@ void ConversationUnreadInfo::ScheduleRecount() {
   if (pending_requests_.empty() && unread_counts_.empty()) return;
   // A burst of triggers becomes one recount, 250 ms after the last; a steady
   // stream (texts arriving faster than that) still gets one at least every
-  // second, so questions are answered and changes reported meanwhile.
-  update_timer_.Trigger(FROM_HERE, base::Milliseconds(kRecountDelayMs), base::Milliseconds(kRecountMaxWaitMs),
+  // second, so changes are reported meanwhile, and within a quarter of a
+  // second while a question waits: questions are few, changes many.
+  const int max_wait_ms = pending_requests_.empty() ? kRecountMaxWaitMs : kQuestionMaxWaitMs;
+  update_timer_.Trigger(FROM_HERE, base::Milliseconds(kRecountDelayMs), base::Milliseconds(max_wait_ms),
                         base::BindOnce(&ConversationUnreadInfo::InternalUpdateUnreadMessageCount,
                                        count_weak_factory_.GetWeakPtr()));
 }

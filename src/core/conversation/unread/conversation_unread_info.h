@@ -9,8 +9,9 @@
 //
 // Totals are counted by one storage statement for all filters at once (the
 // update timer): 250 ms after the last change or question, and at most one
-// second after the first one not yet counted, so that a steady stream of
-// changes cannot hold questions and change reports back. Repeated questions
+// second after the first one not yet counted (a quarter of a second after
+// a question that waits), so that a steady stream of changes cannot hold
+// questions and change reports back. Repeated questions
 // within one second of a count are answered from memory. A count answers
 // only the questions asked before the first change made after its
 // statement was posted (the statement may have missed the change); the
@@ -77,8 +78,9 @@ class ConversationUnreadInfo {
   static constexpr int32_t kInterruptedCode = 7009;
   static constexpr int32_t kMissingCollaboratorCode = 7012;
   static constexpr int kRecountDelayMs = 250;
-  // The longest a change or question waits for its recount.
+  // The longest a change waits for its recount, and a question.
   static constexpr int kRecountMaxWaitMs = 1000;
+  static constexpr int kQuestionMaxWaitMs = 250;
   static constexpr uint64_t kCountLifetimeMs = 1000;
   static constexpr uint64_t kNotCounted = ~uint64_t{0};
 

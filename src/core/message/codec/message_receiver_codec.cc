@@ -30,21 +30,42 @@ MessageReceiverCodec::~MessageReceiverCodec() = default;
 
 MessageReceiverCodec::PushHead MessageReceiverCodec::DecodeMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
                                                                       std::shared_ptr<im::Message>* message) const {
-  std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
-  if (reader != nullptr && message != nullptr) *message = encoder_->DecodeWholeMessage(reader->GetMessage(1).get());
-  return PushResult(reader.get());
+  std::unique_ptr<PbFieldReader> reader;
+  uint32_t count = 0;
+  const PushHead head = ReadPush(body, false, &reader, &count);
+  std::vector<std::shared_ptr<im::Message>> messages;
+  DecodePushedMessages(reader.get(), false, 0, count, &messages);
+  if (message != nullptr) *message = messages.empty() ? nullptr : messages.front();
+  return head;
 }
 
 MessageReceiverCodec::PushHead MessageReceiverCodec::DecodeMultiMessagePush(
     const im::basic::NQCopyOnWriteBuffer& body, std::vector<std::shared_ptr<im::Message>>* messages) const {
-  std::unique_ptr<PbFieldReader> reader = IPbCodec::Decode(body);
-  if (reader != nullptr && messages != nullptr) {
-    const int items = reader->GetRepeatedMessageSize(1);
-    for (int i = 0; i < items; ++i) {
-      messages->push_back(encoder_->DecodeWholeMessage(reader->GetRepeatedMessage(1, static_cast<uint32_t>(i)).get()));
-    }
+  std::unique_ptr<PbFieldReader> reader;
+  uint32_t count = 0;
+  const PushHead head = ReadPush(body, true, &reader, &count);
+  if (messages != nullptr) DecodePushedMessages(reader.get(), true, 0, count, messages);
+  return head;
+}
+
+MessageReceiverCodec::PushHead MessageReceiverCodec::ReadPush(const im::basic::NQCopyOnWriteBuffer& body,
+                                                             bool multiple, std::unique_ptr<PbFieldReader>* reader,
+                                                             uint32_t* count) const {
+  *reader = IPbCodec::Decode(body);
+  *count = 0;
+  if (*reader != nullptr) {
+    *count = multiple ? static_cast<uint32_t>((*reader)->GetRepeatedMessageSize(1)) : ((*reader)->HasField(1) ? 1 : 0);
   }
-  return PushResult(reader.get());
+  return PushResult(reader->get());
+}
+
+void MessageReceiverCodec::DecodePushedMessages(PbFieldReader* reader, bool multiple, uint32_t first, uint32_t count,
+                                                std::vector<std::shared_ptr<im::Message>>* messages) const {
+  if (reader == nullptr) return;
+  for (uint32_t i = first; i < first + count; ++i) {
+    std::shared_ptr<PbFieldReader> item = multiple ? reader->GetRepeatedMessage(1, i) : reader->GetMessage(1);
+    messages->push_back(encoder_->DecodeWholeMessage(item.get()));
+  }
 }
 
 std::unique_ptr<im::basic::NQCopyOnWriteBuffer> MessageReceiverCodec::EncodeAck(

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/foundation/buffer/nq_copy_on_write_buffer.h"
+#include "core/foundation/pb/pb_field_reader.h"
 #include "core/message/wire/message_encoder.h"
 #include "core/model/message/message.h"
 
@@ -51,6 +52,17 @@ class MessageReceiverCodec {
   // acknowledgement covers them all; the packet size limit bounds it).
   PushHead DecodeMultiMessagePush(const im::basic::NQCopyOnWriteBuffer& body,
                                   std::vector<std::shared_ptr<im::Message>>* messages) const;
+  // A push read for its messages to be decoded a slice at a time: the head
+  // now, the messages as asked. |reader| (null when the body does not
+  // parse) holds the body; |count| is the number of messages the push
+  // holds (a multiple push's messages that parse, at most one of a single
+  // push).
+  PushHead ReadPush(const im::basic::NQCopyOnWriteBuffer& body, bool multiple, std::unique_ptr<PbFieldReader>* reader,
+                    uint32_t* count) const;
+  // Appends messages [first, first + count) of a push read by ReadPush, in
+  // order; a message that does not decode is appended as null.
+  void DecodePushedMessages(PbFieldReader* reader, bool multiple, uint32_t first, uint32_t count,
+                            std::vector<std::shared_ptr<im::Message>>* messages) const;
   // The acknowledgement: field 2, the session data unchanged.
   std::unique_ptr<im::basic::NQCopyOnWriteBuffer> EncodeAck(const std::string& session_data) const;
 

@@ -270,6 +270,7 @@ void MessageCenter::Uninit() {
   // the server keeps C2C messages in the synchronisation, and the next
   // login fetches the group messages past the stored ones.
   held_pushes_.clear();
+  release_budget_.Reset();
   group_holds_.Clear();
   c2c_synchronizer_->Uninit();
   group_synchronizer_->Uninit();
@@ -404,13 +405,23 @@ void MessageCenter::DispatchPush(const std::shared_ptr<im::Message>& message) {
                         base::BindOnce(&MessageCenter::OnPushSettled, weak_factory_.GetWeakPtr(), message));
 }
 
-bool MessageCenter::HoldsC2CPushes() const { return !login_sync_answered_ || c2c_synchronizer_->running(); }
+bool MessageCenter::WaitsForC2CSynchronization() const {
+  return !login_sync_answered_ || c2c_synchronizer_->running();
+}
+
+bool MessageCenter::HoldsC2CPushes() const { return WaitsForC2CSynchronization() || !held_pushes_.empty(); }
 
 void MessageCenter::ReleaseHeldPushes() {
-  if (HoldsC2CPushes() || held_pushes_.empty()) return;
-  std::vector<std::shared_ptr<im::Message>> held = std::move(held_pushes_);
-  held_pushes_.clear();
-  for (const auto& message : held) DispatchPush(message);
+  if (WaitsForC2CSynchronization()) return;
+  // A slice a turn; a run that starts meanwhile holds the rest again.
+  for (size_t n = release_budget_.Take(held_pushes_.size()); n > 0 && !WaitsForC2CSynchronization(); --n) {
+    std::shared_ptr<im::Message> message = std::move(held_pushes_.front());
+    held_pushes_.pop_front();
+    DispatchPush(message);
+  }
+  if (held_pushes_.empty()) return release_budget_.Idle();
+  if (WaitsForC2CSynchronization()) return;
+  release_budget_.Yield(base::BindOnce(&MessageCenter::ReleaseHeldPushes, weak_factory_.GetWeakPtr()));
 }
 
 void MessageCenter::ReceiveGroupPush(std::shared_ptr<im::Message> message) {

@@ -23,7 +23,9 @@
 // Pushed C2C messages wait while a C2C synchronisation runs, and from login
 // until the login's synchronisation has answered: they are dispatched once
 // the run's messages are, so that a message the run brings (sent before a
-// pushed one, or while the user was away) is not announced after it.
+// pushed one, or while the user was away) is not announced after it; at
+// most kReleasedPushesPerTurn in a turn of the logic thread, the later
+// pushes behind them.
 // Online-only ones (typing, signalling) go at once: no run brings them.
 // Pushed group messages wait likewise (GroupPushHolds): from login until
 // the synchronisation has planned its group fetches, and, per group, while
@@ -54,7 +56,9 @@
 #ifndef NEROVA_CORE_MESSAGE_ROAD_MESSAGE_CENTER_H_
 #define NEROVA_CORE_MESSAGE_ROAD_MESSAGE_CENTER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,6 +67,7 @@
 
 #include "core/engine/module/message_module.h"
 #include "core/engine/module/module_callbacks.h"
+#include "core/foundation/thread/turn_budget.h"
 #include "core/message/extension/message_extension.h"
 #include "core/message/history/c2c_history_message_delegate.h"
 #include "core/message/history/group_history_message_delegate.h"
@@ -280,23 +285,28 @@ class MessageCenter : public MessageModule,
   static constexpr base::TimeDelta kFirstSyncRetryDelay = base::TimeDelta::FromSeconds(1);
   static constexpr base::TimeDelta kMaxSyncRetryDelay = base::TimeDelta::FromSeconds(30);
   static constexpr uint32_t kMaxSyncRetries = 8;
+  // Held C2C pushes dispatched in one turn when they go.
+  static constexpr size_t kReleasedPushesPerTurn = 100;
 
   bool full_sync_finished() const { return full_sync_finished_; }
   uint32_t pending_increase_sync_count() const { return pending_increase_sync_count_; }
   std::shared_ptr<MessageStorage> storage() const { return message_storage_; }
   bool c2c_synchronizer_running() const;
   MessageSender* sender() const { return sender_.get(); }
-  // Group pushes waiting in memory.
+  // Group pushes waiting in memory, and C2C ones.
   size_t held_group_pushes() const { return group_holds_.held(); }
+  size_t held_c2c_pushes() const { return held_pushes_.size(); }
 
  private:
   void StartIncreaseSynchronize();
   void DispatchPush(const std::shared_ptr<im::Message>& message);
-  // Whether a pushed C2C message waits: a C2C synchronisation runs, or the
-  // login's has not answered yet.
+  // A C2C synchronisation runs, or the login's has not answered yet.
+  bool WaitsForC2CSynchronization() const;
+  // Whether a pushed C2C message waits: for a synchronisation, or behind
+  // the held ones that go.
   bool HoldsC2CPushes() const;
   // Dispatches the held pushes, in the order they came, unless they still
-  // wait.
+  // wait; a slice a turn.
   void ReleaseHeldPushes();
   // A pushed message is through; one whose row could not be written is
   // fetched again.
@@ -373,7 +383,8 @@ class MessageCenter : public MessageModule,
   // The login's C2C synchronisation has answered (reconnections leave it).
   bool login_sync_answered_ = false;
   // Pushed C2C messages waiting for the synchronisation, oldest first.
-  std::vector<std::shared_ptr<im::Message>> held_pushes_;
+  std::deque<std::shared_ptr<im::Message>> held_pushes_;
+  TurnBudget release_budget_{kReleasedPushesPerTurn};
   uint32_t pending_increase_sync_count_ = 0;
   // Failed C2C runs since the last that went through, and the timer of the
   // next try.

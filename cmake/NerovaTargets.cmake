@@ -122,6 +122,19 @@ function(nerova_quick_start name)
   target_link_options(${name} PRIVATE -no-pie)
 endfunction()
 
+# nerova_link_after(<target> <targets...>)
+# <target> starts the programs <targets> when it runs, or links the file of
+# a library among them by its path: they are built before <target> links,
+# but its sources need not wait for them (add_dependencies would hold its
+# compilation back too). A test binary that compiles as one batch then
+# compiles beside the test service and the scriptable client instead of
+# after them, alone at the end of a build.
+function(nerova_link_after name)
+  foreach(target IN LISTS ARGN)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${target}>)
+  endforeach()
+endfunction()
+
 # Every test runs with TMPDIR in a folder of its own under test-tmp/, removed
 # when it ends (cmake/NerovaTestTmp.sh): no temporary folder outlives its
 # test, also when the test crashed or was killed. The fixture nerova_test_env

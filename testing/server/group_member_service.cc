@@ -35,7 +35,7 @@ SsoAnswer MemberAnswer(uint32_t code, const std::string& text, const PbWireWrite
   return SsoAnswer{0, "", answer.Take()};
 }
 
-SsoAnswer BadRequest() { return MemberAnswer(GroupMemberService::kBadRequestCode, "bad request"); }
+SsoAnswer MemberBadRequest() { return MemberAnswer(GroupMemberService::kBadRequestCode, "bad request"); }
 
 // The roles a list request's role filter keeps (empty: all).
 std::set<uint32_t> RolesOf(const PbWireReader& fields) {
@@ -202,10 +202,10 @@ void GroupMemberService::WriteMember(const std::string& group_id, const std::str
 
 SsoAnswer GroupMemberService::OnGetGroupInfo(const std::string& user, const std::string& body) {
   PbWireReader outer;
-  if (!outer.Parse(body)) return BadRequest();
+  if (!outer.Parse(body)) return MemberBadRequest();
   if (std::optional<PbWireReader> list = outer.Message(3); list && outer.Number(1) == 2) return OnList(user, *list);
   if (std::optional<PbWireReader> info = outer.Message(6); info && outer.Number(1) == 16) return OnInfo(user, *info);
-  return BadRequest();
+  return MemberBadRequest();
 }
 
 SsoAnswer GroupMemberService::OnListCommand(const std::string& user, const std::string& body) {
@@ -217,7 +217,7 @@ SsoAnswer GroupMemberService::OnList(const std::string& user, const PbWireReader
   const std::string group_id = request.Text(1);
   if (const uint32_t refused = CheckMember(group_id, user)) return MemberAnswer(refused, "not a member");
   std::optional<PbWireReader> fields = request.Message(2);
-  if (!fields) return BadRequest();
+  if (!fields) return MemberBadRequest();
   const std::set<uint32_t> roles = RolesOf(*fields);
   std::vector<std::string> members;
   for (const std::string& member : groups_->Members(group_id)) {
@@ -269,13 +269,13 @@ SsoAnswer GroupMemberService::OnInfo(const std::string& user, const PbWireReader
 SsoAnswer GroupMemberService::OnModify(const std::string& user, const std::string& body) {
   Count("modify");
   PbWireReader outer;
-  if (!outer.Parse(body)) return BadRequest();
+  if (!outer.Parse(body)) return MemberBadRequest();
   std::optional<PbWireReader> request = outer.Message(2);
-  if (!request) return BadRequest();
+  if (!request) return MemberBadRequest();
   // A topic's member is changed in its community.
   const std::string group_id = request->Text(1);
   std::optional<PbWireReader> change = request->Message(2);
-  if (!change) return BadRequest();
+  if (!change) return MemberBadRequest();
   if (const uint32_t refused = CheckMember(group_id, user)) return MemberAnswer(refused, "not a member");
   std::shared_ptr<const TestUser> target = service_->users().FindByTinyId(change->Number(1));
   if (target == nullptr || !groups_->IsMember(group_id, target->user_id)) {
@@ -323,7 +323,7 @@ SsoAnswer GroupMemberService::OnModify(const std::string& user, const std::strin
 SsoAnswer GroupMemberService::OnOnline(const std::string& user, const std::string& body) {
   Count("online");
   PbWireReader request;
-  if (!request.Parse(body)) return BadRequest();
+  if (!request.Parse(body)) return MemberBadRequest();
   const std::string group_id = request.Text(1);
   if (chat_room_online_count_ && groups_->Type(group_id) == "AVChatRoom") return chat_room_online_count_(user, body);
   if (const uint32_t refused = CheckMember(group_id, user)) return MemberAnswer(refused, "not a member");

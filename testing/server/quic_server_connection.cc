@@ -21,7 +21,7 @@ QuicServerConnection* Of(void* user_data) { return static_cast<QuicServerConnect
 
 ngtcp2_conn* GetConn(ngtcp2_crypto_conn_ref* ref) { return Of(ref->user_data)->conn(); }
 
-void Random(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) { gnutls_rnd(GNUTLS_RND_RANDOM, dest, length); }
+void FillRandom(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) { gnutls_rnd(GNUTLS_RND_RANDOM, dest, length); }
 
 int GetNewConnectionId(ngtcp2_conn*, ngtcp2_cid* cid, uint8_t* token, size_t length, void* user_data) {
   return Of(user_data)->OnNewConnectionId(cid, token, length);
@@ -114,7 +114,7 @@ bool QuicServerConnection::Init(const ngtcp2_pkt_hd& header) {
   callbacks.delete_crypto_cipher_ctx = ngtcp2_crypto_delete_crypto_cipher_ctx_cb;
   callbacks.get_path_challenge_data = ngtcp2_crypto_get_path_challenge_data_cb;
   callbacks.version_negotiation = ngtcp2_crypto_version_negotiation_cb;
-  callbacks.rand = Random;
+  callbacks.rand = FillRandom;
   callbacks.get_new_connection_id = GetNewConnectionId;
   callbacks.stream_open = StreamOpen;
   callbacks.recv_stream_data = RecvStreamData;

@@ -15,7 +15,7 @@ namespace nerova::testing {
 
 namespace {
 
-PbWireWriter Head(uint32_t code) {
+PbWireWriter ReactionHead(uint32_t code) {
   PbWireWriter head;
   head.Varint(1, code);
   head.Bytes(2, code == 0 ? "" : "refused");
@@ -24,7 +24,7 @@ PbWireWriter Head(uint32_t code) {
 
 SsoAnswer Answer(uint32_t code) {
   PbWireWriter answer;
-  answer.Message(1, Head(code));
+  answer.Message(1, ReactionHead(code));
   return SsoAnswer{0, "", answer.Take()};
 }
 
@@ -134,12 +134,12 @@ SsoAnswer ReactionService::OnStatistics(const SsoRequest& request) {
   for (const PbWireReader& raw : body.Messages(1)) keys.push_back(ExtMessageTarget::ReadC2CKey(raw));
   for (const PbWireReader& raw : body.Messages(2)) keys.push_back(ExtMessageTarget::ReadGroupKey(raw));
   PbWireWriter answer;
-  answer.Message(1, Head(0));
+  answer.Message(1, ReactionHead(0));
   for (const ExtWireKey& key : keys) {
     TestMessage message;
     const bool found = ExtMessageTarget::Find(messages_, service_, user_id, key, &message);
     PbWireWriter entry;
-    entry.Message(1, Head(found ? 0 : kNotFoundCode));
+    entry.Message(1, ReactionHead(found ? 0 : kNotFoundCode));
     ExtMessageTarget::WriteKey(&entry, 2, 3, key);
     if (found) {
       for (const Reaction& reaction : Reactions(key.Identity())) {
@@ -166,7 +166,7 @@ SsoAnswer ReactionService::OnUsers(const SsoRequest& request) {
     if (reaction.first == reaction_id) users = reaction.second;
   }
   PbWireWriter answer;
-  answer.Message(1, Head(0));
+  answer.Message(1, ReactionHead(0));
   const size_t end = std::min(users.size(), cursor + count);
   answer.Varint(2, end < users.size() ? end : 0);
   for (size_t i = cursor; i < end; ++i) answer.Varint(3, users[i]);

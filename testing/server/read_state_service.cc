@@ -20,7 +20,7 @@ constexpr uint32_t kBadRequestCode = 1;
 
 uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
 
-SsoAnswer Body(std::string body) { return SsoAnswer{0, "", std::move(body)}; }
+SsoAnswer ReadStateBody(std::string body) { return SsoAnswer{0, "", std::move(body)}; }
 
 // The answer of both read reports: 1 {1 code, 2 text}.
 SsoAnswer ReportAnswer(uint32_t code, const std::string& text) {
@@ -29,7 +29,7 @@ SsoAnswer ReportAnswer(uint32_t code, const std::string& text) {
   result.Bytes(2, text);
   PbWireWriter answer;
   answer.Message(1, result);
-  return Body(answer.Take());
+  return ReadStateBody(answer.Take());
 }
 
 TestMessage Notify(uint32_t kind, uint32_t sub_type, uint64_t sender, uint64_t receiver, const std::string& content,
@@ -164,7 +164,7 @@ SsoAnswer ReadStateService::OnReadAll(const SsoRequest& request) {
   if (user_id.empty() || !body.Parse(request.body)) {
     answer.Varint(1, kBadRequestCode);
     answer.Bytes(2, "bad request");
-    return Body(answer.Take());
+    return ReadStateBody(answer.Take());
   }
   answer.Varint(1, 0);
   const bool clear_c2c = body.Number(1) == 1;
@@ -191,14 +191,14 @@ SsoAnswer ReadStateService::OnReadAll(const SsoRequest& request) {
   if (clear_c2c) contacts_->store().ReadAllC2C(user_id, Now());
   const uint64_t self = TinyIdOf(user_id);
   pushes_->PushNotify(user_id, ClearUnreadNotify(self, clear_c2c, cleared, Now()), request.connection_id);
-  return Body(answer.Take());
+  return ReadStateBody(answer.Take());
 }
 
 SsoAnswer ReadStateService::OnRemove(const SsoRequest& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (remove_failure_ != 0) return SsoAnswer{remove_failure_, "remove refused", ""};
   (void)request;
-  return Body(std::string());
+  return ReadStateBody(std::string());
 }
 
 SsoAnswer ReadStateService::OnMarkList(const SsoRequest& request) {
@@ -208,7 +208,7 @@ SsoAnswer ReadStateService::OnMarkList(const SsoRequest& request) {
   if (user_id.empty() || !body.Parse(request.body)) {
     answer.Varint(1001, kBadRequestCode);
     answer.Bytes(1002, "bad request");
-    return Body(answer.Take());
+    return ReadStateBody(answer.Take());
   }
   const uint64_t since = body.Number(2);
   const uint64_t cursor = body.Number(3);
@@ -243,7 +243,7 @@ SsoAnswer ReadStateService::OnMarkList(const SsoRequest& request) {
   answer.Varint(2, last ? 1 : 0);
   if (last) answer.Varint(3, newest);
   answer.Varint(4, last ? 0 : end);
-  return Body(answer.Take());
+  return ReadStateBody(answer.Take());
 }
 
 TestMessage ReadStateService::ClearUnreadNotify(uint64_t receiver_tiny_id, bool clear_c2c,

@@ -15,7 +15,7 @@ namespace nerova::testing {
 
 namespace {
 
-PbWireWriter Result(uint32_t code, const std::string& text) {
+PbWireWriter ReceiptResult(uint32_t code, const std::string& text) {
   PbWireWriter result;
   result.Varint(1, code);
   result.Bytes(2, text);
@@ -24,7 +24,7 @@ PbWireWriter Result(uint32_t code, const std::string& text) {
 
 SsoAnswer ResultAnswer(uint32_t code, const std::string& text) {
   PbWireWriter answer;
-  answer.Message(1, Result(code, text));
+  answer.Message(1, ReceiptResult(code, text));
   return SsoAnswer{0, "", answer.Take()};
 }
 
@@ -272,7 +272,7 @@ SsoAnswer ReceiptService::OnGetGroupReceipt(const SsoRequest& request) {
   const std::string group_id = body.Text(1);
   if (!messages_->groups().IsMember(group_id, user_id)) return ResultAnswer(kNotMemberCode, "not group member");
   PbWireWriter answer;
-  answer.Message(1, Result(0, ""));
+  answer.Message(1, ReceiptResult(0, ""));
   for (uint64_t sequence : body.Numbers(2)) {
     TestMessage message;
     if (!messages_->store().FindGroup(group_id, sequence, &message)) continue;
@@ -322,7 +322,7 @@ SsoAnswer ReceiptService::OnGetReadMembers(const SsoRequest& request) {
   const size_t begin = std::min<size_t>(cursor, list.size());
   const size_t end = count == 0 ? list.size() : std::min<size_t>(begin + count, list.size());
   PbWireWriter answer;
-  answer.Message(1, Result(0, ""));
+  answer.Message(1, ReceiptResult(0, ""));
   for (size_t i = begin; i < end; ++i) {
     std::shared_ptr<const TestUser> member = service_->users().FindByUserId(list[i]);
     if (member != nullptr) answer.Varint(filter == 0 ? 3 : 4, member->tiny_id);

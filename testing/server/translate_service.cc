@@ -10,7 +10,7 @@ namespace nerova::testing {
 
 namespace {
 
-PbWireWriter Result(uint32_t code, const std::string& text) {
+PbWireWriter TranslateResult(uint32_t code, const std::string& text) {
   PbWireWriter result;
   result.Varint(1, code);
   result.Bytes(2, text);
@@ -55,11 +55,11 @@ SsoAnswer TranslateService::OnTranslate(const SsoRequest& request) {
   PbWireReader body;
   PbWireWriter answer;
   if (!body.Parse(request.body) || body.Text(3).empty()) {
-    answer.Message(1, Result(kBadRequestCode, "bad request"));
+    answer.Message(1, TranslateResult(kBadRequestCode, "bad request"));
     return SsoAnswer{0, "", answer.Take()};
   }
   const std::string target = body.Text(3);
-  answer.Message(1, Result(0, ""));
+  answer.Message(1, TranslateResult(0, ""));
   for (const std::string& text : body.Texts(1)) {
     answer.Bytes(2, dropped_.count(text) != 0 ? std::string() : target + ":" + text);
   }
@@ -74,9 +74,9 @@ SsoAnswer TranslateService::OnRecognition(const SsoRequest& request) {
   PbWireWriter answer;
   auto sound = body.Parse(request.body) ? sounds_.find(body.Text(4)) : sounds_.end();
   if (sound == sounds_.end()) {
-    answer.Message(1, Result(kNoSoundCode, "no such sound"));
+    answer.Message(1, TranslateResult(kNoSoundCode, "no such sound"));
   } else {
-    answer.Message(1, Result(0, ""));
+    answer.Message(1, TranslateResult(0, ""));
     answer.Bytes(2, sound->second);
   }
   answer.Bytes(3, "speech-request");

@@ -37,12 +37,12 @@ using UserIDs = std::map<uint64_t, std::string>;
 using TinyIDs = std::map<std::string, uint64_t>;
 
 template <typename Map>
-struct Answer {
+struct ConversionAnswer {
   int runs = 0;
   Map ids;
   base::OnceCallback<void(const Map&)> Callback() {
     return base::BindOnce(
-        [](Answer* a, const Map& ids) {
+        [](ConversionAnswer* a, const Map& ids) {
           ++a->runs;
           a->ids = ids;
         },
@@ -107,7 +107,7 @@ class IDConvertorTest : public ::testing::Test {
   }
 
   UserIDs ToUserIDs(std::set<uint64_t> tiny_ids, bool force_server = false) {
-    Answer<UserIDs> answer;
+    ConversionAnswer<UserIDs> answer;
     convertor_->GetUserIDByTinyID(std::move(tiny_ids), answer.Callback(), force_server);
     EXPECT_TRUE(env_.RunUntil([&] { return answer.runs > 0; }));
     env_.RunUntilIdle();
@@ -116,7 +116,7 @@ class IDConvertorTest : public ::testing::Test {
   }
 
   TinyIDs ToTinyIDs(std::set<std::string> user_ids, bool force_server = false) {
-    Answer<TinyIDs> answer;
+    ConversionAnswer<TinyIDs> answer;
     convertor_->GetTinyIDByUserID(std::move(user_ids), answer.Callback(), force_server);
     EXPECT_TRUE(env_.RunUntil([&] { return answer.runs > 0; }));
     env_.RunUntilIdle();
@@ -227,8 +227,8 @@ TEST_F(IDConvertorTest, ServerIsAskedWhenConnectedOrForced) {
 
 TEST_F(IDConvertorTest, UninitialisedConverterAnswersAtOnceWithNothing) {
   convertor_->Uninit();
-  Answer<UserIDs> by_tiny;
-  Answer<TinyIDs> by_user;
+  ConversionAnswer<UserIDs> by_tiny;
+  ConversionAnswer<TinyIDs> by_user;
   convertor_->GetUserIDByTinyID({20002}, by_tiny.Callback(), true);
   convertor_->GetTinyIDByUserID({"bob"}, by_user.Callback(), true);
   EXPECT_EQ(by_tiny.runs, 1);
@@ -238,7 +238,7 @@ TEST_F(IDConvertorTest, UninitialisedConverterAnswersAtOnceWithNothing) {
   convertor_->GetUserIDByTinyID({20002}, IDConvertor::UserIDCallback());
   convertor_->Init();
   convertor_->GetUserIDByTinyID({}, IDConvertor::UserIDCallback());
-  Answer<TinyIDs> none;
+  ConversionAnswer<TinyIDs> none;
   convertor_->GetTinyIDByUserID({""}, none.Callback());
   EXPECT_EQ(none.runs, 1);
   env_.RunUntilIdle();
@@ -295,7 +295,7 @@ TEST_F(IDConvertorTest, AnAnswerAfterLogoutIsNotKeptAndNoFurtherRequestGoesOut) 
   Connect();
   std::set<uint64_t> wanted;
   for (uint64_t id = 10000; id < 11500; ++id) wanted.insert(id);  // two batches
-  Answer<UserIDs> answer;
+  ConversionAnswer<UserIDs> answer;
   convertor_->GetUserIDByTinyID(wanted, answer.Callback());
   ASSERT_TRUE(env_.RunUntil([&] { return TinyRequests() == 1; }));
 
@@ -316,7 +316,7 @@ TEST_F(IDConvertorTest, AClosedConnectionStillAnswersOnce) {
   service_.RegisterHandler(IDConvertor::kUserIDToTinyIDCommand,
                            [](SsoRequest&) { return std::optional<SsoAnswer>(); });  // never answers
   Connect();
-  Answer<TinyIDs> answer;
+  ConversionAnswer<TinyIDs> answer;
   convertor_->GetTinyIDByUserID({"bob"}, answer.Callback());
   ASSERT_TRUE(env_.RunUntil([&] { return UserRequests() == 1; }));
   EXPECT_EQ(answer.runs, 0);
@@ -353,7 +353,7 @@ TEST_F(IDConvertorTest, ARequestLeftUnansweredIsAskedAgainABoundedNumberOfTimes)
       if (silent.fetch_sub(1) > 0) return std::optional<SsoAnswer>();
       return std::optional<SsoAnswer>(SsoAnswer{0, "", AnswerBody({{user_id, tiny_id}})});
     });
-    Answer<TinyIDs> answer;
+    ConversionAnswer<TinyIDs> answer;
     convertor_->GetTinyIDByUserID({user_id}, answer.Callback());
     // An attempt left unanswered waits out its time-out on the fake clock.
     for (int attempt = 1; attempt <= 5 && answer.runs == 0; ++attempt) {
@@ -391,9 +391,9 @@ TEST_F(IDConvertorTest, ConversionsOfAnIDAlreadyAskedWaitForThatRequest) {
     pending.clear();
   };
   Connect();
-  std::vector<Answer<TinyIDs>> bursts(20);
+  std::vector<ConversionAnswer<TinyIDs>> bursts(20);
   for (auto& answer : bursts) convertor_->GetTinyIDByUserID({"bob"}, answer.Callback(), true);
-  Answer<TinyIDs> both;
+  ConversionAnswer<TinyIDs> both;
   convertor_->GetTinyIDByUserID({"bob", "carl"}, both.Callback(), true);
   // bob's request, and carl's for the conversion that also waits for bob.
   ASSERT_TRUE(env_.RunUntil([&] { return UserRequests() == 2; }));
@@ -412,7 +412,7 @@ TEST_F(IDConvertorTest, ConversionsOfAnIDAlreadyAskedWaitForThatRequest) {
   // Logged out while a request is under way: the waiters answer at once,
   // the conversion that asked when its late answer comes, each once and
   // with nothing.
-  std::vector<Answer<TinyIDs>> waiting(3);
+  std::vector<ConversionAnswer<TinyIDs>> waiting(3);
   for (auto& answer : waiting) convertor_->GetTinyIDByUserID({"dave"}, answer.Callback(), true);
   ASSERT_TRUE(env_.RunUntil([&] { return UserRequests() == 3; }));
   // Each conversion reads the stored IDs first, on the database thread: the

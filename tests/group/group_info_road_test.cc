@@ -165,11 +165,6 @@ std::string CreateGroup(im::IMEngine* engine) {
   return std::get<0>(created.results);
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> ids) {
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
 // The server answers a list asked for before the user created one group
 // and left another only after both: the created group stays joined, the
 // left one left, and an app's call made after both waits for a list that

@@ -1,5 +1,6 @@
 #include "tests/group/group_road_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/conversation/manager/conversation_module_factory.h"
@@ -159,6 +160,11 @@ std::vector<std::pair<int32_t, std::string>> GroupRoadTest::Events() {
 }  // namespace group_test
 
 namespace group_test {
+
+std::vector<std::string> Sorted(std::vector<std::string> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
 
 std::vector<std::string> GroupRoadTest::Changes() {
   std::lock_guard<std::mutex> lock(Log().mutex);

@@ -70,6 +70,10 @@ Answer<Results...> Call(
   return *answer;
 }
 
+// |ids| in ascending order: lists that the engine keeps in no order of
+// their own compare so.
+std::vector<std::string> Sorted(std::vector<std::string> ids);
+
 // The modules of the engine every road test of this binary runs against:
 // groups, conversations and messages, as an app has them. The engine is
 // built once per process, by whichever test comes first, so every fixture

@@ -3,7 +3,6 @@
 // the owner's and administrators' rights; deletion; the refresh after a
 // reconnection; topic information joined with its conversation; and the
 // topic logic's cache limit and change queue on their own.
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -28,11 +27,6 @@ using TopicOperationResults = std::vector<im::GroupTopicOperationResult>;
 std::vector<std::string> TopicIdsOf(const Topics& topics) {
   std::vector<std::string> ids;
   for (const im::GroupTopicInfo& topic : topics) ids.push_back(topic.topic_info.group_id);
-  return ids;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> ids) {
-  std::sort(ids.begin(), ids.end());
   return ids;
 }
 

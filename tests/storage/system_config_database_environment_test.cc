@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr uint32_t kAppId = 1400000000;
-
 class SystemConfigDatabaseEnvironmentTest : public ::testing::Test {
  protected:
+  static constexpr uint32_t kAppId = 1400000000;
+
   // One launch of the library: the configuration loaded from its file, the
   // service on top of it.
   void Launch() {

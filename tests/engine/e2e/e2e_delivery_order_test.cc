@@ -19,10 +19,8 @@
 namespace e2e_message_test {
 namespace {
 
-// The friend details a new C2C conversation waits for, the C2C
-// synchronisation's page, the joined-group list and a group's message fetch.
-constexpr char kFriendDetails[] = "Sns.FriendGetSpecified_PB";
-constexpr char kSyncPage[] = "im_open_msg.msg_sync";
+// The joined-group list and a group's message fetch (the friend details
+// and the C2C synchronisation's page are the fixture's).
 constexpr char kJoinedGroups[] = "group_open_tcp_svc.get_group_list";
 constexpr char kGroupFetch[] = "group_open_svc.group_msg_get";
 

@@ -39,6 +39,12 @@ std::string HostName(const ::testing::TestParamInfo<Host>& info);
 
 constexpr std::chrono::milliseconds kLongWait{30000};
 
+// Service commands whose answers tests hold ("hold_answers <command> on"):
+// the friend details a new C2C conversation waits for and the C2C
+// synchronisation's page.
+inline constexpr char kFriendDetails[] = "Sns.FriendGetSpecified_PB";
+inline constexpr char kSyncPage[] = "im_open_msg.msg_sync";
+
 // The key=value fields of a client's line; quoted values unescaped, words
 // without "=" skipped.
 Fields ParseFields(const std::string& line);

@@ -12,7 +12,7 @@
 namespace e2e_message_test {
 namespace {
 
-constexpr char kGroup[] = "@TGS#msgext";
+constexpr char kExtensibleGroup[] = "@TGS#msgext";
 
 int Events(TestClientProcess* client, const std::string& prefix) {
   int count = 0;
@@ -34,7 +34,7 @@ TEST_P(MessageExtensionEndToEndTest, BobsReactionAndExtensionReachAliceOnceWithT
   TestClientProcess* bob = StartClient("phone-b");
   LogIn(alice, "alice");
   LogIn(bob, "bob");
-  World(std::string("add_group ") + kGroup + " Public alice bob");
+  World(std::string("add_group ") + kExtensibleGroup + " Public alice bob");
 
   const Fields sent = SendAndWait(alice, "send c2c bob text text=hello extensible=1");
   ASSERT_EQ(sent.at("code"), "0");
@@ -61,7 +61,8 @@ TEST_P(MessageExtensionEndToEndTest, BobsReactionAndExtensionReachAliceOnceWithT
     EXPECT_EQ(reactions.count("reactions") ? reactions.at("reactions") : "<none>", "like:1:bob;");
   }
 
-  const Fields group = SendAndWait(alice, std::string("send group ") + kGroup + " text text=hi-all extensible=1");
+  const Fields group =
+      SendAndWait(alice, std::string("send group ") + kExtensibleGroup + " text text=hi-all extensible=1");
   ASSERT_EQ(group.at("code"), "0");
   const std::string group_id = group.at("id");
   ASSERT_EQ(NextMessage(bob).at("id"), group_id);

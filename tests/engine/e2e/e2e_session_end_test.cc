@@ -19,9 +19,6 @@
 namespace e2e_message_test {
 namespace {
 
-constexpr char kFriendDetails[] = "Sns.FriendGetSpecified_PB";
-constexpr char kSyncPage[] = "im_open_msg.msg_sync";
-
 // The keys ("<sender>:<seq>:<random>") of the messages from |sender| that
 // |client| heard, in the order heard, over all its sessions.
 Strings HeardFrom(TestClientProcess* client, const std::string& sender) {

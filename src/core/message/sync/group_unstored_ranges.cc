@@ -1,7 +1,6 @@
 #include "core/message/sync/group_unstored_ranges.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -39,64 +38,31 @@ void GroupUnstoredRanges::OnLoaded(base::OnceClosure loaded, int, const std::str
 std::optional<uint64_t> GroupUnstoredRanges::Lowest(const std::string& group_id) const {
   auto found = ranges_.find(group_id);
   if (found == ranges_.end() || found->second.empty()) return std::nullopt;
-  return found->second.begin()->first;
+  return found->second.Lowest();
 }
 
 void GroupUnstoredRanges::Add(const std::string& group_id, uint64_t first, uint64_t last) {
   if (group_id.empty()) return;
   first = std::max<uint64_t>(first, 1);
   if (first > last) return;
-  Ranges& ranges = ranges_[group_id];
   // Joined with every range it overlaps or touches.
-  auto next = ranges.upper_bound(first);
-  if (next != ranges.begin()) {
-    auto before = std::prev(next);
-    if (before->second == kOpenEnd || before->second + 1 >= first) {
-      first = before->first;
-      last = std::max(last, before->second);
-      next = ranges.erase(before);
-    }
-  }
-  while (next != ranges.end() && (last == kOpenEnd || next->first <= last + 1)) {
-    last = std::max(last, next->second);
-    next = ranges.erase(next);
-  }
-  ranges[first] = last;
+  ranges_[group_id].Add(first, last);
   UpdateMark(group_id);
 }
 
 void GroupUnstoredRanges::Bound(const std::string& group_id, uint64_t latest) {
   auto found = ranges_.find(group_id);
   if (found == ranges_.end()) return;
-  Ranges& ranges = found->second;
-  for (auto it = ranges.begin(); it != ranges.end();) {
-    if (it->first > latest) {
-      it = ranges.erase(it);
-      continue;
-    }
-    it->second = std::min(it->second, latest);
-    ++it;
-  }
-  if (ranges.empty()) ranges_.erase(found);
+  if (latest != kOpenEnd) found->second.Remove(latest + 1, kOpenEnd);
+  if (found->second.empty()) ranges_.erase(found);
   UpdateMark(group_id);
 }
 
 void GroupUnstoredRanges::Stored(const std::string& group_id, uint64_t first, uint64_t last) {
   auto found = ranges_.find(group_id);
   if (found == ranges_.end() || first > last) return;
-  Ranges& ranges = found->second;
-  std::vector<std::pair<uint64_t, uint64_t>> left;
-  for (auto it = ranges.begin(); it != ranges.end();) {
-    if (it->second < first || it->first > last) {
-      ++it;
-      continue;
-    }
-    if (it->first < first) left.emplace_back(it->first, first - 1);
-    if (it->second > last) left.emplace_back(last + 1, it->second);
-    it = ranges.erase(it);
-  }
-  for (const auto& [begin, end] : left) ranges[begin] = end;
-  if (ranges.empty()) ranges_.erase(found);
+  found->second.Remove(first, last);
+  if (found->second.empty()) ranges_.erase(found);
   UpdateMark(group_id);
 }
 

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "core/message/store/group_sequence_mark_storage.h"
+#include "core/message/sync/sequence_set.h"
 #include "platform/base/callback.h"
 #include "platform/base/weak_ptr.h"
 
@@ -68,15 +69,13 @@ class GroupUnstoredRanges {
   void Clear();
 
  private:
-  // Ranges of one group: first sequence -> last; they never overlap.
-  using Ranges = std::map<uint64_t, uint64_t>;
-
   void OnLoaded(base::OnceClosure loaded, int code, const std::string& message, GroupSequenceMarkStorage::Marks marks);
   // Writes the group's mark when its lowest range has moved.
   void UpdateMark(const std::string& group_id);
 
   std::unique_ptr<GroupSequenceMarkStorage> storage_;
-  std::map<std::string, Ranges> ranges_;
+  // The unstored sequences of each group that has some.
+  std::map<std::string, SequenceSet> ranges_;
   // The marks as written (or loaded), by group.
   std::map<std::string, uint64_t> marks_;
   // Groups left before the marks were read: their marks are not taken.

@@ -403,11 +403,13 @@ std::string MessageService::AnswerGroupGet(const std::string& body) const {
     return MessageBodies::GroupAnswer(kBadRequestCode, "bad request", {}, 0, 0, 0, {});
   }
   std::vector<TestMessage> page;
+  std::vector<uint32_t> invisible;
   uint32_t complete = 0;
   switch (request.kind) {
     case 0:
-      page = store_.GroupBySequence(request.group_id, request.last_sequence, request.count);
-      if (page.empty() || page.back().sequence <= 1) complete = kGroupAllFetched;
+      page = store_.GroupBySequence(request.group_id, request.last_sequence, request.count, &invisible);
+      // Fewer than asked for: the walk reached the oldest message kept.
+      if (page.size() < request.count || page.back().sequence <= 1) complete = kGroupAllFetched;
       break;
     case 2:
       page = store_.GroupByTime(request.group_id, request.begin_time, request.end_time, request.newer, request.count,
@@ -415,14 +417,14 @@ std::string MessageService::AnswerGroupGet(const std::string& body) const {
       if (page.size() < request.count) complete = kGroupAllFetched;
       break;
     case 3:
-      page = store_.GroupBySequences(request.group_id, request.sequences);
+      page = store_.GroupBySequences(request.group_id, request.sequences, &invisible);
       break;
     default:
       return MessageBodies::GroupAnswer(kBadRequestCode, "bad request", {}, 0, 0, 0, {});
   }
   const uint64_t last_sequence = page.empty() ? 0 : page.back().sequence;
   const uint32_t last_time = page.empty() ? 0 : page.back().server_time;
-  return MessageBodies::GroupAnswer(0, "", page, complete, last_sequence, last_time, {});
+  return MessageBodies::GroupAnswer(0, "", page, complete, last_sequence, last_time, invisible);
 }
 
 }  // namespace nerova::testing

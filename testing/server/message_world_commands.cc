@@ -86,6 +86,26 @@ bool MessageWorldCommands::Handles(const LineCommand& command, std::string* answ
     *answer = DeliverC2C(command);
   } else if (name == "deliver_group") {
     *answer = DeliverGroup(command);
+  } else if (name == "expire_group") {
+    // expire_group <group_id> <through>: the group's history up to there
+    // is gone.
+    size_t through = 0;
+    if (command.words().size() != 2 || !ParseCount(command.Word(1), &through)) {
+      *answer = "error usage: expire_group <group_id> <through>";
+    } else {
+      const size_t gone = world_->messages().store().ExpireGroup(command.Word(0), through);
+      *answer = "expire_group ok count=" + std::to_string(gone);
+    }
+  } else if (name == "hide_group") {
+    // hide_group <group_id> <first> <last>: answered as invisible.
+    size_t first = 0;
+    size_t last = 0;
+    if (command.words().size() != 3 || !ParseCount(command.Word(1), &first) || !ParseCount(command.Word(2), &last)) {
+      *answer = "error usage: hide_group <group_id> <first> <last>";
+    } else {
+      world_->messages().store().HideGroup(command.Word(0), first, last);
+      *answer = "hide_group ok";
+    }
   } else if (name == "sync_page") {
     size_t count = 0;
     if (!ParseCount(command.Word(0), &count)) {

@@ -34,6 +34,12 @@
 //                                          in the group, each pushed to the
 //                                          other members online; their
 //                                          sequences)
+//   expire_group <group_id> <through>      expire_group ok count=<n> (the
+//                                          group's messages up to that
+//                                          sequence are gone, as history past
+//                                          its keeping time; n: how many)
+//   hide_group <group_id> <first> <last>   hide_group ok (those messages are
+//                                          answered as invisible sequences)
 //   sync_page <count>                      sync_page ok (messages per C2C
 //                                          synchronisation page; 0: default)
 //   sync_queue <user>                      sync_queue stored=<n> listed=<n>

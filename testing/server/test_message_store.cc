@@ -1,6 +1,7 @@
 #include "testing/server/test_message_store.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "testing/server/message_bodies.h"
 
@@ -17,8 +18,10 @@ uint64_t TestMessageStore::AddGroupMessage(TestMessage message) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++generation_;
   std::map<uint64_t, TestMessage>& group = groups_[message.group_id];
-  if (message.sequence == 0) message.sequence = group.empty() ? 1 : group.rbegin()->first + 1;
+  uint64_t& latest = group_latest_[message.group_id];
+  if (message.sequence == 0) message.sequence = latest + 1;
   const uint64_t sequence = message.sequence;
+  latest = std::max(latest, sequence);
   group[sequence] = std::move(message);
   return sequence;
 }
@@ -166,8 +169,15 @@ std::vector<TestMessage> TestMessageStore::C2CConversation(const std::string& us
   return out;
 }
 
+bool TestMessageStore::HiddenLocked(const std::string& group_id, uint64_t sequence) const {
+  auto group = group_hidden_.find(group_id);
+  if (group == group_hidden_.end()) return false;
+  auto next = group->second.upper_bound(sequence);
+  return next != group->second.begin() && std::prev(next)->second >= sequence;
+}
+
 std::vector<TestMessage> TestMessageStore::GroupBySequence(const std::string& group_id, uint64_t last,
-                                                           uint64_t count) const {
+                                                           uint64_t count, std::vector<uint32_t>* invisible) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<TestMessage> out;
   auto it = groups_.find(group_id);
@@ -175,6 +185,10 @@ std::vector<TestMessage> TestMessageStore::GroupBySequence(const std::string& gr
   if (last == 0) last = it->second.rbegin()->first;
   for (auto m = it->second.upper_bound(last); m != it->second.begin() && out.size() < count;) {
     --m;
+    if (HiddenLocked(group_id, m->first)) {
+      if (invisible != nullptr) invisible->push_back(static_cast<uint32_t>(m->first));
+      continue;
+    }
     out.push_back(m->second);
   }
   return out;
@@ -186,7 +200,9 @@ std::vector<TestMessage> TestMessageStore::GroupByTime(const std::string& group_
   std::vector<TestMessage> out;
   auto it = groups_.find(group_id);
   if (it == groups_.end()) return out;
-  auto in_range = [&](const TestMessage& m) { return m.server_time >= begin && m.server_time <= end; };
+  auto in_range = [&](const TestMessage& m) {
+    return m.server_time >= begin && m.server_time <= end && !HiddenLocked(group_id, m.sequence);
+  };
   if (newer) {
     for (const auto& [sequence, message] : it->second) {
       if (out.size() >= count) break;
@@ -203,22 +219,45 @@ std::vector<TestMessage> TestMessageStore::GroupByTime(const std::string& group_
 }
 
 std::vector<TestMessage> TestMessageStore::GroupBySequences(const std::string& group_id,
-                                                            const std::vector<uint64_t>& sequences) const {
+                                                            const std::vector<uint64_t>& sequences,
+                                                            std::vector<uint32_t>* invisible) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<TestMessage> out;
   auto it = groups_.find(group_id);
   if (it == groups_.end()) return out;
   for (uint64_t sequence : sequences) {
     auto m = it->second.find(sequence);
-    if (m != it->second.end()) out.push_back(m->second);
+    if (m == it->second.end()) continue;
+    if (HiddenLocked(group_id, sequence)) {
+      if (invisible != nullptr) invisible->push_back(static_cast<uint32_t>(sequence));
+      continue;
+    }
+    out.push_back(m->second);
   }
   return out;
 }
 
 uint64_t TestMessageStore::GroupLatestSequence(const std::string& group_id) const {
   std::lock_guard<std::mutex> lock(mutex_);
+  auto it = group_latest_.find(group_id);
+  return it == group_latest_.end() ? 0 : it->second;
+}
+
+size_t TestMessageStore::ExpireGroup(const std::string& group_id, uint64_t through) {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto it = groups_.find(group_id);
-  return it == groups_.end() || it->second.empty() ? 0 : it->second.rbegin()->first;
+  if (it == groups_.end()) return 0;
+  ++generation_;
+  const auto end = it->second.upper_bound(through);
+  const size_t gone = static_cast<size_t>(std::distance(it->second.begin(), end));
+  it->second.erase(it->second.begin(), end);
+  return gone;
+}
+
+void TestMessageStore::HideGroup(const std::string& group_id, uint64_t first, uint64_t last) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
+  if (first <= last) group_hidden_[group_id][first] = last;
 }
 
 uint64_t TestMessageStore::GroupLatestSequenceSentBy(const std::string& group_id,

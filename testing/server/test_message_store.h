@@ -85,17 +85,29 @@ class TestMessageStore {
   };
   std::map<uint64_t, C2CUnread> C2CUnreadByPeer(const std::string& user_id) const;
 
-  // Sequences in (last - count, last], newest first; |last| 0 is the
-  // latest sequence.
-  std::vector<TestMessage> GroupBySequence(const std::string& group_id, uint64_t last, uint64_t count) const;
+  // The newest |count| messages at or below |last|, newest first; |last| 0
+  // is the latest sequence. |invisible| (may be null) receives the hidden
+  // sequences passed on the way, which are not counted.
+  std::vector<TestMessage> GroupBySequence(const std::string& group_id, uint64_t last, uint64_t count,
+                                           std::vector<uint32_t>* invisible = nullptr) const;
   // Messages whose server time lies in [begin, end]: the oldest |count|
   // after |from_sequence| (ascending) when |newer|, else the newest |count|
   // before it (descending); a from sequence of 0 does not bound.
   std::vector<TestMessage> GroupByTime(const std::string& group_id, uint32_t begin, uint32_t end, bool newer,
                                        uint64_t count, uint64_t from_sequence) const;
-  // The stored ones of |sequences|, in the given order.
-  std::vector<TestMessage> GroupBySequences(const std::string& group_id, const std::vector<uint64_t>& sequences) const;
+  // The stored ones of |sequences|, in the given order; the hidden ones go
+  // to |invisible| (may be null) instead.
+  std::vector<TestMessage> GroupBySequences(const std::string& group_id, const std::vector<uint64_t>& sequences,
+                                            std::vector<uint32_t>* invisible = nullptr) const;
+  // The group's latest sequence (messages that expired count too).
   uint64_t GroupLatestSequence(const std::string& group_id) const;
+  // The group's messages at or below |through| are gone, as a server drops
+  // history past its keeping time: no fetch finds them, and the group's
+  // sequences go on after its latest. Answers how many went.
+  size_t ExpireGroup(const std::string& group_id, uint64_t through);
+  // The group's messages [first, last] are answered as invisible: listed by
+  // sequence in a fetch's invisible sequences, never as messages.
+  void HideGroup(const std::string& group_id, uint64_t first, uint64_t last);
   // The sequence of the newest message |sender_user_id| sent to the group (0
   // if none): a member has read the group up to what it sent itself.
   uint64_t GroupLatestSequenceSentBy(const std::string& group_id, const std::string& sender_user_id) const;
@@ -131,6 +143,7 @@ class TestMessageStore {
  private:
   // |take| of each of |user_id|'s C2C messages that C2CMessagesAfter lists,
   // under the lock.
+  bool HiddenLocked(const std::string& group_id, uint64_t sequence) const;
   template <typename Out, typename Take>
   std::vector<Out> TakeC2CAfter(const std::string& user_id, size_t index, size_t count, size_t* next,
                                 const Take& take) const;
@@ -141,6 +154,10 @@ class TestMessageStore {
   std::map<std::string, std::set<size_t>> removed_;                   // guarded by mutex_
   std::map<std::string, std::vector<TestMessageKey>> removed_keys_;   // guarded by mutex_
   std::map<std::string, std::map<uint64_t, TestMessage>> groups_;     // guarded by mutex_
+  // Each group's latest sequence, expired messages included.
+  std::map<std::string, uint64_t> group_latest_;                      // guarded by mutex_
+  // Each group's hidden sequences: first -> last.
+  std::map<std::string, std::map<uint64_t, uint64_t>> group_hidden_;  // guarded by mutex_
   // User ID -> peer user ID -> read time.
   std::map<std::string, std::map<std::string, uint32_t>> c2c_read_;   // guarded by mutex_
   // Raised by every change; C2CUnreadByPeer's answers of the generation

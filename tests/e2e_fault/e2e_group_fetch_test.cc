@@ -279,25 +279,52 @@ class GroupGapEndToEndTest : public GroupFetchEndToEndTest {
 // bob hears each missed text once, older before newer, then a live text
 // sent after them, and holds them all: also when more are missed than a
 // fetch used to take at once (10,000), which left a hole below the newest.
+// When the server no longer holds the oldest of them (history past its
+// keeping time), or answers them as invisible, a stretch longer than a
+// fetch used to pass before it gave up, the newest still come.
 TEST_P(GroupGapEndToEndTest, TextsMissedWhileAwayAreHeardOnceInOrderAcrossTheLoginAndAReconnection) {
-  const size_t sizes[] = {3000, 10100};
-  for (size_t missed : sizes) World("add_group @TGS#gap" + std::to_string(missed) + " Public alice bob");
-  TestClientProcess* bob = StartClient("phone-b", ViaRelay());
-  LogIn(bob, "bob");
+  struct Case {
+    const char* name;
+    size_t missed;
+    size_t gone;    // the oldest missed ones the server no longer holds
+    size_t hidden;  // the oldest missed ones it answers as invisible
+  };
+  const Case cases[] = {
+      {"3000", 3000, 0, 0},
+      {"10100", 10100, 0, 0},
+      {"gone", 10300, 10100, 0},
+      {"hidden", 10300, 0, 10100},
+  };
+  for (const Case& c : cases) World(std::string("add_group @TGS#gap") + c.name + " Public alice bob");
 
-  for (size_t missed : sizes) {
-    SCOPED_TRACE(missed);
-    const std::string group = "@TGS#gap" + std::to_string(missed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A device of its own each time: a connection cut soon after the last
+    // one would wait out a longer cool-down.
+    TestClientProcess* bob = StartClient(std::string("phone-") + c.name, ViaRelay());
+    LogIn(bob, "bob");
+    const std::string group = std::string("@TGS#gap") + c.name;
     const std::string pre = World("deliver_group " + group + " alice text=pre");
     ASSERT_EQ(Field(NextMessage(bob), "seq"), std::to_string(Number(pre, "last")));
     ASSERT_EQ(bob->Logout(kLongWait), 0);
-    const std::string away = World("deliver_group " + group + " alice text=away count=" + std::to_string(missed));
-    std::vector<uint64_t> expected;
+    const std::string away =
+        World("deliver_group " + group + " alice text=away count=" + std::to_string(c.missed));
+    const long first_away = Number(away, "first");
     const long last_away = Number(away, "last");
-    for (long sequence = Number(away, "first"); sequence <= last_away; ++sequence) {
+    ASSERT_EQ(static_cast<size_t>(last_away - first_away + 1), c.missed);
+    if (c.gone != 0) {
+      const long through = first_away + static_cast<long>(c.gone) - 1;
+      ASSERT_EQ(Number(World("expire_group " + group + " " + std::to_string(through)), "count"),
+                static_cast<long>(c.gone) + Number(pre, "last"));
+    }
+    if (c.hidden != 0) {
+      World("hide_group " + group + " " + std::to_string(first_away) + " " +
+            std::to_string(first_away + static_cast<long>(c.hidden) - 1));
+    }
+    std::vector<uint64_t> expected;
+    for (long sequence = first_away + static_cast<long>(c.gone + c.hidden); sequence <= last_away; ++sequence) {
       expected.push_back(static_cast<uint64_t>(sequence));
     }
-    ASSERT_EQ(expected.size(), missed);
 
     World(std::string("hold_answers ") + kGroupFetch + " on");
     LogIn(bob, "bob");
@@ -315,9 +342,11 @@ TEST_P(GroupGapEndToEndTest, TextsMissedWhileAwayAreHeardOnceInOrderAcrossTheLog
       heard.push_back(std::stoull(Field(message, "seq")));
     }
     EXPECT_EQ(FirstDifference(heard, expected), "") << "heard";
-    std::vector<uint64_t> stored = StoredSequences(bob, group, missed + 10);
+    std::vector<uint64_t> stored = StoredSequences(bob, group, c.missed + 10);
+    // The text bob held before stays his, whatever the server keeps.
     expected.insert(expected.begin(), static_cast<uint64_t>(Number(pre, "last")));
     EXPECT_EQ(FirstDifference(stored, expected), "") << "stored";
+    EXPECT_EQ(bob->Logout(kLongWait), 0);
   }
 }
 

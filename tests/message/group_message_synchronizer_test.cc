@@ -1,15 +1,19 @@
 // GroupMessageSynchronizer's ranges on a fake clock, with a scripted server
-// in place of the group cloud fetcher: a range is asked for in pages up to
-// the top of the sequences, a long one to its end unless a long stretch
-// brings nothing, a range of the group asked for meanwhile joins it (older
-// messages first, also before the page under way, and in place of a fetch
-// by count it covers), a page is tried as often as the fetch may (after
-// waits that follow the setting), and the fetches of a group the user left
-// end at once and ask for nothing more.
+// in place of the group cloud fetcher: a range is asked for in pages of the
+// server's page size, many at once, up to the top of the sequences, and
+// handed on in order; a long one is fetched to its end, a long stretch
+// without messages settled by a search for the next one, and a server that
+// answers wrongly cannot keep it going; a range of the group asked for
+// meanwhile joins it (older messages first, also below the pages under way,
+// each sequence asked for once, and in place of a fetch by count it
+// covers), a page is tried as often as the fetch may (after waits that
+// follow the setting), and the fetches of a group the user left end at once
+// and ask for nothing more.
 #include "core/message/sync/group_message_synchronizer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -20,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/message/sync/sequence_set.h"
 #include "core/storage/config/system_config.h"
 #include "platform/base/bind.h"
 #include "platform/base/thread_task_runner_handle.h"
@@ -32,6 +37,24 @@ using Kind = GroupMessageSynchronizer::RangeKind;
 constexpr uint64_t kTop = std::numeric_limits<uint64_t>::max();
 constexpr uint32_t kTries = GroupMessageSynchronizer::kMaxRetries;
 constexpr base::TimeDelta kBuiltInWait = SystemConfig::kDefaultGroupFetchRetryDelay;
+// The server sets no page size: a page asks for 20 sequences.
+constexpr uint64_t kPage = 20;
+constexpr size_t kWindow = GroupMessageSynchronizer::kMaxPagesInFlight;
+
+// [first, last] in pages of kPage sequences, as a range is asked for.
+std::vector<Range> Pages(uint64_t first, uint64_t last) {
+  std::vector<Range> pages;
+  for (uint64_t from = first;; from += kPage) {
+    const uint64_t to = last - from < kPage ? last : from + kPage - 1;
+    pages.emplace_back(from, to);
+    if (to == last) return pages;
+  }
+}
+
+std::vector<Range> Join(std::vector<Range> a, const std::vector<Range>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 // Stores every message handed over at once.
 class StoringDelegate : public GroupMessageSynchronizerDelegate {
@@ -73,8 +96,24 @@ class GroupMessageSynchronizerTest : public ::testing::Test {
     if (!sequences.empty()) {
       asked_[group_id].emplace_back(sequences.front(), sequences.back());
       EXPECT_EQ(option.count, sequences.size());
-    } else if (option.from_position) {
-      for (uint64_t s = option.from_position->sequence - 1; s > 0 && sequences.size() < option.count; --s) {
+    } else {
+      // By position: the |count| newest it holds below the position (from
+      // the newest without one, when the group has a last message).
+      const uint64_t top = option.from_position ? option.from_position->sequence - 1 : kTop;
+      const auto latest = latest_.find(group_id);
+      if (claims_.count(group_id) != 0) {
+        // Claims a message just below the position, whatever it holds.
+        auto message = std::make_shared<im::Message>();
+        message->group_id = group_id;
+        message->sequence = top;
+        return std::move(answer).Run(0, "", {message}, {}, false);
+      }
+      const auto oldest = oldest_.find(group_id);
+      uint64_t newest = latest != latest_.end() ? std::min(top, latest->second) : top;
+      if (!option.from_position && latest == latest_.end()) newest = 0;
+      for (uint64_t s = newest;
+           s > 0 && sequences.size() < option.count; --s) {
+        if (oldest != oldest_.end() && s < oldest->second) break;
         sequences.push_back(s);
       }
     }
@@ -97,8 +136,18 @@ class GroupMessageSynchronizerTest : public ::testing::Test {
               GroupMessageSynchronizer::CloudAnswer answer) {
     std::vector<std::shared_ptr<im::Message>> messages;
     const auto latest = latest_.find(group_id);
+    const auto oldest = oldest_.find(group_id);
+    const auto wrong = wrong_.find(group_id);
+    if (wrong != wrong_.end()) {
+      // Every answer holds the same message, whatever was asked for.
+      auto message = std::make_shared<im::Message>();
+      message->group_id = group_id;
+      message->sequence = wrong->second;
+      return std::move(answer).Run(0, "", {message}, {}, true);
+    }
     for (uint64_t sequence : sequences) {
       if (latest != latest_.end() && sequence > latest->second) continue;
+      if (oldest != oldest_.end() && sequence < oldest->second) continue;
       auto message = std::make_shared<im::Message>();
       message->group_id = group_id;
       message->sequence = sequence;
@@ -132,84 +181,133 @@ class GroupMessageSynchronizerTest : public ::testing::Test {
   std::set<std::string> held_;
   std::vector<Request> waiting_;
   // The group's last message; none above it (absent: every sequence has
-  // one).
+  // one). Its oldest one, none below it (history the server no longer
+  // holds). A message every answer holds instead of what was asked for.
   std::map<std::string, uint64_t> latest_;
+  std::map<std::string, uint64_t> oldest_;
+  std::map<std::string, uint64_t> wrong_;
+  // Groups whose fetches by position claim a message just below it.
+  std::set<std::string> claims_;
   GroupMessageSynchronizer synchronizer_;
 };
 
 // Each page asks for what it counts, also when the range ends at the
 // highest sequence there is (its last page must not count on the one after
-// it).
+// it); the pages are asked for at once and stored in order.
 TEST_F(GroupMessageSynchronizerTest, ARangeUpToTheTopSequenceIsFetchedInPagesAndEndsOnce) {
   struct Case {
     const char* name;
     uint64_t first;
     uint64_t last;
-    std::vector<Range> pages;
   };
   const Case cases[] = {
-      {"one sequence at the top", kTop, kTop, {{kTop, kTop}}},
-      {"two pages to the top", kTop - 149, kTop, {{kTop - 149, kTop - 50}, {kTop - 49, kTop}}},
-      {"a page to the top", kTop - 99, kTop, {{kTop - 99, kTop}}},
-      {"from 0 (as 1)", 0, 101, {{1, 100}, {101, 101}}},
+      {"one sequence at the top", kTop, kTop},
+      {"pages to the top", kTop - 149, kTop},
+      {"a page to the top", kTop - 19, kTop},
+      {"from 0 (as 1)", 0, 101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string group = c.name;
+    const std::vector<Range> pages = Pages(std::max<uint64_t>(c.first, 1), c.last);
+    held_.insert(group);
     std::vector<Range> stored;
     std::vector<bool> ends;
     FetchRange(group, c.first, c.last, kTries, &stored, &ends);
+    EXPECT_EQ(asked_[group], pages) << "all asked for at once";
+    held_.clear();
+    AnswerHeld();
     env_.RunUntilIdle();
-    EXPECT_EQ(asked_[group], c.pages);
-    EXPECT_EQ(stored, c.pages);
+    EXPECT_EQ(stored, pages);
     EXPECT_EQ(ends, std::vector<bool>{true});
-    EXPECT_EQ(delegate_.handed[group].size(), c.pages.back().second - c.pages.front().first + 1);
+    EXPECT_EQ(delegate_.handed[group].size(), c.last - pages.front().first + 1);
   }
 }
 
 // However long the range (a reconnection after a long absence), it is
-// fetched to its end; a stretch of kMaxEmptySequences sequences without a
-// message (past the group's last one, a damaged sequence) ends it, given
-// up, and leaves the rest unasked.
-TEST_F(GroupMessageSynchronizerTest, ALongRangeIsFetchedToItsEndUnlessALongStretchBringsNothing) {
+// fetched to its end, a window of pages at a time. After kMaxEmptySequences
+// sequences without a message the lowest message past them is searched for:
+// the oldest history the server no longer holds is passed over and the
+// newest messages still come; a range past the group's last message, or of
+// a group without any, ends there. A server that answers wrongly (with a
+// message it was not asked for, or with a search's answer its pages never
+// bring) cannot keep the range going past its bound.
+TEST_F(GroupMessageSynchronizerTest, ALongRangeIsFetchedToItsEndPastLongStretchesWithoutMessages) {
   constexpr uint64_t kEmpty = GroupMessageSynchronizer::kMaxEmptySequences;
-  constexpr uint64_t kPage = GroupMessageSynchronizer::kPageSequences;
+  constexpr uint64_t kInFlight = GroupMessageSynchronizer::kMaxSequencesInFlight;
+  // The pages of a stretch and the window asked for past it, and a search.
+  constexpr int kSearchCost = static_cast<int>((kEmpty + kInFlight) / kPage + 1 + 65);
   struct Case {
     const char* name;
     uint64_t first;
     uint64_t last;
+    std::optional<uint64_t> oldest;  // the group's oldest message
     std::optional<uint64_t> latest;  // the group's last message
-    uint64_t stored_through;
+    std::optional<uint64_t> wrong;   // a message every answer holds instead
+    std::optional<Range> handed;     // none: nothing
     bool complete;
+    int most_requests;
   };
   const Case cases[] = {
-      {"every sequence a message", 1, kEmpty + 500, std::nullopt, kEmpty + 500, true},
-      {"a damaged end past the last message", 500, kTop, kEmpty + 500, kEmpty + 500 + kEmpty + 99, false},
-      {"no message at all", 1, 1'000'000, 0, kEmpty, false},
+      {"every sequence a message", 1, kEmpty + 500, {}, {}, {}, Range{1, kEmpty + 500}, true,
+       static_cast<int>((kEmpty + 500) / kPage)},
+      {"a damaged end past the last message", 500, kTop, {}, kEmpty + 500, {}, Range{500, kEmpty + 500}, true,
+       static_cast<int>((kEmpty + 1) / kPage + 1) + kSearchCost},
+      {"no message at all", 1, 1'000'000, {}, 0, {}, std::nullopt, true, kSearchCost},
+      {"the oldest history gone", 1, 3 * kEmpty + 300, 3 * kEmpty + 1, {}, {}, Range{3 * kEmpty + 1, 3 * kEmpty + 300},
+       true, static_cast<int>(300 / kPage + 1) + kSearchCost},
+      {"every answer an old message", 100, kTop, {}, {}, 5, std::nullopt, true, kSearchCost},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string group = c.name;
+    if (c.oldest) oldest_[group] = *c.oldest;
     if (c.latest) latest_[group] = *c.latest;
+    if (c.wrong) wrong_[group] = *c.wrong;
     std::vector<Range> stored;
     std::vector<bool> ends;
     FetchRange(group, c.first, c.last, kTries, &stored, &ends);
     env_.RunUntilIdle();
-    ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(stored.front().first, c.first);
-    EXPECT_EQ(stored.back().second, c.stored_through);
-    EXPECT_EQ(requests_[group], static_cast<int>((c.stored_through - c.first) / kPage + 1));
-    EXPECT_EQ(delegate_.handed[group].size(), std::min(c.stored_through, c.latest.value_or(kTop)) - c.first + 1);
+    std::vector<uint64_t> expected;
+    if (c.handed) {
+      for (uint64_t s = c.handed->first; s <= c.handed->second; ++s) expected.push_back(s);
+    }
+    EXPECT_EQ(delegate_.handed[group], expected);
     EXPECT_EQ(ends, std::vector<bool>{c.complete});
+    EXPECT_LE(requests_[group], c.most_requests);
+    // Every sequence of the range is settled once, in order.
+    SequenceSet settled;
+    for (const auto& [from, to] : stored) EXPECT_EQ(settled.Add(from, to), to - from + 1);
+    EXPECT_EQ(settled.ranges(), (std::map<uint64_t, uint64_t>{{c.first, c.last}}));
   }
+}
+
+// A server whose searches always find a message that its pages never bring
+// gets kMaxSearches searches; then the fetch ends, given up.
+TEST_F(GroupMessageSynchronizerTest, AServerWhoseSearchesFindWhatItsPagesNeverBringEndsTheRange) {
+  constexpr uint64_t kEmpty = GroupMessageSynchronizer::kMaxEmptySequences;
+  constexpr uint64_t kInFlight = GroupMessageSynchronizer::kMaxSequencesInFlight;
+  constexpr uint32_t kSearches = GroupMessageSynchronizer::kMaxSearches;
+  const std::string group = "claims";
+  latest_[group] = 0;
+  claims_.insert(group);
+  std::vector<Range> stored;
+  std::vector<bool> ends;
+  FetchRange(group, 1, kTop, kTries, &stored, &ends);
+  env_.RunUntilIdle();
+  EXPECT_EQ(ends, std::vector<bool>{false});
+  EXPECT_TRUE(delegate_.handed[group].empty());
+  // A stretch and the window past it before each search and after the last.
+  EXPECT_LE(requests_[group], static_cast<int>((kSearches + 1) * ((kEmpty + kInFlight) / kPage + 1) + kSearches * 65));
+  EXPECT_GE(requests_[group], static_cast<int>(kSearches * (kEmpty / kPage)));
 }
 
 // The login's fetch of the newest messages is under way (its answer not
 // come yet, or a retry waiting) when a reconnection asks for every missed
-// one: they are asked for at once, the page under way is dropped and
-// fetched again in its turn, and the app gets each message once, oldest
-// first. A range above the page under way joins after it. Each fetch ends
-// once, when all is stored.
+// one: they are asked for at once (the window's highest pages give way when
+// it is full, and are asked for again in their turn), and the app gets each
+// message once, oldest first. A range above the pages under way joins after
+// them. Each fetch ends once, when all is stored.
 TEST_F(GroupMessageSynchronizerTest, ARangeAskedForMeanwhileJoinsTheGroupsFetchOlderMessagesFirst) {
   struct Case {
     const char* name;
@@ -220,9 +318,13 @@ TEST_F(GroupMessageSynchronizerTest, ARangeAskedForMeanwhileJoinsTheGroupsFetchO
     Range handed;
   };
   const Case cases[] = {
-      {"below, answer under way", false, {2982, 3001}, {2, 3001}, {{2982, 3001}, {2, 101}}, {2, 3001}},
-      {"below, retry waiting", true, {2982, 3001}, {2, 3001}, {{2982, 3001}, {2, 101}}, {2, 3001}},
-      {"above", false, {1, 150}, {140, 400}, {{1, 100}}, {1, 400}},
+      {"below, answer under way", false, {2982, 3001}, {2, 3001},
+       Join({{2982, 3001}}, Pages(2, 1 + kWindow * kPage)), {2, 3001}},
+      {"below, retry waiting", true, {2982, 3001}, {2, 3001},
+       Join({{2982, 3001}}, Pages(2, 1 + kWindow * kPage)), {2, 3001}},
+      {"below, the window full", false, {1000, 1999}, {1, 1999},
+       Join(Pages(1000, 999 + kWindow * kPage), Pages(1, kWindow * kPage)), {1, 1999}},
+      {"above", false, {1, 150}, {140, 400}, Join(Pages(1, 150), Pages(151, 400)), {1, 400}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,6 +350,30 @@ TEST_F(GroupMessageSynchronizerTest, ARangeAskedForMeanwhileJoinsTheGroupsFetchO
   }
 }
 
+// A range joining a plan asks for none of the sequences the plan settled or
+// asks for already; its caller hears at once of those stored.
+TEST_F(GroupMessageSynchronizerTest, EachSequenceIsAskedForOnceInAPlan) {
+  const std::string group = "g";
+  held_.insert(group);
+  std::vector<Range> stored, joined_stored;
+  std::vector<bool> ends;
+  FetchRange(group, 1, 1000, kTries, &stored, &ends);
+  AnswerHeld();  // the first window: stored, and the rest asked for
+  env_.RunUntilIdle();
+  ASSERT_EQ(stored.back(), (Range{kWindow * kPage - kPage + 1, kWindow * kPage}));
+  FetchRange(group, 1, 1000, kTries, &joined_stored, &ends);
+  FetchRange(group, 500, 1200, kTries, &joined_stored, &ends);
+  EXPECT_EQ(joined_stored, (std::vector<Range>{{1, kWindow * kPage}, {500, kWindow * kPage}}));
+  held_.clear();
+  AnswerHeld();
+  env_.RunUntilIdle();
+  EXPECT_EQ(asked_[group], Pages(1, 1200));
+  std::vector<uint64_t> expected;
+  for (uint64_t s = 1; s <= 1200; ++s) expected.push_back(s);
+  EXPECT_EQ(delegate_.handed[group], expected);
+  EXPECT_EQ(ends, (std::vector<bool>{true, true, true}));
+}
+
 // A reconnection's range covers what the login's fetch by count asks for:
 // that fetch ends at once, its answer is dropped, and the range brings its
 // messages in order. A fetch by count of the newest messages, whose
@@ -263,7 +389,7 @@ TEST_F(GroupMessageSynchronizerTest, ARangeEndsTheFetchesByCountOfItsGroupThatIt
   FetchRange("g", 2, 3001, kTries, &stored, &ends, Kind::kSynchronization);
   EXPECT_EQ(by_count, std::vector<bool>{false});
   EXPECT_TRUE(newest.empty());
-  ASSERT_EQ(waiting_.size(), 3u);
+  ASSERT_EQ(waiting_.size(), 2 + kWindow);
   ASSERT_EQ(waiting_.front().sequences.size(), 20u);
 
   held_.clear();
@@ -334,8 +460,10 @@ TEST_F(GroupMessageSynchronizerTest, TheFetchesOfALeftGroupEndAtOnceAndAskForNot
   held_.insert("other");
   FetchRange("other", 1, 150, kTries, &stored_other, &ends_other);
   env_.RunUntilIdle();
-  ASSERT_EQ(requests_["left"], 2);  // the range's page and the fetch by count, both refused
-  ASSERT_EQ(waiting_.size(), 2u);   // left-too's and other's first pages
+  // The range's pages and the fetch by count, all refused; left-too's and
+  // other's pages, held.
+  ASSERT_EQ(requests_["left"], static_cast<int>(Pages(1, 300).size()) + 1);
+  ASSERT_EQ(waiting_.size(), Pages(1, 300).size() + Pages(1, 150).size());
 
   synchronizer_.EndGroupFetches("left");
   synchronizer_.EndGroupFetches("left-too");
@@ -348,12 +476,12 @@ TEST_F(GroupMessageSynchronizerTest, TheFetchesOfALeftGroupEndAtOnceAndAskForNot
   AnswerHeld();
   env_.FastForwardBy(base::TimeDelta::FromMinutes(10));
   env_.RunUntilIdle();
-  EXPECT_EQ(requests_["left"], 2);
-  EXPECT_EQ(requests_["left-too"], 1);
+  EXPECT_EQ(requests_["left"], static_cast<int>(Pages(1, 300).size()) + 1);
+  EXPECT_EQ(requests_["left-too"], static_cast<int>(Pages(1, 300).size()));
   EXPECT_EQ(delegate_.handed.count("left-too"), 0u);
   EXPECT_TRUE(stored_left.empty());
   EXPECT_EQ(ends_left.size() + ends_by_count.size() + ends_held.size(), 3u) << "each fetch ends once";
-  EXPECT_EQ(stored_other, (std::vector<Range>{{1, 100}, {101, 150}}));
+  EXPECT_EQ(stored_other, Pages(1, 150));
   EXPECT_EQ(ends_other, std::vector<bool>{true});
 }
 

@@ -152,9 +152,9 @@ TEST_P(UserSwitchTest, C2CTextsOfACatchUpThatAnotherUsersLoginCutsAreHeardOnceAn
 }
 
 // Bob's texts in a group of all three wait for both users, fetched at
-// login in pages of 100; carol's login cuts alice's fetch twice. Carol's
-// own fetches bring every text to her once: none was taken for known by a
-// row or a sequence mark of alice's in her files.
+// login in pages, many at once; carol's login cuts alice's fetch twice.
+// Carol's own fetches bring every text to her once: none was taken for
+// known by a row or a sequence mark of alice's in her files.
 TEST_P(UserSwitchTest, GroupTextsOfAFetchThatAnotherUsersLoginCutsAreHeardOnceByEachUser) {
   constexpr size_t kTexts = 300;
   const auto of_group = [](const Fields& f) { return Field(f, "group") == kSwitchGroup; };

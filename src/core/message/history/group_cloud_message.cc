@@ -131,10 +131,14 @@ void GroupCloudMessage::RequestByTimeRange(std::unique_ptr<Task> task, uint64_t 
   Send(std::move(task), std::move(body));
 }
 
+uint64_t GroupCloudMessage::SequencesPageSize() {
+  const uint64_t size = SystemConfig::GetInstance()->GetServerConfigUInt64(kPageSizeKey);
+  return size != 0 ? size : kDefaultPageSize;
+}
+
 void GroupCloudMessage::RequestBySequences(std::unique_ptr<Task> task) {
   if (task->remaining.empty()) return Answer(std::move(task), 0, "");
-  uint64_t page_size = SystemConfig::GetInstance()->GetServerConfigUInt64(kPageSizeKey);
-  if (page_size == 0) page_size = kDefaultPageSize;
+  const uint64_t page_size = SequencesPageSize();
   const size_t take = static_cast<size_t>(std::min<uint64_t>(page_size, task->remaining.size()));
   std::vector<uint64_t> page(task->remaining.begin(), task->remaining.begin() + take);
   task->remaining.erase(task->remaining.begin(), task->remaining.begin() + take);

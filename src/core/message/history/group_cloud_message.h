@@ -49,6 +49,10 @@ class GroupCloudMessage {
                                              const std::vector<std::shared_ptr<im::Message>>& messages,
                                              const std::set<uint32_t>& invisible_sequences, bool all_fetched)>;
 
+  // The sequences one request of a sequence list asks for: the server's
+  // kPageSizeKey, kDefaultPageSize when it sets none.
+  static uint64_t SequencesPageSize();
+
   GroupCloudMessage();
   GroupCloudMessage(const GroupCloudMessage&) = delete;
   GroupCloudMessage& operator=(const GroupCloudMessage&) = delete;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "core/foundation/log/logger.h"
 #include "core/message/history/group_cloud_message.h"
+#include "core/message/sync/sequence_set.h"
 #include "core/model/history/message_list_get_option.h"
 #include "core/model/message/message_key.h"
 #include "core/services/report/data_report.h"
@@ -26,28 +28,58 @@ struct GroupMessageSynchronizer::Synchronization {
   uint32_t failures = 0;
 };
 
-// The ranges of one group, fetched page by page, lowest sequences first.
+// A page of a plan: sequences asked for in one request.
+struct GroupMessageSynchronizer::Page {
+  uint64_t last = 0;
+  // The answer or retry it waits for.
+  uint64_t token = 0;
+  uint32_t failures = 0;
+  bool answered = false;
+  // Its answer held a message of its sequences.
+  bool brought_messages = false;
+  // Handed on, waiting for the rows: it can no longer be dropped.
+  bool delivering = false;
+  // Once answered: the messages of its sequences, each once.
+  std::vector<std::shared_ptr<im::Message>> messages;
+};
+
+// The ranges of one group, fetched as one plan, lowest sequences first.
 struct GroupMessageSynchronizer::RangeFetch {
+  uint64_t plan = 0;
   std::string group_id;
   // The fetches joined in this one, in the order they were asked for.
   std::vector<uint64_t> ids;
   std::vector<PageStored> stored;
-  // The sequences still to fetch: first -> last; they neither overlap nor
-  // touch. A page leaves them once its messages are stored.
-  std::map<uint64_t, uint64_t> pending;
-  // The page asked for, waiting for its retry, or being stored.
-  uint64_t page_first = 0;
-  uint64_t page_last = 0;
-  // The answer, retry or storing the fetch waits for.
-  uint64_t token = 0;
-  // The page's messages are handed on: it can no longer be dropped.
-  bool storing = false;
-  bool page_brought_messages = false;
-  // Failed tries of the current page in a row, and how many it may make.
-  uint32_t failures = 0;
+  // The sequences still to fetch, and those the plan has settled (stored,
+  // or known to hold no message): never asked for again.
+  SequenceSet pending;
+  SequenceSet settled;
+  // The pages asked for, answered or waiting for a retry, by their first
+  // sequence; all within |pending|.
+  std::map<uint64_t, Page> pages;
+  uint64_t sequences_in_pages = 0;
+  // The delivery whose rows are awaited (0: none).
+  uint64_t delivery_token = 0;
+  // How many tries a page may make.
   uint32_t tries = 1;
-  // Sequences asked for since the last page that brought a message.
+  // Sequences settled since the last page that brought a message.
   uint64_t empty_run = 0;
+  // The search for the next message past a long empty stretch: the lowest
+  // message of [search_low, search_high] is looked for (search_found: the
+  // one at search_high is known), from |search_from| on.
+  bool searching = false;
+  bool search_found = false;
+  uint64_t search_from = 0;
+  uint64_t search_low = 0;
+  uint64_t search_high = 0;
+  uint64_t probe = 0;
+  uint64_t search_token = 0;
+  uint32_t search_failures = 0;
+  uint32_t searches = 0;
+  // Advance is running (an answer during its calls asks it to go round
+  // once more).
+  bool advancing = false;
+  bool advance_again = false;
   // A synchronisation is joined in (for the data report), and what the
   // fetch asked for and brought.
   bool synchronization = false;
@@ -56,8 +88,6 @@ struct GroupMessageSynchronizer::RangeFetch {
 };
 
 namespace {
-
-using Sequences = std::map<uint64_t, uint64_t>;
 
 const char* RangeName(bool synchronization) {
   return synchronization ? "group synchronize failed" : "group sequence gap";
@@ -68,47 +98,11 @@ void ReportFailure(int32_t code, const std::string& text, const std::string& gro
                                            static_cast<uint32_t>(code), text, "groupid:" + group_id, 0, "", 0, 4);
 }
 
-// The number of sequences in |sequences| (at most 2^64 - 1: they are all
-// above 0).
-uint64_t CountOf(const Sequences& sequences) {
-  uint64_t count = 0;
-  for (const auto& [first, last] : sequences) count += last - first + 1;
-  return count;
-}
-
-// Adds [first, last] (first at least 1) and answers how many sequences were
-// not in yet. Sums are taken as differences, which cannot wrap at the top.
-uint64_t AddSequences(Sequences* sequences, uint64_t first, uint64_t last) {
-  const uint64_t before = CountOf(*sequences);
-  auto next = sequences->upper_bound(first);
-  if (next != sequences->begin()) {
-    auto previous = std::prev(next);
-    if (previous->second >= first - 1) {
-      first = previous->first;
-      last = std::max(last, previous->second);
-      next = sequences->erase(previous);
-    }
-  }
-  while (next != sequences->end() && next->first - 1 <= last) {
-    last = std::max(last, next->second);
-    next = sequences->erase(next);
-  }
-  (*sequences)[first] = last;
-  return CountOf(*sequences) - before;
-}
-
-void RemoveSequences(Sequences* sequences, uint64_t first, uint64_t last) {
-  std::vector<std::pair<uint64_t, uint64_t>> left;
-  for (auto it = sequences->begin(); it != sequences->end();) {
-    if (it->second < first || it->first > last) {
-      ++it;
-      continue;
-    }
-    if (it->first < first) left.emplace_back(it->first, first - 1);
-    if (it->second > last) left.emplace_back(last + 1, it->second);
-    it = sequences->erase(it);
-  }
-  for (const auto& [begin, end] : left) (*sequences)[begin] = end;
+// The last sequence of a page of |count| from |first|, without passing the
+// largest sequence.
+uint64_t PageEnd(uint64_t first, uint64_t count) {
+  return count - 1 > std::numeric_limits<uint64_t>::max() - first ? std::numeric_limits<uint64_t>::max()
+                                                                   : first + (count - 1);
 }
 
 }  // namespace
@@ -279,7 +273,7 @@ void GroupMessageSynchronizer::EndCountFetchesWithin(const std::string& group_id
   }
 }
 
-// ---- Ranges, page by page ----
+// ---- Ranges, as one plan a group ----
 
 void GroupMessageSynchronizer::FetchGroupRange(const std::string& group_id, uint64_t first, uint64_t last,
                                                RangeKind kind, uint32_t tries, PageStored stored, FetchDone done) {
@@ -295,116 +289,378 @@ void GroupMessageSynchronizer::FetchGroupRange(const std::string& group_id, uint
   const uint64_t id = Start(group_id, std::move(done));
   EndCountFetchesWithin(group_id, first, last);
   std::unique_ptr<RangeFetch>& slot = ranges_[group_id];
-  const bool under_way = slot != nullptr;
-  if (!under_way) {
+  if (slot == nullptr) {
     slot = std::make_unique<RangeFetch>();
+    slot->plan = next_plan_++;
     slot->group_id = group_id;
   }
   RangeFetch* fetch = slot.get();
   fetch->ids.push_back(id);
-  if (stored) fetch->stored.push_back(std::move(stored));
   fetch->tries = std::max(fetch->tries, std::clamp<uint32_t>(tries, 1, kMaxRetries));
   if (kind == RangeKind::kSynchronization) fetch->synchronization = true;
-  const uint64_t added = AddSequences(&fetch->pending, first, last);
+  // What the plan settled already is not asked for again; this caller
+  // hears of it now (the callback only takes note).
+  if (stored) {
+    for (const auto& [from, to] : fetch->settled.Within(first, last)) stored.Run(from, to);
+    fetch->stored.push_back(std::move(stored));
+  }
+  uint64_t added = 0;
+  for (const auto& [from, to] : fetch->settled.Missing(first, last)) added += fetch->pending.Add(from, to);
   fetch->asked = added > UINT64_MAX - fetch->asked ? UINT64_MAX : fetch->asked + added;
-  if (!under_way) return FetchPage(fetch);
-  if (fetch->storing || first >= fetch->page_first) return;
-  // Older than the page under way, whose answer or retry is dropped: its
-  // sequences stay to fetch, after these.
-  NEROVA_LOG(kLogInfo, "group fetch goes back to older messages|group_id:%s|from:%llu|page_from:%llu",
-             group_id.c_str(), static_cast<unsigned long long>(first),
-             static_cast<unsigned long long>(fetch->page_first));
-  fetch->failures = 0;
-  FetchPage(fetch);
+  if (added != 0 && !fetch->pages.empty() && first < fetch->pages.rbegin()->first) {
+    NEROVA_LOG(kLogInfo, "group fetch goes back to older messages|group_id:%s|from:%llu|page_from:%llu",
+               group_id.c_str(), static_cast<unsigned long long>(first),
+               static_cast<unsigned long long>(fetch->pages.begin()->first));
+  }
+  Advance(group_id);
 }
 
 GroupMessageSynchronizer::RangeFetch* GroupMessageSynchronizer::FindRange(const std::string& group_id,
-                                                                           uint64_t token) {
+                                                                           uint64_t plan) {
   auto found = ranges_.find(group_id);
-  if (found == ranges_.end() || found->second->token != token) return nullptr;
+  if (found == ranges_.end() || (plan != 0 && found->second->plan != plan)) return nullptr;
   return found->second.get();
 }
 
-void GroupMessageSynchronizer::FetchPage(RangeFetch* fetch) {
-  const auto lowest = fetch->pending.begin();
-  const uint64_t count = std::min<uint64_t>(lowest->second - lowest->first, kPageSequences - 1) + 1;
-  fetch->page_first = lowest->first;
-  fetch->page_last = lowest->first + (count - 1);
-  fetch->token = next_token_++;
-  fetch->storing = false;
+void GroupMessageSynchronizer::Advance(const std::string& group_id) {
+  RangeFetch* fetch = FindRange(group_id);
+  if (fetch == nullptr) return;
+  if (fetch->advancing) {
+    fetch->advance_again = true;
+    return;
+  }
+  const uint64_t plan = fetch->plan;
+  fetch->advancing = true;
+  // Each call out (a delivery, a request) may answer at once, and that
+  // answer may end the plan: it is looked up again after each.
+  do {
+    fetch->advance_again = false;
+    std::vector<std::shared_ptr<im::Message>> messages;
+    if (fetch->delivery_token == 0 && TakeDelivery(fetch, &messages)) {
+      Deliver(group_id, messages,
+              base::BindOnce(&GroupMessageSynchronizer::OnDelivered, weak_factory_.GetWeakPtr(), group_id,
+                             fetch->delivery_token));
+      if ((fetch = FindRange(group_id, plan)) == nullptr) return;
+    }
+    // Pages lie within what is left, so nothing is in flight either.
+    if (fetch->pending.empty()) return FinishRange(group_id, true);
+    if (fetch->empty_run >= kMaxEmptySequences && !fetch->searching && LowestUnasked(*fetch)) {
+      if (fetch->searches >= kMaxSearches) {
+        NEROVA_LOG(kLogWarn,
+                   "group fetch ended, no messages in a long stretch|group_id:%s|searches:%u|left_from:%llu",
+                   group_id.c_str(), fetch->searches, static_cast<unsigned long long>(fetch->pending.Lowest()));
+        return FinishRange(group_id, false);
+      }
+      StartSearch(fetch);
+      if ((fetch = FindRange(group_id, plan)) == nullptr) return;
+    }
+    // A search asks for its few points alone: the pages it may settle
+    // wait for its end.
+    while (!fetch->searching) {
+      const std::optional<uint64_t> first = NextPage(fetch);
+      if (!first) break;
+      AskPage(fetch, *first);
+      if ((fetch = FindRange(group_id, plan)) == nullptr) return;
+    }
+  } while (fetch->advance_again);
+  fetch->advancing = false;
+}
+
+bool GroupMessageSynchronizer::TakeDelivery(RangeFetch* fetch, std::vector<std::shared_ptr<im::Message>>* messages) {
+  // Only the lowest pages, in a row: nothing still to fetch below or
+  // between them.
+  auto page = fetch->pages.begin();
+  if (page == fetch->pages.end() || page->first != fetch->pending.Lowest()) return false;
+  uint64_t sequences = 0;
+  uint64_t previous_last = 0;
+  for (; page != fetch->pages.end() && page->second.answered; ++page) {
+    const uint64_t size = page->second.last - page->first + 1;
+    if (sequences != 0) {
+      if (sequences + size > kMaxDeliverySequences || previous_last == UINT64_MAX ||
+          fetch->pending.LowestFrom(previous_last + 1) != page->first) {
+        break;
+      }
+    }
+    page->second.delivering = true;
+    std::move(page->second.messages.begin(), page->second.messages.end(), std::back_inserter(*messages));
+    page->second.messages.clear();
+    sequences += size;
+    previous_last = page->second.last;
+  }
+  if (sequences == 0) return false;
+  fetch->delivery_token = next_token_++;
+  return true;
+}
+
+std::optional<uint64_t> GroupMessageSynchronizer::LowestUnasked(const RangeFetch& fetch) {
+  if (fetch.pending.empty()) return std::nullopt;
+  std::optional<uint64_t> sequence = fetch.pending.Lowest();
+  while (sequence) {
+    auto next = fetch.pages.upper_bound(*sequence);
+    if (next == fetch.pages.begin()) return sequence;
+    const uint64_t page_last = std::prev(next)->second.last;
+    if (page_last < *sequence) return sequence;
+    if (page_last == UINT64_MAX) return std::nullopt;
+    sequence = fetch.pending.LowestFrom(page_last + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<uint64_t> GroupMessageSynchronizer::NextPage(RangeFetch* fetch) {
+  const std::optional<uint64_t> first = LowestUnasked(*fetch);
+  if (!first) return std::nullopt;
+  // One request a page: the server's page, at most kPageSequences.
+  const uint64_t size = std::min(GroupCloudMessage::SequencesPageSize(), kPageSequences);
+  const size_t most_pages = static_cast<size_t>(std::clamp<uint64_t>(kMaxSequencesInFlight / size, 1, kMaxPagesInFlight));
+  while (fetch->pages.size() >= most_pages || fetch->sequences_in_pages + size > kMaxSequencesInFlight) {
+    // The window is full: lower sequences take the place of its highest
+    // page (one handed on stays), whose answer is dropped; it is asked
+    // for again in its turn.
+    auto highest = std::prev(fetch->pages.end());
+    if (highest->first < *first || highest->second.delivering) return std::nullopt;
+    fetch->sequences_in_pages -= highest->second.last - highest->first + 1;
+    fetch->pages.erase(highest);
+  }
+  uint64_t last = std::min(PageEnd(*first, size), fetch->pending.RangeEnd(*first));
+  auto above = fetch->pages.upper_bound(*first);
+  if (above != fetch->pages.end()) last = std::min(last, above->first - 1);
+  Page& page = fetch->pages[*first];
+  page.last = last;
+  fetch->sequences_in_pages += last - *first + 1;
+  return first;
+}
+
+void GroupMessageSynchronizer::AskPage(RangeFetch* fetch, uint64_t first) {
+  Page& page = fetch->pages.at(first);
+  page.token = next_token_++;
+  const uint64_t count = page.last - first + 1;
   im::MessageListGetOption option;
   option.to_older_message = true;
   option.get_cloud_message = true;
   option.count = static_cast<uint32_t>(count);
   option.sequence_list.reserve(count);
-  for (uint64_t i = 0; i < count; ++i) option.sequence_list.push_back(fetch->page_first + i);
+  for (uint64_t i = 0; i < count; ++i) option.sequence_list.push_back(first + i);
   // The answer may come at once: |fetch| is not touched after the call.
   const std::string group_id = fetch->group_id;
   fetch_.Run(group_id, option,
-             base::BindOnce(&GroupMessageSynchronizer::OnPage, weak_factory_.GetWeakPtr(), group_id, fetch->token));
+             base::BindOnce(&GroupMessageSynchronizer::OnPage, weak_factory_.GetWeakPtr(), group_id, first,
+                            page.token));
 }
 
-void GroupMessageSynchronizer::RetryPage(const std::string& group_id, uint64_t token) {
-  if (RangeFetch* fetch = FindRange(group_id, token)) FetchPage(fetch);
+void GroupMessageSynchronizer::RetryPage(const std::string& group_id, uint64_t first, uint64_t token) {
+  RangeFetch* fetch = FindRange(group_id);
+  if (fetch == nullptr) return;
+  auto page = fetch->pages.find(first);
+  if (page == fetch->pages.end() || page->second.token != token) return;
+  AskPage(fetch, first);
 }
 
-void GroupMessageSynchronizer::OnPage(const std::string& group_id, uint64_t token, int32_t code,
+void GroupMessageSynchronizer::OnPage(const std::string& group_id, uint64_t first, uint64_t token, int32_t code,
                                       const std::string& text,
                                       const std::vector<std::shared_ptr<im::Message>>& messages,
                                       const std::set<uint32_t>&, bool) {
-  RangeFetch* fetch = FindRange(group_id, token);
+  RangeFetch* fetch = FindRange(group_id);
   if (fetch == nullptr) return;
-  if (code != 0) return OnPageFailed(fetch, code, text);
-  fetch->fetched += messages.size();
-  fetch->storing = true;
-  fetch->page_brought_messages = !messages.empty();
-  Deliver(group_id, messages,
-          base::BindOnce(&GroupMessageSynchronizer::OnPageStored, weak_factory_.GetWeakPtr(), group_id, token));
-}
-
-void GroupMessageSynchronizer::OnPageStored(const std::string& group_id, uint64_t token, bool all_stored) {
-  RangeFetch* fetch = FindRange(group_id, token);
-  if (fetch == nullptr) return;
-  fetch->storing = false;
-  if (!all_stored) return OnPageFailed(fetch, kNotStoredCode, "message not stored");
-  const uint64_t first = fetch->page_first;
-  const uint64_t last = fetch->page_last;
-  fetch->failures = 0;
-  RemoveSequences(&fetch->pending, first, last);
-  fetch->empty_run = fetch->page_brought_messages ? 0 : fetch->empty_run + (last - first + 1);
-  // The callbacks only take note; the fetch is looked up again all the same.
-  const std::vector<PageStored> stored = fetch->stored;
-  for (const PageStored& callback : stored) callback.Run(first, last);
-  fetch = FindRange(group_id, token);
-  if (fetch == nullptr) return;
-  if (fetch->pending.empty()) return FinishRange(group_id, true);
-  if (fetch->empty_run >= kMaxEmptySequences) {
-    NEROVA_LOG(kLogWarn, "group fetch ended, no messages in a long stretch|group_id:%s|through:%llu|left_from:%llu",
-               group_id.c_str(), static_cast<unsigned long long>(last),
-               static_cast<unsigned long long>(fetch->pending.begin()->first));
-    return FinishRange(group_id, false);
+  auto found = fetch->pages.find(first);
+  if (found == fetch->pages.end() || found->second.token != token || found->second.answered) return;
+  if (code != 0) {
+    if (OnPageFailed(fetch, first, code, text)) Advance(group_id);
+    return;
   }
-  FetchPage(fetch);
+  Page& page = found->second;
+  // Only the messages of the sequences asked for count, each once: a
+  // server that answers with others (one far ahead, one already stored)
+  // moves the plan no further than an empty answer.
+  std::map<uint64_t, std::shared_ptr<im::Message>> inside;
+  size_t outside = 0;
+  for (const std::shared_ptr<im::Message>& message : messages) {
+    if (message == nullptr) continue;
+    if (message->sequence < first || message->sequence > page.last) {
+      ++outside;
+      continue;
+    }
+    inside.emplace(message->sequence, message);
+  }
+  if (outside != 0) {
+    NEROVA_LOG(kLogWarn, "group fetch answer holds messages not asked for|group_id:%s|from:%llu|to:%llu|count:%zu",
+               group_id.c_str(), static_cast<unsigned long long>(first), static_cast<unsigned long long>(page.last),
+               outside);
+  }
+  page.messages.reserve(inside.size());
+  for (auto& [sequence, message] : inside) page.messages.push_back(std::move(message));
+  page.brought_messages = !page.messages.empty();
+  page.answered = true;
+  fetch->fetched += page.messages.size();
+  Advance(group_id);
 }
 
-void GroupMessageSynchronizer::OnPageFailed(RangeFetch* fetch, int32_t code, const std::string& text) {
+bool GroupMessageSynchronizer::OnPageFailed(RangeFetch* fetch, uint64_t first, int32_t code,
+                                            const std::string& text) {
+  Page& page = fetch->pages.at(first);
   const std::string group_id = fetch->group_id;
   const char* name = RangeName(fetch->synchronization);
-  const auto from = static_cast<unsigned long long>(fetch->page_first);
-  const auto to = static_cast<unsigned long long>(fetch->pending.rbegin()->second);
+  const auto from = static_cast<unsigned long long>(first);
+  const auto to = static_cast<unsigned long long>(page.last);
   NEROVA_LOG(kLogError, "%s|error code:%d|error message:%s", name, code, text.c_str());
   if (fetch->synchronization) ReportFailure(code, text, group_id);
-  if (++fetch->failures >= fetch->tries) {
+  if (++page.failures >= fetch->tries) {
     NEROVA_LOG(kLogError, "%s, no more retries|group_id:%s|from:%llu|to:%llu", name, group_id.c_str(), from, to);
-    return FinishRange(group_id, false);
+    FinishRange(group_id, false);
+    return false;
   }
-  const base::TimeDelta delay = RetryDelay(fetch->failures - 1);
+  const base::TimeDelta delay = RetryDelay(page.failures - 1);
   NEROVA_LOG(kLogWarn, "%s, trying again|group_id:%s|from:%llu|to:%llu|delay:%lldms", name, group_id.c_str(), from,
              to, static_cast<long long>(delay.InMilliseconds()));
-  fetch->token = next_token_++;
+  page.answered = false;
+  page.delivering = false;
+  page.messages.clear();
+  page.token = next_token_++;
   base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-      FROM_HERE, base::BindOnce(&GroupMessageSynchronizer::RetryPage, weak_factory_.GetWeakPtr(), group_id, fetch->token),
+      FROM_HERE,
+      base::BindOnce(&GroupMessageSynchronizer::RetryPage, weak_factory_.GetWeakPtr(), group_id, first, page.token),
       delay);
+  return true;
+}
+
+void GroupMessageSynchronizer::OnDelivered(const std::string& group_id, uint64_t token, bool all_stored) {
+  RangeFetch* fetch = FindRange(group_id);
+  if (fetch == nullptr || fetch->delivery_token != token) return;
+  fetch->delivery_token = 0;
+  std::vector<uint64_t> firsts;
+  for (const auto& [first, page] : fetch->pages) {
+    if (page.delivering) firsts.push_back(first);
+  }
+  if (!all_stored) {
+    // Asked for again, each after its wait; the messages stored meanwhile
+    // are known then and not doubled.
+    for (uint64_t first : firsts) {
+      if (!OnPageFailed(fetch, first, kNotStoredCode, "message not stored")) return;
+    }
+    return Advance(group_id);
+  }
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  for (uint64_t first : firsts) {
+    auto page = fetch->pages.find(first);
+    const uint64_t size = page->second.last - first + 1;
+    fetch->empty_run = page->second.brought_messages ? 0 : std::min(fetch->empty_run, UINT64_MAX - size) + size;
+    ranges.emplace_back(first, page->second.last);
+    fetch->sequences_in_pages -= size;
+    fetch->pages.erase(page);
+  }
+  Settle(fetch, ranges);
+  Advance(group_id);
+}
+
+void GroupMessageSynchronizer::Settle(RangeFetch* fetch, const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+  for (const auto& [first, last] : ranges) {
+    fetch->pending.Remove(first, last);
+    fetch->settled.Add(first, last);
+  }
+  // The callbacks only take note; the caller looks the fetch up again all
+  // the same.
+  const std::vector<PageStored> stored = fetch->stored;
+  for (const auto& [first, last] : ranges) {
+    for (const PageStored& callback : stored) callback.Run(first, last);
+  }
+}
+
+// ---- The search past a long empty stretch ----
+
+void GroupMessageSynchronizer::StartSearch(RangeFetch* fetch) {
+  ++fetch->searches;
+  fetch->searching = true;
+  fetch->search_found = false;
+  fetch->search_from = *LowestUnasked(*fetch);
+  fetch->search_low = fetch->search_from;
+  fetch->search_high = fetch->pending.Highest();
+  fetch->search_failures = 0;
+  NEROVA_LOG(kLogInfo, "group fetch looks past a long stretch without messages|group_id:%s|from:%llu|to:%llu",
+             fetch->group_id.c_str(), static_cast<unsigned long long>(fetch->search_low),
+             static_cast<unsigned long long>(fetch->search_high));
+  Probe(fetch, fetch->search_high);
+}
+
+void GroupMessageSynchronizer::Probe(RangeFetch* fetch, uint64_t at) {
+  fetch->probe = at;
+  fetch->search_token = next_token_++;
+  // The newest message at or below |at|: one message older than the one
+  // after it (from the newest when |at| is the largest sequence).
+  im::MessageListGetOption option;
+  option.to_older_message = true;
+  option.get_cloud_message = true;
+  option.count = 1;
+  if (at != UINT64_MAX) {
+    option.from_position = std::make_unique<im::MessageKey>();
+    option.from_position->sequence = at + 1;
+  }
+  const std::string group_id = fetch->group_id;
+  fetch_.Run(group_id, option,
+             base::BindOnce(&GroupMessageSynchronizer::OnProbe, weak_factory_.GetWeakPtr(), group_id,
+                            fetch->search_token));
+}
+
+void GroupMessageSynchronizer::RetryProbe(const std::string& group_id, uint64_t token) {
+  RangeFetch* fetch = FindRange(group_id);
+  if (fetch != nullptr && fetch->searching && fetch->search_token == token) Probe(fetch, fetch->probe);
+}
+
+void GroupMessageSynchronizer::OnProbe(const std::string& group_id, uint64_t token, int32_t code,
+                                       const std::string& text,
+                                       const std::vector<std::shared_ptr<im::Message>>& messages,
+                                       const std::set<uint32_t>&, bool) {
+  RangeFetch* fetch = FindRange(group_id);
+  if (fetch == nullptr || !fetch->searching || fetch->search_token != token) return;
+  if (code != 0) {
+    NEROVA_LOG(kLogError, "group fetch search|error code:%d|error message:%s", code, text.c_str());
+    if (++fetch->search_failures >= fetch->tries) {
+      NEROVA_LOG(kLogError, "group fetch search, no more retries|group_id:%s", group_id.c_str());
+      return FinishRange(group_id, false);
+    }
+    fetch->search_token = next_token_++;
+    base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
+        FROM_HERE,
+        base::BindOnce(&GroupMessageSynchronizer::RetryProbe, weak_factory_.GetWeakPtr(), group_id,
+                       fetch->search_token),
+        RetryDelay(fetch->search_failures - 1));
+    return;
+  }
+  fetch->search_failures = 0;
+  // Only a message the probe asked about counts: at or below it, and not
+  // below what is searched.
+  std::optional<uint64_t> newest;
+  for (const std::shared_ptr<im::Message>& message : messages) {
+    if (message == nullptr || message->sequence < fetch->search_low || message->sequence > fetch->probe) continue;
+    newest = std::max(newest.value_or(0), message->sequence);
+  }
+  if (newest) {
+    fetch->search_high = *newest;
+    fetch->search_found = true;
+  } else if (!fetch->search_found) {
+    // Nothing up to the plan's end.
+    return EndSearch(fetch, std::nullopt);
+  } else {
+    fetch->search_low = fetch->probe + 1;
+  }
+  if (fetch->search_low >= fetch->search_high) return EndSearch(fetch, fetch->search_high);
+  Probe(fetch, fetch->search_low + (fetch->search_high - fetch->search_low) / 2);
+}
+
+void GroupMessageSynchronizer::EndSearch(RangeFetch* fetch, std::optional<uint64_t> found) {
+  fetch->searching = false;
+  fetch->empty_run = 0;
+  const uint64_t from = fetch->search_from;
+  const uint64_t through = found ? *found - 1 : fetch->search_high;
+  // What no page asks for: the pages in flight bring their answers as
+  // usual.
+  SequenceSet skipped;
+  for (const auto& [first, last] : fetch->pending.Within(from, through)) skipped.Add(first, last);
+  for (const auto& [first, page] : fetch->pages) skipped.Remove(first, page.last);
+  NEROVA_LOG(kLogInfo, "group fetch settles a stretch without messages|group_id:%s|from:%llu|to:%llu|next:%llu",
+             fetch->group_id.c_str(), static_cast<unsigned long long>(from),
+             static_cast<unsigned long long>(through), static_cast<unsigned long long>(found.value_or(0)));
+  const std::string group_id = fetch->group_id;
+  Settle(fetch, std::vector<std::pair<uint64_t, uint64_t>>(skipped.ranges().begin(), skipped.ranges().end()));
+  Advance(group_id);
 }
 
 void GroupMessageSynchronizer::FinishRange(const std::string& group_id, bool complete) {

@@ -9,36 +9,56 @@
 // are written; the outcome of a synchronisation goes to the data report.
 // Several groups may be fetched at once.
 //
-// A group's ranges are fetched as one, oldest first, kPageSequences
-// sequences a page, one page at a time: the next page is asked for once the
-// rows of the one before are written, so a long range costs bounded memory
-// and work per turn, and a group's older messages reach the app before its
-// newer ones. A range asked for while another of its group is under way
-// joins it; when it reaches below the page under way, that page's answer
-// (or retry) is dropped and the older sequences are asked for first, so
-// that the login's fetch of the newest messages and a reconnection's fetch
-// of all the missed ones are heard in order. A page already handed on is
-// not taken back. A range also ends the fetches by count of its group whose
+// A group's ranges are fetched as one plan, oldest first. A page asks for
+// up to the server's page of sequences ("request_cloud_message_by_sequences
+// _page_size", at most kPageSequences) in one request, and several pages
+// are asked for at once: the plan keeps the lowest sequences still to fetch
+// in flight, at most kMaxPagesInFlight pages and kMaxSequencesInFlight
+// sequences, so that a long range costs few round trips and bounded memory.
+// The answers are handed on in the order of their sequences, whatever
+// order they come in: the lowest pages answered, up to kMaxDeliverySequences
+// sequences at a time, and the next ones only once their rows are written,
+// so a group's older messages reach the app before its newer ones. A range
+// asked for while another of its group is under way joins it; when it
+// reaches below the pages in flight and the window is full, the highest
+// pages are dropped (their answers too) and asked for again in their turn,
+// so that the login's fetch of the newest messages and a reconnection's
+// fetch of all the missed ones are heard in order. Pages already handed on
+// are not taken back. Each sequence is asked for at most once in a plan: a
+// joining range leaves out what the plan has settled (its |stored| hears of
+// it at once). A range also ends the fetches by count of its group whose
 // messages it covers.
 //
-// A range is fetched to its end, however long: the messages missed while
-// away all reach the app in the session, without a hole next to the newest.
-// A stretch of kMaxEmptySequences sequences in a row that brings no message
-// ends the fetch (a sequence damaged on the way, or past the group's last
-// message, cannot start an endless fetch); what it did not reach stays the
-// caller's to keep. A page that fails (a lost answer, a cut connection, a
-// refusal, a row that could not be written) is asked for again after a
-// backoff (the first retry delay, doubling up to kMaxRetryDelayFactor times
-// it), at most the fetch's tries in a row (at most kMaxRetries); then the
-// fetch is given up. The first retry delay is the configuration's
-// (SystemConfig::GetGroupFetchRetryDelay, 1 s unless the app set another).
+// A page counts only the messages of the sequences it asked for, each once;
+// others in its answer are dropped. A range is fetched to its end, however
+// long: the messages missed while away all reach the app in the session,
+// without a hole next to the newest. After a stretch of kMaxEmptySequences
+// sequences in a row without a message (history the server no longer holds,
+// messages it answers as invisible, a sequence damaged on the way or past
+// the group's last message), the plan asks the server for the newest
+// message at or below each of a few points (a binary search, at most 65
+// requests, one at a time; no page is asked for meanwhile) to find the
+// lowest message past the stretch, and settles the sequences before it
+// without asking for them one by one; when there is none, the rest of the
+// plan is settled so. A plan makes at most
+// kMaxSearches such searches, so a server that answers wrongly cannot keep
+// it going: past that, a long stretch ends the fetch and what it did not
+// reach stays the caller's to keep.
 //
-// Each fetch asked for ends exactly once, with |done| (true: every page it
-// asked for fetched and stored; false: given up, stopped by an empty
-// stretch, ended by EndGroupFetches, or, for a fetch by count, replaced by
-// a range), and only then: pushes of the group held meanwhile may follow.
-// Ranges joined into one end together. After its end nothing more of it is
-// asked for or handed on.
+// A page (or a search's request) that fails (a lost answer, a cut
+// connection, a refusal, a row that could not be written) is asked for
+// again after a backoff (the first retry delay, doubling up to
+// kMaxRetryDelayFactor times it), at most the fetch's tries in a row (at
+// most kMaxRetries); then the fetch is given up. The first retry delay is
+// the configuration's (SystemConfig::GetGroupFetchRetryDelay, 1 s unless
+// the app set another).
+//
+// Each fetch asked for ends exactly once, with |done| (true: every
+// sequence it asked for fetched and stored, or known to hold no message;
+// false: given up, stopped by an empty stretch, ended by EndGroupFetches,
+// or, for a fetch by count, replaced by a range), and only then: pushes of
+// the group held meanwhile may follow. Ranges joined into one end together.
+// After its end nothing more of it is asked for or handed on.
 //
 // Uninit drops the fetches in flight and the retries waiting, without an
 // answer, so one user's groups never reach the next user's session.
@@ -47,9 +67,11 @@
 #ifndef NEROVA_CORE_MESSAGE_SYNC_GROUP_MESSAGE_SYNCHRONIZER_H_
 #define NEROVA_CORE_MESSAGE_SYNC_GROUP_MESSAGE_SYNCHRONIZER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,10 +93,20 @@ class GroupMessageSynchronizer {
   // The longest wait between two tries, as a multiple of the first.
   static constexpr int64_t kMaxRetryDelayFactor = 30;
   static constexpr uint32_t kMaxRetries = 8;
-  // The sequences one page of a range asks for.
+  // The most sequences one page of a range asks for (the server's page
+  // when it is smaller).
   static constexpr uint64_t kPageSequences = 100;
-  // The sequences in a row without a message that end a range.
+  // A plan's pages asked for and not yet handed on, at most, and their
+  // sequences.
+  static constexpr size_t kMaxPagesInFlight = 32;
+  static constexpr uint64_t kMaxSequencesInFlight = 1000;
+  // The most sequences whose messages are handed on at once.
+  static constexpr uint64_t kMaxDeliverySequences = 200;
+  // The sequences in a row without a message that start a search for the
+  // next one.
   static constexpr uint64_t kMaxEmptySequences = 10000;
+  // The searches one plan may make.
+  static constexpr uint32_t kMaxSearches = 8;
   // The most messages one fetch by count asks for.
   static constexpr uint32_t kMaxFetchCount = 10000;
   // The answer of a page whose messages were not all stored.
@@ -132,6 +164,7 @@ class GroupMessageSynchronizer {
 
  private:
   struct Synchronization;
+  struct Page;
   struct RangeFetch;
 
   void Synchronize(std::unique_ptr<Synchronization> sync);
@@ -143,17 +176,43 @@ class GroupMessageSynchronizer {
   // Ends the group's fetches by count whose messages lie in [first, last].
   void EndCountFetchesWithin(const std::string& group_id, uint64_t first, uint64_t last);
 
-  // The group's range fetch when |token| is the one it waits for; null
-  // otherwise (an answer or retry it no longer wants).
-  RangeFetch* FindRange(const std::string& group_id, uint64_t token);
-  // Asks for the page of the lowest sequences still to fetch.
-  void FetchPage(RangeFetch* fetch);
-  void RetryPage(const std::string& group_id, uint64_t token);
-  void OnPage(const std::string& group_id, uint64_t token, int32_t code, const std::string& text,
+  // The group's range fetch, when it is the plan |plan| (0: any).
+  RangeFetch* FindRange(const std::string& group_id, uint64_t plan = 0);
+  // Moves the plan on as far as it can go now: hands on the answered
+  // pages next in order, ends it when nothing is left, starts a search
+  // after a long empty stretch, and asks for pages while the window has
+  // room. Safe to call from an answer that comes during another call.
+  void Advance(const std::string& group_id);
+  // The pages next in order whose answers are in, taken for handing on
+  // (their delivery token set); false when the lowest is not answered.
+  bool TakeDelivery(RangeFetch* fetch, std::vector<std::shared_ptr<im::Message>>* messages);
+  // The lowest sequence still to fetch that no page asks for.
+  static std::optional<uint64_t> LowestUnasked(const RangeFetch& fetch);
+  // A new page of the lowest sequences no page asks for, when the window
+  // has room (made by dropping its highest pages for lower sequences);
+  // its first sequence, or nullopt.
+  std::optional<uint64_t> NextPage(RangeFetch* fetch);
+  void AskPage(RangeFetch* fetch, uint64_t first);
+  void RetryPage(const std::string& group_id, uint64_t first, uint64_t token);
+  void OnPage(const std::string& group_id, uint64_t first, uint64_t token, int32_t code, const std::string& text,
               const std::vector<std::shared_ptr<im::Message>>& messages, const std::set<uint32_t>& invisible,
               bool all_fetched);
-  void OnPageStored(const std::string& group_id, uint64_t token, bool all_stored);
-  void OnPageFailed(RangeFetch* fetch, int32_t code, const std::string& text);
+  // Answers false when the fetch was given up (and is gone).
+  bool OnPageFailed(RangeFetch* fetch, uint64_t first, int32_t code, const std::string& text);
+  void OnDelivered(const std::string& group_id, uint64_t token, bool all_stored);
+  // Takes |ranges| out of what is left to fetch, as settled, and tells
+  // the fetch's callers.
+  void Settle(RangeFetch* fetch, const std::vector<std::pair<uint64_t, uint64_t>>& ranges);
+  // The search for the lowest message past a long empty stretch.
+  void StartSearch(RangeFetch* fetch);
+  void Probe(RangeFetch* fetch, uint64_t at);
+  void RetryProbe(const std::string& group_id, uint64_t token);
+  void OnProbe(const std::string& group_id, uint64_t token, int32_t code, const std::string& text,
+               const std::vector<std::shared_ptr<im::Message>>& messages, const std::set<uint32_t>& invisible,
+               bool all_fetched);
+  // The search found its message at |found| (nullopt: none up to the
+  // plan's end): the sequences before it that no page asks for are settled.
+  void EndSearch(RangeFetch* fetch, std::optional<uint64_t> found);
   void FinishRange(const std::string& group_id, bool complete);
 
   // A fetch under way gets an ID; its |done| waits here until it ends.
@@ -183,8 +242,10 @@ class GroupMessageSynchronizer {
   uint64_t next_id_ = 1;
   // The range fetch of each group that has one.
   std::map<std::string, std::unique_ptr<RangeFetch>> ranges_;
-  // Tells the answers and retries of range pages apart.
+  // Tells the answers, retries and deliveries of range pages apart, and
+  // one plan of a group from a later one.
   uint64_t next_token_ = 1;
+  uint64_t next_plan_ = 1;
   base::WeakPtrFactory<GroupMessageSynchronizer> weak_factory_{this};
 };
 

@@ -123,15 +123,22 @@ function(nerova_quick_start name)
 endfunction()
 
 # nerova_link_after(<target> <targets...>)
-# <target> starts the programs <targets> when it runs, or links the file of
-# a library among them by its path: they are built before <target> links,
-# but its sources need not wait for them (add_dependencies would hold its
-# compilation back too). A test binary that compiles as one batch then
-# compiles beside the test service and the scriptable client instead of
-# after them, alone at the end of a build.
+# <target> starts the programs <targets> when it runs, or links a shared
+# library among them: they are built before <target> links, but its sources
+# need not wait for them (add_dependencies would hold its compilation back
+# too). A test binary that compiles as one batch then compiles beside the
+# test service and the scriptable client instead of after them, alone at the
+# end of a build. A shared library is waited for with its links: the linker
+# name (libx.so, which a link line's -lx finds) and the run-time name
+# (libx.so.7, which the loader looks for) are made by a step of their own
+# after the library's link, and a target built alone could otherwise link
+# or start before they exist.
 function(nerova_link_after name)
   foreach(target IN LISTS ARGN)
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${target}>)
+    # A generator expression, as <targets> may be defined after <target>.
+    set(shared $<STREQUAL:$<TARGET_PROPERTY:${target},TYPE>,SHARED_LIBRARY>)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${target}>
+                 $<${shared}:$<TARGET_LINKER_FILE:${target}>> $<${shared}:$<TARGET_SONAME_FILE:${target}>>)
   endforeach()
 endfunction()
 

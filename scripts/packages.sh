@@ -6,7 +6,7 @@ NEROVA_PACKAGES=(
   zlib1g-dev libminizip-dev libcurl4-gnutls-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nlohmann-json3-dev libspdlog-dev libsqlcipher-dev libssl-dev openssl
-  iproute2 curl dante-server tinyproxy
+  iproute2 curl dante-server tinyproxy python3
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
   libgnustep-base-dev libblocksruntime-dev
 )

@@ -350,6 +350,35 @@ TEST_F(GroupMessageSynchronizerTest, ARangeAskedForMeanwhileJoinsTheGroupsFetchO
   }
 }
 
+// The plans of several groups share their pages in flight, and a group
+// whose plan starts when they are all taken still gets one: each fetch
+// goes on, and all end, each in order.
+TEST_F(GroupMessageSynchronizerTest, ThePlansOfAllGroupsShareTheirPagesAndEachHasOne) {
+  constexpr size_t kAll = GroupMessageSynchronizer::kMaxPagesInFlightAllGroups;
+  const std::vector<std::string> groups = {"a", "b", "c", "d"};
+  std::map<std::string, std::vector<Range>> stored;
+  std::vector<bool> ends;
+  for (const std::string& group : groups) {
+    held_.insert(group);
+    FetchRange(group, 1, 2000, kTries, &stored[group], &ends);
+  }
+  EXPECT_EQ(requests_["a"], static_cast<int>(kWindow));
+  EXPECT_EQ(requests_["b"], static_cast<int>(kAll - kWindow));
+  EXPECT_EQ(requests_["c"], 1);
+  EXPECT_EQ(requests_["d"], 1);
+  held_.clear();
+  AnswerHeld();
+  env_.RunUntilIdle();
+  std::vector<uint64_t> expected;
+  for (uint64_t s = 1; s <= 2000; ++s) expected.push_back(s);
+  for (const std::string& group : groups) {
+    SCOPED_TRACE(group);
+    EXPECT_EQ(delegate_.handed[group], expected);
+    EXPECT_EQ(stored[group], Pages(1, 2000));
+  }
+  EXPECT_EQ(ends, std::vector<bool>(groups.size(), true));
+}
+
 // A range joining a plan asks for none of the sequences the plan settled or
 // asks for already; its caller hears at once of those stored.
 TEST_F(GroupMessageSynchronizerTest, EachSequenceIsAskedForOnceInAPlan) {

@@ -411,7 +411,15 @@ std::optional<uint64_t> GroupMessageSynchronizer::NextPage(RangeFetch* fetch) {
   if (!first) return std::nullopt;
   // One request a page: the server's page, at most kPageSequences.
   const uint64_t size = std::min(GroupCloudMessage::SequencesPageSize(), kPageSequences);
-  const size_t most_pages = static_cast<size_t>(std::clamp<uint64_t>(kMaxSequencesInFlight / size, 1, kMaxPagesInFlight));
+  size_t most_pages = static_cast<size_t>(std::clamp<uint64_t>(kMaxSequencesInFlight / size, 1, kMaxPagesInFlight));
+  // Past the share of all groups, a plan keeps the pages it has (and one
+  // at least): each of them brings it back here when it is answered.
+  const size_t all = PagesOfAllPlans();
+  if (all >= kMaxPagesInFlightAllGroups) {
+    most_pages = std::min(most_pages, std::max<size_t>(fetch->pages.size(), 1));
+  } else {
+    most_pages = std::min(most_pages, fetch->pages.size() + (kMaxPagesInFlightAllGroups - all));
+  }
   while (fetch->pages.size() >= most_pages || fetch->sequences_in_pages + size > kMaxSequencesInFlight) {
     // The window is full: lower sequences take the place of its highest
     // page (one handed on stays), whose answer is dropped; it is asked
@@ -428,6 +436,12 @@ std::optional<uint64_t> GroupMessageSynchronizer::NextPage(RangeFetch* fetch) {
   page.last = last;
   fetch->sequences_in_pages += last - *first + 1;
   return first;
+}
+
+size_t GroupMessageSynchronizer::PagesOfAllPlans() const {
+  size_t pages = 0;
+  for (const auto& [group_id, fetch] : ranges_) pages += fetch->pages.size();
+  return pages;
 }
 
 void GroupMessageSynchronizer::AskPage(RangeFetch* fetch, uint64_t first) {

@@ -10,19 +10,21 @@
 // Several groups may be fetched at once.
 //
 // A group's ranges are fetched as one plan, oldest first. A page asks for
-// up to the server's page of sequences ("request_cloud_message_by_sequences
-// _page_size", at most kPageSequences) in one request, and several pages
-// are asked for at once: the plan keeps the lowest sequences still to fetch
+// up to the server's page of sequences (GroupCloudMessage::SequencesPageSize,
+// at most kPageSequences) in one request, and several pages are asked for
+// at once: the plan keeps the lowest sequences still to fetch
 // in flight, at most kMaxPagesInFlight pages and kMaxSequencesInFlight
 // sequences, so that a long range costs few round trips and bounded memory.
+// The plans of all groups share kMaxPagesInFlightAllGroups pages, but each
+// may always have one, so that no group waits for another's long fetch.
 // The answers are handed on in the order of their sequences, whatever
 // order they come in: the lowest pages answered, up to kMaxDeliverySequences
 // sequences at a time, and the next ones only once their rows are written,
 // so a group's older messages reach the app before its newer ones. A range
-// asked for while another of its group is under way joins it; when it
-// reaches below the pages in flight and the window is full, the highest
-// pages are dropped (their answers too) and asked for again in their turn,
-// so that the login's fetch of the newest messages and a reconnection's
+// asked for while another of its group is under way joins it; its lower
+// sequences are asked for first, and when the window is full its highest
+// pages give way (their answers are dropped) and are asked for again in
+// their turn, so that the login's fetch of the newest messages and a reconnection's
 // fetch of all the missed ones are heard in order. Pages already handed on
 // are not taken back. Each sequence is asked for at most once in a plan: a
 // joining range leaves out what the plan has settled (its |stored| hears of
@@ -40,10 +42,10 @@
 // requests, one at a time; no page is asked for meanwhile) to find the
 // lowest message past the stretch, and settles the sequences before it
 // without asking for them one by one; when there is none, the rest of the
-// plan is settled so. A plan makes at most
-// kMaxSearches such searches, so a server that answers wrongly cannot keep
-// it going: past that, a long stretch ends the fetch and what it did not
-// reach stays the caller's to keep.
+// plan is settled so. A plan makes at most kMaxSearches such searches, so a
+// server that answers wrongly cannot keep it going: past that, a long
+// stretch ends the fetch and what it did not reach stays the caller's to
+// keep.
 //
 // A page (or a search's request) that fails (a lost answer, a cut
 // connection, a refusal, a row that could not be written) is asked for
@@ -100,6 +102,8 @@ class GroupMessageSynchronizer {
   // sequences.
   static constexpr size_t kMaxPagesInFlight = 32;
   static constexpr uint64_t kMaxSequencesInFlight = 1000;
+  // The pages of all plans together, at most; a plan may always have one.
+  static constexpr size_t kMaxPagesInFlightAllGroups = 64;
   // The most sequences whose messages are handed on at once.
   static constexpr uint64_t kMaxDeliverySequences = 200;
   // The sequences in a row without a message that start a search for the
@@ -191,6 +195,7 @@ class GroupMessageSynchronizer {
   // A new page of the lowest sequences no page asks for, when the window
   // has room (made by dropping its highest pages for lower sequences);
   // its first sequence, or nullopt.
+  size_t PagesOfAllPlans() const;
   std::optional<uint64_t> NextPage(RangeFetch* fetch);
   void AskPage(RangeFetch* fetch, uint64_t first);
   void RetryPage(const std::string& group_id, uint64_t first, uint64_t token);
